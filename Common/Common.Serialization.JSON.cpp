@@ -1,0 +1,1175 @@
+#include "Common.Serialization.JSON.h"
+
+#include "Common.Classes.h"
+#include "Common.Stream.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// Document: nodes in an arena, so that handles stay valid until the document is cleared
+
+namespace {
+
+class TArena {
+public:
+    void* Alloc(size_t size, size_t align = alignof(void*)) {
+        size_t offset = (fUsed + align - 1) & ~(align - 1);
+        if (fChunks.empty() || offset + size > fChunkSize) {
+            NewChunk(size + align);
+            offset = 0;
+        }
+        void* p = fChunks[fCurrent].get() + offset;
+        fUsed = offset + size;
+        return p;
+    }
+    template <class T> T* AllocArray(size_t n) { return static_cast<T*>(Alloc(n * sizeof(T), alignof(T))); }
+    char* CopyBytes(const void* data, size_t size) {
+        char* p = static_cast<char*>(Alloc(size + 1, 1));
+        if (size) std::memcpy(p, data, size);
+        p[size] = 0;
+        return p;
+    }
+    void Reset() {
+        // Keep the first chunk for the next document; a context serves many objects in a row.
+        if (fChunks.size() > 1) {
+            fChunks.resize(1);
+            fSizes.resize(1);
+        }
+        fCurrent = 0;
+        fUsed = 0;
+        fChunkSize = fSizes.empty() ? 0 : fSizes[0];
+    }
+
+private:
+    void NewChunk(size_t atLeast) {
+        if (fCurrent + 1 < fChunks.size() && fSizes[fCurrent + 1] >= atLeast) {
+            ++fCurrent;
+        } else {
+            size_t size = std::max<size_t>(atLeast, fChunks.empty() ? 16384 : fSizes.back() * 2);
+            size = std::min<size_t>(std::max(size, atLeast), std::max<size_t>(atLeast, 16u << 20));
+            fChunks.emplace_back(new char[size]);
+            fSizes.push_back(size);
+            fCurrent = fChunks.size() - 1;
+        }
+        fChunkSize = fSizes[fCurrent];
+        fUsed = 0;
+    }
+
+    std::vector<std::unique_ptr<char[]>> fChunks;
+    std::vector<size_t> fSizes;
+    size_t fCurrent = 0;
+    size_t fUsed = 0;
+    size_t fChunkSize = 0;
+};
+
+struct TNode;
+struct TMember {
+    const char* Name;
+    uint32_t NameLen;
+    TNode* Value;
+};
+
+struct TNode {
+    enum Kind : uint8_t { kNull, kFalse, kTrue, kNumber, kString, kObject, kArray };
+    Kind K = kNull;
+    bool Wide = false;   // strings: UTF-16 text, else UTF-8
+    uint32_t Len = 0;    // text length in bytes or UTF-16 units
+    const void* Text = nullptr;
+    uint32_t Count = 0;
+    uint32_t Cap = 0;
+    void* Children = nullptr; // TMember[] for objects, TNode*[] for arrays
+
+    TMember* Members() const { return static_cast<TMember*>(Children); }
+    TNode** Items() const { return static_cast<TNode**>(Children); }
+    bool IsContainer() const { return K == kObject || K == kArray; }
+    std::string_view Narrow() const { return {static_cast<const char*>(Text), Len}; }
+};
+
+// Nesting deeper than this is refused on parsing: nothing the system writes comes near it, and
+// the text renderings of nested values recurse.
+constexpr int MaxDepth = 512;
+
+} // namespace
+
+struct TJSONSerializationContext::TDocument {
+    TArena Arena;
+    TNode* Root = nullptr;
+
+    TNode* New(TNode::Kind k) {
+        TNode* n = new (Arena.Alloc(sizeof(TNode), alignof(TNode))) TNode();
+        n->K = k;
+        return n;
+    }
+    void ResetRoot() {
+        Arena.Reset();
+        Root = New(TNode::kObject);
+    }
+    template <class T> void Grow(TNode* n) {
+        const uint32_t cap = n->Cap ? n->Cap * 2 : 4;
+        T* fresh = Arena.AllocArray<T>(cap);
+        if (n->Count) std::memcpy(static_cast<void*>(fresh), n->Children, n->Count * sizeof(T));
+        n->Children = fresh;
+        n->Cap = cap;
+    }
+    void AddMember(TNode* obj, const char* name, uint32_t len, TNode* value) {
+        if (obj->Count == obj->Cap) Grow<TMember>(obj);
+        obj->Members()[obj->Count++] = TMember{Arena.CopyBytes(name, len), len, value};
+    }
+    void Push(TNode* arr, TNode* value) {
+        if (arr->Count == arr->Cap) Grow<TNode*>(arr);
+        arr->Items()[arr->Count++] = value;
+    }
+    TNode* NarrowString(const char* data, size_t size) {
+        TNode* n = New(TNode::kString);
+        n->Text = Arena.CopyBytes(data, size);
+        n->Len = uint32_t(size);
+        return n;
+    }
+    TNode* WideString(const QString& s) {
+        TNode* n = New(TNode::kString);
+        n->Wide = true;
+        n->Len = uint32_t(s.size());
+        auto* p = Arena.AllocArray<char16_t>(size_t(s.size()) + 1);
+        if (!s.isEmpty()) std::memcpy(p, s.utf16(), size_t(s.size()) * 2);
+        p[s.size()] = 0;
+        n->Text = p;
+        return n;
+    }
+    TNode* Number(const char* text, size_t size) {
+        TNode* n = New(TNode::kNumber);
+        n->Text = Arena.CopyBytes(text, size);
+        n->Len = uint32_t(size);
+        return n;
+    }
+    template <class I> TNode* Integer(I v) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        return Number(buf, size_t(r.ptr - buf));
+    }
+};
+
+using TDocument = TJSONSerializationContext::TDocument;
+
+// ---------------------------------------------------------------------------------------------
+// Number and Base64 texts
+
+QByteArray FloatToJSONText(double value) {
+    if (!std::isfinite(value)) {
+        if (std::isnan(value)) return QByteArrayLiteral("NAN");
+        return value > 0 ? QByteArrayLiteral("INF") : QByteArrayLiteral("-INF");
+    }
+    if (value == 0) return QByteArrayLiteral("0.0");
+    // 15 significant digits in scientific form, then laid out as the general format does.
+    char sci[40];
+    auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
+    std::string_view s(sci, size_t(r.ptr - sci));
+    const bool negative = s[0] == '-';
+    if (negative) s.remove_prefix(1);
+    const size_t e = s.find('e');
+    int exponent = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
+    std::string digits;
+    digits.reserve(16);
+    digits += s[0];
+    digits.append(s.substr(2, e - 2));
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out;
+    if (negative) out += '-';
+    if (exponent >= 15 || std::fabs(value) < 0.00001) {
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += '.';
+            out.append(digits, 1);
+        }
+        out += 'E';
+        out += std::to_string(exponent);
+        return QByteArray::fromStdString(out);
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(size_t(-exponent - 1), '0');
+        out += digits;
+        return QByteArray::fromStdString(out);
+    }
+    const size_t intDigits = size_t(exponent) + 1;
+    if (digits.size() <= intDigits) {
+        out += digits;
+        out.append(intDigits - digits.size(), '0');
+        out += ".0";
+    } else {
+        out.append(digits, 0, intDigits);
+        out += '.';
+        out.append(digits, intDigits);
+    }
+    return QByteArray::fromStdString(out);
+}
+
+QByteArray EncodeBase64Lines(const void* data, qsizetype size) {
+    const QByteArray raw = QByteArray::fromRawData(static_cast<const char*>(data), size).toBase64();
+    if (raw.size() <= 76) return raw;
+    QByteArray out;
+    out.reserve(raw.size() + raw.size() / 76 * 2);
+    for (qsizetype i = 0; i < raw.size(); i += 76) {
+        if (i) out += "\r\n";
+        out.append(raw.constData() + i, std::min<qsizetype>(76, raw.size() - i));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text output
+
+namespace {
+class TJsonOut {
+public:
+    explicit TJsonOut(bool pretty) : fPretty(pretty) {}
+    std::string Text;
+
+    void Value(const TNode* n, int depth) {
+        switch (n->K) {
+        case TNode::kNull: Text += "null"; return;
+        case TNode::kFalse: Text += "false"; return;
+        case TNode::kTrue: Text += "true"; return;
+        case TNode::kNumber: Text.append(static_cast<const char*>(n->Text), n->Len); return;
+        case TNode::kString:
+            if (n->Wide)
+                String(static_cast<const char16_t*>(n->Text), n->Len);
+            else
+                StringUtf8(static_cast<const char*>(n->Text), n->Len);
+            return;
+        case TNode::kObject:
+            Text += '{';
+            for (uint32_t i = 0; i < n->Count; ++i) {
+                if (i) Text += ',';
+                Break(depth + 1);
+                StringUtf8(n->Members()[i].Name, n->Members()[i].NameLen);
+                Text += fPretty ? ": " : ":";
+                Value(n->Members()[i].Value, depth + 1);
+            }
+            if (n->Count) Break(depth);
+            Text += '}';
+            return;
+        case TNode::kArray:
+            Text += '[';
+            for (uint32_t i = 0; i < n->Count; ++i) {
+                if (i) Text += ',';
+                Break(depth + 1);
+                Value(n->Items()[i], depth + 1);
+            }
+            if (n->Count) Break(depth);
+            Text += ']';
+            return;
+        }
+    }
+
+private:
+    void Break(int depth) {
+        if (!fPretty) return;
+        Text += "\r\n";
+        Text.append(size_t(depth) * 4, ' ');
+    }
+    void Escaped(char32_t c) {
+        static const char hex[] = "0123456789abcdef";
+        auto unit = [this](uint32_t u) {
+            char b[6] = {'\\', 'u', hex[(u >> 12) & 15], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
+            Text.append(b, 6);
+        };
+        switch (c) {
+        case '"': Text += "\\\""; return;
+        case '\\': Text += "\\\\"; return;
+        case '\b': Text += "\\b"; return;
+        case '\f': Text += "\\f"; return;
+        case '\n': Text += "\\n"; return;
+        case '\r': Text += "\\r"; return;
+        case '\t': Text += "\\t"; return;
+        default: break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            Text += char(c);
+        } else if (c > 0xFFFF) {
+            c -= 0x10000;
+            unit(0xD800 + (uint32_t(c) >> 10));
+            unit(0xDC00 + (uint32_t(c) & 0x3FF));
+        } else {
+            unit(uint32_t(c));
+        }
+    }
+    static bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+    void String(const char16_t* s, uint32_t n) {
+        Text += '"';
+        for (uint32_t i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c < 0x80 && Plain(uint8_t(c)))
+                Text += char(c);
+            else
+                Escaped(c); // surrogate halves are written one by one, which is what they are
+        }
+        Text += '"';
+    }
+    void StringUtf8(const char* s, uint32_t n) {
+        Text += '"';
+        uint32_t i = 0;
+        while (i < n) {
+            const auto c = uint8_t(s[i]);
+            if (Plain(c)) {
+                uint32_t j = i + 1;
+                while (j < n && Plain(uint8_t(s[j]))) ++j;
+                Text.append(s + i, j - i);
+                i = j;
+                continue;
+            }
+            if (c < 0x80) {
+                Escaped(c);
+                ++i;
+                continue;
+            }
+            // Decode one UTF-8 sequence; a broken one stands for U+FFFD.
+            char32_t cp = 0xFFFD;
+            uint32_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (len > 1 && i + len <= n) {
+                cp = c & (0x3F >> (len - 1));
+                for (uint32_t k = 1; k < len; ++k) {
+                    const auto cc = uint8_t(s[i + k]);
+                    if ((cc & 0xC0) != 0x80) {
+                        cp = 0xFFFD;
+                        len = k;
+                        break;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+            } else {
+                len = 1;
+            }
+            Escaped(cp);
+            i += len;
+        }
+        Text += '"';
+    }
+
+    bool fPretty;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Parsing with RapidJSON's SAX reader into the arena
+
+class TBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TBuilder> {
+public:
+    explicit TBuilder(TDocument& doc) : fDoc(doc) {}
+    TNode* Root = nullptr;
+    bool TooDeep = false;
+
+    bool Null() { return Add(fDoc.New(TNode::kNull)); }
+    bool Bool(bool b) { return Add(fDoc.New(b ? TNode::kTrue : TNode::kFalse)); }
+    bool RawNumber(const char* str, rapidjson::SizeType len, bool) {
+        TNode* n = fDoc.New(TNode::kNumber);
+        n->Text = str;
+        n->Len = len;
+        return Add(n);
+    }
+    bool String(const char* str, rapidjson::SizeType len, bool) {
+        TNode* n = fDoc.New(TNode::kString);
+        n->Text = str;
+        n->Len = len;
+        return Add(n);
+    }
+    bool Key(const char* str, rapidjson::SizeType len, bool) {
+        fKey = str;
+        fKeyLen = len;
+        return true;
+    }
+    bool StartObject() { return Open(TNode::kObject); }
+    bool EndObject(rapidjson::SizeType) { return Close<TMember>(); }
+    bool StartArray() { return Open(TNode::kArray); }
+    bool EndArray(rapidjson::SizeType) { return Close<TNode*>(); }
+
+private:
+    struct TFrame {
+        TNode* Node;
+        size_t Start;
+    };
+    bool Add(TNode* n) {
+        if (fFrames.empty()) {
+            Root = n;
+            return true;
+        }
+        fPending.push_back(TMember{fKey, fKeyLen, n});
+        return true;
+    }
+    bool Open(TNode::Kind k) {
+        if (fFrames.size() >= size_t(MaxDepth)) {
+            TooDeep = true;
+            return false;
+        }
+        TNode* n = fDoc.New(k);
+        Add(n);
+        fFrames.push_back(TFrame{n, fPending.size()});
+        return true;
+    }
+    template <class T> bool Close() {
+        TFrame f = fFrames.back();
+        fFrames.pop_back();
+        const size_t count = fPending.size() - f.Start;
+        f.Node->Count = f.Node->Cap = uint32_t(count);
+        T* children = fDoc.Arena.AllocArray<T>(count ? count : 1);
+        for (size_t i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<T, TMember>)
+                children[i] = fPending[f.Start + i];
+            else
+                children[i] = fPending[f.Start + i].Value;
+        }
+        f.Node->Children = children;
+        fPending.resize(f.Start);
+        return true;
+    }
+
+    TDocument& fDoc;
+    std::vector<TFrame> fFrames;
+    std::vector<TMember> fPending;
+    const char* fKey = nullptr;
+    uint32_t fKeyLen = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading helpers
+
+QString NodeString(const TNode* n) {
+    switch (n->K) {
+    case TNode::kString:
+        if (n->Wide) return QString(reinterpret_cast<const QChar*>(n->Text), qsizetype(n->Len));
+        return QString::fromUtf8(static_cast<const char*>(n->Text), qsizetype(n->Len));
+    case TNode::kNumber: return QString::fromLatin1(static_cast<const char*>(n->Text), qsizetype(n->Len));
+    case TNode::kTrue: return QStringLiteral("true");
+    case TNode::kFalse: return QStringLiteral("false");
+    default: return QString();
+    }
+}
+
+// The value text as UTF-8 (numbers and narrow strings without a copy).
+std::string_view NodeUtf8(const TNode* n, QByteArray& keep) {
+    switch (n->K) {
+    case TNode::kNumber: return n->Narrow();
+    case TNode::kString:
+        if (!n->Wide) return n->Narrow();
+        keep = NodeString(n).toUtf8();
+        return {keep.constData(), size_t(keep.size())};
+    case TNode::kTrue: return "true";
+    case TNode::kFalse: return "false";
+    default: return {};
+    }
+}
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+template <class I> bool ParseInt(std::string_view text, I& out) {
+    std::string_view s = Trimmed(text);
+    bool neg = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (!s.empty() && s[0] == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty()) return false;
+    uint64_t mag = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), mag, base);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    if constexpr (std::is_signed_v<I>) {
+        const uint64_t limit = uint64_t(std::numeric_limits<I>::max()) + (neg ? 1 : 0);
+        if (mag > limit) return false;
+        out = neg ? I(-int64_t(mag - 1) - 1) : I(mag);
+    } else {
+        if (neg && mag != 0) return false;
+        if (mag > uint64_t(std::numeric_limits<I>::max())) return false;
+        out = I(mag);
+    }
+    return true;
+}
+
+bool ParseFloat(std::string_view text, double& out) {
+    std::string_view s = Trimmed(text);
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+[[noreturn]] void NotInteger(std::string_view text) {
+    throw EConvertError(Format("'%s' is not a valid integer value", QString::fromUtf8(text.data(), qsizetype(text.size()))));
+}
+[[noreturn]] void NotFloat(std::string_view text) {
+    throw EConvertError(
+        Format("'%s' is not a valid floating point value", QString::fromUtf8(text.data(), qsizetype(text.size()))));
+}
+
+template <class I> I ToInt(const TNode* n) {
+    QByteArray keep;
+    const std::string_view t = NodeUtf8(n, keep);
+    I v{};
+    if (!ParseInt(t, v)) NotInteger(t);
+    return v;
+}
+
+double ToFloat(const TNode* n) {
+    QByteArray keep;
+    const std::string_view t = NodeUtf8(n, keep);
+    double v = 0;
+    if (!ParseFloat(t, v)) NotFloat(t);
+    return v;
+}
+
+bool TextToBool(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok) return d != 0;
+    throw EConvertError(Format("'%s' is not a valid boolean value", text));
+}
+
+const TNode* FindMember(const TNode* obj, std::string_view name) {
+    if (!obj || obj->K != TNode::kObject) return nullptr;
+    for (uint32_t i = 0; i < obj->Count; ++i) {
+        const TMember& m = obj->Members()[i];
+        if (m.NameLen == name.size() && std::memcmp(m.Name, name.data(), name.size()) == 0) return m.Value;
+    }
+    return nullptr;
+}
+
+bool NodeIs(const TNode* n, std::string_view text) {
+    return n && n->K == TNode::kString && !n->Wide && n->Narrow() == text;
+}
+
+struct TTypeName {
+    const char* Name;
+    TVarType Type;
+};
+// Element type names of typed variant arrays, in the order the writer looks them up.
+constexpr TTypeName ArrayTypeNames[] = {
+    {"empty", varEmpty},   {"null", varNull},     {"small", varSmallint}, {"int", varInteger},
+    {"single", varSingle}, {"double", varDouble}, {"currency", varCurrency}, {"date", varDate},
+    {"string", varOleStr}, {"string", varString}, {"string", varUString}, {"bool", varBoolean},
+    {"variant", varVariant}, {"short", varShortInt}, {"byte", varByte},   {"word", varWord},
+    {"uint32", varUInt32}, {"int64", varInt64},   {"uint64", varUInt64},
+};
+
+const char* ArrayTypeName(TVarType t) {
+    for (const TTypeName& n : ArrayTypeNames)
+        if (n.Type == t) return n.Name;
+    throw ESerializationError(QString::fromLatin1(SUnsupportedVariantType));
+}
+
+TVarType ArrayTypeFromName(std::string_view name) {
+    if (name == "string" || name == "oleString" || name == "ansiString") return varOleStr;
+    for (const TTypeName& n : ArrayTypeNames)
+        if (name == n.Name) return n.Type;
+    throw ESerializationError(QString::fromLatin1(SUnsupportedVariantType));
+}
+
+bool IsStringType(TVarType t) { return t == varOleStr || t == varString || t == varUString; }
+
+QByteArray NodeText(const TNode* n) {
+    TJsonOut out(false);
+    out.Value(n, 0);
+    return QByteArray::fromStdString(out.Text);
+}
+
+bool ReadVariantNode(const TNode* n, TVariant& value);
+
+// A scalar "value" converted by its "type" name.
+bool ReadTypedScalar(const TNode* v, const TNode* type, TVariant& value) {
+    if (v->K != TNode::kString) return ReadVariantNode(v, value);
+    const QString text = NodeString(v);
+    if (!type) {
+        value = text;
+        return true;
+    }
+    QByteArray keep;
+    const std::string_view t = NodeUtf8(type, keep);
+    auto int32 = [&] {
+        int32_t i = 0;
+        QByteArray k2;
+        const std::string_view s = NodeUtf8(v, k2);
+        if (!ParseInt(s, i)) NotInteger(s);
+        return i;
+    };
+    if (t == "empty") value = TVariant();
+    else if (t == "null") value = TVariant::Null();
+    else if (t == "string" || t == "oleString") value = text;
+    else if (t == "ansiString") value = TVariant::FromAnsi(text.toUtf8());
+    else if (t == "byte") value = TVariant::FromByte(uint8_t(int32()));
+    else if (t == "short") value = TVariant::FromShortInt(int8_t(int32()));
+    else if (t == "word") value = TVariant::FromWord(uint16_t(int32()));
+    else if (t == "small") value = TVariant::FromSmallint(int16_t(int32()));
+    else if (t == "int") value = TVariant(int32());
+    else if (t == "single" || t == "double" || t == "currency") value = TVariant(ToFloat(v));
+    else if (t == "date") {
+        TDateTime d = 0;
+        if (TryISO8601ToDate(text, d)) value = TVariant::FromDate(d);
+    } else if (t == "bool") value = TVariant(TextToBool(text));
+    else if (t == "uint32" || t == "int64") value = TVariant(ToInt<int64_t>(v));
+    else if (t == "uint64") value = TVariant(ToInt<uint64_t>(v));
+    else if (t == "variant") value = TVariant::FromOleStr(text);
+    else throw ESerializationError(QString::fromLatin1(SUnsupportedVariantType));
+    return true;
+}
+
+TVariant ReadTypedArray(const TNode* v, const TNode* type) {
+    QByteArray keep;
+    const TVarType et = ArrayTypeFromName(NodeUtf8(type, keep));
+    if (IsStringType(et) || et == varVariant) {
+        const uint32_t n = v->K == TNode::kArray ? v->Count : 0;
+        TVariant arr = TVariant::CreateArray(et == varVariant ? varVariant : varOleStr, 0, int32_t(n) - 1);
+        for (uint32_t i = 0; i < n; ++i) {
+            TVariant e;
+            if (et == varVariant)
+                ReadVariantNode(v->Items()[i], e);
+            else
+                e = TVariant::FromOleStr(NodeString(v->Items()[i]));
+            arr.PutElement(int32_t(i), e);
+        }
+        return arr;
+    }
+    const QByteArray bytes = QByteArray::fromBase64(NodeString(v).toLatin1());
+    const int size = VarTypeElementSize(et);
+    if (size <= 0) throw ESerializationError(QString::fromLatin1(SUnsupportedVariantType));
+    const int32_t count = int32_t(bytes.size() / size);
+    TVariant arr = TVariant::CreateArray(et, 0, count - 1);
+    if (count) std::memcpy(arr.ArrayDataForWrite(), bytes.constData(), size_t(count) * size_t(size));
+    return arr;
+}
+
+// Sets `value` from a JSON value; false when the value is one the reader leaves alone.
+bool ReadVariantNode(const TNode* n, TVariant& value) {
+    switch (n->K) {
+    case TNode::kNull: value = TVariant::Null(); return true;
+    case TNode::kTrue: value = TVariant(true); return true;
+    case TNode::kFalse: value = TVariant(false); return true;
+    case TNode::kString: value = NodeString(n); return true;
+    case TNode::kNumber: {
+        const std::string_view t = n->Narrow();
+        if (t.find_first_of(".eE") == std::string_view::npos) {
+            int64_t i = 0;
+            if (ParseInt(t, i)) {
+                value = TVariant(i);
+                return true;
+            }
+            uint64_t u = 0;
+            if (ParseInt(t, u)) {
+                value = TVariant(u);
+                return true;
+            }
+        }
+        double d = 0;
+        if (!ParseFloat(t, d)) {
+            value = TVariant(int64_t(0));
+            return true;
+        }
+        // An integral value becomes an integer only where one can hold it.
+        if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+            value = TVariant(int64_t(d));
+        else
+            value = TVariant(d);
+        return true;
+    }
+    case TNode::kArray: {
+        if (n->Count && n->Items()[0]->IsContainer()) {
+            value = QString::fromUtf8(NodeText(n));
+            return true;
+        }
+        TVariant arr = TVariant::CreateArray(varVariant, 0, int32_t(n->Count) - 1);
+        for (uint32_t i = 0; i < n->Count; ++i) {
+            TVariant e;
+            ReadVariantNode(n->Items()[i], e);
+            arr.PutElement(int32_t(i), e);
+        }
+        value = std::move(arr);
+        return true;
+    }
+    case TNode::kObject: {
+        const TNode* v = FindMember(n, "value");
+        if (!v) {
+            value = QString::fromUtf8(NodeText(n));
+            return true;
+        }
+        const TNode* type = FindMember(n, "type");
+        if (NodeIs(FindMember(n, "kind"), "array")) {
+            if (!type) {
+                value = QString::fromUtf8(NodeText(n));
+                return true;
+            }
+            value = ReadTypedArray(v, type);
+            return true;
+        }
+        if (v->IsContainer()) return false;
+        return ReadTypedScalar(v, type, value);
+    }
+    }
+    return false;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The context
+
+TJSONSerializationContext::TJSONSerializationContext(TSerializationOptions options)
+    : TSerializationContext(options), fDoc(std::make_unique<TDocument>()) {
+    fDoc->ResetRoot();
+}
+
+TJSONSerializationContext::~TJSONSerializationContext() = default;
+
+std::unique_ptr<TSerializationContext> TJSONSerializationContext::Create(TSerializationOptions options) {
+    return std::make_unique<TJSONSerializationContext>(options);
+}
+
+TSerializationOptions TJSONSerializationContext::SupportedOptions() const {
+    return soPreferText | soIgnoreDefaults | soIgnoreEmptyValues;
+}
+
+namespace {
+TNode* BlockOf(TDocument& doc, TElement block) { return block ? static_cast<TNode*>(block) : doc.Root; }
+
+TElement Add(TDocument& doc, TElement block, const QByteArray& name, TNode* value) {
+    TNode* b = BlockOf(doc, block);
+    if (b->K == TNode::kObject)
+        doc.AddMember(b, name.constData(), uint32_t(name.size()), value);
+    else if (b->K == TNode::kArray)
+        doc.Push(b, value);
+    return value;
+}
+
+TNode* WideChar(TDocument& doc, char16_t c) { return doc.WideString(QString(QChar(c))); }
+
+// The JSON value of a variant; `nested` for the elements of a variant array.
+TNode* VariantNode(TDocument& doc, const TVariant& v, TSerializationOptions options, bool nested) {
+    const bool simple = options & soSimpleVariant;
+    if (v.IsArray()) {
+        const TVarType et = v.ArrayElementType();
+        const char* typeName = ArrayTypeName(et);
+        const int32_t low = v.ArrayLowBound();
+        const int32_t count = v.ArrayCount();
+        TNode* value;
+        if (IsStringType(et) || et == varVariant) {
+            value = doc.New(TNode::kArray);
+            for (int32_t i = 0; i < count; ++i) {
+                const TVariant e = v.GetElement(low + i);
+                doc.Push(value, et == varVariant ? VariantNode(doc, e, options, true) : doc.WideString(e.AsString()));
+            }
+        } else {
+            const int size = VarTypeElementSize(et);
+            const QByteArray b64 = EncodeBase64Lines(v.ArrayData(), qsizetype(count) * size);
+            value = doc.NarrowString(b64.constData(), size_t(b64.size()));
+        }
+        if (simple) return value;
+        TNode* obj = doc.New(TNode::kObject);
+        doc.AddMember(obj, "kind", 4, doc.NarrowString("array", 5));
+        doc.AddMember(obj, "type", 4, doc.NarrowString(typeName, std::strlen(typeName)));
+        doc.AddMember(obj, "value", 5, value);
+        return obj;
+    }
+    switch (v.VType()) {
+    case varEmpty:
+    case varNull: return doc.New(TNode::kNull);
+    case varSmallint: return doc.Integer(int32_t(v.RawSmallint()));
+    case varInteger: return doc.Integer(v.RawInt32());
+    case varShortInt: return doc.Integer(int32_t(v.RawShortInt()));
+    case varByte: return doc.Integer(int32_t(v.RawByte()));
+    case varWord: return doc.Integer(int32_t(v.RawWord()));
+    case varUInt32: return doc.Integer(int64_t(v.RawUInt32()));
+    case varInt64: return doc.Integer(v.RawInt64());
+    case varUInt64: return doc.Integer(v.RawUInt64());
+    case varSingle:
+    case varDouble:
+    case varCurrency: {
+        const QByteArray t = FloatToJSONText(v.AsDouble());
+        return doc.NarrowString(t.constData(), size_t(t.size()));
+    }
+    case varDate: {
+        const double d = v.RawDouble();
+        if (IsNoDate(d)) return doc.New(TNode::kNull);
+        const QByteArray iso = DateToISO8601(d).toLatin1();
+        TNode* s = doc.NarrowString(iso.constData(), size_t(iso.size()));
+        if (simple) return s;
+        TNode* obj = doc.New(TNode::kObject);
+        doc.AddMember(obj, "type", 4, doc.NarrowString("date", 4));
+        doc.AddMember(obj, "value", 5, s);
+        return obj;
+    }
+    case varOleStr:
+    case varUString: return doc.WideString(v.RawString());
+    case varString: return doc.NarrowString(v.RawAnsi().constData(), size_t(v.RawAnsi().size()));
+    case varBoolean: return doc.New(v.RawBool() ? TNode::kTrue : TNode::kFalse);
+    case varUnknown:
+    case varDispatch:
+        if (nested) throw ESerializationError(QString::fromLatin1(SUnsupportedNestedVariant));
+        [[fallthrough]];
+    default: throw ESerializationError(QString::fromLatin1(SUnsupportedVariantType));
+    }
+}
+
+const TMember* MemberAt(TDocument& doc, TElement block, int32_t index) {
+    const TNode* b = BlockOf(doc, block);
+    if (b->K != TNode::kObject || index < 0 || uint32_t(index) >= b->Count) return nullptr;
+    return &b->Members()[index];
+}
+} // namespace
+
+void TJSONSerializationContext::SetSignature(const TSerializationSignature& signature) {
+    if (!(fOptions & soSignature)) return;
+    TNode* sig = fDoc->New(TNode::kObject);
+    fDoc->AddMember(sig, "version", 7, fDoc->NarrowString(signature.Version.constData(), size_t(signature.Version.size())));
+    fDoc->AddMember(sig, "className", 9,
+                    fDoc->NarrowString(signature.ClassName.constData(), size_t(signature.ClassName.size())));
+    fDoc->AddMember(fDoc->Root, "signature", 9, sig);
+}
+
+void TJSONSerializationContext::GetSignature(TSerializationSignature& signature) {
+    const TNode* sig = FindMember(fDoc->Root, "signature");
+    if (!sig) return;
+    if (const TNode* v = FindMember(sig, "version"); v && v->K == TNode::kString) signature.Version = NodeString(v).toUtf8();
+    if (const TNode* c = FindMember(sig, "className"); c && c->K == TNode::kString) signature.ClassName = NodeString(c).toUtf8();
+}
+
+TElement TJSONSerializationContext::WriteBoolean(TElement block, const QByteArray& name, bool value, TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->New(value ? TNode::kTrue : TNode::kFalse));
+}
+TElement TJSONSerializationContext::WriteInteger(TElement block, const QByteArray& name, int32_t value, TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->Integer(value));
+}
+TElement TJSONSerializationContext::WriteCardinal(TElement block, const QByteArray& name, uint32_t value, TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->Integer(value));
+}
+TElement TJSONSerializationContext::WriteInt64(TElement block, const QByteArray& name, int64_t value, TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->Integer(value));
+}
+TElement TJSONSerializationContext::WriteUInt64(TElement block, const QByteArray& name, uint64_t value, TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->Integer(value));
+}
+TElement TJSONSerializationContext::WriteDateTime(TElement block, const QByteArray& name, TDateTime value, TSerializationAtributes) {
+    const QByteArray iso = DateToISO8601(value).toLatin1();
+    return Add(*fDoc, block, name, fDoc->NarrowString(iso.constData(), size_t(iso.size())));
+}
+TElement TJSONSerializationContext::WriteDouble(TElement block, const QByteArray& name, double value, TSerializationAtributes) {
+    const QByteArray t = FloatToJSONText(value);
+    return Add(*fDoc, block, name, fDoc->NarrowString(t.constData(), size_t(t.size())));
+}
+TElement TJSONSerializationContext::WriteAnsiChar(TElement block, const QByteArray& name, char value, TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->NarrowString(&value, 1));
+}
+TElement TJSONSerializationContext::WriteWideChar(TElement block, const QByteArray& name, char16_t value, TSerializationAtributes) {
+    return Add(*fDoc, block, name, WideChar(*fDoc, value));
+}
+TElement TJSONSerializationContext::WriteAnsiString(TElement block, const QByteArray& name, const QByteArray& value,
+                                                     TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->NarrowString(value.constData(), size_t(value.size())));
+}
+TElement TJSONSerializationContext::WriteUnicodeString(TElement block, const QByteArray& name, const QString& value,
+                                                        TSerializationAtributes) {
+    return Add(*fDoc, block, name, fDoc->WideString(value));
+}
+TElement TJSONSerializationContext::WriteWideString(TElement block, const QByteArray& name, const QString& value,
+                                                     TSerializationAtributes attr) {
+    return WriteUnicodeString(block, name, value, attr);
+}
+TElement TJSONSerializationContext::WriteVariant(TElement block, const QByteArray& name, const TVariant& value,
+                                                  TSerializationAtributes) {
+    if (value.VType() == varUnknown || value.VType() == varDispatch)
+        return WritePropertyObject(block, name, dynamic_cast<TObject*>(value.RawInterface()));
+    return Add(*fDoc, block, name, VariantNode(*fDoc, value, fOptions, false));
+}
+TElement TJSONSerializationContext::WriteBytes(TElement block, const QByteArray& name, const void* value, int32_t size,
+                                                TSerializationAtributes) {
+    const QByteArray b64 = EncodeBase64Lines(value, size);
+    return Add(*fDoc, block, name, fDoc->NarrowString(b64.constData(), size_t(b64.size())));
+}
+
+TElement TJSONSerializationContext::WriteBlockBegin(TElement element, const QByteArray& name, int32_t, TSerializationAtributes) {
+    return Add(*fDoc, element, name, fDoc->New(TNode::kObject));
+}
+void TJSONSerializationContext::WriteBlockEnd(TElement, const QByteArray&) {}
+
+void TJSONSerializationContext::DeleteBlock(TElement element, const QByteArray& name) {
+    TNode* b = BlockOf(*fDoc, element);
+    if (b->K != TNode::kObject) return;
+    // The block to delete is the one just written: search from the end.
+    for (uint32_t i = b->Count; i-- > 0;) {
+        const TMember& m = b->Members()[i];
+        if (m.NameLen == uint32_t(name.size()) && std::memcmp(m.Name, name.constData(), m.NameLen) == 0) {
+            std::memmove(b->Members() + i, b->Members() + i + 1, (b->Count - i - 1) * sizeof(TMember));
+            --b->Count;
+            return;
+        }
+    }
+}
+
+TElement TJSONSerializationContext::WriteListBegin(TElement element, const QByteArray& name, int32_t, TSerializationAtributes) {
+    return Add(*fDoc, element, name, fDoc->New(TNode::kArray));
+}
+TElement TJSONSerializationContext::WriteListElementBegin(TElement element, const QByteArray&, int32_t, TSerializationAtributes) {
+    TNode* item = fDoc->New(TNode::kObject);
+    TNode* list = BlockOf(*fDoc, element);
+    if (list->K == TNode::kArray) fDoc->Push(list, item);
+    return item;
+}
+TElement TJSONSerializationContext::WriteListElementEnd(TElement element) { return element; }
+void TJSONSerializationContext::WriteListEnd(TElement) {}
+
+TElement TJSONSerializationContext::GetElementInfo(TElement block, TSerializationChildElementInfo& info) {
+    TNode* b = BlockOf(*fDoc, block);
+    info.Count = b->IsContainer() ? int32_t(b->Count) : 0;
+    info.Attr = 0;
+    return b;
+}
+
+TElement TJSONSerializationContext::GetChildElementInfo(TElement block, int32_t index, TSerializationChildElementInfo& info) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    info.Name = QByteArray::fromRawData(m->Name, std::min<qsizetype>(m->NameLen, 255));
+    info.Count = m->Value->IsContainer() ? int32_t(m->Value->Count) : 0;
+    info.Attr = 0;
+    return m->Value;
+}
+
+bool TJSONSerializationContext::IsElementEmpty(TElement block) {
+    const TNode* b = BlockOf(*fDoc, block);
+    return !b->IsContainer() || b->Count == 0;
+}
+
+TElement TJSONSerializationContext::ReadBlockBegin(TElement block) { return BlockOf(*fDoc, block); }
+TElement TJSONSerializationContext::ReadBlockEnd(TElement block) { return BlockOf(*fDoc, block); }
+TElement TJSONSerializationContext::ReadListElementEnd(TElement block) { return BlockOf(*fDoc, block); }
+TElement TJSONSerializationContext::ReadListEnd(TElement block) { return BlockOf(*fDoc, block); }
+
+TElement TJSONSerializationContext::ReadListBegin(TElement block, const QByteArray& name, int32_t& count) {
+    const TNode* v = FindMember(BlockOf(*fDoc, block), std::string_view(name.constData(), size_t(name.size())));
+    if (!v) return nullptr;
+    if (v->K == TNode::kArray) count = int32_t(v->Count);
+    return const_cast<TNode*>(v);
+}
+
+TElement TJSONSerializationContext::ReadListElementBegin(TElement block, int32_t index) {
+    const TNode* list = BlockOf(*fDoc, block);
+    if (list->K != TNode::kArray || index < 0 || uint32_t(index) >= list->Count) return nullptr;
+    return list->Items()[index];
+}
+
+TElement TJSONSerializationContext::ReadBoolean(TElement block, int32_t index, bool& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    if (m->Value->K == TNode::kTrue || m->Value->K == TNode::kFalse) value = m->Value->K == TNode::kTrue;
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadInteger(TElement block, int32_t index, int32_t& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    value = ToInt<int32_t>(m->Value);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadCardinal(TElement block, int32_t index, uint32_t& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    value = uint32_t(ToInt<int64_t>(m->Value));
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadInt64(TElement block, int32_t index, int64_t& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    value = ToInt<int64_t>(m->Value);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadUInt64(TElement block, int32_t index, uint64_t& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    value = ToInt<uint64_t>(m->Value);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadDateTime(TElement block, int32_t index, TDateTime& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    TryISO8601ToDate(NodeString(m->Value), value);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadDouble(TElement block, int32_t index, double& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    value = ToFloat(m->Value);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadAnsiChar(TElement block, int32_t index, char& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    const QString t = NodeString(m->Value);
+    if (!t.isEmpty()) value = char(t[0].unicode() & 0xFF);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadWideChar(TElement block, int32_t index, char16_t& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    const QString t = NodeString(m->Value);
+    if (!t.isEmpty()) value = t[0].unicode();
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadAnsiString(TElement block, int32_t index, QByteArray& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    QByteArray keep;
+    const std::string_view t = NodeUtf8(m->Value, keep);
+    value = QByteArray(t.data(), qsizetype(t.size()));
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadUnicodeString(TElement block, int32_t index, QString& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    value = NodeString(m->Value);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadWideString(TElement block, int32_t index, QString& value) {
+    return ReadUnicodeString(block, index, value);
+}
+
+TElement TJSONSerializationContext::ReadVariant(TElement block, int32_t index, TVariant& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    ReadVariantNode(m->Value, value);
+    return m->Value;
+}
+
+TElement TJSONSerializationContext::ReadBytes(TElement block, int32_t index, QByteArray& value) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return nullptr;
+    QByteArray keep;
+    const std::string_view t = NodeUtf8(m->Value, keep);
+    value = QByteArray::fromBase64(QByteArray::fromRawData(t.data(), qsizetype(t.size())));
+    return m->Value;
+}
+
+void TJSONSerializationContext::Prepare(TStream&, TObject*) {}
+
+void TJSONSerializationContext::Clear() { fDoc->ResetRoot(); }
+
+void TJSONSerializationContext::ParseText(const char* data, size_t size, bool anyValue) {
+    fDoc->Arena.Reset();
+    fDoc->Root = nullptr;
+    char* buffer = fDoc->Arena.CopyBytes(data, size);
+    TBuilder builder(*fDoc);
+    rapidjson::InsituStringStream in(buffer);
+    rapidjson::Reader reader;
+    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(
+        in, builder);
+    if (reader.HasParseError() || !builder.Root) {
+        fDoc->ResetRoot();
+        if (builder.TooDeep)
+            throw EJSONParseException(Format("Invalid JSON text: nesting deeper than %d levels", MaxDepth));
+        throw EJSONParseException(Format("Invalid JSON text at offset %d: %s", qint64(reader.GetErrorOffset()),
+                                         rapidjson::GetParseError_En(reader.GetParseErrorCode())));
+    }
+    if (!anyValue && builder.Root->K != TNode::kObject) {
+        fDoc->ResetRoot();
+        throw EJSONParseException(QStringLiteral("Invalid JSON text: an object was expected"));
+    }
+    fDoc->Root = builder.Root;
+}
+
+void TJSONSerializationContext::Read(TStream& stream, TObject* instance) {
+    const bool simple = IsSimpleArray(instance);
+    const int64_t position = stream.Position();
+    const int64_t size = stream.Size();
+    QByteArray keep;
+    const char* data;
+    size_t length;
+    auto* memory = dynamic_cast<TMemoryStream*>(&stream);
+    const bool atBracket = position < size && (memory ? memory->Memory()[position] == '[' : false);
+    if (memory && !(atBracket && simple)) {
+        // A memory stream is parsed whole, wherever its position stands.
+        data = memory->Memory();
+        length = size_t(size);
+    } else if (memory) {
+        data = memory->Memory() + position;
+        length = size_t(size - position);
+    } else {
+        keep = stream.ReadAll();
+        data = keep.constData();
+        length = size_t(keep.size());
+    }
+    // A bare array is the items list of a simple list object.
+    size_t skip = 0;
+    while (skip < length && uint8_t(data[skip]) <= ' ') ++skip;
+    const bool bare = skip < length && data[skip] == '[';
+    ParseText(data, length, bare && simple);
+    if (fDoc->Root->K == TNode::kObject) return;
+    TNode* root = fDoc->New(TNode::kObject);
+    const QByteArray items = ItemsName(instance);
+    fDoc->AddMember(root, items.constData(), uint32_t(items.size()), fDoc->Root);
+    fDoc->Root = root;
+}
+
+QByteArray TJSONSerializationContext::DocumentText() {
+    TJsonOut out(fOptions & soPrettyJSON);
+    out.Value(fDoc->Root, 0);
+    return QByteArray::fromStdString(out.Text);
+}
+
+void TJSONSerializationContext::Write(TStream& stream, TObject* instance) {
+    const bool pretty = fOptions & soPrettyJSON;
+    TJsonOut out(pretty);
+    const TNode* root = fDoc->Root;
+    if (IsSimpleArray(instance) && root->Count == 1) {
+        const QByteArray items = ItemsName(instance);
+        const TMember& first = root->Members()[0];
+        if (first.Value->K == TNode::kArray && first.NameLen == uint32_t(items.size()) &&
+            std::memcmp(first.Name, items.constData(), first.NameLen) == 0) {
+            // The root list is written as a bare array, as the indented text would show it
+            // between the opening bracket and the closing brace.
+            out.Value(root, 0);
+            const size_t prefix = size_t(items.size()) + (pretty ? 11 : 4);
+            stream.WriteBuffer(out.Text.data() + prefix, int64_t(out.Text.size() - prefix - 1));
+            return;
+        }
+    }
+    out.Value(root, 0);
+    stream.WriteBuffer(out.Text.data(), int64_t(out.Text.size()));
+}
+
+QByteArray TJSONSerializationContext::VariantToJSON(const TVariant& value) {
+    TJsonOut out(false);
+    if (value.VType() == varUnknown || value.VType() == varDispatch) {
+        TObject* obj = dynamic_cast<TObject*>(value.RawInterface());
+        Clear();
+        if (obj) WriteObject(nullptr, obj);
+        out.Value(fDoc->Root, 0);
+    } else {
+        out.Value(VariantNode(*fDoc, value, fOptions, false), 0);
+    }
+    return QByteArray::fromStdString(out.Text);
+}

@@ -1,0 +1,369 @@
+// The object serializer: the abstract serialization context that every back-end implements, the
+// property driver that walks the published properties of an object, the reflection cache it reads
+// them from, and TWriter/TReader, the entry points.
+//
+// Published properties are Q_PROPERTY declarations on Q_GADGET classes derived from TObject. The
+// facts that Qt's meta-object system does not keep come from class infos declared beside them:
+//   Q_CLASSINFO("QV:DateTime", "Created,Modified")  date-time properties (TDateTime is a double)
+//   Q_CLASSINFO("QV:Date", "...") / Q_CLASSINFO("QV:Time", "...")  date and time properties
+//   Q_CLASSINFO("QV:Default:Size", "5")  the declared default of an ordinal property (a number or,
+//                                        for enumerations, a member name)
+//   Q_CLASSINFO("QV:Stored:Value", "IsValueStored")  a Q_INVOKABLE bool() const that decides
+//                                        whether the property is stored ("false" for never)
+// Property types and how they travel:
+//   bool, int, short, signed char, unsigned, unsigned short, unsigned char, qint64, quint64, char
+//   (8-bit character), QChar (16-bit character), double, float, TCurrency, QString, QByteArray
+//   (8-bit string), TVariant, enumerations (Q_ENUM) and sets (Q_FLAG), dynamic arrays TBytes,
+//   TIntegerDynArray, TInt64DynArray, TDoubleDynArray and TStringDynArray, QStringList (a string
+//   list), pointers to TObject descendants with Q_GADGET (objects, streams among them) and
+//   TRef<IUnknown> (interfaces; written only when the object implements IListSerialization).
+#pragma once
+
+#include "Common.SysUtils.h"
+#include "Common.Variant.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaEnum>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TStream;
+
+// ---------------------------------------------------------------------------------------------
+// Options, attributes, signature
+
+using TSerializationOptions = uint16_t;
+inline constexpr TSerializationOptions soPreferText = 1 << 0;
+inline constexpr TSerializationOptions soIgnoreDefaults = 1 << 1;
+inline constexpr TSerializationOptions soIgnoreEmptyValues = 1 << 2;
+inline constexpr TSerializationOptions soBinary = 1 << 3;
+inline constexpr TSerializationOptions soXML = 1 << 4;
+inline constexpr TSerializationOptions soJSON = 1 << 5;
+inline constexpr TSerializationOptions soPrettyJSON = 1 << 6;
+inline constexpr TSerializationOptions soSignature = 1 << 7;
+inline constexpr TSerializationOptions soSimpleVariant = 1 << 8;
+
+// The option sets that the system's callers use.
+inline constexpr TSerializationOptions SerializeWriteOptions = 39; // wire texts, writing
+inline constexpr TSerializationOptions SerializeReadOptions = 33;  // wire texts, reading
+inline constexpr TSerializationOptions SerializeDisplayOptions = 295;
+
+using TSerializationAtributes = uint8_t;
+inline constexpr TSerializationAtributes saNull = 1 << 0;
+inline constexpr TSerializationAtributes saNil = 1 << 1;
+inline constexpr TSerializationAtributes saClass = 1 << 2;
+inline constexpr TSerializationAtributes saList = 1 << 3;
+inline constexpr TSerializationAtributes saArray = 1 << 4;
+inline constexpr TSerializationAtributes saCollection = 1 << 5;
+inline constexpr TSerializationAtributes saCollectionItem = 1 << 6;
+inline constexpr TSerializationAtributes saValue = 1 << 7;
+
+struct TSerializationSignature {
+    QByteArray Version;
+    QByteArray ClassName;
+};
+using PSerializationSignature = TSerializationSignature*;
+
+struct TSerializationChildElementInfo {
+    QByteArray Name; // UTF-8, at most 255 bytes
+    TSerializationAtributes Attr = 0;
+    int32_t Count = 0;
+};
+
+// An element of a back-end's document; nullptr stands for the root. The back-end owns it.
+using TElement = void*;
+
+// The error of the serializer itself (unsupported types, damaged documents).
+QV_EXCEPTION(ESerializationError, Exception)
+
+inline constexpr const char* SUnsupportedVariantType = "Serialization: Unsupported variant type";
+inline constexpr const char* SUnsupportedNestedVariant = "Serialization: Unsupported nested variant IUnknown type";
+
+// Dynamic arrays that travel as variant arrays.
+using TBytes = std::vector<uint8_t>;
+using TIntegerDynArray = std::vector<int32_t>;
+using TInt64DynArray = std::vector<int64_t>;
+using TDoubleDynArray = std::vector<double>;
+using TStringDynArray = std::vector<QString>;
+
+Q_DECLARE_METATYPE(TVariant)
+Q_DECLARE_METATYPE(TCurrency)
+Q_DECLARE_METATYPE(TRef<IUnknown>)
+
+// ---------------------------------------------------------------------------------------------
+// Serialization interfaces
+
+// An object that renames its serialized properties.
+class ISerialization : public virtual IUnknown {
+public:
+    // Maps a property name to an element name (writing) or an element name back to a property name.
+    virtual QByteArray _MapProperty(const QByteArray& name, bool writing) = 0;
+};
+
+// An object that serializes as a list of item objects.
+class IListSerialization : public virtual IUnknown {
+public:
+    // A new item, already appended, for the reader to fill.
+    virtual TObject* _Add() = 0;
+    virtual TObject* _Items(int32_t index) = 0;
+    virtual int32_t _Count() = 0;
+    virtual void _Clear() = 0;
+    // True when the object is nothing but its list (its own properties are not written).
+    virtual bool _IsSimpleList() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reflection
+
+enum class TPropKind : uint8_t {
+    Integer,     // 32-bit and smaller signed, 16/8-bit unsigned
+    Cardinal,    // 32-bit unsigned
+    Int64,
+    UInt64,
+    AnsiChar,
+    WideChar,
+    Boolean,
+    Enumeration,
+    Set,
+    DateTime,    // date-time, date and time
+    Float,       // double, single
+    Currency,
+    AnsiString,
+    UnicodeString,
+    Variant,
+    DynArray,
+    StringList,
+    Object,
+    Interface,
+};
+
+inline constexpr int32_t NoDefault = INT32_MIN;
+
+class TEnumerationConverter;
+
+// What the driver knows of one published property.
+struct TPropInfo {
+    QByteArray Name;
+    QByteArray LowerName; // for the case-insensitive lookup of element names
+    TPropKind Kind = TPropKind::Integer;
+    int32_t Default = NoDefault;
+    int MetaTypeId = 0;
+    int ValueSize = 0;      // of the property's C++ type (ordinals, enumerations)
+    bool IsSigned = true;   // of ordinal types
+    TVarType DynArrayElement = varEmpty;
+    bool HasGetter = false;
+    bool HasSetter = false;
+    bool AlwaysStored = true;
+    bool NeverStored = false;
+    QMetaMethod StoredMethod; // the stored function, when the property has one
+    const QMetaObject* Owner = nullptr; // class that declares the property
+    int LocalIndex = 0;                 // index within Owner's own properties
+    QMetaEnum Enum;                     // enumerations and sets
+    const QMetaObject* ObjectClass = nullptr; // object kind: the declared class
+    const TEnumerationConverter* Converter = nullptr;
+
+    bool IsStored(const TObject* instance) const;
+    // Reads or writes the property's value through a pointer to a value of its C++ type.
+    void ReadRaw(const TObject* instance, void* value) const;
+    void WriteRaw(TObject* instance, void* value) const;
+};
+
+// The published properties of a class, inherited first, in declaration order. Built once per class
+// and kept for the life of the process.
+struct TClassProps {
+    const QMetaObject* MetaObject = nullptr;
+    std::vector<TPropInfo> Props;
+    // Index of the property with that name (ASCII case-insensitive), -1 when there is none.
+    int IndexOf(const QByteArray& name) const;
+    int IndexOf(const char* name, int length) const;
+};
+
+const TClassProps& GetClassProps(const QMetaObject* metaObject);
+
+// Property values by kind, for the driver and for callers that copy properties generically.
+int64_t GetOrdProp(const TObject* instance, const TPropInfo& prop);
+void SetOrdProp(TObject* instance, const TPropInfo& prop, int64_t value);
+double GetFloatProp(const TObject* instance, const TPropInfo& prop);
+void SetFloatProp(TObject* instance, const TPropInfo& prop, double value);
+QString GetStrProp(const TObject* instance, const TPropInfo& prop);
+void SetStrProp(TObject* instance, const TPropInfo& prop, const QString& value);
+TVariant GetVariantProp(const TObject* instance, const TPropInfo& prop);
+void SetVariantProp(TObject* instance, const TPropInfo& prop, const TVariant& value);
+TObject* GetObjectProp(const TObject* instance, const TPropInfo& prop);
+// Enumeration member names and set texts ("[a,b]"); unknown names raise EConvertError.
+QString EnumToName(const TPropInfo& prop, int64_t ordinal);
+int64_t NameToEnum(const TPropInfo& prop, const QString& name);
+QString SetToString(const TPropInfo& prop, int64_t value);
+int64_t StringToSet(const TPropInfo& prop, const QString& text);
+
+// Converters of enumerations whose texts differ from their member names.
+using TEnumerationToStringFunc = std::function<QString(int32_t)>;
+using TEnumerationFromStringFunc = std::function<int32_t(const QString&)>;
+
+class TEnumerationConverter {
+public:
+    TEnumerationToStringFunc ToString;
+    TEnumerationFromStringFunc FromString;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The context
+
+class TSerializationContext;
+using TSerializationContextClass = std::unique_ptr<TSerializationContext> (*)(TSerializationOptions);
+
+class TSerializationContext {
+public:
+    explicit TSerializationContext(TSerializationOptions options) : fOptions(options) {}
+    virtual ~TSerializationContext() = default;
+    TSerializationContext(const TSerializationContext&) = delete;
+    TSerializationContext& operator=(const TSerializationContext&) = delete;
+
+    virtual void SetSignature(const TSerializationSignature& signature);
+    virtual TSerializationOptions SupportedOptions() const;
+    TSerializationOptions Options() const { return fOptions; }
+
+    // Element writers; each returns the element written. Names are UTF-8.
+    virtual TElement WriteBoolean(TElement block, const QByteArray& name, bool value, TSerializationAtributes attr);
+    virtual TElement WriteInteger(TElement block, const QByteArray& name, int32_t value, TSerializationAtributes attr);
+    virtual TElement WriteCardinal(TElement block, const QByteArray& name, uint32_t value, TSerializationAtributes attr);
+    virtual TElement WriteInt64(TElement block, const QByteArray& name, int64_t value, TSerializationAtributes attr);
+    virtual TElement WriteUInt64(TElement block, const QByteArray& name, uint64_t value, TSerializationAtributes attr);
+    virtual TElement WriteDateTime(TElement block, const QByteArray& name, TDateTime value, TSerializationAtributes attr);
+    virtual TElement WriteDouble(TElement block, const QByteArray& name, double value, TSerializationAtributes attr);
+    virtual TElement WriteAnsiChar(TElement block, const QByteArray& name, char value, TSerializationAtributes attr);
+    virtual TElement WriteWideChar(TElement block, const QByteArray& name, char16_t value, TSerializationAtributes attr);
+    virtual TElement WriteAnsiString(TElement block, const QByteArray& name, const QByteArray& value, TSerializationAtributes attr);
+    virtual TElement WriteUnicodeString(TElement block, const QByteArray& name, const QString& value, TSerializationAtributes attr);
+    virtual TElement WriteWideString(TElement block, const QByteArray& name, const QString& value, TSerializationAtributes attr);
+    virtual TElement WriteVariant(TElement block, const QByteArray& name, const TVariant& value, TSerializationAtributes attr);
+    virtual TElement WriteBytes(TElement block, const QByteArray& name, const void* value, int32_t size, TSerializationAtributes attr);
+
+    virtual TElement WriteBlockBegin(TElement element, const QByteArray& name, int32_t elementCount, TSerializationAtributes attr);
+    virtual void WriteBlockEnd(TElement element, const QByteArray& name);
+    virtual void DeleteBlock(TElement element, const QByteArray& name);
+    virtual TElement WriteListBegin(TElement element, const QByteArray& name, int32_t elementCount, TSerializationAtributes attr);
+    virtual TElement WriteListElementBegin(TElement element, const QByteArray& name, int32_t index, TSerializationAtributes attr);
+    virtual TElement WriteListElementEnd(TElement element);
+    virtual void WriteListEnd(TElement element);
+
+    virtual void GetSignature(TSerializationSignature& signature);
+    virtual TElement GetElementInfo(TElement block, TSerializationChildElementInfo& info);
+    virtual TElement GetChildElementInfo(TElement block, int32_t index, TSerializationChildElementInfo& info);
+    virtual bool IsElementEmpty(TElement block);
+    virtual TElement ReadBlockBegin(TElement block);
+    virtual TElement ReadBlockEnd(TElement block);
+    virtual TElement ReadListBegin(TElement block, const QByteArray& name, int32_t& count);
+    virtual TElement ReadListElementBegin(TElement block, int32_t index);
+    virtual TElement ReadListElementEnd(TElement block);
+    virtual TElement ReadListEnd(TElement block);
+
+    // Element readers: the element at that position of the block; nullptr when there is none,
+    // and then the value is left as it was.
+    virtual TElement ReadBoolean(TElement block, int32_t index, bool& value);
+    virtual TElement ReadInteger(TElement block, int32_t index, int32_t& value);
+    virtual TElement ReadCardinal(TElement block, int32_t index, uint32_t& value);
+    virtual TElement ReadInt64(TElement block, int32_t index, int64_t& value);
+    virtual TElement ReadUInt64(TElement block, int32_t index, uint64_t& value);
+    virtual TElement ReadDateTime(TElement block, int32_t index, TDateTime& value);
+    virtual TElement ReadDouble(TElement block, int32_t index, double& value);
+    virtual TElement ReadAnsiChar(TElement block, int32_t index, char& value);
+    virtual TElement ReadWideChar(TElement block, int32_t index, char16_t& value);
+    virtual TElement ReadAnsiString(TElement block, int32_t index, QByteArray& value);
+    virtual TElement ReadUnicodeString(TElement block, int32_t index, QString& value);
+    virtual TElement ReadWideString(TElement block, int32_t index, QString& value);
+    virtual TElement ReadVariant(TElement block, int32_t index, TVariant& value);
+    virtual TElement ReadBytes(TElement block, int32_t index, QByteArray& value);
+
+    // Called by the driver for an element that it does not read (no such property, a read-only
+    // property, a nil object): a back-end that reads in stream order must step over it or raise.
+    virtual void SkipElement(TElement block, int32_t index, TElement element);
+
+    // True for back-ends that keep the whole document, so that a reader can walk it twice.
+    virtual bool CanReadTwice() const { return false; }
+
+    virtual void Prepare(TStream& stream, TObject* instance);
+    virtual void Read(TStream& stream, TObject* instance);
+    virtual void Write(TStream& stream, TObject* instance);
+    virtual void Clear();
+
+    // ----- the property driver -----
+    void WriteObject(TElement element, TObject* instance);
+    void WriteProperties(TElement block, TObject* instance);
+    void WriteProperty(TElement block, TObject* instance, ISerialization* serialization, const TPropInfo& prop);
+    TElement WritePropertyObject(TElement block, const QByteArray& name, TObject* object);
+    TElement WriteList(TElement block, IListSerialization* list, const QByteArray& itemsName);
+    TElement WriteCollection(TElement block, class TCollection* collection, const QByteArray& itemsName);
+    void ReadObject(TElement element, TObject* instance);
+    void ReadProperties(TElement block, TObject* instance);
+    void ReadList(TElement block, IListSerialization* list, const QByteArray& itemsName);
+    void ReadCollection(TElement block, class TCollection* collection, const QByteArray& itemsName);
+
+    // Resets every writable, stored published property as a missing element resets it.
+    static void _InitializeProperties(TObject* instance);
+    // True when the object serializes as its bare list (no properties of its own, or a simple list).
+    static bool IsSimpleArray(TObject* instance);
+    // "items", or what the object's ISerialization maps it to when writing.
+    static QByteArray ItemsName(TObject* instance);
+
+protected:
+    friend class TReader;
+    // Set while the reader walks the document only to convert its values.
+    bool fChecking = false;
+    // Option tests against what the back-end supports.
+    bool Effective(TSerializationOptions option) const { return (fOptions & option) && (SupportedOptions() & option); }
+    [[noreturn]] static void Abstract();
+
+    TSerializationOptions fOptions;
+
+private:
+    void WriteListItems(TElement list, const QByteArray& itemName, int32_t count,
+                        const std::function<TObject*(int32_t)>& item);
+    void ReadListItems(TElement list, int32_t count, const std::function<TObject*()>& add);
+    void ReadProperty(TElement block, int32_t index, const TSerializationChildElementInfo& info,
+                      TObject* instance, const TPropInfo& prop);
+    static void ResetProperty(TObject* instance, const TPropInfo& prop);
+};
+
+// Registers the text converter of an enumeration type; a second registration keeps the first.
+void RegisterCustomEnumerationConverter(QMetaType type, TEnumerationToStringFunc toString,
+                                        TEnumerationFromStringFunc fromString);
+const TEnumerationConverter* FindEnumerationConverter(int metaTypeId);
+
+// The back-end class for the options: XML when soXML is set, else byte stream when soBinary is
+// set, else JSON.
+TSerializationContextClass GetClass(TSerializationOptions options);
+
+// The name of list items: the list's name without its trailing occurrences of `c`.
+QByteArray TrimShortRight(const QByteArray& text, char c);
+
+class TWriter {
+public:
+    explicit TWriter(TSerializationOptions options);
+    ~TWriter();
+    void WriteObject(TObject* instance, TStream& stream);
+    TSerializationContext& Context() { return *fContext; }
+
+private:
+    std::unique_ptr<TSerializationContext> fContext;
+};
+
+class TReader {
+public:
+    explicit TReader(TSerializationOptions options);
+    ~TReader();
+    void ReadObject(TObject* instance, TStream& stream);
+    TSerializationContext& Context() { return *fContext; }
+
+private:
+    std::unique_ptr<TSerializationContext> fContext;
+};

@@ -1,0 +1,329 @@
+#include "TestObjects.h"
+
+#include "Common.Serialization.JSON.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr TSerializationOptions W = SerializeWriteOptions; // 39
+constexpr TSerializationOptions R = SerializeReadOptions;  // 33
+
+QString Text(TYRPersistent& obj, TSerializationOptions options = W) { return obj.ToString(options); }
+
+TEST(SerializationJSON, SimpleMembersInPropertyOrderAndBack) {
+    TSample s;
+    s.Count = 5;
+    s.Ratio = 2.5;
+    s.Whole = 5;
+    s.Flag = true;
+    const QString text = Text(s);
+    EXPECT_EQ(text, R"({"Count":5,"Ratio":"2.5","Whole":"5.0","Flag":true})");
+
+    TSample back;
+    back.Empty = QStringLiteral("stale");
+    back.FromString(text, R);
+    EXPECT_EQ(back.Count, 5);
+    EXPECT_EQ(back.Ratio, 2.5);
+    EXPECT_EQ(back.Whole, 5.0);
+    EXPECT_TRUE(back.Flag);
+    EXPECT_TRUE(back.Empty.isEmpty()); // absent, therefore reset
+}
+
+TEST(SerializationJSON, FloatTexts) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {5, "5.0"},          {2.5, "2.5"},
+        {-3, "-3.0"},        {0, "0.0"},
+        {0.1, "0.1"},        {0.1 + 0.2, "0.3"},
+        {1E15, "1E15"},      {1E300, "1E300"},
+        {-1E16, "-1E16"},    {123456789012345678.0, "1.23456789012346E17"},
+        {0.00001, "0.00001"}, {0.000001, "1E-6"},
+        {-1.5E-7, "-1.5E-7"}, {999999999999999.0, "999999999999999.0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FloatToJSONText(c.value), QByteArray(c.text)) << c.text;
+
+    // Large integral values read back exactly.
+    for (double v : {1E15, 1E300, -1E16, 123456789012345.0}) {
+        TSample s;
+        s.Ratio = v;
+        TSample back;
+        back.FromString(Text(s), R);
+        EXPECT_EQ(back.Ratio, v) << Text(s).toStdString();
+    }
+}
+
+TEST(SerializationJSON, DateTimeDefaultsEnumerationsAndSets) {
+    TRich r;
+    r.When = EncodeDateTime(2024, 1, 31, 12);
+    r.Options = TRich::TOptions(TRich::opA | TRich::opC);
+    r.Shade = TRich::shLight;
+    r.Money = TCurrency::FromDouble(12.5);
+    r.Secret = QStringLiteral("never");
+    r.Maybe = QStringLiteral("hide");
+    const QString text = Text(r);
+    EXPECT_EQ(text, R"({"When":"2024-01-31T12:00:00.000Z","Shade":"shLight","Options":"[opA,opC]","Money":"12.5"})");
+
+    TRich back;
+    back.Size = 9;
+    back.FromString(text, R);
+    EXPECT_EQ(back.When, r.When);
+    EXPECT_EQ(back.Shade, TRich::shLight);
+    EXPECT_EQ(int(back.Options), TRich::opA | TRich::opC);
+    EXPECT_EQ(back.Money.Value, 125000);
+    EXPECT_EQ(back.Size, 5); // absent: the declared default
+
+    // The default value is left out; a zero differs from the default 5 and is written.
+    TRich d;
+    d.Shade = TRich::shDark;
+    d.Size = 0;
+    EXPECT_EQ(Text(d), R"({"Size":0})");
+    TRich none;
+    none.FromString(QStringLiteral("{}"), R);
+    EXPECT_EQ(none.When, NoDate);
+}
+
+TEST(SerializationJSON, Variants) {
+    struct Case {
+        TVariant value;
+        const char* text;
+        TVarType readType;
+    };
+    const Case cases[] = {
+        {TVariant(7), R"({"Value":7})", varInt64},
+        {TVariant(2.5), R"({"Value":"2.5"})", varUString},
+        {TVariant::Null(), R"({"Value":null})", varNull},
+        {TVariant(QStringLiteral("x\"é")), R"({"Value":"x\"\u00e9"})", varUString},
+        {TVariant(true), R"({"Value":true})", varBoolean},
+        {TVariant::FromDate(EncodeDateTime(2024, 1, 31, 12)),
+         R"({"Value":{"type":"date","value":"2024-01-31T12:00:00.000Z"}})", varDate},
+    };
+    for (const Case& c : cases) {
+        TRich r;
+        r.SetValue(c.value);
+        r.Shade = TRich::shDark;
+        EXPECT_EQ(Text(r), QString::fromUtf8(c.text));
+        TRich back;
+        back.FromString(QString::fromUtf8(c.text), R);
+        EXPECT_EQ(back.Value().VType(), c.readType) << c.text;
+    }
+    // An empty variant is left out under the usual set, and null without it.
+    TRich empty;
+    EXPECT_EQ(Text(empty, soJSON), QStringLiteral(R"({"Size":5,"Shade":"shDark","Options":"[]","Value":null,"Bytes":null,)"
+                                                  R"("Lines":{},"Big":0,"Unsigned":0,"Money":"0.0","Maybe":"",)"
+                                                  R"("Data":"","Child":{"Count":0,"Ratio":"0.0","Whole":"0.0",)"
+                                                  R"("Empty":"","Flag":false}})"));
+}
+
+TEST(SerializationJSON, VariantArraysAndByteArrays) {
+    TRich r;
+    r.Shade = TRich::shDark;
+    TVariant arr = TVariant::CreateArray(varInteger, 0, 2);
+    for (int i = 0; i < 3; ++i) arr.PutElement(i, TVariant(i + 1));
+    r.SetValue(arr);
+    r.Bytes = {1, 2, 3};
+    const QString text = Text(r);
+    EXPECT_EQ(text, R"({"Value":{"kind":"array","type":"int","value":"AQAAAAIAAAADAAAA"},)"
+                    R"("Bytes":{"kind":"array","type":"byte","value":"AQID"}})");
+    TRich back;
+    back.FromString(text, R);
+    ASSERT_TRUE(back.Value().IsArray());
+    EXPECT_EQ(back.Value().ArrayElementType(), varInteger);
+    ASSERT_EQ(back.Value().ArrayCount(), 3);
+    EXPECT_EQ(back.Value().GetElement(2).AsInteger(), 3);
+    EXPECT_EQ(back.Bytes, (TBytes{1, 2, 3}));
+
+    // Variant elements and plain JSON arrays.
+    TVariant mixed = TVariant::CreateArray(varVariant, 0, 1);
+    mixed.PutElement(0, TVariant(1));
+    mixed.PutElement(1, TVariant(QStringLiteral("a")));
+    r.SetValue(mixed);
+    r.Bytes.clear();
+    EXPECT_EQ(Text(r), R"({"Value":{"kind":"array","type":"variant","value":[1,"a"]}})");
+    EXPECT_EQ(Text(r, W | soSimpleVariant), R"({"Value":[1,"a"]})");
+    back.FromString(QStringLiteral(R"({"Value":[1,"a",null]})"), R);
+    ASSERT_EQ(back.Value().ArrayCount(), 3);
+    EXPECT_EQ(back.Value().GetElement(1).AsString(), QStringLiteral("a"));
+}
+
+TEST(SerializationJSON, SimpleListRootIsABareArray) {
+    TNamedList list;
+    list.Title = QStringLiteral("not written");
+    list.Add(QStringLiteral("a"), 1);
+    list.Add(QStringLiteral("b"));
+    const QString text = Text(list);
+    EXPECT_EQ(text, R"([{"Name":"a","Rank":1},{"Name":"b"}])");
+
+    TNamedList back;
+    back.Add(QStringLiteral("old"));
+    back.FromString(text, R);
+    ASSERT_EQ(back._Count(), 2);
+    EXPECT_EQ(back.Item(0)->Rank, 1);
+    EXPECT_EQ(back.Item(1)->Name, QStringLiteral("b"));
+
+    EXPECT_EQ(Text(list, W | soPrettyJSON),
+              QStringLiteral("[\r\n        {\r\n            \"Name\": \"a\",\r\n            \"Rank\": 1\r\n        },\r\n"
+                             "        {\r\n            \"Name\": \"b\"\r\n        }\r\n    ]\r\n"));
+    back.FromString(Text(list, W | soPrettyJSON), R);
+    EXPECT_EQ(back._Count(), 2);
+
+    TNamedList empty;
+    EXPECT_EQ(Text(empty), QStringLiteral("{}"));
+}
+
+TEST(SerializationJSON, ListThatIsNotSimpleCarriesItsProperties) {
+    TNamedList list(false);
+    list.Title = QStringLiteral("t");
+    list.Add(QStringLiteral("a"));
+    EXPECT_EQ(Text(list), R"({"items":[{"Name":"a"}],"Title":"t"})");
+    TNamedList back(false);
+    back.FromString(Text(list), R);
+    EXPECT_EQ(back.Title, QStringLiteral("t"));
+    EXPECT_EQ(back._Count(), 1);
+}
+
+TEST(SerializationJSON, CollectionsStringListsStreamsAndRenamedProperties) {
+    THolder h;
+    h.Name = QStringLiteral("h");
+    h.Fields()->Add()->Name = QStringLiteral("f1");
+    h.Pairs()->Add(QStringLiteral("p"), 2);
+    const QString text = Text(h);
+    EXPECT_EQ(text, R"({"Name":"h","Fields":[{"Name":"f1"}],"Pairs":[{"Name":"p","Rank":2}]})");
+    THolder back;
+    back.FromString(text, R);
+    EXPECT_EQ(back.Name, QStringLiteral("h"));
+    ASSERT_EQ(back.Fields()->Count(), 1);
+    EXPECT_EQ(back.Fields()->Get(0)->Name, QStringLiteral("f1"));
+    EXPECT_TRUE(back.Fields()->Get(0)->SawLoading);
+    EXPECT_EQ(back.Pairs()->Item(0)->Rank, 2);
+
+    TRich r;
+    r.Shade = TRich::shDark;
+    r.Lines = QStringList{QStringLiteral("x"), QStringLiteral("y")};
+    r.Data()->WriteBuffer(QByteArray("abc"));
+    r.Child()->Count = 3;
+    const QString rich = Text(r);
+    EXPECT_EQ(rich, R"({"Lines":{"item0":"x","item1":"y"},"Data":"YWJj","Child":{"Count":3}})");
+    EXPECT_EQ(r.Data()->Position(), 0);
+    TRich rb;
+    rb.FromString(rich, R);
+    EXPECT_EQ(rb.Lines, r.Lines);
+    EXPECT_EQ(rb.Data()->Bytes(), QByteArray("abc"));
+    EXPECT_EQ(rb.Child()->Count, 3);
+
+    // Missing properties with a setter are reset; those without one keep their value, objects
+    // and streams included; an element of a read-only property is ignored.
+    rb.FromString(QStringLiteral(R"({"ReadOnly":"ignored"})"), R);
+    EXPECT_TRUE(rb.Lines.isEmpty());
+    EXPECT_EQ(rb.Child()->Count, 3);
+    EXPECT_EQ(rb.Data()->Size(), 3);
+}
+
+TEST(SerializationJSON, StoredFunctionsAndReadOnlyProperties) {
+    TRich r;
+    r.Shade = TRich::shDark;
+    r.Maybe = QStringLiteral("show");
+    r.Secret = QStringLiteral("s");
+    EXPECT_EQ(Text(r), R"({"Maybe":"show"})");
+}
+
+TEST(SerializationJSON, SignatureOnlyWhenAsked) {
+    TSample s;
+    s.Count = 1;
+    EXPECT_EQ(Text(s, W | soSignature), R"({"signature":{"version":"4.0","className":"TSample"},"Count":1})");
+}
+
+TEST(SerializationJSON, ConversionErrorLeavesTheObjectAsItWas) {
+    TSample s;
+    s.Count = 1;
+    s.Ratio = 3;
+    s.Empty = QStringLiteral("keep");
+    try {
+        s.FromString(QStringLiteral(R"({"Ratio":"1.5","Count":"abc"})"), R);
+        FAIL() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'abc' is not a valid integer value"));
+    }
+    EXPECT_EQ(s.Count, 1);
+    EXPECT_EQ(s.Ratio, 3);                   // not half-read
+    EXPECT_EQ(s.Empty, QStringLiteral("keep")); // no reset of the unseen
+    EXPECT_FALSE(s.IsLoading());
+
+    TRich r;
+    EXPECT_THROW(r.FromString(QStringLiteral(R"({"Shade":"shPurple"})"), R), EConvertError);
+    EXPECT_THROW(r.FromString(QStringLiteral(R"({"Options":"[opA,opZ]"})"), R), EConvertError);
+    EXPECT_THROW(r.FromString(QStringLiteral(R"({"Value":{"type":"weird","value":"1"}})"), R), ESerializationError);
+    EXPECT_THROW(r.FromString(QStringLiteral(R"({"Child":{"Count":"x"}})"), R), EConvertError);
+    EXPECT_EQ(r.Shade, TRich::shDark);
+}
+
+TEST(SerializationJSON, DamagedTextsRaiseAndTouchNothing) {
+    const char* texts[] = {
+        R"({"Count":5,)",          // truncated
+        R"({"Count":5 "Flag":true})", // damaged
+        R"([1,2])",                // an array where an object is expected
+        R"("text")",               // not an object
+        "",                        // nothing
+        R"({"Count":5} trailing)", // garbage after the object
+        "\x01\x02\xff",            // not text at all
+    };
+    for (const char* t : texts) {
+        TSample s;
+        s.Count = 42;
+        s.Empty = QStringLiteral("keep");
+        EXPECT_THROW(s.FromString(QString::fromLatin1(t), R), EJSONParseException) << t;
+        EXPECT_EQ(s.Count, 42);
+        EXPECT_EQ(s.Empty, QStringLiteral("keep"));
+    }
+    // Nesting far beyond anything the system writes is refused, not followed.
+    TNamedList list;
+    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    EXPECT_THROW(list.FromString(deep, R), EJSONParseException);
+}
+
+TEST(SerializationJSON, ReadsForeignDocumentsByName) {
+    // Members of other classes are ignored; names match without regard to case.
+    TSample s;
+    s.FromString(QStringLiteral(R"({"count":4,"Other":{"x":[1,2]},"FLAG":true})"), R);
+    EXPECT_EQ(s.Count, 4);
+    EXPECT_TRUE(s.Flag);
+    // Texts with non-ASCII characters come out as escapes and go back in as they were.
+    TNamed n;
+    n.Name = QStringLiteral("Zoë 東京 \U0001F600\t");
+    const QString text = n.ToString(W);
+    EXPECT_EQ(text, QStringLiteral(R"({"Name":"Zo\u00eb \u6771\u4eac \ud83d\ude00\t"})"));
+    TNamed back;
+    back.FromString(text, R);
+    EXPECT_EQ(back.Name, n.Name);
+}
+
+TEST(SerializationJSON, MemoryStreamIsParsedWhole) {
+    // A memory stream written and handed over without rewinding still reads.
+    TSample s;
+    s.Count = 8;
+    TMemoryStream m;
+    s.SaveToStream(m, W);
+    TSample back;
+    back.LoadFromStream(m, R);
+    EXPECT_EQ(back.Count, 8);
+}
+
+TEST(SerializationContext, AbstractOperationsRaise) {
+    TSerializationContext base(0);
+    EXPECT_EQ(base.Options(), 0);
+    TSerializationChildElementInfo info;
+    EXPECT_THROW(base.GetChildElementInfo(nullptr, 0, info), EAbstractError);
+    EXPECT_THROW(base.WriteInteger(nullptr, "x", 1, saValue), EAbstractError);
+}
+
+TEST(SerializationContext, TrimShortRight) {
+    EXPECT_EQ(TrimShortRight("items", 's'), QByteArray("item"));
+    EXPECT_EQ(TrimShortRight("Fields", 's'), QByteArray("Field"));
+    EXPECT_EQ(TrimShortRight("address", 's'), QByteArray("addre"));
+    EXPECT_EQ(TrimShortRight("ss", 's'), QByteArray());
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// Small reflected classes that the serializer and root-class tests read and write.
+#pragma once
+
+#include "Common.Classes.h"
+#include "Common.Stream.h"
+
+#include <memory>
+#include <vector>
+
+// The usual mix of simple property types, in a fixed order.
+class TSample : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TSample)
+    Q_PROPERTY(int Count MEMBER Count)
+    Q_PROPERTY(double Ratio MEMBER Ratio)
+    Q_PROPERTY(double Whole MEMBER Whole)
+    Q_PROPERTY(QString Empty MEMBER Empty)
+    Q_PROPERTY(bool Flag MEMBER Flag)
+public:
+    int Count = 0;
+    double Ratio = 0;
+    double Whole = 0;
+    QString Empty;
+    bool Flag = false;
+};
+
+// Everything else the driver knows: dates, defaults, enumerations, sets, variants, arrays,
+// string lists, streams and nested objects.
+class TRich : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TRich)
+    Q_CLASSINFO("QV:DateTime", "When")
+    Q_CLASSINFO("QV:Default:Size", "5")
+    Q_CLASSINFO("QV:Default:Shade", "shDark")
+    Q_CLASSINFO("QV:Stored:Secret", "false")
+    Q_CLASSINFO("QV:Stored:Maybe", "IsMaybeStored")
+public:
+    enum TOption { opA = 1, opB = 2, opC = 4 };
+    Q_ENUM(TOption)
+    Q_DECLARE_FLAGS(TOptions, TOption)
+    Q_FLAG(TOptions)
+    enum TShade { shLight, shDark };
+    Q_ENUM(TShade)
+
+private:
+    Q_PROPERTY(double When MEMBER When)
+    Q_PROPERTY(int Size MEMBER Size)
+    Q_PROPERTY(TShade Shade MEMBER Shade)
+    Q_PROPERTY(TOptions Options READ GetOptions WRITE SetOptions)
+    Q_PROPERTY(TVariant Value READ Value WRITE SetValue)
+    Q_PROPERTY(TBytes Bytes MEMBER Bytes)
+    Q_PROPERTY(QStringList Lines MEMBER Lines)
+    Q_PROPERTY(qint64 Big MEMBER Big)
+    Q_PROPERTY(quint32 Unsigned MEMBER Unsigned)
+    Q_PROPERTY(TCurrency Money MEMBER Money)
+    Q_PROPERTY(QString Secret MEMBER Secret)
+    Q_PROPERTY(QString Maybe MEMBER Maybe)
+    Q_PROPERTY(QString ReadOnly READ ReadOnly)
+    Q_PROPERTY(TMemoryStream* Data READ Data)
+    Q_PROPERTY(TSample* Child READ Child)
+
+public:
+    TRich() : fData(std::make_unique<TMemoryStream>()), fChild(std::make_unique<TSample>()) {}
+    TVariant Value() const { return fValue; }
+    void SetValue(const TVariant& v) { fValue = v; }
+    QString ReadOnly() const { return QStringLiteral("fixed"); }
+    TMemoryStream* Data() const { return fData.get(); }
+    TOptions GetOptions() const { return Options; }
+    void SetOptions(TOptions value) { Options = value; }
+    TSample* Child() const { return fChild.get(); }
+    Q_INVOKABLE bool IsMaybeStored() const { return Maybe != QLatin1String("hide"); }
+
+    double When = NoDate;
+    int Size = 5;
+    TShade Shade = shDark;
+    TOptions Options;
+    TBytes Bytes;
+    QStringList Lines;
+    qint64 Big = 0;
+    quint32 Unsigned = 0;
+    TCurrency Money;
+    QString Secret;
+    QString Maybe;
+
+private:
+    TVariant fValue;
+    std::unique_ptr<TMemoryStream> fData;
+    std::unique_ptr<TSample> fChild;
+};
+
+class TNamed : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TNamed)
+    Q_PROPERTY(QString Name MEMBER Name)
+    Q_PROPERTY(int Rank MEMBER Rank)
+public:
+    QString Name;
+    int Rank = 0;
+};
+
+// A list object: with `simple` it is nothing but its list.
+class TNamedList : public TYRPersistent, public IListSerialization {
+    Q_GADGET
+    QV_OBJECT(TNamedList)
+    Q_PROPERTY(QString Title MEMBER Title)
+public:
+    explicit TNamedList(bool simple = true) : fSimple(simple) {}
+    int32_t _AddRef() noexcept override { return -1; }
+    int32_t _Release() noexcept override { return -1; }
+    TObject* _Add() override {
+        fItems.push_back(std::make_unique<TNamed>());
+        return fItems.back().get();
+    }
+    TObject* _Items(int32_t index) override { return fItems[size_t(index)].get(); }
+    int32_t _Count() override { return int32_t(fItems.size()); }
+    void _Clear() override { fItems.clear(); }
+    bool _IsSimpleList() override { return fSimple; }
+
+    TNamed* Add(const QString& name, int rank = 0) {
+        auto* n = static_cast<TNamed*>(_Add());
+        n->Name = name;
+        n->Rank = rank;
+        return n;
+    }
+    TNamed* Item(int i) const { return fItems[size_t(i)].get(); }
+
+    QString Title;
+
+private:
+    bool fSimple;
+    std::vector<std::unique_ptr<TNamed>> fItems;
+};
+
+class TNamedItem : public TYRCollectionItem {
+    Q_GADGET
+    QV_OBJECT(TNamedItem)
+    Q_PROPERTY(QString Name READ GetName WRITE SetName)
+public:
+    QString GetName() const { return Name; }
+    void SetName(const QString& value) {
+        Name = value;
+        SawLoading = IsLoading();
+    }
+    explicit TNamedItem(TCollection* collection) : TYRCollectionItem(collection) {}
+    void Assign(TPersistent* source) override {
+        if (auto* other = dynamic_cast<TNamedItem*>(source)) {
+            Name = other->Name;
+            return;
+        }
+        TYRCollectionItem::Assign(source);
+    }
+    QString Name;
+    // What the item saw of its chain while its name was set by the reader.
+    bool SawLoading = false;
+};
+
+class TNamedItems : public TYRCollection<TNamedItem> {
+public:
+    using TYRCollection::TYRCollection;
+};
+
+// An object that holds a collection and renames its properties on the way out and in.
+class THolder : public TYRPersistent, public ISerialization {
+    Q_GADGET
+    QV_OBJECT(THolder)
+    Q_PROPERTY(QString __Name MEMBER Name)
+    Q_PROPERTY(TNamedItems* Fields READ Fields)
+    Q_PROPERTY(TNamedList* Pairs READ Pairs)
+public:
+    THolder() : fFields(std::make_unique<TNamedItems>(this)), fPairs(std::make_unique<TNamedList>(true)) {}
+    int32_t _AddRef() noexcept override { return -1; }
+    int32_t _Release() noexcept override { return -1; }
+    QByteArray _MapProperty(const QByteArray& name, bool writing) override {
+        if (writing) return name.startsWith("__") ? name.mid(2) : name;
+        return name == "Name" ? QByteArray("__Name") : name;
+    }
+    TNamedItems* Fields() const { return fFields.get(); }
+    TNamedList* Pairs() const { return fPairs.get(); }
+    QString Name;
+
+private:
+    std::unique_ptr<TNamedItems> fFields;
+    std::unique_ptr<TNamedList> fPairs;
+};

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <shared_mutex>
@@ -44,6 +45,16 @@ public:
     TSmartPointer() noexcept = default;
     TSmartPointer(std::nullptr_t) noexcept {}
     TSmartPointer(T* obj) { Attach(obj); }
+    TSmartPointer(const TSmartPointer&) = default;
+    TSmartPointer(TSmartPointer&& other) noexcept
+        : _obj(std::exchange(other._obj, nullptr)), _intf(std::move(other._intf)) {}
+    TSmartPointer& operator=(const TSmartPointer&) = default;
+    TSmartPointer& operator=(TSmartPointer&& other) noexcept {
+        if (this == &other) return *this;
+        _intf = std::move(other._intf);
+        _obj = std::exchange(other._obj, nullptr);
+        return *this;
+    }
 
     static TSmartPointer From(T* obj) { return TSmartPointer(obj); }
     // Creates a T with its default constructor and owns it.
@@ -59,17 +70,16 @@ public:
     }
 
     // Owns obj in place of the current object; the old token is released first, which may free the
-    // old object.
+    // old object. Attaching the object already held changes nothing (releasing first would free
+    // the very object about to be owned).
     void Attach(T* obj) {
+        if (obj && obj == _obj && _intf) return;
         Release();
         if (!obj) return;
-        if (TInterfacedObject* counted = AsCounted(obj)) {
+        if (TInterfacedObject* counted = AsCounted(obj))
             _intf = counted;
-        } else {
-            // The destroyer is built before _obj is set, so a failed allocation leaves the value empty
-            // and obj with its caller.
+        else
             _intf = new TSmartPointerDestroyer<T>(obj);
-        }
         _obj = obj;
     }
 
@@ -327,8 +337,6 @@ private:
 // overrides ValueNotify must Clear in its own destructor, since the base's cannot reach it.
 template <class K, class V> class TDictionary {
 public:
-    using TPair = std::pair<const K, V>;
-
     TDictionary() = default;
     TDictionary(const TDictionary&) = delete;
     TDictionary& operator=(const TDictionary&) = delete;
@@ -347,7 +355,8 @@ public:
         if (added) return ValueNotify(it->second, TListNotification::cnAdded);
         // Storing the value a key already holds changes nothing; reporting it as removed would let
         // an owning dictionary free the value it keeps.
-        if (it->second == value) return;
+        if constexpr (std::equality_comparable<V>)
+            if (it->second == value) return;
         V old = std::exchange(it->second, std::move(value));
         ValueNotify(old, TListNotification::cnRemoved);
         ValueNotify(it->second, TListNotification::cnAdded);

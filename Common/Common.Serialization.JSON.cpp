@@ -38,17 +38,20 @@ public:
         return p;
     }
     void Reset() {
-        // Keep the first chunk for the next document; a context serves many objects in a row.
-        if (fChunks.size() > 1) {
-            fChunks.resize(1);
-            fSizes.resize(1);
-        }
+        // A context serves many objects in a row: keep the chunks for the next document, up to a
+        // bound, so that big documents do not pin their memory for ever.
+        size_t kept = 0, total = 0;
+        while (kept < fChunks.size() && total + fSizes[kept] <= KeepBytes) total += fSizes[kept++];
+        if (kept == 0 && !fChunks.empty()) kept = 1;
+        fChunks.resize(kept);
+        fSizes.resize(kept);
         fCurrent = 0;
         fUsed = 0;
         fChunkSize = fSizes.empty() ? 0 : fSizes[0];
     }
 
 private:
+    static constexpr size_t KeepBytes = 8u << 20;
     void NewChunk(size_t atLeast) {
         if (fCurrent + 1 < fChunks.size() && fSizes[fCurrent + 1] >= atLeast) {
             ++fCurrent;
@@ -65,7 +68,7 @@ private:
 
     std::vector<std::unique_ptr<char[]>> fChunks;
     std::vector<size_t> fSizes;
-    size_t fCurrent = 0;
+    size_t fCurrent = 0; // chunk in use
     size_t fUsed = 0;
     size_t fChunkSize = 0;
 };
@@ -138,7 +141,7 @@ struct TJSONSerializationContext::TDocument {
         n->Wide = true;
         n->Len = uint32_t(s.size());
         auto* p = Arena.AllocArray<char16_t>(size_t(s.size()) + 1);
-        if (!s.isEmpty()) std::memcpy(p, s.utf16(), size_t(s.size()) * 2);
+        if (!s.isEmpty()) std::memcpy(p, s.constData(), size_t(s.size()) * 2);
         p[s.size()] = 0;
         n->Text = p;
         return n;
@@ -161,56 +164,75 @@ using TDocument = TJSONSerializationContext::TDocument;
 // ---------------------------------------------------------------------------------------------
 // Number and Base64 texts
 
-QByteArray FloatToJSONText(double value) {
-    if (!std::isfinite(value)) {
-        if (std::isnan(value)) return QByteArrayLiteral("NAN");
-        return value > 0 ? QByteArrayLiteral("INF") : QByteArrayLiteral("-INF");
-    }
-    if (value == 0) return QByteArrayLiteral("0.0");
+namespace {
+// Writes the float text into buf (at least 32 bytes); returns its length.
+size_t FloatToJSONChars(double value, char* buf) {
+    auto put = [buf](const char* t) {
+        const size_t n = std::strlen(t);
+        std::memcpy(buf, t, n);
+        return n;
+    };
+    if (!std::isfinite(value)) return put(std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF");
+    if (value == 0) return put("0.0");
     // 15 significant digits in scientific form, then laid out as the general format does.
     char sci[40];
     auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
-    std::string_view s(sci, size_t(r.ptr - sci));
-    const bool negative = s[0] == '-';
-    if (negative) s.remove_prefix(1);
-    const size_t e = s.find('e');
+    const char* p = sci;
+    const char* end = r.ptr;
+    char* o = buf;
+    if (*p == '-') {
+        *o++ = '-';
+        ++p;
+    }
+    const char* e = static_cast<const char*>(std::memchr(p, 'e', size_t(end - p)));
     int exponent = 0;
-    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
-    std::string digits;
-    digits.reserve(16);
-    digits += s[0];
-    digits.append(s.substr(2, e - 2));
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
+    char digits[16];
+    size_t nd = 0;
+    digits[nd++] = p[0];
+    for (const char* d = p + 2; d < e; ++d) digits[nd++] = *d;
+    while (nd > 1 && digits[nd - 1] == '0') --nd;
 
-    std::string out;
-    if (negative) out += '-';
     if (exponent >= 15 || std::fabs(value) < 0.00001) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1);
+        *o++ = digits[0];
+        if (nd > 1) {
+            *o++ = '.';
+            std::memcpy(o, digits + 1, nd - 1);
+            o += nd - 1;
         }
-        out += 'E';
-        out += std::to_string(exponent);
-        return QByteArray::fromStdString(out);
+        *o++ = 'E';
+        o = std::to_chars(o, o + 8, exponent).ptr;
+        return size_t(o - buf);
     }
     if (exponent < 0) {
-        out += "0.";
-        out.append(size_t(-exponent - 1), '0');
-        out += digits;
-        return QByteArray::fromStdString(out);
+        *o++ = '0';
+        *o++ = '.';
+        for (int z = 0; z < -exponent - 1; ++z) *o++ = '0';
+        std::memcpy(o, digits, nd);
+        o += nd;
+        return size_t(o - buf);
     }
     const size_t intDigits = size_t(exponent) + 1;
-    if (digits.size() <= intDigits) {
-        out += digits;
-        out.append(intDigits - digits.size(), '0');
-        out += ".0";
+    if (nd <= intDigits) {
+        std::memcpy(o, digits, nd);
+        o += nd;
+        for (size_t z = nd; z < intDigits; ++z) *o++ = '0';
+        *o++ = '.';
+        *o++ = '0';
     } else {
-        out.append(digits, 0, intDigits);
-        out += '.';
-        out.append(digits, intDigits);
+        std::memcpy(o, digits, intDigits);
+        o += intDigits;
+        *o++ = '.';
+        std::memcpy(o, digits + intDigits, nd - intDigits);
+        o += nd - intDigits;
     }
-    return QByteArray::fromStdString(out);
+    return size_t(o - buf);
+}
+} // namespace
+
+QByteArray FloatToJSONText(double value) {
+    char buf[40];
+    return QByteArray(buf, qsizetype(FloatToJSONChars(value, buf)));
 }
 
 QByteArray EncodeBase64Lines(const void* data, qsizetype size) {
@@ -229,10 +251,54 @@ QByteArray EncodeBase64Lines(const void* data, qsizetype size) {
 // Text output
 
 namespace {
+// A growable output buffer without the per-character bookkeeping of std::string.
+class TOutText {
+public:
+    void clear() { fLen = 0; }
+    const char* data() const { return fData.get(); }
+    size_t size() const { return fLen; }
+    size_t capacity() const { return fCap; }
+    char* Reserve(size_t n) {
+        if (fLen + n > fCap) Grow(n);
+        return fData.get() + fLen;
+    }
+    void Commit(size_t n) { fLen += n; }
+    TOutText& operator+=(char c) {
+        *Reserve(1) = c;
+        ++fLen;
+        return *this;
+    }
+    TOutText& operator+=(const char* t) {
+        append(t, std::strlen(t));
+        return *this;
+    }
+    void append(const char* t, size_t n) {
+        std::memcpy(Reserve(n), t, n);
+        fLen += n;
+    }
+    void append(size_t n, char c) {
+        std::memset(Reserve(n), c, n);
+        fLen += n;
+    }
+    QByteArray ToBytes() const { return QByteArray(data(), qsizetype(fLen)); }
+
+private:
+    void Grow(size_t n) {
+        const size_t cap = std::max(fCap * 2, fLen + n + 4096);
+        std::unique_ptr<char[]> fresh(new char[cap]);
+        if (fLen) std::memcpy(fresh.get(), fData.get(), fLen);
+        fData = std::move(fresh);
+        fCap = cap;
+    }
+    std::unique_ptr<char[]> fData;
+    size_t fLen = 0;
+    size_t fCap = 0;
+};
+
 class TJsonOut {
 public:
-    explicit TJsonOut(bool pretty) : fPretty(pretty) {}
-    std::string Text;
+    TJsonOut(bool pretty, TOutText& text) : Text(text), fPretty(pretty) {}
+    TOutText& Text;
 
     void Value(const TNode* n, int depth) {
         switch (n->K) {
@@ -306,12 +372,15 @@ private:
     static bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
     void String(const char16_t* s, uint32_t n) {
         Text += '"';
-        for (uint32_t i = 0; i < n; ++i) {
-            const char16_t c = s[i];
-            if (c < 0x80 && Plain(uint8_t(c)))
-                Text += char(c);
-            else
-                Escaped(c); // surrogate halves are written one by one, which is what they are
+        uint32_t i = 0;
+        while (i < n) {
+            // Runs of plain ASCII are narrowed in one go.
+            char* out = Text.Reserve(n - i);
+            uint32_t j = i;
+            while (j < n && s[j] < 0x80 && Plain(uint8_t(s[j]))) *out++ = char(s[j++]);
+            Text.Commit(j - i);
+            if (j < n) Escaped(s[j++]); // surrogate halves are written one by one, which is what they are
+            i = j;
         }
         Text += '"';
     }
@@ -480,18 +549,22 @@ template <class I> bool ParseInt(std::string_view text, I& out) {
         neg = s[0] == '-';
         s.remove_prefix(1);
     }
-    int base = 10;
-    if (!s.empty() && s[0] == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
     if (s.empty()) return false;
     uint64_t mag = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), mag, base);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    if (s[0] == '$' || (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))) {
+        s.remove_prefix(s[0] == '$' ? 1 : 2);
+        auto r = std::from_chars(s.data(), s.data() + s.size(), mag, 16);
+        if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    } else {
+        // Decimal digits, the common case, without the generic parser.
+        if (s.size() > 20) return false;
+        for (char c : s) {
+            if (c < '0' || c > '9') return false;
+            const uint64_t next = mag * 10 + uint64_t(c - '0');
+            if (next / 10 != mag) return false;
+            mag = next;
+        }
+    }
     if constexpr (std::is_signed_v<I>) {
         const uint64_t limit = uint64_t(std::numeric_limits<I>::max()) + (neg ? 1 : 0);
         if (mag > limit) return false;
@@ -588,9 +661,10 @@ TVarType ArrayTypeFromName(std::string_view name) {
 bool IsStringType(TVarType t) { return t == varOleStr || t == varString || t == varUString; }
 
 QByteArray NodeText(const TNode* n) {
-    TJsonOut out(false);
+    TOutText text;
+    TJsonOut out(false, text);
     out.Value(n, 0);
-    return QByteArray::fromStdString(out.Text);
+    return text.ToBytes();
 }
 
 bool ReadVariantNode(const TNode* n, TVariant& value);
@@ -731,12 +805,34 @@ bool ReadVariantNode(const TNode* n, TVariant& value) {
 // ---------------------------------------------------------------------------------------------
 // The context
 
+namespace {
+// Each request writes and reads a few documents: a thread keeps one spare document (with its
+// arena) and one output buffer, so that a new context does not start from an empty heap.
+thread_local std::unique_ptr<TDocument> tSpareDocument;
+thread_local TOutText tOutput;
+constexpr size_t KeepOutputBytes = 8u << 20;
+
+TOutText& OutputBuffer() {
+    tOutput.clear();
+    return tOutput;
+}
+void ReleaseOutputBuffer() {
+    if (tOutput.capacity() > KeepOutputBytes) tOutput = TOutText();
+}
+} // namespace
+
 TJSONSerializationContext::TJSONSerializationContext(TSerializationOptions options)
-    : TSerializationContext(options), fDoc(std::make_unique<TDocument>()) {
+    : TSerializationContext(options), fDoc(tSpareDocument ? std::move(tSpareDocument) : std::make_unique<TDocument>()) {
     fDoc->ResetRoot();
 }
 
-TJSONSerializationContext::~TJSONSerializationContext() = default;
+TJSONSerializationContext::~TJSONSerializationContext() {
+    if (!tSpareDocument) {
+        fDoc->Arena.Reset();
+        fDoc->Root = nullptr;
+        tSpareDocument = std::move(fDoc);
+    }
+}
 
 std::unique_ptr<TSerializationContext> TJSONSerializationContext::Create(TSerializationOptions options) {
     return std::make_unique<TJSONSerializationContext>(options);
@@ -801,8 +897,8 @@ TNode* VariantNode(TDocument& doc, const TVariant& v, TSerializationOptions opti
     case varSingle:
     case varDouble:
     case varCurrency: {
-        const QByteArray t = FloatToJSONText(v.AsDouble());
-        return doc.NarrowString(t.constData(), size_t(t.size()));
+        char buf[40];
+        return doc.NarrowString(buf, FloatToJSONChars(v.AsDouble(), buf));
     }
     case varDate: {
         const double d = v.RawDouble();
@@ -870,8 +966,8 @@ TElement TJSONSerializationContext::WriteDateTime(TElement block, const QByteArr
     return Add(*fDoc, block, name, fDoc->NarrowString(iso.constData(), size_t(iso.size())));
 }
 TElement TJSONSerializationContext::WriteDouble(TElement block, const QByteArray& name, double value, TSerializationAtributes) {
-    const QByteArray t = FloatToJSONText(value);
-    return Add(*fDoc, block, name, fDoc->NarrowString(t.constData(), size_t(t.size())));
+    char buf[40];
+    return Add(*fDoc, block, name, fDoc->NarrowString(buf, FloatToJSONChars(value, buf)));
 }
 TElement TJSONSerializationContext::WriteAnsiChar(TElement block, const QByteArray& name, char value, TSerializationAtributes) {
     return Add(*fDoc, block, name, fDoc->NarrowString(&value, 1));
@@ -1135,14 +1231,15 @@ void TJSONSerializationContext::Read(TStream& stream, TObject* instance) {
 }
 
 QByteArray TJSONSerializationContext::DocumentText() {
-    TJsonOut out(fOptions & soPrettyJSON);
+    TOutText text;
+    TJsonOut out(fOptions & soPrettyJSON, text);
     out.Value(fDoc->Root, 0);
-    return QByteArray::fromStdString(out.Text);
+    return text.ToBytes();
 }
 
 void TJSONSerializationContext::Write(TStream& stream, TObject* instance) {
     const bool pretty = fOptions & soPrettyJSON;
-    TJsonOut out(pretty);
+    TJsonOut out(pretty, OutputBuffer());
     const TNode* root = fDoc->Root;
     if (IsSimpleArray(instance) && root->Count == 1) {
         const QByteArray items = ItemsName(instance);
@@ -1154,15 +1251,18 @@ void TJSONSerializationContext::Write(TStream& stream, TObject* instance) {
             out.Value(root, 0);
             const size_t prefix = size_t(items.size()) + (pretty ? 11 : 4);
             stream.WriteBuffer(out.Text.data() + prefix, int64_t(out.Text.size() - prefix - 1));
+            ReleaseOutputBuffer();
             return;
         }
     }
     out.Value(root, 0);
     stream.WriteBuffer(out.Text.data(), int64_t(out.Text.size()));
+    ReleaseOutputBuffer();
 }
 
 QByteArray TJSONSerializationContext::VariantToJSON(const TVariant& value) {
-    TJsonOut out(false);
+    TOutText text;
+    TJsonOut out(false, text);
     if (value.VType() == varUnknown || value.VType() == varDispatch) {
         TObject* obj = dynamic_cast<TObject*>(value.RawInterface());
         Clear();
@@ -1171,5 +1271,5 @@ QByteArray TJSONSerializationContext::VariantToJSON(const TVariant& value) {
     } else {
         out.Value(VariantNode(*fDoc, value, fOptions, false), 0);
     }
-    return QByteArray::fromStdString(out.Text);
+    return text.ToBytes();
 }

@@ -532,6 +532,47 @@ bool IsOrdinalKind(TPropKind k) {
     }
 }
 
+// The interfaces and bases that the driver asks every object for. A cross-cast is costly and its
+// result depends only on the object's dynamic type, so the pointer adjustments are kept per type.
+constexpr ptrdiff_t NoCast = PTRDIFF_MIN;
+struct TCasts {
+    const std::type_info* Type = nullptr;
+    ptrdiff_t List = NoCast;
+    ptrdiff_t Serial = NoCast;
+    ptrdiff_t Coll = NoCast;
+    ptrdiff_t Stream = NoCast;
+};
+
+template <class I> ptrdiff_t Delta(TObject* o) {
+    I* p = dynamic_cast<I*>(o);
+    return p ? reinterpret_cast<char*>(p) - reinterpret_cast<char*>(o) : NoCast;
+}
+
+const TCasts& CastsOf(TObject* o) {
+    thread_local TCasts cache[16];
+    thread_local unsigned next = 0;
+    const std::type_info* t = &typeid(*o);
+    for (const TCasts& c : cache)
+        if (c.Type == t) return c;
+    TCasts& c = cache[next++ % 16];
+    c.Type = t;
+    c.List = Delta<IListSerialization>(o);
+    c.Serial = Delta<ISerialization>(o);
+    c.Coll = Delta<TCollection>(o);
+    c.Stream = Delta<TStream>(o);
+    return c;
+}
+
+template <class I> I* Cast(TObject* o, ptrdiff_t TCasts::*which) {
+    if (!o) return nullptr;
+    const ptrdiff_t d = CastsOf(o).*which;
+    return d == NoCast ? nullptr : reinterpret_cast<I*>(reinterpret_cast<char*>(o) + d);
+}
+IListSerialization* AsList(TObject* o) { return Cast<IListSerialization>(o, &TCasts::List); }
+ISerialization* AsSerialization(TObject* o) { return Cast<ISerialization>(o, &TCasts::Serial); }
+TCollection* AsCollection(TObject* o) { return Cast<TCollection>(o, &TCasts::Coll); }
+TStream* AsStream(TObject* o) { return Cast<TStream>(o, &TCasts::Stream); }
+
 bool HasNoPublishedProperties(const TObject* obj) { return GetClassProps(obj->GetMetaObject()).Props.empty(); }
 
 const QByteArray& ItemsLiteral() {
@@ -603,21 +644,21 @@ void TSerializationContext::Clear() { Abstract(); }
 
 bool TSerializationContext::IsSimpleArray(TObject* instance) {
     if (!instance) return false;
-    if (auto* list = dynamic_cast<IListSerialization*>(instance)) return list->_IsSimpleList();
+    if (auto* list = AsList(instance)) return list->_IsSimpleList();
     return HasNoPublishedProperties(instance);
 }
 
 QByteArray TSerializationContext::ItemsName(TObject* instance) {
-    if (auto* s = dynamic_cast<ISerialization*>(instance)) return s->_MapProperty(ItemsLiteral(), true);
+    if (auto* s = AsSerialization(instance)) return s->_MapProperty(ItemsLiteral(), true);
     return ItemsLiteral();
 }
 
 void TSerializationContext::WriteObject(TElement element, TObject* instance) {
     if (!instance) return;
-    auto* list = dynamic_cast<IListSerialization*>(instance);
+    auto* list = AsList(instance);
     if (list)
         WriteList(element, list, ItemsName(instance));
-    else if (auto* coll = dynamic_cast<TCollection*>(instance))
+    else if (auto* coll = AsCollection(instance))
         WriteCollection(element, coll, ItemsName(instance));
     if (!(list && list->_IsSimpleList())) WriteProperties(element, instance);
 }
@@ -652,15 +693,15 @@ TElement TSerializationContext::WriteCollection(TElement block, TCollection* col
 }
 
 void TSerializationContext::WriteProperties(TElement block, TObject* instance) {
-    ISerialization* s = dynamic_cast<ISerialization*>(instance);
+    ISerialization* s = AsSerialization(instance);
     for (const TPropInfo& prop : GetClassProps(instance->GetMetaObject()).Props)
         if (prop.IsStored(instance)) WriteProperty(block, instance, s, prop);
 }
 
 TElement TSerializationContext::WritePropertyObject(TElement block, const QByteArray& name, TObject* object) {
     const bool ignoreEmpty = Effective(soIgnoreEmptyValues);
-    auto* list = object ? dynamic_cast<IListSerialization*>(object) : nullptr;
-    auto* coll = object && !list ? dynamic_cast<TCollection*>(object) : nullptr;
+    auto* list = AsList(object);
+    auto* coll = list ? nullptr : AsCollection(object);
     if (ignoreEmpty) {
         if (!object) return nullptr;
         if (coll && coll->Count() == 0) return nullptr;
@@ -683,7 +724,9 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
     const bool isRef = prop.Kind == TPropKind::Object || prop.Kind == TPropKind::Interface;
     if (!prop.HasGetter || !(prop.HasSetter || isRef)) return;
     const bool ignoreEmpty = Effective(soIgnoreEmptyValues);
-    const QByteArray name = serialization ? serialization->_MapProperty(prop.Name, true) : prop.Name;
+    QByteArray mapped;
+    if (serialization) mapped = serialization->_MapProperty(prop.Name, true);
+    const QByteArray& name = serialization ? mapped : prop.Name;
 
     if (IsOrdinalKind(prop.Kind)) {
         const int64_t v = GetOrdProp(instance, prop);
@@ -763,7 +806,7 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
     }
     case TPropKind::Object: {
         TObject* obj = GetObjectProp(instance, prop);
-        if (auto* stream = dynamic_cast<TStream*>(obj); stream || (!obj && prop.ObjectClass->inherits(&TStream::staticMetaObject))) {
+        if (auto* stream = AsStream(obj); stream || (!obj && prop.ObjectClass->inherits(&TStream::staticMetaObject))) {
             const int64_t size = stream ? stream->Size() : 0;
             if (ignoreEmpty && size == 0) return;
             if (size == 0) {
@@ -809,9 +852,9 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
 
 void TSerializationContext::ReadObject(TElement element, TObject* instance) {
     if (!instance) return;
-    if (auto* list = dynamic_cast<IListSerialization*>(instance))
+    if (auto* list = AsList(instance))
         ReadList(element, list, ItemsName(instance));
-    else if (auto* coll = dynamic_cast<TCollection*>(instance))
+    else if (auto* coll = AsCollection(instance))
         ReadCollection(element, coll, ItemsName(instance));
     ReadProperties(element, instance);
 }
@@ -862,7 +905,7 @@ void TSerializationContext::ReadCollection(TElement block, TCollection* collecti
 }
 
 void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
-    ISerialization* s = dynamic_cast<ISerialization*>(instance);
+    ISerialization* s = AsSerialization(instance);
     const TClassProps& cp = GetClassProps(instance->GetMetaObject());
     const size_t n = cp.Props.size();
     // Which properties the document held; most classes have fewer than 64.
@@ -908,6 +951,17 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
 
 void TSerializationContext::ReadProperty(TElement block, int32_t index, const TSerializationChildElementInfo& info,
                                          TObject* instance, const TPropInfo& prop) {
+    // Texts, characters, Booleans and dates are taken as they come or left alone: nothing to check.
+    if (fChecking) switch (prop.Kind) {
+        case TPropKind::AnsiChar:
+        case TPropKind::WideChar:
+        case TPropKind::Boolean:
+        case TPropKind::DateTime:
+        case TPropKind::AnsiString:
+        case TPropKind::UnicodeString:
+        case TPropKind::StringList: return;
+        default: break;
+        }
     switch (prop.Kind) {
     case TPropKind::Integer: {
         int32_t v = 0;
@@ -1033,7 +1087,7 @@ void TSerializationContext::ReadProperty(TElement block, int32_t index, const TS
     }
     case TPropKind::Object: {
         TObject* obj = GetObjectProp(instance, prop);
-        if (auto* stream = dynamic_cast<TStream*>(obj)) {
+        if (auto* stream = AsStream(obj)) {
             QByteArray bytes;
             if (ReadBytes(block, index, bytes) && !fChecking) {
                 stream->SetSize(0);
@@ -1048,12 +1102,12 @@ void TSerializationContext::ReadProperty(TElement block, int32_t index, const TS
             SkipElement(block, index, GetChildElementInfo(block, index, childInfo));
             return;
         }
-        auto* list = dynamic_cast<IListSerialization*>(obj);
+        auto* list = AsList(obj);
         if (list && list->_IsSimpleList()) {
             ReadList(block, list, info.Name);
             return;
         }
-        if (auto* coll = dynamic_cast<TCollection*>(obj); coll && !list && HasNoPublishedProperties(obj)) {
+        if (auto* coll = AsCollection(obj); coll && !list && HasNoPublishedProperties(obj)) {
             ReadCollection(block, coll, info.Name);
             return;
         }
@@ -1119,11 +1173,11 @@ void TSerializationContext::ResetProperty(TObject* instance, const TPropInfo& pr
     case TPropKind::Object: {
         TObject* obj = GetObjectProp(instance, prop);
         if (!obj) return;
-        if (auto* stream = dynamic_cast<TStream*>(obj)) {
+        if (auto* stream = AsStream(obj)) {
             stream->SetSize(0);
             return;
         }
-        if (auto* coll = dynamic_cast<TCollection*>(obj)) coll->Clear();
+        if (auto* coll = AsCollection(obj)) coll->Clear();
         _InitializeProperties(obj);
         return;
     }

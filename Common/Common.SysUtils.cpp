@@ -82,6 +82,10 @@ int64_t FloorDiv(int64_t a, int64_t b) noexcept {
 // Milliseconds since 1899-12-30 00:00 of a day number. The integer part is the day even for
 // negative values; the fraction always counts forward from that day's midnight.
 int64_t DayNumberToMSecs(TDateTime value) noexcept {
+    // Day numbers arrive from outside too; keep the arithmetic defined for any of them (about
+    // 27 million years either side, NaN as day 0).
+    constexpr double Limit = 1e10;
+    value = std::isnan(value) ? 0.0 : std::clamp(value, -Limit, Limit);
     const double day = std::trunc(value);
     const double fraction = std::fabs(value - day);
     return int64_t(day) * MSecsPerDay + std::llround(fraction * double(MSecsPerDay));

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -334,16 +335,10 @@ bool TryTextToDateTime(const QString& text, TDateTime& value) {
 // ---------------------------------------------------------------------------------------------
 // Values to text
 
-// The general format of the run-time library: up to `precision` significant digits, fixed notation
-// unless the decimal exponent is above the precision or the value is below 0.0001.
-QString FloatToText(double value, int precision, QChar decimalPoint) {
-    if (std::isnan(value)) return QStringLiteral("NAN");
-    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-    if (value == 0) return QStringLiteral("0");
-
-    char buffer[40];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, precision - 1);
+// The general format of the run-time library over the digits of a scientific text ("-d.ddde+XX"):
+// fixed notation unless the decimal exponent is above 15 or the value is below 0.0001.
+QString GeneralFloatText(const char* buffer, const char* end, QChar decimalPoint) {
+    constexpr int precision = 15;
     const char* p = buffer;
     const bool negative = *p == '-';
     if (negative) ++p;
@@ -352,7 +347,7 @@ QString FloatToText(double value, int precision, QChar decimalPoint) {
     for (; *p != 'e'; ++p)
         if (*p != '.') digits[count++] = *p;
     int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+'), result.ptr, exponent);
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
     while (count > 1 && digits[count - 1] == '0')
         --count;
 
@@ -384,6 +379,19 @@ QString FloatToText(double value, int precision, QChar decimalPoint) {
         text += QLatin1String(digits + pointPos, count - pointPos);
     }
     return text;
+}
+
+template <class T> QString FloatToText(T value, QChar decimalPoint) {
+    if (std::isnan(value)) return QStringLiteral("NAN");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    if (value == 0) return QStringLiteral("0");
+    char buffer[40];
+    // Doubles show 15 significant digits; singles the fewest digits that read back as the same single.
+    const auto result =
+        std::is_same_v<T, double>
+            ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14)
+            : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    return GeneralFloatText(buffer, result.ptr, decimalPoint);
 }
 
 QString CurrencyToText(int64_t value, QChar decimalPoint) {
@@ -607,9 +615,9 @@ QString ToText(const TVariant& v, TVarType to) {
     case varUInt64:
         return QString::number(v.RawUInt64());
     case varSingle:
-        return FloatToText(v.RawSingle(), 7, Facts().DecimalPoint);
+        return FloatToText(v.RawSingle(), Facts().DecimalPoint);
     case varDouble:
-        return FloatToText(v.RawDouble(), 15, Facts().DecimalPoint);
+        return FloatToText(v.RawDouble(), Facts().DecimalPoint);
     case varCurrency:
         return CurrencyToText(v.RawCurrency().Value, Facts().DecimalPoint);
     case varDate:

@@ -170,8 +170,9 @@ public:
     // Conversions as the variant run-time does them: numbers, Booleans and dates between each other
     // and from and to text with the conversion locale; a value that does not convert raises
     // EVariantTypeCastError ("Could not convert variant of type (%s) into type (%s)") or, for text
-    // that does not parse, EConvertError; out-of-range integers raise EVariantOverflowError.
-    // Null and empty convert to 0, false and the empty text (empty only; null raises for numbers).
+    // that does not parse, EConvertError; out-of-range values raise EVariantOverflowError.
+    // Empty converts to 0, false and the empty text; null converts to nothing but null and empty
+    // (AsType), so every As* of null raises. Floats become integers rounded half to even, true is -1.
     QString AsString() const;
     QByteArray AsAnsiString() const;
     int32_t AsInteger() const;

@@ -117,6 +117,16 @@ TEST(ContainersSmartPointer, AttachMakeAndTypesOutsideTheHierarchy) {
     p = nullptr;
     EXPECT_EQ(log, (QStringList{"old", "new"}));
 
+    // Owning the held object again must not free it first.
+    TSmartPointer<TPlain> same = new TPlain("same", &log);
+    same = same.get();
+    same.Attach(same.get());
+    EXPECT_EQ(same->fName, "same");
+    TSmartPointer<TPlain> moved = std::move(same);
+    EXPECT_EQ(same.get(), nullptr);
+    moved.Release();
+    EXPECT_EQ(log, (QStringList{"old", "new", "same"}));
+
     TSmartPointer<TPlain> made = TSmartPointer<TPlain>::Make();
     EXPECT_TRUE(made.Assigned());
     EXPECT_TRUE(bool(made));

@@ -65,6 +65,8 @@ TEST(SysUtilsDateTime, DayNumbers) {
 TEST(SysUtilsDateTime, RoundsToMillisecondsAndKeepsTheClockReading) {
     EXPECT_EQ(DateToISO8601(1.0 - 1e-11), "1899-12-31T00:00:00.000Z");
     EXPECT_EQ(DateToISO8601(-1.0 - (0.5 + 0.4 / MSecsPerDay)), "1899-12-29T12:00:00.000Z");
+    EXPECT_EQ(DateToISO8601(std::nan("")), "1899-12-30T00:00:00.000Z");
+    EXPECT_FALSE(DateToISO8601(1e300).isEmpty());
     // The integer part of -0.5 is the day 0, like that of 0.5.
     EXPECT_EQ(DateToISO8601(-0.5), "1899-12-30T12:00:00.000Z");
     // Another zone's clock reading is taken as it stands, not converted.

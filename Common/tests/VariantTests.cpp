@@ -191,6 +191,8 @@ TEST(VariantToText, Values) {
         {TVariant(1.5e20), "1.5E20"},
         {TVariant(1.0 / 3.0), "0.333333333333333"},
         {TVariant(0.1f), "0.1"},
+        {TVariant(16777216.0f), "16777216"},
+        {TVariant(-3.4e38f), "-3.4E38"},
         {TVariant(std::numeric_limits<double>::quiet_NaN()), "NAN"},
         {TVariant(-std::numeric_limits<double>::infinity()), "-INF"},
         {TVariant(TCurrency{15000}), "1.5"},

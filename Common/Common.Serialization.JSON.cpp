@@ -86,9 +86,16 @@ struct TNode {
     bool Wide = false;   // strings: UTF-16 text, else UTF-8
     uint32_t Len = 0;    // text length in bytes or UTF-16 units
     const void* Text = nullptr;
+    // A value's number, once converted: readers of the two passes over a document convert once.
+    enum Cache : uint8_t { cNone = 0, cInt = 1, cFloat = 2 };
+    mutable uint8_t Cached = cNone;
     uint32_t Count = 0;
     uint32_t Cap = 0;
-    void* Children = nullptr; // TMember[] for objects, TNode*[] for arrays
+    union {
+        void* Children = nullptr; // TMember[] for objects, TNode*[] for arrays
+        mutable int64_t CachedInt;  // scalars with cInt
+        mutable double CachedFloat; // scalars with cFloat
+    };
 
     TMember* Members() const { return static_cast<TMember*>(Children); }
     TNode** Items() const { return static_cast<TNode**>(Children); }
@@ -594,18 +601,34 @@ bool ParseFloat(std::string_view text, double& out) {
 }
 
 template <class I> I ToInt(const TNode* n) {
+    if constexpr (std::is_signed_v<I>) {
+        if (n->Cached == TNode::cInt && n->CachedInt >= std::numeric_limits<I>::min() &&
+            n->CachedInt <= std::numeric_limits<I>::max())
+            return I(n->CachedInt);
+    }
     QByteArray keep;
     const std::string_view t = NodeUtf8(n, keep);
     I v{};
     if (!ParseInt(t, v)) NotInteger(t);
+    if constexpr (std::is_signed_v<I>) {
+        if (!n->IsContainer()) {
+            n->CachedInt = int64_t(v);
+            n->Cached = TNode::cInt;
+        }
+    }
     return v;
 }
 
 double ToFloat(const TNode* n) {
+    if (n->Cached == TNode::cFloat) return n->CachedFloat;
     QByteArray keep;
     const std::string_view t = NodeUtf8(n, keep);
     double v = 0;
     if (!ParseFloat(t, v)) NotFloat(t);
+    if (!n->IsContainer()) {
+        n->CachedFloat = v;
+        n->Cached = TNode::cFloat;
+    }
     return v;
 }
 
@@ -1040,7 +1063,8 @@ TElement TJSONSerializationContext::GetElementInfo(TElement block, TSerializatio
 TElement TJSONSerializationContext::GetChildElementInfo(TElement block, int32_t index, TSerializationChildElementInfo& info) {
     const TMember* m = MemberAt(*fDoc, block, index);
     if (!m) return nullptr;
-    info.Name = QByteArray::fromRawData(m->Name, std::min<qsizetype>(m->NameLen, 255));
+    // The name stays in the document; setRawData reuses the info's header from the previous call.
+    info.Name.setRawData(m->Name, std::min<qsizetype>(m->NameLen, 255));
     info.Count = m->Value->IsContainer() ? int32_t(m->Value->Count) : 0;
     info.Attr = 0;
     return m->Value;

@@ -330,7 +330,8 @@ bool TYRCollectionBase::IsDestroying() const { return ChainState(this, TChainSta
 void TYRCollectionBase::LoadFromStream(TStream& stream, TSerializationOptions options) {
     if (stream.Size() == 0) return;
     TCounterScope scope(fLoading);
-    Clear();
+    // The reader empties the collection once the text has been parsed and checked, so a damaged
+    // stream leaves the items in place.
     ReadInto(this, stream, options);
 }
 

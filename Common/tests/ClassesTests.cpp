@@ -134,6 +134,10 @@ TEST(ClassesPersistent, CollectionLoadFromStream) {
     EXPECT_TRUE(items[1]->SawLoading);
     EXPECT_FALSE(items.IsLoading());
     EXPECT_EQ(items.ToString(SerializeWriteOptions), QStringLiteral(R"([{"Name":"x"},{"Name":"y"}])"));
+
+    TStringStream damaged(QStringLiteral(R"([{"Name":"z"},)"));
+    EXPECT_THROW(items.LoadFromStream(damaged, SerializeReadOptions), ESerializationError);
+    EXPECT_EQ(items.Count(), 2);
 }
 
 TEST(ClassesPersistent, CollectionSortMovesContents) {

@@ -1,0 +1,202 @@
+#include "Common.Parameters.h"
+
+#include "Common.Serialization.JSON.h"
+#include "Common.Stream.h"
+
+namespace {
+
+// A text that reads as no parameters must say so: an empty array, an empty object (the request
+// writer's form of an empty list) or an object whose "items" is an empty array. Any other object
+// (members of another kind, "items" that is no array) reads as no parameters too, but is not a
+// parameter list.
+bool IsEmptyListText(QStringView text) {
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace()) compact += c;
+    return compact == u"[]" || compact == u"{}" || compact == uR"({"items":[]})";
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TParameter
+
+void TParameter::Assign(IParameter* source) {
+    if (!source) {
+        fName.clear();
+        fValue.Clear();
+        fKind.clear();
+        return;
+    }
+    fName = source->GetName();
+    fValue = source->GetValue();
+    fKind = source->GetKind();
+}
+
+QString TParameter::ToString(TSerializationOptions options) {
+    return ObjectToString(this, options);
+}
+
+void TParameter::FromString(const QString& text) {
+    StringToObject(text, this, SParametersTextOptions);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TParameters
+
+TParameters::~TParameters() {
+    Clear();
+}
+
+int32_t TParameters::IndexOf(QStringView name) const {
+    const int32_t count = fList.Count();
+    for (int32_t i = 0; i < count; ++i)
+        if (SameText(fList[i]->fName, name)) return i;
+    return -1;
+}
+
+TParameter* TParameters::Find(QStringView name) const {
+    const int32_t i = IndexOf(name);
+    return i < 0 ? nullptr : fList[i];
+}
+
+TParameter* TParameters::Required(int32_t index) const {
+    if (index < 0 || index >= fList.Count())
+        throw Exception(Format("Parameter at position %d is missing", index));
+    return fList[index];
+}
+
+TParameter* TParameters::Required(QStringView name) const {
+    if (TParameter* param = Find(name)) return param;
+    throw Exception(Format("Mandatory parameter %s is missing", name.toString()));
+}
+
+TParameter* TParameters::AppendNew(const QString& name, const TVariant& value, const QString& kind) {
+    auto* param = new TParameter(this);
+    param->fName = name;
+    param->fValue = value;
+    param->fKind = kind;
+    fList.Add(param);
+    return param;
+}
+
+TParameter* TParameters::SetValue(const QString& name, const TVariant& value, const QString* kind) {
+    if (TParameter* param = Find(name)) {
+        param->fValue = value;
+        return param;
+    }
+    return AppendNew(name, value, kind ? *kind : QString());
+}
+
+void TParameters::Add(const QString& name, const TVariant& value, bool asBinary) {
+    if (asBinary && value.IsString()) {
+        SetValue(name, TVarUtils::VariantBlobToArray(value), nullptr);
+        return;
+    }
+    SetValue(name, value, nullptr);
+}
+
+void TParameters::Add(const QString& name, const TVariant& value, const QString& kind) {
+    SetValue(name, value, &kind);
+}
+
+void TParameters::Add(const QString& name, TStream* stream) {
+    SetValue(name, TVarUtils::StreamToVariant(stream), nullptr);
+}
+
+void TParameters::Append(TParameter* param) {
+    if (param) AppendNew(param->fName, param->fValue, param->fKind);
+}
+
+void TParameters::Append(TParameters* params) {
+    if (!params) return;
+    // Counted first: appending a list to itself copies what it held.
+    const int32_t count = params->Count();
+    for (int32_t i = 0; i < count; ++i)
+        Append(params->fList[i]);
+}
+
+void TParameters::Append(IParameters* params) {
+    if (!params) return;
+    const int32_t count = params->Count();
+    for (int32_t i = 0; i < count; ++i) {
+        const TRef<IParameter> param = params->Get(i);
+        // Copied out: merging a list into itself writes to the parameter being read.
+        const TVariant value = param->GetValue();
+        SetValue(param->GetName(), value, nullptr);
+    }
+}
+
+void TParameters::Remove(int32_t index) {
+    fList[index]->fParent = nullptr;
+    fList.Delete(index);
+}
+
+void TParameters::Delete(const QString& name) {
+    for (int32_t i = fList.Count() - 1; i >= 0; --i)
+        if (SameText(fList[i]->fName, name)) Remove(i);
+}
+
+void TParameters::Clear() {
+    for (TParameter* param : fList)
+        param->fParent = nullptr;
+    fList.Clear();
+}
+
+void TParameters::FromString(const QString& text) {
+    // Read into a list of its own first, so that a text that does not read leaves this one whole.
+    const TRef<TParameters> read = MakeRef<TParameters>();
+    StringToObject(text, read.get(), SParametersTextOptions);
+    if (read->Count() == 0 && !IsEmptyListText(text))
+        throw EJSONParseException(
+            QStringLiteral("Invalid parameter list text: an array of parameters was expected"));
+    Clear();
+    while (read->Count() > 0) {
+        TRef<TParameter> param = read->fList.ExtractAt(0);
+        param->fParent = this;
+        fList.Add(param.get());
+    }
+}
+
+QString TParameters::ToString(TSerializationOptions options) {
+    return ObjectToString(this, options);
+}
+
+void TParameters::Assign(IParameters* source) {
+    // Clearing first would empty the very list to be copied.
+    if (source == static_cast<IParameters*>(this)) return;
+    Clear();
+    Append(source);
+}
+
+void TParameters::Sort() {
+    fList.Sort([](TParameter* const& a, TParameter* const& b) { return CompareText(a->fName, b->fName); });
+}
+
+TVariant TParameters::Value(const QString& name, const TVariant& default_) const {
+    const TParameter* param = Find(name);
+    return param ? param->fValue : default_;
+}
+
+void TParameters::SubParams(int32_t index, int32_t cnt, IParameters* sub_params) {
+    const int32_t count = Count();
+    if (cnt <= 0 || cnt > count || index < 0 || index >= count || !sub_params) return;
+    for (int32_t i = index; i < cnt; ++i)
+        sub_params->Add(fList[i]->fName, fList[i]->fValue, false);
+}
+
+TObject* TParameters::_Add() {
+    return AppendNew(QString(), TVariant(), QString());
+}
+
+void ParametersToArray(IParameters* params, std::vector<TParameterRec>& array) {
+    array.clear();
+    if (!params) return;
+    const int32_t count = params->Count();
+    array.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const TRef<IParameter> param = params->Get(i);
+        array.push_back({param->GetName(), param->GetValue()});
+    }
+}

@@ -1,0 +1,104 @@
+#include "Common.MainThread.h"
+
+#include "Common.SysUtils.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct TCall {
+    std::function<void()> Procedure;
+    // Set for Synchronize: the caller waits on it.
+    std::shared_ptr<std::promise<void>> Done;
+};
+
+struct TQueue {
+    std::mutex Sync;
+    std::condition_variable Ready;
+    std::deque<TCall> Calls;
+    std::atomic<std::thread::id> MainThread{std::this_thread::get_id()};
+};
+
+// Never destroyed: worker threads may still queue while the program ends.
+TQueue& TheQueue() {
+    static TQueue* queue = new TQueue;
+    return *queue;
+}
+
+// The queue exists, with the starting thread as its main thread, before main runs.
+[[maybe_unused]] const bool QueueCreated = (TheQueue(), true);
+
+// An event loop of the main thread hears of new work through a queued call of its own.
+void WakeMainThread() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { TMainThread::CheckSynchronize(); }, Qt::QueuedConnection);
+}
+
+void Post(TCall call) {
+    TQueue& queue = TheQueue();
+    {
+        const std::lock_guard lock(queue.Sync);
+        queue.Calls.push_back(std::move(call));
+    }
+    queue.Ready.notify_all();
+    WakeMainThread();
+}
+
+} // namespace
+
+bool TMainThread::IsMainThread() {
+    return TheQueue().MainThread.load() == std::this_thread::get_id();
+}
+
+void TMainThread::SetMainThread() {
+    TheQueue().MainThread.store(std::this_thread::get_id());
+}
+
+void TMainThread::Synchronize(std::function<void()> procedure) {
+    if (IsMainThread()) {
+        procedure();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    Post(TCall{std::move(procedure), std::move(done)});
+    finished.get();
+}
+
+void TMainThread::Queue(std::function<void()> procedure) {
+    Post(TCall{std::move(procedure), nullptr});
+}
+
+bool TMainThread::CheckSynchronize(int timeoutMs) {
+    if (!IsMainThread()) return false;
+    TQueue& queue = TheQueue();
+    std::deque<TCall> calls;
+    {
+        std::unique_lock lock(queue.Sync);
+        if (queue.Calls.empty() && timeoutMs > 0)
+            queue.Ready.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return !queue.Calls.empty(); });
+        calls.swap(queue.Calls);
+    }
+    for (TCall& call : calls) {
+        try {
+            call.Procedure();
+            if (call.Done) call.Done->set_value();
+        } catch (...) {
+            if (call.Done) call.Done->set_exception(std::current_exception());
+        }
+    }
+    return !calls.empty();
+}

@@ -1,0 +1,157 @@
+#include "Common.MainThread.h"
+#include "Common.ThreadTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// Runs the main thread's queue for the given time, as a console program's main loop does.
+void Pump(int ms, const std::function<void()>& each = {}) {
+    const auto end = TClock::now() + std::chrono::milliseconds(ms);
+    while (TClock::now() < end) {
+        TMainThread::CheckSynchronize(10);
+        if (each) each();
+    }
+}
+
+} // namespace
+
+TEST(MainThread, SynchronizeRunsOnTheMainThreadAndRaisesThere) {
+    ASSERT_TRUE(TMainThread::IsMainThread());
+    bool ranOnMain = false;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        TMainThread::Synchronize([&] { ranOnMain = TMainThread::IsMainThread(); });
+        try {
+            TMainThread::Synchronize([] { throw std::runtime_error("from the callback"); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    Pump(300);
+    worker.join();
+    EXPECT_TRUE(ranOnMain);
+    EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
+}
+
+TEST(ThreadTimer, FiresOnTheMainThreadRoughlyEveryRoundedInterval) {
+    TThreadTimer timer;
+    EXPECT_EQ(timer.Interval(), 1000u);
+    EXPECT_EQ(timer.CheckInterval(), 100);
+    std::vector<TClock::time_point> fired;
+    bool onMain = true;
+    timer.SetOnTimer([&](TThreadTimer* t) {
+        EXPECT_EQ(t, &timer);
+        onMain = onMain && TMainThread::IsMainThread();
+        fired.push_back(TClock::now());
+    });
+    timer.SetInterval(250);
+    timer.SetEnabled(true);
+    Pump(1650);
+    timer.SetEnabled(false);
+    EXPECT_TRUE(onMain);
+    // 250 ms rounded up to three steps of 100 ms: about five expiries in 1.65 s.
+    ASSERT_GE(fired.size(), 3u);
+    EXPECT_LE(fired.size(), 5u);
+    for (size_t i = 1; i < fired.size(); ++i) {
+        const auto period =
+            std::chrono::duration_cast<std::chrono::milliseconds>(fired[i] - fired[i - 1]).count();
+        EXPECT_GE(period, 290) << i;
+        EXPECT_LE(period, 600) << i;
+    }
+}
+
+TEST(ThreadTimer, DisablingOrFreeingFromItsOwnCallbackStopsIt) {
+    int calls = 0;
+    TThreadTimer timer;
+    timer.SetInterval(50);
+    timer.SetCheckInterval(10);
+    timer.SetOnTimer([&](TThreadTimer* t) {
+        ++calls;
+        t->SetEnabled(false);
+    });
+    timer.SetEnabled(true);
+    Pump(400);
+    EXPECT_EQ(calls, 1);
+
+    int freedCalls = 0;
+    auto owned = std::make_unique<TThreadTimer>();
+    owned->SetInterval(50);
+    owned->SetCheckInterval(10);
+    owned->SetOnTimer([&](TThreadTimer*) {
+        ++freedCalls;
+        owned.reset();
+    });
+    owned->SetEnabled(true);
+    Pump(400);
+    EXPECT_EQ(freedCalls, 1);
+    EXPECT_EQ(owned, nullptr);
+}
+
+TEST(ThreadTimer, NoCallbackAfterFreeingZeroIntervalOrResetCount) {
+    int calls = 0;
+    {
+        TThreadTimer timer;
+        timer.SetInterval(100);
+        timer.SetCheckInterval(10);
+        timer.SetOnTimer([&](TThreadTimer*) { ++calls; });
+        timer.SetEnabled(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    Pump(300);
+    EXPECT_EQ(calls, 0);
+
+    TThreadTimer timer;
+    timer.SetInterval(100);
+    timer.SetCheckInterval(10);
+    timer.SetOnTimer([&](TThreadTimer*) { ++calls; });
+    timer.SetEnabled(true);
+    timer.SetInterval(0);
+    Pump(300);
+    EXPECT_EQ(calls, 0);
+    timer.SetInterval(100);
+    Pump(300);
+    EXPECT_GE(calls, 1);
+
+    // A count restarted more often than the interval never lets it expire.
+    calls = 0;
+    timer.SetInterval(1000);
+    timer.SetCheckInterval(100);
+    Pump(200); // the period that was running under the old interval may still end once
+    calls = 0;
+    auto lastReset = TClock::now();
+    Pump(2500, [&] {
+        if (TClock::now() - lastReset >= std::chrono::milliseconds(500)) {
+            timer.SetIntervalElapsed(0);
+            lastReset = TClock::now();
+        }
+    });
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(ThreadTimer, AFailingCallbackEndsTheWorkerAndTheTimerStaysUsable) {
+    int calls = 0;
+    TThreadTimer timer;
+    timer.SetInterval(50);
+    timer.SetCheckInterval(10);
+    timer.SetOnTimer([&](TThreadTimer*) {
+        ++calls;
+        throw std::runtime_error("callback failed");
+    });
+    timer.SetEnabled(true);
+    Pump(300);
+    EXPECT_EQ(calls, 1);
+    // A later change starts a new worker instead of touching the ended one.
+    timer.SetOnTimer([&](TThreadTimer*) { ++calls; });
+    timer.SetInterval(60);
+    Pump(300);
+    EXPECT_GE(calls, 2);
+}

@@ -825,6 +825,9 @@ bool ReadVariantNode(const TNode* n, TVariant& value) {
 }
 } // namespace
 
+const char* VariantArrayTypeName(TVarType elementType) { return ArrayTypeName(elementType); }
+TVarType VariantArrayTypeFromName(std::string_view name) { return ArrayTypeFromName(name); }
+
 // ---------------------------------------------------------------------------------------------
 // The context
 

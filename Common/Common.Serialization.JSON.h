@@ -5,6 +5,7 @@
 #include "Common.Serialization.h"
 
 #include <memory>
+#include <string_view>
 
 // A text that is not JSON, is damaged, or is not the object (or bare list) that was expected.
 QV_EXCEPTION(EJSONParseException, ESerializationError)
@@ -92,3 +93,8 @@ private:
 QByteArray FloatToJSONText(double value);
 // Base64 with CR LF after every 76 characters.
 QByteArray EncodeBase64Lines(const void* data, qsizetype size);
+// The type names of variant arrays' element types, shared by the text back-ends ("int", "string"
+// ...); both raise "Serialization: Unsupported variant type" for a type or name that has none. The
+// three string names "string", "oleString" and "ansiString" give varOleStr.
+const char* VariantArrayTypeName(TVarType elementType);
+TVarType VariantArrayTypeFromName(std::string_view name);

@@ -1,7 +1,9 @@
 #include "Common.Serialization.h"
 
 #include "Common.Classes.h"
+#include "Common.Serialization.Binary.h"
 #include "Common.Serialization.JSON.h"
+#include "Common.Serialization.XML.h"
 #include "Common.Stream.h"
 
 #include <QMetaClassInfo>
@@ -951,11 +953,10 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
 
 void TSerializationContext::ReadProperty(TElement block, int32_t index, const TSerializationChildElementInfo& info,
                                          TObject* instance, const TPropInfo& prop) {
-    // Texts, characters, Booleans and dates are taken as they come or left alone: nothing to check.
+    // Texts, characters and dates are taken as they come or left alone: nothing to check.
     if (fChecking) switch (prop.Kind) {
         case TPropKind::AnsiChar:
         case TPropKind::WideChar:
-        case TPropKind::Boolean:
         case TPropKind::DateTime:
         case TPropKind::AnsiString:
         case TPropKind::UnicodeString:
@@ -1009,7 +1010,9 @@ void TSerializationContext::ReadProperty(TElement block, int32_t index, const TS
     case TPropKind::Enumeration: {
         if (!prop.Converter && !(SupportedOptions() & soPreferText)) {
             int64_t v = 0;
-            ReadInt64(block, index, v);
+            // An ordinal that names no member would be stored as a value the type cannot hold.
+            if (ReadInt64(block, index, v) && (v != int32_t(v) || !prop.Enum.valueToKey(int(v))))
+                throw EConvertError(Format("Invalid property element: %d", v));
             if (fChecking) return;
             SetOrdProp(instance, prop, v);
             return;
@@ -1200,8 +1203,8 @@ void TSerializationContext::_InitializeProperties(TObject* instance) {
 // Entry points
 
 TSerializationContextClass GetClass(TSerializationOptions options) {
-    if (options & (soXML | soBinary))
-        throw ESerializationError(QStringLiteral("Serialization: no back-end for the XML or byte-stream options"));
+    if (options & soXML) return &TOmniXMLSerializationContext::Create;
+    if (options & soBinary) return &TBINSerializationContext::Create;
     return &TJSONSerializationContext::Create;
 }
 

@@ -258,29 +258,37 @@ QByteArray EncodeBase64Lines(const void* data, qsizetype size) {
 // Text output
 
 namespace {
-// A growable output buffer without the per-character bookkeeping of std::string.
+// A growable output buffer without the per-character bookkeeping of std::string; the small appends
+// are inlined into the writer, growing is kept out of line.
 class TOutText {
 public:
     void clear() { fLen = 0; }
     const char* data() const { return fData.get(); }
     size_t size() const { return fLen; }
     size_t capacity() const { return fCap; }
-    char* Reserve(size_t n) {
-        if (fLen + n > fCap) Grow(n);
+    [[gnu::always_inline]] char* Reserve(size_t n) {
+        if (fLen + n > fCap) [[unlikely]]
+            Grow(n);
         return fData.get() + fLen;
     }
     void Commit(size_t n) { fLen += n; }
-    TOutText& operator+=(char c) {
+    [[gnu::always_inline]] TOutText& operator+=(char c) {
         *Reserve(1) = c;
         ++fLen;
         return *this;
     }
-    TOutText& operator+=(const char* t) {
+    [[gnu::always_inline]] TOutText& operator+=(const char* t) {
         append(t, std::strlen(t));
         return *this;
     }
-    void append(const char* t, size_t n) {
-        std::memcpy(Reserve(n), t, n);
+    [[gnu::always_inline]] void append(const char* t, size_t n) {
+        char* to = Reserve(n);
+        // Most pieces are a few bytes: a name, a number, punctuation.
+        if (n <= 16) {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = t[i];
+        } else
+            std::memcpy(to, t, n);
         fLen += n;
     }
     void append(size_t n, char c) {
@@ -290,7 +298,7 @@ public:
     QByteArray ToBytes() const { return QByteArray(data(), qsizetype(fLen)); }
 
 private:
-    void Grow(size_t n) {
+    [[gnu::noinline]] void Grow(size_t n) {
         const size_t cap = std::max(fCap * 2, fLen + n + 4096);
         std::unique_ptr<char[]> fresh(new char[cap]);
         if (fLen) std::memcpy(fresh.get(), fData.get(), fLen);

@@ -608,11 +608,43 @@ public:
     }
 };
 
+// The lock of the thread-safe lists: a TRecursiveLightweightMREW taken for one call, and released
+// however the call ends.
+class TThreadListLock {
+public:
+    // true takes (or gives back) the read side, false the write side.
+    void Lock(bool read) const { read ? fLock.BeginRead() : fLock.BeginWrite(); }
+    void Unlock(bool read) const { read ? fLock.EndRead() : fLock.EndWrite(); }
+
+protected:
+    template <class F> auto Reading(const F& f) const {
+        struct TGuard {
+            TRecursiveLightweightMREW& fLock;
+            ~TGuard() { fLock.EndRead(); }
+        };
+        fLock.BeginRead();
+        TGuard guard{fLock};
+        return f();
+    }
+    template <class F> auto Writing(const F& f) const {
+        struct TGuard {
+            TRecursiveLightweightMREW& fLock;
+            ~TGuard() noexcept(false) { fLock.EndWrite(); }
+        };
+        fLock.BeginWrite();
+        TGuard guard{fLock};
+        return f();
+    }
+
+private:
+    mutable TRecursiveLightweightMREW fLock;
+};
+
 // Counted interface references behind a TRecursiveLightweightMREW: readers share the list, changes
 // take the write side. Callbacks run under the lock and may read the list again; only a thread
 // that holds the write side may change it from a callback. List, the iteration and OnNotify take no
 // lock.
-template <class T> class TThreadInterfaceList : public TObject {
+template <class T> class TThreadInterfaceList : public TObject, public TThreadListLock {
 public:
     using TNotifyEvent = typename TInterfaceList<T>::TNotifyEvent;
 
@@ -712,38 +744,112 @@ public:
     auto end() const noexcept { return fList.end(); }
     TNotifyEvent& OnNotify() noexcept { return fList.OnNotify(); }
 
-    // true takes (or gives back) the read side, false the write side.
-    void Lock(bool read) const { read ? fLock.BeginRead() : fLock.BeginWrite(); }
-    void Unlock(bool read) const { read ? fLock.EndRead() : fLock.EndWrite(); }
-
 private:
     TInterfaceList<T> fList;
-    mutable TRecursiveLightweightMREW fLock;
 
-    template <class F> auto Reading(const F& f) const {
-        struct TGuard {
-            TRecursiveLightweightMREW& fLock;
-            ~TGuard() { fLock.EndRead(); }
-        };
-        fLock.BeginRead();
-        TGuard guard{fLock};
-        return f();
-    }
-    template <class F> auto Writing(const F& f) const {
-        struct TGuard {
-            TRecursiveLightweightMREW& fLock;
-            ~TGuard() noexcept(false) { fLock.EndWrite(); }
-        };
-        fLock.BeginWrite();
-        TGuard guard{fLock};
-        return f();
-    }
     // The reference goes before the slot does, so the removed interface is released while its
     // position is still accounted for.
     void ClearAndDelete(int32_t i) {
         fList.Set(i, nullptr);
         fList.Delete(i);
     }
+};
+
+// Plain objects behind a TRecursiveLightweightMREW, owned when the list is created as owner: it then
+// frees every object that leaves it through Set, Delete, Remove or Clear, or with the list. Every
+// operation holds the lock for its whole run (Lock/Unlock, List, PList, the iteration and OnNotify
+// excepted: their callers hold the lock themselves). The lock is reentrant for the writer, so a
+// callback or a comparison may read the list again; an object handed out is not guarded by it.
+template <class T> class TThreadObjectList : public TObject, public TThreadListLock {
+public:
+    using TNotifyEvent = typename TObjectList<T>::TNotifyEvent;
+
+    explicit TThreadObjectList(bool AObjectOwner) : fList(AObjectOwner) {}
+    ~TThreadObjectList() override { Clear(); }
+
+    int32_t GetCount() const {
+        return Reading([&] { return fList.Count(); });
+    }
+    int32_t Count() const { return GetCount(); }
+    T* Get(int32_t i) const {
+        return Reading([&] { return fList.Get(i); });
+    }
+    T* operator[](int32_t i) const { return Get(i); }
+    // Storing the object already at that position changes nothing.
+    void Set(int32_t i, T* value) {
+        Writing([&] { fList.Set(i, value); });
+    }
+    int32_t Add(T* obj) {
+        return Writing([&] { return fList.Add(obj); });
+    }
+    T* AddSelf(T* obj) {
+        Add(obj);
+        return obj;
+    }
+    void Insert(int32_t i, T* obj) {
+        Writing([&] { fList.Insert(i, obj); });
+    }
+    T* InsertSelf(int32_t i, T* obj) {
+        Insert(i, obj);
+        return obj;
+    }
+    // From the last to the first.
+    void Clear() {
+        Writing([&] { fList.Clear(); });
+    }
+    void Delete(int32_t i) {
+        Writing([&] { fList.Delete(i); });
+    }
+    // Every match, from the last to the first.
+    void Delete(const TFuncIs<T>& predicate) {
+        Writing([&] { fList.Delete(predicate); });
+    }
+    // The object's former position, or -1 (and nothing freed) when it is not in the list.
+    int32_t Remove(T* obj) {
+        return Writing([&] { return fList.Remove(obj); });
+    }
+    void Exchange(int32_t i, int32_t j) {
+        Writing([&] { fList.Exchange(i, j); });
+    }
+    void Move(int32_t from, int32_t to) {
+        Writing([&] { fList.Move(from, to); });
+    }
+    // The read side is held for the whole walk.
+    void ForEach(const TFuncFor<T>& callback) const {
+        Reading([&] { fList.ForEach(callback); });
+    }
+    // The first match, or nullptr.
+    T* Find(const TFuncIs<T>& predicate) const {
+        return Reading([&] { return fList.Find(predicate); });
+    }
+    int32_t IndexOf(T* obj) const {
+        return Reading([&] { return fList.IndexOf(obj); });
+    }
+    bool Exists(T* obj) const { return IndexOf(obj) != -1; }
+    T* First() const {
+        return Reading([&] { return fList.First(); });
+    }
+    T* Last() const {
+        return Reading([&] { return fList.Last(); });
+    }
+    std::vector<T*> ToArray() const {
+        return Reading([&] { return fList.ToArray(); });
+    }
+    // Quicksort with the middle element as pivot, under the write side (not stable).
+    void Sort(const TComparison<T*>& comparison) {
+        Writing([&] { fList.Sort(comparison); });
+    }
+
+    const std::vector<T*>& List() const noexcept { return fList.List(); }
+    std::vector<T*>* PList() noexcept { return fList.PList(); }
+    auto begin() const noexcept { return fList.begin(); }
+    auto end() const noexcept { return fList.end(); }
+    TNotifyEvent& OnNotify() noexcept { return fList.OnNotify(); }
+    TNotifyEvent GetOnNotify() const { return fList.OnNotify(); }
+    void SetOnNotify(TNotifyEvent value) { fList.OnNotify() = std::move(value); }
+
+private:
+    mutable TObjectList<T> fList;
 };
 
 // ---------------------------------------------------------------------------------------------

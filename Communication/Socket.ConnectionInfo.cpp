@@ -1,0 +1,108 @@
+#include "Socket.ConnectionInfo.h"
+
+#include "Common.Serialization.h"
+#include "Common.Utils.h"
+#include "Socket.Connection.h"
+#include "Socket.Request.h"
+
+namespace {
+
+// Where a JSON object ends in a text that arrives piece by piece. The state carries over between
+// pieces, so every byte is looked at once however the text is cut.
+class TJSONObjectScanner {
+public:
+    // The position just after the object's last byte, -1 while it is incomplete, -2 when the text
+    // is no JSON object.
+    int64_t Scan(const char* data, int64_t size) {
+        for (; fPos < size; ++fPos) {
+            const char c = data[fPos];
+            if (fInString) {
+                if (fEscape)
+                    fEscape = false;
+                else if (c == '\\')
+                    fEscape = true;
+                else if (c == '"')
+                    fInString = false;
+                continue;
+            }
+            if (fDepth == 0) {
+                if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+                if (c != '{') return -2;
+            }
+            switch (c) {
+            case '"':
+                fInString = true;
+                break;
+            case '{':
+            case '[':
+                ++fDepth;
+                break;
+            case '}':
+            case ']':
+                if (--fDepth == 0) return ++fPos;
+                break;
+            default:
+                break;
+            }
+        }
+        return -1;
+    }
+
+private:
+    int64_t fPos = 0;
+    int32_t fDepth = 0;
+    bool fInString = false;
+    bool fEscape = false;
+};
+
+[[noreturn]] void RaiseOpeningError(TTCPConnection& connection, const QString& message) {
+    CloseOnProtocolError(connection, message);
+    throw ETransferError(message);
+}
+
+} // namespace
+
+QString TConnectionInfo::ToString() {
+    return ObjectToString(this, SerializeWriteOptions);
+}
+
+void TConnectionInfo::FromString(const QString& text) {
+    StringToObject(text, this, SerializeReadOptions);
+}
+
+QByteArray ReadJSONText(TTCPConnection& connection, int32_t maxSize) {
+    TJSONObjectScanner scanner;
+    for (;;) {
+        const int64_t end = scanner.Scan(connection.InputData(), connection.InputSize());
+        if (end >= 0) {
+            QByteArray text(connection.InputData(), qsizetype(end));
+            connection.ConsumeInput(end);
+            return text;
+        }
+        if (end == -2) RaiseOpeningError(connection, QStringLiteral("The peer's text is not a JSON object"));
+        if (connection.InputSize() >= maxSize)
+            RaiseOpeningError(connection, Format("The peer's JSON text is longer than %d bytes", maxSize));
+        connection.FillInput();
+    }
+}
+
+void WriteConnectionOpening(TTCPConnection& connection, TConnectionInfo& info) {
+    const QByteArray text = info.ToString().toUtf8();
+    const TIOBuffer buffers[] = {{SocketProtocolMagic, SocketProtocolMagicSize},
+                                 {text.constData(), text.size()}};
+    connection.WriteBuffers(buffers, 2);
+}
+
+void WriteConnectionInfo(TTCPConnection& connection, TConnectionInfo& info) {
+    const QByteArray text = info.ToString().toUtf8();
+    connection.Write(text.constData(), text.size());
+}
+
+void ReadConnectionInfo(TTCPConnection& connection, TConnectionInfo& info, int32_t maxSize) {
+    const QByteArray text = ReadJSONText(connection, maxSize);
+    try {
+        info.FromString(QString::fromUtf8(text));
+    } catch (const std::exception& e) {
+        RaiseOpeningError(connection, Format("The peer's connection info does not read: %s", e.what()));
+    }
+}

@@ -1,0 +1,381 @@
+// The transfer objects of the socket protocol: one request and one response, the attached streams
+// that travel with them, their framing on a TCP connection, the two JSON renderings of a parameter
+// list with its attachments, and the process-wide table of request paths.
+//
+// Framing: every object and every attached stream is one frame, a 4-byte signed length in network
+// byte order and that many payload bytes. A request is the frame of its JSON followed by one frame
+// per attachment, in the order of its "data" list; a response has the same shape.
+#pragma once
+
+#include "Common.Classes.h"
+#include "Common.Exception.h"
+#include "Common.Parameters.h"
+#include "Common.Stream.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class TTCPConnection;
+
+// The error of the transfer layer; transported error data naming it is raised again as this class.
+QV_BASE_ERROR(ETransferError, EBaseError)
+
+inline constexpr const char* SUnrecognizedSocketRequest = "Unrecoginzed TSocketRequest.Request";
+inline constexpr const char* SUnrecognizedHTTPRequest = "Unrecoginzed THTTPRequest.Request";
+
+// Writes the reason to the log, closes the connection and leaves the raising to the caller: what
+// the frame reader and the opening do with a peer that breaks the protocol.
+void CloseOnProtocolError(TTCPConnection& connection, const QString& message);
+
+// ---------------------------------------------------------------------------------------------
+// Request paths
+
+enum TRequestMappingOption : uint8_t { rmoDecodeBodyToParams };
+
+class TRequestMappingOptions {
+public:
+    constexpr TRequestMappingOptions() = default;
+    constexpr TRequestMappingOptions(std::initializer_list<TRequestMappingOption> options) {
+        for (const TRequestMappingOption option : options)
+            fBits |= uint8_t(1u << option);
+    }
+    constexpr bool Contains(TRequestMappingOption option) const { return (fBits >> option) & 1; }
+
+private:
+    uint8_t fBits = 0;
+};
+
+// One row of the table: the request id, its path ("/record/read"; a path ending in "/*" is a
+// wildcard row of the HTTP front end) and its options.
+struct TRequestMapping {
+    int32_t ID = 0;
+    QString Name;
+    TRequestMappingOptions Options;
+};
+
+// The table is filled once, before the first request is built or read, and only read afterwards;
+// readers take no lock.
+class TRequestMappings {
+public:
+    TRequestMappings() = delete;
+
+    // Builds the lookups row by row. A duplicate id or path raises EListError "Duplicates not
+    // allowed", leaving the table incomplete: the program must not serve then.
+    static void InitMappings(const std::vector<TRequestMapping>& mappings);
+    static void ClearMappings();
+
+    // Socket protocol: exact, case-sensitive paths. -1 for a path the table lacks.
+    static int32_t SocketRequestID(const QString& path);
+    // False when the id is not in the table.
+    static bool TrySocketRequestPath(int32_t id, QString& path);
+
+    // HTTP: the exact path first; otherwise the longest wildcard row whose prefix (its path without
+    // the "*") starts the path, compared without regard to case, and the query is the rest of the
+    // path after that prefix. -1 (and no query, no decoding) when nothing matches.
+    static int32_t HTTPRequestID(const QString& path, bool& decodeBodyToParams, QString& query);
+    // The row of an id; nullptr when the id is not in the table.
+    static const TRequestMapping* HTTPRequestRow(int32_t id);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Diagnostics
+
+// The optional hook through which a session watches what it sends and receives: the serialized
+// object, its name (the request path, or "response") and the readable rendering.
+class ISessionDiagnostics : public virtual IUnknown {
+public:
+    virtual void OnSend(TStream& buffer, const QString& name, const QString& text) = 0;
+    virtual void OnReceive(TStream& buffer, const QString& name, const QString& text) = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Attachments
+
+class TLargeDataList;
+
+// One attached stream. Its stream comes into being on first use, by its type: "memory", "file"
+// (a new temporary file unless a path is set), empty (memory up to SwitchSize bytes, else a file)
+// or "none" (no stream at all).
+class TLargeData : public TYRCollectionItem {
+    Q_GADGET
+    QV_OBJECT(TLargeData)
+    Q_CLASSINFO("QV:Stored:type", "IsTypeStored")
+    Q_CLASSINFO("QV:Stored:data", "IsDataStored")
+    Q_PROPERTY(QString type READ GetStreamType WRITE SetStreamType)
+    Q_PROPERTY(int size READ GetSize WRITE SetSize)
+    Q_PROPERTY(TStream* data READ GetInlineStream)
+    Q_PROPERTY(bool encoded READ GetEncoded WRITE SetEncoded)
+public:
+    static constexpr int32_t SwitchSize = 262144;
+
+    explicit TLargeData(TCollection* collection);
+    ~TLargeData() override;
+
+    const QString& GetStreamType() const noexcept { return fStreamType; }
+    void SetStreamType(const QString& value) { fStreamType = value; }
+    // The size of the stream when there is one, else the stored size.
+    int32_t GetSize() const;
+    void SetSize(int32_t value) { fSize = value; }
+    bool GetEncoded() const noexcept { return fEncoded; }
+    void SetEncoded(bool value) noexcept { fEncoded = value; }
+
+    // The stream, created on first use; nullptr for the type "none" and other unknown types.
+    TStream* GetStream();
+    // Frees an owned stream (and its marked file), then uses the given one without owning it.
+    void SetStream(TStream* value);
+    // Hands the stream to the caller, who owns it from then on.
+    TStream* DetachStream();
+    // Frees the stream whatever the stream-delete flag says.
+    void CloseStream();
+    bool IsStreamCreated() const noexcept { return fStream != nullptr; }
+    // The path when the entry is, or will be, backed by a file; empty otherwise.
+    QString GetFilePath() const;
+
+    bool StreamDelete() const noexcept { return fStreamDelete; }
+    void SetStreamDelete(bool value) noexcept { fStreamDelete = value; }
+    TStream* Stream() const noexcept { return fStream; }
+    const QString& FilePath() const noexcept { return fFilePath; }
+    void SetFilePath(const QString& value) { fFilePath = value; }
+    bool FileDelete() const noexcept { return fFileDelete; }
+    void SetFileDelete(bool value) noexcept { fFileDelete = value; }
+    bool FileServe() const noexcept { return fFileServe; }
+    void SetFileServe(bool value) noexcept { fFileServe = value; }
+    const QString& FileExt() const noexcept { return fFileExt; }
+    void SetFileExt(const QString& value) { fFileExt = value; }
+    const QString& FileMime() const noexcept { return fFileMime; }
+    void SetFileMime(const QString& value) { fFileMime = value; }
+
+    Q_INVOKABLE bool IsTypeStored() const;
+    Q_INVOKABLE bool IsDataStored() const;
+
+    // Receives one frame of payloadSize bytes into the entry's stream, which is chosen by the type
+    // and by that size: a peer's declared size does not decide where the bytes go.
+    void ReceiveFrame(TTCPConnection& connection, int32_t payloadSize);
+
+private:
+    // The stream of the "data" member: only lists that carry contents inline read or write it.
+    TStream* GetInlineStream();
+    TStream* CreateFileStream();
+    void FreeStream();
+    bool StoresStream() const;
+
+    QString fStreamType;
+    TStream* fStream = nullptr;
+    bool fStreamDelete = false;
+    int32_t fSize = 0;
+    QString fFilePath;
+    bool fFileDelete = false;
+    bool fFileServe = false;
+    QString fFileExt;
+    QString fFileMime;
+    bool fEncoded = false;
+};
+
+// The attachments of one transfer object. StoreStream is fixed at creation: false for the socket
+// protocol (contents travel as frames after the object; "type" is written, "data" is not), true
+// for the HTTP objects (contents travel inline as "data"; "type" is not written).
+class TLargeDataList : public TYRCollection<TLargeData> {
+public:
+    explicit TLargeDataList(bool AStoreStream, TObject* parent = nullptr)
+        : TYRCollection(parent), fStoreStream(AStoreStream) {}
+
+    bool StoreStream() const noexcept { return fStoreStream; }
+
+    using TYRCollection::Add;
+    // Appends an entry of that type with the stream (owned when AutoDelete), or else with the
+    // file (type "file"; deleted with the entry when AutoDelete), or else empty.
+    TLargeData* Add(TStream* AStream, bool AEncoded, bool AutoDelete, const QString& AFileName = QString(),
+                    const QString& AFileExt = QString(), const QString& AFileMime = QString(),
+                    bool AFileServe = false, const QString& AStreamType = QString());
+    // An empty entry.
+    TLargeData* Add(bool AEncoded, const QString& AStreamType);
+    // The entry at the position; a position past the end appends empty entries up to it.
+    TLargeData* Get(int32_t index);
+    void Set(int32_t index, TLargeData* item) { TYRCollection::Set(index, item); }
+    // The sum of the entries' sizes.
+    int32_t Size() const;
+
+private:
+    bool fStoreStream;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Requests and responses as the request processing sees them
+
+class IRequest {
+public:
+    virtual int64_t GetTransactionID() = 0;
+    virtual int32_t GetRequestID() = 0;
+    virtual TParameters* GetParams() = 0;
+    virtual TLargeDataList* GetData() = 0;
+    virtual int32_t GetSize() = 0;
+
+protected:
+    ~IRequest() = default;
+};
+
+class IResponse {
+public:
+    virtual int64_t GetTransactionID() = 0;
+    virtual TParameters* GetResults() = 0;
+    virtual TLargeDataList* GetData() = 0;
+    virtual int32_t GetSize() = 0;
+
+protected:
+    ~IResponse() = default;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Transfer objects
+
+class TTransferBase : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TTransferBase)
+public:
+    TTransferBase(TTCPConnection* AConnection, ISessionDiagnostics* ADiagnostics = nullptr);
+    ~TTransferBase() override;
+
+    // Writes the object's frame and one frame per attachment; Size becomes the bytes written
+    // (prefixes not counted).
+    virtual void Send();
+    // Reads one object and its attachments, waiting at most TimeOut milliseconds for each read
+    // (the setting stays on the connection). A length outside the connection's frame limits,
+    // JSON that does not read as this object, or any failure once the message has begun closes
+    // the connection and raises. A time-out before the first byte leaves the connection open.
+    virtual void Receive(int32_t TimeOut);
+
+    int64_t GetTransactionID() const noexcept { return fTID; }
+    void SetServerTime() { fTime = NowUTC(); }
+    // The attachments, created on first use.
+    TLargeDataList* GetData();
+    // Whether "data" is written: only when the list exists.
+    Q_INVOKABLE bool IsDataStored() const { return fData != nullptr; }
+    int32_t GetSize() const noexcept { return int32_t(fSize); }
+
+    int64_t TID() const noexcept { return fTID; }
+    void SetTID(int64_t value) noexcept { fTID = value; }
+    int64_t CID() const noexcept { return fCID; }
+    void SetCID(int64_t value) noexcept { fCID = value; }
+    int64_t SID() const noexcept { return fSID; }
+    void SetSID(int64_t value) noexcept { fSID = value; }
+    const QString& App() const noexcept { return fApp; }
+    void SetApp(const QString& value) { fApp = value; }
+    double Time() const noexcept { return fTime; }
+    void SetTime(double value) noexcept { fTime = value; }
+    TTCPConnection* Connection() const noexcept { return fConnection; }
+
+protected:
+    // The name that the diagnostics hook hears: the request path, or "response".
+    virtual QString DiagnosticsName() = 0;
+    // The parameters or results.
+    virtual TParameters* Values() = 0;
+
+    TTCPConnection* fConnection;
+    std::unique_ptr<TLargeDataList> fData;
+    int64_t fSize = 0;
+    double fTime = 0;
+    QString fApp;
+    int64_t fTID = 0;
+    int64_t fCID = 0;
+    int64_t fSID = 0;
+    TRef<ISessionDiagnostics> fDiagnostics;
+
+private:
+    void ReceiveMessage();
+    QString DiagnosticsText();
+};
+
+class TSocketRequest : public TTransferBase, public IRequest {
+    Q_GADGET
+    QV_OBJECT(TSocketRequest)
+    Q_PROPERTY(double time READ Time WRITE SetTime)
+    Q_PROPERTY(qint64 tid READ TID WRITE SetTID)
+    Q_PROPERTY(qint64 cid READ CID WRITE SetCID)
+    Q_PROPERTY(qint64 sid READ SID WRITE SetSID)
+    Q_PROPERTY(QString app READ App WRITE SetApp)
+    Q_PROPERTY(QString request READ GetRequest WRITE SetRequest)
+    Q_PROPERTY(TParameters* params READ GetParams)
+    Q_PROPERTY(TLargeDataList* data READ GetData)
+    Q_CLASSINFO("QV:Stored:data", "IsDataStored")
+public:
+    TSocketRequest(TTCPConnection* AConnection, ISessionDiagnostics* ADiagnostics = nullptr);
+
+    void AddParam(const QString& name, const TVariant& value, bool AsBinary = false);
+    void AddParam(const QString& name, TStream* stream);
+    void Clear() { fParams->Clear(); }
+    bool IsEmpty() const noexcept { return fRID == 0; }
+    // The path of the request id; raises "Unrecoginzed TSocketRequest.Request" when the table
+    // lacks it.
+    QString GetRequest() const;
+    // Sets the id of the path, -1 when the table lacks it.
+    void SetRequest(const QString& value);
+    int32_t rid() const noexcept { return fRID; }
+    void SetRid(int32_t value) noexcept { fRID = value; }
+
+    int64_t GetTransactionID() override { return fTID; }
+    int32_t GetRequestID() override { return fRID; }
+    TParameters* GetParams() override { return fParams.get(); }
+    TLargeDataList* GetData() override { return TTransferBase::GetData(); }
+    int32_t GetSize() override { return TTransferBase::GetSize(); }
+
+protected:
+    QString DiagnosticsName() override { return GetRequest(); }
+    TParameters* Values() override { return fParams.get(); }
+
+private:
+    int32_t fRID = 0;
+    TRef<TParameters> fParams;
+};
+
+class TSocketResponse : public TTransferBase, public IResponse {
+    Q_GADGET
+    QV_OBJECT(TSocketResponse)
+    Q_PROPERTY(qint64 tid READ TID WRITE SetTID)
+    Q_PROPERTY(qint64 cid READ CID WRITE SetCID)
+    Q_PROPERTY(qint64 sid READ SID WRITE SetSID)
+    Q_PROPERTY(QString app READ App WRITE SetApp)
+    Q_PROPERTY(double time READ Time WRITE SetTime)
+    Q_PROPERTY(TParameters* results READ GetResults)
+    Q_PROPERTY(TLargeDataList* data READ GetData)
+    Q_CLASSINFO("QV:Stored:data", "IsDataStored")
+public:
+    TSocketResponse(TTCPConnection* AConnection, ISessionDiagnostics* ADiagnostics = nullptr);
+
+    // Never as a byte array.
+    void AddResult(const QString& name, const TVariant& value);
+    void AddResult(const QString& name, TStream* stream);
+    bool IsEmpty() const { return fResults->Count() == 0; }
+    // Unassigned when missing.
+    TVariant Result(const QString& name) const;
+    TVariant Result(const QString& name, const TVariant& default_) const;
+
+    int64_t GetTransactionID() override { return fTID; }
+    TParameters* GetResults() override { return fResults.get(); }
+    TLargeDataList* GetData() override { return TTransferBase::GetData(); }
+    int32_t GetSize() override { return TTransferBase::GetSize(); }
+
+protected:
+    QString DiagnosticsName() override { return QStringLiteral("response"); }
+    TParameters* Values() override { return fResults.get(); }
+
+private:
+    TRef<TParameters> fResults;
+};
+
+// ---------------------------------------------------------------------------------------------
+// JSON renderings of a parameter list with its attachments
+
+// The object of "transactionId" (when not 0), "time" (now, UTC, ISO 8601 with milliseconds and
+// "Z") and the named member holding the list's JSON array, to which the attachments are appended
+// as one {"name": "data", "value": ...} element of Base64 texts.
+QString TransferToInternalJSON(int64_t ATransactionID, const QString& AMemberName, TParameters* AParams,
+                               TLargeDataList* AData);
+// The readable object: one line per parameter (with "transactionId" set in the list itself when
+// not 0), then "data" with the attachments: Base64 texts for encoded ones, the bytes as they are
+// for the others (they are JSON texts).
+QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLargeDataList* AData);

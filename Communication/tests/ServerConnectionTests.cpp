@@ -1,0 +1,151 @@
+#include "Socket.ServerConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+int LiveRecords = 0;
+
+class TTestRecord : public TSocketServerConnection {
+public:
+    explicit TTestRecord(TSocketServerConnections* AConnections) : TSocketServerConnection(AConnections) {
+        ++LiveRecords;
+    }
+    ~TTestRecord() override { --LiveRecords; }
+    bool IsAuthenticated() override { return false; }
+    QString AuthenticatedUserName() override { return QString(); }
+    QString AuthenticatedPassword() override { return QString(); }
+};
+
+constexpr double Second = 1.0 / 86400.0;
+
+class ServerConnections : public ::testing::Test {
+protected:
+    ServerConnections() : List(nullptr, &SocketServerConnectionOf<TTestRecord>) {
+        List.SetClock([this] { return Now; });
+    }
+    TDateTime Now = EncodeDateTime(2024, 3, 1, 12, 0, 0);
+    TSocketServerConnections List;
+};
+
+} // namespace
+
+TEST_F(ServerConnections, IdleExpiryAtTheTimeOutLessFiveSeconds) {
+    TSocketServerConnection* record = List.Add(QStringLiteral("desktop"));
+    EXPECT_EQ(record->ApplicationType(), QStringLiteral("desktop"));
+    EXPECT_EQ(record->DataSerializationFormat(), dsfBinary);
+    const TDateTime start = Now;
+    Now = start + (14 * 60 + 54) * Second;
+    EXPECT_TRUE(record->IsValid());
+    Now = start + (14 * 60 + 56) * Second;
+    EXPECT_FALSE(record->IsValid());
+    // Once invalid, a new request does not bring it back: only SetValid does.
+    record->ProcessRequest(nullptr, nullptr);
+    EXPECT_FALSE(record->IsValid());
+    record->SetValid();
+    EXPECT_TRUE(record->IsValid());
+    record->SetNotValid();
+    record->ProcessRequest(nullptr, nullptr);
+    EXPECT_FALSE(record->IsValid());
+
+    List.SetIdleConnectionTimeout(1);
+    record->SetValid();
+    Now += 54 * Second;
+    EXPECT_TRUE(record->IsValid());
+    Now += 2 * Second;
+    EXPECT_FALSE(record->IsValid());
+    List.Clear();
+}
+
+TEST_F(ServerConnections, LookupFindsOnlyValidRecordsAndKeepsThemAlive) {
+    TSocketServerConnection* stale = List.Add(QString());
+    TSocketServerConnection* live = List.Add(QString());
+    stale->SetNotValid();
+    EXPECT_EQ(List.GetByServerConnectionID(stale->GetServerConnectionID()), nullptr);
+    EXPECT_EQ(List.GetByServerConnectionID(12345), nullptr);
+
+    Now += 10 * 60 * Second;
+    EXPECT_EQ(List.GetByServerConnectionID(live->GetServerConnectionID()), live);
+    EXPECT_EQ(live->GetLastRequestAt(), Now);
+    // The lookup pushed the expiry forward: ten more minutes are still inside the time-out.
+    Now += 10 * 60 * Second;
+    EXPECT_TRUE(live->IsValid());
+
+    // Even a record that shares the id of a valid one is never returned while invalid.
+    stale->SetServerConnectionID(live->GetServerConnectionID());
+    EXPECT_EQ(List.GetByServerConnectionID(live->GetServerConnectionID()), live);
+    List.Clear();
+}
+
+TEST_F(ServerConnections, AddPurgesInvalidRecordsFirst) {
+    TSocketServerConnection* a = List.Add(QString());
+    TSocketServerConnection* b = List.Add(QString());
+    TSocketServerConnection* c = List.Add(QString());
+    a->SetNotValid();
+    c->SetNotValid();
+    EXPECT_EQ(LiveRecords, 3);
+    TSocketServerConnection* d = List.Add(QString());
+    EXPECT_EQ(List.ToArray(), (std::vector<TSocketServerConnection*>{b, d}));
+    EXPECT_EQ(LiveRecords, 2);
+    // Expired by time as well.
+    Now += 16 * 60 * Second;
+    List.Add(QString());
+    EXPECT_EQ(List.GetCount(), 1);
+    List.Clear();
+    EXPECT_EQ(LiveRecords, 0);
+}
+
+TEST_F(ServerConnections, IdsAreRandomPositiveAndDistinct) {
+    std::set<int64_t> ids;
+    for (int i = 0; i < 2000; ++i) {
+        const int64_t id = TSocketServerConnection::NewServerConnectionID();
+        EXPECT_GT(id, 0);
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 2000u);
+    TSocketServerConnection* first = List.Add(QString());
+    TSocketServerConnection* second = List.Add(QString());
+    EXPECT_NE(first->GetServerConnectionID(), second->GetServerConnectionID());
+    List.Clear();
+}
+
+TEST_F(ServerConnections, HeldRecordOutlivesItsPurgeButNotItsConnection) {
+    TSocketContext context;
+    TSocketServerConnection* record = List.Add(QString());
+    record->SetScktContext(&context);
+    EXPECT_EQ(context.Record(), record);
+
+    TSocketServerConnectionHold hold = List.HoldContextRecord(context);
+    ASSERT_EQ(hold.get(), record);
+    record->SetNotValid();
+    List.Add(QString()); // purges the held record
+    EXPECT_EQ(List.GetCount(), 1);
+    EXPECT_EQ(context.Record(), nullptr); // detached at once
+    EXPECT_EQ(LiveRecords, 2);            // still there for its user
+    record->SyncLock();
+    EXPECT_TRUE(record->SyncLocked());
+    record->SyncUnLock();
+    hold.Reset();
+    EXPECT_EQ(LiveRecords, 1);
+
+    // Lookup with a hold; the list's end waits for it too.
+    TSocketServerConnection* other = List.First();
+    TSocketServerConnectionHold found;
+    EXPECT_EQ(List.GetByServerConnectionID(other->GetServerConnectionID(), &found), other);
+    List.Clear();
+    EXPECT_EQ(LiveRecords, 1);
+    found.Reset();
+    EXPECT_EQ(LiveRecords, 0);
+    EXPECT_TRUE(List.HoldContextRecord(context).get() == nullptr);
+}
+
+TEST_F(ServerConnections, HTTPRecordsUseJSON) {
+    TSocketServerConnection* record = List.Add(QStringLiteral("web"));
+    record->SetIsHTTP(true);
+    EXPECT_EQ(record->DataSerializationFormat(), dsfJson);
+    record->SetIsHTTP(false);
+    EXPECT_EQ(record->DataSerializationFormat(), dsfBinary);
+    List.Clear();
+}

@@ -3,22 +3,6 @@
 #include "Common.Serialization.JSON.h"
 #include "Common.Stream.h"
 
-namespace {
-
-// A text that reads as no parameters must say so: an empty array, an empty object (the request
-// writer's form of an empty list) or an object whose "items" is an empty array. Any other object
-// (members of another kind, "items" that is no array) reads as no parameters too, but is not a
-// parameter list.
-bool IsEmptyListText(QStringView text) {
-    QString compact;
-    compact.reserve(text.size());
-    for (const QChar c : text)
-        if (!c.isSpace()) compact += c;
-    return compact == u"[]" || compact == u"{}" || compact == uR"({"items":[]})";
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // TParameter
 

@@ -790,6 +790,25 @@ void StringToObject(const QString& text, TObject* object, TSerializationOptions 
     StreamToObject(stream, object, options);
 }
 
+bool IsEmptyListText(QStringView text) {
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace()) compact += c;
+    return compact == u"[]" || compact == u"{}" || compact == uR"({"items":[]})";
+}
+
+void StringToListObject(const QString& text, TObject* target, TObject* scratch, TSerializationOptions options,
+                        const char* what, const char* items,
+                        const std::function<void(TObject* scratch)>& check) {
+    StringToObject(text, scratch, options);
+    auto* list = dynamic_cast<IListSerialization*>(scratch);
+    if (list && list->_IsSimpleList() && list->_Count() == 0 && !IsEmptyListText(text))
+        throw EJSONParseException(Format("Invalid %s text: an array of %s was expected", what, items));
+    if (check) check(scratch);
+    StringToObject(text, target, options);
+}
+
 QString VariantToString(const TVariant& v, TSerializationOptions options) {
     TObject* object = nullptr;
     switch (v.VType()) {

@@ -314,6 +314,19 @@ void ObjectToStream(TObject* object, TStream& stream, TSerializationOptions opti
 QString ObjectToString(TObject* object, TSerializationOptions options);
 void StreamToObject(TStream& stream, TObject* object, TSerializationOptions options);
 void StringToObject(const QString& text, TObject* object, TSerializationOptions options);
+// True for the texts that read as an empty list and say so: an empty array, an empty object (the
+// writer's form of an empty list) or an object whose "items" is an empty array. Any other object
+// (members of another kind, "items" that is no array) reads as no items too, but is not a list.
+bool IsEmptyListText(QStringView text);
+// Reads the text of an object that serializes as a list (IListSerialization) into `scratch`, a new
+// object of the target's class, and only then into the target, so that a text that does not read
+// leaves the target as it was while the target's own reading rules still apply. For a simple list,
+// a text that is no list raises EJSONParseException "Invalid <what> text: an array of <items> was
+// expected". `check`, when given, sees the scratch object before the target is touched and may
+// refuse by raising.
+void StringToListObject(const QString& text, TObject* target, TObject* scratch, TSerializationOptions options,
+                        const char* what, const char* items,
+                        const std::function<void(TObject* scratch)>& check = nullptr);
 // The object behind an interface or object-reference variant through ObjectToString (empty text
 // for a dispatch variant without IBaseInterface and for no object); any other variant as its JSON
 // value, indented when the options hold soPrettyJSON.

@@ -271,12 +271,15 @@ xml_node AddVariant(xml_node parent, const QByteArray& name, const TVariant& v, 
     }
 }
 
-class TBufferWriter : public pugi::xml_writer {
+// Hands the text to the stream in the chunks that the XML writer makes: a large document is not
+// put together a second time in a buffer of its own.
+class TStreamWriter : public pugi::xml_writer {
 public:
-    QByteArray Bytes;
-    void write(const void* data, size_t size) override {
-        Bytes.append(static_cast<const char*>(data), qsizetype(size));
-    }
+    explicit TStreamWriter(TStream& stream) : fStream(stream) {}
+    void write(const void* data, size_t size) override { fStream.WriteBuffer(data, int64_t(size)); }
+
+private:
+    TStream& fStream;
 };
 } // namespace
 
@@ -609,7 +612,6 @@ void TOmniXMLSerializationContext::Read(TStream& stream, TObject*) {
 }
 
 void TOmniXMLSerializationContext::Write(TStream& stream, TObject*) {
-    TBufferWriter out;
+    TStreamWriter out(stream);
     fXML->save(out, "  ", pugi::format_indent | pugi::format_no_declaration, pugi::encoding_utf8);
-    stream.WriteBuffer(out.Bytes);
 }

@@ -1,0 +1,350 @@
+#include "Common.Data.h"
+
+#include "Common.Exception.h"
+#include "Common.Serialization.Binary.h"
+#include "Common.Serialization.JSON.h"
+#include "Common.Serialization.XML.h"
+#include "Common.Stream.h"
+#include "Common.Utils.h"
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// Every form is read with these; the binary and XML forms are also written with them, JSON with
+// simple variants on top, so that a record reads as plain JSON values.
+constexpr TSerializationOptions DataOptions = soPreferText | soIgnoreDefaults | soIgnoreEmptyValues;
+
+const QByteArray SMeta = QByteArrayLiteral("meta");
+const QByteArray SSource = QByteArrayLiteral("source");
+const QByteArray SFields = QByteArrayLiteral("fields");
+const QByteArray SRecords = QByteArrayLiteral("records");
+const QByteArray SRecord = QByteArrayLiteral("r");
+// An element that holders of an older layout wrote after "meta".
+const QByteArray SOldSource = QByteArrayLiteral("Source");
+
+std::unique_ptr<TSerializationContext> CreateContext(TDataSerializationFormat format, bool writing) {
+    switch (format) {
+    case dsfBinary:
+        return TBINSerializationContext::Create(DataOptions);
+    case dsfXML:
+        return TOmniXMLSerializationContext::Create(DataOptions);
+    case dsfJson:
+        return TJSONSerializationContext::Create(writing ? DataOptions | soSimpleVariant : DataOptions);
+    case dsfJS:
+        throw EBaseError(writing ? QStringLiteral("TData.Save(dsfJS) is not supported.")
+                                 : QStringLiteral("TData.Load(dsfJS) is not supported."));
+    }
+    throw EArgumentOutOfRangeException(Format("Unknown data serialization format %d", int(format)));
+}
+
+// The XML form names an element after each field: a name that XML does not allow as an element
+// name would make a file that no XML reader takes back.
+bool IsXMLName(const QString& name) {
+    if (name.isEmpty()) return false;
+    const QChar first = name.front();
+    if (!first.isLetter() && first != u'_' && first != u':') return false;
+    for (const QChar c : name)
+        if (!c.isLetterOrNumber() && !c.isMark() && c != u'_' && c != u':' && c != u'-' && c != u'.')
+            return false;
+    return true;
+}
+
+// The field list that "fields" of the meta block holds: an array of names, or a comma-separated
+// text of names.
+QStringList FieldsFromVariant(const TVariant& value) {
+    QStringList fields;
+    if (value.IsArray()) {
+        const int32_t low = value.ArrayLowBound();
+        const int32_t high = value.ArrayHighBound();
+        fields.reserve(high - low + 1);
+        for (int32_t i = low; i <= high; ++i)
+            fields.append(V2Str(value.GetElement(i)));
+        return fields;
+    }
+    const QString text = V2Str(value);
+    if (text.isEmpty()) return fields;
+    for (const QString& name : text.split(u','))
+        fields.append(name.trimmed());
+    return fields;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+void TData::CheckLayout() {
+    const int32_t fieldCount = int32_t(fFields.size());
+    if (fieldCount == fLayoutFields) return;
+    std::vector<TVariant> values(size_t(fRecordCount) * size_t(fieldCount));
+    const int32_t kept = std::min(fieldCount, fLayoutFields);
+    for (int32_t r = 0; r < fRecordCount && kept > 0; ++r)
+        for (int32_t f = 0; f < kept; ++f)
+            values[size_t(r) * fieldCount + f] = std::move(fValues[size_t(r) * fLayoutFields + f]);
+    fValues.swap(values);
+    fLayoutFields = fieldCount;
+}
+
+TVariant* TData::GetValues() {
+    CheckLayout();
+    return fValues.empty() ? nullptr : fValues.data();
+}
+
+TVariant TData::GetValue(int32_t ARecordIndex, int32_t AFieldIndex) {
+    CheckLayout();
+    if (ARecordIndex < 0 || ARecordIndex >= fRecordCount || AFieldIndex < 0 || AFieldIndex >= fLayoutFields)
+        return {};
+    return fValues[size_t(ARecordIndex) * fLayoutFields + AFieldIndex];
+}
+
+void TData::SetValue(int32_t ARecordIndex, int32_t AFieldIndex, const TVariant& Value) {
+    CheckLayout();
+    if (ARecordIndex < 0 || ARecordIndex == std::numeric_limits<int32_t>::max() || AFieldIndex < 0 ||
+        AFieldIndex >= fLayoutFields)
+        return;
+    if (ARecordIndex >= fRecordCount) SetRecordsCount(ARecordIndex + 1);
+    fValues[size_t(ARecordIndex) * fLayoutFields + AFieldIndex] = Value;
+}
+
+int32_t TData::IndexOfField(const QString& name) const {
+    for (qsizetype i = 0; i < fFields.size(); ++i)
+        if (fFields[i].compare(name, Qt::CaseInsensitive) == 0) return int32_t(i);
+    return -1;
+}
+
+TVariant TData::GetValueByName(int32_t ARecordIndex, const QString& AFiledName) {
+    return GetValue(ARecordIndex, IndexOfField(AFiledName));
+}
+
+void TData::SetValueByName(int32_t ARecordIndex, const QString& AFiledName, const TVariant& Value) {
+    for (qsizetype i = 0; i < fFields.size(); ++i)
+        if (fFields[i].compare(AFiledName, Qt::CaseInsensitive) == 0)
+            SetValue(ARecordIndex, int32_t(i), Value);
+}
+
+void TData::SetRecordsCount(int32_t count) {
+    CheckLayout();
+    if (count == fRecordCount) return;
+    if (fFields.isEmpty())
+        throw EBaseError(
+            QStringLiteral("Cannot set Data.RecordsCount while Data.Fields are not initialized."));
+    if (count < 0)
+        throw EArgumentOutOfRangeException(Format("Data.RecordsCount can not be negative (%d).", count));
+    fValues.resize(size_t(count) * size_t(fLayoutFields));
+    fRecordCount = count;
+}
+
+int32_t TData::Find(int32_t AFieldIndex, const TVariant& AValue) {
+    CheckLayout();
+    if (AFieldIndex < 0 || AFieldIndex >= fLayoutFields) return -1;
+    for (int32_t r = 0; r < fRecordCount; ++r)
+        if (TVarUtils::IsSame(fValues[size_t(r) * fLayoutFields + AFieldIndex], AValue)) return r;
+    return -1;
+}
+
+int32_t TData::Find(const QString& AFiledName, const TVariant& AValue) {
+    return Find(IndexOfField(AFiledName), AValue);
+}
+
+TRef<IData> TData::Append(IData* AData) {
+    const TRef<IData> self(this);
+    if (!AData) return self;
+    CheckLayout();
+    const int32_t start = fRecordCount;
+    const int32_t added = AData->GetRecordsCount();
+    if (added <= 0) return self;
+    if (int64_t(start) + added > std::numeric_limits<int32_t>::max())
+        throw EArgumentOutOfRangeException(
+            Format("Data.RecordsCount can not exceed %d.", std::numeric_limits<int32_t>::max()));
+    SetRecordsCount(start + added);
+    // The other holder's records are read by position; when it is this holder they are the ones it
+    // had before growing, which growing keeps in place.
+    for (int32_t r = 0; r < added; ++r)
+        for (int32_t f = 0; f < fLayoutFields; ++f)
+            fValues[size_t(start + r) * fLayoutFields + f] = AData->GetValue(r, f);
+    return self;
+}
+
+void TData::EnsureValueType(TVariant& AValue, TDataClassField::DataType AFieldType, bool APrefferString) {
+    if (AValue.IsNull() || AValue.IsEmpty()) return;
+    const TVarType target = DataTypeToVarType(AFieldType, APrefferString);
+    if (target == varEmpty) return;
+    const TVarType type = AValue.VType();
+    if (target == varDate) {
+        if (type == varDate) return;
+        if (VarTypeIsNumeric(type) && type != varBoolean) {
+            AValue = TVariant::FromDate(FromJSDate(AValue.AsInt64()));
+        } else if (AValue.IsString()) {
+            TDateTime value = 0;
+            AValue = TryISO8601ToDate(AValue.AsString(), value) ? TVariant::FromDate(value) : TVariant();
+        }
+        return;
+    }
+    if (target == (varArray | varByte) && AValue.IsString()) {
+        const QByteArray bytes = QByteArray::fromBase64(V2Str(AValue).toLatin1());
+        AValue =
+            bytes.isEmpty() ? TVariant::CreateArray(varByte, 0, -1) : TVarUtils::BytesToVariantArray(bytes);
+        return;
+    }
+    if (target == varBoolean && AValue.IsString()) {
+        AValue = V2Bool(AValue, false);
+        return;
+    }
+    if (type != target) AValue = AValue.AsType(target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streams
+
+void TData::SaveToStream(TStream& AStream, TDataSerializationFormat AFormat) {
+    CheckLayout();
+    if (AFormat == dsfXML)
+        for (const QString& name : fFields)
+            if (!IsXMLName(name))
+                throw EBaseError(
+                    Format("TData.Save(dsfXML): the field name '%s' can not be an XML element name.", name));
+    const std::unique_ptr<TSerializationContext> context = CreateContext(AFormat, true);
+    context->Clear();
+    context->Prepare(AStream, this);
+    context->SetSignature({QByteArrayLiteral("4.0"), ClassNameA()});
+
+    TVariant fields = VarCreateVector(varOleStr, fLayoutFields);
+    for (int32_t f = 0; f < fLayoutFields; ++f)
+        fields.PutElement(f, TVariant::FromOleStr(fFields[f]));
+    TElement meta = context->WriteBlockBegin(nullptr, SMeta, 2, saClass);
+    context->WriteUnicodeString(meta, SSource, fSource, saValue);
+    context->WriteVariant(meta, SFields, fields, saValue);
+    context->WriteBlockEnd(meta, SMeta);
+
+    WriteRecords(*context, AFormat);
+    context->Write(AStream, this);
+    context->Clear();
+}
+
+void TData::WriteRecords(TSerializationContext& context, TDataSerializationFormat format) {
+    const bool binary = format == dsfBinary;
+    // The element names of the fields, built once for all records.
+    std::vector<QByteArray> names(static_cast<size_t>(fLayoutFields));
+    for (int32_t f = 0; f < fLayoutFields; ++f)
+        names[size_t(f)] = binary ? QByteArray("V") + QByteArray::number(f) : fFields[f].toUtf8();
+
+    TElement list = context.WriteListBegin(nullptr, SRecords, fRecordCount, saCollection);
+    const TVariant* value = fValues.data();
+    for (int32_t r = 0; r < fRecordCount; ++r) {
+        TElement item = context.WriteListElementBegin(list, SRecord, r, saCollectionItem);
+        for (int32_t f = 0; f < fLayoutFields; ++f, ++value)
+            if (binary || (!value->IsEmpty() && !value->IsNull()))
+                context.WriteVariant(item, names[size_t(f)], *value, saValue);
+        context.WriteListElementEnd(item);
+    }
+    context.WriteListEnd(list);
+}
+
+void TData::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat) {
+    const std::unique_ptr<TSerializationContext> context = CreateContext(AFormat, false);
+    // Loaded into a holder of its own and taken over whole at the end: a stream that does not read
+    // leaves this holder as it was.
+    TData loaded;
+    loaded.fFields = fFields;
+    loaded.fSource = fSource;
+
+    // The holder is no list object: a bare JSON array is not read as a list of items.
+    context->Clear();
+    context->Prepare(AStream, nullptr);
+    context->Read(AStream, nullptr);
+    TSerializationSignature signature;
+    context->GetSignature(signature);
+
+    int32_t index = 0;
+    TSerializationChildElementInfo info;
+    TElement element = context->GetChildElementInfo(nullptr, index, info);
+    if (element && info.Name == SMeta) {
+        TElement meta = context->ReadBlockBegin(element);
+        context->ReadUnicodeString(meta, 0, loaded.fSource);
+        TVariant fields;
+        context->ReadVariant(meta, 1, fields);
+        loaded.fFields = FieldsFromVariant(fields);
+        context->ReadBlockEnd(meta);
+        ++index;
+    }
+    if (loaded.fFields.isEmpty())
+        throw EBaseError(QStringLiteral("Data.Fields can not be empty. Initialize Fields or send Metadata."));
+    loaded.CheckLayout();
+
+    element = context->GetChildElementInfo(nullptr, index, info);
+    if (element && info.Name == SOldSource) {
+        QString skipped;
+        context->ReadUnicodeString(nullptr, index, skipped);
+    }
+    const bool hasRecords = loaded.ReadRecords(*context, AFormat);
+    context->Clear();
+
+    fFields.swap(loaded.fFields);
+    fSource.swap(loaded.fSource);
+    // Without a record list the records stay; CheckLayout fits them to the fields read.
+    if (!hasRecords) return;
+    fValues.swap(loaded.fValues);
+    fRecordCount = loaded.fRecordCount;
+    fLayoutFields = loaded.fLayoutFields;
+}
+
+bool TData::ReadRecords(TSerializationContext& context, TDataSerializationFormat format) {
+    int32_t count = 0;
+    TElement list = context.ReadListBegin(nullptr, SRecords, count);
+    if (!list) return false;
+    fValues.clear();
+    fRecordCount = 0;
+    SetRecordsCount(count);
+
+    const int32_t fieldCount = fLayoutFields;
+    std::vector<QByteArray> names;
+    if (format != dsfBinary) {
+        names.reserve(size_t(fieldCount));
+        for (const QString& name : fFields)
+            names.push_back(name.toUtf8());
+    }
+    TSerializationChildElementInfo info;
+    for (int32_t r = 0; r < count; ++r) {
+        TElement item = context.ReadListElementBegin(list, r);
+        if (!item) continue;
+        TVariant* row = fValues.data() + size_t(r) * fieldCount;
+        if (format == dsfBinary) {
+            for (int32_t f = 0; f < fieldCount; ++f)
+                if (!context.ReadVariant(item, f, row[f])) break;
+            context.ReadListElementEnd(list);
+            continue;
+        }
+        // Children come in field order with the fields without a value left out, so the field of
+        // a child is looked for from the one after the last match on; a field whose name repeats
+        // takes the child of its turn rather than the first field of that name taking them all.
+        int32_t next = 0;
+        for (int32_t j = 0;; ++j) {
+            if (!context.GetChildElementInfo(item, j, info)) break;
+            int32_t field = -1;
+            for (int32_t f = next; f < fieldCount; ++f)
+                if (row[f].IsEmpty() && names[size_t(f)] == info.Name) {
+                    field = f;
+                    break;
+                }
+            if (field < 0) {
+                const QString name = QString::fromUtf8(info.Name);
+                for (int32_t f = 0; f < fieldCount; ++f) {
+                    if (fFields[f].compare(name, Qt::CaseInsensitive) != 0) continue;
+                    if (field < 0) field = f;
+                    if (row[f].IsEmpty()) {
+                        field = f;
+                        break;
+                    }
+                }
+            }
+            if (field < 0) continue;
+            context.ReadVariant(item, j, row[field]);
+            next = field + 1;
+        }
+        context.ReadListElementEnd(list);
+    }
+    context.ReadListEnd(nullptr);
+    return true;
+}

@@ -35,17 +35,6 @@ QString FieldListText(const TStringDynArray& fields) {
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Names in the texts
-
-QByteArray TSchemaSerialization::_MapProperty(const QByteArray& name, bool writing) {
-    if (!writing) return "__" + name;
-    qsizetype start = 0;
-    while (start < name.size() && name[start] == '_')
-        ++start;
-    return start == 0 ? name : name.mid(start);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Items and lists
 
 TSchemaField::TSchemaField(TDataClassField::DataType ADataType, const QString& AName, int32_t ASize,

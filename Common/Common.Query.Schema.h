@@ -270,10 +270,7 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Shared by the schema classes: the texts drop the two leading underscores of every property name.
 
-class TSchemaSerialization : public virtual ISerialization {
-public:
-    QByteArray _MapProperty(const QByteArray& name, bool writing) override;
-};
+using TSchemaSerialization = TUnderscoredSerialization;
 
 // ---------------------------------------------------------------------------------------------
 // Items

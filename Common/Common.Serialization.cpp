@@ -1202,6 +1202,14 @@ void TSerializationContext::_InitializeProperties(TObject* instance) {
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
+QByteArray TUnderscoredSerialization::_MapProperty(const QByteArray& name, bool writing) {
+    if (!writing) return "__" + name;
+    qsizetype start = 0;
+    while (start < name.size() && name[start] == '_')
+        ++start;
+    return start == 0 ? name : name.mid(start);
+}
+
 TSerializationContextClass GetClass(TSerializationOptions options) {
     if (options & soXML) return &TOmniXMLSerializationContext::Create;
     if (options & soBinary) return &TBINSerializationContext::Create;

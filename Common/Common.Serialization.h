@@ -109,6 +109,13 @@ public:
     virtual QByteArray _MapProperty(const QByteArray& name, bool writing) = 0;
 };
 
+// The renaming of the model classes whose published properties carry two leading underscores
+// ("__dataType"): their texts name the members without them ("dataType").
+class TUnderscoredSerialization : public virtual ISerialization {
+public:
+    QByteArray _MapProperty(const QByteArray& name, bool writing) override;
+};
+
 // An object that serializes as a list of item objects.
 class IListSerialization : public virtual IUnknown {
 public:

@@ -6,10 +6,17 @@
 #include "Common.SysUtils.h"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QFile;
 
 // ---------------------------------------------------------------------------------------------
 // Errors of the connection
@@ -49,6 +56,28 @@ struct TFrameLimits {
     static constexpr TFrameLimits BeforeLogin() { return {1048576, 1048576}; }
     // A logged-in peer moves documents; only what is kept in memory stays bounded.
     static constexpr TFrameLimits AfterLogin() { return {268435456, 2147483647}; }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Waking a connection's reads
+
+// An event that another thread signals to make a connection's waiting read call the connection's
+// wake handler on the connection's own thread (the server writes queued messages so), after which
+// the read goes on waiting. Signals that come while nobody waits are kept for the next wait.
+class TConnectionWake {
+public:
+    TConnectionWake();
+    ~TConnectionWake();
+    TConnectionWake(const TConnectionWake&) = delete;
+    TConnectionWake& operator=(const TConnectionWake&) = delete;
+
+    void Signal() noexcept;
+    // Takes the pending signals; true when there were any.
+    bool Take() noexcept;
+    int Handle() const noexcept { return fHandle; }
+
+private:
+    int fHandle;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -94,12 +123,27 @@ public:
     void Write(const void* data, int64_t size);
     // All buffers, in order, in as few system calls as the socket allows.
     void WriteBuffers(const TIOBuffer* buffers, int32_t count);
+    // count bytes of the open file from its current position.
+    virtual void WriteFile(QFile& file, int64_t count);
+
+    // The wake event that the reads also wait for, and what they do when it comes; nullptr for
+    // none. Set before the connection is in use.
+    void SetWake(TConnectionWake* wake, std::function<void()> onWake) {
+        fWake = wake;
+        fOnWake = std::move(onWake);
+    }
 
     virtual bool Connected() const = 0;
-    // Closes the connection; with notifyPeer the peer is told first (an orderly shutdown).
+    // Closes the connection; with notifyPeer the peer is told first (an orderly shutdown). The
+    // socket itself is released with the object, so another thread's Abort never meets a reused
+    // descriptor.
     virtual void Disconnect(bool notifyPeer) = 0;
+    // Shuts the socket down from any thread: a read or write that waits on it returns at once.
+    virtual void Abort() noexcept = 0;
     // The peer's address as text, empty when unknown.
     virtual QString PeerAddress() const = 0;
+    // The port this side of the connection is bound to.
+    virtual uint16_t LocalPort() const = 0;
 
 protected:
     // Waits up to timeout milliseconds (0 or less: without limit) for bytes and reads at most count
@@ -107,7 +151,18 @@ protected:
     virtual int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) = 0;
     virtual void SendAll(const TIOBuffer* buffers, int32_t count) = 0;
 
+    // What a read's wait for the socket ended with.
+    enum class TWaitResult { Ready, Timeout, Woken };
+    // Waits until the socket has bytes, the deadline passes (none when timeout is 0 or less) or
+    // the wake event comes. After Woken the caller runs RunWake once it may write.
+    TWaitResult WaitReadable(int socket, int32_t timeout, std::chrono::steady_clock::time_point deadline);
+    void RunWake() {
+        if (fOnWake) fOnWake();
+    }
+
 private:
+    TConnectionWake* fWake = nullptr;
+    std::function<void()> fOnWake;
     std::vector<char> fInput;
     size_t fInputStart = 0;
     size_t fInputEnd = 0;
@@ -129,7 +184,11 @@ public:
 
     bool Connected() const override;
     void Disconnect(bool notifyPeer) override;
+    void Abort() noexcept override;
     QString PeerAddress() const override;
+    uint16_t LocalPort() const override;
+    // Sent by the kernel straight from the file.
+    void WriteFile(QFile& file, int64_t count) override;
     boost::asio::ip::tcp::socket& Socket() noexcept { return fSocket; }
 
 protected:
@@ -139,4 +198,88 @@ protected:
 private:
     boost::asio::ip::tcp::socket fSocket;
     bool fPeerClosed = false;
+    std::atomic<bool> fClosed{false};
 };
+
+// ---------------------------------------------------------------------------------------------
+// TLS
+
+class TTLSConnection;
+
+// The transport under the TLS engine: the TCP socket, whose reads wait with the connection's
+// deadline and its wake event, so that a peer that stops in the middle of a TLS record cannot hold
+// a read beyond its time-out.
+class TTLSTransport {
+public:
+    using lowest_layer_type = boost::asio::ip::tcp::socket::lowest_layer_type;
+    using executor_type = boost::asio::ip::tcp::socket::executor_type;
+
+    TTLSTransport(boost::asio::ip::tcp::socket socket, TTLSConnection* owner)
+        : fSocket(std::move(socket)), fOwner(owner) {}
+
+    executor_type get_executor() noexcept { return fSocket.get_executor(); }
+    lowest_layer_type& lowest_layer() noexcept { return fSocket.lowest_layer(); }
+    const lowest_layer_type& lowest_layer() const noexcept { return fSocket.lowest_layer(); }
+    boost::asio::ip::tcp::socket& Socket() noexcept { return fSocket; }
+
+    template <class MutableBuffers>
+    size_t read_some(const MutableBuffers& buffers, boost::system::error_code& ec);
+    template <class ConstBuffers>
+    size_t write_some(const ConstBuffers& buffers, boost::system::error_code& ec) {
+        return fSocket.write_some(buffers, ec);
+    }
+
+private:
+    boost::asio::ip::tcp::socket fSocket;
+    TTLSConnection* fOwner;
+};
+
+// A TLS connection over a TCP socket (TLS 1.2 or later, as the context allows). The handshake is
+// made explicitly, with its own time-out.
+class TTLSConnection : public TTCPConnection {
+public:
+    TTLSConnection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context);
+    ~TTLSConnection() override;
+
+    // Opens a TCP connection and makes the client's handshake (the peer's certificate is verified
+    // as the context says; serverName is sent for name-based hosting and checked when verifying).
+    static std::unique_ptr<TTLSConnection> Connect(boost::asio::io_context& io,
+                                                   boost::asio::ssl::context& context, const QString& host,
+                                                   uint16_t port, int32_t timeout = 60000);
+    // Raises ESocketError when the handshake fails or does not end within timeout milliseconds.
+    void Handshake(boost::asio::ssl::stream_base::handshake_type type, int32_t timeout);
+
+    bool Connected() const override;
+    void Disconnect(bool notifyPeer) override;
+    void Abort() noexcept override;
+    QString PeerAddress() const override;
+    uint16_t LocalPort() const override;
+    SSL* NativeHandle() { return fStream.native_handle(); }
+
+protected:
+    int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) override;
+    void SendAll(const TIOBuffer* buffers, int32_t count) override;
+
+private:
+    friend class TTLSTransport;
+    boost::asio::ip::tcp::socket& Socket() noexcept { return fStream.next_layer().Socket(); }
+    const boost::asio::ip::tcp::socket& Socket() const noexcept {
+        return const_cast<TTLSConnection*>(this)->fStream.next_layer().Socket();
+    }
+    // The transport's wait: the error that ends its read, or none when bytes are there.
+    boost::system::error_code WaitTransport();
+
+    boost::asio::ssl::stream<TTLSTransport> fStream;
+    std::chrono::steady_clock::time_point fDeadline;
+    int32_t fTimeout = 0;
+    bool fPeerClosed = false;
+    std::atomic<bool> fClosed{false};
+    std::vector<char> fCoalesced;
+};
+
+template <class MutableBuffers>
+size_t TTLSTransport::read_some(const MutableBuffers& buffers, boost::system::error_code& ec) {
+    ec = fOwner->WaitTransport();
+    if (ec) return 0;
+    return fSocket.read_some(buffers, ec);
+}

@@ -7,8 +7,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -541,4 +551,585 @@ QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLarg
         members << data;
     }
     return QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}");
+}
+
+// ---------------------------------------------------------------------------------------------
+// HTTP: headers, cookies, dates, status texts and the MIME table
+
+void THTTPHeaders::Set(const QString& name, const QString& value) {
+    for (auto& [n, v] : fItems)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            v = value;
+            return;
+        }
+    Add(name, value);
+}
+
+QString THTTPHeaders::Values(QStringView name) const {
+    for (const auto& [n, v] : fItems)
+        if (QStringView(n).compare(name, Qt::CaseInsensitive) == 0) return v;
+    return QString();
+}
+
+bool THTTPHeaders::Has(QStringView name) const {
+    return std::any_of(fItems.begin(), fItems.end(), [name](const auto& item) {
+        return QStringView(item.first).compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QStringList THTTPHeaders::AllValues(QStringView name) const {
+    QStringList values;
+    for (const auto& [n, v] : fItems)
+        if (QStringView(n).compare(name, Qt::CaseInsensitive) == 0) values << v;
+    return values;
+}
+
+void THTTPHeaders::Remove(QStringView name) {
+    fItems.removeIf(
+        [name](const auto& item) { return QStringView(item.first).compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+QString THTTPCookie::CookieText() const {
+    QString text = Name + u'=' + Value;
+    if (!Path.isEmpty()) text += QStringLiteral("; Path=") + Path;
+    if (Secure) text += QStringLiteral("; Secure");
+    if (HttpOnly) text += QStringLiteral("; HttpOnly");
+    if (!SameSite.isEmpty()) text += QStringLiteral("; SameSite=") + SameSite;
+    return text;
+}
+
+namespace {
+
+constexpr const char* HTTPDateFormat = "ddd, dd MMM yyyy HH:mm:ss 'GMT'";
+
+// Types the web needs that a minimal system table may lack.
+constexpr std::pair<const char*, const char*> BuiltInMimeTypes[] = {
+    {"html", "text/html"},       {"htm", "text/html"},
+    {"css", "text/css"},         {"js", "text/javascript"},
+    {"mjs", "text/javascript"},  {"json", "application/json"},
+    {"txt", "text/plain"},       {"xml", "application/xml"},
+    {"svg", "image/svg+xml"},    {"png", "image/png"},
+    {"jpg", "image/jpeg"},       {"jpeg", "image/jpeg"},
+    {"gif", "image/gif"},        {"ico", "image/vnd.microsoft.icon"},
+    {"webp", "image/webp"},      {"pdf", "application/pdf"},
+    {"zip", "application/zip"},  {"wasm", "application/wasm"},
+    {"woff", "font/woff"},       {"woff2", "font/woff2"},
+    {"map", "application/json"},
+};
+
+} // namespace
+
+QString DateTimeToHTTPDate(TDateTime value) {
+    return QLocale::c().toString(DateTimeToQDateTime(value, Qt::UTC), QLatin1String(HTTPDateFormat));
+}
+
+TDateTime HTTPDateToDateTime(const QString& text) {
+    QDateTime parsed = QLocale::c().toDateTime(text.trimmed(), QLatin1String(HTTPDateFormat));
+    if (!parsed.isValid()) return 0;
+    parsed.setTimeSpec(Qt::UTC);
+    return QDateTimeToDateTime(parsed);
+}
+
+QString HTTPStatusText(int32_t code) {
+    switch (code) {
+    case 100:
+        return QStringLiteral("Continue");
+    case 200:
+        return QStringLiteral("OK");
+    case 201:
+        return QStringLiteral("Created");
+    case 202:
+        return QStringLiteral("Accepted");
+    case 203:
+        return QStringLiteral("Non-authoritative Information");
+    case 204:
+        return QStringLiteral("No Content");
+    case 205:
+        return QStringLiteral("Reset Content");
+    case 206:
+        return QStringLiteral("Partial Content");
+    case 301:
+        return QStringLiteral("Moved Permanently");
+    case 302:
+        return QStringLiteral("Moved Temporarily");
+    case 303:
+        return QStringLiteral("See Other");
+    case 304:
+        return QStringLiteral("Not Modified");
+    case 305:
+        return QStringLiteral("Use Proxy");
+    case 400:
+        return QStringLiteral("Bad Request");
+    case 401:
+        return QStringLiteral("Unauthorized");
+    case 403:
+        return QStringLiteral("Forbidden");
+    case 404:
+        return QStringLiteral("Not Found");
+    case 405:
+        return QStringLiteral("Method not allowed");
+    case 406:
+        return QStringLiteral("Not Acceptable");
+    case 407:
+        return QStringLiteral("Proxy Authentication Required");
+    case 408:
+        return QStringLiteral("Request Timeout");
+    case 409:
+        return QStringLiteral("Conflict");
+    case 410:
+        return QStringLiteral("Gone");
+    case 411:
+        return QStringLiteral("Length Required");
+    case 412:
+        return QStringLiteral("Precondition Failed");
+    case 413:
+        return QStringLiteral("Request Entity Too Long");
+    case 414:
+        return QStringLiteral("Request-URI Too Long. 256 Chars max");
+    case 415:
+        return QStringLiteral("Unsupported Media Type");
+    case 417:
+        return QStringLiteral("Expectation Failed");
+    case 428:
+        return QStringLiteral("Precondition Required");
+    case 429:
+        return QStringLiteral("Too Many Requests");
+    case 431:
+        return QStringLiteral("Request Header Fields Too Large");
+    case 500:
+        return QStringLiteral("Internal Server Error");
+    case 501:
+        return QStringLiteral("Not Implemented");
+    case 502:
+        return QStringLiteral("Bad Gateway");
+    case 503:
+        return QStringLiteral("Service Unavailable");
+    case 504:
+        return QStringLiteral("Gateway timeout");
+    case 505:
+        return QStringLiteral("HTTP version not supported");
+    case 511:
+        return QStringLiteral("Network Authentication Required");
+    default:
+        return QStringLiteral("Unknown Response Code");
+    }
+}
+
+TMimeTable::TMimeTable() : TMimeTable(QStringLiteral("/etc/mime.types")) {}
+
+TMimeTable::TMimeTable(const QString& mimeTypesFile) {
+    Load(mimeTypesFile);
+    for (const auto& [extension, type] : BuiltInMimeTypes)
+        if (!fTypes.contains(QLatin1String(extension)))
+            fTypes.insert(QLatin1String(extension), QLatin1String(type));
+}
+
+void TMimeTable::Load(const QString& mimeTypesFile) {
+    QFile file(mimeTypesFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#')) continue;
+        const QStringList parts = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            if (!fTypes.contains(parts[i].toLower())) fTypes.insert(parts[i].toLower(), parts[0]);
+    }
+}
+
+QString TMimeTable::GetMIMEType(const QString& extension) const {
+    QString key = extension.toLower();
+    if (key.startsWith(u'.')) key.remove(0, 1);
+    return fTypes.value(key);
+}
+
+QString TMimeTable::GetFileMIMEType(const QString& fileName) const {
+    const QString type = GetMIMEType(QFileInfo(fileName).suffix());
+    return type.isEmpty() ? QStringLiteral("application/octet-stream") : type;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THTTPRequest
+
+THTTPRequest::THTTPRequest(TTCPConnection* AConnection)
+    : fConnection(AConnection), fParams(new TParameters()),
+      fData(std::make_unique<TLargeDataList>(true, this)) {}
+
+THTTPRequest::~THTTPRequest() = default;
+
+int32_t THTTPRequest::GetSize() {
+    const int64_t body = PostStream ? PostStream->Size() : 0;
+    return ClampToInt32(body + (fConnection ? fConnection->InputSize() : 0));
+}
+
+void THTTPRequest::SetDocument(const QString& value) {
+    fDocument = value;
+    fRID = TRequestMappings::HTTPRequestID(value, fDecodeBody, fRequestQuery);
+}
+
+QString THTTPRequest::GetRequest() const {
+    const TRequestMapping* row = TRequestMappings::HTTPRequestRow(fRID);
+    if (!row) throw ETransferError(QString::fromLatin1(SUnrecognizedHTTPRequest));
+    return row->Name;
+}
+
+QString THTTPRequest::GetAcceptLanguages() const {
+    struct TLanguage {
+        QString Name;
+        double Weight;
+    };
+    std::vector<TLanguage> languages;
+    const QString header = RawHeaders.Values(u"Accept-Language");
+    if (header.trimmed().isEmpty()) return QString();
+    for (const QString& piece : header.split(u',')) {
+        const QString item = piece.trimmed();
+        const qsizetype q = item.toLower().indexOf(QLatin1String(";q="));
+        if (q < 0) {
+            languages.push_back({item, 1.0});
+            continue;
+        }
+        const QString weightText = item.mid(q + 3).trimmed();
+        bool ok = false;
+        double weight = QLocale().toDouble(weightText, &ok);
+        if (!ok) weight = QLocale().toDouble(QString(weightText).replace(u'.', u','), &ok);
+        if (!ok) weight = weightText.toDouble(&ok);
+        languages.push_back({item.left(q).trimmed(), ok ? weight : 1.0});
+    }
+    std::stable_sort(languages.begin(), languages.end(),
+                     [](const TLanguage& a, const TLanguage& b) { return a.Weight > b.Weight; });
+    QStringList names;
+    for (const TLanguage& language : languages)
+        if (!language.Name.isEmpty()) names << language.Name;
+    return names.join(u',');
+}
+
+void THTTPRequest::ProcessHeaders() {
+    Host = RawHeaders.Values(u"Host");
+    ContentType = RawHeaders.Values(u"Content-Type");
+    const QString length = RawHeaders.Values(u"Content-Length").trimmed();
+    bool ok = false;
+    ContentLength = length.toLongLong(&ok);
+    if (!ok) ContentLength = -1;
+    TransferEncoding = RawHeaders.Values(u"Transfer-Encoding");
+    AcceptLanguage = RawHeaders.Values(u"Accept-Language");
+    Connection = RawHeaders.Values(u"Connection");
+}
+
+void THTTPRequest::DecodeAndSetParams(const QString& text) {
+    Params.clear();
+    if (text.isEmpty()) return;
+    for (const QString& entry : text.split(u'&', Qt::SkipEmptyParts)) {
+        QByteArray bytes = entry.toUtf8();
+        bytes.replace('+', ' ');
+        Params << QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    }
+}
+
+namespace {
+
+// The members of a plain JSON object as the text of a parameter list, so that each value is read
+// exactly as the list reads a "value".
+QString PlainJSONToParameterList(const rapidjson::Document& document, int64_t& transactionID) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartArray();
+    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member) {
+        const char* name = member->name.GetString();
+        if (std::strcmp(name, "transactionId") == 0) {
+            const rapidjson::Value& v = member->value;
+            if (v.IsInt64())
+                transactionID = v.GetInt64();
+            else if (v.IsNumber())
+                transactionID = int64_t(v.GetDouble());
+            else if (v.IsString())
+                transactionID = QString::fromUtf8(v.GetString(), v.GetStringLength()).toLongLong();
+            continue;
+        }
+        writer.StartObject();
+        writer.Key("name");
+        writer.String(name, member->name.GetStringLength());
+        writer.Key("value");
+        member->value.Accept(writer);
+        writer.EndObject();
+    }
+    writer.EndArray();
+    return QString::fromUtf8(buffer.GetString(), qsizetype(buffer.GetSize()));
+}
+
+} // namespace
+
+void THTTPRequest::ReadData() {
+    const bool bodyMethod = CommandType == hcPOST || CommandType == hcPUT;
+    const QString mediaType = ContentType.section(u';', 0, 0).trimmed();
+    if (bodyMethod && PostStream && PostStream->Size() > 0 && fDecodeBody &&
+        mediaType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0) {
+        rapidjson::Document document;
+        document.Parse<rapidjson::kParseStopWhenDoneFlag>(static_cast<const char*>(PostStream->Memory()),
+                                                          size_t(PostStream->Size()));
+        if (document.HasParseError())
+            throw ETransferError(Format(
+                "Invalid JSON in the request body at offset %d: %s", int64_t(document.GetErrorOffset()),
+                QString::fromLatin1(rapidjson::GetParseError_En(document.GetParseError()))));
+        if (!document.IsObject())
+            throw ETransferError(QStringLiteral("The JSON request body is not an object"));
+        fInternalFormat = std::any_of(document.MemberBegin(), document.MemberEnd(), [](const auto& member) {
+            return QString::fromUtf8(member.name.GetString())
+                       .compare(QLatin1String("params"), Qt::CaseInsensitive) == 0;
+        });
+        PostStream->SetPosition(0);
+        if (fInternalFormat) {
+            StreamToObject(*PostStream, this, SerializeReadOptions);
+        } else {
+            int64_t transactionID = fTID;
+            fParams->FromString(PlainJSONToParameterList(document, transactionID));
+            fTID = transactionID;
+        }
+        PostStream->SetPosition(0);
+    }
+    for (const QString& entry : Params) {
+        const qsizetype equals = entry.indexOf(u'=');
+        const QString name = equals < 0 ? entry : entry.left(equals);
+        if (fParams->Exists(name)) continue;
+        if (equals < 0)
+            fParams->Add(name, TVariant());
+        else
+            fParams->Add(name, TVariant(entry.mid(equals + 1)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// THTTPResponse
+
+THTTPResponse::THTTPResponse(TTCPConnection* AConnection, THTTPRequest* ARequest,
+                             const TMimeTable* AMimeTable)
+    : fResults(new TParameters()), fConnection(AConnection), fResponseText(HTTPStatusText(200)),
+      fRequest(ARequest), fMimeTable(AMimeTable) {}
+
+THTTPResponse::~THTTPResponse() {
+    ReleaseContentStream();
+}
+
+TLargeDataList* THTTPResponse::GetData() {
+    if (!fData) fData = std::make_unique<TLargeDataList>(true);
+    return fData.get();
+}
+
+int32_t THTTPResponse::GetSize() {
+    return ClampToInt32(ContentLength >= 0 ? ContentLength : fBodySize);
+}
+
+void THTTPResponse::SetResponseNo(int32_t code) {
+    fResponseNo = code;
+    fResponseText = HTTPStatusText(code);
+    if (code == 404) SetCloseConnection(true);
+}
+
+void THTTPResponse::Redirect(const QString& url) {
+    SetResponseNo(302);
+    Location = url;
+}
+
+void THTTPResponse::SetCloseConnection(bool value) {
+    fCloseConnection = value;
+    fConnectionHeader = value ? QStringLiteral("close") : QStringLiteral("keep-alive");
+}
+
+void THTTPResponse::ReleaseContentStream() {
+    if (fFreeContentStream) delete fContentStream;
+    fContentStream = nullptr;
+}
+
+void THTTPResponse::SetContentStream(TStream* stream, bool owned) {
+    ReleaseContentStream();
+    fContentStream = stream;
+    fFreeContentStream = owned;
+}
+
+bool THTTPResponse::NoBodyAllowed() const {
+    return (fRequest && fRequest->CommandType == hcHEAD) || (fResponseNo >= 100 && fResponseNo < 200) ||
+           fResponseNo == 204 || fResponseNo == 304;
+}
+
+QByteArray THTTPResponse::EncodedContentText() const {
+    if (CharSet.compare(QLatin1String("iso-8859-1"), Qt::CaseInsensitive) == 0) return ContentText.toLatin1();
+    return ContentText.toUtf8();
+}
+
+void THTTPResponse::SetContentTypeKeepingCharSet(const QString& mime) {
+    QString charSet = CharSet;
+    const qsizetype at = ContentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
+    if (at >= 0) charSet = ContentType.mid(at + 8).section(u';', 0, 0).trimmed();
+    ContentType = mime;
+    if (!charSet.isEmpty() && !mime.contains(QLatin1String("charset="), Qt::CaseInsensitive))
+        ContentType += QStringLiteral("; charset=") + charSet;
+}
+
+void THTTPResponse::SetHeaders() {
+    RawHeaders.Clear();
+    if (!fConnectionHeader.isEmpty()) RawHeaders.Add(QStringLiteral("Connection"), fConnectionHeader);
+    if (!ContentType.isEmpty()) RawHeaders.Add(QStringLiteral("Content-Type"), ContentType);
+    if (ContentLength >= 0) RawHeaders.Add(QStringLiteral("Content-Length"), QString::number(ContentLength));
+    if (!TransferEncoding.isEmpty()) RawHeaders.Add(QStringLiteral("Transfer-Encoding"), TransferEncoding);
+    if (Date != 0) RawHeaders.Add(QStringLiteral("Date"), DateTimeToHTTPDate(Date));
+    for (const auto& [name, value] : CustomHeaders.Items())
+        RawHeaders.Add(name, value);
+    if (!CustomHeaders.Has(u"Server") && !ServerName.isEmpty())
+        RawHeaders.Add(QStringLiteral("Server"), ServerName);
+    if (!Location.isEmpty()) RawHeaders.Add(QStringLiteral("Location"), Location);
+    if (LastModified != 0) RawHeaders.Add(QStringLiteral("Last-Modified"), DateTimeToHTTPDate(LastModified));
+    if (!WWWAuthenticate.isEmpty()) {
+        for (const QString& challenge : WWWAuthenticate)
+            RawHeaders.Add(QStringLiteral("WWW-Authenticate"), challenge);
+    } else if (!AuthRealm.isEmpty()) {
+        RawHeaders.Add(QStringLiteral("WWW-Authenticate"),
+                       QStringLiteral("Basic realm=\"") + AuthRealm + u'"');
+    }
+    for (const QString& challenge : ProxyAuthenticate)
+        RawHeaders.Add(QStringLiteral("Proxy-Authenticate"), challenge);
+}
+
+void THTTPResponse::WriteHeader() {
+    if (fHeaderHasBeenWritten) throw ETransferError(QStringLiteral("Header has already been written."));
+    const bool hasContent = !ContentText.isEmpty() || fContentStream;
+    if (!AuthRealm.isEmpty()) {
+        SetResponseNo(401);
+        if (!hasContent) {
+            ContentType = QStringLiteral("text/html; charset=utf-8");
+            ContentText = QStringLiteral("<HTML><BODY><B>") + QString::number(fResponseNo) + u' ' +
+                          fResponseText + QStringLiteral("</B></BODY></HTML>");
+        }
+    }
+    if ((!ContentText.isEmpty() || fContentStream) && ContentType.isEmpty())
+        ContentType =
+            QStringLiteral("text/html; charset=") + (CharSet.isEmpty() ? QStringLiteral("utf-8") : CharSet);
+    const bool identity = TransferEncoding.isEmpty() ||
+                          TransferEncoding.compare(QLatin1String("identity"), Qt::CaseInsensitive) == 0;
+    if (ContentLength < 0 && identity) {
+        if (NoBodyAllowed()) {
+            ContentLength = 0;
+        } else if (!ContentText.isEmpty()) {
+            ContentLength = EncodedContentText().size();
+        } else if (fContentStream) {
+            ContentLength = fContentStream->Size();
+        } else {
+            ContentType = QStringLiteral("application/json; charset=utf-8");
+            ContentText = QString::number(fResponseNo) + u' ' + fResponseText;
+            // Without a length only the end of the connection tells the client where this body
+            // ends; keeping the connection open would leave the client waiting for more.
+            SetCloseConnection(true);
+        }
+    }
+    if (Date == 0) Date = NowUTC();
+    SetHeaders();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(fResponseNo) + ' ' + fResponseText.toUtf8() + "\r\n";
+    for (const auto& [name, value] : RawHeaders.Items())
+        head += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
+    for (const THTTPCookie& cookie : fCookies)
+        head += "Set-Cookie: " + cookie.CookieText().toUtf8() + "\r\n";
+    head += "\r\n";
+    fHeaderHasBeenWritten = true;
+    fConnection->Write(head.constData(), head.size());
+}
+
+void THTTPResponse::WriteContent() {
+    if (!fHeaderHasBeenWritten) WriteHeader();
+    if (!NoBodyAllowed()) {
+        if (!ContentText.isEmpty()) {
+            const QByteArray bytes = EncodedContentText();
+            fConnection->Write(bytes.constData(), bytes.size());
+            fBodySize += bytes.size();
+        } else if (fContentStream) {
+            fContentStream->SetPosition(0);
+            const int64_t size =
+                ContentLength >= 0 ? std::min(ContentLength, fContentStream->Size()) : fContentStream->Size();
+            std::vector<char> chunk(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), CopyChunk)));
+            for (int64_t left = size; left > 0;) {
+                const int64_t n = std::min(left, int64_t(chunk.size()));
+                fContentStream->ReadBuffer(chunk.data(), n);
+                fConnection->Write(chunk.data(), n);
+                left -= n;
+            }
+            fBodySize += size;
+        }
+    }
+    ContentText.clear();
+    ReleaseContentStream();
+}
+
+void THTTPResponse::WriteData() {
+    TLargeData* first = fData && fData->Count() > 0 ? fData->Get(0) : nullptr;
+    if (first && first->FileServe()) {
+        const QString path = first->GetFilePath();
+        const auto mimeOf = [&] {
+            if (!first->FileMime().isEmpty()) return first->FileMime();
+            return fMimeTable ? fMimeTable->GetMIMEType(first->FileExt()) : QString();
+        };
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            const QString mime = mimeOf();
+            if (!mime.isEmpty()) SetContentTypeKeepingCharSet(mime);
+            SmartServeFile(path);
+            return;
+        }
+        if (first->IsStreamCreated()) {
+            const QString mime = mimeOf();
+            if (!mime.isEmpty()) SetContentTypeKeepingCharSet(mime);
+            first->Stream()->SetPosition(0);
+            ServeStream(first->Stream());
+            return;
+        }
+    }
+    ContentLength = -1;
+    ContentType = QStringLiteral("application/json; charset=utf-8");
+    CharSet = QStringLiteral("utf-8");
+    if (fResponseNo == 200)
+        ContentText =
+            fRequest && fRequest->InternalFormat()
+                ? TransferToInternalJSON(TID, QStringLiteral("results"), fResults.get(), fData.get())
+                : TransferToPrettyJSON(TID, fResults.get(), fData.get());
+    fBodySize = ContentText.size();
+}
+
+void THTTPResponse::ServeFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(Format("Cannot open file \"%s\"", fileName));
+    if (ContentType.isEmpty() && fMimeTable)
+        SetContentTypeKeepingCharSet(fMimeTable->GetFileMIMEType(fileName));
+    ContentLength = file.size();
+    WriteHeader();
+    if (!NoBodyAllowed()) {
+        fConnection->WriteFile(file, ContentLength);
+        fBodySize += ContentLength;
+    }
+}
+
+void THTTPResponse::ServeStream(TStream* stream) {
+    const int64_t size = stream->Size() - stream->Position();
+    ContentLength = stream->Size();
+    WriteHeader();
+    if (NoBodyAllowed()) return;
+    std::vector<char> chunk(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), CopyChunk)));
+    for (int64_t left = size; left > 0;) {
+        const int64_t n = std::min(left, int64_t(chunk.size()));
+        stream->ReadBuffer(chunk.data(), n);
+        fConnection->Write(chunk.data(), n);
+        left -= n;
+    }
+    fBodySize += size;
+}
+
+void THTTPResponse::SmartServeFile(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists()) {
+        SetResponseNo(404);
+        return;
+    }
+    const TDateTime fileTime = QDateTimeToDateTime(info.lastModified().toUTC());
+    const TDateTime since =
+        fRequest ? HTTPDateToDateTime(fRequest->RawHeaders.Values(u"If-Modified-Since")) : 0;
+    if (since != 0 && std::abs(since - fileTime) * 86400.0 < 2.0) {
+        SetResponseNo(304);
+        return;
+    }
+    Date = NowUTC();
+    LastModified = fileTime;
+    ServeFile(fileName);
 }

@@ -1,6 +1,7 @@
 // The transfer objects of the socket protocol: one request and one response, the attached streams
 // that travel with them, their framing on a TCP connection, the two JSON renderings of a parameter
-// list with its attachments, and the process-wide table of request paths.
+// list with its attachments, the process-wide table of request paths, and the HTTP request and
+// response that the HTTP front end hands to the same request processing.
 //
 // Framing: every object and every attached stream is one frame, a 4-byte signed length in network
 // byte order and that many payload bytes. A request is the frame of its JSON followed by one frame
@@ -13,7 +14,10 @@
 #include "Common.Stream.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -379,3 +383,265 @@ QString TransferToInternalJSON(int64_t ATransactionID, const QString& AMemberNam
 // not 0), then "data" with the attachments: Base64 texts for encoded ones, the bytes as they are
 // for the others (they are JSON texts).
 QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLargeDataList* AData);
+
+// ---------------------------------------------------------------------------------------------
+// HTTP: the header lines, cookies and the MIME table
+
+// The header lines of an HTTP message in their order; names are found without regard to case.
+class THTTPHeaders {
+public:
+    void Add(const QString& name, const QString& value) { fItems.append({name, value}); }
+    // The first line of that name replaced, or a new line appended.
+    void Set(const QString& name, const QString& value);
+    // The value of the first line of that name; empty when there is none.
+    QString Values(QStringView name) const;
+    bool Has(QStringView name) const;
+    QStringList AllValues(QStringView name) const;
+    void Remove(QStringView name);
+    int32_t Count() const noexcept { return int32_t(fItems.size()); }
+    const QList<std::pair<QString, QString>>& Items() const noexcept { return fItems; }
+    void Clear() { fItems.clear(); }
+
+private:
+    QList<std::pair<QString, QString>> fItems;
+};
+
+struct THTTPCookie {
+    QString Name;
+    QString Value;
+    QString Path;
+    QString SameSite;
+    bool HttpOnly = false;
+    bool Secure = false;
+
+    // The text of a "Set-Cookie" line.
+    QString CookieText() const;
+};
+
+// File extensions to MIME types, from the system's "/etc/mime.types" with a few types of the web's
+// own added where the system has none; read once and then only read.
+class TMimeTable {
+public:
+    TMimeTable();
+    explicit TMimeTable(const QString& mimeTypesFile);
+
+    // The type of an extension (with or without its "."), in any case; empty when unknown.
+    QString GetMIMEType(const QString& extension) const;
+    // The type of the file name's extension; "application/octet-stream" when unknown.
+    QString GetFileMIMEType(const QString& fileName) const;
+    const QMap<QString, QString>& Entries() const noexcept { return fTypes; }
+
+private:
+    void Load(const QString& mimeTypesFile);
+    QMap<QString, QString> fTypes;
+};
+
+// The date of an HTTP header ("Sun, 06 Nov 1994 08:49:37 GMT") and back; 0 for a text that is none.
+QString DateTimeToHTTPDate(TDateTime value);
+TDateTime HTTPDateToDateTime(const QString& text);
+
+// The status text of a code; "Unknown Response Code" for a code without one.
+QString HTTPStatusText(int32_t code);
+
+enum THTTPCommandType : uint8_t {
+    hcUnknown,
+    hcHEAD,
+    hcGET,
+    hcPOST,
+    hcDELETE,
+    hcPUT,
+    hcTRACE,
+    hcOPTION,
+    hcPATCH
+};
+
+// ---------------------------------------------------------------------------------------------
+// HTTP request and response as the request processing sees them
+
+// One HTTP request: what the parser found (method, target, headers, body), the request id of its
+// path, and its parameters from the query, the form or a JSON body. A JSON body with "params" is
+// the internal request format, read with the wire's read options.
+class THTTPRequest : public TYRPersistent, public IRequest {
+    Q_GADGET
+    QV_OBJECT(THTTPRequest)
+    Q_PROPERTY(qint64 tid READ TID WRITE SetTID)
+    Q_PROPERTY(qint64 cid READ CID WRITE SetCID)
+    Q_PROPERTY(qint64 sid READ SID WRITE SetSID)
+    Q_PROPERTY(double time READ Time WRITE SetTime)
+    Q_PROPERTY(TParameters* params READ GetParams)
+    Q_PROPERTY(TLargeDataList* data READ GetData)
+public:
+    explicit THTTPRequest(TTCPConnection* AConnection);
+    ~THTTPRequest() override;
+
+    int64_t GetTransactionID() override { return fTID; }
+    int32_t GetRequestID() override { return fRID; }
+    TParameters* GetParams() override { return fParams.get(); }
+    TLargeDataList* GetData() override { return fData.get(); }
+    // The body's size and the bytes still waiting in the connection's input.
+    int32_t GetSize() override;
+    bool IsDataStored() const noexcept { return true; }
+
+    // Stores the decoded path and looks it up: request id, decode-body flag, request query.
+    void SetDocument(const QString& value);
+    const QString& Document() const noexcept { return fDocument; }
+    // The path of the request id; raises "Unrecoginzed THTTPRequest.Request" when the table lacks it.
+    QString GetRequest() const;
+    int32_t rid() const noexcept { return fRID; }
+    // For requests that the server makes itself (the login of an HTTP caller).
+    void SetRequestID(int32_t value) noexcept { fRID = value; }
+    const QString& RequestQuery() const noexcept { return fRequestQuery; }
+    bool InternalFormat() const noexcept { return fInternalFormat; }
+    bool DecodeBody() const noexcept { return fDecodeBody; }
+    // The languages of "Accept-Language", highest weight first, joined by ",".
+    QString GetAcceptLanguages() const;
+    // Decodes a JSON body into the parameters (POST and PUT to rows that ask for it), then adds the
+    // fields of the query or form that the body did not name. Invalid JSON, or JSON that is not an
+    // object, raises.
+    void ReadData();
+
+    // Fills host, content type and length, transfer encoding, languages and the connection header
+    // from the raw headers.
+    void ProcessHeaders();
+    // Splits "name=value&..." into the decoded name/value list ("+" as space, %XX decoded).
+    void DecodeAndSetParams(const QString& text);
+
+    int64_t TID() const noexcept { return fTID; }
+    void SetTID(int64_t value) noexcept { fTID = value; }
+    int64_t CID() const noexcept { return fCID; }
+    void SetCID(int64_t value) noexcept { fCID = value; }
+    int64_t SID() const noexcept { return fSID; }
+    void SetSID(int64_t value) noexcept { fSID = value; }
+    double Time() const noexcept { return fTime; }
+    void SetTime(double value) noexcept { fTime = value; }
+    void SetServerTime() { fTime = NowUTC(); }
+
+    // The parser's fields, set by the HTTP execution.
+    QString Command;
+    THTTPCommandType CommandType = hcUnknown;
+    QString RawHTTPCommand;
+    QString URI;
+    QString QueryParams;
+    QString FormParams;
+    QString UnparsedParams;
+    // The decoded entries of the query or form, each "name=value" or a bare name.
+    QStringList Params;
+    THTTPHeaders RawHeaders;
+    QString Host;
+    QString RemoteIP;
+    QString Version;
+    int32_t VersionMajor = -1;
+    int32_t VersionMinor = -1;
+    bool AuthExists = false;
+    QString AuthUsername;
+    QString AuthPassword;
+    QString ContentType;
+    int64_t ContentLength = -1;
+    QString TransferEncoding;
+    QString AcceptLanguage;
+    QString Connection;
+    std::unique_ptr<TMemoryStream> PostStream;
+    QList<THTTPCookie> Cookies;
+
+private:
+    TTCPConnection* fConnection;
+    int32_t fRID = -1;
+    QString fRequestQuery;
+    TRef<TParameters> fParams;
+    std::unique_ptr<TLargeDataList> fData;
+    int64_t fTID = 0;
+    int64_t fCID = 0;
+    double fTime = 0;
+    int64_t fSID = 0;
+    bool fInternalFormat = false;
+    bool fDecodeBody = true;
+    QString fDocument;
+};
+
+// One HTTP response: status, headers and cookies, the results and attachments that the processing
+// fills, and the writing of it all, files served with conditional GET included.
+class THTTPResponse : public IResponse {
+public:
+    THTTPResponse(TTCPConnection* AConnection, THTTPRequest* ARequest, const TMimeTable* AMimeTable);
+    ~THTTPResponse();
+    THTTPResponse(const THTTPResponse&) = delete;
+    THTTPResponse& operator=(const THTTPResponse&) = delete;
+
+    int64_t GetTransactionID() override { return TID; }
+    TParameters* GetResults() override { return fResults.get(); }
+    // Created on first use.
+    TLargeDataList* GetData() override;
+    // The content length when known, else the body bytes written.
+    int32_t GetSize() override;
+    bool IsDataStored() const noexcept { return fData != nullptr; }
+
+    void SetResponseNo(int32_t code);
+    int32_t ResponseNo() const noexcept { return fResponseNo; }
+    const QString& ResponseText() const noexcept { return fResponseText; }
+    void Redirect(const QString& url);
+    void SetCloseConnection(bool value);
+    bool CloseConnection() const noexcept { return fCloseConnection; }
+    void SetCookies(const QList<THTTPCookie>& value) { fCookies = value; }
+    QList<THTTPCookie>& Cookies() noexcept { return fCookies; }
+    void SetServerTime() { fTime = NowUTC(); }
+    // Frees the content stream when the response owns it, else forgets it.
+    void ReleaseContentStream();
+    void SetContentStream(TStream* stream, bool owned);
+    TStream* ContentStream() const noexcept { return fContentStream; }
+    bool HeaderHasBeenWritten() const noexcept { return fHeaderHasBeenWritten; }
+
+    // The standard header lines, then Server, Location, Last-Modified and the challenges.
+    void SetHeaders();
+    // The status line, the header lines and the cookies in one write; a second call raises
+    // "Header has already been written.".
+    void WriteHeader();
+    void WriteContent();
+    // The body that the processing chose: a served file or stream, else the JSON of the results.
+    void WriteData();
+    void ServeFile(const QString& fileName);
+    void ServeStream(TStream* stream);
+    // 404 for a missing file, 304 when "If-Modified-Since" is within 2 seconds of the file's time,
+    // else the file.
+    void SmartServeFile(const QString& fileName);
+
+    int64_t TID = 0;
+    int64_t CID = 0;
+    int64_t SID = 0;
+    double Time() const noexcept { return fTime; }
+    QString AuthRealm;
+    QString ContentType;
+    QString CharSet;
+    int64_t ContentLength = -1;
+    QString TransferEncoding;
+    TDateTime Date = 0;
+    TDateTime LastModified = 0;
+    QString Location;
+    QString ServerName;
+    QString ContentText;
+    THTTPHeaders CustomHeaders;
+    THTTPHeaders RawHeaders;
+    QStringList WWWAuthenticate;
+    QStringList ProxyAuthenticate;
+
+private:
+    bool NoBodyAllowed() const;
+    // The content type with the character set of the current one kept.
+    void SetContentTypeKeepingCharSet(const QString& mime);
+    QByteArray EncodedContentText() const;
+
+    TRef<TParameters> fResults;
+    std::unique_ptr<TLargeDataList> fData;
+    double fTime = 0;
+    TTCPConnection* fConnection;
+    int32_t fResponseNo = 200;
+    QList<THTTPCookie> fCookies;
+    TStream* fContentStream = nullptr;
+    bool fCloseConnection = false;
+    bool fFreeContentStream = true;
+    bool fHeaderHasBeenWritten = false;
+    QString fResponseText;
+    QString fConnectionHeader;
+    THTTPRequest* fRequest;
+    const TMimeTable* fMimeTable;
+    int64_t fBodySize = 0;
+};

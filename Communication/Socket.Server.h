@@ -1,0 +1,194 @@
+// The server's network endpoint: up to three listening ports (the socket protocol, plain HTTP and
+// HTTPS), TLS where a certificate is loaded, one thread per accepted connection, the sniffing of the
+// first bytes that tells the socket protocol from HTTP, the request loop of the socket protocol and
+// the HTTP front end, and the queue through which server messages reach socket clients.
+#pragma once
+
+#include "Common.Exception.h"
+#include "Socket.Request.h"
+#include "Socket.ServerConnection.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace boost::asio {
+class io_context;
+namespace ssl {
+class context;
+}
+} // namespace boost::asio
+
+enum TDocServerStatus : uint8_t { dssStopped, dssRunning, dssPaused, dssStopping };
+
+// A failed HTTP authorization: an unknown scheme, an expired token or a login that did not succeed.
+// Answered with 401.
+QV_BASE_ERROR(EHTTPAuthorizationError, EBaseError)
+
+inline constexpr const char* SUnsupportedAuthorizationScheme = "Unsupported authorization scheme.";
+inline constexpr const char* SAuthenticationTokenExpired = "Authentication token has expired.";
+inline constexpr const char* SSessionCookieName = "IDHTTPSESSIONID";
+
+// The request id of the ACME challenge files, which the redirect to HTTPS leaves alone.
+inline constexpr int32_t AcmeChallengeRequestID = 12002;
+inline constexpr int32_t LoginRequestID = 201;
+
+// Basic credentials: Base64 of "user:password" (no ":" gives the whole text as user name).
+void ParseBasicAuthentication(const QString& credentials, QString& user, QString& password);
+// A login token, valid for that many minutes; false when it is invalid or stale.
+bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& user, QString& password);
+
+class TServerConnectionContext;
+
+class TSocketServer {
+public:
+    explicit TSocketServer(TSocketServerConnectionClass AConnectionClass);
+    virtual ~TSocketServer();
+    TSocketServer(const TSocketServer&) = delete;
+    TSocketServer& operator=(const TSocketServer&) = delete;
+
+    // Loads TLS, binds the ports and listens. A port that cannot be bound raises ESocketError and
+    // leaves the server stopped.
+    virtual void Start();
+    // Closes the listeners and drops every connection; Resume listens again as before.
+    virtual void Pause();
+    virtual void Resume();
+    // Every record invalid, listeners and connections closed, connection threads ended.
+    virtual void Stop();
+    virtual void Restart();
+    // The class name in the errors the server raises.
+    virtual QString ClassName() const { return QStringLiteral("TSocketServer"); }
+
+    uint16_t Port() const noexcept { return fPort; }
+    // Raises while the server runs.
+    void SetPort(uint16_t value);
+    uint16_t HttpPort() const noexcept { return fHttpPort; }
+    void SetHttpPort(uint16_t value) noexcept { fHttpPort = value; }
+    uint16_t HttpsPort() const noexcept { return fHttpsPort; }
+    void SetHttpsPort(uint16_t value) noexcept { fHttpsPort = value; }
+    // Lines "Name: value" added to every HTTP response.
+    const QStringList& WebResponseHeaders() const noexcept { return fWebResponseHeaders; }
+    void SetWebResponseHeaders(const QStringList& value) { fWebResponseHeaders = value; }
+    // The lines joined by ";", as the configuration holds them.
+    void SetWebResponseHeadersText(const QString& text);
+    TDocServerStatus Status() const noexcept { return fStatus.load(std::memory_order_acquire); }
+    // Minutes without a request after which a record expires (less 5 seconds).
+    int64_t IdleConnectionTimeout() const noexcept { return fConnections->IdleConnectionTimeout(); }
+    void SetIdleConnectionTimeout(int64_t minutes) noexcept {
+        fConnections->SetIdleConnectionTimeout(minutes);
+    }
+    TSocketServerConnections& Connections() noexcept { return *fConnections; }
+    const TMimeTable& MimeTable() const noexcept { return fMimeTable; }
+
+    // Certificate files (relative paths are taken from the program folder) and the key's password;
+    // the setters raise while the server runs.
+    const QString& Cert() const noexcept { return fCert; }
+    void SetCert(const QString& value);
+    const QString& CertKey() const noexcept { return fCertKey; }
+    void SetCertKey(const QString& value);
+    const QString& CertPassword() const noexcept { return fCertPassword; }
+    void SetCertPassword(const QString& value);
+    const QString& RootCert() const noexcept { return fRootCert; }
+    void SetRootCert(const QString& value);
+    // Minutes a Bearer login token stays valid; at least 1.
+    int32_t AuthTokenTimeout() const noexcept { return fAuthTokenTimeout; }
+    void SetAuthTokenTimeout(int32_t value) noexcept { fAuthTokenTimeout = std::max(value, 1); }
+
+    // The peers whose "X-Forwarded-For" names the client: proxies in front of the server. Any
+    // other peer could name any address, so its own address counts. Loopback by default.
+    const QStringList& TrustedProxies() const noexcept { return fTrustedProxies; }
+    void SetTrustedProxies(const QStringList& value) { fTrustedProxies = value; }
+    // The largest HTTP request body read into memory; a larger one is refused with 413 before it
+    // is read.
+    int64_t MaxRequestBodySize() const noexcept { return fMaxRequestBodySize; }
+    void SetMaxRequestBodySize(int64_t value) noexcept { fMaxRequestBodySize = value; }
+
+    // Whether TLS is loaded (a certificate and its key were read).
+    bool TLSLoaded() const noexcept { return fTLS != nullptr; }
+    // The port the socket protocol listens on: Port, or the port the system chose for Port 0.
+    uint16_t BoundSocketPort() const noexcept { return fBoundSocketPort; }
+    // Every port listened on.
+    std::vector<uint16_t> BoundPorts() const;
+
+    // The computer names of all records but that one, each once, joined by ", ".
+    QString GetAllOtherGranteeSessionLogins(TSocketServerConnection* ARecord);
+
+    // Queues a server message (its UTF-8 JSON text) for the socket connection that serves the
+    // record; the connection's own thread writes it under the record's lock, between responses.
+    // False when the record has no socket connection now. Never writes on the calling thread.
+    bool QueueServerMessage(TSocketServerConnection* ARecord, const QByteArray& text);
+
+    // The record of the connection, held; empty when none is linked.
+    TSocketServerConnectionHold HoldRecord(TSocketServerConnection* ARecord);
+
+protected:
+    // One connection's life on its thread.
+    void RunConnection(const std::shared_ptr<TServerConnectionContext>& context);
+    void OnConnect(TServerConnectionContext& context);
+    void OnExecute(TServerConnectionContext& context);
+    void OnDisconnect(TServerConnectionContext& context);
+    void Opening(TServerConnectionContext& context);
+    void SocketRequestRound(TServerConnectionContext& context);
+    // One HTTP request; firstRequest after the opening, which has left its bytes in the input.
+    void OnExecuteHTTP(TServerConnectionContext& context, bool firstRequest);
+    // The record an HTTP request is served by: its cookie's, its sid's or a new one, logged in as
+    // the request's user when needed; empty when the login fails.
+    TSocketServerConnectionHold GetConnectionFromCookie(TServerConnectionContext& context,
+                                                        THTTPRequest& request, const QString& remoteIP);
+    void CleanupInvalidHTMLConnections(TServerConnectionContext& current);
+    void FlushServerMessages(TServerConnectionContext& context);
+
+private:
+    struct TListener;
+
+    void SetupTLS();
+    void Activate();
+    void Deactivate();
+    void StopSequence();
+    void AcceptLoop(TListener* listener);
+    void JoinFinishedThreads();
+    void RaiseWhileRunning(const char* message) const;
+    // Waits up to the time unless the server deactivates first.
+    void InterruptibleSleep(int32_t milliseconds);
+    void LinkRecord(TServerConnectionContext& context, TSocketServerConnection* record);
+    QString RemoteAddress(const THTTPRequest& request, const QString& peer) const;
+    void RenewServerConnectionID(TSocketServerConnection* record);
+
+    uint16_t fPort = 8090;
+    uint16_t fHttpPort = 0;
+    uint16_t fHttpsPort = 0;
+    QStringList fWebResponseHeaders;
+    std::atomic<TDocServerStatus> fStatus{dssStopped};
+    TMimeTable fMimeTable;
+    std::unique_ptr<TSocketServerConnections> fConnections;
+    TSocketServerConnectionClass fConnectionClass;
+    QString fRootCert;
+    QString fCertKey;
+    QString fCert;
+    QString fCertPassword;
+    int32_t fAuthTokenTimeout = 60;
+    std::atomic<uint64_t> fLastHTTPSweep{0};
+    QStringList fTrustedProxies{QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+    int64_t fMaxRequestBodySize = 268435456;
+
+    std::unique_ptr<boost::asio::ssl::context> fTLS;
+    std::unique_ptr<boost::asio::io_context> fIO;
+    std::vector<std::unique_ptr<TListener>> fListeners;
+    uint16_t fBoundSocketPort = 0;
+
+    // The live connections; the lock is taken after the record list's lock, never before it.
+    std::mutex fContextsLock;
+    std::list<std::shared_ptr<TServerConnectionContext>> fContexts;
+    std::vector<std::thread> fFinishedThreads;
+    std::atomic<bool> fDeactivating{false};
+    std::condition_variable fStopSignal;
+};

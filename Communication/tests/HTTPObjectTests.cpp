@@ -1,0 +1,136 @@
+#include "Socket.Request.h"
+#include "TestMappings.h"
+#include "TestSockets.h"
+
+namespace {
+
+class HTTPObjects : public TMappedTest {
+protected:
+    // A POST of the body with the content type to the path.
+    std::unique_ptr<THTTPRequest>
+    Post(const QString& path, const QByteArray& body,
+         const QString& contentType = QStringLiteral("application/json; charset=utf-8")) {
+        auto request = std::make_unique<THTTPRequest>(nullptr);
+        request->CommandType = hcPOST;
+        request->ContentType = contentType;
+        request->PostStream = std::make_unique<TMemoryStream>(body);
+        request->SetDocument(path);
+        return request;
+    }
+};
+
+} // namespace
+
+TEST_F(HTTPObjects, JSONBodiesBecomeParametersOnlyWhereTheRowAsks) {
+    auto plain = Post(QStringLiteral("/record/read"), "{\"transactionId\":12,\"a\":1}");
+    plain->ReadData();
+    EXPECT_EQ(plain->GetTransactionID(), 12);
+    ASSERT_EQ(plain->GetParams()->Count(), 1);
+    EXPECT_EQ(V2Int(plain->GetParams()->Value(QStringLiteral("a"))), 1);
+    EXPECT_FALSE(plain->InternalFormat());
+
+    auto undecoded = Post(QStringLiteral("/app/x"), "{\"transactionId\":12,\"a\":1}");
+    undecoded->ReadData();
+    EXPECT_EQ(undecoded->GetParams()->Count(), 0);
+    EXPECT_EQ(undecoded->GetTransactionID(), 0);
+
+    auto internal =
+        Post(QStringLiteral("/record/read"), "{\"tid\":5,\"PARAMS\":[{\"name\":\"b\",\"value\":\"x\"}]}");
+    internal->ReadData();
+    EXPECT_TRUE(internal->InternalFormat());
+    EXPECT_EQ(internal->GetTransactionID(), 5);
+    EXPECT_EQ(V2Str(internal->GetParams()->Value(QStringLiteral("b"))), QStringLiteral("x"));
+
+    for (const QByteArray& bad : {QByteArray("{\"a\":"), QByteArray("[1,2]"), QByteArray("\"text\"")})
+        EXPECT_THROW(Post(QStringLiteral("/record/read"), bad)->ReadData(), ETransferError)
+            << bad.constData();
+    // Other media types are left alone.
+    auto text = Post(QStringLiteral("/record/read"), "{\"a\":", QStringLiteral("text/plain"));
+    EXPECT_NO_THROW(text->ReadData());
+}
+
+TEST_F(HTTPObjects, QueryFieldsAddWhatTheBodyDidNotName) {
+    auto request = Post(QStringLiteral("/record/read"), "{\"a\":\"body\"}");
+    request->DecodeAndSetParams(QStringLiteral("a=1&a=2&b&c=x%20y+z"));
+    request->ReadData();
+    TParameters* params = request->GetParams();
+    EXPECT_EQ(V2Str(params->Value(QStringLiteral("a"))), QStringLiteral("body"));
+    EXPECT_EQ(params->Value(QStringLiteral("b")).VType(), varEmpty);
+    EXPECT_EQ(V2Str(params->Value(QStringLiteral("c"))), QStringLiteral("x y z"));
+
+    THTTPRequest get(nullptr);
+    get.CommandType = hcGET;
+    get.DecodeAndSetParams(QStringLiteral("a=1&a=2&b"));
+    get.ReadData();
+    ASSERT_EQ(get.GetParams()->Count(), 2);
+    EXPECT_EQ(V2Str(get.GetParams()->Value(QStringLiteral("a"))), QStringLiteral("1"));
+}
+
+TEST_F(HTTPObjects, AcceptLanguagesByWeight) {
+    struct TCase {
+        const char* Header;
+        const char* Languages;
+    };
+    const TCase cases[] = {
+        {"de-CH;q=0.8, en;q=0.9, fr", "fr,en,de-CH"},
+        {"", ""},
+        {"en-US", "en-US"},
+        {"da, en-GB;Q=0.8, en;q=0.7", "da,en-GB,en"},
+        {"x;q=bad, y;q=0.5", "x,y"},
+    };
+    for (const TCase& c : cases) {
+        THTTPRequest request(nullptr);
+        if (*c.Header)
+            request.RawHeaders.Add(QStringLiteral("Accept-Language"), QString::fromLatin1(c.Header));
+        EXPECT_EQ(request.GetAcceptLanguages(), QString::fromLatin1(c.Languages)) << c.Header;
+    }
+}
+
+TEST_F(HTTPObjects, ResponseHeaderRules) {
+    TLoopback loopback;
+    TSocketPair pair = loopback.Pair();
+    const auto written = [&](THTTPResponse& response) {
+        response.WriteHeader();
+        response.WriteContent();
+        pair.Server->Disconnect(true);
+        pair.Client->SetReadTimeout(2000);
+        QByteArray bytes;
+        try {
+            for (;;) {
+                char c;
+                pair.Client->ReadBuffer(&c, 1);
+                bytes += c;
+            }
+        } catch (const ESocketError&) {
+        }
+        return bytes;
+    };
+    THTTPRequest request(nullptr);
+    request.CommandType = hcGET;
+    TMimeTable mime;
+    THTTPResponse response(pair.Server.get(), &request, &mime);
+    response.ServerName = QStringLiteral("Quorvane");
+    response.CustomHeaders.Add(QStringLiteral("X-Frame-Options"), QStringLiteral("DENY"));
+    response.ContentText = QStringLiteral("h\u00e9");
+    const QByteArray bytes = written(response);
+    EXPECT_TRUE(bytes.startsWith("HTTP/1.1 200 OK\r\n")) << bytes.constData();
+    EXPECT_TRUE(bytes.contains("Content-Type: text/html; charset=utf-8\r\n"));
+    EXPECT_TRUE(bytes.contains("Content-Length: 3\r\n"));
+    EXPECT_TRUE(bytes.contains("X-Frame-Options: DENY\r\nServer: Quorvane\r\n"));
+    EXPECT_TRUE(bytes.endsWith("\r\n\r\nh\xc3\xa9"));
+    EXPECT_THROW(response.WriteHeader(), ETransferError);
+
+    THTTPResponse notFound(nullptr, &request, &mime);
+    notFound.SetResponseNo(404);
+    EXPECT_TRUE(notFound.CloseConnection());
+    EXPECT_EQ(notFound.ResponseText(), QStringLiteral("Not Found"));
+    notFound.SetResponseNo(299);
+    EXPECT_EQ(notFound.ResponseText(), QStringLiteral("Unknown Response Code"));
+
+    EXPECT_EQ(mime.GetFileMIMEType(QStringLiteral("a/b.HTML")), QStringLiteral("text/html"));
+    EXPECT_EQ(mime.GetFileMIMEType(QStringLiteral("noext")), QStringLiteral("application/octet-stream"));
+    const TDateTime when = EncodeDateTime(1994, 11, 6, 8, 49, 37);
+    EXPECT_EQ(DateTimeToHTTPDate(when), QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT"));
+    EXPECT_NEAR(HTTPDateToDateTime(QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT")), when, 1e-9);
+    EXPECT_EQ(HTTPDateToDateTime(QStringLiteral("yesterday")), 0);
+}

@@ -1,0 +1,161 @@
+#include "ServerTestKit.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace ServerTestKit;
+
+namespace {
+
+class ServerLoad : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        TDispatchStandIn::AddUser(QString(), QString());
+        Server->Start();
+    }
+};
+
+QByteArray Frame(const QByteArray& payload) {
+    const uint32_t n = uint32_t(payload.size());
+    const char header[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    return QByteArray(header, 4) + payload;
+}
+
+} // namespace
+
+TEST_F(ServerLoad, ManyConnectionsManyRequestsBesideSlowAndHalfOpenClients) {
+    // 200 connections at once; 50 requests each keep the run to seconds under the sanitizers on a
+    // small machine (LOAD_REQUESTS=1000 runs the full count).
+    const int Connections = qEnvironmentVariableIsSet("LOAD_CONNECTIONS")
+                                ? qEnvironmentVariableIntValue("LOAD_CONNECTIONS")
+                                : 200;
+    const int Requests =
+        qEnvironmentVariableIsSet("LOAD_REQUESTS") ? qEnvironmentVariableIntValue("LOAD_REQUESTS") : 50;
+
+    // Clients that stop halfway or never speak must not hold the others up.
+    std::vector<std::unique_ptr<TTCPConnection>> idle;
+    for (int i = 0; i < 5; ++i)
+        idle.push_back(Plain(SocketPort()));
+    for (int i = 0; i < 5; ++i) {
+        idle.push_back(Plain(SocketPort()));
+        idle.back()->Write("QUOR", 4);
+    }
+    for (int i = 0; i < 5; ++i) {
+        TSocketClient halfway(Plain(SocketPort()), 9000 + i);
+        const QByteArray part = Frame("{\"request\":\"/keepalive\"}").left(10);
+        halfway.Connection->Write(part.constData(), part.size());
+        idle.push_back(std::move(halfway.Connection));
+    }
+    for (int i = 0; i < 5; ++i) {
+        idle.push_back(Plain(SocketPort()));
+        idle.back()->Write("POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc", 64);
+    }
+
+    std::atomic<int> answered{0};
+    std::atomic<int> wrong{0};
+    std::atomic<int> failed{0};
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::thread> clients;
+    for (int c = 0; c < Connections; ++c)
+        clients.emplace_back([&, c] {
+            try {
+                // Under the sanitizers and beside other tests a round may wait long for a core; a
+                // lost response would still show as a time-out.
+                TSocketClient client(Plain(SocketPort()), 1000 + c, 0, 60000);
+                if (!client.Login()) {
+                    ++failed;
+                    return;
+                }
+                for (int r = 0; r < Requests; ++r) {
+                    const TRef<TParameters> results =
+                        client.Call(TDispatchStandIn::Echo, {{"n", TVariant(r)}});
+                    if (V2Int(results->Value(QStringLiteral("n"), TVariant(-1))) != r ||
+                        !V2Bool(results->Value(QStringLiteral("success"), TVariant(false)), false))
+                        ++wrong;
+                    else
+                        ++answered;
+                }
+            } catch (const std::exception& e) {
+                if (++failed < 4) std::printf("client %d: %s\n", c, e.what());
+            }
+        });
+    for (std::thread& client : clients)
+        client.join();
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(answered.load(), Connections * Requests);
+    RecordProperty("milliseconds", int(elapsed));
+    std::printf("%d round trips in %lld ms\n", Connections * Requests, static_cast<long long>(elapsed));
+}
+
+// Random and malformed input of fixed seeds against the HTTP front end and the opening: no crash,
+// no hang, and the server keeps answering.
+TEST_F(ServerLoad, ShortFuzzOfTheFrontEndAndTheOpening) {
+    std::mt19937 random(20240301);
+    const QByteArray starts[] = {"GET ",     "POST ",    "PUT ",    "OPTIONS ", "HEAD ",
+                                 "CONNECT ", "QUORvANe", "DELETE ", ""};
+    const QByteArray pieces[] = {" / HTTP/1.1\r\n",
+                                 "\r\n",
+                                 "Host: x\r\n",
+                                 "Transfer-Encoding: chunked\r\n",
+                                 "Content-Length: 5\r\n",
+                                 "Content-Length: -1\r\n",
+                                 "Content-Length: 99999999999999999999\r\n",
+                                 "Expect: 100-continue\r\n",
+                                 "ffffffffffffffffff\r\n",
+                                 "0\r\n\r\n",
+                                 "zz;x\r\n",
+                                 "{\"params\":[",
+                                 "{\"clientConnectionID\":1}",
+                                 "Content-Type: application/json\r\n",
+                                 "Cookie: IDHTTPSESSIONID=-5\r\n",
+                                 "X: " + QByteArray(20000, 'y') + "\r\n",
+                                 "Authorization: Basic !!!\r\n",
+                                 "Authorization: Bearer x\r\n",
+                                 "\x00\x00\x00\x10"};
+    std::vector<std::thread> senders;
+    std::atomic<int> done{0};
+    for (int worker = 0; worker < 8; ++worker)
+        senders.emplace_back([&, seed = random()] {
+            std::mt19937 local(seed);
+            for (int i = 0; i < 40; ++i) {
+                QByteArray input = starts[local() % std::size(starts)];
+                const int parts = int(local() % 8);
+                for (int p = 0; p < parts; ++p) {
+                    if (local() % 3 == 0) {
+                        QByteArray noise(int(local() % 64), Qt::Uninitialized);
+                        for (char& c : noise)
+                            c = char(local() & 0xff);
+                        input += noise;
+                    } else {
+                        input += pieces[local() % std::size(pieces)];
+                    }
+                }
+                try {
+                    std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
+                    connection->Write(input.constData(), input.size());
+                    connection->SetReadTimeout(150);
+                    char c;
+                    for (int n = 0; n < 100000; ++n)
+                        connection->ReadBuffer(&c, 1);
+                } catch (const ESocketError&) {
+                }
+                ++done;
+            }
+        });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(done.load(), 8 * 40);
+    // The server is still there for proper clients.
+    std::unique_ptr<TTCPConnection> http = Plain(SocketPort());
+    EXPECT_EQ(Exchange(*http, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    TSocketClient client(Plain(SocketPort()), 77);
+    EXPECT_TRUE(client.Login());
+}

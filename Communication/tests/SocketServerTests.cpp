@@ -1,0 +1,243 @@
+#include "ServerTestKit.h"
+
+#include <QElapsedTimer>
+
+using namespace ServerTestKit;
+
+namespace {
+
+class SocketServer : public ServerTest {};
+
+int64_t CountOf(const QString& text, const QString& part) {
+    return text.count(part);
+}
+
+} // namespace
+
+TEST_F(SocketServer, ThreeBindingsWithTLSOnTheSocketAndHTTPSPorts) {
+    const uint16_t httpPort = FreePort();
+    const uint16_t httpsPort = FreePort();
+    WithCertificate();
+    Server->SetHttpPort(httpPort);
+    Server->SetHttpsPort(httpsPort);
+    const int64_t startsBefore = CountOf(LogText(), QStringLiteral("Web/Socket Server Started"));
+    Server->Start();
+    ASSERT_TRUE(Server->TLSLoaded());
+    EXPECT_EQ(Server->BoundPorts().size(), 3u);
+    const QString log = LogText();
+    EXPECT_EQ(CountOf(log, QStringLiteral("Web/Socket Server Started")), startsBefore + 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("Initializing SSL: ")));
+
+    // The socket port speaks TLS: the whole opening and a request run over it.
+    auto tls = ClientTLS();
+    TSocketClient secureClient(Secure(SocketPort(), *tls));
+    EXPECT_NE(secureClient.Info.serverConnectionID, 0);
+    EXPECT_TRUE(secureClient.Login());
+    EXPECT_EQ(V2Str(secureClient.Call(TDispatchStandIn::Echo, {{"x", TVariant(QStringLiteral("y"))}})
+                        ->Value(QStringLiteral("x"))),
+              QStringLiteral("y"));
+
+    // HTTPS answers over TLS; the HTTP port speaks plain text (and sends the client over to HTTPS).
+    TDispatchStandIn::AddUser(QString(), QString());
+    std::unique_ptr<TTCPConnection> https = Secure(httpsPort, *tls);
+    const THTTPAnswer secure = Exchange(*https, "GET /standin/echo?a=1 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    EXPECT_EQ(secure.Status, 200);
+    EXPECT_TRUE(secure.Body.contains("\"a\": \"1\"")) << secure.Body.constData();
+    std::unique_ptr<TTCPConnection> plain = Plain(httpPort);
+    const THTTPAnswer redirect = Exchange(*plain, "GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    EXPECT_EQ(redirect.Status, 302);
+
+    // A plain client on a TLS port is never answered in plain HTTP.
+    for (const uint16_t port : {SocketPort(), httpsPort}) {
+        std::unique_ptr<TTCPConnection> wrong = Plain(port);
+        const QByteArray get = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+        wrong->Write(get.constData(), get.size());
+        wrong->SetReadTimeout(5000);
+        QByteArray got;
+        try {
+            for (;;) {
+                char c;
+                wrong->ReadBuffer(&c, 1);
+                got += c;
+            }
+        } catch (const ESocketError&) {
+        }
+        EXPECT_FALSE(got.startsWith("HTTP/")) << port;
+    }
+
+    // Port and certificate stay as they are while the server runs.
+    const uint16_t port = Server->Port();
+    try {
+        Server->SetPort(1234);
+        FAIL() << "no error";
+    } catch (const EServerError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("It is not possible to change server's serving port while it is active!"));
+    }
+    EXPECT_EQ(Server->Port(), port);
+    EXPECT_THROW(Server->SetCert(QStringLiteral("other.pem")), EServerError);
+    Server->Stop();
+    EXPECT_EQ(Server->Status(), dssStopped);
+    Server->SetPort(0);
+}
+
+TEST_F(SocketServer, BindingsWithoutAUsableCertificate) {
+    // The HTTP port equal to the socket port is one binding; HTTPS without a certificate none.
+    const uint16_t shared = FreePort();
+    Server->SetPort(shared);
+    Server->SetHttpPort(shared);
+    Server->SetHttpsPort(FreePort());
+    Server->Start();
+    EXPECT_EQ(Server->BoundPorts(), std::vector<uint16_t>{shared});
+    Server->Stop();
+
+    // A certificate whose file is missing leaves the HTTPS port unbound, and says so.
+    Server->SetPort(0);
+    Server->SetHttpPort(0);
+    const uint16_t httpsPort = FreePort();
+    Server->SetHttpsPort(httpsPort);
+    Server->SetCert(QStringLiteral("/nonexistent/cert.pem"));
+    Server->SetCertKey(Certificate().Key);
+    Server->Start();
+    EXPECT_FALSE(Server->TLSLoaded());
+    EXPECT_EQ(Server->BoundPorts().size(), 1u);
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("/nonexistent/cert.pem does not exsist")));
+    EXPECT_TRUE(log.contains(Format("The HTTPS port %d is not bound", int32_t(httpsPort))));
+    EXPECT_THROW(Plain(httpsPort), ESocketError);
+}
+
+TEST_F(SocketServer, SniffingTakesEachPathWithItsLogLineAndTiming) {
+    Server->Start();
+    // The socket protocol's opening returns the info with the server's id and time.
+    const double before = NowUTC();
+    TSocketClient client(Plain(SocketPort()));
+    EXPECT_NE(client.Info.serverConnectionID, 0);
+    EXPECT_GE(client.Info.lastConnected, before - 1.0 / 86400);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE SOCKET")));
+
+    // An HTTP request line: the first eight bytes and the rest of the line make the request.
+    TDispatchStandIn::AddUser(QString(), QString());
+    std::unique_ptr<TTCPConnection> http = Plain(SocketPort());
+    EXPECT_EQ(Exchange(*http, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE HTTP: GET /sta")));
+
+    // DELETE, PATCH and TRACE as first request: no answer at all, closed at once.
+    for (const char* first :
+         {"DELETE /x HTTP/1.1\r\n\r\n", "PATCH /x HTTP/1.1\r\n\r\n", "TRACE / HTTP/1.1\r\n\r\n"}) {
+        std::unique_ptr<TTCPConnection> ignored = Plain(SocketPort());
+        ignored->Write(first, qsizetype(strlen(first)));
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_TRUE(ClosedWithoutAnswer(*ignored, 3000)) << first;
+        EXPECT_LT(timer.elapsed(), 2000) << first;
+    }
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE IGNORE")));
+
+    // Anything else: logged, then the connection is closed after 5000 ms.
+    std::unique_ptr<TTCPConnection> unknown = Plain(SocketPort());
+    unknown->Write("\x16\x03\x01garbage!", 11);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(ClosedWithoutAnswer(*unknown, 10000));
+    EXPECT_GE(timer.elapsed(), 4900);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE UNKNOWN PROTOCOL")));
+}
+
+TEST_F(SocketServer, RequestsNeedALoginAndTheirOwnClientID) {
+    Server->Start();
+    TSocketClient client(Plain(SocketPort()), 11);
+    const TRef<TParameters> refused = client.Call(TDispatchStandIn::Echo, {{"a", TVariant(1)}});
+    EXPECT_FALSE(V2Bool(refused->Value(QStringLiteral("success")), true));
+    EXPECT_EQ(V2Str(refused->Value(QStringLiteral("error"))),
+              QStringLiteral("In order to execute requests you must log in first!"));
+    EXPECT_FALSE(client.Login(QStringLiteral("alice"), QStringLiteral("wrong")));
+    // A failed login invalidates the record: the connection is closed after the answer.
+    EXPECT_TRUE(ClosedWithoutAnswer(*client.Connection));
+
+    TSocketClient good(Plain(SocketPort()), 12);
+    ASSERT_TRUE(good.Login());
+    const TRef<TParameters> echoed =
+        good.Call(TDispatchStandIn::Echo, {{"a", TVariant(1)}}, QByteArray("attached bytes"));
+    EXPECT_TRUE(V2Bool(echoed->Value(QStringLiteral("success")), false));
+    EXPECT_EQ(V2Int(echoed->Value(QStringLiteral("a"))), 1);
+    EXPECT_EQ(good.LastAttachment, QByteArray("attached bytes"));
+    TYRSocketServerConnection* record = RecordOf(good.Info.serverConnectionID);
+    ASSERT_NE(record, nullptr);
+    EXPECT_GT(record->BytesReceived(), 0);
+    EXPECT_GT(record->BytesSent(), 0);
+    EXPECT_EQ(record->IPAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(record->GetComputer(), QStringLiteral("PC-12"));
+
+    // A request with another client id is not answered; the connection goes and the error is logged.
+    good.Info.clientConnectionID = 99;
+    EXPECT_THROW(good.Call(TDispatchStandIn::KeepAlive), ESocketError);
+    EXPECT_TRUE(WaitFor([] {
+        return LogText().contains(QStringLiteral(
+            "Invalid request! Login IDs missmatch. Incomming ClientConnectionID 99 is not expexted!"));
+    }));
+}
+
+TEST_F(SocketServer, ReconnectContinuesALiveLoginAndOnlyTheIdOfAnExpiredOne) {
+    Server->Start();
+    int64_t id = 0;
+    {
+        TSocketClient first(Plain(SocketPort()), 21);
+        ASSERT_TRUE(first.Login());
+        id = first.Info.serverConnectionID;
+    }
+    // The logged-in record outlives its connection and takes the client back.
+    ASSERT_TRUE(WaitFor([&] {
+        TYRSocketServerConnection* record = RecordOf(id);
+        return record && !record->ScktContext();
+    }));
+    TSocketClient again(Plain(SocketPort()), 21, id);
+    EXPECT_EQ(again.Info.serverConnectionID, id);
+    EXPECT_TRUE(V2Bool(again.Call(TDispatchStandIn::Echo)->Value(QStringLiteral("success")), false));
+    const TRef<TParameters> sessions = again.Call(TDispatchStandIn::SessionsRead);
+    EXPECT_EQ(V2Str(sessions->Value(QStringLiteral("openedSessions"))), QString());
+
+    // An id the server does not know (any more) is taken over by a record that is not logged in.
+    const int64_t unknown = 123456789;
+    TSocketClient stranger(Plain(SocketPort()), 22, unknown);
+    EXPECT_EQ(stranger.Info.serverConnectionID, unknown);
+    const TRef<TParameters> refused = stranger.Call(TDispatchStandIn::Echo);
+    EXPECT_FALSE(V2Bool(refused->Value(QStringLiteral("success")), true));
+    EXPECT_EQ(V2Str(again.Call(TDispatchStandIn::SessionsRead)->Value(QStringLiteral("openedSessions"))),
+              QStringLiteral("PC-22"));
+
+    // Logging out invalidates the record and closes the connection.
+    again.Call(TDispatchStandIn::Logout);
+    EXPECT_TRUE(ClosedWithoutAnswer(*again.Connection));
+}
+
+TEST_F(SocketServer, ServerMessagesAreQueuedForTheTargetsOwnThread) {
+    Server->Start();
+    TSocketClient sender(Plain(SocketPort()), 31);
+    TSocketClient receiver(Plain(SocketPort()), 32);
+    TSocketClient stalled(Plain(SocketPort()), 33);
+    ASSERT_TRUE(sender.Login());
+    ASSERT_TRUE(receiver.Login());
+    ASSERT_TRUE(stalled.Login());
+    // The stalled client never reads: enough messages fill its socket, yet the sender goes on.
+    const QString big =
+        QStringLiteral("{\"Type\":100002,\"Message\":\"") + QString(60000, u'x') + QStringLiteral("\"}");
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < 60; ++i) {
+        const QString message = i % 2 ? big : Format("{\"Type\":100002,\"Message\":\"m%d\"}", i);
+        const TRef<TParameters> results =
+            sender.Call(TDispatchStandIn::Message, {{"message", TVariant(message)}});
+        ASSERT_TRUE(V2Bool(results->Value(QStringLiteral("success")), false));
+    }
+    EXPECT_LT(timer.elapsed(), 5000);
+    // The receiver gets them in order, each a whole JSON text between responses.
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray text = ReadJSONText(*receiver.Connection, 1 << 20);
+        if (i % 2)
+            EXPECT_EQ(text.size(), big.size()) << i;
+        else
+            EXPECT_EQ(text, Format("{\"Type\":100002,\"Message\":\"m%d\"}", i).toUtf8());
+    }
+    EXPECT_TRUE(V2Bool(receiver.Call(TDispatchStandIn::KeepAlive)->Value(QStringLiteral("success")), false));
+}

@@ -88,7 +88,7 @@ int VarTypeElementSize(TVarType elementType);
 
 class TVariant {
 public:
-    TVariant() noexcept {}
+    TVariant() noexcept : fUInt64(0) {}
     TVariant(const TVariant& other);
     TVariant(TVariant&& other) noexcept;
     ~TVariant() { Clear(); }

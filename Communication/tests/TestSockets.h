@@ -1,13 +1,25 @@
 // Real loopback TCP connections for the tests, and the test program's own home folders.
 #pragma once
 
+#include "Common.Environment.h"
 #include "Socket.Connection.h"
 #include "TestHome.h"
 
 #include <boost/asio/ip/tcp.hpp>
 
+#include <QDir>
+
 #include <memory>
 #include <utility>
+
+// CTest runs the tests of this program side by side as separate processes, and tests read the log
+// back: each process logs into its own home, not next to the shared program file.
+inline const bool TestLogReady = [] {
+    const QString dir = TestHome().Path(QStringLiteral("logs/"));
+    QDir().mkpath(dir);
+    Environment().fLogDir = dir;
+    return true;
+}();
 
 // Both ends of one loopback TCP connection.
 struct TSocketPair {

@@ -43,7 +43,7 @@ const QByteArray Iv16 = QByteArray("fedcba9876543210");
 } // namespace
 
 TEST(CryptoGCM, KnownAnswerVectors) {
-    // AES-256-GCM test cases 13 and 14 of the GCM specification: zero key, zero IV, no AAD.
+    // AES-256-GCM test cases 13 and 14 of the published GCM test vectors: zero key, zero IV, no AAD.
     const QByteArray zeroKey(32, '\0');
     const TBytes emptyFrame = Hex("000000000000000000000000"
                                   "530f8afbc74536b9a963b4f1c4cb738b");

@@ -1,4 +1,5 @@
 #include "Common.Stream.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,7 @@
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-template <class E> QString MessageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no error>");
-}
+using namespace TestFiles;
 
 TEST(StreamMemory, SeekPastTheEndAndSizes) {
     TMemoryStream s;

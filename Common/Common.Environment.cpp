@@ -1,6 +1,7 @@
 #include "Common.Environment.h"
 
-#include "Common.Settings.h"
+#include <atomic>
+
 #include "Common.SystemInfo.h"
 #include "Common.Utils.h"
 
@@ -138,16 +139,23 @@ QString TYREnvironment::FirstUILanguage(const QStringList& languages) {
     return QStringLiteral("en-US");
 }
 
+namespace {
+std::atomic<TYREnvironment::IComputerUIDStore*> gComputerUIDStore{nullptr};
+}
+
+void TYREnvironment::SetComputerUIDStore(IComputerUIDStore* AStore) {
+    gComputerUIDStore.store(AStore);
+}
+
 QString TYREnvironment::GetComputerUID() {
     if (fComputerUIDInitialized) return fComputerUID;
     fComputerUIDInitialized = true;
+    IComputerUIDStore* store = gComputerUIDStore.load();
+    if (!store) return fComputerUID;
     try {
-        TRef<TSettings> program = MakeRef<TSettings>(QString::fromLatin1(ComputerUIDProgram), nullptr);
-        TSettings* ui = program->GetSettings(QStringLiteral("UI"));
-        if (!ui->Exists()) return fComputerUID;
-        const QString ident = QString::fromLatin1(ComputerUIDValue);
-        if (!ui->ValueExists(ident)) ui->SetValue(ident, ComponentPositionsText(QUuid::createUuid()));
-        fComputerUID = ComputerUIDFromPositions(V2Str(ui->GetValue(ident)));
+        const QString stored = store->ReadOrCreate(ComputerUIDProgram, "UI", ComputerUIDValue,
+                                                   [] { return ComponentPositionsText(QUuid::createUuid()); });
+        fComputerUID = stored.isEmpty() ? QString() : ComputerUIDFromPositions(stored);
     } catch (const Exception&) {
         fComputerUID.clear();
     }

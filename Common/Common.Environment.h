@@ -51,6 +51,18 @@ public:
     // 32 upper-case hexadecimal digits kept in the desktop client's interface settings (made there
     // on the first call when those settings exist), or empty when they do not; computed once.
     QString GetComputerUID();
+
+    // Where the computer identifier is kept. The settings unit, which is built on this one,
+    // installs the store when the library loads, so the environment never includes the settings.
+    class IComputerUIDStore {
+    public:
+        virtual ~IComputerUIDStore() = default;
+        // The text stored under the value name of the program's node, stored first as made by
+        // AMake when it is missing; empty when the program's settings do not exist.
+        virtual QString ReadOrCreate(const char* AProgram, const char* ANode, const char* AValue,
+                                     QString (*AMake)()) = 0;
+    };
+    static void SetComputerUIDStore(IComputerUIDStore* AStore);
     // "code" or else "codium" found on PATH, or empty; looked up once.
     QString GetVSCodePath();
     QString GetApplicationHelpPath() const { return fAppDir + QStringLiteral("help/"); }

@@ -1,6 +1,5 @@
 #include "Common.Security.h"
 
-#include "Common.ClassDefinition.h"
 #include "Common.Interfaces.h"
 #include "Common.Utils.h"
 
@@ -149,7 +148,7 @@ TRights TRightInfos::MaximumRights() const {
     return fList.front()->EffectiveRights();
 }
 
-void TRightInfos::Init(IDataClass* dataClass) {
+void TRightInfos::Init(IDataClass* dataClass, const TRightInfos* additional) {
     const QString label = dataClass->GetLabel();
     const QString name = dataClass->GetName();
     const bool isApp = name == QLatin1String("SYS$APP");
@@ -181,9 +180,9 @@ void TRightInfos::Init(IDataClass* dataClass) {
         Add(QStringLiteral("File Import"), RightFileImport);
         Add(QStringLiteral("File Print"), RightFilePrint);
     }
-    if (TClassDefinition* definition = dataClass->GetDefinition())
-        for (int32_t i = 0; i < definition->RightsAdditional()->Count(); ++i) {
-            const TRightInfo* extra = definition->RightsAdditional()->Get(i);
+    if (additional)
+        for (int32_t i = 0; i < additional->Count(); ++i) {
+            const TRightInfo* extra = additional->Get(i);
             Add(extra->GetLabel(), extra->GetRight(), extra->EffectiveRights());
         }
     Insert(0, QStringLiteral("Full rights"), RightFull, FullRights());

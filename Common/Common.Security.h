@@ -129,8 +129,9 @@ public:
     TRightInfos() = default;
 
     // Fills the list with the rights the class offers: the standard ones for its name and kind,
-    // the additional ones of its definition, and "Full" for all of them in front.
-    void Init(IDataClass* dataClass);
+    // the additional ones of its definition (its RightsAdditional, passed by the caller so that the
+    // rights do not depend on the definition that holds them), and "Full" for all of them in front.
+    void Init(IDataClass* dataClass, const TRightInfos* additional);
     // An entry whose effective list is the code itself when none is given.
     TRightInfo* Add(const QString& label, const QString& code, const TRights& effective = TRights());
     // An entry with exactly that effective list, empty or not.

@@ -441,3 +441,28 @@ TSettings* Settings() {
 TSettings* SettingsUI() {
     return Settings()->GetSettings(QStringLiteral("UI"));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The computer identifier of the environment lives in the desktop client's interface settings.
+
+namespace {
+
+class TSettingsComputerUIDStore final : public TYREnvironment::IComputerUIDStore {
+public:
+    QString ReadOrCreate(const char* AProgram, const char* ANode, const char* AValue, QString (*AMake)()) override {
+        TRef<TSettings> program = MakeRef<TSettings>(QString::fromLatin1(AProgram), nullptr);
+        TSettings* node = program->GetSettings(QString::fromLatin1(ANode));
+        if (!node->Exists()) return QString();
+        const QString ident = QString::fromLatin1(AValue);
+        if (!node->ValueExists(ident)) node->SetValue(ident, AMake());
+        return V2Str(node->GetValue(ident));
+    }
+};
+
+const bool gComputerUIDStoreInstalled = [] {
+    static TSettingsComputerUIDStore store;
+    TYREnvironment::SetComputerUIDStore(&store);
+    return true;
+}();
+
+} // namespace

@@ -24,7 +24,7 @@ QStringList Codes(const TRightInfos& infos) {
 TRef<TRightInfos> OrdinaryRights() {
     const auto orders = MakeRef<TTestDataClass>(QStringLiteral("ORDERS"), QStringLiteral("Order"));
     auto rights = MakeRef<TRightInfos>();
-    rights->Init(orders.get());
+    rights->Init(orders.get(), nullptr);
     return rights;
 }
 
@@ -82,7 +82,7 @@ TEST(Rights, InitOffersTheRightsOfEachKindOfClass) {
         const auto dataClass = MakeRef<TTestDataClass>(QString::fromUtf8(c.name), QStringLiteral("Thing"));
         dataClass->Document = c.document;
         TRightInfos rights;
-        rights.Init(dataClass.get());
+        rights.Init(dataClass.get(), nullptr);
         EXPECT_EQ(Codes(rights), c.codes) << c.name << c.document;
         EXPECT_EQ(rights.MaximumRights().ToArray(), c.codes.mid(1));
     }
@@ -91,7 +91,7 @@ TEST(Rights, InitOffersTheRightsOfEachKindOfClass) {
     orders->Definition().RightsAdditional()->Add(QStringLiteral("Editors"), QStringLiteral("Editors"),
                                                  TRights("c,w"));
     TRightInfos rights;
-    rights.Init(orders.get());
+    rights.Init(orders.get(), orders->Definition().RightsAdditional());
     EXPECT_EQ(rights.Get(0)->GetLabel(), QStringLiteral("Full rights"));
     EXPECT_EQ(rights.Get(1)->GetLabel(), QStringLiteral("Create Order"));
     EXPECT_EQ(rights.Get(4)->GetLabel(), QStringLiteral("Finalize Order"));

@@ -88,7 +88,7 @@ public:
         if (fDefinition.Rights()->Count() > 0) return fDefinition.Rights();
         if (!fRights) {
             fRights = MakeRef<TRightInfos>();
-            fRights->Init(this);
+            fRights->Init(this, fDefinition.RightsAdditional());
         }
         return fRights.get();
     }

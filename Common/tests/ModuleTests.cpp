@@ -1,0 +1,40 @@
+// A module loaded at run time shares the host's log and error-class registry: the foundation is
+// one shared library per process, not a copy per module.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "Common.Exception.h"
+#include "Common.Log.h"
+
+namespace {
+
+QV_BASE_ERROR(EHostOnlyError, EBaseError)
+
+struct TModule {
+    void* handle = dlopen(QUORVANE_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ~TModule() {
+        if (handle)
+            dlclose(handle);
+    }
+    template <class F> F Get(const char* name) const { return reinterpret_cast<F>(dlsym(handle, name)); }
+};
+
+} // namespace
+
+TEST(Module, SeesTheHostsLogAndErrorRegistry) {
+    TModule module;
+    ASSERT_NE(module.handle, nullptr) << dlerror();
+    auto moduleLog = module.Get<void* (*)()>("ModuleLog");
+    auto moduleRaise = module.Get<int (*)(const char16_t*, const char*)>("ModuleRaise");
+    ASSERT_NE(moduleLog, nullptr);
+    ASSERT_NE(moduleRaise, nullptr);
+
+    EXPECT_EQ(moduleLog(), static_cast<void*>(Log()));
+
+    // The class is registered by the host only, after the module was loaded.
+    EBaseError::RegisterException<EHostOnlyError>();
+    const EHostOnlyError error(QStringLiteral("THost"), QStringLiteral("Run"), 7, esError,
+                               QStringLiteral("raised in the module"));
+    const QString text = error.DataText();
+    EXPECT_EQ(moduleRaise(reinterpret_cast<const char16_t*>(text.utf16()), EHostOnlyError::StaticClassName), 1);
+}

@@ -199,18 +199,18 @@ void TLog::Add(const QString& message, bool counted) {
 
 void TLog::DoAutoSave() {
     const uint32_t now = CurrentTick();
+    const bool buffered = LogSettings().fLogBuffered;
     bool write = true;
-    if (LogSettings().fLogBuffered) {
-        int32_t pending;
-        {
-            const std::lock_guard lock(fSync);
-            pending = fLogCounter;
-        }
+    {
+        // The pause since the last record and the counter are read and moved on together, so
+        // two threads logging at once agree on whether this record is the one that writes.
+        const std::lock_guard lock(fSync);
         // Unsigned difference: survives the wrap-around of the tick.
-        if (pending <= MaxPendingRecords) write = fHasLogged && uint32_t(now - fLastLogAt) > PauseBeforeWrite;
+        if (buffered && fLogCounter <= MaxPendingRecords)
+            write = fHasLogged && uint32_t(now - fLastLogAt) > PauseBeforeWrite;
+        fLastLogAt = now;
+        fHasLogged = true;
     }
-    fLastLogAt = now;
-    fHasLogged = true;
     if (write) Save();
 }
 

@@ -114,6 +114,7 @@ private:
     QString fLogDir;
     QString fFilePrefix; // the folder, the program and "@name"
     QString fFileName;
+    // Guarded by fSync, with the list and the counter.
     uint32_t fLastLogAt = 0;
     bool fHasLogged = false;
 

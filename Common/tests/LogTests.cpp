@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <sys/syscall.h>
@@ -206,4 +209,22 @@ TEST_F(LogTest, NamedLogsHaveTheirOwnFiles) {
     EXPECT_EQ(log->MovedAsideFileName(QDateTime(QDate(2026, 12, 17), QTime(3, 45))),
               Dir() + QStringLiteral("prog@anna@pc(17.12.26-03.45).old.log"));
     EXPECT_EQ(StrToLogLevels(QStringLiteral("[ llError , Info ]")), (TLogLevels{llError, llInfo}));
+}
+
+// Threads that log at once through one buffered log lose no record; under ThreadSanitizer this
+// also shows that the pause bookkeeping of the automatic save is guarded.
+TEST_F(LogTest, ThreadsLoggingAtOnceLoseNoRecord) {
+    Configure(QStringLiteral("[Error]"), 1);
+    TRef<TLog> log(new TLog(QString(), Dir(), QStringLiteral("prog")));
+    constexpr int Threads = 8, Each = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&log, t] {
+            for (int i = 0; i < Each; ++i)
+                log->Log(QStringLiteral("%1-%2").arg(t).arg(i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    log->Save();
+    EXPECT_EQ(Lines().size(), Threads * Each);
 }

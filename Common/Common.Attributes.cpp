@@ -347,3 +347,5 @@ void TLogAttributes::FromString(const QString& AText, bool AOnlyAttributes) {
     const TSimpleListScope scratchScope(scratch->fIsSimpleList, simple);
     ReadText(AText, scratch.get());
 }
+
+#include "moc_Common.Attributes.cpp"

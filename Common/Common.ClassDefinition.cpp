@@ -187,3 +187,5 @@ void TClassMetadatas::FromString(const QString& text) {
 QString TClassMetadatas::ToString() {
     return ObjectToString(this, SerializeWriteOptions);
 }
+
+#include "moc_Common.ClassDefinition.cpp"

@@ -709,3 +709,5 @@ QString TClassFieldStaticLookupDefinition::ValueLabel(const TVariant& value,
     TClassFieldStaticLookupItem* item = ByValue(value);
     return item && !item->GetLabel().isEmpty() ? item->GetLabel() : defaultText;
 }
+
+#include "moc_Common.ClassFields.cpp"

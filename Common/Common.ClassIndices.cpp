@@ -124,3 +124,5 @@ void TClassIndices::Verify() {
     for (TClassIndex* index : *this)
         index->Verify();
 }
+
+#include "moc_Common.ClassIndices.cpp"

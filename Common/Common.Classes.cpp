@@ -368,3 +368,5 @@ bool TYRCollectionItem::IsSaving() const { return ItemState(this, TChainState::S
 bool TYRCollectionItem::IsDestroying() const { return ItemState(this, TChainState::Destroying); }
 
 TObject* TYRCollectionItem::Parent() const { return fParent ? fParent : Collection(); }
+
+#include "moc_Common.Classes.cpp"

@@ -655,3 +655,5 @@ void TCondition::FromString(const QString& AText) {
     const TRef<TCondition> scratch = MakeRef<TCondition>();
     StringToListObject(AText, this, scratch.get(), SerializeReadOptions, "condition", "condition items");
 }
+
+#include "moc_Common.Condition.cpp"

@@ -348,3 +348,5 @@ bool TData::ReadRecords(TSerializationContext& context, TDataSerializationFormat
     context.ReadListEnd(nullptr);
     return true;
 }
+
+#include "moc_Common.Data.cpp"

@@ -54,3 +54,5 @@ TFileTransferItem* TFileTransfer::AddFile(const QString& AID, const QString& ANa
     item->largeDataIndex = -1;
     return item;
 }
+
+#include "moc_Common.FileTransfer.cpp"

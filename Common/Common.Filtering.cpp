@@ -1,1 +1,3 @@
 #include "Common.Filtering.h"
+
+#include "moc_Common.Filtering.cpp"

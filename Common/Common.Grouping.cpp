@@ -31,3 +31,5 @@ void TGrouping::LoadFromStream(TStream& AStream) {
 void TGrouping::SaveToStream(TStream& AStream) {
     ObjectToStream(this, AStream, SerializeWriteOptions);
 }
+
+#include "moc_Common.Grouping.cpp"

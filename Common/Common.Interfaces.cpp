@@ -30,3 +30,5 @@ std::vector<TSQL> TSQLs::Statements(const QStringList& texts) {
         statements.push_back(TSQL{text, MakeRef<TParameters>(), MakeRef<TParameters>()});
     return statements;
 }
+
+#include "moc_Common.Interfaces.cpp"

@@ -283,3 +283,5 @@ void TLog::DeleteOlderLogs() {
     for (size_t i = 0; i + KeptOldFiles < files.size(); ++i)
         QFile::remove(files[i].filePath());
 }
+
+#include "moc_Common.Log.cpp"

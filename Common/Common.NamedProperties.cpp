@@ -61,3 +61,5 @@ void TNamedProperties::FromString(const QString& AText) {
     StringToListObject(AText, this, scratch.get(), SerializeReadOptions, "named property list",
                        "named properties");
 }
+
+#include "moc_Common.NamedProperties.cpp"

@@ -184,3 +184,5 @@ void ParametersToArray(IParameters* params, std::vector<TParameterRec>& array) {
         array.push_back({param->GetName(), param->GetValue()});
     }
 }
+
+#include "moc_Common.Parameters.cpp"

@@ -876,3 +876,5 @@ void TSchemaVerifies::LoadFromString(const QString& AValue) {
 QString TSchemaVerifies::SaveToString() {
     return ObjectToString(this, soPreferText | soIgnoreDefaults | soIgnoreEmptyValues | soJSON);
 }
+
+#include "moc_Common.Query.Schema.cpp"

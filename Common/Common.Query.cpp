@@ -1256,3 +1256,5 @@ void TQuery::FromString(const QString& AText, const TStorageArray& AStorages) {
     StringToObject(AText, this, QueryReadOptions);
     fStorages = AStorages;
 }
+
+#include "moc_Common.Query.cpp"

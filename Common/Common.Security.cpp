@@ -342,3 +342,5 @@ TRights TSecurity::CondenseRights(const TRights& rights) const {
                 result = result - (group->EffectiveRights() - code);
     return result;
 }
+
+#include "moc_Common.Security.cpp"

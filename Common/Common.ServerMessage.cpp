@@ -57,3 +57,5 @@ void TSessionEventDispatcher::DoServerMessage(IServerMessage* AMsg) {
         if (const TRef<IOnServerMessage> handler = Supports<IOnServerMessage>(sync))
             handler->OnServerMessage(fSession, AMsg);
 }
+
+#include "moc_Common.ServerMessage.cpp"

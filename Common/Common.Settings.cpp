@@ -466,3 +466,5 @@ const bool gComputerUIDStoreInstalled = [] {
 }();
 
 } // namespace
+
+#include "moc_Common.Settings.cpp"

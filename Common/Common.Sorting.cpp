@@ -74,3 +74,5 @@ void TSorting::Assign(ISorting* ASource) {
 void TSorting::FromString(const QString& Value) {
     ReadText(Value, MakeRef<TSorting>().get(), "sorting");
 }
+
+#include "moc_Common.Sorting.cpp"

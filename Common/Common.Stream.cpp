@@ -364,3 +364,5 @@ void TBufferedFileStream::SetSize(int64_t size) {
     TFileStream::SetSize(size);
     DropBuffer();
 }
+
+#include "moc_Common.Stream.cpp"

@@ -40,3 +40,5 @@ void TSummary::Assign(ISummary* ASource) {
 void TSummary::FromString(const QString& Value) {
     ReadText(Value, MakeRef<TSummary>().get(), "summary");
 }
+
+#include "moc_Common.Summary.cpp"

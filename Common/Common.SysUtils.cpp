@@ -521,3 +521,5 @@ private:
 QString FormatArgs(const QString& format, std::initializer_list<const TFormatArg*> args) {
     return TFormatter(format, args).Run();
 }
+
+#include "moc_Common.SysUtils.cpp"

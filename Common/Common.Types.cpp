@@ -335,3 +335,5 @@ bool RegisterCommonTypes() {
         [](const QString& text) { return int32_t(SerializationStringToConditionOperator(text)); });
     return true;
 }
+
+#include "moc_Common.Types.cpp"

@@ -66,3 +66,5 @@ QString TLoggedUsers::ToString() {
     TWriter(SerializeWriteOptions).WriteObject(this, stream);
     return stream.DataString();
 }
+
+#include "moc_Common.UserStatistics.cpp"

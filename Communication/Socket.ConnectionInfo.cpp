@@ -106,3 +106,5 @@ void ReadConnectionInfo(TTCPConnection& connection, TConnectionInfo& info, int32
         RaiseOpeningError(connection, Format("The peer's connection info does not read: %s", e.what()));
     }
 }
+
+#include "moc_Socket.ConnectionInfo.cpp"

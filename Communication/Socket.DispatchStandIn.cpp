@@ -173,3 +173,5 @@ void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AR
         Log()->LogError(Format("[%s] Process Request error", IPAddress()), RequestErrorText(e));
     }
 }
+
+#include "moc_Socket.DispatchStandIn.cpp"

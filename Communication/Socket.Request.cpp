@@ -1133,3 +1133,5 @@ void THTTPResponse::SmartServeFile(const QString& fileName) {
     LastModified = fileTime;
     ServeFile(fileName);
 }
+
+#include "moc_Socket.Request.cpp"

@@ -167,3 +167,5 @@ TSocketServerConnections::GetByServerConnectionID(int64_t AID, TSocketServerConn
 TSocketServerConnectionHold TSocketServerConnections::HoldContextRecord(const TSocketContext& context) {
     return Reading([&] { return TSocketServerConnectionHold(context.Record()); });
 }
+
+#include "moc_Socket.ServerConnection.cpp"

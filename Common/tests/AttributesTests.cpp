@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <ostream>
 #include <vector>
 
@@ -139,6 +141,7 @@ TEST(Attributes, ReadOnlyBlocksOnlyAdding) {
         std::function<void()>([&] { list->FromString(QStringLiteral(R"([{"name":"New","value":1}])")); }),
     };
     for (const auto& attempt : attempts) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&attempt - &*std::begin(attempts)));
         EXPECT_EQ(ErrorOf(attempt), readOnly);
         ASSERT_EQ(list->Count(), 1);
         EXPECT_EQ(list->Value(Amount).AsInteger(), 3);

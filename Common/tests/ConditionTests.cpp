@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -263,6 +265,7 @@ TEST(Condition, ValueChecks) {
     const TVariant empties[] = {TVariant(QString()), TVariant::FromDate(NoDate), TVariant::FromDate(0),
                                 TVariant::Null(), TVariant()};
     for (const TVariant& empty : empties) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&empty - &*std::begin(empties)));
         item->ClearParams();
         item->AddParam(empty);
         EXPECT_TRUE(item->ConditionNeedsValue());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <QStringList>
 
 #include <atomic>
@@ -201,6 +203,7 @@ TEST(ContainersList, PositionsMoveAndExchange) {
         {[](TList<int>& l) { l.Delete(1); }, {0, 2, 3}},
     };
     for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&r - &*std::begin(rows)));
         TList<int> list;
         for (int i = 0; i < 4; ++i)
             list.Add(i);
@@ -213,8 +216,10 @@ TEST(ContainersList, PositionsMoveAndExchange) {
         [&] { list[1]; },        [&] { list.Set(-1, 0); },     [&] { list.Insert(2, 0); },
         [&] { list.Delete(1); }, [&] { list.Exchange(0, 1); }, [&] { list.Move(1, 0); },
     };
-    for (const auto& call : bad)
+    for (const auto& call : bad) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&call - &*std::begin(bad)));
         EXPECT_THROW(call(), EArgumentOutOfRangeException);
+    }
 }
 
 TEST(ContainersList, QuickSortOrdersAndSurvivesInconsistentComparisons) {
@@ -222,6 +227,7 @@ TEST(ContainersList, QuickSortOrdersAndSurvivesInconsistentComparisons) {
         {}, {1}, {2, 1}, {5, 3, 9, 1, 3, 7, 0, 3}, {1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1}, {4, 4, 4, 4},
     };
     for (const auto& input : inputs) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&input - &*std::begin(inputs)));
         TList<int> list;
         for (int v : input)
             list.Add(v);

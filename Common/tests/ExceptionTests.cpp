@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <functional>
 #include <ostream>
 
@@ -117,9 +119,11 @@ TEST(RaiseException, UnregisteredOrPlainTextsBecomePlainErrors) {
          QStringLiteral("ExceptionClass=\r\nDescription=x\r\n")},
         {QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb\r\n")},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&c - &*std::begin(cases)));
         ExpectRaised<Exception>([&] { EBaseError::RaiseException(c.text); },
                                 [&](const Exception& e) { EXPECT_EQ(e.Message(), c.message); });
+    }
 }
 
 TEST(RaiseException, MalformedDataOfARegisteredClassKeepsItsText) {

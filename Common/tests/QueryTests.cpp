@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <ostream>
 #include <tuple>
 #include <vector>
@@ -319,6 +321,7 @@ TEST_F(QueryModel, ConditionBuildingRefusesWhatHasNoMeaning) {
          [&](TQuery& q) { q.WhereExists(nullptr); }},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&c - &*std::begin(cases)));
         TQuery q;
         EXPECT_EQ(ErrorOf([&] { c.build(q); }), QString::fromLatin1(c.message));
         // What was built before the refused call stays.

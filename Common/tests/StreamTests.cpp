@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -80,8 +82,10 @@ TEST_F(StreamFile, OpenAndCreateErrors) {
         {[&] { return MessageOf<EFCreateError>([&] { TFileStream(inMissingDir, fmCreate); }); },
          QStringLiteral("Cannot create file \"%1\". No such file or directory").arg(inMissingDir)},
     };
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&r - &*std::begin(rows)));
         EXPECT_EQ(r.run(), r.expected);
+    }
 
     // A file opened for reading refuses writes.
     WriteFile(missing, "x");

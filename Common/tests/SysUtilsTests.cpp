@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <cmath>
 #include <functional>
 
@@ -169,8 +171,10 @@ TEST(SysUtilsFormat, Directives) {
          QStringLiteral("%1").arg(quintptr(pointer), int(sizeof(void*) * 2), 16, QChar(u'0')).toUpper()},
         {Format("no directives"), "no directives"},
     };
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "row " << (&r - &*std::begin(rows)));
         EXPECT_EQ(r.actual, r.expected);
+    }
 }
 
 TEST(SysUtilsFormat, InvalidDirectivesRaise) {

@@ -156,13 +156,8 @@ QString TDataClassPersistence::ToString() {
 void TDataClassPersistence::FromString(const QString& text) {
     // The definition inside is read like a definition text: its setters take the values as they are.
     fDefinition->SetIsLoading(true);
-    try {
-        StringToObject(text, this, DataClassPersistenceReadOptions);
-    } catch (...) {
-        fDefinition->SetIsLoading(false);
-        throw;
-    }
-    fDefinition->SetIsLoading(false);
+    const TScopeGuard loaded([this] { fDefinition->SetIsLoading(false); });
+    StringToObject(text, this, DataClassPersistenceReadOptions);
 }
 
 // ---------------------------------------------------------------------------------------------

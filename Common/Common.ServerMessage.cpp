@@ -34,13 +34,8 @@ void TSessionEventDispatcher::Subscribe(IUnknown* ASync) {
     // The test and the append under one write lock, so that two threads subscribing the same
     // object at once add it once.
     fEventList.Lock(false);
-    try {
-        if (!fEventList.Exists(sync)) fEventList.Add(sync);
-    } catch (...) {
-        fEventList.Unlock(false);
-        throw;
-    }
-    fEventList.Unlock(false);
+    const TScopeGuard unlock([this] { fEventList.Unlock(false); });
+    if (!fEventList.Exists(sync)) fEventList.Add(sync);
 }
 
 void TSessionEventDispatcher::Unsubscribe(IUnknown* ASync) {

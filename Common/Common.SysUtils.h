@@ -198,6 +198,22 @@ template <class I, class U> TRef<I> Supports(U* p) noexcept {
 template <class I, class U> TRef<I> Supports(const TRef<U>& p) noexcept { return Supports<I>(p.get()); }
 
 // ---------------------------------------------------------------------------------------------
+// Scope guards
+
+// Runs a call when the scope ends, however it ends: the way paired state (a lock, a loading flag,
+// an update count) is put back, instead of a catch that restores and rethrows.
+template <class F> class [[nodiscard]] TScopeGuard {
+public:
+    explicit TScopeGuard(F onExit) : fOnExit(std::move(onExit)) {}
+    TScopeGuard(const TScopeGuard&) = delete;
+    TScopeGuard& operator=(const TScopeGuard&) = delete;
+    ~TScopeGuard() { fOnExit(); }
+
+private:
+    F fOnExit;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Date-times as day numbers
 
 // Days since 30 December 1899, the time of day as the fraction (for negative values the fraction

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -22,12 +24,22 @@ void Pump(int ms, const std::function<void()>& each = {}) {
     }
 }
 
+// Runs the queue until the condition holds or a generous deadline passes (a loaded machine may
+// start threads late); true when it held.
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    const auto end = TClock::now() + std::chrono::milliseconds(ms);
+    while (!done() && TClock::now() < end)
+        TMainThread::CheckSynchronize(10);
+    return done();
+}
+
 } // namespace
 
 TEST(MainThread, SynchronizeRunsOnTheMainThreadAndRaisesThere) {
     ASSERT_TRUE(TMainThread::IsMainThread());
     bool ranOnMain = false;
     std::exception_ptr failure;
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         TMainThread::Synchronize([&] { ranOnMain = TMainThread::IsMainThread(); });
         try {
@@ -35,8 +47,9 @@ TEST(MainThread, SynchronizeRunsOnTheMainThreadAndRaisesThere) {
         } catch (...) {
             failure = std::current_exception();
         }
+        finished = true;
     });
-    Pump(300);
+    PumpUntil([&] { return finished.load(); });
     worker.join();
     EXPECT_TRUE(ranOnMain);
     EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
@@ -79,7 +92,8 @@ TEST(ThreadTimer, DisablingOrFreeingFromItsOwnCallbackStopsIt) {
         t->SetEnabled(false);
     });
     timer.SetEnabled(true);
-    Pump(400);
+    ASSERT_TRUE(PumpUntil([&] { return calls >= 1; }));
+    Pump(200);
     EXPECT_EQ(calls, 1);
 
     int freedCalls = 0;
@@ -91,7 +105,8 @@ TEST(ThreadTimer, DisablingOrFreeingFromItsOwnCallbackStopsIt) {
         owned.reset();
     });
     owned->SetEnabled(true);
-    Pump(400);
+    ASSERT_TRUE(PumpUntil([&] { return freedCalls >= 1; }));
+    Pump(200);
     EXPECT_EQ(freedCalls, 1);
     EXPECT_EQ(owned, nullptr);
 }
@@ -118,8 +133,7 @@ TEST(ThreadTimer, NoCallbackAfterFreeingZeroIntervalOrResetCount) {
     Pump(300);
     EXPECT_EQ(calls, 0);
     timer.SetInterval(100);
-    Pump(300);
-    EXPECT_GE(calls, 1);
+    EXPECT_TRUE(PumpUntil([&] { return calls >= 1; }));
 
     // A count restarted more often than the interval never lets it expire.
     calls = 0;
@@ -147,11 +161,11 @@ TEST(ThreadTimer, AFailingCallbackEndsTheWorkerAndTheTimerStaysUsable) {
         throw std::runtime_error("callback failed");
     });
     timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return calls >= 1; }));
     Pump(300);
     EXPECT_EQ(calls, 1);
     // A later change starts a new worker instead of touching the ended one.
     timer.SetOnTimer([&](TThreadTimer*) { ++calls; });
     timer.SetInterval(60);
-    Pump(300);
-    EXPECT_GE(calls, 2);
+    EXPECT_TRUE(PumpUntil([&] { return calls >= 2; }));
 }

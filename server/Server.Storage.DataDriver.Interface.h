@@ -73,11 +73,10 @@ enum TValueType {
 };
 
 /* TDriverParameter.Kind */
-enum TDriverParameterKind {
-    DRIVER_PARAM_IN = 0u,
-    DRIVER_PARAM_OUT = 1u,
-    DRIVER_PARAM_INOUT = 2u
-};
+enum TDriverParameterKind { DRIVER_PARAM_IN = 0u, DRIVER_PARAM_OUT = 1u, DRIVER_PARAM_INOUT = 2u };
+
+/* Marks a driver library's exports; a driver built with hidden visibility exports only these. */
+#define QV_DRIVER_EXPORT __attribute__((visibility("default")))
 
 typedef const char16_t* PDriverWideStr;
 typedef uint8_t TDriverBool; /* 0 false, any other value true */
@@ -349,8 +348,8 @@ typedef TSQLResultHandle (*TExecuteSQLFunc)(TTransactionHandle transaction, PDri
 typedef TSQLResultHandle (*TExecuteProcedureFunc)(TTransactionHandle transaction, PDriverWideStr proc,
                                                   TDriverParameter* parameters, int32_t parameters_count,
                                                   TDriverResult* info);
-typedef void (*TExecuteDDLFunc)(TTransactionHandle transaction, PDriverWideStr sql, TDriverParameter* parameters,
-                                int32_t parameters_count);
+typedef void (*TExecuteDDLFunc)(TTransactionHandle transaction, PDriverWideStr sql,
+                                TDriverParameter* parameters, int32_t parameters_count);
 typedef void (*TReadSQLResultFunc)(TSQLResultHandle sql_result, TValue* data, int32_t* fetched);
 typedef void (*TFreeSQLResultFunc)(TSQLResultHandle sql_result);
 /* The variant is returned through storage the caller supplies, its address first: the same call as a
@@ -373,7 +372,7 @@ typedef void (*TFreeSchemaFunc)(TSchemaHandle schema);
 #endif
 
 #define QV_DRIVER_LAYOUT(type, size) QV_DRIVER_ASSERT(sizeof(QV_DRIVER_NS type) == (size), #type " size")
-#define QV_DRIVER_AT(type, field, offset)                                                                   \
+#define QV_DRIVER_AT(type, field, offset)                                                                    \
     QV_DRIVER_ASSERT(offsetof(QV_DRIVER_NS type, field) == (offset), #type "." #field " offset")
 
 QV_DRIVER_LAYOUT(TVarData, 24);

@@ -13,7 +13,7 @@
 //   Row            one line per row: cells separated by "|", each "type:value" (below)
 //   Fetched, FetchedAfterFirstRead
 //                  the row count before the first read and the one the driver reports after it
-//   Out.<name>     the cell written into the output parameter of that name
+//   Out.<name>     the cell a procedure writes into the parameter record of that name
 //   Sequence       the cell NextSequenceValue returns (an integer), or "error"
 //   Syntax         "1" gives the instance a dialect; Quote, SequenceCreate, SequenceAlterStart,
 //                  SequenceAlterIncrement, SequenceDrop, SequenceGrant fill its sequence part
@@ -310,7 +310,8 @@ TSQLResultHandle Execute(const char* what, TTransactionHandle transaction, PDriv
         t->Outs.clear();
         for (int32_t i = 0; i < count; ++i) {
             const std::string key = "Out." + ToUtf8(parameters[i].Name);
-            if (parameters[i].Kind == 0 || !driver.Script.Has(key)) continue;
+            // Written whatever the kind: the server copies back only the output ones.
+            if (!driver.Script.Has(key)) continue;
             TCell& out = *t->Outs.emplace_back(std::make_unique<TCell>());
             out.Parse(driver.Script.Get(key));
             parameters[i].Value = out.Value;

@@ -40,7 +40,7 @@ enum TDriverTextCapacity {
     MAX_CONSTRAINT_FIELDS_LEN = 256
 };
 
-/* TDriverInfo.Flags */
+/* The bits of TDriverInfo.Flags */
 enum TDriverInfoFlag {
     DRIVER_FLAG_POOL_CONNECTIONS = 0x1u,
     DRIVER_FLAG_READ_SCHEMA = 0x4u,
@@ -80,6 +80,7 @@ enum TDriverParameterKind { DRIVER_PARAM_IN = 0u, DRIVER_PARAM_OUT = 1u, DRIVER_
 
 typedef const char16_t* PDriverWideStr;
 typedef uint8_t TDriverBool; /* 0 false, any other value true */
+typedef uint32_t TDriverInfoFlags;
 
 #pragma pack(push, 1)
 
@@ -205,7 +206,7 @@ typedef struct TDriverSyntax {
 
 typedef struct TDriverInfo {
     char16_t Kind[MAX_KIND_LEN];
-    uint32_t Flags;
+    TDriverInfoFlags Flags;
     TDriverBool Valid;
     PDriverWideStr Error;
     const TDriverSyntax* Syntax;

@@ -17,7 +17,8 @@
 
 class IDataDriverTransaction;
 
-// The kind text that a statement builder gives a parameter whose value must never be logged.
+// The kind text that a statement builder gives a parameter of a data statement whose value must
+// never be logged (for procedures the kind is the parameter's direction).
 inline constexpr char16_t SSecretParameterKind[] = u"secret";
 
 class IDataDriver : public virtual IUnknown {
@@ -100,7 +101,8 @@ private:
     };
 
     DriverIntf::TDriverHandle _Handle = nullptr;
-    DriverIntf::TDriverInfo _Info{};
+    // Aligned, so that the inline kind text and the fields read through pointers are aligned too.
+    alignas(8) DriverIntf::TDriverInfo _Info{};
     TRef<ILog> _Log;
     QString _StorageName;
     uint64_t _LoadedAt = 0;
@@ -109,7 +111,7 @@ private:
     TReleaseTransaction _ReleaseTransaction;
     // Unloaded last, after the instance is freed; also when the constructor fails.
     TLibrary _Library;
-    DriverIntf::TDriverCreateParameters DataDriverCreateParameters{};
+    alignas(8) DriverIntf::TDriverCreateParameters DataDriverCreateParameters{};
     // What the create parameters point at; unchanged for the object's life.
     QString fHost, fUser, fPassword, fCharset, fConfig;
 };

@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <uchar.h>
 
 #if defined(__cplusplus) && __has_include("Common.Variant.h")
 /* Inside the server the 24-byte variant record is the foundation's own TVarData. */
@@ -22,11 +23,8 @@
 #endif
 
 #ifdef __cplusplus
-#include <uchar.h>
 namespace DriverIntf {
 extern "C" {
-#else
-#include <uchar.h>
 #endif
 
 enum TDriverTextCapacity {

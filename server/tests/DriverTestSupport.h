@@ -6,7 +6,7 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
-#include "Server.Storage.DataDriver.Transaction.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Storage.DataDriver.h"
 #include "TestHome.h"
 

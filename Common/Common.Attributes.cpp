@@ -173,6 +173,7 @@ TAttribute* TAttributes::Added(TAttribute* attribute) {
     return attribute;
 }
 
+// By value on purpose: the list's reference is moved in. NOLINTNEXTLINE(performance-unnecessary-value-param)
 void TAttributes::Removed(TRef<TAttribute> attribute) {
     // The reference taken over from the list keeps the attribute alive until its handlers are done.
     attribute->DoChange(acRemoved, nullptr);

@@ -218,7 +218,7 @@ public:
     void Empty() override;
     bool IsModified() override { return fIsModified; }
     // Raising the flag calls every list handler.
-    virtual void IsModified(bool Value) override;
+    void IsModified(bool Value) override;
     void FromString(const QString& AText) override;
     QString ToString() override;
     void Set(int32_t index, const TVariant& Value) override { fList[index]->SetValue(Value); }

@@ -120,7 +120,6 @@ TDateTime GetDateTimeLow(TConditionOperator c_operator, int32_t N) {
     case coLastNDays:
         return DayOf(c.Today) - N;
     case coNextNDays:
-        return DayOf(c.Today);
     case coFromToday:
         return DayOf(c.Today);
     default:
@@ -281,7 +280,7 @@ QString TConditionItem::GetInternalUID() {
 }
 
 QString TConditionItem::UniqueParamName(const QString& name, const QString& suffix) {
-    const QString plain = name + suffix;
+    QString plain = name + suffix;
     if (!ParamNameTakenElsewhere(plain)) return plain;
     return fFieldName + u'_' + fUID + suffix;
 }

@@ -312,7 +312,7 @@ private:
         do {
             i = lo;
             int32_t j = hi;
-            const T pivot = fItems[size_t(lo + (hi - lo) / 2)];
+            const T pivot = fItems[size_t(lo) + size_t(hi - lo) / 2];
             do {
                 // The bounds only matter for a comparison that contradicts itself; a consistent
                 // one stops at the pivot anyway.

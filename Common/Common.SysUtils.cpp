@@ -388,7 +388,7 @@ public:
 
     QString Run() {
         QString out;
-        out.reserve(fFormat.size() + 16 * fArgCount);
+        out.reserve(fFormat.size() + qsizetype(16) * fArgCount);
         const qsizetype n = fFormat.size();
         const QChar* f = fFormat.constData();
         qsizetype literalStart = 0;

@@ -148,7 +148,8 @@ public:
         if (fPtr) fPtr->_Release();
     }
 
-    TRef& operator=(const TRef& other) noexcept {
+    // Copy and swap: assigning a reference to itself leaves it as it was.
+    TRef& operator=(const TRef& other) noexcept { // NOLINT(bugprone-unhandled-self-assignment)
         TRef(other).Swap(*this);
         return *this;
     }

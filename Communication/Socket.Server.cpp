@@ -758,6 +758,17 @@ void TSocketServer::RunConnection(const std::shared_ptr<TServerConnectionContext
     if (peer != fPeerConnections.end() && --*peer <= 0) fPeerConnections.erase(peer);
 }
 
+void TSocketServer::ServeConnection(std::unique_ptr<TTCPConnection> connection, uint16_t localPort) {
+    auto context = std::make_shared<TServerConnectionContext>(std::move(connection), localPort, false);
+    context->PeerKey = context->Conn->PeerAddress();
+    {
+        std::lock_guard guard(fContextsLock);
+        fContexts.push_back(context);
+        ++fPeerConnections[context->PeerKey];
+    }
+    RunConnection(context);
+}
+
 void TSocketServer::OnConnect(TServerConnectionContext& context) {
     TTCPConnection& connection = *context.Conn;
     context.Peer = connection.PeerAddress();

@@ -42,6 +42,7 @@ void ParseBasicAuthentication(const QString& credentials, QString& user, QString
 bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& user, QString& password);
 
 class TServerConnectionContext;
+class TTCPConnection;
 struct THTTPExchange;
 
 // Lock order, for every lock of the socket layer: a connection record's exclusive lock, then the
@@ -156,6 +157,10 @@ public:
 
     // The record of the connection, held; empty when none is linked.
     TSocketServerConnectionHold HoldRecord(TSocketServerConnection* ARecord);
+
+    // Serves a connection that was made elsewhere (an in-memory connection, one end of a socket
+    // pair) on the calling thread until it ends, as one accepted on localPort without TLS.
+    void ServeConnection(std::unique_ptr<TTCPConnection> connection, uint16_t localPort);
 
 protected:
     // One connection's life on its thread.

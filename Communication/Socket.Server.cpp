@@ -222,20 +222,18 @@ boost::beast::error_code ParseHeader(TRequestParser& parser, TTCPConnection& con
     uint64_t consumed = 0;
     for (;;) {
         if (parser.is_header_done()) return {};
-        if (consumed + uint64_t(connection.InputSize()) > MaxHeaderBytes) {
-            parser.HeaderTooLarge = true;
-            return http::error::header_limit;
-        }
         if (connection.InputSize() == 0) FillInputBefore(connection, deadline);
         boost::beast::error_code ec;
         const size_t used =
             parser.put(boost::asio::const_buffer(connection.InputData(), size_t(connection.InputSize())), ec);
+        connection.ConsumeInput(int64_t(used));
         consumed += used;
-        if (consumed > MaxHeaderBytes) {
+        // While the header is incomplete, what waits in the input is header too.
+        const uint64_t pending = ec == http::error::need_more ? uint64_t(connection.InputSize()) : 0;
+        if (consumed + pending > MaxHeaderBytes) {
             parser.HeaderTooLarge = true;
             return http::error::header_limit;
         }
-        connection.ConsumeInput(int64_t(used));
         if (ec == http::error::need_more) {
             FillInputBefore(connection, deadline);
             continue;

@@ -164,6 +164,14 @@ TEST_F(ServerLimits, TheWholeHeaderCountsAgainstItsLimit) {
         std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
         EXPECT_EQ(Exchange(*connection, header(lines)).Status, status);
     }
+    // A large body in the same write is no part of the header.
+    const QByteArray body(1500000, 'a');
+    std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
+    EXPECT_EQ(Exchange(*connection, "POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+                                    "Content-Length: " +
+                                        QByteArray::number(body.size()) + "\r\n\r\n" + body)
+                  .Status,
+              200);
 }
 
 TEST_F(ServerLimits, TheRedirectTakesOnlyAPlainHost) {

@@ -98,9 +98,10 @@ TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
          400},
     };
     for (const TCase& c : refused) {
+        SCOPED_TRACE(c.Request);
         const THTTPAnswer answer = Ask(c.Request);
-        EXPECT_EQ(answer.Status, c.Status) << c.Request;
-        EXPECT_EQ(answer.Header("Connection"), QStringLiteral("close")) << c.Request;
+        EXPECT_EQ(answer.Status, c.Status);
+        EXPECT_EQ(answer.Header("Connection"), QStringLiteral("close"));
     }
     // An HTTP/1.0 request needs no Host.
     EXPECT_EQ(Ask("GET /standin/echo HTTP/1.0\r\n\r\n").Status, 200);
@@ -233,12 +234,12 @@ TEST_F(HTTPFrontEnd, KeepAliveAndMethodOverride) {
         {"HTTP/1.1", nullptr, false}, {"HTTP/1.1", "Close", true},       {"HTTP/1.1", "keep-alive", false},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Version) + ' ' + (c.Connection ? c.Connection : ""));
         std::unique_ptr<TTCPConnection> connection = Open();
         QByteArray request = "GET /standin/echo " + QByteArray(c.Version) + "\r\nHost: x\r\n";
         if (c.Connection) request += "Connection: " + QByteArray(c.Connection) + "\r\n";
         EXPECT_EQ(Exchange(*connection, request + "\r\n").Status, 200);
-        EXPECT_EQ(ClosedWithoutAnswer(*connection, 300), c.Closes)
-            << c.Version << ' ' << (c.Connection ? c.Connection : "");
+        EXPECT_EQ(ClosedWithoutAnswer(*connection, 300), c.Closes);
     }
     // POST with X-HTTP-Method PUT is processed as PUT: the JSON body is decoded. As DELETE it is
     // not processed at all.

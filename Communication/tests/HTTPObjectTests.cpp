@@ -81,10 +81,11 @@ TEST_F(HTTPObjects, AcceptLanguagesByWeight) {
         {"x;q=bad, y;q=0.5", "x,y"},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Header);
         THTTPRequest request(nullptr);
         if (*c.Header)
             request.RawHeaders.Add(QStringLiteral("Accept-Language"), QString::fromLatin1(c.Header));
-        EXPECT_EQ(request.GetAcceptLanguages(), QString::fromLatin1(c.Languages)) << c.Header;
+        EXPECT_EQ(request.GetAcceptLanguages(), QString::fromLatin1(c.Languages));
     }
 }
 

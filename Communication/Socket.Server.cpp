@@ -576,7 +576,6 @@ void TSocketServer::Deactivate() {
     }
     for (const auto& listener : network.Listeners)
         if (listener->Thread.joinable()) listener->Thread.join();
-    network.Listeners.clear();
     {
         std::lock_guard guard(fContextsLock);
         for (const auto& context : fContexts) {
@@ -593,6 +592,9 @@ void TSocketServer::Deactivate() {
         std::this_thread::sleep_for(std::chrono::milliseconds(StopPollInterval));
     }
     JoinFinishedThreads();
+    // The acceptors share the I/O context's registrations with the connections: they go once the
+    // last connection has gone.
+    network.Listeners.clear();
     network.IO.reset();
     fBoundSocketPort = 0;
 }
@@ -754,6 +756,9 @@ void TSocketServer::RunConnection(const std::shared_ptr<TServerConnectionContext
     fContexts.remove(context);
     const auto peer = fPeerConnections.find(context->PeerKey);
     if (peer != fPeerConnections.end() && --*peer <= 0) fPeerConnections.erase(peer);
+    // The connection goes while the list is locked: a thread that aborts the listed connections
+    // (stopping, the sweep) never meets one halfway through its end.
+    context->Conn.reset();
 }
 
 void TSocketServer::ServeConnection(std::unique_ptr<TTCPConnection> connection, uint16_t localPort) {

@@ -188,6 +188,9 @@ TEST_F(SocketServer, ReconnectContinuesALiveLoginAndOnlyTheIdOfAnExpiredOne) {
     }
     // The logged-in record outlives its connection and takes the client back.
     ASSERT_TRUE(WaitFor([&] {
+        // The link changes under the list's lock.
+        Server->Connections().Lock(true);
+        TScopeExit unlock([&] { Server->Connections().Unlock(true); });
         TStandInServerConnection* record = RecordOf(id);
         return record && !record->ScktContext();
     }));

@@ -752,7 +752,8 @@ void TSocketServer::RunConnection(const std::shared_ptr<TServerConnectionContext
         LogException(e, "SocketServer.Disconnect");
     }
     std::lock_guard guard(fContextsLock);
-    fFinishedThreads.push_back(std::move(context->Thread));
+    // A connection served on its caller's thread has no thread of its own to join.
+    if (context->Thread.joinable()) fFinishedThreads.push_back(std::move(context->Thread));
     fContexts.remove(context);
     const auto peer = fPeerConnections.find(context->PeerKey);
     if (peer != fPeerConnections.end() && --*peer <= 0) fPeerConnections.erase(peer);

@@ -220,3 +220,51 @@ TEST_F(HTTPObjects, DateTextsWithoutALocale) {
     EXPECT_EQ(DateTimeToHTTPDate(now.Value).toLatin1(), now.Text);
     EXPECT_NEAR(now.Value, NowUTC(), 2.0 / 86400.0);
 }
+
+TEST_F(HTTPObjects, PlainHostsAndConnectionTokens) {
+    struct THost {
+        const char* Host;
+        bool Plain;
+    };
+    const THost hosts[] = {
+        {"example.org", true},
+        {"example.org:8080", true},
+        {"10.0.0.1:80", true},
+        {"[::1]", true},
+        {"[fe80::1]:443", true},
+        {"localhost", true},
+        {"", false},
+        {"user@example.org", false},
+        {"example.org/path", false},
+        {"example.org?", false},
+        {"a b", false},
+        {"example.org:", false},
+        {"example.org:65536", false},
+        {"[::1", false},
+        {"[nothex]", false},
+        {".example.org", false},
+        {"a..b", false},
+        {"example.org:80:81", false},
+    };
+    for (const THost& c : hosts) {
+        SCOPED_TRACE(c.Host);
+        EXPECT_EQ(THTTPRequest::IsPlainHost(QString::fromLatin1(c.Host)), c.Plain);
+    }
+
+    struct TConnection {
+        int Version;
+        const char* Header;
+        bool KeepAlive;
+    };
+    const TConnection connections[] = {
+        {11, "", true}, {11, "close", false},     {11, "keep-alive, close", false}, {11, "Upgrade", true},
+        {10, "", true}, {10, "Keep-Alive", true}, {10, "close, keep-alive", false}, {10, "Upgrade", false},
+    };
+    for (const TConnection& c : connections) {
+        SCOPED_TRACE(std::to_string(c.Version) + " " + c.Header);
+        THTTPRequest request(nullptr);
+        request.SetVersion(c.Version);
+        request.Connection = QString::fromLatin1(c.Header);
+        EXPECT_EQ(request.KeepAlive(), c.KeepAlive);
+    }
+}

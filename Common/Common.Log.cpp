@@ -143,6 +143,19 @@ ILog* Log() {
     return log.get();
 }
 
+ILog* Log(const QString& name) {
+    if (name.isEmpty()) return Log();
+    // The references that keep the named logs until exit; their files are saved when they go.
+    static std::vector<TRef<ILog>> kept;
+    TLogRegistry& registry = LogRegistry();
+    const std::lock_guard lock(registry.logsSync);
+    if (TLog* log = registry.logs.value(name)) return log;
+    TLog* log = new TLog(name);
+    kept.emplace_back(log);
+    registry.logs.insert(name, log);
+    return log;
+}
+
 // ---------------------------------------------------------------------------------------------
 // TLog
 

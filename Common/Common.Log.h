@@ -124,6 +124,10 @@ private:
 
 // The default log of the process, made on the first call.
 ILog* Log();
+// The named log of the process (server side): made and registered on the first call with that
+// name, the same log for every later call, kept until the program ends. An empty name is the
+// default log.
+ILog* Log(const QString& name);
 // Reads the levels and the buffering from the program's ".log.cfg" in the log folder, writing the
 // file with its defaults when it is missing. Runs once when the program starts.
 void InitLog();

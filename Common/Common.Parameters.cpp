@@ -174,6 +174,13 @@ TObject* TParameters::_Add() {
     return AppendNew(QString(), TVariant(), QString());
 }
 
+TRef<IParameters> ParametersFromArray(const std::vector<TParameterRec>& array) {
+    TRef<IParameters> result(new TParameters());
+    for (const TParameterRec& record : array)
+        result->Add(record.Name, record.Value, false);
+    return result;
+}
+
 void ParametersToArray(IParameters* params, std::vector<TParameterRec>& array) {
     array.clear();
     if (!params) return;

@@ -189,6 +189,8 @@ private:
 
 // The names and values of the parameters, in order.
 void ParametersToArray(IParameters* params, std::vector<TParameterRec>& array);
+// A new list with one parameter per record, in order, each added by name as a plain value.
+TRef<IParameters> ParametersFromArray(const std::vector<TParameterRec>& array);
 
 template <class T> TSmartPointer<T> TParameters::Object(const QString& name) const {
     const TParameter* param = Find(name);

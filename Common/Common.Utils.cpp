@@ -21,6 +21,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <openssl/rand.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -272,6 +273,21 @@ TVariant TVarUtils::StreamToVariant(TStream* stream) {
     }
 }
 
+TVariant TVarUtils::StreamToVariantString(TStream& stream, bool returnNullIfEmpty) {
+    const int64_t size = stream.Size();
+    if (size == 0 && returnNullIfEmpty) return TVariant::Null();
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    stream.SetPosition(0);
+    stream.ReadBuffer(bytes.data(), size);
+    // The decoder drops a leading byte-order mark unless told to keep it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return TVariant(QString(decoder(bytes)));
+}
+
+TVariant TVarUtils::GuidArrayToVariantArray(const QStringList& texts) {
+    return StringArrayToVariantArray(texts);
+}
+
 TVariant TVarUtils::StringArrayToVariantArray(const QStringList& texts) {
     TVariant result = VarCreateVector(varVariant, int32_t(texts.size()));
     for (qsizetype i = 0; i < texts.size(); ++i)
@@ -402,6 +418,23 @@ QStringList ProcessArguments() {
 }
 
 } // namespace
+
+TBytes NewCypherKey() {
+    TBytes key(32);
+    if (RAND_bytes(key.data(), int(key.size())) != 1)
+        throw Exception(QStringLiteral("NewCypherKey: RAND_bytes failed"));
+    return key;
+}
+
+TVariant Bool2V(bool value) {
+    return TVariant(value ? QStringLiteral("T") : QStringLiteral("F"));
+}
+
+QString& TStringBuilderHelper::NewLine(QString& builder, QStringView text) {
+    if (!builder.endsWith(QLatin1String("\r\n"))) builder += QLatin1String("\r\n");
+    builder += text;
+    return builder;
+}
 
 QString NewGuid() {
     const QUuid guid = QUuid::createUuid();

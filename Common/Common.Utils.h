@@ -119,6 +119,11 @@ int64_t GetVarTypeSize(const TVariant& v);
 class TVarUtils {
 public:
     TVarUtils() = delete;
+    // The stream's bytes from position 0 decoded as UTF-8 (a byte-order mark stays in the text);
+    // null for an empty stream when asked.
+    static TVariant StreamToVariantString(TStream& stream, bool returnNullIfEmpty);
+    // An array of variants 0 to n - 1 holding the texts in order.
+    static TVariant GuidArrayToVariantArray(const QStringList& texts);
 
     // Unassigned for no bytes, else a byte array 0 to n - 1.
     static TVariant BytesToVariantArray(const QByteArray& bytes);
@@ -210,6 +215,20 @@ QV_EXCEPTION(EZCompressionError, EZLibError)
 QV_EXCEPTION(EZDecompressionError, EZLibError)
 
 // Identifiers and the command line
+
+// A new 256-bit key: 32 bytes from OpenSSL's random source. Raises "NewCypherKey: RAND_bytes failed"
+// when the source fails.
+TBytes NewCypherKey();
+// The flag form of the database tables: "T" or "F".
+TVariant Bool2V(bool value);
+
+// Appending lines to a text that is being built.
+class TStringBuilderHelper {
+public:
+    TStringBuilderHelper() = delete;
+    // Appends the text on a line of its own: CR LF first unless the builder already ends with one.
+    static QString& NewLine(QString& builder, QStringView text);
+};
 
 // A new random GUID as 32 lower-case hexadecimal digits, without braces or separators.
 QString NewGuid();

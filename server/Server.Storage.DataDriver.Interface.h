@@ -14,6 +14,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <uchar.h>
 
 #if defined(__cplusplus) && __has_include("Common.Variant.h")
 /* Inside the server the 24-byte variant record is the foundation's own TVarData. */
@@ -22,11 +23,8 @@
 #endif
 
 #ifdef __cplusplus
-#include <uchar.h>
 namespace DriverIntf {
 extern "C" {
-#else
-#include <uchar.h>
 #endif
 
 enum TDriverTextCapacity {
@@ -40,7 +38,7 @@ enum TDriverTextCapacity {
     MAX_CONSTRAINT_FIELDS_LEN = 256
 };
 
-/* TDriverInfo.Flags */
+/* The bits of TDriverInfo.Flags */
 enum TDriverInfoFlag {
     DRIVER_FLAG_POOL_CONNECTIONS = 0x1u,
     DRIVER_FLAG_READ_SCHEMA = 0x4u,
@@ -73,14 +71,14 @@ enum TValueType {
 };
 
 /* TDriverParameter.Kind */
-enum TDriverParameterKind {
-    DRIVER_PARAM_IN = 0u,
-    DRIVER_PARAM_OUT = 1u,
-    DRIVER_PARAM_INOUT = 2u
-};
+enum TDriverParameterKind { DRIVER_PARAM_IN = 0u, DRIVER_PARAM_OUT = 1u, DRIVER_PARAM_INOUT = 2u };
+
+/* Marks a driver library's exports; a driver built with hidden visibility exports only these. */
+#define QV_DRIVER_EXPORT __attribute__((visibility("default")))
 
 typedef const char16_t* PDriverWideStr;
 typedef uint8_t TDriverBool; /* 0 false, any other value true */
+typedef uint32_t TDriverInfoFlags;
 
 #pragma pack(push, 1)
 
@@ -206,7 +204,7 @@ typedef struct TDriverSyntax {
 
 typedef struct TDriverInfo {
     char16_t Kind[MAX_KIND_LEN];
-    uint32_t Flags;
+    TDriverInfoFlags Flags;
     TDriverBool Valid;
     PDriverWideStr Error;
     const TDriverSyntax* Syntax;
@@ -349,8 +347,8 @@ typedef TSQLResultHandle (*TExecuteSQLFunc)(TTransactionHandle transaction, PDri
 typedef TSQLResultHandle (*TExecuteProcedureFunc)(TTransactionHandle transaction, PDriverWideStr proc,
                                                   TDriverParameter* parameters, int32_t parameters_count,
                                                   TDriverResult* info);
-typedef void (*TExecuteDDLFunc)(TTransactionHandle transaction, PDriverWideStr sql, TDriverParameter* parameters,
-                                int32_t parameters_count);
+typedef void (*TExecuteDDLFunc)(TTransactionHandle transaction, PDriverWideStr sql,
+                                TDriverParameter* parameters, int32_t parameters_count);
 typedef void (*TReadSQLResultFunc)(TSQLResultHandle sql_result, TValue* data, int32_t* fetched);
 typedef void (*TFreeSQLResultFunc)(TSQLResultHandle sql_result);
 /* The variant is returned through storage the caller supplies, its address first: the same call as a
@@ -373,7 +371,7 @@ typedef void (*TFreeSchemaFunc)(TSchemaHandle schema);
 #endif
 
 #define QV_DRIVER_LAYOUT(type, size) QV_DRIVER_ASSERT(sizeof(QV_DRIVER_NS type) == (size), #type " size")
-#define QV_DRIVER_AT(type, field, offset)                                                                   \
+#define QV_DRIVER_AT(type, field, offset)                                                                    \
     QV_DRIVER_ASSERT(offsetof(QV_DRIVER_NS type, field) == (offset), #type "." #field " offset")
 
 QV_DRIVER_LAYOUT(TVarData, 24);

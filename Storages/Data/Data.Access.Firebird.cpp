@@ -88,14 +88,20 @@ int64_t LittleEndian(const unsigned char* data, unsigned length) {
 
 TDACommandKind KindOf(unsigned type) {
     switch (type) {
-    case isc_info_sql_stmt_select: return TDACommandKind::skSelect;
-    case isc_info_sql_stmt_select_for_upd: return TDACommandKind::skSelectForUpdate;
-    case isc_info_sql_stmt_exec_procedure: return TDACommandKind::skStoredProcNoCrs;
-    default: return TDACommandKind::skOther;
+    case isc_info_sql_stmt_select:
+        return TDACommandKind::skSelect;
+    case isc_info_sql_stmt_select_for_upd:
+        return TDACommandKind::skSelectForUpdate;
+    case isc_info_sql_stmt_exec_procedure:
+        return TDACommandKind::skStoredProcNoCrs;
+    default:
+        return TDACommandKind::skOther;
     }
 }
 
-bool IsWideCharSet(unsigned charSet) { return charSet == CharSetUtf8 || charSet == CharSetUnicodeFss; }
+bool IsWideCharSet(unsigned charSet) {
+    return charSet == CharSetUtf8 || charSet == CharSetUnicodeFss;
+}
 
 TDADataType DataTypeOf(unsigned type, int subType, int scale, unsigned charSet) {
     using D = TDADataType;
@@ -110,17 +116,24 @@ TDADataType DataTypeOf(unsigned type, int subType, int scale, unsigned charSet) 
         // NUMERIC and DECIMAL columns: up to four decimals they fit the currency form.
         if (scale != 0 || subType == 1 || subType == 2) return -scale <= 4 ? D::dtBCD : D::dtFmtBCD;
         return type == SQL_SHORT ? D::dtInt16 : type == SQL_LONG ? D::dtInt32 : D::dtInt64;
-    case SQL_FLOAT: return D::dtSingle;
+    case SQL_FLOAT:
+        return D::dtSingle;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: return D::dtDouble;
-    case SQL_BOOLEAN: return D::dtBoolean;
-    case SQL_TYPE_DATE: return D::dtDate;
-    case SQL_TYPE_TIME: return D::dtTime;
-    case SQL_TIMESTAMP: return D::dtDateTimeStamp;
+    case SQL_D_FLOAT:
+        return D::dtDouble;
+    case SQL_BOOLEAN:
+        return D::dtBoolean;
+    case SQL_TYPE_DATE:
+        return D::dtDate;
+    case SQL_TYPE_TIME:
+        return D::dtTime;
+    case SQL_TIMESTAMP:
+        return D::dtDateTimeStamp;
     case SQL_BLOB:
         if (subType != 1) return D::dtBlob;
         return IsWideCharSet(charSet) ? D::dtWideMemo : D::dtMemo;
-    default: return D::dtUnknown;
+    default:
+        return D::dtUnknown;
     }
 }
 
@@ -189,14 +202,16 @@ void TFBConnection::Open(const TFBConnectionParams& params) {
     if (!params.Password.empty()) dpb->insertString(fStatus.get(), isc_dpb_password, params.Password.c_str());
     dpb->insertString(fStatus.get(), isc_dpb_lc_ctype, params.CharacterSet.c_str());
     try {
-        fAttachment = provider->attachDatabase(fStatus.get(), params.Database.c_str(), dpb.Length(), dpb.Buffer());
+        fAttachment =
+            provider->attachDatabase(fStatus.get(), params.Database.c_str(), dpb.Length(), dpb.Buffer());
         return;
     } catch (const EDAError& e) {
         if (e.Code() != isc_io_error) throw;
     }
     dpb->insertInt(fStatus.get(), isc_dpb_page_size, params.PageSize);
     dpb->insertString(fStatus.get(), isc_dpb_set_db_charset, params.CharacterSet.c_str());
-    fAttachment = provider->createDatabase(fStatus.get(), params.Database.c_str(), dpb.Length(), dpb.Buffer());
+    fAttachment =
+        provider->createDatabase(fStatus.get(), params.Database.c_str(), dpb.Length(), dpb.Buffer());
 }
 
 void TFBConnection::Close() noexcept {
@@ -218,7 +233,8 @@ uint64_t TFBConnection::ServerVersion() {
     // item, 2-byte length, count, then the first text with its 1-byte length
     if (buffer[0] != isc_info_firebird_version) return 0;
     const unsigned length = buffer[4];
-    const std::string text(reinterpret_cast<const char*>(buffer + 5), std::min<size_t>(length, sizeof buffer - 5));
+    const std::string text(reinterpret_cast<const char*>(buffer + 5),
+                           std::min<size_t>(length, sizeof buffer - 5));
     size_t i = text.find_first_of("0123456789");
     uint64_t parts[4] = {};
     for (int k = 0; k < 4 && i < text.size(); ++k) {
@@ -301,7 +317,9 @@ void TFBAutoTransaction::Done() {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-TFBCommand::~TFBCommand() { Release(); }
+TFBCommand::~TFBCommand() {
+    Release();
+}
 
 void TFBCommand::Release() noexcept {
     if (fInput) fInput->release();
@@ -362,20 +380,31 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
         };
         switch (v.Kind) {
         case K::Int:
-        case K::Currency: set(SQL_INT64, 8, v.Kind == K::Currency ? -4 : 0); break;
-        case K::UInt:
-            if (v.AsUInt <= uint64_t(INT64_MAX)) set(SQL_INT64, 8);
-            else set(SQL_VARYING, 20, 0, CharSetUtf8);
+        case K::Currency:
+            set(SQL_INT64, 8, v.Kind == K::Currency ? -4 : 0);
             break;
-        case K::Bool: set(SQL_BOOLEAN, 1); break;
+        case K::UInt:
+            if (v.AsUInt <= uint64_t(INT64_MAX))
+                set(SQL_INT64, 8);
+            else
+                set(SQL_VARYING, 20, 0, CharSetUtf8);
+            break;
+        case K::Bool:
+            set(SQL_BOOLEAN, 1);
+            break;
         case K::Float:
-            if (param.FieldType == TDAFieldType::ftSingle) set(SQL_FLOAT, 4);
-            else set(SQL_DOUBLE, 8);
+            if (param.FieldType == TDAFieldType::ftSingle)
+                set(SQL_FLOAT, 4);
+            else
+                set(SQL_DOUBLE, 8);
             break;
         case K::DateTime:
-            if (described == SQL_TYPE_DATE || param.FieldType == TDAFieldType::ftDate) set(SQL_TYPE_DATE, 4);
-            else if (described == SQL_TYPE_TIME || param.FieldType == TDAFieldType::ftTime) set(SQL_TYPE_TIME, 4);
-            else set(SQL_TIMESTAMP, 8);
+            if (described == SQL_TYPE_DATE || param.FieldType == TDAFieldType::ftDate)
+                set(SQL_TYPE_DATE, 4);
+            else if (described == SQL_TYPE_TIME || param.FieldType == TDAFieldType::ftTime)
+                set(SQL_TYPE_TIME, 4);
+            else
+                set(SQL_TIMESTAMP, 8);
             break;
         case K::Text:
         case K::Bytes:
@@ -383,12 +412,13 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
                 set(SQL_BLOB, 8);
                 builder->setSubType(&status, i, fInputs[i].SubType);
             } else {
-                set(SQL_VARYING, std::max<unsigned>(unsigned(v.Data.size()), 1),
-                    0, v.Kind == K::Bytes ? CharSetOctets : CharSetUtf8);
+                set(SQL_VARYING, std::max<unsigned>(unsigned(v.Data.size()), 1), 0,
+                    v.Kind == K::Bytes ? CharSetOctets : CharSetUtf8);
             }
             break;
         case K::Unassigned:
-        case K::Null: break;
+        case K::Null:
+            break;
         }
     }
     IMessageMetadata* meta = builder->getMetadata(&status);
@@ -408,16 +438,22 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
             std::memcpy(at, &value, sizeof value);
             break;
         }
-        case SQL_BOOLEAN: *at = v.AsBool ? 1 : 0; break;
+        case SQL_BOOLEAN:
+            *at = v.AsBool ? 1 : 0;
+            break;
         case SQL_FLOAT: {
             const float value = float(v.AsDouble);
             std::memcpy(at, &value, sizeof value);
             break;
         }
-        case SQL_DOUBLE: std::memcpy(at, &v.AsDouble, sizeof v.AsDouble); break;
+        case SQL_DOUBLE:
+            std::memcpy(at, &v.AsDouble, sizeof v.AsDouble);
+            break;
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME:
-        case SQL_TIMESTAMP: PutStamp(DriverValues::DecodeDateTime(v.AsDouble), type, at); break;
+        case SQL_TIMESTAMP:
+            PutStamp(DriverValues::DecodeDateTime(v.AsDouble), type, at);
+            break;
         case SQL_VARYING: {
             const std::string text = v.Kind == K::UInt ? std::to_string(v.AsUInt) : v.Data;
             const uint16_t length = uint16_t(text.size());
@@ -440,7 +476,8 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
             std::memcpy(at, &id, sizeof id);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return guard.Take();
@@ -456,8 +493,8 @@ void TFBCommand::ReadBlobs(unsigned char* row) {
         ISC_QUAD id;
         std::memcpy(&id, row + c.Offset, sizeof id);
         std::string content;
-        TReleaser<IBlob> blob(
-            fTransaction.Connection().Attachment()->openBlob(&status, fTransaction.Handle(), &id, 0, nullptr));
+        TReleaser<IBlob> blob(fTransaction.Connection().Attachment()->openBlob(&status, fTransaction.Handle(),
+                                                                               &id, 0, nullptr));
         char chunk[32768];
         for (;;) {
             unsigned length = 0;
@@ -476,7 +513,8 @@ void TFBCommand::ReadBlobs(unsigned char* row) {
 
 void TFBCommand::Open() {
     if (!fStatement) Prepare();
-    if (fKind != TDACommandKind::skSelect) throw EDAError(QStringLiteral("The statement returns no result set"));
+    if (fKind != TDACommandKind::skSelect)
+        throw EDAError(QStringLiteral("The statement returns no result set"));
     TFBStatus& status = fTransaction.Connection().Status();
     std::vector<unsigned char> input;
     TReleaser<IMessageMetadata> inMeta(BindInput(input));
@@ -485,9 +523,8 @@ void TFBCommand::Open() {
     fRows.clear();
     fBlobs.clear();
     fRowCount = 0;
-    const bool withBlobs = std::any_of(fColumns.begin(), fColumns.end(), [](const TColumn& c) {
-        return c.Type == SQL_BLOB;
-    });
+    const bool withBlobs =
+        std::any_of(fColumns.begin(), fColumns.end(), [](const TColumn& c) { return c.Type == SQL_BLOB; });
     for (;;) {
         fRows.resize((fRowCount + 1) * fRowLength);
         unsigned char* row = fRows.data() + fRowCount * fRowLength;
@@ -515,8 +552,8 @@ void TFBCommand::Execute() {
         return;
     }
     fOutputRow.assign(fRowLength, 0);
-    fStatement->execute(&status, fTransaction.Handle(), inMeta.Get(), input.data(), fColumns.empty() ? nullptr : fOutput,
-                        fColumns.empty() ? nullptr : fOutputRow.data());
+    fStatement->execute(&status, fTransaction.Handle(), inMeta.Get(), input.data(),
+                        fColumns.empty() ? nullptr : fOutput, fColumns.empty() ? nullptr : fOutputRow.data());
     if (!fColumns.empty()) ReadBlobs(fOutputRow.data());
     fExecuted = true;
 }
@@ -561,11 +598,19 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
         cell.AsInt = v;
         break;
     }
-    case SQL_INT64: std::memcpy(&cell.AsInt, at, sizeof cell.AsInt); break;
-    case SQL_FLOAT: std::memcpy(&cell.AsSingle, at, sizeof cell.AsSingle); break;
+    case SQL_INT64:
+        std::memcpy(&cell.AsInt, at, sizeof cell.AsInt);
+        break;
+    case SQL_FLOAT:
+        std::memcpy(&cell.AsSingle, at, sizeof cell.AsSingle);
+        break;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: std::memcpy(&cell.AsDouble, at, sizeof cell.AsDouble); break;
-    case SQL_BOOLEAN: cell.AsBool = *at != 0; break;
+    case SQL_D_FLOAT:
+        std::memcpy(&cell.AsDouble, at, sizeof cell.AsDouble);
+        break;
+    case SQL_BOOLEAN:
+        cell.AsBool = *at != 0;
+        break;
     case SQL_TYPE_DATE: {
         ISC_DATE d;
         std::memcpy(&d, at, sizeof d);
@@ -597,7 +642,8 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
         cell.Size = uint32_t(content.size());
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -605,7 +651,9 @@ void TFBCommand::ReadCell(int row, int column, TDACell& cell) const {
     DecodeCell(fRows.data() + size_t(row) * fRowLength, fColumns[size_t(column)], cell);
 }
 
-bool TFBCommand::ReadParamCell(int, TDACell&) const { return false; }
+bool TFBCommand::ReadParamCell(int, TDACell&) const {
+    return false;
+}
 
 bool TFBCommand::ReadOutputCell(int column, TDACell& cell) const {
     if (!fExecuted || column < 0 || column >= ColumnCount()) return false;
@@ -627,18 +675,20 @@ TFBQuery::TFBQuery(TFBTransaction& transaction, const QString& sql) : TFBCommand
 }
 
 std::string TFBStoredProc::StatementText() {
-    TFBQuery kind(fTransaction, QStringLiteral("SELECT RDB$PROCEDURE_TYPE FROM RDB$PROCEDURES "
-                                               "WHERE RDB$PROCEDURE_NAME = :NAME AND RDB$PACKAGE_NAME IS NULL"));
+    TFBQuery kind(fTransaction,
+                  QStringLiteral("SELECT RDB$PROCEDURE_TYPE FROM RDB$PROCEDURES "
+                                 "WHERE RDB$PROCEDURE_NAME = :NAME AND RDB$PACKAGE_NAME IS NULL"));
     kind.SetParamText(QStringLiteral("NAME"), fName);
     kind.Open();
     if (kind.RecordCount() == 0)
         throw EDAError(QStringLiteral("Stored procedure %1 is not found").arg(FBQuotedName(fName)));
     const bool selectable = kind.CellInt(0, 0) == 1;
 
-    TFBQuery params(fTransaction, QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE "
-                                                 "FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = :NAME "
-                                                 "AND RDB$PACKAGE_NAME IS NULL "
-                                                 "ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
+    TFBQuery params(fTransaction,
+                    QStringLiteral("SELECT RDB$PARAMETER_NAME, RDB$PARAMETER_TYPE "
+                                   "FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PROCEDURE_NAME = :NAME "
+                                   "AND RDB$PACKAGE_NAME IS NULL "
+                                   "ORDER BY RDB$PARAMETER_TYPE, RDB$PARAMETER_NUMBER"));
     params.SetParamText(QStringLiteral("NAME"), fName);
     params.Open();
     // Types given before the procedure was known are kept for the parameters that carry them.
@@ -662,8 +712,9 @@ std::string TFBStoredProc::StatementText() {
         fParams.push_back(std::move(param));
     }
     const QString arguments = markers.isEmpty() ? QString() : QStringLiteral("(%1)").arg(markers);
-    const QString sql = selectable ? QStringLiteral("SELECT * FROM %1%2").arg(FBQuotedName(fName), arguments)
-                                   : QStringLiteral("EXECUTE PROCEDURE %1%2").arg(FBQuotedName(fName), arguments);
+    const QString sql = selectable
+                            ? QStringLiteral("SELECT * FROM %1%2").arg(FBQuotedName(fName), arguments)
+                            : QStringLiteral("EXECUTE PROCEDURE %1%2").arg(FBQuotedName(fName), arguments);
     return sql.toUtf8().toStdString();
 }
 

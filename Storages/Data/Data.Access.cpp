@@ -23,9 +23,12 @@ int64_t TDACommand::CellInt(int row, int column) const {
     case TDADataType::dtInt32:
     case TDADataType::dtInt64:
     case TDADataType::dtBCD:
-    case TDADataType::dtFmtBCD: return cell.Scale == 0 ? cell.AsInt : 0;
-    case TDADataType::dtBoolean: return cell.AsBool ? 1 : 0;
-    default: return 0;
+    case TDADataType::dtFmtBCD:
+        return cell.Scale == 0 ? cell.AsInt : 0;
+    case TDADataType::dtBoolean:
+        return cell.AsBool ? 1 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -62,10 +65,13 @@ void TDACommand::SetParamInt(const QString& name, int64_t value) {
 namespace {
 
 bool IsNameStart(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (static_cast<unsigned char>(c) & 0x80);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (static_cast<unsigned char>(c) & 0x80);
 }
 
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$';
+}
 
 // The position after the literal or identifier that opens at from with the quote character; a
 // doubled quote inside stays inside.
@@ -120,38 +126,64 @@ TDAFieldType DataTypeToFieldType(TDADataType type) {
     using D = TDADataType;
     using F = TDAFieldType;
     switch (type) {
-    case D::dtBoolean: return F::ftBoolean;
-    case D::dtSByte: return F::ftShortint;
-    case D::dtInt16: return F::ftSmallint;
-    case D::dtInt32: return F::ftInteger;
+    case D::dtBoolean:
+        return F::ftBoolean;
+    case D::dtSByte:
+        return F::ftShortint;
+    case D::dtInt16:
+        return F::ftSmallint;
+    case D::dtInt32:
+        return F::ftInteger;
     case D::dtInt64:
-    case D::dtUInt64: return F::ftLargeint;
-    case D::dtByte: return F::ftByte;
-    case D::dtUInt16: return F::ftWord;
-    case D::dtUInt32: return F::ftLongWord;
-    case D::dtSingle: return F::ftSingle;
-    case D::dtDouble: return F::ftFloat;
-    case D::dtExtended: return F::ftExtended;
-    case D::dtCurrency: return F::ftCurrency;
-    case D::dtBCD: return F::ftBCD;
-    case D::dtFmtBCD: return F::ftFMTBcd;
-    case D::dtDateTime: return F::ftDateTime;
-    case D::dtDateTimeStamp: return F::ftTimeStamp;
-    case D::dtDate: return F::ftDate;
-    case D::dtTime: return F::ftTime;
-    case D::dtAnsiString: return F::ftString;
+    case D::dtUInt64:
+        return F::ftLargeint;
+    case D::dtByte:
+        return F::ftByte;
+    case D::dtUInt16:
+        return F::ftWord;
+    case D::dtUInt32:
+        return F::ftLongWord;
+    case D::dtSingle:
+        return F::ftSingle;
+    case D::dtDouble:
+        return F::ftFloat;
+    case D::dtExtended:
+        return F::ftExtended;
+    case D::dtCurrency:
+        return F::ftCurrency;
+    case D::dtBCD:
+        return F::ftBCD;
+    case D::dtFmtBCD:
+        return F::ftFMTBcd;
+    case D::dtDateTime:
+        return F::ftDateTime;
+    case D::dtDateTimeStamp:
+        return F::ftTimeStamp;
+    case D::dtDate:
+        return F::ftDate;
+    case D::dtTime:
+        return F::ftTime;
+    case D::dtAnsiString:
+        return F::ftString;
     case D::dtMemo:
-    case D::dtHMemo: return F::ftMemo;
-    case D::dtWideString: return F::ftWideString;
+    case D::dtHMemo:
+        return F::ftMemo;
+    case D::dtWideString:
+        return F::ftWideString;
     case D::dtWideMemo:
     case D::dtXML:
-    case D::dtWideHMemo: return F::ftWideMemo;
-    case D::dtByteString: return F::ftVarBytes;
+    case D::dtWideHMemo:
+        return F::ftWideMemo;
+    case D::dtByteString:
+        return F::ftVarBytes;
     case D::dtBlob:
     case D::dtHBlob:
-    case D::dtHBFile: return F::ftBlob;
-    case D::dtGUID: return F::ftGuid;
-    case D::dtUnknown: break;
+    case D::dtHBFile:
+        return F::ftBlob;
+    case D::dtGUID:
+        return F::ftGuid;
+    case D::dtUnknown:
+        break;
     }
     return F::ftUnknown;
 }

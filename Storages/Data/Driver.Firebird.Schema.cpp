@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 using namespace DriverIntf;
+using namespace DriverFirebird;
 using DriverFrame::CopyText;
 
 namespace {
@@ -39,21 +40,25 @@ const QString ColumnsQuery = QStringLiteral(
     "RFR.RDB$NULL_FLAG, RFR.RDB$DEFAULT_SOURCE, RFR.RDB$FIELD_SOURCE , FLD.RDB$COMPUTED_SOURCE, (Select "
     "Count(*) from  RDB$FIELD_DIMENSIONS  DIM where   DIM.rdb$field_name= RFR.RDB$FIELD_SOURCE)    is_Array, "
     "RFR.RDB$IDENTITY_TYPE,RFR.RDB$DESCRIPTION FROM RDB$RELATIONS REL, RDB$RELATION_FIELDS RFR, RDB$FIELDS "
-    "FLD WHERE (RFR.RDB$FIELD_SOURCE = FLD.RDB$FIELD_NAME) AND (RFR.RDB$RELATION_NAME = REL.RDB$RELATION_NAME) "
+    "FLD WHERE (RFR.RDB$FIELD_SOURCE = FLD.RDB$FIELD_NAME) AND (RFR.RDB$RELATION_NAME = "
+    "REL.RDB$RELATION_NAME) "
     "AND (REL.RDB$RELATION_NAME = :RN) ORDER BY RFR.RDB$FIELD_POSITION, RFR.RDB$FIELD_NAME");
 // Ordered by constraint name first, so that the fields of one constraint are consecutive.
 const QString KeysQuery = QStringLiteral(
     "SELECT RC.RDB$CONSTRAINT_NAME, IDX.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS RC INNER JOIN "
-    "RDB$INDEX_SEGMENTS IDX ON (IDX.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) WHERE (RC.RDB$CONSTRAINT_TYPE = :CT)   "
+    "RDB$INDEX_SEGMENTS IDX ON (IDX.RDB$INDEX_NAME = RC.RDB$INDEX_NAME) WHERE (RC.RDB$CONSTRAINT_TYPE = :CT) "
+    "  "
     "AND (RC.RDB$RELATION_NAME = :RN) ORDER BY RC.RDB$CONSTRAINT_NAME, IDX.RDB$FIELD_POSITION");
 const QString IndicesQuery = QStringLiteral(
     "SELECT IDX.RDB$INDEX_NAME, ISG.RDB$FIELD_NAME, IDX.RDB$UNIQUE_FLAG, IDX.RDB$INDEX_INACTIVE, "
     "IDX.RDB$INDEX_TYPE FROM RDB$INDICES IDX LEFT JOIN RDB$INDEX_SEGMENTS ISG ON ISG.RDB$INDEX_NAME = "
-    "IDX.RDB$INDEX_NAME WHERE (IDX.RDB$RELATION_NAME = :RN) ORDER BY IDX.RDB$INDEX_NAME, ISG.RDB$FIELD_POSITION");
+    "IDX.RDB$INDEX_NAME WHERE (IDX.RDB$RELATION_NAME = :RN) ORDER BY IDX.RDB$INDEX_NAME, "
+    "ISG.RDB$FIELD_POSITION");
 const QString ForeignKeysQuery = QStringLiteral(
     "SELECT A.RDB$CONSTRAINT_NAME, B.RDB$UPDATE_RULE, B.RDB$DELETE_RULE, C.RDB$RELATION_NAME AS FK_TABLE, "
     "D.RDB$FIELD_NAME AS FK_FIELD, E.RDB$FIELD_NAME AS ONFIELD FROM RDB$REF_CONSTRAINTS B, "
-    "RDB$RELATION_CONSTRAINTS A, RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS D, RDB$INDEX_SEGMENTS E WHERE "
+    "RDB$RELATION_CONSTRAINTS A, RDB$RELATION_CONSTRAINTS C, RDB$INDEX_SEGMENTS D, RDB$INDEX_SEGMENTS E "
+    "WHERE "
     "(A.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY') AND (A.RDB$CONSTRAINT_NAME = B.RDB$CONSTRAINT_NAME) AND "
     "(B.RDB$CONST_NAME_UQ=C.RDB$CONSTRAINT_NAME) AND (C.RDB$INDEX_NAME=D.RDB$INDEX_NAME) AND "
     "(A.RDB$INDEX_NAME||''=E.RDB$INDEX_NAME) AND (D.RDB$FIELD_POSITION = E.RDB$FIELD_POSITION) AND "
@@ -67,37 +72,53 @@ struct TColumnType {
 TColumnType TypeOf(int64_t fieldType, int64_t subType) {
     switch (fieldType) {
     case 7:
-    case 8: return {dtInteger, false};
-    case 10: return {dtFloat, false};
+    case 8:
+        return {dtInteger, false};
+    case 10:
+        return {dtFloat, false};
     case 11:
-    case 27: return {dtDouble, false};
-    case 12: return {dtDate, false};
-    case 13: return {dtTime, false};
+    case 27:
+        return {dtDouble, false};
+    case 12:
+        return {dtDate, false};
+    case 13:
+        return {dtTime, false};
     case 14:
-    case 15: return {dtFixString, true};
-    case 16: return {dtLargeint, false};
+    case 15:
+        return {dtFixString, true};
+    case 16:
+        return {dtLargeint, false};
     case 17:
     case 23:
-    case 71: return {dtBoolean, false};
-    case 35: return {dtDateTime, false};
+    case 71:
+        return {dtBoolean, false};
+    case 35:
+        return {dtDateTime, false};
     case 37:
     case 38:
     case 40:
-    case 41: return {dtVarString, true};
+    case 41:
+        return {dtVarString, true};
     case 45:
-    case 261: return {subType == 1 ? dtMemo : dtBlob, false};
-    default: return {dtNone, false};
+    case 261:
+        return {subType == 1 ? dtMemo : dtBlob, false};
+    default:
+        return {dtNone, false};
     }
 }
 
 int32_t PrecisionFallback(int64_t fieldType) {
     switch (fieldType) {
-    case 7: return 4;
-    case 8: return 7;
+    case 7:
+        return 4;
+    case 8:
+        return 7;
     case 9:
     case 16:
-    case 27: return 15;
-    default: return 0;
+    case 27:
+        return 15;
+    default:
+        return 0;
     }
 }
 
@@ -126,7 +147,7 @@ template <typename F> void ForEachGroup(const TFBQuery& query, int column, F&& g
 
 } // namespace
 
-int64_t TSchema::GetBytesPerCharacter(TFBQuery& query, int64_t charSetId) {
+int64_t DriverFirebird::TSchema::GetBytesPerCharacter(TFBQuery& query, int64_t charSetId) {
     if (!fCharSetOpen || fCharSetId != charSetId) {
         query.SetParamInt(QStringLiteral("CH_ID"), charSetId);
         query.Open();
@@ -137,7 +158,7 @@ int64_t TSchema::GetBytesPerCharacter(TFBQuery& query, int64_t charSetId) {
     return fBytesPerCharacter;
 }
 
-bool TSchema::ReadTableSchema(TTransaction& transaction, const QString& table) {
+bool DriverFirebird::TSchema::ReadTableSchema(TTransaction& transaction, const QString& table) {
     TFBTransaction& trans = transaction.FibTransaction();
     TFBQuery exists(trans, ExistsQuery), charSets(trans, CharSetQuery), columns(trans, ColumnsQuery),
         keys(trans, KeysQuery), indices(trans, IndicesQuery), foreignKeys(trans, ForeignKeysQuery);
@@ -174,7 +195,8 @@ bool TSchema::ReadTableSchema(TTransaction& transaction, const QString& table) {
 
     keys.SetParamText(QStringLiteral("RN"), table);
     for (const bool primary : {true, false}) {
-        keys.SetParamText(QStringLiteral("CT"), primary ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"));
+        keys.SetParamText(QStringLiteral("CT"),
+                          primary ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"));
         keys.Open();
         ForEachGroup(keys, 1, [&](int, const QString& name, const QString& fields) {
             TDriverTableConstraint constraint{};

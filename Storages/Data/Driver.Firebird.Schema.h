@@ -3,6 +3,8 @@
 
 #include "Driver.Firebird.h"
 
+namespace DriverFirebird {
+
 class TSchema : public DriverFrame::TSchemaArrays {
 public:
     // False when the table does not exist; the name is matched exactly. Raises on a failed query.
@@ -15,3 +17,5 @@ private:
     int64_t fCharSetId = 0;
     int64_t fBytesPerCharacter = 1;
 };
+
+} // namespace DriverFirebird

@@ -8,11 +8,8 @@
 
 #include <cstring>
 
-#ifndef QV_DRIVER_EXPORT
-#define QV_DRIVER_EXPORT __attribute__((visibility("default")))
-#endif
-
 using namespace DriverIntf;
+using namespace DriverFirebird;
 using DriverFrame::FromWide;
 using DriverFrame::Guarded;
 using DriverFrame::WideText;
@@ -33,36 +30,40 @@ constexpr char16_t KindText[] = u"Firebird";
 
 } // namespace
 
-QString FirebirdCharsetError(const QString& charset) {
+QString DriverFirebird::FirebirdCharsetError(const QString& charset) {
     if (charset.isEmpty()) return QStringLiteral("Firebird driver requires character set specified.");
     const bool known = std::any_of(std::begin(CharacterSets), std::end(CharacterSets), [&](const char* name) {
         return charset.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     });
     if (!known)
-        return QStringLiteral("Firebird driver requires character set specified. '%1' is unknown character set")
+        return QStringLiteral(
+                   "Firebird driver requires character set specified. '%1' is unknown character set")
             .arg(charset);
     if (charset.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("Firebird driver requires UTF8 character set specified.");
     return QString();
 }
 
-QString FirebirdDataFolder() {
-    const QString program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).fileName();
+QString DriverFirebird::FirebirdDataFolder() {
+    const QString program =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).fileName();
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!base.endsWith(u'/')) base += u'/';
     return base + QStringLiteral("Quorvane/") + program + u'/';
 }
 
-QString FirebirdDatabase(const QString& host, const QString& name, const QString& dataFolder, bool& embedded) {
+QString DriverFirebird::FirebirdDatabase(const QString& host, const QString& name, const QString& dataFolder,
+                                         bool& embedded) {
     const QStringList parts = host.split(u':');
     const QString server = parts.value(0);
     const QString port = parts.value(1);
-    embedded = port.isEmpty() && (server.isEmpty() || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0);
+    embedded = port.isEmpty() &&
+               (server.isEmpty() || server.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0);
     if (embedded) return name.contains(u'/') ? name : dataFolder + name + QStringLiteral(".fdb");
     return server + (port.isEmpty() ? QString() : u'/' + port) + u':' + name;
 }
 
-void FillFirebirdSyntax(TDriverSyntax& s, uint64_t serverVersion) {
+void DriverFirebird::FillFirebirdSyntax(TDriverSyntax& s, uint64_t serverVersion) {
     s.SelectOffset = u"skip %d";
     s.WhereOffset = u"";
     s.SelectLimit = u"first %d";
@@ -73,9 +74,11 @@ void FillFirebirdSyntax(TDriverSyntax& s, uint64_t serverVersion) {
     s.Table.Drop = u"DROP TABLE ${TABLE}";
     s.Table.AddColumn = u"ALTER TABLE ${TABLE} ADD ${COLUMN}";
     s.Table.DropColumn = u"ALTER TABLE ${TABLE} DROP ${COLUMN}";
-    s.Table.AddPrimaryKeyConstraint = u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} PRIMARY KEY (${COLUMNS})";
-    s.Table.AddForeignKeyConstraint = u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} FOREIGN KEY (${COLUMNS}) "
-                                      u"REFERENCES ${REFTABLE} (${REFCOLUMNS})";
+    s.Table.AddPrimaryKeyConstraint =
+        u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} PRIMARY KEY (${COLUMNS})";
+    s.Table.AddForeignKeyConstraint =
+        u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} FOREIGN KEY (${COLUMNS}) "
+        u"REFERENCES ${REFTABLE} (${REFCOLUMNS})";
     s.Table.AddUniqueConstraint = u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} UNIQUE (${COLUMNS})";
     s.Table.DropConstraint = u"ALTER TABLE ${TABLE} DROP CONSTRAINT ${CONSTRAINT}";
     s.Table.CreateUniqueIndex = u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${INDEX} UNIQUE (${COLUMNS})";
@@ -128,7 +131,7 @@ void FillFirebirdSyntax(TDriverSyntax& s, uint64_t serverVersion) {
     s.MergeSupport = 1;
 }
 
-TFibDataDriver::TFibDataDriver(TDriverCreateParameters* parameters)
+DriverFirebird::TFibDataDriver::TFibDataDriver(TDriverCreateParameters* parameters)
     : Database(std::make_unique<TFBConnection>()), CreateParameters(parameters) {
     const TDriverCreateParameters empty{};
     const TDriverCreateParameters& p = parameters ? *parameters : empty;
@@ -138,7 +141,8 @@ TFibDataDriver::TFibDataDriver(TDriverCreateParameters* parameters)
     if (!Error.isEmpty()) return;
 
     bool embedded = false;
-    const QString database = FirebirdDatabase(FromWide(p.Host), FromWide(p.Name), FirebirdDataFolder(), embedded);
+    const QString database =
+        FirebirdDatabase(FromWide(p.Host), FromWide(p.Name), FirebirdDataFolder(), embedded);
     if (embedded) QDir().mkpath(QFileInfo(database).path());
     TFBConnectionParams params;
     params.Database = database.toUtf8().toStdString();
@@ -156,19 +160,21 @@ TFibDataDriver::TFibDataDriver(TDriverCreateParameters* parameters)
     }
 }
 
-void TTransaction::StartTransaction() {
+void DriverFirebird::TTransaction::StartTransaction() {
     FibTrans->StartTransaction();
     ID = FibTrans->TransactionID();
 }
 
-void TTransaction::TryCommit() { FibTrans->Prepare(); }
+void DriverFirebird::TTransaction::TryCommit() {
+    FibTrans->Prepare();
+}
 
-void TTransaction::Commit() {
+void DriverFirebird::TTransaction::Commit() {
     FibTrans->Commit();
     ID = 0;
 }
 
-void TTransaction::Rollback() {
+void DriverFirebird::TTransaction::Rollback() {
     FibTrans->Rollback();
     ID = 0;
 }
@@ -178,7 +184,9 @@ void TTransaction::Rollback() {
 
 namespace {
 
-TTransaction* Trans(TTransactionHandle handle) { return static_cast<TTransaction*>(handle); }
+TTransaction* Trans(TTransactionHandle handle) {
+    return static_cast<TTransaction*>(handle);
+}
 
 // Runs a statement or procedure in the driver transaction, started for the call when the server
 // has not started it.
@@ -191,7 +199,8 @@ TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text,
     TSQLResultHandle handle = nullptr;
     const bool ok = Guarded(t->Error, [&] {
         TFBAutoTransaction scope(*t->FibTrans);
-        auto result = std::make_unique<TResult>(t->Driver, std::make_unique<TCommand>(*t->FibTrans, FromWide(text)));
+        auto result =
+            std::make_unique<TResult>(t->Driver, std::make_unique<TCommand>(*t->FibTrans, FromWide(text)));
         std::unique_ptr<DriverFrame::TDriverResultSet> owned(
             DriverFrame::Run(std::move(result), parameters, count, info, procedure));
         scope.Done();
@@ -212,7 +221,8 @@ template <typename F> TDriverBool Step(TTransactionHandle transaction, F&& step)
 
 extern "C" {
 
-QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters, TDriverInfo* info) {
+QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters,
+                                            TDriverInfo* info) {
     try {
         auto driver = std::make_unique<TFibDataDriver>(parameters);
         if (info) {
@@ -280,18 +290,19 @@ QV_DRIVER_EXPORT PDriverWideStr TransactionError(TTransactionHandle transaction)
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteSQL(TTransactionHandle transaction, PDriverWideStr sql,
                                              TDriverParameter* parameters, int32_t parameters_count,
                                              TDriverResult* info) {
-    return RunCommand<DriverFrame::TQuery, TFBQuery>(transaction, sql, parameters, parameters_count, info, false);
+    return RunCommand<DriverFrame::TQuery, TFBQuery>(transaction, sql, parameters, parameters_count, info,
+                                                     false);
 }
 
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteProcedure(TTransactionHandle transaction, PDriverWideStr proc,
                                                    TDriverParameter* parameters, int32_t parameters_count,
                                                    TDriverResult* info) {
-    return RunCommand<DriverFrame::TStoredProc, TFBStoredProc>(transaction, proc, parameters, parameters_count, info,
-                                                               true);
+    return RunCommand<DriverFrame::TStoredProc, TFBStoredProc>(transaction, proc, parameters,
+                                                               parameters_count, info, true);
 }
 
-QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr sql, TDriverParameter* parameters,
-                                 int32_t parameters_count) {
+QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr sql,
+                                 TDriverParameter* parameters, int32_t parameters_count) {
     TTransaction* t = Trans(transaction);
     if (!t) return;
     t->Error.clear();

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+namespace DriverFirebird {
+
 using DriverIntf::TDriverCreateParameters;
 using DriverIntf::TDriverSyntax;
 
@@ -58,3 +60,5 @@ QString FirebirdDataFolder();
 
 // The dialect record for a server of that version.
 void FillFirebirdSyntax(TDriverSyntax& syntax, uint64_t serverVersion);
+
+} // namespace DriverFirebird

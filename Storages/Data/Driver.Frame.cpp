@@ -55,7 +55,8 @@ void CopyOutputs(TDriverResultSet& result, TDriverParameter* parameters, int32_t
     for (int32_t i = 0; i < count; ++i) {
         const QString name = ParameterName(parameters[i]);
         for (size_t k = 0; k < params.size(); ++k) {
-            if (!IsOutput(params[k].ParamType) || params[k].Name.compare(name, Qt::CaseInsensitive) != 0) continue;
+            if (!IsOutput(params[k].ParamType) || params[k].Name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
             TDACell cell;
             if (result.Command->ReadParamCell(int(k), cell)) {
                 TValue value{};
@@ -82,7 +83,8 @@ void InitParamTypes(TDACommand& command, const TDriverParameter* parameters, int
 void InitParamValues(TDACommand& command, const TDriverParameter* parameters, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         TDAParam* param = command.FindParam(ParameterName(parameters[i]));
-        if (!param || (param->ParamType != TDAParamType::ptInput && param->ParamType != TDAParamType::ptInputOutput))
+        if (!param ||
+            (param->ParamType != TDAParamType::ptInput && param->ParamType != TDAParamType::ptInputOutput))
             continue;
         const TValue value = parameters[i].Value;
         DriverValues::ValueToVariant(value, param->Value);
@@ -108,7 +110,8 @@ TDriverResultSet* Run(std::unique_ptr<TDriverResultSet> result, TDriverParameter
             result->FieldInfos.resize(size_t(columns));
             for (int i = 0; i < columns; ++i) {
                 result->FieldInfos[size_t(i)].Name = command.ColumnName(i).c_str();
-                result->FieldInfos[size_t(i)].Type = DriverValues::DataTypeToValueType(command.ColumnFieldType(i));
+                result->FieldInfos[size_t(i)].Type =
+                    DriverValues::DataTypeToValueType(command.ColumnFieldType(i));
             }
             info->FieldCount = columns;
             info->Fields = columns > 0 ? result->FieldInfos.data() : nullptr;
@@ -138,10 +141,11 @@ void ReadSQLResult(TDriverResultSet* result, TValue* data, int32_t* fetched) {
     if (fetched) *fetched = count;
 }
 
-void CopyText(char16_t* target, size_t capacity, const QString& text) {
+void CopyText(void* target, size_t capacity, const QString& text) {
     const size_t units = std::min(size_t(text.size()), capacity - 1);
-    std::memcpy(target, text.utf16(), units * sizeof(char16_t));
-    std::fill(target + units, target + capacity, u'\0');
+    auto* bytes = static_cast<unsigned char*>(target);
+    std::memcpy(bytes, text.utf16(), units * sizeof(char16_t));
+    std::memset(bytes + units * sizeof(char16_t), 0, (capacity - units) * sizeof(char16_t));
 }
 
 void TSchemaArrays::Publish(TDriverTableField** fields, int32_t* fieldsCount, TDriverTableIndex** indices,

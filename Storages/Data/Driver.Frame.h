@@ -26,7 +26,9 @@ inline PDriverWideStr WideText(const QString& text) noexcept {
 }
 
 // A text from the server; nil reads as empty.
-inline QString FromWide(PDriverWideStr text) { return text ? QString::fromUtf16(text) : QString(); }
+inline QString FromWide(PDriverWideStr text) {
+    return text ? QString::fromUtf16(text) : QString();
+}
 
 // A result handle: the command with its rows (or output values), the column list handed to the
 // server and the number of rows handed out so far.
@@ -72,8 +74,9 @@ TDriverResultSet* Run(std::unique_ptr<TDriverResultSet> result, TDriverParameter
 
 void ReadSQLResult(TDriverResultSet* result, TValue* data, int32_t* fetched);
 
-// The text cut to capacity - 1 units and zero-terminated.
-void CopyText(char16_t* target, size_t capacity, const QString& text);
+// The text cut to capacity - 1 units and zero-terminated, into an inline array of a packed record
+// (which need not be aligned).
+void CopyText(void* target, size_t capacity, const QString& text);
 
 // The schema object behind a schema handle.
 class TSchemaArrays {

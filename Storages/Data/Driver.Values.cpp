@@ -12,7 +12,9 @@ namespace {
 
 constexpr int64_t MillisecondsPerDay = 86400000;
 
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 unsigned DaysInMonth(int64_t year, unsigned month) {
     static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -47,7 +49,9 @@ bool ScaledToCurrency(int64_t value, int scale, int64_t& currency) {
     return true;
 }
 
-double ScaledToDouble(int64_t value, int scale) { return double(value) / std::pow(10.0, scale); }
+double ScaledToDouble(int64_t value, int scale) {
+    return double(value) / std::pow(10.0, scale);
+}
 
 void SetStamp(const TDAStamp& s, TDateTimeStamp& out) {
     out.Year = uint16_t(s.Year);
@@ -68,19 +72,55 @@ void CellToValue(const TDACell& cell, TValue& value, char16_t*& cursor, bool isP
         return;
     }
     switch (cell.DataType) {
-    case D::dtBoolean: value.Type = vtBool; value.AsBool = cell.AsBool ? 1 : 0; break;
-    case D::dtSByte: value.Type = vtInt8; value.AsInt8 = int8_t(cell.AsInt); break;
-    case D::dtInt16: value.Type = vtInt16; value.AsInt16 = int16_t(cell.AsInt); break;
-    case D::dtInt32: value.Type = vtInt32; value.AsInt32 = int32_t(cell.AsInt); break;
-    case D::dtInt64: value.Type = vtInt64; value.AsInt64 = cell.AsInt; break;
-    case D::dtByte: value.Type = vtUInt8; value.AsUInt8 = uint8_t(cell.AsUInt); break;
-    case D::dtUInt16: value.Type = vtUInt16; value.AsUInt16 = uint16_t(cell.AsUInt); break;
-    case D::dtUInt32: value.Type = vtUInt32; value.AsUInt32 = uint32_t(cell.AsUInt); break;
-    case D::dtUInt64: value.Type = vtUInt64; value.AsUInt64 = cell.AsUInt; break;
-    case D::dtSingle: value.Type = vtFloat; value.AsFloat = cell.AsSingle; break;
+    case D::dtBoolean:
+        value.Type = vtBool;
+        value.AsBool = cell.AsBool ? 1 : 0;
+        break;
+    case D::dtSByte:
+        value.Type = vtInt8;
+        value.AsInt8 = int8_t(cell.AsInt);
+        break;
+    case D::dtInt16:
+        value.Type = vtInt16;
+        value.AsInt16 = int16_t(cell.AsInt);
+        break;
+    case D::dtInt32:
+        value.Type = vtInt32;
+        value.AsInt32 = int32_t(cell.AsInt);
+        break;
+    case D::dtInt64:
+        value.Type = vtInt64;
+        value.AsInt64 = cell.AsInt;
+        break;
+    case D::dtByte:
+        value.Type = vtUInt8;
+        value.AsUInt8 = uint8_t(cell.AsUInt);
+        break;
+    case D::dtUInt16:
+        value.Type = vtUInt16;
+        value.AsUInt16 = uint16_t(cell.AsUInt);
+        break;
+    case D::dtUInt32:
+        value.Type = vtUInt32;
+        value.AsUInt32 = uint32_t(cell.AsUInt);
+        break;
+    case D::dtUInt64:
+        value.Type = vtUInt64;
+        value.AsUInt64 = cell.AsUInt;
+        break;
+    case D::dtSingle:
+        value.Type = vtFloat;
+        value.AsFloat = cell.AsSingle;
+        break;
     case D::dtDouble:
-    case D::dtExtended: value.Type = vtDouble; value.AsDouble = cell.AsDouble; break;
-    case D::dtCurrency: value.Type = vtCurrency; value.AsCurrency = cell.AsInt; break;
+    case D::dtExtended:
+        value.Type = vtDouble;
+        value.AsDouble = cell.AsDouble;
+        break;
+    case D::dtCurrency:
+        value.Type = vtCurrency;
+        value.AsCurrency = cell.AsInt;
+        break;
     case D::dtBCD:
         if (cell.Scale == 0) {
             value.Type = vtInt64;
@@ -170,13 +210,14 @@ void CellToValue(const TDACell& cell, TValue& value, char16_t*& cursor, bool isP
             value.AsGuid = static_cast<const uint8_t*>(cell.Data);
         }
         break;
-    case D::dtUnknown: break;
+    case D::dtUnknown:
+        break;
     }
 }
 
 bool IsWide(TDADataType type) {
-    return type == TDADataType::dtWideString || type == TDADataType::dtWideMemo || type == TDADataType::dtXML ||
-           type == TDADataType::dtWideHMemo;
+    return type == TDADataType::dtWideString || type == TDADataType::dtWideMemo ||
+           type == TDADataType::dtXML || type == TDADataType::dtWideHMemo;
 }
 
 std::string GuidText(const uint8_t* g) {
@@ -186,8 +227,8 @@ std::string GuidText(const uint8_t* g) {
     std::memcpy(&d1, g, 4);
     std::memcpy(&d2, g + 4, 2);
     std::memcpy(&d3, g + 6, 2);
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", d1, d2, d3, g[8], g[9],
-                  g[10], g[11], g[12], g[13], g[14], g[15]);
+    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", d1, d2, d3, g[8],
+                  g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
     return text;
 }
 
@@ -215,7 +256,9 @@ void CivilFromDays(int64_t days, int32_t& year, uint16_t& month, uint16_t& day) 
     year = int32_t(int64_t(yoe) + era * 400 + (month <= 2));
 }
 
-double ToDateTime(const TDateStamp& stamp) { return EncodeDate(stamp.Year, stamp.Month, stamp.Day); }
+double ToDateTime(const TDateStamp& stamp) {
+    return EncodeDate(stamp.Year, stamp.Month, stamp.Day);
+}
 
 double ToDateTime(const TTimeStamp& stamp) {
     return EncodeTime(stamp.Hour, stamp.Minute, stamp.Second, stamp.Milliseconds);
@@ -254,40 +297,64 @@ void FromDateTime(double value, TTimeStamp& stamp) {
     stamp = TTimeStamp{s.Hour, s.Minute, s.Second, s.Milliseconds};
 }
 
-void FromDateTime(double value, TDateTimeStamp& stamp) { SetStamp(DecodeDateTime(value), stamp); }
+void FromDateTime(double value, TDateTimeStamp& stamp) {
+    SetStamp(DecodeDateTime(value), stamp);
+}
 
 TDAFieldType ValueTypeToDataType(uint16_t type, TDAFieldType defaultType) {
     using F = TDAFieldType;
     switch (type) {
-    case vtInt8: return F::ftShortint;
-    case vtInt16: return F::ftSmallint;
-    case vtInt32: return F::ftInteger;
+    case vtInt8:
+        return F::ftShortint;
+    case vtInt16:
+        return F::ftSmallint;
+    case vtInt32:
+        return F::ftInteger;
     case vtInt64:
-    case vtUInt64: return F::ftLargeint;
-    case vtCurrency: return F::ftCurrency;
-    case vtBool: return F::ftBoolean;
-    case vtUInt8: return F::ftByte;
-    case vtUInt16: return F::ftWord;
-    case vtUInt32: return F::ftLongWord;
-    case vtFloat: return F::ftSingle;
-    case vtDouble: return F::ftFloat;
-    case vtDate: return F::ftDate;
-    case vtTime: return F::ftTime;
-    case vtDateTime: return F::ftDateTime;
+    case vtUInt64:
+        return F::ftLargeint;
+    case vtCurrency:
+        return F::ftCurrency;
+    case vtBool:
+        return F::ftBoolean;
+    case vtUInt8:
+        return F::ftByte;
+    case vtUInt16:
+        return F::ftWord;
+    case vtUInt32:
+        return F::ftLongWord;
+    case vtFloat:
+        return F::ftSingle;
+    case vtDouble:
+        return F::ftFloat;
+    case vtDate:
+        return F::ftDate;
+    case vtTime:
+        return F::ftTime;
+    case vtDateTime:
+        return F::ftDateTime;
     case vtAnsiString:
-    case vtGuid: return F::ftString;
-    case vtWideString: return F::ftWideString;
-    case vtBytes: return F::ftBlob;
-    default: return defaultType;
+    case vtGuid:
+        return F::ftString;
+    case vtWideString:
+        return F::ftWideString;
+    case vtBytes:
+        return F::ftBlob;
+    default:
+        return defaultType;
     }
 }
 
 TDAParamType ParamTypeToDBParamType(uint8_t kind) {
     switch (kind) {
-    case DRIVER_PARAM_IN: return TDAParamType::ptInput;
-    case DRIVER_PARAM_OUT: return TDAParamType::ptOutput;
-    case DRIVER_PARAM_INOUT: return TDAParamType::ptInputOutput;
-    default: return TDAParamType::ptUnknown;
+    case DRIVER_PARAM_IN:
+        return TDAParamType::ptInput;
+    case DRIVER_PARAM_OUT:
+        return TDAParamType::ptOutput;
+    case DRIVER_PARAM_INOUT:
+        return TDAParamType::ptInputOutput;
+    default:
+        return TDAParamType::ptUnknown;
     }
 }
 
@@ -297,34 +364,53 @@ uint16_t DataTypeToValueType(TDAFieldType type) {
     case F::ftString:
     case F::ftFixedChar:
     case F::ftMemo:
-    case F::ftFmtMemo: return vtAnsiString;
+    case F::ftFmtMemo:
+        return vtAnsiString;
     case F::ftWideString:
     case F::ftFixedWideChar:
-    case F::ftWideMemo: return vtWideString;
-    case F::ftSmallint: return vtInt16;
+    case F::ftWideMemo:
+        return vtWideString;
+    case F::ftSmallint:
+        return vtInt16;
     case F::ftInteger:
-    case F::ftAutoInc: return vtInt32;
-    case F::ftLargeint: return vtInt64;
-    case F::ftShortint: return vtInt8;
-    case F::ftByte: return vtUInt8;
-    case F::ftWord: return vtUInt16;
-    case F::ftLongWord: return vtUInt32;
-    case F::ftBoolean: return vtBool;
+    case F::ftAutoInc:
+        return vtInt32;
+    case F::ftLargeint:
+        return vtInt64;
+    case F::ftShortint:
+        return vtInt8;
+    case F::ftByte:
+        return vtUInt8;
+    case F::ftWord:
+        return vtUInt16;
+    case F::ftLongWord:
+        return vtUInt32;
+    case F::ftBoolean:
+        return vtBool;
     case F::ftFloat:
     case F::ftExtended:
     case F::ftBCD:
-    case F::ftFMTBcd: return vtDouble;
-    case F::ftSingle: return vtFloat;
-    case F::ftCurrency: return vtCurrency;
-    case F::ftDate: return vtDate;
-    case F::ftTime: return vtTime;
+    case F::ftFMTBcd:
+        return vtDouble;
+    case F::ftSingle:
+        return vtFloat;
+    case F::ftCurrency:
+        return vtCurrency;
+    case F::ftDate:
+        return vtDate;
+    case F::ftTime:
+        return vtTime;
     case F::ftDateTime:
-    case F::ftTimeStamp: return vtDateTime;
+    case F::ftTimeStamp:
+        return vtDateTime;
     case F::ftBytes:
     case F::ftVarBytes:
-    case F::ftBlob: return vtBytes;
-    case F::ftGuid: return vtGuid;
-    case F::ftUnknown: break;
+    case F::ftBlob:
+        return vtBytes;
+    case F::ftGuid:
+        return vtGuid;
+    case F::ftUnknown:
+        break;
     }
     return vtEmpty;
 }
@@ -333,19 +419,57 @@ void ValueToVariant(const TValue& value, TDAVariant& result) {
     using K = TDAVariant::TKind;
     result.Data.clear();
     switch (value.Type) {
-    case vtNull: result.Kind = K::Null; break;
-    case vtInt8: result.Kind = K::Int; result.AsInt = value.AsInt8; break;
-    case vtInt16: result.Kind = K::Int; result.AsInt = value.AsInt16; break;
-    case vtInt32: result.Kind = K::Int; result.AsInt = value.AsInt32; break;
-    case vtInt64: result.Kind = K::Int; result.AsInt = value.AsInt64; break;
-    case vtUInt8: result.Kind = K::UInt; result.AsUInt = value.AsUInt8; break;
-    case vtUInt16: result.Kind = K::UInt; result.AsUInt = value.AsUInt16; break;
-    case vtUInt32: result.Kind = K::UInt; result.AsUInt = value.AsUInt32; break;
-    case vtUInt64: result.Kind = K::UInt; result.AsUInt = value.AsUInt64; break;
-    case vtCurrency: result.Kind = K::Currency; result.AsInt = value.AsCurrency; break;
-    case vtBool: result.Kind = K::Bool; result.AsBool = value.AsBool != 0; break;
-    case vtFloat: result.Kind = K::Float; result.AsDouble = value.AsFloat; break;
-    case vtDouble: result.Kind = K::Float; result.AsDouble = value.AsDouble; break;
+    case vtNull:
+        result.Kind = K::Null;
+        break;
+    case vtInt8:
+        result.Kind = K::Int;
+        result.AsInt = value.AsInt8;
+        break;
+    case vtInt16:
+        result.Kind = K::Int;
+        result.AsInt = value.AsInt16;
+        break;
+    case vtInt32:
+        result.Kind = K::Int;
+        result.AsInt = value.AsInt32;
+        break;
+    case vtInt64:
+        result.Kind = K::Int;
+        result.AsInt = value.AsInt64;
+        break;
+    case vtUInt8:
+        result.Kind = K::UInt;
+        result.AsUInt = value.AsUInt8;
+        break;
+    case vtUInt16:
+        result.Kind = K::UInt;
+        result.AsUInt = value.AsUInt16;
+        break;
+    case vtUInt32:
+        result.Kind = K::UInt;
+        result.AsUInt = value.AsUInt32;
+        break;
+    case vtUInt64:
+        result.Kind = K::UInt;
+        result.AsUInt = value.AsUInt64;
+        break;
+    case vtCurrency:
+        result.Kind = K::Currency;
+        result.AsInt = value.AsCurrency;
+        break;
+    case vtBool:
+        result.Kind = K::Bool;
+        result.AsBool = value.AsBool != 0;
+        break;
+    case vtFloat:
+        result.Kind = K::Float;
+        result.AsDouble = value.AsFloat;
+        break;
+    case vtDouble:
+        result.Kind = K::Float;
+        result.AsDouble = value.AsDouble;
+        break;
     case vtDate: {
         const TDateStamp stamp = value.AsDate;
         result.AsDouble = ToDateTime(stamp);
@@ -389,7 +513,9 @@ void ValueToVariant(const TValue& value, TDAVariant& result) {
         if (guid) result.Data = GuidText(guid);
         break;
     }
-    default: result.Kind = K::Unassigned; break;
+    default:
+        result.Kind = K::Unassigned;
+        break;
     }
 }
 

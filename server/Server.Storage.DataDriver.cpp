@@ -1,0 +1,442 @@
+#include "Server.Storage.DataDriver.h"
+
+#include "Common.Exception.h"
+#include "Common.Utils.h"
+#include "Server.Storage.DataDriver.Transaction.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QUuid>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <dlfcn.h>
+
+using namespace DriverIntf;
+
+namespace {
+
+const QString SDataDriverClass = QStringLiteral("TDataDriver");
+const QString SLoadDriverMethod = QStringLiteral("DataStorage.LoadDriver");
+constexpr qsizetype MaxLoggedValueLength = 512;
+
+uint64_t MonotonicMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+// The server's heap, lent to the driver for blocks it hands over.
+void* DriverAllocMem(int64_t size) {
+    return size > 0 ? std::calloc(1, size_t(size)) : nullptr;
+}
+void* DriverReallocMem(void* pointer, int64_t size) {
+    return std::realloc(pointer, size_t(size > 0 ? size : 0));
+}
+int32_t DriverFreeMem(void* pointer) {
+    std::free(pointer);
+    return 0;
+}
+
+const char16_t* Units(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+[[noreturn]] void RaiseLoadError(const QString& text) {
+    throw EServerError(SDataDriverClass, SLoadDriverMethod, 0, esCritical, text);
+}
+
+template <class F> void Bind(void* library, const char* name, F& slot, bool required) {
+    void* symbol = dlsym(library, name);
+    if (!symbol && required)
+        RaiseLoadError(QStringLiteral("Data storage driver is missing %1 method!").arg(QLatin1String(name)));
+    slot = reinterpret_cast<F>(symbol);
+}
+
+bool IsSecretName(const QString& name) {
+    return name.contains(QLatin1String("PWD"), Qt::CaseInsensitive) ||
+           name.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive) ||
+           name.contains(QLatin1String("KEY"), Qt::CaseInsensitive);
+}
+
+QString DateTimeText(TDateTime value) {
+    return DateTimeToQDateTime(value).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+QString LoggedValue(IParameter& param, bool toLocalTime) {
+    try {
+        const TVariant& value = param.GetValue();
+        if (value.IsArray()) return QStringLiteral("=<value display is not possible>");
+        if (value.IsNull() || VarIsNullOrZeroDate(value)) return QStringLiteral("=<null>");
+        if (IsSecretName(param.GetName()) ||
+            param.GetKind().compare(QStringView(SSecretParameterKind), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("=**********");
+        if (value.VType() == varDate) {
+            const TDateTime at = value.RawDouble();
+            return u'=' + DateTimeText(toLocalTime ? UTCToLocalDateTime(at) : at);
+        }
+        return u'=' + V2Str(value).left(MaxLoggedValueLength);
+    } catch (...) {
+        return QStringLiteral("=<can not read value>");
+    }
+}
+
+void AppendLoggedParams(QString& line, IParameters* params, bool toLocalTime) {
+    if (!params) return;
+    for (int32_t i = 0, n = params->Count(); i < n; ++i) {
+        const TRef<IParameter> param = params->Get(i);
+        line += QStringLiteral("\r\n  ");
+        line += param->GetName();
+        line += LoggedValue(*param, toLocalTime);
+    }
+}
+
+void CheckTime(int hour, int minute, int second, int msec) {
+    if (hour > 23 || minute > 59 || second > 59 || msec > 999)
+        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TDataDriver
+
+TDataDriver::TLibrary::~TLibrary() {
+    if (Handle) dlclose(Handle);
+}
+
+TDataDriver::TDataDriver(const QString& ALibPath, const QString& AStorageName, const QString& AHost,
+                         const QString& AUser, const QString& APassword, const QString& ACharset, bool AUTC,
+                         int32_t ALicenseCount, const QString& AConfig,
+                         TReleaseTransaction AReleaseTransaction)
+    : _StorageName(AStorageName), _LoadedAt(MonotonicMilliseconds()), _DateTimeIsUTC(AUTC),
+      _ReleaseTransaction(std::move(AReleaseTransaction)), fHost(AHost), fUser(AUser), fPassword(APassword),
+      fCharset(ACharset), fConfig(AConfig) {
+    _Library.Handle =
+        dlopen(QFile::encodeName(ALibPath + QStringLiteral(".so")).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!_Library.Handle) RaiseLoadError(QStringLiteral("Failed to load data storage driver: ") + ALibPath);
+
+    void* lib = _Library.Handle;
+    Bind(lib, "CreateDriver", DataDriverCreate, true);
+    Bind(lib, "FreeDriver", DataDriverFree, true);
+    Bind(lib, "CreateTransaction", DataDriverCreateTransaction, true);
+    Bind(lib, "FreeTransaction", DataDriverFreeTransaction, true);
+    Bind(lib, "StartTransaction", DataDriverStartTransaction, true);
+    Bind(lib, "CommitTransactionPhase1", DataDriverCommitTransactionPhase1, true);
+    Bind(lib, "CommitTransactionPhase2", DataDriverCommitTransactionPhase2, true);
+    Bind(lib, "RollbackTransaction", DataDriverRollbackTransaction, true);
+    Bind(lib, "TransactionError", DataDriverTransactionError, true);
+    Bind(lib, "ExecuteSQL", DataDriverExecuteSQL, true);
+    Bind(lib, "ExecuteProcedure", DataDriverExecuteProcedure, true);
+    Bind(lib, "ExecuteDDL", DataDriverExecuteDDL, false);
+    Bind(lib, "ReadSQLResult", DataDriverReadSQLResult, true);
+    Bind(lib, "FreeSQLResult", DataDriverFreeSQLResult, true);
+    Bind(lib, "NextSequenceValue", DataDriverNextSequenceValue, false);
+    Bind(lib, "GetSchema", DataDriverGetSchema, true);
+    Bind(lib, "FreeSchema", DataDriverSchemaFree, true);
+
+    DataDriverCreateParameters.AllocMemory = DriverAllocMem;
+    DataDriverCreateParameters.ReallocMemory = DriverReallocMem;
+    DataDriverCreateParameters.FreeMemory = DriverFreeMem;
+    DataDriverCreateParameters.Name = Units(_StorageName);
+    DataDriverCreateParameters.Host = Units(fHost);
+    DataDriverCreateParameters.User = Units(fUser);
+    DataDriverCreateParameters.Password = Units(fPassword);
+    DataDriverCreateParameters.Charset = Units(fCharset);
+    DataDriverCreateParameters.LicenseCount = ALicenseCount;
+    DataDriverCreateParameters.Config = Units(fConfig);
+
+    _Info.Flags = 0;
+    _Info.Valid = 0;
+    _Info.Error = nullptr;
+    _Info.Syntax = nullptr;
+    _Handle = DataDriverCreate(Units(_StorageName), &DataDriverCreateParameters, &_Info);
+}
+
+TDataDriver::~TDataDriver() {
+    if (_Handle) DataDriverFree(_Handle);
+    _Handle = nullptr;
+}
+
+QString TDataDriver::Kind() {
+    return InlineText(_Info.Kind, MAX_KIND_LEN);
+}
+
+QString TDataDriver::Error() {
+    return DriverText(_Info.Error);
+}
+
+void TDataDriver::CheckDriver() {
+    if (!_Handle || !Valid())
+        throw EServerError(SDataDriverClass, QStringLiteral("DataDriver.CheckDriver"), 0, esError,
+                           QStringLiteral("Driver for storage ") + _StorageName +
+                               QStringLiteral(" is invalid. Error: ") + Error() + u')');
+}
+
+TRef<IDataDriverTransaction> TDataDriver::AcquireTransaction(ILog* ALog) {
+    _Log = ALog;
+    TRef<IDataDriverTransaction> transaction(new TTransaction(this));
+    _InTransaction = true;
+    return transaction;
+}
+
+void TDataDriver::TransactionReleased() {
+    _InTransaction = false;
+    if (_ReleaseTransaction) _ReleaseTransaction();
+}
+
+TVariant TDataDriver::NextSequenceValue(const QString& AName) {
+    CheckDriver();
+    if (!DataDriverNextSequenceValue)
+        throw EServerError(SDataDriverClass, QStringLiteral("DataDriver.NextSequenceValue"), 0, esError,
+                           QStringLiteral("Storage %s does not support sequence values"), _StorageName);
+    TVarData result{};
+    DataDriverNextSequenceValue(&result, _Handle, Units(AName));
+    return VarDataToVariant(result);
+}
+
+void TDataDriver::DoPerformSQL(const QString& APrefix, const QString& ASQL, IParameters* AParams,
+                               IParameters* AAdditionalParams) {
+    if (!_Log || !LogSettings().fLogLevel.Contains(llOperation)) return;
+    try {
+        QString line = APrefix + QStringLiteral(": [") + _StorageName + QStringLiteral("] \r\n ") + ASQL;
+        AppendLoggedParams(line, AParams, !_DateTimeIsUTC);
+        AppendLoggedParams(line, AAdditionalParams, !_DateTimeIsUTC);
+        _Log->LogOperation(line);
+    } catch (...) {
+        // A statement never fails for its log line.
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts and values of the boundary
+
+QString InlineText(const char16_t* units, int capacity) {
+    int length = 0;
+    while (length < capacity && units[length] != 0)
+        ++length;
+    return QString(reinterpret_cast<const QChar*>(units), length);
+}
+
+QString DriverText(PDriverWideStr text) {
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+TDateTime ToDateTime(const TDateStamp& AStamp) {
+    return EncodeDateTime(AStamp.Year, AStamp.Month, AStamp.Day);
+}
+
+TDateTime ToDateTime(const TTimeStamp& AStamp) {
+    CheckTime(AStamp.Hour, AStamp.Minute, AStamp.Second, AStamp.Milliseconds);
+    return double(((int64_t(AStamp.Hour) * 60 + AStamp.Minute) * 60 + AStamp.Second) * 1000 +
+                  AStamp.Milliseconds) /
+           double(MSecsPerDay);
+}
+
+TDateTime ToDateTime(const TDateTimeStamp& AStamp) {
+    // The day numbers before 1899-12-30 count down while their time of day counts up, which the
+    // encoding of the whole stamp takes care of.
+    return EncodeDateTime(AStamp.Year, AStamp.Month, AStamp.Day, AStamp.Hour, AStamp.Minute, AStamp.Second,
+                          AStamp.Milliseconds);
+}
+
+void FromDateTime(TDateTime AValue, TDateTimeStamp& AStamp) {
+    const QDateTime at = DateTimeToQDateTime(AValue);
+    const QDate date = at.date();
+    const QTime time = at.time();
+    AStamp.Year = uint16_t(date.year());
+    AStamp.Month = uint16_t(date.month());
+    AStamp.Day = uint16_t(date.day());
+    AStamp.Hour = uint16_t(time.hour());
+    AStamp.Minute = uint16_t(time.minute());
+    AStamp.Second = uint16_t(time.second());
+    AStamp.Milliseconds = uint16_t(time.msec());
+}
+
+TDateTime UTCToLocalDateTime(TDateTime AValue) {
+    return QDateTimeToDateTime(DateTimeToQDateTime(AValue, Qt::UTC).toLocalTime());
+}
+
+TDateTime LocalToUTCDateTime(TDateTime AValue) {
+    return QDateTimeToDateTime(DateTimeToQDateTime(AValue, Qt::LocalTime).toUTC());
+}
+
+void ValueFromVariant(TValue& AValue, const TVariant& AVariant, bool toLocalTime) {
+    if (AVariant.IsArray()) {
+        // The payload points at the array's own elements; only bytes can travel that way.
+        const void* data = AVariant.ArrayData();
+        if (AVariant.ArrayElementType() != varByte || (!data && AVariant.ArrayCount() > 0))
+            throw EConvertError(QStringLiteral("Only byte arrays can be passed to a database driver"));
+        AValue.Type = vtBytes;
+        AValue.AsBytes.Size = uint32_t(AVariant.ArrayCount());
+        AValue.AsBytes.Data = static_cast<const uint8_t*>(data);
+        return;
+    }
+    switch (AVariant.VType()) {
+    case varEmpty:
+        AValue.Type = vtEmpty;
+        break;
+    case varNull:
+        AValue.Type = vtNull;
+        break;
+    case varSmallint:
+        AValue.Type = vtInt16;
+        AValue.AsInt16 = AVariant.RawSmallint();
+        break;
+    case varInteger:
+        AValue.Type = vtInt32;
+        AValue.AsInt32 = AVariant.RawInt32();
+        break;
+    case varSingle:
+        AValue.Type = vtFloat;
+        AValue.AsFloat = AVariant.RawSingle();
+        break;
+    case varDouble:
+        AValue.Type = vtDouble;
+        AValue.AsDouble = AVariant.RawDouble();
+        break;
+    case varCurrency:
+        AValue.Type = vtCurrency;
+        AValue.AsCurrency = AVariant.RawCurrency().Value;
+        break;
+    case varDate: {
+        const TDateTime at = AVariant.RawDouble();
+        if (IsNoDate(at)) {
+            AValue.Type = vtNull;
+            break;
+        }
+        FromDateTime(toLocalTime ? UTCToLocalDateTime(at) : at, AValue.AsDateTime);
+        AValue.Type = vtDateTime;
+        break;
+    }
+    case varOleStr:
+    case varUString:
+        AValue.Type = vtWideString;
+        AValue.AsWideString.Size = uint32_t(AVariant.RawString().size());
+        AValue.AsWideString.Data = Units(AVariant.RawString());
+        break;
+    case varBoolean:
+        AValue.Type = vtBool;
+        AValue.AsBool = AVariant.RawBool() ? 1 : 0;
+        break;
+    case varShortInt:
+        AValue.Type = vtInt8;
+        AValue.AsInt8 = AVariant.RawShortInt();
+        break;
+    case varByte:
+        AValue.Type = vtUInt8;
+        AValue.AsUInt8 = AVariant.RawByte();
+        break;
+    case varWord:
+        AValue.Type = vtUInt16;
+        AValue.AsUInt16 = AVariant.RawWord();
+        break;
+    case varUInt32:
+        AValue.Type = vtUInt32;
+        AValue.AsUInt32 = AVariant.RawUInt32();
+        break;
+    case varInt64:
+        AValue.Type = vtInt64;
+        AValue.AsInt64 = AVariant.RawInt64();
+        break;
+    case varUInt64:
+        AValue.Type = vtUInt64;
+        AValue.AsUInt64 = AVariant.RawUInt64();
+        break;
+    case varString:
+        AValue.Type = vtAnsiString;
+        AValue.AsAnsiString.Size = uint32_t(AVariant.RawAnsi().size());
+        AValue.AsAnsiString.Data = AVariant.RawAnsi().constData();
+        break;
+    default:
+        break;
+    }
+}
+
+void ValueToVariant(const TValue& AValue, TVariant& AVariant, bool fromLocalTime) {
+    switch (AValue.Type) {
+    case vtInt8:
+        AVariant = TVariant::FromShortInt(AValue.AsInt8);
+        break;
+    case vtInt16:
+        AVariant = TVariant::FromSmallint(AValue.AsInt16);
+        break;
+    case vtInt32:
+        AVariant = TVariant(AValue.AsInt32);
+        break;
+    case vtInt64:
+        AVariant = TVariant(AValue.AsInt64);
+        break;
+    case vtUInt8:
+        AVariant = TVariant::FromByte(AValue.AsUInt8);
+        break;
+    case vtUInt16:
+        AVariant = TVariant::FromWord(AValue.AsUInt16);
+        break;
+    case vtUInt32:
+        AVariant = TVariant(AValue.AsUInt32);
+        break;
+    case vtUInt64:
+        AVariant = TVariant(AValue.AsUInt64);
+        break;
+    case vtCurrency:
+        AVariant = TVariant(TCurrency{AValue.AsCurrency});
+        break;
+    case vtBool:
+        AVariant = TVariant(AValue.AsBool != 0);
+        break;
+    case vtFloat:
+        AVariant = TVariant(double(AValue.AsFloat));
+        break;
+    case vtDouble:
+        AVariant = TVariant(AValue.AsDouble);
+        break;
+    case vtDate:
+        AVariant = TVariant::FromDate(ToDateTime(AValue.AsDate));
+        break;
+    case vtTime:
+        AVariant = TVariant::FromDate(ToDateTime(AValue.AsTime));
+        break;
+    case vtDateTime: {
+        const TDateTime at = ToDateTime(AValue.AsDateTime);
+        AVariant = TVariant::FromDate(fromLocalTime ? LocalToUTCDateTime(at) : at);
+        break;
+    }
+    case vtAnsiString:
+        AVariant =
+            AValue.AsAnsiString.Data
+                ? TVariant(QString::fromUtf8(AValue.AsAnsiString.Data, qsizetype(AValue.AsAnsiString.Size)))
+                : TVariant(QString());
+        break;
+    case vtWideString:
+        AVariant = AValue.AsWideString.Data
+                       ? TVariant(QString(reinterpret_cast<const QChar*>(AValue.AsWideString.Data),
+                                          qsizetype(AValue.AsWideString.Size)))
+                       : TVariant(QString());
+        break;
+    case vtBytes: {
+        const uint32_t size = AValue.AsBytes.Data ? AValue.AsBytes.Size : 0;
+        TVariant bytes = VarCreateVector(varByte, int32_t(size));
+        if (size > 0) std::memcpy(bytes.ArrayDataForWrite(), AValue.AsBytes.Data, size);
+        AVariant = std::move(bytes);
+        break;
+    }
+    case vtGuid: {
+        if (!AValue.AsGuid) break;
+        // The in-memory GUID: Data1 to Data3 little-endian, then the eight bytes as they stand.
+        const uint8_t* g = AValue.AsGuid;
+        uint32_t data1;
+        uint16_t data2, data3;
+        std::memcpy(&data1, g, 4);
+        std::memcpy(&data2, g + 4, 2);
+        std::memcpy(&data3, g + 6, 2);
+        const QUuid uuid(data1, data2, data3, g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+        AVariant = TVariant(uuid.toString(QUuid::WithBraces).toUpper());
+        break;
+    }
+    default:
+        break;
+    }
+}

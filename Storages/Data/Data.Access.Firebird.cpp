@@ -4,6 +4,8 @@
 
 #include <firebird/Interface.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstring>
 
@@ -354,6 +356,7 @@ void TFBCommand::Prepare() {
     fInputs = Describe(status, fInput);
     fColumns = Describe(status, fOutput);
     fRowLength = fOutput->getMessageLength(&status);
+    PlanStorage();
     if (fInputs.size() != fMarkers.size())
         throw EDAError(QStringLiteral("The statement has %1 parameters, its text names %2")
                            .arg(fInputs.size())
@@ -521,18 +524,20 @@ void TFBCommand::Open() {
     TReleaser<IResultSet> cursor(
         fStatement->openCursor(&status, fTransaction.Handle(), inMeta.Get(), input.data(), fOutput, 0));
     fRows.clear();
+    fChunks.clear();
     fBlobs.clear();
     fRowCount = 0;
     const bool withBlobs =
         std::any_of(fColumns.begin(), fColumns.end(), [](const TColumn& c) { return c.Type == SQL_BLOB; });
-    for (;;) {
-        fRows.resize((fRowCount + 1) * fRowLength);
-        unsigned char* row = fRows.data() + fRowCount * fRowLength;
-        if (cursor->fetchNext(&status, row) != IStatus::RESULT_OK) break;
-        if (withBlobs) ReadBlobs(row);
-        ++fRowCount;
+    // Each row arrives in one buffer that stays in the cache and is kept in its compact form.
+    std::vector<unsigned char> message(fRowLength);
+    while (cursor->fetchNext(&status, message.data()) == IStatus::RESULT_OK) {
+        if (withBlobs) ReadBlobs(message.data());
+        unsigned char* row = Allocate(StoredSize(message.data()));
+        StoreRow(message.data(), row);
+        fRows.push_back(row);
     }
-    fRows.resize(fRowCount * fRowLength);
+    fRowCount = fRows.size();
     cursor->close(&status);
     cursor.Take();
 }
@@ -551,10 +556,14 @@ void TFBCommand::Execute() {
         cursor.Take();
         return;
     }
-    fOutputRow.assign(fRowLength, 0);
+    std::vector<unsigned char> message(fRowLength);
     fStatement->execute(&status, fTransaction.Handle(), inMeta.Get(), input.data(),
-                        fColumns.empty() ? nullptr : fOutput, fColumns.empty() ? nullptr : fOutputRow.data());
-    if (!fColumns.empty()) ReadBlobs(fOutputRow.data());
+                        fColumns.empty() ? nullptr : fOutput, fColumns.empty() ? nullptr : message.data());
+    if (!fColumns.empty()) {
+        ReadBlobs(message.data());
+        fOutputRow.assign(StoredSize(message.data()), 0);
+        StoreRow(message.data(), fOutputRow.data());
+    }
     fExecuted = true;
 }
 
@@ -563,11 +572,9 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
     cell.Scale = int16_t(-c.Scale);
     cell.Data = nullptr;
     cell.Size = 0;
-    short null = 0;
-    std::memcpy(&null, row + c.NullOffset, sizeof null);
-    cell.IsNull = null != 0;
+    cell.IsNull = row[c.NullStored] != 0;
     if (cell.IsNull) return;
-    const unsigned char* at = row + c.Offset;
+    const unsigned char* at = row + c.Stored;
     switch (c.Type) {
     case SQL_TEXT: {
         unsigned length = c.Length;
@@ -581,8 +588,10 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
     }
     case SQL_VARYING: {
         uint16_t length = 0;
+        uint32_t position = 0;
         std::memcpy(&length, at, sizeof length);
-        cell.Data = at + sizeof length;
+        std::memcpy(&position, at + sizeof length, sizeof position);
+        cell.Data = row + position;
         cell.Size = length;
         break;
     }
@@ -647,8 +656,68 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
     }
 }
 
+namespace {
+
+constexpr unsigned VaryingStored = sizeof(uint16_t) + sizeof(uint32_t);
+constexpr size_t ChunkSize = 1 << 20;
+
+} // namespace
+
+void TFBCommand::PlanStorage() {
+    unsigned at = unsigned(fColumns.size());
+    for (unsigned i = 0; i < fColumns.size(); ++i) {
+        TColumn& c = fColumns[i];
+        c.NullStored = i;
+        c.Stored = at;
+        at += c.Type == SQL_VARYING ? VaryingStored : c.Length;
+    }
+    fStoredFixed = at;
+}
+
+size_t TFBCommand::StoredSize(const unsigned char* message) const {
+    size_t size = fStoredFixed;
+    for (const TColumn& c : fColumns) {
+        if (c.Type != SQL_VARYING) continue;
+        uint16_t length = 0;
+        std::memcpy(&length, message + c.Offset, sizeof length);
+        size += length;
+    }
+    return size;
+}
+
+void TFBCommand::StoreRow(const unsigned char* message, unsigned char* target) const {
+    uint32_t tail = fStoredFixed;
+    for (const TColumn& c : fColumns) {
+        short null = 0;
+        std::memcpy(&null, message + c.NullOffset, sizeof null);
+        target[c.NullStored] = null ? 1 : 0;
+        if (c.Type != SQL_VARYING) {
+            std::memcpy(target + c.Stored, message + c.Offset, c.Length);
+            continue;
+        }
+        uint16_t length = 0;
+        if (!null) std::memcpy(&length, message + c.Offset, sizeof length);
+        std::memcpy(target + c.Stored, &length, sizeof length);
+        std::memcpy(target + c.Stored + sizeof length, &tail, sizeof tail);
+        std::memcpy(target + tail, message + c.Offset + sizeof length, length);
+        tail += length;
+    }
+}
+
+unsigned char* TFBCommand::Allocate(size_t size) {
+    if (fChunks.empty() || size > fChunkSize - fChunkUsed) {
+        fChunkSize = std::max(size, ChunkSize);
+        // Left uninitialised: every byte of a kept row is written before it is read.
+        fChunks.emplace_back(new unsigned char[fChunkSize]);
+        fChunkUsed = 0;
+    }
+    unsigned char* at = fChunks.back().get() + fChunkUsed;
+    fChunkUsed += size;
+    return at;
+}
+
 void TFBCommand::ReadCell(int row, int column, TDACell& cell) const {
-    DecodeCell(fRows.data() + size_t(row) * fRowLength, fColumns[size_t(column)], cell);
+    DecodeCell(fRows[size_t(row)], fColumns[size_t(column)], cell);
 }
 
 bool TFBCommand::ReadParamCell(int, TDACell&) const {
@@ -661,7 +730,26 @@ bool TFBCommand::ReadOutputCell(int column, TDACell& cell) const {
     return true;
 }
 
+namespace {
+
+// A definition of a procedure, trigger, function or package, or a block: its body names its own
+// variables with a leading colon, and the statement takes no parameters.
+bool IsModuleDefinition(const QString& sql) {
+    static const QRegularExpression definition(
+        QStringLiteral(
+            "^\\s*((CREATE\\s+OR\\s+ALTER|CREATE|ALTER|RECREATE)\\s+(PROCEDURE|TRIGGER|FUNCTION|PACKAGE)|"
+            "EXECUTE\\s+BLOCK)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return definition.match(sql).hasMatch();
+}
+
+} // namespace
+
 TFBQuery::TFBQuery(TFBTransaction& transaction, const QString& sql) : TFBCommand(transaction) {
+    if (IsModuleDefinition(sql)) {
+        fText = sql.toUtf8().toStdString();
+        return;
+    }
     TDAParsedSQL parsed = ParseParamMarkers(sql.toUtf8().toStdString());
     fText = std::move(parsed.Text);
     for (const QString& name : parsed.Markers) {

@@ -119,6 +119,9 @@ public:
         int Scale = 0;
         TDADataType DataType = TDADataType::dtUnknown;
         std::u16string Name;
+        // Where the value lies in a kept row (see StoreRow) and its null flag's position.
+        unsigned Stored = 0;
+        unsigned NullStored = 0;
     };
 
 protected:
@@ -136,6 +139,12 @@ private:
     Firebird::IMessageMetadata* BindInput(std::vector<unsigned char>& buffer);
     void ReadBlobs(unsigned char* row);
     void DecodeCell(const unsigned char* row, const TColumn& column, TDACell& cell) const;
+    // Rows are kept compact: a null byte per column, the fixed-size values, and for each varying
+    // text its length and position, followed by the texts' bytes themselves.
+    void PlanStorage();
+    size_t StoredSize(const unsigned char* message) const;
+    void StoreRow(const unsigned char* message, unsigned char* target) const;
+    unsigned char* Allocate(size_t size);
     void Release() noexcept;
 
     Firebird::IStatement* fStatement = nullptr;
@@ -145,7 +154,11 @@ private:
     std::vector<TColumn> fColumns;
     std::vector<TColumn> fInputs;
     unsigned fRowLength = 0;
-    std::vector<unsigned char> fRows;
+    unsigned fStoredFixed = 0;
+    std::vector<std::unique_ptr<unsigned char[]>> fChunks;
+    size_t fChunkSize = 0;
+    size_t fChunkUsed = 0;
+    std::vector<const unsigned char*> fRows;
     size_t fRowCount = 0;
     std::vector<unsigned char> fOutputRow;
     bool fExecuted = false;

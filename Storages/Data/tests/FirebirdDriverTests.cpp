@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-
 namespace {
 
 // The sockets the process holds open.

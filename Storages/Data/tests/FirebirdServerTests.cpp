@@ -6,7 +6,6 @@
 #include <QProcessEnvironment>
 #include <QUuid>
 
-
 namespace {
 
 bool RunScript(const QStringList& arguments, const QString& password, QString& output) {

@@ -12,6 +12,29 @@
 using namespace Firebird;
 
 // Raises every error that a call through it reports as an EDAError.
+// Whether any error of the vector says the link to the server broke.
+static bool IsConnectionLost(const intptr_t* errors) {
+    for (const intptr_t* e = errors; *e != isc_arg_end; e += 2) {
+        if (*e == isc_arg_cstring) {
+            ++e;
+            continue;
+        }
+        if (*e != isc_arg_gds) continue;
+        switch (e[1]) {
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_lost_db_connection:
+        case isc_att_shutdown:
+        case isc_shutdown:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 class TFBStatus : public BaseStatusWrapper<TFBStatus> {
 public:
     TFBStatus(IStatus* status, IUtil* util) : BaseStatusWrapper(status), fUtil(util) {}
@@ -23,7 +46,7 @@ public:
         fUtil->formatStatus(text, sizeof text, status);
         const intptr_t* errors = status->getErrors();
         const int64_t code = errors[0] == isc_arg_gds ? int64_t(errors[1]) : 0;
-        throw EDAError(QString::fromUtf8(text), code);
+        throw EDAError(QString::fromUtf8(text), code, IsConnectionLost(errors));
     }
     IUtil* Util() const { return fUtil; }
     void Dispose() { status->dispose(); }
@@ -196,8 +219,13 @@ TFBConnection::~TFBConnection() {
     fStatus->Dispose();
 }
 
+void TFBConnection::Reconnect() {
+    Open(TFBConnectionParams(fParams));
+}
+
 void TFBConnection::Open(const TFBConnectionParams& params) {
     Close();
+    fParams = params;
     TReleaser<IProvider> provider(Master()->getDispatcher());
     TBlock dpb(*fStatus, IXpbBuilder::DPB);
     if (!params.User.empty()) dpb->insertString(fStatus.get(), isc_dpb_user_name, params.User.c_str());
@@ -265,6 +293,13 @@ void TFBTransaction::StartTransaction() {
     if (!fConnection.Connected()) throw EDAError(QStringLiteral("The connection is not open"));
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                         isc_tpb_rec_version, isc_tpb_wait};
+    try {
+        fHandle = fConnection.Attachment()->startTransaction(&fConnection.Status(), sizeof tpb, tpb);
+        return;
+    } catch (const EDAError& e) {
+        if (!e.ConnectionLost()) throw;
+    }
+    fConnection.Reconnect();
     fHandle = fConnection.Attachment()->startTransaction(&fConnection.Status(), sizeof tpb, tpb);
 }
 

@@ -40,6 +40,8 @@ public:
     // Attaches to the database; one that does not exist is created with the connection's character
     // set as its default.
     void Open(const TFBConnectionParams& params);
+    // Attaches again with the parameters of the last Open, after the link was lost.
+    void Reconnect();
     // Detaches; a failure while detaching is swallowed.
     void Close() noexcept;
     bool Connected() const noexcept { return fAttachment != nullptr; }
@@ -52,6 +54,7 @@ public:
 private:
     std::unique_ptr<TFBStatus> fStatus;
     Firebird::IAttachment* fAttachment = nullptr;
+    TFBConnectionParams fParams;
 };
 
 class TFBTransaction {
@@ -63,7 +66,8 @@ public:
 
     TFBConnection& Connection() const noexcept { return fConnection; }
     bool Active() const noexcept { return fHandle != nullptr; }
-    // Read committed, record versions, read-write, waiting on locks.
+    // Read committed, record versions, read-write, waiting on locks. A connection whose link broke
+    // since its last use is opened again first.
     void StartTransaction();
     // The database's number of the running transaction.
     int64_t TransactionID();

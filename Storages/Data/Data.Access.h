@@ -143,17 +143,21 @@ struct TDAParam {
     TDAVariant Value;
 };
 
-// Every failure of the layer; Code is the database's own error number when it has one.
+// Every failure of the layer; Code is the database's own error number when it has one, and
+// ConnectionLost tells that the link to the database server broke.
 class EDAError : public std::exception {
 public:
-    explicit EDAError(QString message, int64_t code = 0) : fMessage(std::move(message)), fCode(code) {}
+    explicit EDAError(QString message, int64_t code = 0, bool connectionLost = false)
+        : fMessage(std::move(message)), fCode(code), fConnectionLost(connectionLost) {}
     const QString& Message() const noexcept { return fMessage; }
     int64_t Code() const noexcept { return fCode; }
+    bool ConnectionLost() const noexcept { return fConnectionLost; }
     const char* what() const noexcept override { return "database access error"; }
 
 private:
     QString fMessage;
     int64_t fCode;
+    bool fConnectionLost;
 };
 
 // A statement or stored procedure: parameters found when its text is set, typed and prepared,

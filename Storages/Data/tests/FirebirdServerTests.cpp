@@ -74,3 +74,19 @@ TEST_F(FirebirdServerTest, AWrongPasswordLeavesTheDriverInvalid) {
     EXPECT_FALSE(driver->Valid());
     EXPECT_TRUE(driver->Error().contains(QLatin1String("password"))) << driver->Error().toStdString();
 }
+
+TEST_F(FirebirdServerTest, ALostConnectionIsOpenedAgainAtTheNextStart) {
+    const TRef<TDataDriver> driver =
+        LoadFirebird(Host(), Database(QStringLiteral("l.fdb")), QStringLiteral("utf8"), Password);
+    ASSERT_TRUE(driver->Valid()) << driver->Error().toStdString();
+    QString output;
+    ASSERT_TRUE(RunScript({QStringLiteral("stop"), Dir->path()}, Password, output)) << output.toStdString();
+    ASSERT_TRUE(RunScript({QStringLiteral("start"), Dir->path(), QString::number(Port)}, Password, output))
+        << output.toStdString();
+
+    TDriverTransaction t(*driver);
+    EXPECT_NE(t.Start(), 0) << t.Error().toStdString();
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT 1 FROM RDB$DATABASE")).Rows.at(0),
+              QStringList{QStringLiteral("int32:1")});
+    EXPECT_TRUE(t.Commit());
+}

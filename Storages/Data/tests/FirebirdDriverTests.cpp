@@ -221,6 +221,16 @@ TEST_F(FirebirdEmbeddedTest, ValuesTravelBothWays) {
     TValue dbl{};
     dbl.Type = vtDouble;
     dbl.AsDouble = 2.5;
+    TValue noBytes{};
+    noBytes.Type = vtBytes;
+    noBytes.AsBytes = DriverIntf::TBytes{0, nullptr};
+    TValue empty{};
+    empty.Type = vtEmpty;
+    static const uint8_t guidBytes[16] = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
+                                          0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
+    TValue guid{};
+    guid.Type = vtGuid;
+    guid.AsGuid = guidBytes;
 
     const struct {
         const char* Column;
@@ -245,6 +255,10 @@ TEST_F(FirebirdEmbeddedTest, ValuesTravelBothWays) {
         {"DATE", date, "date:2024-02-29"},
         {"TIME", time, "time:23:59:58.123"},
         {"BOOLEAN", boolean, "bool:1"},
+        {"BLOB SUB_TYPE 0", noBytes, "bytes:"},
+        {"VARCHAR(4) CHARACTER SET OCTETS", noBytes, "bytes:"},
+        {"INTEGER", empty, "null"},
+        {"VARCHAR(38)", guid, "wide:{12345678-1234-5678-9ABC-DEF012345678}"},
     };
     TDriverTransaction t(*Driver);
     int n = 0;
@@ -368,6 +382,18 @@ TEST_F(FirebirdEmbeddedTest, TheSchemaOfATableFromTheCatalogue) {
     EXPECT_TRUE(indexTexts.contains(QStringLiteral("A,B!"))) << indexTexts.join(u' ').toStdString();
     EXPECT_TRUE(indexTexts.contains(QStringLiteral("PID,PK2"))) << indexTexts.join(u' ').toStdString();
     Driver->DataDriverSchemaFree(schema);
+
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE BARE (X BLOB SUB_TYPE 0)")), "");
+    const TSchemaHandle bare = Driver->DataDriverGetSchema(
+        t.Handle(), u"BARE", &fields, &fieldCount, &indices, &indexCount, &constraints, &constraintCount);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(fieldCount, 1);
+    EXPECT_EQ(fields[0].Type, 18);
+    EXPECT_EQ(indexCount, 0);
+    EXPECT_EQ(indices, nullptr);
+    EXPECT_EQ(constraintCount, 0);
+    EXPECT_EQ(constraints, nullptr);
+    Driver->DataDriverSchemaFree(bare);
 
     const TSchemaHandle missing = Driver->DataDriverGetSchema(
         t.Handle(), u"child", &fields, &fieldCount, &indices, &indexCount, &constraints, &constraintCount);

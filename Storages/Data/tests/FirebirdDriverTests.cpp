@@ -226,6 +226,9 @@ TEST_F(FirebirdEmbeddedTest, ValuesTravelBothWays) {
     noBytes.AsBytes = DriverIntf::TBytes{0, nullptr};
     TValue empty{};
     empty.Type = vtEmpty;
+    TValue huge{};
+    huge.Type = vtInt64;
+    huge.AsInt64 = 92233720368547758;
     static const uint8_t guidBytes[16] = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
                                           0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
     TValue guid{};
@@ -241,6 +244,8 @@ TEST_F(FirebirdEmbeddedTest, ValuesTravelBothWays) {
         {"NUMERIC(15,2)", currency, "currency:1234500"},
         {"NUMERIC(18,0)", IntValue(42), "int64:42"},
         {"NUMERIC(18,6)", currency, "double:123.45"},
+        // Beyond the currency range the amount arrives as a floating-point number, not wrapped.
+        {"NUMERIC(18,2)", huge, "double:9.22337e+16"},
         {"VARCHAR(20)", WideValue(u"Zo\u00eb \u6771\u4eac"), "wide:Zo\u00eb \u6771\u4eac"},
         {"VARCHAR(20)", ansi, "wide:Zo\u00eb \u6771\u4eac"},
         {"CHAR(5)", WideValue(u"ab"), "wide:ab"},

@@ -215,11 +215,17 @@ void TDataDriver::DoPerformSQL(const QString& APrefix, const QString& ASQL, IPar
 // ---------------------------------------------------------------------------------------------
 // Texts and values of the boundary
 
-QString InlineText(const char16_t* units, int capacity) {
+QString InlineText(const void* units, int capacity) {
+    // Inside a packed record the text may start at an odd address: it is read as bytes.
+    const auto* bytes = static_cast<const unsigned char*>(units);
     int length = 0;
-    while (length < capacity && units[length] != 0)
-        ++length;
-    return QString(reinterpret_cast<const QChar*>(units), length);
+    for (char16_t unit = 0; length < capacity; ++length) {
+        std::memcpy(&unit, bytes + size_t(length) * sizeof unit, sizeof unit);
+        if (unit == 0) break;
+    }
+    QString text(length, Qt::Uninitialized);
+    std::memcpy(text.data(), bytes, size_t(length) * sizeof(char16_t));
+    return text;
 }
 
 QString DriverText(PDriverWideStr text) {

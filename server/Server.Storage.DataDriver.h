@@ -120,7 +120,7 @@ private:
 };
 
 // The text of an inline array of UTF-16 units: up to the first zero unit or the whole capacity.
-QString InlineText(const char16_t* units, int capacity);
+QString InlineText(const void* units, int capacity);
 // A zero-terminated UTF-16 text; null reads as empty.
 QString DriverText(DriverIntf::PDriverWideStr text);
 

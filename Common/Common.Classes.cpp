@@ -172,14 +172,13 @@ void TCollection::Assign(TPersistent* source) {
         return;
     }
     BeginUpdate();
-    try {
-        Clear();
-        for (TCollectionItem* item : other->fItems) Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TScopeExit ended([this] { EndUpdate(); });
+    Clear();
+    for (TCollectionItem* item : other->fItems) Add()->Assign(item);
+}
+
+std::unique_ptr<TObject> TCollection::_CollectionScratchItem() {
+    return std::unique_ptr<TObject>(fItemFactory(nullptr));
 }
 
 void TCollection::Notify(TCollectionItem* item, TCollectionNotification action) {

@@ -305,7 +305,7 @@ using TCollectionItemFactory = TCollectionItem* (*)(TCollection* collection);
 enum class TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
 
 // An owned collection of items of one class; it frees the items it holds.
-class TCollection : public TPersistent {
+class TCollection : public TPersistent, public ICollectionSerialization {
     Q_GADGET
     QV_OBJECT(TCollection)
 public:
@@ -329,6 +329,16 @@ public:
     TCollectionItemFactory ItemFactory() const { return fItemFactory; }
     // Copies the items of another collection through the items' Assign.
     void Assign(TPersistent* source) override;
+
+    // ICollectionSerialization
+    int32_t _CollectionCount() const override { return Count(); }
+    TObject* _CollectionItem(int32_t index) override { return GetItem(index); }
+    TObject* _CollectionAdd() override { return Add(); }
+    void _CollectionClear() override { Clear(); }
+    void _CollectionReserve(int32_t count) override { SetCapacity(count); }
+    std::unique_ptr<TObject> _CollectionScratchItem() override;
+    void _CollectionBeginUpdate() override { BeginUpdate(); }
+    void _CollectionEndUpdate() override { EndUpdate(); }
 
 protected:
     virtual void Added(TCollectionItem* item) {}

@@ -364,14 +364,10 @@ private:
             char b[6] = {'\\', 'u', hex[(u >> 12) & 15], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
             Text.append(b, 6);
         };
+        // Control characters, LF and TAB among them, all go out as \u escapes.
         switch (c) {
         case '"': Text += "\\\""; return;
         case '\\': Text += "\\\\"; return;
-        case '\b': Text += "\\b"; return;
-        case '\f': Text += "\\f"; return;
-        case '\n': Text += "\\n"; return;
-        case '\r': Text += "\\r"; return;
-        case '\t': Text += "\\t"; return;
         default: break;
         }
         if (c >= 0x20 && c < 0x7F) {
@@ -551,6 +547,24 @@ std::string_view NodeUtf8(const TNode* n, QByteArray& keep) {
     }
 }
 
+const char* KindName(const TNode* n) {
+    switch (n->K) {
+    case TNode::kNull: return "null";
+    case TNode::kFalse:
+    case TNode::kTrue: return "a Boolean";
+    case TNode::kNumber: return "a number";
+    case TNode::kString: return "a text";
+    case TNode::kObject: return "an object";
+    case TNode::kArray: return "a list";
+    }
+    return "a value";
+}
+
+// A member whose kind cannot hold its property is a damaged text, not an empty value.
+[[noreturn]] void WrongKind(const TNode* n, const char* expected) {
+    throw EJSONParseException(Format("Invalid JSON text: %s was expected, not %s", expected, KindName(n)));
+}
+
 std::string_view Trimmed(std::string_view s) {
     while (!s.empty() && uint8_t(s.front()) <= ' ') s.remove_prefix(1);
     while (!s.empty() && uint8_t(s.back()) <= ' ') s.remove_suffix(1);
@@ -609,6 +623,7 @@ bool ParseFloat(std::string_view text, double& out) {
 }
 
 template <class I> I ToInt(const TNode* n) {
+    if (n->IsContainer()) WrongKind(n, "a number");
     if constexpr (std::is_signed_v<I>) {
         if (n->Cached == TNode::cInt && n->CachedInt >= std::numeric_limits<I>::min() &&
             n->CachedInt <= std::numeric_limits<I>::max())
@@ -629,6 +644,7 @@ template <class I> I ToInt(const TNode* n) {
 
 double ToFloat(const TNode* n) {
     if (n->Cached == TNode::cFloat) return n->CachedFloat;
+    if (n->IsContainer()) WrongKind(n, "a number");
     QByteArray keep;
     const std::string_view t = NodeUtf8(n, keep);
     double v = 0;
@@ -728,8 +744,9 @@ bool ReadTypedScalar(const TNode* v, const TNode* type, TVariant& value) {
     else if (t == "int") value = TVariant(int32());
     else if (t == "single" || t == "double" || t == "currency") value = TVariant(ToFloat(v));
     else if (t == "date") {
-        TDateTime d = 0;
-        if (TryISO8601ToDate(text, d)) value = TVariant::FromDate(d);
+        TDateTime d = NoDate;
+        TextToDate(text, d);
+        value = TVariant::FromDate(d);
     } else if (t == "bool") value = TVariant(TextToBool(text));
     else if (t == "uint32" || t == "int64") value = TVariant(ToInt<int64_t>(v));
     else if (t == "uint64") value = TVariant(ToInt<uint64_t>(v));
@@ -1086,123 +1103,142 @@ bool TJSONSerializationContext::IsElementEmpty(TElement block) {
     return !b->IsContainer() || b->Count == 0;
 }
 
-TElement TJSONSerializationContext::ReadBlockBegin(TElement block) { return BlockOf(*fDoc, block); }
+namespace {
+// Texts take strings; null stands for the empty text.
+const TNode* TextNode(const TNode* n) {
+    if (n->K != TNode::kString && n->K != TNode::kNull) WrongKind(n, "a text");
+    return n;
+}
+
+void TakeBoolean(const TNode* n, bool& value) {
+    switch (n->K) {
+    case TNode::kTrue: value = true; return;
+    case TNode::kFalse: value = false; return;
+    case TNode::kNull: return;
+    case TNode::kNumber:
+    case TNode::kString: value = TextToBool(NodeString(n)); return;
+    default: WrongKind(n, "a Boolean");
+    }
+}
+
+void TakeDate(const TNode* n, TDateTime& value) {
+    if (n->K == TNode::kNull) {
+        value = NoDate;
+        return;
+    }
+    if (n->K != TNode::kString) WrongKind(n, "a date text");
+    TextToDate(NodeString(n), value);
+}
+
+QChar FirstChar(const TNode* n) {
+    const QString t = NodeString(TextNode(n));
+    return t.isEmpty() ? QChar() : t[0];
+}
+
+std::string_view TextUtf8(const TNode* n, QByteArray& keep) { return NodeUtf8(TextNode(n), keep); }
+
+// The one shape of every typed read: the member at that position, converted, or nullptr when the
+// block has no member there (and the value stays as it was).
+template <class T, class F> TElement ReadMember(TDocument& doc, TElement block, int32_t index, T& value, F&& take) {
+    const TMember* m = MemberAt(doc, block, index);
+    if (!m) return nullptr;
+    take(m->Value, value);
+    return m->Value;
+}
+} // namespace
+
+TElement TJSONSerializationContext::ReadBlockBegin(TElement block) {
+    TNode* b = BlockOf(*fDoc, block);
+    // null stands for an object without members.
+    if (b->K != TNode::kObject && b->K != TNode::kNull) WrongKind(b, "an object");
+    return b;
+}
 TElement TJSONSerializationContext::ReadBlockEnd(TElement block) { return BlockOf(*fDoc, block); }
 TElement TJSONSerializationContext::ReadListElementEnd(TElement block) { return BlockOf(*fDoc, block); }
 TElement TJSONSerializationContext::ReadListEnd(TElement block) { return BlockOf(*fDoc, block); }
 
 TElement TJSONSerializationContext::ReadListBegin(TElement block, const QByteArray& name, int32_t& count) {
     const TNode* v = FindMember(BlockOf(*fDoc, block), std::string_view(name.constData(), size_t(name.size())));
-    if (!v) return nullptr;
-    if (v->K == TNode::kArray) count = int32_t(v->Count);
+    // null stands for the empty list.
+    if (!v || v->K == TNode::kNull) return nullptr;
+    if (v->K != TNode::kArray) WrongKind(v, "a list");
+    count = int32_t(v->Count);
     return const_cast<TNode*>(v);
 }
 
 TElement TJSONSerializationContext::ReadListElementBegin(TElement block, int32_t index) {
     const TNode* list = BlockOf(*fDoc, block);
     if (list->K != TNode::kArray || index < 0 || uint32_t(index) >= list->Count) return nullptr;
-    return list->Items()[index];
+    TNode* item = list->Items()[index];
+    if (item->K != TNode::kObject) WrongKind(item, "an object");
+    return item;
+}
+
+void TJSONSerializationContext::CheckElement(TElement block, int32_t index, TPropKind kind) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return;
+    switch (kind) {
+    case TPropKind::AnsiChar:
+    case TPropKind::WideChar:
+    case TPropKind::AnsiString:
+    case TPropKind::UnicodeString: TextNode(m->Value); return;
+    default: return;
+    }
 }
 
 TElement TJSONSerializationContext::ReadBoolean(TElement block, int32_t index, bool& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    if (m->Value->K == TNode::kTrue || m->Value->K == TNode::kFalse) value = m->Value->K == TNode::kTrue;
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, TakeBoolean);
 }
-
 TElement TJSONSerializationContext::ReadInteger(TElement block, int32_t index, int32_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToInt<int32_t>(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, int32_t& v) { v = ToInt<int32_t>(n); });
 }
-
 TElement TJSONSerializationContext::ReadCardinal(TElement block, int32_t index, uint32_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = uint32_t(ToInt<int64_t>(m->Value));
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, uint32_t& v) { v = uint32_t(ToInt<int64_t>(n)); });
 }
-
 TElement TJSONSerializationContext::ReadInt64(TElement block, int32_t index, int64_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToInt<int64_t>(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, int64_t& v) { v = ToInt<int64_t>(n); });
 }
-
 TElement TJSONSerializationContext::ReadUInt64(TElement block, int32_t index, uint64_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToInt<uint64_t>(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, uint64_t& v) { v = ToInt<uint64_t>(n); });
 }
-
 TElement TJSONSerializationContext::ReadDateTime(TElement block, int32_t index, TDateTime& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    TryISO8601ToDate(NodeString(m->Value), value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, TakeDate);
 }
-
 TElement TJSONSerializationContext::ReadDouble(TElement block, int32_t index, double& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToFloat(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, double& v) { v = ToFloat(n); });
 }
-
 TElement TJSONSerializationContext::ReadAnsiChar(TElement block, int32_t index, char& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    const QString t = NodeString(m->Value);
-    if (!t.isEmpty()) value = char(t[0].unicode() & 0xFF);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, char& v) {
+        if (const QChar c = FirstChar(n); !c.isNull()) v = char(c.unicode() & 0xFF);
+    });
 }
-
 TElement TJSONSerializationContext::ReadWideChar(TElement block, int32_t index, char16_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    const QString t = NodeString(m->Value);
-    if (!t.isEmpty()) value = t[0].unicode();
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, char16_t& v) {
+        if (const QChar c = FirstChar(n); !c.isNull()) v = c.unicode();
+    });
 }
-
 TElement TJSONSerializationContext::ReadAnsiString(TElement block, int32_t index, QByteArray& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    QByteArray keep;
-    const std::string_view t = NodeUtf8(m->Value, keep);
-    value = QByteArray(t.data(), qsizetype(t.size()));
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, QByteArray& v) {
+        QByteArray keep;
+        const std::string_view t = TextUtf8(n, keep);
+        v = QByteArray(t.data(), qsizetype(t.size()));
+    });
 }
-
 TElement TJSONSerializationContext::ReadUnicodeString(TElement block, int32_t index, QString& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = NodeString(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, QString& v) { v = NodeString(TextNode(n)); });
 }
-
 TElement TJSONSerializationContext::ReadWideString(TElement block, int32_t index, QString& value) {
     return ReadUnicodeString(block, index, value);
 }
-
 TElement TJSONSerializationContext::ReadVariant(TElement block, int32_t index, TVariant& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    ReadVariantNode(m->Value, value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, TVariant& v) { ReadVariantNode(n, v); });
 }
-
 TElement TJSONSerializationContext::ReadBytes(TElement block, int32_t index, QByteArray& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    QByteArray keep;
-    const std::string_view t = NodeUtf8(m->Value, keep);
-    value = QByteArray::fromBase64(QByteArray::fromRawData(t.data(), qsizetype(t.size())));
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, QByteArray& v) {
+        QByteArray keep;
+        const std::string_view t = TextUtf8(n, keep);
+        v = QByteArray::fromBase64(QByteArray::fromRawData(t.data(), qsizetype(t.size())));
+    });
 }
 
 void TJSONSerializationContext::Prepare(TStream&, TObject*) {}

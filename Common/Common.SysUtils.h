@@ -14,6 +14,19 @@
 #include <type_traits>
 #include <utility>
 
+// Runs the function when the scope ends, however it ends: the restoring half of paired state
+// (counters, flags, update brackets) without a catch-and-rethrow.
+template <class F> class [[nodiscard]] TScopeExit {
+public:
+    explicit TScopeExit(F f) : fF(std::move(f)) {}
+    ~TScopeExit() { fF(); }
+    TScopeExit(const TScopeExit&) = delete;
+    TScopeExit& operator=(const TScopeExit&) = delete;
+
+private:
+    F fF;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Root object
 

@@ -233,6 +233,33 @@ TEST(Data, DamagedStreamsRaiseAndKeepTheHolder) {
     }
 }
 
+TEST(Data, DateThatDoesNotConvertRaisesAndNoDateKeepsItsType) {
+    const TRef<TData> data = MakeData({"When"});
+    data->SetValue(0, 0, TVariant::FromDate(EncodeDateTime(2024, 1, 31, 12, 30, 5, 250)));
+    data->SetValue(1, 0, TVariant::FromDate(NoDate));
+    const QByteArray xml = Save(data.get(), dsfXML);
+    const TRef<TData> back = Load(xml, dsfXML);
+    ASSERT_EQ(back->RecordsCount(), 2);
+    EXPECT_EQ(Show(back->GetValue(1, 0)), Show(TVariant::FromDate(NoDate)));
+
+    QByteArray bad = xml;
+    bad.replace("2024-01-31T12:30:05.250Z", "yesterday");
+    ASSERT_NE(bad, xml);
+    const QByteArray json = R"({"records":[{"When":{"type":"date","value":"yesterday"}}]})";
+    const struct {
+        TDataSerializationFormat format;
+        QByteArray bytes;
+    } cases[] = {{dsfXML, bad}, {dsfJson, json}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        const TRef<TData> holder = MakeData({"When"});
+        holder->SetValue(0, 0, TVariant(int32_t(42)));
+        TMemoryStream stream(c.bytes);
+        EXPECT_THROW(holder->LoadFromStream(stream, c.format), EConvertError);
+        EXPECT_EQ(holder->GetValue(0, 0).AsInteger(), 42);
+    }
+}
+
 TEST(Data, UnsupportedFormatsAndFieldsRaiseTheirTexts) {
     const TRef<TData> data = MakeData({"A"});
     TMemoryStream stream;
@@ -372,7 +399,7 @@ TEST(Data, EnsureValueTypeConvertsOutsideValues) {
         {TVariant(1706704200000.0), dtDateTime, false, Show(TVariant::FromDate(epochPlus))},
         {TVariant(QStringLiteral("2024-01-31T14:30:00+02:00")), dtDateTime, false,
          "7:2024-01-31T12:30:00.000Z"},
-        {TVariant(QStringLiteral("yesterday")), dtDate, false, "0:"},
+        {TVariant(QString()), dtDate, false, "0:"},
         {TVariant(true), dtTime, false, "b:True"},
         {TVariant(QStringLiteral("true")), dtBoolean, false, "b:True"},
         {TVariant(QStringLiteral("no")), dtBoolean, false, "b:False"},
@@ -393,6 +420,10 @@ TEST(Data, EnsureValueTypeConvertsOutsideValues) {
     }
     TVariant bad(QStringLiteral("abc"));
     EXPECT_THROW(TData::EnsureValueType(bad, dtInteger, false), Exception);
+    // A text that is no date is refused as a damaged number is, not taken as no value.
+    TVariant notADate(QStringLiteral("yesterday"));
+    EXPECT_THROW(TData::EnsureValueType(notADate, dtDate, false), EConvertError);
+    EXPECT_EQ(notADate.AsString(), QStringLiteral("yesterday"));
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +22,13 @@ namespace {
 
 class TArena {
 public:
-    void* Alloc(size_t size, size_t align = alignof(void*)) {
+    [[gnu::always_inline]] void* Alloc(size_t size, size_t align = alignof(void*)) {
         size_t offset = (fUsed + align - 1) & ~(align - 1);
-        if (fChunks.empty() || offset + size > fChunkSize) {
+        if (offset + size > fChunkSize || !fBase) [[unlikely]] {
             NewChunk(size + align);
             offset = 0;
         }
-        void* p = fChunks[fCurrent].get() + offset;
+        void* p = fBase + offset;
         fUsed = offset + size;
         return p;
     }
@@ -48,11 +50,12 @@ public:
         fCurrent = 0;
         fUsed = 0;
         fChunkSize = fSizes.empty() ? 0 : fSizes[0];
+        fBase = fChunks.empty() ? nullptr : fChunks[0].get();
     }
 
 private:
     static constexpr size_t KeepBytes = 8u << 20;
-    void NewChunk(size_t atLeast) {
+    [[gnu::noinline]] void NewChunk(size_t atLeast) {
         if (fCurrent + 1 < fChunks.size() && fSizes[fCurrent + 1] >= atLeast) {
             ++fCurrent;
         } else {
@@ -63,6 +66,7 @@ private:
             fCurrent = fChunks.size() - 1;
         }
         fChunkSize = fSizes[fCurrent];
+        fBase = fChunks[fCurrent].get();
         fUsed = 0;
     }
 
@@ -70,7 +74,8 @@ private:
     std::vector<size_t> fSizes;
     size_t fCurrent = 0; // chunk in use
     size_t fUsed = 0;
-    size_t fChunkSize = 0;
+    size_t fChunkSize = 0; // 0 while there is no chunk, so that the first Alloc makes one
+    char* fBase = nullptr;  // the chunk in use
 };
 
 struct TNode;
@@ -112,6 +117,8 @@ constexpr int MaxDepth = 512;
 struct TJSONSerializationContext::TDocument {
     TArena Arena;
     TNode* Root = nullptr;
+    // The parser's pending members, kept with the document so that every parse reuses them.
+    std::vector<TMember> Pending;
 
     TNode* New(TNode::Kind k) {
         TNode* n = new (Arena.Alloc(sizeof(TNode), alignof(TNode))) TNode();
@@ -172,6 +179,26 @@ using TDocument = TJSONSerializationContext::TDocument;
 // Number and Base64 texts
 
 namespace {
+// Values with few decimals (amounts, ratios, whole numbers) are an integer m over 10^k: when the
+// nearest double to m / 10^k is the value and m has at most 15 digits, m's digits are the value's
+// digits rounded to 15 significant ones, at the cost of an integer conversion.
+bool FewDecimals(double a, char* digits, size_t& nd, int& exponent) {
+    static constexpr double Pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (!(a >= 1e-6 && a < 1e15)) return false;
+    for (int k = 0; k < int(std::size(Pow10)); ++k) {
+        const double t = a * Pow10[k];
+        if (t >= 1e15) return false;
+        const double m = std::nearbyint(t);
+        if (m >= 1e15) return false;
+        if (m == 0 || m / Pow10[k] != a) continue;
+        const auto r = std::to_chars(digits, digits + 20, uint64_t(m));
+        nd = size_t(r.ptr - digits);
+        exponent = int(nd) - 1 - k;
+        return true;
+    }
+    return false;
+}
+
 // Writes the float text into buf (at least 32 bytes); returns its length.
 size_t FloatToJSONChars(double value, char* buf) {
     auto put = [buf](const char* t) {
@@ -181,23 +208,28 @@ size_t FloatToJSONChars(double value, char* buf) {
     };
     if (!std::isfinite(value)) return put(std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF");
     if (value == 0) return put("0.0");
-    // 15 significant digits in scientific form, then laid out as the general format does.
-    char sci[40];
-    auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
-    const char* p = sci;
-    const char* end = r.ptr;
     char* o = buf;
-    if (*p == '-') {
-        *o++ = '-';
-        ++p;
-    }
-    const char* e = static_cast<const char*>(std::memchr(p, 'e', size_t(end - p)));
-    int exponent = 0;
-    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
-    char digits[16];
+    if (value < 0) *o++ = '-';
+    char digits[20];
     size_t nd = 0;
-    digits[nd++] = p[0];
-    for (const char* d = p + 2; d < e; ++d) digits[nd++] = *d;
+    int exponent = 0;
+    if (!FewDecimals(std::fabs(value), digits, nd, exponent)) {
+        // The digits rounded to 15 significant ones. The shortest digits that read back as the
+        // value are those digits themselves whenever there are at most 15 of them (a normal
+        // double's rounding step is far below the 15th digit), and they cost a fraction of a
+        // fixed-precision conversion.
+        char sci[40];
+        auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+        const char* e = sci;
+        while (*e != 'e') ++e;
+        if ((e - sci) - (e - sci > 1 ? 1 : 0) > 15 || std::fabs(value) < std::numeric_limits<double>::min()) {
+            r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+            for (e = sci; *e != 'e';) ++e;
+        }
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+        digits[nd++] = sci[0];
+        for (const char* d = sci + 2; d < e; ++d) digits[nd++] = *d;
+    }
     while (nd > 1 && digits[nd - 1] == '0') --nd;
 
     if (exponent >= 15 || std::fabs(value) < 0.00001) {
@@ -332,8 +364,7 @@ public:
             for (uint32_t i = 0; i < n->Count; ++i) {
                 if (i) Text += ',';
                 Break(depth + 1);
-                StringUtf8(n->Members()[i].Name, n->Members()[i].NameLen);
-                Text += fPretty ? ": " : ":";
+                Name(n->Members()[i].Name, n->Members()[i].NameLen);
                 Value(n->Members()[i].Value, depth + 1);
             }
             if (n->Count) Break(depth);
@@ -380,7 +411,28 @@ private:
             unit(uint32_t(c));
         }
     }
-    static bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+    static constexpr auto PlainTable = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 0x7F; ++c) t[size_t(c)] = c != '"' && c != '\\';
+        return t;
+    }();
+    static bool Plain(unsigned char c) { return PlainTable[c]; }
+    // A member name and its colon: names are plain ASCII nearly always, written in one piece.
+    void Name(const char* s, uint32_t n) {
+        char* out = Text.Reserve(size_t(n) + 4);
+        *out++ = '"';
+        uint32_t i = 0;
+        for (; i < n && Plain(uint8_t(s[i])); ++i) *out++ = s[i];
+        if (i < n) {
+            StringUtf8(s, n);
+            Text += fPretty ? ": " : ":";
+            return;
+        }
+        *out++ = '"';
+        *out++ = ':';
+        if (fPretty) *out++ = ' ';
+        Text.Commit(size_t(n) + (fPretty ? 4 : 3));
+    }
     void String(const char16_t* s, uint32_t n) {
         Text += '"';
         uint32_t i = 0;
@@ -443,7 +495,11 @@ private:
 
 class TBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TBuilder> {
 public:
-    explicit TBuilder(TDocument& doc) : fDoc(doc) {}
+    explicit TBuilder(TDocument& doc) : fDoc(doc) {
+        // A failed parse leaves members behind; a huge one is not kept for ever.
+        if (fPending.capacity() > (size_t(1) << 20)) std::vector<TMember>().swap(fPending);
+        fPending.clear();
+    }
     TNode* Root = nullptr;
     bool TooDeep = false;
 
@@ -513,7 +569,7 @@ private:
 
     TDocument& fDoc;
     std::vector<TFrame> fFrames;
-    std::vector<TMember> fPending;
+    std::vector<TMember>& fPending = fDoc.Pending;
     const char* fKey = nullptr;
     uint32_t fKeyLen = 0;
 };
@@ -1091,8 +1147,16 @@ TElement TJSONSerializationContext::GetElementInfo(TElement block, TSerializatio
 TElement TJSONSerializationContext::GetChildElementInfo(TElement block, int32_t index, TSerializationChildElementInfo& info) {
     const TMember* m = MemberAt(*fDoc, block, index);
     if (!m) return nullptr;
-    // The name stays in the document; setRawData reuses the info's header from the previous call.
-    info.Name.setRawData(m->Name, std::min<qsizetype>(m->NameLen, 255));
+    // The name stays in the document. Once the info holds raw data, pointing it at the next name
+    // is two stores; setRawData would build and assign a new array for every member.
+    const qsizetype length = std::min<qsizetype>(m->NameLen, 255);
+    auto& name = info.Name.data_ptr();
+    if (!name.d_ptr() && name.data() && length > 0) {
+        name.setBegin(const_cast<char*>(m->Name));
+        name.size = length;
+    } else {
+        info.Name.setRawData(m->Name, length);
+    }
     info.Count = m->Value->IsContainer() ? int32_t(m->Value->Count) : 0;
     info.Attr = 0;
     return m->Value;
@@ -1252,8 +1316,9 @@ void TJSONSerializationContext::ParseText(const char* data, size_t size, bool an
     TBuilder builder(*fDoc);
     rapidjson::InsituStringStream in(buffer);
     rapidjson::Reader reader;
-    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(
-        in, builder);
+    // Recursive parsing: the builder stops it at MaxDepth, and in place with numbers as texts it
+    // never needs the reader's own stack, which the iterative parser starts from a null pointer.
+    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(in, builder);
     if (reader.HasParseError() || !builder.Root) {
         fDoc->ResetRoot();
         if (builder.TooDeep)

@@ -559,10 +559,14 @@ template <class I> ptrdiff_t Delta(TObject* o) {
 const TCasts& CastsOf(TObject* o) {
     thread_local TCasts cache[16];
     thread_local unsigned next = 0;
+    // Objects of one class come in runs (list items, the casts of one object in a row).
+    thread_local const TCasts* last = nullptr;
     const std::type_info* t = &typeid(*o);
+    if (last && last->Type == t) return *last;
     for (const TCasts& c : cache)
-        if (c.Type == t) return c;
+        if (c.Type == t) return *(last = &c);
     TCasts& c = cache[next++ % 16];
+    last = &c;
     c.Type = t;
     c.List = Delta<IListSerialization>(o);
     c.Serial = Delta<ISerialization>(o);
@@ -571,11 +575,10 @@ const TCasts& CastsOf(TObject* o) {
     return c;
 }
 
-template <class I> I* Cast(TObject* o, ptrdiff_t TCasts::*which) {
-    if (!o) return nullptr;
-    const ptrdiff_t d = CastsOf(o).*which;
-    return d == NoCast ? nullptr : reinterpret_cast<I*>(reinterpret_cast<char*>(o) + d);
+template <class I> I* At(TObject* o, ptrdiff_t delta) {
+    return delta == NoCast ? nullptr : reinterpret_cast<I*>(reinterpret_cast<char*>(o) + delta);
 }
+template <class I> I* Cast(TObject* o, ptrdiff_t TCasts::*which) { return o ? At<I>(o, CastsOf(o).*which) : nullptr; }
 IListSerialization* AsList(TObject* o) { return Cast<IListSerialization>(o, &TCasts::List); }
 ISerialization* AsSerialization(TObject* o) { return Cast<ISerialization>(o, &TCasts::Serial); }
 ICollectionSerialization* AsCollection(TObject* o) { return Cast<ICollectionSerialization>(o, &TCasts::Coll); }
@@ -1033,14 +1036,15 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
 
 void TSerializationContext::ReadObject(TElement element, TObject* instance) {
     if (!instance) return;
-    if (auto* list = AsList(instance))
+    const TCasts& casts = CastsOf(instance);
+    if (auto* list = At<IListSerialization>(instance, casts.List))
         ReadList(element, list, ItemsName(instance));
-    else if (auto* coll = AsCollection(instance))
+    else if (auto* coll = At<ICollectionSerialization>(instance, casts.Coll))
         ReadCollection(element, coll, ItemsName(instance));
-    ReadProperties(element, instance);
+    ReadProperties(element, instance, At<ISerialization>(instance, casts.Serial));
 }
 
-void TSerializationContext::ReadListItems(TElement list, int32_t count, const std::function<TObject*()>& add) {
+template <class F> void TSerializationContext::ReadListItems(TElement list, int32_t count, F&& add) {
     for (int32_t i = 0; i < count; ++i) {
         TElement e = ReadListElementBegin(list, i);
         if (!e) continue;
@@ -1137,7 +1141,10 @@ void TSerializationContext::ReadCollection(TElement block, ICollectionSerializat
 }
 
 void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
-    ISerialization* s = AsSerialization(instance);
+    ReadProperties(block, instance, AsSerialization(instance));
+}
+
+void TSerializationContext::ReadProperties(TElement block, TObject* instance, ISerialization* s) {
     const TClassProps& cp = GetClassProps(instance->GetMetaObject());
     const size_t n = cp.Props.size();
     // Which properties the document held; most classes have fewer than 64.

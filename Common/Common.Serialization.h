@@ -367,7 +367,8 @@ protected:
 private:
     void WriteListItems(TElement list, const QByteArray& itemName, int32_t count,
                         const std::function<TObject*(int32_t)>& item);
-    void ReadListItems(TElement list, int32_t count, const std::function<TObject*()>& add);
+    template <class F> void ReadListItems(TElement list, int32_t count, F&& add);
+    void ReadProperties(TElement block, TObject* instance, ISerialization* serialization);
     static void ResetProperty(TObject* instance, const TPropInfo& prop);
 };
 

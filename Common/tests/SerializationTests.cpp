@@ -282,6 +282,12 @@ TEST(SerializationJSON, DamagedTextsRaiseAndTouchNothing) {
     TNamedList list;
     const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
     EXPECT_THROW(list.FromString(deep, R), EJSONParseException);
+    // Up to the limit nesting reads (here as a member no property takes).
+    TSample s;
+    s.FromString(QStringLiteral(R"({"Count":3,"Deep":)") + QString(500, QLatin1Char('[')) +
+                     QString(500, QLatin1Char(']')) + QStringLiteral("}"),
+                 R);
+    EXPECT_EQ(s.Count, 3);
 }
 
 TEST(SerializationJSON, MemberOfAKindItsPropertyCannotHoldRaisesAndTouchesNothing) {

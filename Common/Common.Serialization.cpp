@@ -1063,8 +1063,10 @@ public:
         if ((fItem = list._NewItem())) {
             // A counted item is held by a reference, so that nothing the read does frees it early.
             fCounted = dynamic_cast<IUnknown*>(fItem);
-            if (fCounted && fCounted->_AddRef() < 0) fCounted = nullptr;
-            fOwned = true;
+            if (!fCounted || fCounted->_AddRef() < 0) {
+                fCounted = nullptr;
+                fOwned.reset(fItem);
+            }
         } else if (list._Count() > 0) {
             fItem = list._Items(0);
         } else {
@@ -1075,8 +1077,6 @@ public:
     ~TCheckItem() {
         if (fCounted)
             fCounted->_Release();
-        else if (fOwned)
-            delete fItem;
         else if (fAdded)
             fList._Clear();
     }
@@ -1088,7 +1088,7 @@ private:
     IListSerialization& fList;
     TObject* fItem = nullptr;
     IUnknown* fCounted = nullptr;
-    bool fOwned = false;
+    std::unique_ptr<TObject> fOwned;
     bool fAdded = false;
 };
 

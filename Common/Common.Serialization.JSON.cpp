@@ -1,6 +1,5 @@
 #include "Common.Serialization.JSON.h"
 
-#include "Common.Classes.h"
 #include "Common.Stream.h"
 
 #include <rapidjson/error/en.h>

@@ -206,6 +206,7 @@ TEST(SerializationBinary, VariantUnits) {
          varArray | varOleStr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const QByteArray unit = VariantUnit(c.value);
         EXPECT_EQ(unit, head + c.payload) << c.what;
         const TVariant back = ReadVariantUnit(unit);

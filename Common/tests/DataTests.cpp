@@ -95,6 +95,7 @@ TEST(Data, MixedRecordsRoundTripInEachForm) {
          {"0:", "102:", "b:False", "0:", "0:", "0:", "0:", "0:"}},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.format));
         const TRef<TData> back = Load(Save(data.get(), c.format), c.format);
         EXPECT_EQ(back->Fields(), data->Fields()) << int(c.format);
         EXPECT_EQ(back->Source(), QString::fromUtf8(c.source)) << int(c.format);
@@ -220,6 +221,7 @@ TEST(Data, DamagedStreamsRaiseAndKeepTheHolder) {
         {dsfXML, xml.left(xml.size() - 20)},         {dsfXML, "<object><meta>"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.format));
         const TRef<TData> holder = MakeData({"Kept"});
         holder->SetSource(QStringLiteral("before"));
         holder->SetValue(1, 0, TVariant(int32_t(42)));
@@ -277,6 +279,7 @@ TEST(Data, UnsupportedFormatsAndFieldsRaiseTheirTexts) {
          "TData.Save(dsfXML): the field name 'my field' can not be an XML element name."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         try {
             c.call();
             ADD_FAILURE() << c.message;
@@ -296,6 +299,7 @@ TEST(Data, RepeatedFieldNamesKeepTheirOwnValues) {
     data->SetValue(0, 2, TVariant(int32_t(2)));
     data->SetValue(1, 2, TVariant(int32_t(3)));
     for (const TDataSerializationFormat format : {dsfJson, dsfXML, dsfBinary}) {
+        SCOPED_TRACE(int(format));
         const TRef<TData> back = Load(Save(data.get(), format), format);
         EXPECT_EQ(back->GetValue(0, 0).AsInteger(), 1) << int(format);
         EXPECT_EQ(back->GetValue(0, 2).AsInteger(), 2) << int(format);
@@ -414,6 +418,7 @@ TEST(Data, EnsureValueTypeConvertsOutsideValues) {
         {TVariant(QStringLiteral("x")), dtSpec, false, "102:x"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.in) + " as " + std::to_string(int(c.type)));
         TVariant v = c.in;
         TData::EnsureValueType(v, c.type, c.preferString);
         EXPECT_EQ(Show(v), c.out) << Show(c.in) << " as " << int(c.type);

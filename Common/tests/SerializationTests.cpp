@@ -102,6 +102,7 @@ TEST(SerializationJSON, Variants) {
          R"({"Value":{"type":"date","value":"2024-01-31T12:00:00.000Z"}})", varDate},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         TRich r;
         r.SetValue(c.value);
         r.Shade = TRich::shDark;
@@ -271,6 +272,7 @@ TEST(SerializationJSON, DamagedTextsRaiseAndTouchNothing) {
         "\x01\x02\xff",            // not text at all
     };
     for (const char* t : texts) {
+        SCOPED_TRACE(t);
         TSample s;
         s.Count = 42;
         s.Empty = QStringLiteral("keep");

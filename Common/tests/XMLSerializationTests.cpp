@@ -134,6 +134,7 @@ TEST(SerializationXML, BooleanSpellings) {
     const Case cases[] = {{"True", true}, {"true", true}, {"TRUE", true},   {"1", true},
                           {"-1", true},   {"0", false},   {"False", false}, {" false ", false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         TSample s;
         s.Flag = !c.value;
         s.FromString(QStringLiteral("<object><Flag>%1</Flag></object>").arg(QLatin1String(c.text)),
@@ -141,6 +142,7 @@ TEST(SerializationXML, BooleanSpellings) {
         EXPECT_EQ(s.Flag, c.value) << c.text;
     }
     for (const char* bad : {"yes", ""}) {
+        SCOPED_TRACE(bad);
         TSample s;
         s.Count = 3;
         EXPECT_THROW(
@@ -189,6 +191,7 @@ TEST(SerializationXML, VariantsAndArrays) {
          varArray | varVariant},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TXmlPlain p;
         p.Value = c.value;
         const QString text = Xml(p, soXML);
@@ -313,6 +316,7 @@ TEST(SerializationXML, RoundTripsOfTheSampleClasses) {
 TEST(SerializationXML, DamagedOrForeignDocuments) {
     for (const char* text :
          {"not xml", "", "<object><Count>5</Count>", "<object><Count>5</Flag></object>", "\x01\xff"}) {
+        SCOPED_TRACE(text);
         TSample s;
         s.Count = 42;
         EXPECT_THROW(s.FromString(QString::fromLatin1(text), DefinitionRead), EXMLParseException) << text;

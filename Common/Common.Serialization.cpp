@@ -525,21 +525,6 @@ void SetDynArrayProp(TObject* instance, const TPropInfo& prop, const TVariant& v
     }
 }
 
-bool IsOrdinalKind(TPropKind k) {
-    switch (k) {
-    case TPropKind::Integer:
-    case TPropKind::Cardinal:
-    case TPropKind::Int64:
-    case TPropKind::UInt64:
-    case TPropKind::AnsiChar:
-    case TPropKind::WideChar:
-    case TPropKind::Boolean:
-    case TPropKind::Enumeration:
-    case TPropKind::Set: return true;
-    default: return false;
-    }
-}
-
 // The interfaces and bases that the driver asks every object for. A cross-cast is costly and its
 // result depends only on the object's dynamic type, so the pointer adjustments are kept per type.
 constexpr ptrdiff_t NoCast = PTRDIFF_MIN;
@@ -983,32 +968,58 @@ struct TPropertyDriver {
         c.ReadBlockEnd(h);
     }
 
+    // ----- resetting (a stored property that the document does not hold) -----
+
+    static void ResetOrdinal(TObject* instance, const TPropInfo& prop) {
+        SetOrdProp(instance, prop, prop.Default == NoDefault ? 0 : prop.Default);
+    }
+    static void ResetDate(TObject* instance, const TPropInfo& prop) { SetFloatProp(instance, prop, NoDate); }
+    static void ResetFloat(TObject* instance, const TPropInfo& prop) { SetFloatProp(instance, prop, 0); }
+    template <class T> static void ResetValue(TObject* instance, const TPropInfo& prop) {
+        T v{};
+        prop.WriteRaw(instance, &v);
+    }
+    static void Keep(TObject*, const TPropInfo&) {} // dynamic arrays keep their value
+    static void ResetObject(TObject* instance, const TPropInfo& prop) {
+        TObject* obj = GetObjectProp(instance, prop);
+        if (!obj) return;
+        if (auto* stream = AsStream(obj)) return stream->SetSize(0);
+        if (auto* coll = AsCollection(obj)) coll->_CollectionClear();
+        TSerializationContext::_InitializeProperties(obj);
+    }
+    static void ResetInterface(TObject* instance, const TPropInfo& prop) {
+        TRef<IUnknown> intf;
+        prop.ReadRaw(instance, &intf);
+        if (auto* list = dynamic_cast<IListSerialization*>(intf.get())) list->_Clear();
+    }
+
     struct TKindIO {
         TWrite Write;
         TRead Read;
+        void (*Reset)(TObject*, const TPropInfo&);
     };
     using C = TSerializationContext;
     // By TPropKind, in its order.
     static constexpr TKindIO Kinds[] = {
-        {&WriteOrdinal<int32_t, &C::WriteInteger>, &ReadOrdinal<int32_t, &C::ReadInteger>},     // Integer
-        {&WriteOrdinal<uint32_t, &C::WriteCardinal>, &ReadOrdinal<uint32_t, &C::ReadCardinal>}, // Cardinal
-        {&WriteOrdinal<int64_t, &C::WriteInt64>, &ReadOrdinal<int64_t, &C::ReadInt64>},         // Int64
-        {&WriteOrdinal<uint64_t, &C::WriteUInt64>, &ReadOrdinal<uint64_t, &C::ReadUInt64>},     // UInt64
-        {&WriteChar, &ReadChar},                                                               // AnsiChar
-        {&WriteChar, &ReadChar},                                                               // WideChar
-        {&WriteBoolean, &ReadBoolean},
-        {&WriteEnumeration, &ReadEnumeration},
-        {&WriteSet, &ReadSet},
-        {&WriteDateTime, &ReadDateTime},
-        {&WriteFloat, &ReadFloat},
-        {&WriteFloat, &ReadFloat}, // Currency
-        {&WriteAnsiString, &ReadText<QByteArray, &C::ReadAnsiString>},
-        {&WriteUnicodeString, &ReadText<QString, &C::ReadUnicodeString>},
-        {&WriteVariant, &ReadVariant},
-        {&WriteDynArray, &ReadDynArray},
-        {&WriteStringList, &ReadStringList},
-        {&WriteObject, &ReadObject},
-        {&WriteInterface, &ReadInterface},
+        {&WriteOrdinal<int32_t, &C::WriteInteger>, &ReadOrdinal<int32_t, &C::ReadInteger>, &ResetOrdinal},
+        {&WriteOrdinal<uint32_t, &C::WriteCardinal>, &ReadOrdinal<uint32_t, &C::ReadCardinal>, &ResetOrdinal},
+        {&WriteOrdinal<int64_t, &C::WriteInt64>, &ReadOrdinal<int64_t, &C::ReadInt64>, &ResetOrdinal},
+        {&WriteOrdinal<uint64_t, &C::WriteUInt64>, &ReadOrdinal<uint64_t, &C::ReadUInt64>, &ResetOrdinal},
+        {&WriteChar, &ReadChar, &ResetOrdinal}, // AnsiChar
+        {&WriteChar, &ReadChar, &ResetOrdinal}, // WideChar
+        {&WriteBoolean, &ReadBoolean, &ResetOrdinal},
+        {&WriteEnumeration, &ReadEnumeration, &ResetOrdinal},
+        {&WriteSet, &ReadSet, &ResetOrdinal},
+        {&WriteDateTime, &ReadDateTime, &ResetDate},
+        {&WriteFloat, &ReadFloat, &ResetFloat},
+        {&WriteFloat, &ReadFloat, &ResetFloat}, // Currency
+        {&WriteAnsiString, &ReadText<QByteArray, &C::ReadAnsiString>, &ResetValue<QByteArray>},
+        {&WriteUnicodeString, &ReadText<QString, &C::ReadUnicodeString>, &ResetValue<QString>},
+        {&WriteVariant, &ReadVariant, &ResetValue<TVariant>},
+        {&WriteDynArray, &ReadDynArray, &Keep},
+        {&WriteStringList, &ReadStringList, &ResetValue<QStringList>},
+        {&WriteObject, &ReadObject, &ResetObject},
+        {&WriteInterface, &ReadInterface, &ResetInterface},
     };
     static_assert(std::size(Kinds) == size_t(TPropKind::Interface) + 1);
 };
@@ -1188,53 +1199,7 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance, IS
 }
 
 void TSerializationContext::ResetProperty(TObject* instance, const TPropInfo& prop) {
-    if (IsOrdinalKind(prop.Kind)) {
-        SetOrdProp(instance, prop, prop.Default == NoDefault ? 0 : prop.Default);
-        return;
-    }
-    switch (prop.Kind) {
-    case TPropKind::DateTime: SetFloatProp(instance, prop, NoDate); return;
-    case TPropKind::Float:
-    case TPropKind::Currency: SetFloatProp(instance, prop, 0); return;
-    case TPropKind::AnsiString: {
-        QByteArray v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::UnicodeString: {
-        QString v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::Variant: {
-        TVariant v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::StringList: {
-        QStringList v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::Object: {
-        TObject* obj = GetObjectProp(instance, prop);
-        if (!obj) return;
-        if (auto* stream = AsStream(obj)) {
-            stream->SetSize(0);
-            return;
-        }
-        if (auto* coll = AsCollection(obj)) coll->_CollectionClear();
-        _InitializeProperties(obj);
-        return;
-    }
-    case TPropKind::Interface: {
-        TRef<IUnknown> intf;
-        prop.ReadRaw(instance, &intf);
-        if (auto* list = dynamic_cast<IListSerialization*>(intf.get())) list->_Clear();
-        return;
-    }
-    default: return; // dynamic arrays keep their value
-    }
+    TPropertyDriver::Kinds[size_t(prop.Kind)].Reset(instance, prop);
 }
 
 void TSerializationContext::_InitializeProperties(TObject* instance) {

@@ -172,7 +172,7 @@ void TCollection::Assign(TPersistent* source) {
         return;
     }
     BeginUpdate();
-    const TScopeExit ended([this] { EndUpdate(); });
+    const TScopeGuard ended([this] { EndUpdate(); });
     Clear();
     for (TCollectionItem* item : other->fItems) Add()->Assign(item);
 }

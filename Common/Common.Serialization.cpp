@@ -1236,7 +1236,7 @@ TWriter::~TWriter() = default;
 void TWriter::WriteObject(TObject* instance, TStream& stream) {
     TSerializationContext& c = *fContext;
     c.Clear();
-    const TScopeExit clear([&c] { c.Clear(); });
+    const TScopeGuard clear([&c] { c.Clear(); });
     c.Prepare(stream, instance);
     TSerializationSignature sig{QByteArrayLiteral("4.0"), instance ? instance->ClassNameA() : QByteArray()};
     c.SetSignature(sig);
@@ -1250,7 +1250,7 @@ TReader::~TReader() = default;
 void TReader::ReadObject(TObject* instance, TStream& stream) {
     TSerializationContext& c = *fContext;
     c.Clear();
-    const TScopeExit clear([&c] { c.Clear(); });
+    const TScopeGuard clear([&c] { c.Clear(); });
     c.Prepare(stream, instance);
     c.Read(stream, instance);
     TSerializationSignature sig;
@@ -1259,7 +1259,7 @@ void TReader::ReadObject(TObject* instance, TStream& stream) {
     // it, so that a value that does not convert leaves the object as it was.
     if (c.CanReadTwice()) {
         c.fChecking = true;
-        const TScopeExit checked([&c] { c.fChecking = false; });
+        const TScopeGuard checked([&c] { c.fChecking = false; });
         c.ReadObject(nullptr, instance);
     }
     c.ReadObject(nullptr, instance);

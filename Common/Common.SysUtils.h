@@ -14,17 +14,17 @@
 #include <type_traits>
 #include <utility>
 
-// Runs the function when the scope ends, however it ends: the restoring half of paired state
-// (counters, flags, update brackets) without a catch-and-rethrow.
-template <class F> class [[nodiscard]] TScopeExit {
+// Runs a call when the scope ends, however it ends: the way paired state (a lock, a loading flag,
+// an update count) is put back, instead of a catch that restores and rethrows.
+template <class F> class [[nodiscard]] TScopeGuard {
 public:
-    explicit TScopeExit(F f) : fF(std::move(f)) {}
-    ~TScopeExit() { fF(); }
-    TScopeExit(const TScopeExit&) = delete;
-    TScopeExit& operator=(const TScopeExit&) = delete;
+    explicit TScopeGuard(F onExit) : fOnExit(std::move(onExit)) {}
+    TScopeGuard(const TScopeGuard&) = delete;
+    TScopeGuard& operator=(const TScopeGuard&) = delete;
+    ~TScopeGuard() { fOnExit(); }
 
 private:
-    F fF;
+    F fOnExit;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,19 @@
 #include <type_traits>
 #include <utility>
 
+// Runs a call when the scope ends, however it ends: the way paired state (a lock, a loading flag,
+// an update count) is put back, instead of a catch that restores and rethrows.
+template <class F> class [[nodiscard]] TScopeGuard {
+public:
+    explicit TScopeGuard(F onExit) : fOnExit(std::move(onExit)) {}
+    TScopeGuard(const TScopeGuard&) = delete;
+    TScopeGuard& operator=(const TScopeGuard&) = delete;
+    ~TScopeGuard() { fOnExit(); }
+
+private:
+    F fOnExit;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Root object
 

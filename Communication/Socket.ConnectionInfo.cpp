@@ -83,7 +83,7 @@ int64_t FillInputBefore(TTCPConnection& connection, TDeadline deadline) {
     const int64_t left = MillisecondsLeft(deadline);
     if (left <= 0) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
     const int32_t timeout = connection.ReadTimeout();
-    TScopeExit restore([&] { connection.SetReadTimeout(timeout); });
+    TScopeGuard restore([&] { connection.SetReadTimeout(timeout); });
     connection.SetReadTimeout(int32_t(timeout > 0 ? std::min<int64_t>(timeout, left) : left));
     return connection.FillInput();
 }

@@ -34,23 +34,6 @@ QV_BASE_ERROR(ETransferError, EBaseError)
 inline constexpr const char* SUnrecognizedSocketRequest = "Unrecoginzed TSocketRequest.Request";
 inline constexpr const char* SUnrecognizedHTTPRequest = "Unrecoginzed THTTPRequest.Request";
 
-// Runs the action when the scope ends, unless dismissed: paired state (a time-out set for one read,
-// a count taken back when a start fails) is restored on every way out.
-template <class F> class TScopeExit {
-public:
-    explicit TScopeExit(F action) : fAction(std::move(action)) {}
-    ~TScopeExit() {
-        if (fActive) fAction();
-    }
-    TScopeExit(const TScopeExit&) = delete;
-    TScopeExit& operator=(const TScopeExit&) = delete;
-    void Dismiss() noexcept { fActive = false; }
-
-private:
-    F fAction;
-    bool fActive = true;
-};
-
 // Writes the reason to the log, closes the connection and leaves the raising to the caller: what
 // the frame reader and the opening do with a peer that breaks the protocol.
 void CloseOnProtocolError(TTCPConnection& connection, const QString& message);

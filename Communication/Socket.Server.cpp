@@ -535,7 +535,7 @@ void TSocketServer::AcceptLoop(size_t index) {
                     fContexts.push_back(context);
                     ++fromPeer;
                     // A thread that cannot start takes its connection out of the counts again.
-                    TScopeExit undo([&] {
+                    TScopeGuard undo([&] {
                         fContexts.pop_back();
                         if (--fromPeer == 0) fPeerConnections.remove(peer);
                     });
@@ -1157,7 +1157,7 @@ bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
             (request.CommandType == hcPOST || request.CommandType == hcPUT)) {
             if (connection.InputSize() == 0) {
                 const int32_t timeout = connection.ReadTimeout();
-                TScopeExit restore([&] { connection.SetReadTimeout(timeout); });
+                TScopeGuard restore([&] { connection.SetReadTimeout(timeout); });
                 connection.SetReadTimeout(1);
                 try {
                     connection.FillInput();

@@ -190,7 +190,7 @@ TEST_F(SocketServer, ReconnectContinuesALiveLoginAndOnlyTheIdOfAnExpiredOne) {
     ASSERT_TRUE(WaitFor([&] {
         // The link changes under the list's lock.
         Server->Connections().Lock(true);
-        TScopeExit unlock([&] { Server->Connections().Unlock(true); });
+        TScopeGuard unlock([&] { Server->Connections().Unlock(true); });
         TStandInServerConnection* record = RecordOf(id);
         return record && !record->ScktContext();
     }));

@@ -90,6 +90,11 @@ std::unique_ptr<TSerializationContext> TBINSerializationContext::Create(TSeriali
     return std::make_unique<TBINSerializationContext>(options);
 }
 
+namespace {
+[[maybe_unused]] const bool gBinaryRegistered =
+    (RegisterSerializationFormat(TSerializationFormat::Binary, &TBINSerializationContext::Create), true);
+}
+
 TSerializationOptions TBINSerializationContext::SupportedOptions() const {
     return 0;
 }

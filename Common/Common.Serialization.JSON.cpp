@@ -944,6 +944,11 @@ std::unique_ptr<TSerializationContext> TJSONSerializationContext::Create(TSerial
     return std::make_unique<TJSONSerializationContext>(options);
 }
 
+namespace {
+[[maybe_unused]] const bool gJSONRegistered =
+    (RegisterSerializationFormat(TSerializationFormat::JSON, &TJSONSerializationContext::Create), true);
+}
+
 TSerializationOptions TJSONSerializationContext::SupportedOptions() const {
     return soPreferText | soIgnoreDefaults | soIgnoreEmptyValues;
 }

@@ -296,6 +296,11 @@ std::unique_ptr<TSerializationContext> TOmniXMLSerializationContext::Create(TSer
     return std::make_unique<TOmniXMLSerializationContext>(options);
 }
 
+namespace {
+[[maybe_unused]] const bool gXMLRegistered =
+    (RegisterSerializationFormat(TSerializationFormat::XML, &TOmniXMLSerializationContext::Create), true);
+}
+
 TSerializationOptions TOmniXMLSerializationContext::SupportedOptions() const {
     return soPreferText | soIgnoreDefaults | soIgnoreEmptyValues;
 }

@@ -1,13 +1,11 @@
 #include "Common.Serialization.h"
 
-#include "Common.Serialization.Binary.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Serialization.XML.h"
 #include "Common.Stream.h"
 
 #include <QMetaClassInfo>
 #include <QMetaMethod>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -1218,10 +1216,21 @@ QByteArray TUnderscoredSerialization::_MapProperty(const QByteArray& name, bool 
     return start == 0 ? name : name.mid(start);
 }
 
+namespace {
+// Constant-initialized, so a back-end that registers during the library's start finds it ready.
+std::atomic<TSerializationContextClass> gFormats[3] = {};
+} // namespace
+
+void RegisterSerializationFormat(TSerializationFormat format, TSerializationContextClass create) {
+    gFormats[size_t(format)].store(create);
+}
+
 TSerializationContextClass GetClass(TSerializationOptions options) {
-    if (options & soXML) return &TOmniXMLSerializationContext::Create;
-    if (options & soBinary) return &TBINSerializationContext::Create;
-    return &TJSONSerializationContext::Create;
+    const TSerializationFormat format = (options & soXML)      ? TSerializationFormat::XML
+                                        : (options & soBinary) ? TSerializationFormat::Binary
+                                                               : TSerializationFormat::JSON;
+    if (TSerializationContextClass create = gFormats[size_t(format)].load()) return create;
+    throw Exception(QStringLiteral("The serialization format %1 is not registered").arg(int(format)));
 }
 
 QByteArray TrimShortRight(const QByteArray& text, char c) {

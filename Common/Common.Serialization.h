@@ -381,6 +381,11 @@ const TEnumerationConverter* FindEnumerationConverter(int metaTypeId);
 // set, else JSON.
 TSerializationContextClass GetClass(TSerializationOptions options);
 
+// The back-ends register themselves when the library loads, so the serializer never includes
+// the back-ends that are built on it.
+enum class TSerializationFormat { JSON, Binary, XML };
+void RegisterSerializationFormat(TSerializationFormat format, TSerializationContextClass create);
+
 // The name of list items: the list's name without its trailing occurrences of `c`.
 QByteArray TrimShortRight(const QByteArray& text, char c);
 

@@ -1,10 +1,10 @@
 #include "Common.Crypto.h"
 #include "Common.Utils.h"
 #include "TestErrorText.h"
+#include "TestProcess.h"
 #include "TestHome.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -27,14 +27,11 @@ QByteArray AsQByteArray(const TBytes& bytes) {
 
 // Runs the openssl command line on the input and returns what it prints.
 QByteArray OpenSsl(const QStringList& arguments, const QByteArray& input) {
-    QProcess process;
-    process.start(QStringLiteral("openssl"), arguments);
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished());
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
+    TToolOptions options;
+    options.Input = input;
+    const TToolResult run = RunTool(QStringLiteral("openssl"), arguments, options);
+    EXPECT_TRUE(run.Succeeded()) << run.Errors.toStdString();
+    return run.Output;
 }
 
 const QByteArray Key32 = QByteArray("0123456789abcdef0123456789abcdef");

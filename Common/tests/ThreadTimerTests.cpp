@@ -143,7 +143,7 @@ TEST(ThreadTimer, NoCallbackAfterFreeingZeroIntervalOrResetCount) {
     calls = 0;
     auto lastReset = TClock::now();
     Pump(2500, [&] {
-        if (TClock::now() - lastReset >= std::chrono::milliseconds(500)) {
+        if (TClock::now() - lastReset >= std::chrono::milliseconds(200)) {
             timer.SetIntervalElapsed(0);
             lastReset = TClock::now();
         }

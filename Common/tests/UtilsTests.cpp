@@ -1,13 +1,13 @@
 #include "Common.Serialization.h"
 #include "Common.Utils.h"
 #include "TestFiles.h"
+#include "TestProcess.h"
 #include "TestObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -44,11 +44,9 @@ QByteArray SampleBytes(qsizetype size) {
 
 // Runs Python with its own zlib module on the files; false when Python fails.
 bool RunPython(const QString& script, const QStringList& files) {
-    QProcess python;
-    python.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + files);
-    if (!python.waitForFinished(30000)) return false;
-    if (python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        ADD_FAILURE() << python.readAllStandardError().toStdString();
+    const TToolResult python = RunTool(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + files);
+    if (!python.Succeeded()) {
+        ADD_FAILURE() << python.Errors.toStdString();
         return false;
     }
     return true;

@@ -1,8 +1,8 @@
 #include "TestObjects.h"
+#include "TestProcess.h"
 
 #include "Common.Serialization.XML.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -356,10 +356,9 @@ TEST(SerializationXML, OutputIsWellFormedForAStandardReader) {
     for (TYRPersistent* obj : {static_cast<TYRPersistent*>(&r), static_cast<TYRPersistent*>(&h)}) {
         const QString file = dir.filePath(QStringLiteral("doc%1.xml").arg(n++));
         obj->SaveToFile(file, DefinitionWrite);
-        QProcess lint;
-        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
-        ASSERT_TRUE(lint.waitForFinished(30000));
-        EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+        const TToolResult lint = RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+        ASSERT_TRUE(lint.Started);
+        EXPECT_EQ(lint.ExitCode, 0) << lint.Errors.toStdString();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();

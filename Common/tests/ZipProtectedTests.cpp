@@ -1,11 +1,11 @@
 #include "Common.Utils.h"
 #include "Common.ZipProtected.h"
 #include "TestErrorText.h"
+#include "TestProcess.h"
 #include "TestHome.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,11 +29,11 @@ protected:
     }
     // Runs one of Debian's zip tools in the test folder; the exit code.
     int Run(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        process.setWorkingDirectory(fDir.path());
-        process.start(program, arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return process.exitCode();
+        TToolOptions options;
+        options.WorkingDirectory = fDir.path();
+        const TToolResult run = RunTool(program, arguments, options);
+        EXPECT_TRUE(run.Started) << program.toStdString();
+        return run.ExitCode;
     }
     static QByteArray Sample() {
         QByteArray data;

@@ -15,7 +15,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include "TestProcess.h"
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,14 +44,11 @@ struct TTestCertificate {
     TTestCertificate() {
         Cert = Dir.filePath(QStringLiteral("cert.pem"));
         Key = Dir.filePath(QStringLiteral("key.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("rsa:2048"), QStringLiteral("-keyout"), Key, QStringLiteral("-out"),
-                       Cert, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=localhost"), QStringLiteral("-passout"),
-                       QStringLiteral("pass:") + QLatin1String(Password)});
-        openssl.waitForFinished(60000);
+        RunTool(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                 QStringLiteral("-keyout"), Key, QStringLiteral("-out"), Cert, QStringLiteral("-days"),
+                 QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                 QStringLiteral("-passout"), QStringLiteral("pass:") + QLatin1String(Password)});
     }
 };
 

@@ -2,23 +2,19 @@
 // script and stopped by its pid.
 #include "FirebirdTestSupport.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "TestProcess.h"
+
 #include <QUuid>
 
 namespace {
 
 bool RunScript(const QStringList& arguments, const QString& password, QString& output) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_PASSWORD"), password);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), arguments);
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-                    process.exitCode() == 0;
-    output = QString::fromLocal8Bit(process.readAll());
-    return ok;
+    TToolOptions options;
+    options.Environment = {{QStringLiteral("ISC_PASSWORD"), password}};
+    options.MergeErrors = true;
+    const TToolResult run = RunTool(QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), arguments, options);
+    output = QString::fromLocal8Bit(run.Output);
+    return run.Succeeded();
 }
 
 } // namespace

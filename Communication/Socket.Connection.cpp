@@ -1,5 +1,8 @@
 #include "Socket.Connection.h"
 
+#include "Common.Log.h"
+#include "Common.Stream.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
@@ -15,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -26,16 +30,46 @@ constexpr size_t InputChunk = 65536;
                        ec.value());
 }
 
-// Milliseconds left until the deadline for poll; -1 (no limit) when there is no time-out.
-int PollWait(int32_t timeout, std::chrono::steady_clock::time_point deadline) {
-    if (timeout <= 0) return -1;
+// Milliseconds left until the deadline for poll; -1 (no limit) for none.
+int PollWait(std::chrono::steady_clock::time_point deadline) {
+    if (deadline == std::chrono::steady_clock::time_point::max()) return -1;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
             .count();
-    return int(std::max<int64_t>(left, 0));
+    return int(std::clamp<int64_t>(left, 0, std::numeric_limits<int>::max()));
+}
+
+[[noreturn]] void RaiseErrno() {
+    RaiseSocketError(boost::system::error_code(errno, boost::system::system_category()));
+}
+
+// What a read without waiting gave: bytes, nothing yet, or the peer's end.
+enum class TRecvResult { Bytes, Empty, Closed };
+
+TRecvResult RecvNow(int socket, void* buffer, size_t count, ssize_t& got) {
+    for (;;) {
+        got = ::recv(socket, buffer, count, MSG_DONTWAIT);
+        if (got > 0) return TRecvResult::Bytes;
+        if (got == 0) return TRecvResult::Closed;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return TRecvResult::Empty;
+        RaiseErrno();
+    }
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TFrameBudget
+
+bool TFrameBudget::TryTake(int64_t bytes) noexcept {
+    const int64_t limit = Limit();
+    int64_t used = fInUse.load(std::memory_order_relaxed);
+    do
+        if (used + bytes > limit) return false;
+    while (!fInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TConnectionWake
@@ -62,7 +96,61 @@ bool TConnectionWake::Take() noexcept {
 // TTCPConnection
 
 TTCPConnection::TTCPConnection() = default;
-TTCPConnection::~TTCPConnection() = default;
+
+TTCPConnection::~TTCPConnection() {
+    ReleaseInFlight();
+}
+
+void TTCPConnection::ReleaseInFlight() noexcept {
+    if (fBudget && fInFlight > 0) fBudget->Give(fInFlight);
+    fInFlight = 0;
+}
+
+void TTCPConnection::TakeFromBudget(int64_t bytes) {
+    if (!fBudget) return;
+    const bool overConnection = fInFlight + bytes > fFrameLimits.MaxInFlight;
+    if (!overConnection && fBudget->TryTake(bytes)) {
+        fInFlight += bytes;
+        return;
+    }
+    const QString message =
+        overConnection
+            ? Format("A frame is refused: the message would hold more than %d bytes in memory",
+                     fFrameLimits.MaxInFlight)
+            : Format("A frame is refused: the server's %d bytes for incoming frames are in use",
+                     fBudget->Limit());
+    Log()->LogError(Format("[%s] %s", PeerAddress(), message), QStringLiteral("the connection is closed"));
+    Disconnect(true);
+    throw EFrameRefused(message);
+}
+
+void TTCPConnection::ReadFrame(TStream& target, int64_t length) {
+    const bool inMemory = dynamic_cast<TMemoryStream*>(&target) != nullptr;
+    fFrameWindow = fReadTimeout > 0 ? int64_t(fReadTimeout) + length * 1000 / fMinFrameRate : 0;
+    fFrameDeadline = {};
+    struct TFrameEnd {
+        int64_t& Window;
+        ~TFrameEnd() { Window = 0; }
+    } frameEnd{fFrameWindow};
+    while (length > 0) {
+        if (InputSize() == 0) FillInput();
+        const int64_t n = std::min(length, InputSize());
+        if (inMemory) TakeFromBudget(n);
+        target.WriteBuffer(InputData(), n);
+        ConsumeInput(n);
+        length -= n;
+    }
+}
+
+TTCPConnection::TDeadline TTCPConnection::WaitDeadline(int32_t timeout) {
+    const TDeadline now = std::chrono::steady_clock::now();
+    TDeadline deadline = timeout > 0 ? now + std::chrono::milliseconds(timeout) : TDeadline::max();
+    if (fFrameWindow > 0) {
+        if (fFrameDeadline == TDeadline{}) fFrameDeadline = now + std::chrono::milliseconds(fFrameWindow);
+        deadline = std::min(deadline, fFrameDeadline);
+    }
+    return deadline;
+}
 
 void TTCPConnection::ConsumeInput(int64_t count) noexcept {
     const size_t n = std::min(size_t(count), fInputEnd - fInputStart);
@@ -134,13 +222,12 @@ void TTCPConnection::WriteFile(QFile& file, int64_t count) {
     }
 }
 
-TTCPConnection::TWaitResult TTCPConnection::WaitReadable(int socket, int32_t timeout,
-                                                         std::chrono::steady_clock::time_point deadline) {
+TTCPConnection::TWaitResult TTCPConnection::WaitReadable(int socket, TDeadline deadline) {
     for (;;) {
         pollfd requests[2] = {{socket, POLLIN, 0}, {fWake ? fWake->Handle() : -1, POLLIN, 0}};
-        const int ready = ::poll(requests, fWake ? 2 : 1, PollWait(timeout, deadline));
+        const int ready = ::poll(requests, fWake ? 2 : 1, PollWait(deadline));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) RaiseSocketError(boost::system::error_code(errno, boost::system::system_category()));
+        if (ready < 0) RaiseErrno();
         if (ready == 0) return TWaitResult::Timeout;
         if (fWake && (requests[1].revents & POLLIN) && fWake->Take()) return TWaitResult::Woken;
         if (requests[0].revents) return TWaitResult::Ready;
@@ -214,23 +301,29 @@ int64_t TSocketConnection::ReceiveSome(void* buffer, int64_t count, int32_t time
     if (!fSocket.is_open() || fClosed.load(std::memory_order_acquire))
         throw ENotConnected(QString::fromLatin1(SNotConnected));
     if (fPeerClosed) throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    const int socket = fSocket.native_handle();
+    // The read is tried first: on a busy connection the bytes are there, and neither a poll nor a
+    // clock read is needed. The deadline is fixed at the first wait.
+    bool waited = false;
+    TDeadline deadline;
     for (;;) {
-        const TWaitResult wait = WaitReadable(fSocket.native_handle(), timeout, deadline);
-        if (wait == TWaitResult::Woken) {
-            RunWake();
-            continue;
-        }
-        if (wait == TWaitResult::Timeout) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
-        boost::system::error_code ec;
-        const size_t got = fSocket.read_some(boost::asio::buffer(buffer, size_t(count)), ec);
-        if (ec == boost::asio::error::would_block || ec == boost::asio::error::interrupted) continue;
-        if (ec == boost::asio::error::eof) {
+        ssize_t got = 0;
+        switch (RecvNow(socket, buffer, size_t(count), got)) {
+        case TRecvResult::Bytes:
+            return int64_t(got);
+        case TRecvResult::Closed:
             fPeerClosed = true;
             throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
+        case TRecvResult::Empty:
+            break;
         }
-        if (ec) RaiseSocketError(ec);
-        return int64_t(got);
+        if (!waited) {
+            deadline = WaitDeadline(timeout);
+            waited = true;
+        }
+        const TWaitResult wait = WaitReadable(socket, deadline);
+        if (wait == TWaitResult::Woken) RunWake();
+        if (wait == TWaitResult::Timeout) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
     }
 }
 
@@ -282,9 +375,40 @@ std::unique_ptr<TTLSConnection> TTLSConnection::Connect(boost::asio::io_context&
     return connection;
 }
 
+size_t TTLSConnection::TransportRead(void* data, size_t size, boost::system::error_code& ec) {
+    ec = {};
+    for (;;) {
+        if (fClosed.load(std::memory_order_acquire)) {
+            ec = boost::asio::error::not_connected;
+            return 0;
+        }
+        ssize_t got = 0;
+        try {
+            switch (RecvNow(Socket().native_handle(), data, size, got)) {
+            case TRecvResult::Bytes:
+                return size_t(got);
+            case TRecvResult::Closed:
+                ec = boost::asio::error::eof;
+                return 0;
+            case TRecvResult::Empty:
+                break;
+            }
+        } catch (const ESocketError& e) {
+            ec = boost::system::error_code(e.ErrorCode, boost::system::system_category());
+            return 0;
+        }
+        ec = WaitTransport();
+        if (ec) return 0;
+    }
+}
+
 boost::system::error_code TTLSConnection::WaitTransport() {
     if (fClosed.load(std::memory_order_acquire)) return boost::asio::error::not_connected;
-    switch (WaitReadable(Socket().native_handle(), fTimeout, fDeadline)) {
+    if (!fDeadlineSet) {
+        fDeadline = WaitDeadline(fTimeout);
+        fDeadlineSet = true;
+    }
+    switch (WaitReadable(Socket().native_handle(), fDeadline)) {
     case TWaitResult::Ready:
         return {};
     case TWaitResult::Timeout:
@@ -299,7 +423,7 @@ boost::system::error_code TTLSConnection::WaitTransport() {
 
 void TTLSConnection::Handshake(boost::asio::ssl::stream_base::handshake_type type, int32_t timeout) {
     fTimeout = timeout;
-    fDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    fDeadlineSet = false;
     for (;;) {
         boost::system::error_code ec;
         fStream.handshake(type, ec);
@@ -340,7 +464,7 @@ int64_t TTLSConnection::ReceiveSome(void* buffer, int64_t count, int32_t timeout
         throw ENotConnected(QString::fromLatin1(SNotConnected));
     if (fPeerClosed) throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
     fTimeout = timeout;
-    fDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    fDeadlineSet = false;
     for (;;) {
         boost::system::error_code ec;
         const size_t got = fStream.read_some(boost::asio::buffer(buffer, size_t(count)), ec);

@@ -5,10 +5,13 @@
 
 #include "Common.SysUtils.h"
 
+class TStream;
+
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -35,6 +38,9 @@ QV_EXCEPTION(EReadTimeout, ESocketError)
 QV_EXCEPTION(EConnectionClosed, ESocketError)
 // The connection was closed on this side, or never open.
 QV_EXCEPTION(ENotConnected, ESocketError)
+// A frame would take the connection or the server past the memory it may hold for frames that
+// are still arriving; the connection has been closed.
+QV_EXCEPTION(EFrameRefused, ESocketError)
 
 inline constexpr const char* SReadTimedOut = "Read timed out.";
 inline constexpr const char* SConnectionClosedGracefully = "Connection Closed Gracefully.";
@@ -51,11 +57,35 @@ inline constexpr const char* SNotConnected = "Not Connected";
 struct TFrameLimits {
     int32_t MaxMemoryFrame;
     int32_t MaxFrame;
+    // What one message (its object and the attachments kept in memory) may hold in memory, counted
+    // where the connection has a frame budget.
+    int64_t MaxInFlight = 536870912;
 
     // Before a login succeeds a client may send only a login, a logout or a keep-alive: small texts.
-    static constexpr TFrameLimits BeforeLogin() { return {1048576, 1048576}; }
+    static constexpr TFrameLimits BeforeLogin() { return {1048576, 1048576, 4194304}; }
     // A logged-in peer moves documents; only what is kept in memory stays bounded.
-    static constexpr TFrameLimits AfterLogin() { return {268435456, 2147483647}; }
+    static constexpr TFrameLimits AfterLogin() { return {268435456, 2147483647, 536870912}; }
+};
+
+// The memory that the frames of all a server's connections may hold while they arrive. A frame
+// is never allocated at its announced length: its buffer grows with the bytes that came, and each
+// byte kept in memory is taken from the budget until the connection gives its message back.
+class TFrameBudget {
+public:
+    explicit TFrameBudget(int64_t limit) noexcept : fLimit(limit) {}
+    TFrameBudget(const TFrameBudget&) = delete;
+    TFrameBudget& operator=(const TFrameBudget&) = delete;
+
+    int64_t Limit() const noexcept { return fLimit.load(std::memory_order_relaxed); }
+    void SetLimit(int64_t value) noexcept { fLimit.store(value, std::memory_order_relaxed); }
+    int64_t InUse() const noexcept { return fInUse.load(std::memory_order_relaxed); }
+    // False, taking nothing, when the bytes would pass the limit.
+    bool TryTake(int64_t bytes) noexcept;
+    void Give(int64_t bytes) noexcept { fInUse.fetch_sub(bytes, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int64_t> fLimit;
+    std::atomic<int64_t> fInUse{0};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -108,6 +138,23 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
     // A 4-byte signed integer in network byte order.
     int32_t ReadInt32();
+    // Appends the next length bytes to the stream as they arrive. The whole frame must come within
+    // the read time-out plus the time its length takes at MinFrameRate, counted from the first
+    // wait, so that a peer trickling bytes cannot hold the connection for ever. Bytes kept in a
+    // memory stream are taken from the frame budget; past it, or past FrameLimits().MaxInFlight,
+    // the frame is refused with a log line, the connection closed and EFrameRefused raised.
+    void ReadFrame(TStream& target, int64_t length);
+
+    // The server-wide budget that the frames kept in memory are taken from; nullptr (the default)
+    // counts nothing.
+    void SetFrameBudget(TFrameBudget* budget) noexcept { fBudget = budget; }
+    // Bytes of received messages this connection holds from its budget.
+    int64_t InFlight() const noexcept { return fInFlight; }
+    // Gives the held bytes back: the messages they were read for are gone.
+    void ReleaseInFlight() noexcept;
+    // The slowest rate, in bytes per second, at which a frame's bytes may come.
+    int64_t MinFrameRate() const noexcept { return fMinFrameRate; }
+    void SetMinFrameRate(int64_t value) noexcept { fMinFrameRate = std::max<int64_t>(value, 1); }
 
     // The bytes received but not read yet.
     const char* InputData() const noexcept { return fInput.data() + fInputStart; }
@@ -151,18 +198,31 @@ protected:
     virtual int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) = 0;
     virtual void SendAll(const TIOBuffer* buffers, int32_t count) = 0;
 
+    using TDeadline = std::chrono::steady_clock::time_point;
     // What a read's wait for the socket ended with.
     enum class TWaitResult { Ready, Timeout, Woken };
-    // Waits until the socket has bytes, the deadline passes (none when timeout is 0 or less) or
-    // the wake event comes. After Woken the caller runs RunWake once it may write.
-    TWaitResult WaitReadable(int socket, int32_t timeout, std::chrono::steady_clock::time_point deadline);
+    // When a read that must wait now gives up: after timeout milliseconds (none when 0 or less),
+    // or earlier at the deadline of the frame being read. Reads the clock; only a read that found
+    // no bytes asks, so a request whose bytes are there costs no clock read.
+    TDeadline WaitDeadline(int32_t timeout);
+    // Waits until the socket has bytes, the deadline passes (TDeadline::max() waits without limit)
+    // or the wake event comes. After Woken the caller runs RunWake once it may write.
+    TWaitResult WaitReadable(int socket, TDeadline deadline);
     void RunWake() {
         if (fOnWake) fOnWake();
     }
 
 private:
+    void TakeFromBudget(int64_t bytes);
+
     TConnectionWake* fWake = nullptr;
     std::function<void()> fOnWake;
+    TFrameBudget* fBudget = nullptr;
+    int64_t fInFlight = 0;
+    int64_t fMinFrameRate = 65536;
+    // While a frame is read: its allowance in milliseconds, and its deadline once a read waited.
+    int64_t fFrameWindow = 0;
+    TDeadline fFrameDeadline{};
     std::vector<char> fInput;
     size_t fInputStart = 0;
     size_t fInputEnd = 0;
@@ -266,11 +326,14 @@ private:
     const boost::asio::ip::tcp::socket& Socket() const noexcept {
         return const_cast<TTLSConnection*>(this)->fStream.next_layer().Socket();
     }
+    // The transport's read: what is there without waiting, else the wait, then the read.
+    size_t TransportRead(void* data, size_t size, boost::system::error_code& ec);
     // The transport's wait: the error that ends its read, or none when bytes are there.
     boost::system::error_code WaitTransport();
 
     boost::asio::ssl::stream<TTLSTransport> fStream;
-    std::chrono::steady_clock::time_point fDeadline;
+    TDeadline fDeadline;
+    bool fDeadlineSet = false;
     int32_t fTimeout = 0;
     bool fPeerClosed = false;
     std::atomic<bool> fClosed{false};
@@ -279,7 +342,11 @@ private:
 
 template <class MutableBuffers>
 size_t TTLSTransport::read_some(const MutableBuffers& buffers, boost::system::error_code& ec) {
-    ec = fOwner->WaitTransport();
-    if (ec) return 0;
-    return fSocket.read_some(buffers, ec);
+    for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
+         ++it) {
+        const boost::asio::mutable_buffer buffer(*it);
+        if (buffer.size() > 0) return fOwner->TransportRead(buffer.data(), buffer.size(), ec);
+    }
+    ec = {};
+    return 0;
 }

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <deque>
 #include <iostream>
+#include <shared_mutex>
 
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
@@ -58,7 +59,6 @@ constexpr int32_t OpeningTimeout = 60000;
 constexpr int32_t SocketRequestTimeout = 30000;
 constexpr int32_t HTTPRequestTimeout = 60000;
 constexpr int32_t UnknownProtocolDelay = 5000;
-constexpr int32_t HTTPSweepInterval = 60000;
 constexpr int32_t StopPollInterval = 50;
 
 // Limits of what an HTTP request may bring before its body: the request line, one header line,
@@ -117,22 +117,6 @@ private:
     TSocketServerConnection* fRecord;
 };
 
-struct TListLock {
-    TListLock(const TThreadListLock& list, bool read) : fList(list), fRead(read) { fList.Lock(fRead); }
-    ~TListLock() { fList.Unlock(fRead); }
-    TListLock(const TListLock&) = delete;
-    TListLock& operator=(const TListLock&) = delete;
-
-private:
-    const TThreadListLock& fList;
-    bool fRead;
-};
-
-uint64_t TickCount() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 // ---------------------------------------------------------------------------------------------
 // The HTTP parser: Beast reads the request line, the header lines and chunked bodies; the fields
@@ -259,7 +243,7 @@ bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& 
 
 TSocketServer::TSocketServer(TSocketServerConnectionClass AConnectionClass)
     : fConnections(std::make_unique<TSocketServerConnections>(this, AConnectionClass)),
-      fConnectionClass(AConnectionClass) {
+      fConnectionClass(AConnectionClass), fFrameBudget(std::make_unique<TFrameBudget>(int64_t(1) << 30)) {
     if (LogSettings().fConsole)
         for (const TCmdLineSwitch& option : CmdLineSwitches())
             if (option.Name.compare(QLatin1String("mime-trace"), Qt::CaseInsensitive) == 0) {
@@ -276,6 +260,14 @@ TSocketServer::~TSocketServer() {
     } catch (...) {
         // A record that fails to go must not keep the server from going.
     }
+}
+
+int64_t TSocketServer::MaxFramesInFlight() const noexcept {
+    return fFrameBudget->Limit();
+}
+
+void TSocketServer::SetMaxFramesInFlight(int64_t value) noexcept {
+    fFrameBudget->SetLimit(value);
 }
 
 void TSocketServer::RaiseWhileRunning(const char* message) const {
@@ -391,6 +383,7 @@ void TSocketServer::Activate() {
     }
     for (const auto& listener : fListeners)
         listener->Thread = std::thread([this, l = listener.get()] { AcceptLoop(l); });
+    fSweeper = std::thread([this] { SweepLoop(); });
 }
 
 void TSocketServer::AcceptLoop(TListener* listener) {
@@ -460,6 +453,7 @@ void TSocketServer::Deactivate() {
         }
     }
     fStopSignal.notify_all();
+    if (fSweeper.joinable()) fSweeper.join();
     for (;;) {
         {
             std::lock_guard guard(fContextsLock);
@@ -492,7 +486,7 @@ void TSocketServer::Resume() {
 
 void TSocketServer::StopSequence() {
     {
-        TListLock lock(*fConnections, true);
+        std::shared_lock lock(*fConnections);
         for (TSocketServerConnection* record : fConnections->List())
             if (record) record->SetNotValid();
     }
@@ -527,14 +521,30 @@ void TSocketServer::InterruptibleSleep(int32_t milliseconds) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
+void TSocketServer::SweepLoop() {
+    SetThreadName(QStringLiteral("RecordSweep"));
+    while (!fDeactivating) {
+        InterruptibleSleep(fRecordSweepInterval);
+        if (fDeactivating) return;
+        try {
+            fConnections->Sweep();
+            CleanupInvalidHTMLConnections();
+        } catch (const std::exception& e) {
+            LogException(e, "SocketServer.Sweep");
+        }
+    }
+}
+
 TSocketServerConnectionHold TSocketServer::HoldRecord(TSocketServerConnection* ARecord) {
-    TListLock lock(*fConnections, true);
-    return fConnections->IndexOf(ARecord) >= 0 ? TSocketServerConnectionHold(ARecord)
-                                               : TSocketServerConnectionHold();
+    std::shared_lock lock(*fConnections);
+    return fConnections->Contains(ARecord) ? TSocketServerConnectionHold(ARecord)
+                                           : TSocketServerConnectionHold();
 }
 
 void TSocketServer::LinkRecord(TServerConnectionContext& context, TSocketServerConnection* record) {
-    TListLock lock(*fConnections, false);
+    // Only this connection's thread links its context, so a link that is already there stays.
+    if (record && context.Record() == record) return;
+    std::lock_guard lock(*fConnections);
     TSocketServerConnection* previous = context.Record();
     if (previous && previous != record) previous->SetScktContext(nullptr);
     if (record)
@@ -544,18 +554,17 @@ void TSocketServer::LinkRecord(TServerConnectionContext& context, TSocketServerC
 }
 
 void TSocketServer::RenewServerConnectionID(TSocketServerConnection* record) {
-    TListLock lock(*fConnections, false);
+    std::lock_guard lock(*fConnections);
     int64_t id = 0;
     do
         id = TSocketServerConnection::NewServerConnectionID();
-    while (fConnections->Find(
-        [id](TSocketServerConnection* other) { return other && other->GetServerConnectionID() == id; }));
+    while (fConnections->HasServerConnectionID(id));
     record->SetServerConnectionID(id);
 }
 
 QString TSocketServer::GetAllOtherGranteeSessionLogins(TSocketServerConnection* ARecord) {
     QString text;
-    TListLock lock(*fConnections, true);
+    std::shared_lock lock(*fConnections);
     for (TSocketServerConnection* record : fConnections->List()) {
         if (!record || record == ARecord) continue;
         const QString computer = record->GetComputer();
@@ -567,8 +576,8 @@ QString TSocketServer::GetAllOtherGranteeSessionLogins(TSocketServerConnection* 
 }
 
 bool TSocketServer::QueueServerMessage(TSocketServerConnection* ARecord, const QByteArray& text) {
-    TListLock lock(*fConnections, true);
-    if (!ARecord || fConnections->IndexOf(ARecord) < 0 || ARecord->GetIsHTTP()) return false;
+    std::shared_lock lock(*fConnections);
+    if (!fConnections->Contains(ARecord) || ARecord->GetIsHTTP()) return false;
     auto* context = static_cast<TServerConnectionContext*>(ARecord->ScktContext());
     if (!context) return false;
     {
@@ -655,7 +664,7 @@ void TSocketServer::OnExecute(TServerConnectionContext& context) {
 }
 
 void TSocketServer::OnDisconnect(TServerConnectionContext& context) {
-    TListLock lock(*fConnections, false);
+    std::lock_guard lock(*fConnections);
     TSocketServerConnection* record = context.Record();
     if (!record) return;
     context.SetRecord(nullptr);
@@ -677,6 +686,7 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         SetThreadName(u'A' + peer);
         Log()->LogInfo(Format("[%s] HANDSHAKE SOCKET", peer));
         connection.SetFrameLimits(TFrameLimits::BeforeLogin());
+        connection.SetFrameBudget(fFrameBudget.get());
         TConnectionInfo info;
         ReadConnectionInfo(connection, info);
         TSocketServerConnectionHold hold;
@@ -687,12 +697,8 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         }
         bool takeOverID = info.serverConnectionID != 0;
         if (!hold) {
-            hold = HoldRecord(fConnections->Add(info.app));
-            if (takeOverID && fConnections->Find([&](TSocketServerConnection* other) {
-                    return other && other != hold.get() &&
-                           other->GetServerConnectionID() == info.serverConnectionID;
-                }))
-                takeOverID = false;
+            hold = HoldRecord(fConnections->Add(info.app, peer));
+            if (takeOverID && fConnections->HasServerConnectionID(info.serverConnectionID)) takeOverID = false;
         }
         if (!hold) return;
         TSocketServerConnection* record = hold.get();
@@ -733,36 +739,39 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
 void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
     TTCPConnection& connection = *context.Conn;
     FlushServerMessages(context);
+    // The previous round's messages are gone: what they held of the frame budget comes back.
+    connection.ReleaseInFlight();
     TSocketRequest request(&connection);
     TSocketResponse response(&connection);
-    {
-        TSocketServerConnectionHold current = fConnections->HoldContextRecord(context);
-        connection.SetFrameLimits(current && current->IsAuthenticated() ? TFrameLimits::AfterLogin()
-                                                                        : TFrameLimits::BeforeLogin());
-    }
+    // Only this thread links the context to a record; a record the list lets go of meanwhile
+    // clears the link, which the checks below see.
+    TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
+    connection.SetFrameLimits(hold && hold->IsAuthenticated() ? TFrameLimits::AfterLogin()
+                                                              : TFrameLimits::BeforeLogin());
     for (;;) {
         try {
             request.Receive(SocketRequestTimeout);
             break;
         } catch (const EReadTimeout&) {
             if (!connection.Connected()) return;
-            TSocketServerConnectionHold current = fConnections->HoldContextRecord(context);
-            if (!current || !current->IsValid()) {
+            if (!hold || context.Record() != hold.get() || !hold->IsValid()) {
                 connection.Disconnect(false);
                 return;
             }
         }
     }
-    TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
-    if (!hold)
+    if (!hold || context.Record() != hold.get())
         throw EServerError(ClassName(), QStringLiteral("Process Request"), 0, esError,
                            QStringLiteral("Invalid request! Login object is missing."));
     TSocketServerConnection* record = hold.get();
     bool validAfter = true;
     {
         TRecordLock lock(record);
+        // The one clock reading of the request: its arrival, the record's expiry and the answer's
+        // server time.
+        const TDateTime now = fConnections->Now();
         record->IncBytesReceived(request.GetSize());
-        if (!record->IsValid()) {
+        if (!record->IsValidAt(now)) {
             connection.Disconnect(false);
             return;
         }
@@ -774,9 +783,10 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
                                "%d is not expexted!"),
                 request.CID());
         }
+        record->BeginRequest(now);
         record->ProcessRequest(&request, &response);
-        validAfter = record->IsValid();
-        response.SetServerTime();
+        validAfter = record->IsValidAt(now);
+        response.SetTime(now);
         response.SetTID(request.TID());
         response.SetCID(record->GetClientConnectionID());
         response.SetSID(record->GetServerConnectionID());
@@ -802,15 +812,10 @@ QString TSocketServer::RemoteAddress(const THTTPRequest& request, const QString&
     return hops.isEmpty() ? peer : hops.first().trimmed();
 }
 
-void TSocketServer::CleanupInvalidHTMLConnections(TServerConnectionContext& current) {
-    const uint64_t now = TickCount();
-    uint64_t last = fLastHTTPSweep.load();
-    if (last != 0 && now - last < uint64_t(HTTPSweepInterval)) return;
-    if (!fLastHTTPSweep.compare_exchange_strong(last, now)) return;
-    TListLock records(*fConnections, true);
+void TSocketServer::CleanupInvalidHTMLConnections() {
+    std::shared_lock records(*fConnections);
     std::lock_guard guard(fContextsLock);
     for (const auto& context : fContexts) {
-        if (context.get() == &current) continue;
         TSocketServerConnection* record = context->Record();
         if (record && record->GetIsHTTP() && !record->IsValid()) context->Conn->Abort();
     }
@@ -820,7 +825,16 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
                                                                    THTTPRequest& request,
                                                                    const QString& remoteIP) {
     TSocketServerConnectionHold hold;
+    // The record this keep-alive connection already serves: a client that sends its cookie back
+    // finds it without a lookup, and one that never does keeps it rather than a login per request.
+    TSocketServerConnectionHold linked = fConnections->HoldContextRecord(context);
+    if (linked && (!linked->GetIsHTTP() || !linked->IsValid())) linked.Reset();
     const auto lookup = [&](int64_t id) {
+        if (linked && linked->GetServerConnectionID() == id) {
+            linked->SetLastRequestAt(fConnections->Now());
+            hold = std::move(linked);
+            return true;
+        }
         fConnections->GetByServerConnectionID(id, &hold);
         // A socket client's record does not serve HTTP.
         if (hold && !hold->GetIsHTTP()) hold.Reset();
@@ -836,10 +850,11 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         if (lookup(id)) break;
     }
     if (!hold && !hasCookie && request.SID() != 0) lookup(request.SID());
+    if (!hold && !hasCookie && request.SID() == 0 && linked) hold = std::move(linked);
     if (!hold) {
         // A new record always starts with a fresh random id: a client must not choose the id that
         // another client will later be logged in under.
-        hold = HoldRecord(fConnections->Add(QStringLiteral("web")));
+        hold = HoldRecord(fConnections->Add(QStringLiteral("web"), remoteIP));
         if (!hold) return hold;
         hold->SetIsHTTP(true);
         hold->SetComputer(QStringLiteral("Web"));
@@ -897,7 +912,6 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
             }
         }
     if (!connection.Connected()) return;
-    CleanupInvalidHTMLConnections(context);
 
     THTTPRequest request(&connection);
     THTTPResponse response(&connection, &request, &fMimeTable);

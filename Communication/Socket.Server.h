@@ -48,6 +48,7 @@ void ParseBasicAuthentication(const QString& credentials, QString& user, QString
 bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& user, QString& password);
 
 class TServerConnectionContext;
+class TFrameBudget;
 
 class TSocketServer {
 public:
@@ -87,6 +88,18 @@ public:
         fConnections->SetIdleConnectionTimeout(minutes);
     }
     TSocketServerConnections& Connections() noexcept { return *fConnections; }
+    // The most records one peer address may hold (0: no cap); over it, the peer's oldest record
+    // that is not logged in goes.
+    int32_t MaxRecordsPerPeer() const noexcept { return fConnections->MaxRecordsPerPeer(); }
+    void SetMaxRecordsPerPeer(int32_t value) noexcept { fConnections->SetMaxRecordsPerPeer(value); }
+    // Milliseconds between two sweeps of the expired records; read when the server starts.
+    int32_t RecordSweepInterval() const noexcept { return fRecordSweepInterval; }
+    void SetRecordSweepInterval(int32_t value) noexcept { fRecordSweepInterval = std::max(value, 10); }
+    // The bytes that the frames of all socket connections may hold in memory while they arrive;
+    // a frame past it is refused and its connection closed.
+    int64_t MaxFramesInFlight() const noexcept;
+    void SetMaxFramesInFlight(int64_t value) noexcept;
+    const TFrameBudget& FrameBudget() const noexcept { return *fFrameBudget; }
     const TMimeTable& MimeTable() const noexcept { return fMimeTable; }
 
     // Certificate files (relative paths are taken from the program folder) and the key's password;
@@ -144,7 +157,8 @@ protected:
     // the request's user when needed; empty when the login fails.
     TSocketServerConnectionHold GetConnectionFromCookie(TServerConnectionContext& context,
                                                         THTTPRequest& request, const QString& remoteIP);
-    void CleanupInvalidHTMLConnections(TServerConnectionContext& current);
+    // Closes the HTTP connections whose record has expired or gone.
+    void CleanupInvalidHTMLConnections();
     void FlushServerMessages(TServerConnectionContext& context);
 
 private:
@@ -159,6 +173,8 @@ private:
     void RaiseWhileRunning(const char* message) const;
     // Waits up to the time unless the server deactivates first.
     void InterruptibleSleep(int32_t milliseconds);
+    // The timer that expires records.
+    void SweepLoop();
     void LinkRecord(TServerConnectionContext& context, TSocketServerConnection* record);
     QString RemoteAddress(const THTTPRequest& request, const QString& peer) const;
     void RenewServerConnectionID(TSocketServerConnection* record);
@@ -176,7 +192,9 @@ private:
     QString fCert;
     QString fCertPassword;
     int32_t fAuthTokenTimeout = 60;
-    std::atomic<uint64_t> fLastHTTPSweep{0};
+    int32_t fRecordSweepInterval = 10000;
+    std::thread fSweeper;
+    std::unique_ptr<TFrameBudget> fFrameBudget;
     QStringList fTrustedProxies{QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
     int64_t fMaxRequestBodySize = 268435456;
 
@@ -185,7 +203,8 @@ private:
     std::vector<std::unique_ptr<TListener>> fListeners;
     uint16_t fBoundSocketPort = 0;
 
-    // The live connections; the lock is taken after the record list's lock, never before it.
+    // The live connections. Lock order: a record, the record list, this lock, then a connection's
+    // PushLock; never the other way.
     std::mutex fContextsLock;
     std::list<std::shared_ptr<TServerConnectionContext>> fContexts;
     std::vector<std::thread> fFinishedThreads;

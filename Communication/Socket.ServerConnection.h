@@ -252,7 +252,7 @@ public:
     void SetIdleConnectionTimeout(int64_t minutes) noexcept {
         fIdleConnectionTimeout.store(minutes, std::memory_order_relaxed);
     }
-    // The most records one peer address may hold; 0 for no cap.
+    // The most records one peer address may hold (256 unless set); 0 for no cap.
     int32_t MaxRecordsPerPeer() const noexcept { return fMaxRecordsPerPeer.load(std::memory_order_relaxed); }
     void SetMaxRecordsPerPeer(int32_t value) noexcept {
         fMaxRecordsPerPeer.store(std::max(value, 0), std::memory_order_relaxed);
@@ -273,7 +273,7 @@ private:
     TSocketServer* fSocketServer;
     TSocketServerConnectionClass fConnectionClass;
     std::atomic<int64_t> fIdleConnectionTimeout{15};
-    std::atomic<int32_t> fMaxRecordsPerPeer{0};
+    std::atomic<int32_t> fMaxRecordsPerPeer{256};
     TClock fClock;
     std::unordered_set<const TSocketServerConnection*> fMembers;
     std::unordered_multimap<int64_t, TSocketServerConnection*> fByID;

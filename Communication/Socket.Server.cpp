@@ -647,10 +647,14 @@ void TSocketServer::OnExecute(TServerConnectionContext& context) {
     TTCPConnection& connection = *context.Conn;
     if (!connection.Connected()) return;
     try {
-        TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
-        if (!hold)
+        // The record is not held while the round waits for its request.
+        const auto kind = [&] {
+            TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
+            return !hold ? 0 : hold->GetIsHTTP() ? 1 : 2;
+        }();
+        if (kind == 0)
             Opening(context);
-        else if (hold->GetIsHTTP())
+        else if (kind == 1)
             OnExecuteHTTP(context, false);
         else
             SocketRequestRound(context);
@@ -697,7 +701,7 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         }
         bool takeOverID = info.serverConnectionID != 0;
         if (!hold) {
-            hold = HoldRecord(fConnections->Add(info.app, peer));
+            fConnections->Add(info.app, peer, &hold);
             if (takeOverID && fConnections->HasServerConnectionID(info.serverConnectionID)) takeOverID = false;
         }
         if (!hold) return;
@@ -743,24 +747,27 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
     connection.ReleaseInFlight();
     TSocketRequest request(&connection);
     TSocketResponse response(&connection);
-    // Only this thread links the context to a record; a record the list lets go of meanwhile
-    // clears the link, which the checks below see.
-    TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
-    connection.SetFrameLimits(hold && hold->IsAuthenticated() ? TFrameLimits::AfterLogin()
-                                                              : TFrameLimits::BeforeLogin());
+    {
+        TSocketServerConnectionHold current = fConnections->HoldContextRecord(context);
+        connection.SetFrameLimits(current && current->IsAuthenticated() ? TFrameLimits::AfterLogin()
+                                                                        : TFrameLimits::BeforeLogin());
+    }
+    // No hold while the connection waits: an idle record is not one a thread serves.
     for (;;) {
         try {
             request.Receive(SocketRequestTimeout);
             break;
         } catch (const EReadTimeout&) {
             if (!connection.Connected()) return;
-            if (!hold || context.Record() != hold.get() || !hold->IsValid()) {
+            TSocketServerConnectionHold current = fConnections->HoldContextRecord(context);
+            if (!current || !current->IsValid()) {
                 connection.Disconnect(false);
                 return;
             }
         }
     }
-    if (!hold || context.Record() != hold.get())
+    TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
+    if (!hold)
         throw EServerError(ClassName(), QStringLiteral("Process Request"), 0, esError,
                            QStringLiteral("Invalid request! Login object is missing."));
     TSocketServerConnection* record = hold.get();
@@ -854,8 +861,7 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
     if (!hold) {
         // A new record always starts with a fresh random id: a client must not choose the id that
         // another client will later be logged in under.
-        hold = HoldRecord(fConnections->Add(QStringLiteral("web"), remoteIP));
-        if (!hold) return hold;
+        fConnections->Add(QStringLiteral("web"), remoteIP, &hold);
         hold->SetIsHTTP(true);
         hold->SetComputer(QStringLiteral("Web"));
         hold->SetIPAddress(remoteIP);

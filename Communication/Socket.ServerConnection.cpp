@@ -212,8 +212,9 @@ void TSocketServerConnections::MakeRoomForPeer(const QString& APeer, int32_t cap
     std::vector<TSocketServerConnection*>& records = peer->second;
     while (int32_t(records.size()) >= cap) {
         // The peer's records are in creation order: the first one not logged in is the oldest.
-        const auto victim = std::find_if(records.begin(), records.end(),
-                                         [](TSocketServerConnection* record) { return !record->IsAuthenticated(); });
+        const auto victim = std::find_if(records.begin(), records.end(), [](TSocketServerConnection* record) {
+            return !record->Held() && !record->IsAuthenticated();
+        });
         if (victim == records.end()) return;
         Log()->LogInfo(Format("[%s] The peer holds %d records, the most allowed: its oldest record that is not "
                               "logged in is let go",
@@ -225,7 +226,8 @@ void TSocketServerConnections::MakeRoomForPeer(const QString& APeer, int32_t cap
     }
 }
 
-TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicationType, const QString& APeer) {
+TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicationType, const QString& APeer,
+                                                       TSocketServerConnectionHold* hold) {
     std::unique_ptr<TSocketServerConnection> record(fConnectionClass(this));
     record->SetApplicationType(AApplicationType);
     record->fPeerKey = APeer;
@@ -236,6 +238,7 @@ TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicati
         record->fServerConnectionID.store(TSocketServerConnection::NewServerConnectionID(),
                                           std::memory_order_relaxed);
     TThreadObjectList::Add(record.get());
+    if (hold) *hold = TSocketServerConnectionHold(record.get());
     return record.release();
 }
 

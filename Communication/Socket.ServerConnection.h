@@ -179,6 +179,7 @@ private:
         field = value;
     }
     void Hold() noexcept { fHolds.fetch_add(1, std::memory_order_acq_rel); }
+    bool Held() const noexcept { return (fHolds.load(std::memory_order_acquire) & 0x7FFFFFFFu) != 0; }
     void Unhold() noexcept;
     // The list lets go: detached now, freed now or with the last hold.
     void ReleaseFromList() noexcept;
@@ -225,10 +226,12 @@ public:
     TSocketServerConnections(TSocketServer* ASocketServer, TSocketServerConnectionClass AConnectionClass);
     ~TSocketServerConnections() override;
 
-    // Appends a new record of the server's class with the application type. With a peer address
-    // and a cap set, a peer that already holds MaxRecordsPerPeer records loses its oldest record
-    // that is not logged in first (with a log line).
-    TSocketServerConnection* Add(const QString& AApplicationType, const QString& APeer = QString());
+    // Appends a new record of the server's class with the application type; with hold, the record
+    // is also held (taken under the list's lock). With a peer address and a cap set, a peer that
+    // already holds MaxRecordsPerPeer records first loses its oldest record that is not logged in
+    // and not held by a thread that serves it (with a log line).
+    TSocketServerConnection* Add(const QString& AApplicationType, const QString& APeer = QString(),
+                                 TSocketServerConnectionHold* hold = nullptr);
     // Deletes every record that is no longer valid, at one reading of the clock; the count
     // deleted. The socket server calls it on a timer.
     int32_t Sweep();

@@ -52,6 +52,9 @@ struct TBenchServer {
         TDispatchStandIn::AddUser(QString(), QString());
         Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TYRSocketServerConnection>);
         Server->SetPort(0);
+        // Every client comes from one address, and each run of a benchmark leaves its logged-in
+        // records behind for reconnection: the per-peer cap would let newcomers push each other out.
+        Server->SetMaxRecordsPerPeer(0);
         Server->Start();
     }
     uint16_t Port() const { return Server->BoundSocketPort(); }

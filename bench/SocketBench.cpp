@@ -40,6 +40,9 @@ struct TBenchServer {
         TDispatchStandIn::AddUser(QStringLiteral("bench"), QStringLiteral("bench"));
         Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TYRSocketServerConnection>);
         Server->SetPort(0);
+        // Every client comes from one address, and each run of a benchmark leaves its logged-in
+        // records behind for reconnection: the per-peer cap would let newcomers push each other out.
+        Server->SetMaxRecordsPerPeer(0);
         Server->Start();
     }
 };

@@ -302,8 +302,27 @@ int64_t TSocketConnection::ReceiveSome(void* buffer, int64_t count, int32_t time
         throw ENotConnected(QString::fromLatin1(SNotConnected));
     if (fPeerClosed) throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
     const int socket = fSocket.native_handle();
-    // The read is tried first: on a busy connection the bytes are there, and neither a poll nor a
-    // clock read is needed. The deadline is fixed at the first wait.
+    if (PlainWait()) {
+        // One system call: the kernel waits with the time-out itself.
+        if (timeout != fKernelTimeout) {
+            const timeval limit{timeout > 0 ? timeout / 1000 : 0, timeout > 0 ? (timeout % 1000) * 1000 : 0};
+            if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) RaiseErrno();
+            fKernelTimeout = timeout;
+        }
+        for (;;) {
+            const ssize_t got = ::recv(socket, buffer, size_t(count), 0);
+            if (got > 0) return int64_t(got);
+            if (got == 0) {
+                fPeerClosed = true;
+                throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
+            RaiseErrno();
+        }
+    }
+    // Otherwise the read is tried first: on a busy connection the bytes are there, and neither a
+    // poll nor a clock read is needed. The deadline is fixed at the first wait.
     bool waited = false;
     TDeadline deadline;
     for (;;) {

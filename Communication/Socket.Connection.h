@@ -211,6 +211,9 @@ protected:
     void RunWake() {
         if (fOnWake) fOnWake();
     }
+    // Whether a read may simply block in the kernel with its time-out: nothing but bytes can end
+    // its wait (no wake event) and no frame deadline runs.
+    bool PlainWait() const noexcept { return fWake == nullptr && fFrameWindow == 0; }
 
 private:
     void TakeFromBudget(int64_t bytes);
@@ -259,6 +262,8 @@ private:
     boost::asio::ip::tcp::socket fSocket;
     bool fPeerClosed = false;
     std::atomic<bool> fClosed{false};
+    // The receive time-out the socket has now (SO_RCVTIMEO), -1 before the first blocking read.
+    int32_t fKernelTimeout = -1;
 };
 
 // ---------------------------------------------------------------------------------------------

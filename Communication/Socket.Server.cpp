@@ -725,6 +725,9 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
     if (StartsWithAny(first, HTTPMethodPrefixes, std::size(HTTPMethodPrefixes))) {
         SetThreadName(u'W' + peer);
         Log()->LogInfo(Format("[%s] HANDSHAKE HTTP: %s", peer, QString::fromLatin1(first)));
+        // Server messages go to socket clients only: HTTP reads need no wake and block in the
+        // kernel.
+        connection.SetWake(nullptr, {});
         OnExecuteHTTP(context, true);
         return;
     }

@@ -224,14 +224,20 @@ void TTCPConnection::WriteFile(QFile& file, int64_t count) {
 
 TTCPConnection::TWaitResult TTCPConnection::WaitReadable(int socket, TDeadline deadline) {
     for (;;) {
-        pollfd requests[2] = {{socket, POLLIN, 0}, {fWake ? fWake->Handle() : -1, POLLIN, 0}};
-        const int ready = ::poll(requests, fWake ? 2 : 1, PollWait(deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) RaiseErrno();
-        if (ready == 0) return TWaitResult::Timeout;
-        if (fWake && (requests[1].revents & POLLIN) && fWake->Take()) return TWaitResult::Woken;
-        if (requests[0].revents) return TWaitResult::Ready;
+        const TWaitResult result = WaitReadableFor(socket, PollWait(deadline));
+        if (result != TWaitResult::Again) return result;
     }
+}
+
+TTCPConnection::TWaitResult TTCPConnection::WaitReadableFor(int socket, int milliseconds) {
+    pollfd requests[2] = {{socket, POLLIN, 0}, {fWake ? fWake->Handle() : -1, POLLIN, 0}};
+    const int ready = ::poll(requests, fWake ? 2 : 1, milliseconds);
+    if (ready < 0 && errno == EINTR) return TWaitResult::Again;
+    if (ready < 0) RaiseErrno();
+    if (ready == 0) return TWaitResult::Timeout;
+    if (fWake && (requests[1].revents & POLLIN) && fWake->Take()) return TWaitResult::Woken;
+    if (requests[0].revents) return TWaitResult::Ready;
+    return TWaitResult::Again;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,28 +327,49 @@ int64_t TSocketConnection::ReceiveSome(void* buffer, int64_t count, int32_t time
             RaiseErrno();
         }
     }
-    // Otherwise the read is tried first: on a busy connection the bytes are there, and neither a
-    // poll nor a clock read is needed. The deadline is fixed at the first wait.
-    bool waited = false;
+    // Otherwise a poll waits for the socket and the wake event. While bytes keep coming the read is
+    // tried first, and neither a poll nor a clock read is needed. The first wait takes the
+    // time-out as it stands; the clock is read only for a frame's deadline or after a wake.
+    bool tryRead = fReadFirst;
+    bool haveDeadline = false;
     TDeadline deadline;
     for (;;) {
-        ssize_t got = 0;
-        switch (RecvNow(socket, buffer, size_t(count), got)) {
-        case TRecvResult::Bytes:
-            return int64_t(got);
-        case TRecvResult::Closed:
-            fPeerClosed = true;
-            throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
-        case TRecvResult::Empty:
+        if (tryRead) {
+            ssize_t got = 0;
+            switch (RecvNow(socket, buffer, size_t(count), got)) {
+            case TRecvResult::Bytes:
+                fReadFirst = got == count;
+                return int64_t(got);
+            case TRecvResult::Closed:
+                fPeerClosed = true;
+                throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
+            case TRecvResult::Empty:
+                break;
+            }
+        }
+        if (!haveDeadline && !PlainDeadline()) {
+            deadline = WaitDeadline(timeout);
+            haveDeadline = true;
+        }
+        const int wait = haveDeadline ? PollWait(deadline) : timeout > 0 ? int(timeout) : -1;
+        switch (WaitReadableFor(socket, wait)) {
+        case TWaitResult::Timeout:
+            throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
+        case TWaitResult::Ready:
+            tryRead = true;
+            continue;
+        case TWaitResult::Woken:
+            RunWake();
+            break;
+        case TWaitResult::Again:
             break;
         }
-        if (!waited) {
+        // The time-out goes on from here.
+        if (!haveDeadline) {
             deadline = WaitDeadline(timeout);
-            waited = true;
+            haveDeadline = true;
         }
-        const TWaitResult wait = WaitReadable(socket, deadline);
-        if (wait == TWaitResult::Woken) RunWake();
-        if (wait == TWaitResult::Timeout) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
+        tryRead = false;
     }
 }
 
@@ -429,6 +456,7 @@ boost::system::error_code TTLSConnection::WaitTransport() {
     }
     switch (WaitReadable(Socket().native_handle(), fDeadline)) {
     case TWaitResult::Ready:
+    case TWaitResult::Again: // never returned by the wait with a deadline
         return {};
     case TWaitResult::Timeout:
         return boost::asio::error::timed_out;

@@ -200,7 +200,7 @@ protected:
 
     using TDeadline = std::chrono::steady_clock::time_point;
     // What a read's wait for the socket ended with.
-    enum class TWaitResult { Ready, Timeout, Woken };
+    enum class TWaitResult { Ready, Timeout, Woken, Again };
     // When a read that must wait now gives up: after timeout milliseconds (none when 0 or less),
     // or earlier at the deadline of the frame being read. Reads the clock; only a read that found
     // no bytes asks, so a request whose bytes are there costs no clock read.
@@ -208,12 +208,16 @@ protected:
     // Waits until the socket has bytes, the deadline passes (TDeadline::max() waits without limit)
     // or the wake event comes. After Woken the caller runs RunWake once it may write.
     TWaitResult WaitReadable(int socket, TDeadline deadline);
+    // One wait of at most milliseconds (-1: without limit); Again when it ended for nothing.
+    TWaitResult WaitReadableFor(int socket, int milliseconds);
     void RunWake() {
         if (fOnWake) fOnWake();
     }
     // Whether a read may simply block in the kernel with its time-out: nothing but bytes can end
     // its wait (no wake event) and no frame deadline runs.
     bool PlainWait() const noexcept { return fWake == nullptr && fFrameWindow == 0; }
+    // Whether no frame deadline runs, so that a first wait may take the time-out as it stands.
+    bool PlainDeadline() const noexcept { return fFrameWindow == 0; }
 
 private:
     void TakeFromBudget(int64_t bytes);
@@ -264,6 +268,10 @@ private:
     std::atomic<bool> fClosed{false};
     // The receive time-out the socket has now (SO_RCVTIMEO), -1 before the first blocking read.
     int32_t fKernelTimeout = -1;
+    // Whether a read tries the socket before it waits: while bytes keep coming (the last read
+    // filled its buffer) they are likely there; after a request and its answer they are not, and
+    // the wait comes first.
+    bool fReadFirst = true;
 };
 
 // ---------------------------------------------------------------------------------------------

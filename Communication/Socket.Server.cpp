@@ -5,7 +5,7 @@
 #include "Common.Log.h"
 #include "Common.Serialization.h"
 #include "Common.Utils.h"
-#include "Socket.Connection.h"
+#include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 
 #include <boost/asio/io_context.hpp>

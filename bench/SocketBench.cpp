@@ -1,7 +1,7 @@
 // Round trips of a minimal socket-protocol request (a keep-alive) over loopback with 1, 8, 64 and
 // 256 connections, each benchmark thread on a connection of its own, beside a bare Asio echo of the
 // same byte count in each direction as the floor.
-#include "Socket.Connection.h"
+#include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.DispatchStandIn.h"
 #include "Socket.Request.h"

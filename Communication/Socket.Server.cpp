@@ -794,6 +794,10 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
                 request.CID());
         }
         record->BeginRequest(now);
+        struct TRequestEnd {
+            TSocketServerConnection* Record;
+            ~TRequestEnd() { Record->EndRequest(); }
+        } requestEnd{record};
         record->ProcessRequest(&request, &response);
         validAfter = record->IsValidAt(now);
         response.SetTime(now);

@@ -66,6 +66,7 @@ void TSocketServerConnection::ProcessRequest(IRequest*, IResponse*) {
 
 bool TSocketServerConnection::IsValid() {
     if (!fValid.load(std::memory_order_relaxed)) return false;
+    if (fInRequest.load(std::memory_order_relaxed)) return IsValidAt(GetLastRequestAt());
     return IsValidAt(fConnections ? fConnections->Now() : NowUTC());
 }
 

@@ -103,11 +103,15 @@ public:
     // Marks the request's arrival (at the time BeginRequest gave, else now); descendants check and
     // dispatch it after calling this.
     virtual void ProcessRequest(IRequest* ARequest, IResponse* AResponse);
-    // The server's one clock reading for the request that follows, under the record's lock.
+    // The server's one clock reading for the request that follows, under the record's lock: until
+    // EndRequest, the request's arrival stands for now, so that the checks of the dispatch read no
+    // clock of their own.
     void BeginRequest(TDateTime now) noexcept {
         SetLastRequestAt(now);
         fRequestStamped = true;
+        fInRequest.store(true, std::memory_order_relaxed);
     }
+    void EndRequest() noexcept { fInRequest.store(false, std::memory_order_relaxed); }
 
     // False once the record has had no request for the idle time-out less 5 seconds, and from
     // SetNotValid on until SetValid.
@@ -192,6 +196,7 @@ private:
     TSocketServerConnections* fConnections;
     std::atomic<TDateTime> fLastRequestAt;
     bool fRequestStamped = false; // under the record's lock
+    std::atomic<bool> fInRequest{false};
     std::atomic<bool> fIsHTTP{false};
     std::atomic<bool> fValid{true};
     QString fOS;

@@ -253,3 +253,21 @@ TEST_F(FrameReader, FramesPastTheBudgetAreRefusedAndClosed) {
         EXPECT_TRUE(ServerTestKit::LogText().contains(QStringLiteral("A frame is refused")));
     }
 }
+
+TEST_F(FrameReader, BytesThatAreThereAreReadWithoutAWait) {
+    // Were the read to wait first, the pending wake would be taken and its handler run before the
+    // bytes: a read that finds its bytes leaves both alone.
+    TSocketPair pair = Loopback.Pair();
+    TConnectionWake wake;
+    int woken = 0;
+    pair.Server->SetWake(&wake, [&] { ++woken; });
+    pair.Client->Write("abcd", 4);
+    ASSERT_TRUE(ServerTestKit::WaitFor([&] { return pair.Server->Socket().available() >= 4; }));
+    wake.Signal();
+    pair.Server->SetReadTimeout(1000);
+    char bytes[4];
+    pair.Server->ReadBuffer(bytes, 4);
+    EXPECT_EQ(QByteArray(bytes, 4), QByteArray("abcd"));
+    EXPECT_EQ(woken, 0);
+    EXPECT_TRUE(wake.Take());
+}

@@ -245,3 +245,19 @@ TEST_F(ServerLoad, FramesPastTheServersBudgetAreRefused) {
     EXPECT_TRUE(WaitFor([&] { return LogText().contains(QStringLiteral("A frame is refused")); }));
     EXPECT_TRUE(WaitFor([&] { return Server->FrameBudget().InUse() == 0; }));
 }
+
+TEST_F(ServerLoad, OneClockReadingPerSocketRequest) {
+    std::atomic<int> readings{0};
+    Server->Connections().SetClock([&] {
+        ++readings;
+        return NowUTC();
+    });
+    TSocketClient client(Plain(SocketPort()), 79);
+    ASSERT_TRUE(client.Login());
+    const int before = readings.load();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(V2Bool(client.Call(TDispatchStandIn::Echo, {{"n", TVariant(i)}})->Value(
+                               QStringLiteral("success"), TVariant(false)),
+                           false));
+    EXPECT_EQ(readings.load() - before, 50);
+}

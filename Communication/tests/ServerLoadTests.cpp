@@ -248,10 +248,13 @@ TEST_F(ServerLoad, FramesPastTheServersBudgetAreRefused) {
 
 TEST_F(ServerLoad, OneClockReadingPerSocketRequest) {
     std::atomic<int> readings{0};
+    // The clock is replaced while no server thread runs.
+    Server->Stop();
     Server->Connections().SetClock([&] {
         ++readings;
         return NowUTC();
     });
+    Server->Start();
     TSocketClient client(Plain(SocketPort()), 79);
     ASSERT_TRUE(client.Login());
     const int before = readings.load();

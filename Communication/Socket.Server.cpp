@@ -714,6 +714,8 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         record->SetOS(info.os);
         record->SetClientConnectionID(info.clientConnectionID);
         LinkRecord(context, record);
+        // A reconnection may continue a login.
+        if (record->IsAuthenticated()) connection.SetFrameLimits(TFrameLimits::AfterLogin());
         if (takeOverID)
             record->SetServerConnectionID(info.serverConnectionID);
         else
@@ -750,11 +752,7 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
     connection.ReleaseInFlight();
     TSocketRequest request(&connection);
     TSocketResponse response(&connection);
-    {
-        TSocketServerConnectionHold current = fConnections->HoldContextRecord(context);
-        connection.SetFrameLimits(current && current->IsAuthenticated() ? TFrameLimits::AfterLogin()
-                                                                        : TFrameLimits::BeforeLogin());
-    }
+    // The frame limits follow the record's login as the previous request (or the opening) left it.
     // No hold while the connection waits: an idle record is not one a thread serves.
     for (;;) {
         try {
@@ -806,6 +804,8 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
         response.SetSID(record->GetServerConnectionID());
         response.Send();
         record->IncBytesSent(response.GetSize());
+        connection.SetFrameLimits(record->IsAuthenticated() ? TFrameLimits::AfterLogin()
+                                                            : TFrameLimits::BeforeLogin());
     }
     if (!validAfter) connection.Disconnect(false);
 }
@@ -845,7 +845,7 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
     if (linked && (!linked->GetIsHTTP() || !linked->IsValid())) linked.Reset();
     const auto lookup = [&](int64_t id) {
         if (linked && linked->GetServerConnectionID() == id) {
-            linked->SetLastRequestAt(fConnections->Now());
+            // Its dispatch marks the request's arrival.
             hold = std::move(linked);
             return true;
         }

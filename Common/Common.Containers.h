@@ -170,6 +170,25 @@ public:
         fWriteThread.store(0, std::memory_order_relaxed);
         fRWLock.unlock();
     }
+    bool TryBeginWrite() {
+        if (IsWriter()) {
+            ++fWriteCount;
+            return true;
+        }
+        if (!fRWLock.try_lock()) return false;
+        fWriteThread.store(CurrentThreadId(), std::memory_order_relaxed);
+        fWriteCount = 1;
+        return true;
+    }
+
+    // The standard lock names, so that std::lock_guard, std::unique_lock and std::shared_lock
+    // take this lock.
+    void lock() { BeginWrite(); }
+    void unlock() { EndWrite(); }
+    bool try_lock() { return TryBeginWrite(); }
+    void lock_shared() { BeginRead(); }
+    void unlock_shared() { EndRead(); }
+    bool try_lock_shared() { return IsWriter() || fRWLock.try_lock_shared(); }
 
 private:
     std::shared_mutex fRWLock;
@@ -615,6 +634,13 @@ public:
     // true takes (or gives back) the read side, false the write side.
     void Lock(bool read) const { read ? fLock.BeginRead() : fLock.BeginWrite(); }
     void Unlock(bool read) const { read ? fLock.EndRead() : fLock.EndWrite(); }
+    // The standard lock names over the same lock, for std::lock_guard and std::shared_lock.
+    void lock() const { fLock.lock(); }
+    void unlock() const { fLock.unlock(); }
+    bool try_lock() const { return fLock.try_lock(); }
+    void lock_shared() const { fLock.lock_shared(); }
+    void unlock_shared() const { fLock.unlock_shared(); }
+    bool try_lock_shared() const { return fLock.try_lock_shared(); }
 
 protected:
     template <class F> auto Reading(const F& f) const {

@@ -1,8 +1,7 @@
 #include "Socket.Connection.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ssl/error.hpp>
-#include <boost/asio/write.hpp>
+#include "Common.Log.h"
+#include "Common.Stream.h"
 
 #include <QFile>
 
@@ -15,33 +14,61 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
+#include <limits>
 
 namespace {
 
 // The input buffer's size: a request's length prefix and its JSON usually arrive in one read.
 constexpr size_t InputChunk = 65536;
 
-[[noreturn]] void RaiseSocketError(const boost::system::error_code& ec) {
-    throw ESocketError(Format("Socket Error # %d\r\n%s", ec.value(), QString::fromStdString(ec.message())),
-                       ec.value());
-}
-
-// Milliseconds left until the deadline for poll; -1 (no limit) when there is no time-out.
-int PollWait(int32_t timeout, std::chrono::steady_clock::time_point deadline) {
-    if (timeout <= 0) return -1;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-            .count();
-    return int(std::max<int64_t>(left, 0));
+[[noreturn]] void RaiseErrno(int error) {
+    const std::error_code code(error, std::system_category());
+    throw ESocketError(Format("Socket Error # %d\r\n%s", error, QString::fromStdString(code.message())), error);
 }
 
 } // namespace
+
+void TTCPConnection::RaiseSystemError(int error) {
+    RaiseErrno(error);
+}
+
+int TTCPConnection::PollWait(TDeadline deadline) {
+    if (deadline == TDeadline::max()) return -1;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    return int(std::clamp<int64_t>(left, 0, std::numeric_limits<int>::max()));
+}
+
+TTCPConnection::TRecvResult TTCPConnection::RecvNow(int socket, void* buffer, size_t count, int64_t& got) {
+    for (;;) {
+        got = ::recv(socket, buffer, count, MSG_DONTWAIT);
+        if (got > 0) return TRecvResult::Bytes;
+        if (got == 0) return TRecvResult::Closed;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return TRecvResult::Empty;
+        RaiseSystemError(errno);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFrameBudget
+
+bool TFrameBudget::TryTake(int64_t bytes) noexcept {
+    const int64_t limit = Limit();
+    int64_t used = fInUse.load(std::memory_order_relaxed);
+    do
+        if (used + bytes > limit) return false;
+    while (!fInUse.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TConnectionWake
 
 TConnectionWake::TConnectionWake() : fHandle(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
-    if (fHandle < 0) RaiseSocketError(boost::system::error_code(errno, boost::system::system_category()));
+    if (fHandle < 0) RaiseErrno(errno);
 }
 
 TConnectionWake::~TConnectionWake() {
@@ -62,7 +89,61 @@ bool TConnectionWake::Take() noexcept {
 // TTCPConnection
 
 TTCPConnection::TTCPConnection() = default;
-TTCPConnection::~TTCPConnection() = default;
+
+TTCPConnection::~TTCPConnection() {
+    ReleaseInFlight();
+}
+
+void TTCPConnection::ReleaseInFlight() noexcept {
+    if (fBudget && fInFlight > 0) fBudget->Give(fInFlight);
+    fInFlight = 0;
+}
+
+void TTCPConnection::TakeFromBudget(int64_t bytes) {
+    if (!fBudget) return;
+    const bool overConnection = fInFlight + bytes > fFrameLimits.MaxInFlight;
+    if (!overConnection && fBudget->TryTake(bytes)) {
+        fInFlight += bytes;
+        return;
+    }
+    const QString message =
+        overConnection
+            ? Format("A frame is refused: the message would hold more than %d bytes in memory",
+                     fFrameLimits.MaxInFlight)
+            : Format("A frame is refused: the server's %d bytes for incoming frames are in use",
+                     fBudget->Limit());
+    Log()->LogError(Format("[%s] %s", PeerAddress(), message), QStringLiteral("the connection is closed"));
+    Disconnect(true);
+    throw EFrameRefused(message);
+}
+
+void TTCPConnection::ReadFrame(TStream& target, int64_t length) {
+    const bool inMemory = dynamic_cast<TMemoryStream*>(&target) != nullptr;
+    fFrameWindow = fReadTimeout > 0 ? int64_t(fReadTimeout) + length * 1000 / fMinFrameRate : 0;
+    fFrameDeadline = {};
+    struct TFrameEnd {
+        int64_t& Window;
+        ~TFrameEnd() { Window = 0; }
+    } frameEnd{fFrameWindow};
+    while (length > 0) {
+        if (InputSize() == 0) FillInput();
+        const int64_t n = std::min(length, InputSize());
+        if (inMemory) TakeFromBudget(n);
+        target.WriteBuffer(InputData(), n);
+        ConsumeInput(n);
+        length -= n;
+    }
+}
+
+TTCPConnection::TDeadline TTCPConnection::WaitDeadline(int32_t timeout) {
+    const TDeadline now = std::chrono::steady_clock::now();
+    TDeadline deadline = timeout > 0 ? now + std::chrono::milliseconds(timeout) : TDeadline::max();
+    if (fFrameWindow > 0) {
+        if (fFrameDeadline == TDeadline{}) fFrameDeadline = now + std::chrono::milliseconds(fFrameWindow);
+        deadline = std::min(deadline, fFrameDeadline);
+    }
+    return deadline;
+}
 
 void TTCPConnection::ConsumeInput(int64_t count) noexcept {
     const size_t n = std::min(size_t(count), fInputEnd - fInputStart);
@@ -134,249 +215,20 @@ void TTCPConnection::WriteFile(QFile& file, int64_t count) {
     }
 }
 
-TTCPConnection::TWaitResult TTCPConnection::WaitReadable(int socket, int32_t timeout,
-                                                         std::chrono::steady_clock::time_point deadline) {
+TTCPConnection::TWaitResult TTCPConnection::WaitReadable(int socket, TDeadline deadline) {
     for (;;) {
-        pollfd requests[2] = {{socket, POLLIN, 0}, {fWake ? fWake->Handle() : -1, POLLIN, 0}};
-        const int ready = ::poll(requests, fWake ? 2 : 1, PollWait(timeout, deadline));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0) RaiseSocketError(boost::system::error_code(errno, boost::system::system_category()));
-        if (ready == 0) return TWaitResult::Timeout;
-        if (fWake && (requests[1].revents & POLLIN) && fWake->Take()) return TWaitResult::Woken;
-        if (requests[0].revents) return TWaitResult::Ready;
+        const TWaitResult result = WaitReadableFor(socket, PollWait(deadline));
+        if (result != TWaitResult::Again) return result;
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// TSocketConnection
-
-TSocketConnection::TSocketConnection(boost::asio::ip::tcp::socket socket) : fSocket(std::move(socket)) {
-    boost::system::error_code ignored;
-    fSocket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-}
-
-TSocketConnection::~TSocketConnection() {
-    boost::system::error_code ignored;
-    fSocket.close(ignored);
-}
-
-std::unique_ptr<TSocketConnection> TSocketConnection::Connect(boost::asio::io_context& context,
-                                                              const QString& host, uint16_t port) {
-    boost::asio::ip::tcp::resolver resolver(context);
-    boost::system::error_code ec;
-    const auto endpoints = resolver.resolve(host.toStdString(), std::to_string(port), ec);
-    boost::asio::ip::tcp::socket socket(context);
-    if (!ec) boost::asio::connect(socket, endpoints, ec);
-    if (ec) RaiseSocketError(ec);
-    return std::make_unique<TSocketConnection>(std::move(socket));
-}
-
-bool TSocketConnection::Connected() const {
-    return fSocket.is_open() && !fPeerClosed && !fClosed.load(std::memory_order_acquire);
-}
-
-void TSocketConnection::Disconnect(bool notifyPeer) {
-    if (!fSocket.is_open() || fClosed.exchange(true)) return;
-    ::shutdown(fSocket.native_handle(), SHUT_RDWR);
-}
-
-void TSocketConnection::Abort() noexcept {
-    if (fSocket.is_open()) ::shutdown(fSocket.native_handle(), SHUT_RDWR);
-}
-
-uint16_t TSocketConnection::LocalPort() const {
-    boost::system::error_code ec;
-    const auto endpoint = fSocket.local_endpoint(ec);
-    return ec ? 0 : endpoint.port();
-}
-
-void TSocketConnection::WriteFile(QFile& file, int64_t count) {
-    if (!Connected()) throw ENotConnected(QString::fromLatin1(SNotConnected));
-    off_t offset = off_t(file.pos());
-    while (count > 0) {
-        const ssize_t sent = ::sendfile(fSocket.native_handle(), file.handle(), &offset,
-                                        size_t(std::min<int64_t>(count, 1 << 30)));
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0) RaiseSocketError(boost::system::error_code(errno, boost::system::system_category()));
-        if (sent == 0) throw EReadError(Format("The file %s ended before its size", file.fileName()));
-        count -= sent;
-    }
-    file.seek(offset);
-}
-
-QString TSocketConnection::PeerAddress() const {
-    boost::system::error_code ec;
-    const auto endpoint = fSocket.remote_endpoint(ec);
-    return ec ? QString() : QString::fromStdString(endpoint.address().to_string());
-}
-
-int64_t TSocketConnection::ReceiveSome(void* buffer, int64_t count, int32_t timeout) {
-    if (!fSocket.is_open() || fClosed.load(std::memory_order_acquire))
-        throw ENotConnected(QString::fromLatin1(SNotConnected));
-    if (fPeerClosed) throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-    for (;;) {
-        const TWaitResult wait = WaitReadable(fSocket.native_handle(), timeout, deadline);
-        if (wait == TWaitResult::Woken) {
-            RunWake();
-            continue;
-        }
-        if (wait == TWaitResult::Timeout) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
-        boost::system::error_code ec;
-        const size_t got = fSocket.read_some(boost::asio::buffer(buffer, size_t(count)), ec);
-        if (ec == boost::asio::error::would_block || ec == boost::asio::error::interrupted) continue;
-        if (ec == boost::asio::error::eof) {
-            fPeerClosed = true;
-            throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
-        }
-        if (ec) RaiseSocketError(ec);
-        return int64_t(got);
-    }
-}
-
-void TSocketConnection::SendAll(const TIOBuffer* buffers, int32_t count) {
-    if (!Connected() && !fPeerClosed) throw ENotConnected(QString::fromLatin1(SNotConnected));
-    std::vector<boost::asio::const_buffer> parts;
-    parts.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
-        if (buffers[i].Size > 0) parts.emplace_back(buffers[i].Data, size_t(buffers[i].Size));
-    boost::system::error_code ec;
-    boost::asio::write(fSocket, parts, ec);
-    if (ec) RaiseSocketError(ec);
-}
-
-// ---------------------------------------------------------------------------------------------
-// TTLSConnection
-
-namespace {
-
-// Writes up to this size are joined into one TLS record: a frame's 4-byte length would otherwise
-// travel as a record of its own.
-constexpr int64_t CoalesceLimit = 65536;
-
-bool IsPeerClosedError(const boost::system::error_code& ec) {
-    return ec == boost::asio::error::eof || ec == boost::asio::ssl::error::stream_truncated;
-}
-
-} // namespace
-
-TTLSConnection::TTLSConnection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context)
-    : fStream(TTLSTransport(std::move(socket), this), context) {
-    boost::system::error_code ignored;
-    Socket().set_option(boost::asio::ip::tcp::no_delay(true), ignored);
-}
-
-TTLSConnection::~TTLSConnection() {
-    boost::system::error_code ignored;
-    Socket().close(ignored);
-}
-
-std::unique_ptr<TTLSConnection> TTLSConnection::Connect(boost::asio::io_context& io,
-                                                        boost::asio::ssl::context& context,
-                                                        const QString& host, uint16_t port, int32_t timeout) {
-    std::unique_ptr<TSocketConnection> plain = TSocketConnection::Connect(io, host, port);
-    auto connection = std::make_unique<TTLSConnection>(std::move(plain->Socket()), context);
-    const std::string name = host.toStdString();
-    SSL_set_tlsext_host_name(connection->NativeHandle(), name.c_str());
-    connection->Handshake(boost::asio::ssl::stream_base::client, timeout);
-    return connection;
-}
-
-boost::system::error_code TTLSConnection::WaitTransport() {
-    if (fClosed.load(std::memory_order_acquire)) return boost::asio::error::not_connected;
-    switch (WaitReadable(Socket().native_handle(), fTimeout, fDeadline)) {
-    case TWaitResult::Ready:
-        return {};
-    case TWaitResult::Timeout:
-        return boost::asio::error::timed_out;
-    case TWaitResult::Woken:
-        // The TLS engine gives up this read; the wake handler runs once the engine call has
-        // returned, and the read is made again.
-        return boost::asio::error::interrupted;
-    }
-    return {};
-}
-
-void TTLSConnection::Handshake(boost::asio::ssl::stream_base::handshake_type type, int32_t timeout) {
-    fTimeout = timeout;
-    fDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-    for (;;) {
-        boost::system::error_code ec;
-        fStream.handshake(type, ec);
-        if (ec == boost::asio::error::interrupted) continue;
-        if (ec == boost::asio::error::timed_out) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
-        if (ec) RaiseSocketError(ec);
-        return;
-    }
-}
-
-bool TTLSConnection::Connected() const {
-    return Socket().is_open() && !fPeerClosed && !fClosed.load(std::memory_order_acquire);
-}
-
-void TTLSConnection::Disconnect(bool notifyPeer) {
-    if (!Socket().is_open() || fClosed.exchange(true)) return;
-    ::shutdown(Socket().native_handle(), SHUT_RDWR);
-}
-
-void TTLSConnection::Abort() noexcept {
-    if (Socket().is_open()) ::shutdown(Socket().native_handle(), SHUT_RDWR);
-}
-
-QString TTLSConnection::PeerAddress() const {
-    boost::system::error_code ec;
-    const auto endpoint = Socket().remote_endpoint(ec);
-    return ec ? QString() : QString::fromStdString(endpoint.address().to_string());
-}
-
-uint16_t TTLSConnection::LocalPort() const {
-    boost::system::error_code ec;
-    const auto endpoint = Socket().local_endpoint(ec);
-    return ec ? 0 : endpoint.port();
-}
-
-int64_t TTLSConnection::ReceiveSome(void* buffer, int64_t count, int32_t timeout) {
-    if (!Socket().is_open() || fClosed.load(std::memory_order_acquire))
-        throw ENotConnected(QString::fromLatin1(SNotConnected));
-    if (fPeerClosed) throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
-    fTimeout = timeout;
-    fDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
-    for (;;) {
-        boost::system::error_code ec;
-        const size_t got = fStream.read_some(boost::asio::buffer(buffer, size_t(count)), ec);
-        if (!ec && got > 0) return int64_t(got);
-        if (ec == boost::asio::error::interrupted) RunWake();
-        if (!ec || ec == boost::asio::error::interrupted) continue;
-        if (ec == boost::asio::error::timed_out) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
-        if (ec == boost::asio::error::not_connected) throw ENotConnected(QString::fromLatin1(SNotConnected));
-        if (IsPeerClosedError(ec)) {
-            fPeerClosed = true;
-            throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
-        }
-        RaiseSocketError(ec);
-    }
-}
-
-void TTLSConnection::SendAll(const TIOBuffer* buffers, int32_t count) {
-    if (!Connected() && !fPeerClosed) throw ENotConnected(QString::fromLatin1(SNotConnected));
-    int64_t total = 0;
-    for (int32_t i = 0; i < count; ++i)
-        total += std::max<int64_t>(buffers[i].Size, 0);
-    boost::system::error_code ec;
-    if (count > 1 && total <= CoalesceLimit) {
-        fCoalesced.resize(size_t(total));
-        char* target = fCoalesced.data();
-        for (int32_t i = 0; i < count; ++i)
-            if (buffers[i].Size > 0) {
-                std::memcpy(target, buffers[i].Data, size_t(buffers[i].Size));
-                target += buffers[i].Size;
-            }
-        boost::asio::write(fStream, boost::asio::buffer(fCoalesced.data(), fCoalesced.size()), ec);
-    } else {
-        for (int32_t i = 0; i < count && !ec; ++i)
-            if (buffers[i].Size > 0)
-                boost::asio::write(fStream, boost::asio::buffer(buffers[i].Data, size_t(buffers[i].Size)),
-                                   ec);
-    }
-    if (ec) RaiseSocketError(ec);
+TTCPConnection::TWaitResult TTCPConnection::WaitReadableFor(int socket, int milliseconds) {
+    pollfd requests[2] = {{socket, POLLIN, 0}, {fWake ? fWake->Handle() : -1, POLLIN, 0}};
+    const int ready = ::poll(requests, fWake ? 2 : 1, milliseconds);
+    if (ready < 0 && errno == EINTR) return TWaitResult::Again;
+    if (ready < 0) RaiseSystemError(errno);
+    if (ready == 0) return TWaitResult::Timeout;
+    if (fWake && (requests[1].revents & POLLIN) && fWake->Take()) return TWaitResult::Woken;
+    if (requests[0].revents) return TWaitResult::Ready;
+    return TWaitResult::Again;
 }

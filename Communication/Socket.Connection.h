@@ -1,14 +1,14 @@
 // The TCP connection that the socket protocol is spoken over: a byte stream with a read time-out,
-// an input buffer of its own and gather writes, and the one implementation over a Boost.Asio TCP
-// socket. A TLS connection is another descendant; the framing above never knows which it has.
+// an input buffer of its own and gather writes. The implementations over Boost.Asio sockets (plain
+// and TLS) are in Socket.AsioConnection.h, so that the framing above and its users never include
+// Asio; the framing never knows which connection it has.
 #pragma once
 
 #include "Common.SysUtils.h"
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl/context.hpp>
-#include <boost/asio/ssl/stream.hpp>
+class TStream;
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -35,6 +35,9 @@ QV_EXCEPTION(EReadTimeout, ESocketError)
 QV_EXCEPTION(EConnectionClosed, ESocketError)
 // The connection was closed on this side, or never open.
 QV_EXCEPTION(ENotConnected, ESocketError)
+// A frame would take the connection or the server past the memory it may hold for frames that
+// are still arriving; the connection has been closed.
+QV_EXCEPTION(EFrameRefused, ESocketError)
 
 inline constexpr const char* SReadTimedOut = "Read timed out.";
 inline constexpr const char* SConnectionClosedGracefully = "Connection Closed Gracefully.";
@@ -51,11 +54,35 @@ inline constexpr const char* SNotConnected = "Not Connected";
 struct TFrameLimits {
     int32_t MaxMemoryFrame;
     int32_t MaxFrame;
+    // What one message (its object and the attachments kept in memory) may hold in memory, counted
+    // where the connection has a frame budget.
+    int64_t MaxInFlight = 536870912;
 
     // Before a login succeeds a client may send only a login, a logout or a keep-alive: small texts.
-    static constexpr TFrameLimits BeforeLogin() { return {1048576, 1048576}; }
+    static constexpr TFrameLimits BeforeLogin() { return {1048576, 1048576, 4194304}; }
     // A logged-in peer moves documents; only what is kept in memory stays bounded.
-    static constexpr TFrameLimits AfterLogin() { return {268435456, 2147483647}; }
+    static constexpr TFrameLimits AfterLogin() { return {268435456, 2147483647, 536870912}; }
+};
+
+// The memory that the frames of all a server's connections may hold while they arrive. A frame
+// is never allocated at its announced length: its buffer grows with the bytes that came, and each
+// byte kept in memory is taken from the budget until the connection gives its message back.
+class TFrameBudget {
+public:
+    explicit TFrameBudget(int64_t limit) noexcept : fLimit(limit) {}
+    TFrameBudget(const TFrameBudget&) = delete;
+    TFrameBudget& operator=(const TFrameBudget&) = delete;
+
+    int64_t Limit() const noexcept { return fLimit.load(std::memory_order_relaxed); }
+    void SetLimit(int64_t value) noexcept { fLimit.store(value, std::memory_order_relaxed); }
+    int64_t InUse() const noexcept { return fInUse.load(std::memory_order_relaxed); }
+    // False, taking nothing, when the bytes would pass the limit.
+    bool TryTake(int64_t bytes) noexcept;
+    void Give(int64_t bytes) noexcept { fInUse.fetch_sub(bytes, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int64_t> fLimit;
+    std::atomic<int64_t> fInUse{0};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -108,6 +135,23 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
     // A 4-byte signed integer in network byte order.
     int32_t ReadInt32();
+    // Appends the next length bytes to the stream as they arrive. The whole frame must come within
+    // the read time-out plus the time its length takes at MinFrameRate, counted from the first
+    // wait, so that a peer trickling bytes cannot hold the connection for ever. Bytes kept in a
+    // memory stream are taken from the frame budget; past it, or past FrameLimits().MaxInFlight,
+    // the frame is refused with a log line, the connection closed and EFrameRefused raised.
+    void ReadFrame(TStream& target, int64_t length);
+
+    // The server-wide budget that the frames kept in memory are taken from; nullptr (the default)
+    // counts nothing.
+    void SetFrameBudget(TFrameBudget* budget) noexcept { fBudget = budget; }
+    // Bytes of received messages this connection holds from its budget.
+    int64_t InFlight() const noexcept { return fInFlight; }
+    // Gives the held bytes back: the messages they were read for are gone.
+    void ReleaseInFlight() noexcept;
+    // The slowest rate, in bytes per second, at which a frame's bytes may come.
+    int64_t MinFrameRate() const noexcept { return fMinFrameRate; }
+    void SetMinFrameRate(int64_t value) noexcept { fMinFrameRate = std::max<int64_t>(value, 1); }
 
     // The bytes received but not read yet.
     const char* InputData() const noexcept { return fInput.data() + fInputStart; }
@@ -151,18 +195,46 @@ protected:
     virtual int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) = 0;
     virtual void SendAll(const TIOBuffer* buffers, int32_t count) = 0;
 
+    using TDeadline = std::chrono::steady_clock::time_point;
     // What a read's wait for the socket ended with.
-    enum class TWaitResult { Ready, Timeout, Woken };
-    // Waits until the socket has bytes, the deadline passes (none when timeout is 0 or less) or
-    // the wake event comes. After Woken the caller runs RunWake once it may write.
-    TWaitResult WaitReadable(int socket, int32_t timeout, std::chrono::steady_clock::time_point deadline);
+    enum class TWaitResult { Ready, Timeout, Woken, Again };
+    // When a read that must wait now gives up: after timeout milliseconds (none when 0 or less),
+    // or earlier at the deadline of the frame being read. Reads the clock; only a read that found
+    // no bytes asks, so a request whose bytes are there costs no clock read.
+    TDeadline WaitDeadline(int32_t timeout);
+    // Waits until the socket has bytes, the deadline passes (TDeadline::max() waits without limit)
+    // or the wake event comes. After Woken the caller runs RunWake once it may write.
+    TWaitResult WaitReadable(int socket, TDeadline deadline);
+    // One wait of at most milliseconds (-1: without limit); Again when it ended for nothing.
+    TWaitResult WaitReadableFor(int socket, int milliseconds);
     void RunWake() {
         if (fOnWake) fOnWake();
     }
+    // Whether a read may simply block in the kernel with its time-out: nothing but bytes can end
+    // its wait (no wake event) and no frame deadline runs.
+    bool PlainWait() const noexcept { return fWake == nullptr && fFrameWindow == 0; }
+    // Whether no frame deadline runs, so that a first wait may take the time-out as it stands.
+    bool PlainDeadline() const noexcept { return fFrameWindow == 0; }
+
+    // Milliseconds left until the deadline, for poll; -1 (no limit) for TDeadline::max().
+    static int PollWait(TDeadline deadline);
+    // What a read without waiting gave: bytes (their count in got), nothing yet, or the peer's end.
+    enum class TRecvResult { Bytes, Empty, Closed };
+    static TRecvResult RecvNow(int socket, void* buffer, size_t count, int64_t& got);
+    // ESocketError with the system's text of the error number.
+    [[noreturn]] static void RaiseSystemError(int error);
 
 private:
+    void TakeFromBudget(int64_t bytes);
+
     TConnectionWake* fWake = nullptr;
     std::function<void()> fOnWake;
+    TFrameBudget* fBudget = nullptr;
+    int64_t fInFlight = 0;
+    int64_t fMinFrameRate = 65536;
+    // While a frame is read: its allowance in milliseconds, and its deadline once a read waited.
+    int64_t fFrameWindow = 0;
+    TDeadline fFrameDeadline{};
     std::vector<char> fInput;
     size_t fInputStart = 0;
     size_t fInputEnd = 0;
@@ -170,116 +242,3 @@ private:
     int32_t fReadTimeout = 0;
     TFrameLimits fFrameLimits = TFrameLimits::AfterLogin();
 };
-
-// A connection over a connected Boost.Asio TCP socket. Nagle's algorithm is switched off: the
-// protocol's frames are small and must leave at once.
-class TSocketConnection : public TTCPConnection {
-public:
-    explicit TSocketConnection(boost::asio::ip::tcp::socket socket);
-    ~TSocketConnection() override;
-
-    // Opens a connection to the host and port (a name or an address).
-    static std::unique_ptr<TSocketConnection> Connect(boost::asio::io_context& context, const QString& host,
-                                                      uint16_t port);
-
-    bool Connected() const override;
-    void Disconnect(bool notifyPeer) override;
-    void Abort() noexcept override;
-    QString PeerAddress() const override;
-    uint16_t LocalPort() const override;
-    // Sent by the kernel straight from the file.
-    void WriteFile(QFile& file, int64_t count) override;
-    boost::asio::ip::tcp::socket& Socket() noexcept { return fSocket; }
-
-protected:
-    int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) override;
-    void SendAll(const TIOBuffer* buffers, int32_t count) override;
-
-private:
-    boost::asio::ip::tcp::socket fSocket;
-    bool fPeerClosed = false;
-    std::atomic<bool> fClosed{false};
-};
-
-// ---------------------------------------------------------------------------------------------
-// TLS
-
-class TTLSConnection;
-
-// The transport under the TLS engine: the TCP socket, whose reads wait with the connection's
-// deadline and its wake event, so that a peer that stops in the middle of a TLS record cannot hold
-// a read beyond its time-out.
-class TTLSTransport {
-public:
-    using lowest_layer_type = boost::asio::ip::tcp::socket::lowest_layer_type;
-    using executor_type = boost::asio::ip::tcp::socket::executor_type;
-
-    TTLSTransport(boost::asio::ip::tcp::socket socket, TTLSConnection* owner)
-        : fSocket(std::move(socket)), fOwner(owner) {}
-
-    executor_type get_executor() noexcept { return fSocket.get_executor(); }
-    lowest_layer_type& lowest_layer() noexcept { return fSocket.lowest_layer(); }
-    const lowest_layer_type& lowest_layer() const noexcept { return fSocket.lowest_layer(); }
-    boost::asio::ip::tcp::socket& Socket() noexcept { return fSocket; }
-
-    template <class MutableBuffers>
-    size_t read_some(const MutableBuffers& buffers, boost::system::error_code& ec);
-    template <class ConstBuffers>
-    size_t write_some(const ConstBuffers& buffers, boost::system::error_code& ec) {
-        return fSocket.write_some(buffers, ec);
-    }
-
-private:
-    boost::asio::ip::tcp::socket fSocket;
-    TTLSConnection* fOwner;
-};
-
-// A TLS connection over a TCP socket (TLS 1.2 or later, as the context allows). The handshake is
-// made explicitly, with its own time-out.
-class TTLSConnection : public TTCPConnection {
-public:
-    TTLSConnection(boost::asio::ip::tcp::socket socket, boost::asio::ssl::context& context);
-    ~TTLSConnection() override;
-
-    // Opens a TCP connection and makes the client's handshake (the peer's certificate is verified
-    // as the context says; serverName is sent for name-based hosting and checked when verifying).
-    static std::unique_ptr<TTLSConnection> Connect(boost::asio::io_context& io,
-                                                   boost::asio::ssl::context& context, const QString& host,
-                                                   uint16_t port, int32_t timeout = 60000);
-    // Raises ESocketError when the handshake fails or does not end within timeout milliseconds.
-    void Handshake(boost::asio::ssl::stream_base::handshake_type type, int32_t timeout);
-
-    bool Connected() const override;
-    void Disconnect(bool notifyPeer) override;
-    void Abort() noexcept override;
-    QString PeerAddress() const override;
-    uint16_t LocalPort() const override;
-    SSL* NativeHandle() { return fStream.native_handle(); }
-
-protected:
-    int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) override;
-    void SendAll(const TIOBuffer* buffers, int32_t count) override;
-
-private:
-    friend class TTLSTransport;
-    boost::asio::ip::tcp::socket& Socket() noexcept { return fStream.next_layer().Socket(); }
-    const boost::asio::ip::tcp::socket& Socket() const noexcept {
-        return const_cast<TTLSConnection*>(this)->fStream.next_layer().Socket();
-    }
-    // The transport's wait: the error that ends its read, or none when bytes are there.
-    boost::system::error_code WaitTransport();
-
-    boost::asio::ssl::stream<TTLSTransport> fStream;
-    std::chrono::steady_clock::time_point fDeadline;
-    int32_t fTimeout = 0;
-    bool fPeerClosed = false;
-    std::atomic<bool> fClosed{false};
-    std::vector<char> fCoalesced;
-};
-
-template <class MutableBuffers>
-size_t TTLSTransport::read_some(const MutableBuffers& buffers, boost::system::error_code& ec) {
-    ec = fOwner->WaitTransport();
-    if (ec) return 0;
-    return fSocket.read_some(buffers, ec);
-}

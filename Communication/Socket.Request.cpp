@@ -310,18 +310,7 @@ void TLargeData::ReceiveFrame(TTCPConnection& connection, int32_t payloadSize) {
             connection, Format("An attachment of %d bytes is too large to be kept in memory", payloadSize));
     stream->SetSize(0);
     stream->SetPosition(0);
-    if (memory) {
-        memory->SetSize(payloadSize);
-        connection.ReadBuffer(memory->MemoryForWrite(), payloadSize);
-    } else {
-        std::vector<char> chunk(size_t(std::min<int64_t>(payloadSize, CopyChunk)));
-        for (int64_t left = payloadSize; left > 0;) {
-            const int64_t n = std::min(left, int64_t(chunk.size()));
-            connection.ReadBuffer(chunk.data(), n);
-            stream->WriteBuffer(chunk.data(), n);
-            left -= n;
-        }
-    }
+    connection.ReadFrame(*stream, payloadSize);
     stream->SetPosition(0);
 }
 
@@ -434,8 +423,8 @@ void TTransferBase::ReceiveMessage() {
     const TFrameLimits limits = connection.FrameLimits();
     const int32_t length = ReadFrameLength(connection, limits.MaxMemoryFrame);
     TMemoryStream buffer;
-    buffer.SetSize(length);
-    connection.ReadBuffer(buffer.MemoryForWrite(), length);
+    connection.ReadFrame(buffer, length);
+    buffer.SetPosition(0);
     fSize = length;
     StreamToObject(buffer, this, SerializeReadOptions);
     if (fData)

@@ -5,7 +5,7 @@
 #include "Common.Log.h"
 #include "Common.Serialization.h"
 #include "Common.Utils.h"
-#include "Socket.Connection.h"
+#include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 
 #include <boost/asio/io_context.hpp>
@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <deque>
+#include <shared_mutex>
 
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
@@ -67,7 +68,6 @@ constexpr int32_t OpeningTimeout = 60000;
 constexpr int32_t SocketRequestTimeout = 30000;
 constexpr int32_t HTTPRequestTimeout = 60000;
 constexpr int32_t UnknownProtocolDelay = 5000;
-constexpr int32_t HTTPSweepInterval = 60000;
 constexpr int32_t StopPollInterval = 50;
 
 // Limits of what an HTTP request may bring before its body: the request line, one header line,
@@ -126,22 +126,6 @@ private:
     TSocketServerConnection* fRecord;
 };
 
-struct TListLock {
-    TListLock(const TThreadListLock& list, bool read) : fList(list), fRead(read) { fList.Lock(fRead); }
-    ~TListLock() { fList.Unlock(fRead); }
-    TListLock(const TListLock&) = delete;
-    TListLock& operator=(const TListLock&) = delete;
-
-private:
-    const TThreadListLock& fList;
-    bool fRead;
-};
-
-uint64_t TickCount() {
-    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
-}
 
 } // namespace
 
@@ -331,7 +315,8 @@ bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& 
 
 TSocketServer::TSocketServer(TSocketServerConnectionClass AConnectionClass)
     : fConnections(std::make_unique<TSocketServerConnections>(this, AConnectionClass)),
-      fConnectionClass(AConnectionClass), fNetwork(std::make_unique<TNetwork>()) {}
+      fConnectionClass(AConnectionClass), fFrameBudget(std::make_unique<TFrameBudget>(int64_t(1) << 30)),
+      fNetwork(std::make_unique<TNetwork>()) {}
 
 QStringList TSocketServer::MimeTrace() const {
     QStringList lines;
@@ -365,6 +350,14 @@ TSocketServer::~TSocketServer() {
     } catch (...) {
         // A record that fails to go must not keep the server from going.
     }
+}
+
+int64_t TSocketServer::MaxFramesInFlight() const noexcept {
+    return fFrameBudget->Limit();
+}
+
+void TSocketServer::SetMaxFramesInFlight(int64_t value) noexcept {
+    fFrameBudget->SetLimit(value);
 }
 
 void TSocketServer::RaiseWhileRunning(const char* message) const {
@@ -481,6 +474,7 @@ void TSocketServer::Activate() {
     }
     for (size_t i = 0; i < network.Listeners.size(); ++i)
         network.Listeners[i]->Thread = std::thread([this, i] { AcceptLoop(i); });
+    fSweeper = std::thread([this] { SweepLoop(); });
 }
 
 void TSocketServer::AcceptLoop(size_t index) {
@@ -584,6 +578,7 @@ void TSocketServer::Deactivate() {
         }
     }
     fStopSignal.notify_all();
+    if (fSweeper.joinable()) fSweeper.join();
     for (;;) {
         {
             std::lock_guard guard(fContextsLock);
@@ -619,7 +614,7 @@ void TSocketServer::Resume() {
 
 void TSocketServer::StopSequence() {
     {
-        TListLock lock(*fConnections, true);
+        std::shared_lock lock(*fConnections);
         for (TSocketServerConnection* record : fConnections->List())
             if (record) record->SetNotValid();
     }
@@ -654,18 +649,32 @@ void TSocketServer::InterruptibleSleep(int32_t milliseconds) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
+void TSocketServer::SweepLoop() {
+    SetThreadName(QStringLiteral("RecordSweep"));
+    while (!fDeactivating) {
+        InterruptibleSleep(fRecordSweepInterval);
+        if (fDeactivating) return;
+        try {
+            fConnections->Sweep();
+            CleanupInvalidHTMLConnections();
+        } catch (const std::exception& e) {
+            LogException(e, "SocketServer.Sweep");
+        }
+    }
+}
+
 TSocketServerConnectionHold TSocketServer::HoldRecord(TSocketServerConnection* ARecord) {
-    TListLock lock(*fConnections, true);
-    return fConnections->IndexOf(ARecord) >= 0 ? TSocketServerConnectionHold(ARecord)
-                                               : TSocketServerConnectionHold();
+    std::shared_lock lock(*fConnections);
+    return fConnections->Contains(ARecord) ? TSocketServerConnectionHold(ARecord)
+                                           : TSocketServerConnectionHold();
 }
 
 void TSocketServer::LinkRecord(TServerConnectionContext& context, TSocketServerConnection* record) {
     // A keep-alive connection serves the same record request after request; relinking would take
-    // the list's exclusive lock for nothing. The link is cleared on this side whenever the record
-    // goes to another connection, so it is still whole when it reads as this record.
+    // the list's exclusive lock for nothing. Only this connection's thread links its context, so a
+    // link that is already there stays.
     if (record && context.Record() == record) return;
-    TListLock lock(*fConnections, false);
+    std::lock_guard lock(*fConnections);
     TSocketServerConnection* previous = context.Record();
     if (previous && previous != record) previous->SetScktContext(nullptr);
     if (record)
@@ -675,18 +684,17 @@ void TSocketServer::LinkRecord(TServerConnectionContext& context, TSocketServerC
 }
 
 void TSocketServer::RenewServerConnectionID(TSocketServerConnection* record) {
-    TListLock lock(*fConnections, false);
+    std::lock_guard lock(*fConnections);
     int64_t id = 0;
     do
         id = TSocketServerConnection::NewServerConnectionID();
-    while (fConnections->Find(
-        [id](TSocketServerConnection* other) { return other && other->GetServerConnectionID() == id; }));
+    while (fConnections->HasServerConnectionID(id));
     record->SetServerConnectionID(id);
 }
 
 QString TSocketServer::GetAllOtherGranteeSessionLogins(TSocketServerConnection* ARecord) {
     QString text;
-    TListLock lock(*fConnections, true);
+    std::shared_lock lock(*fConnections);
     for (TSocketServerConnection* record : fConnections->List()) {
         if (!record || record == ARecord) continue;
         const QString computer = record->GetComputer();
@@ -698,8 +706,8 @@ QString TSocketServer::GetAllOtherGranteeSessionLogins(TSocketServerConnection* 
 }
 
 bool TSocketServer::QueueServerMessage(TSocketServerConnection* ARecord, const QByteArray& text) {
-    TListLock lock(*fConnections, true);
-    if (!ARecord || fConnections->IndexOf(ARecord) < 0 || ARecord->GetIsHTTP()) return false;
+    std::shared_lock lock(*fConnections);
+    if (!fConnections->Contains(ARecord) || ARecord->GetIsHTTP()) return false;
     auto* context = static_cast<TServerConnectionContext*>(ARecord->ScktContext());
     if (!context) return false;
     {
@@ -789,10 +797,14 @@ void TSocketServer::OnExecute(TServerConnectionContext& context) {
     TTCPConnection& connection = *context.Conn;
     if (!connection.Connected()) return;
     try {
-        TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
-        if (!hold)
+        // The record is not held while the round waits for its request.
+        const auto kind = [&] {
+            TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
+            return !hold ? 0 : hold->GetIsHTTP() ? 1 : 2;
+        }();
+        if (kind == 0)
             Opening(context);
-        else if (hold->GetIsHTTP())
+        else if (kind == 1)
             OnExecuteHTTP(context, false);
         else
             SocketRequestRound(context);
@@ -806,7 +818,7 @@ void TSocketServer::OnExecute(TServerConnectionContext& context) {
 }
 
 void TSocketServer::OnDisconnect(TServerConnectionContext& context) {
-    TListLock lock(*fConnections, false);
+    std::lock_guard lock(*fConnections);
     TSocketServerConnection* record = context.Record();
     if (!record) return;
     context.SetRecord(nullptr);
@@ -829,6 +841,7 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         SetThreadName(u'A' + peer);
         Log()->LogInfo(Format("[%s] HANDSHAKE SOCKET", peer));
         connection.SetFrameLimits(TFrameLimits::BeforeLogin());
+        connection.SetFrameBudget(fFrameBudget.get());
         TConnectionInfo info;
         ReadConnectionInfo(connection, info, MaxConnectionInfoSize, deadline);
         TSocketServerConnectionHold hold;
@@ -839,12 +852,8 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         }
         bool takeOverID = info.serverConnectionID != 0;
         if (!hold) {
-            hold = HoldRecord(fConnections->Add(info.app));
-            if (takeOverID && fConnections->Find([&](TSocketServerConnection* other) {
-                    return other && other != hold.get() &&
-                           other->GetServerConnectionID() == info.serverConnectionID;
-                }))
-                takeOverID = false;
+            fConnections->Add(info.app, peer, &hold);
+            if (takeOverID && fConnections->HasServerConnectionID(info.serverConnectionID)) takeOverID = false;
         }
         if (!hold) return;
         TSocketServerConnection* record = hold.get();
@@ -856,6 +865,8 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         record->SetOS(info.os);
         record->SetClientConnectionID(info.clientConnectionID);
         LinkRecord(context, record);
+        // A reconnection may continue a login.
+        if (record->IsAuthenticated()) connection.SetFrameLimits(TFrameLimits::AfterLogin());
         if (takeOverID)
             record->SetServerConnectionID(info.serverConnectionID);
         else
@@ -867,6 +878,9 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
     if (StartsWithAny(first, HTTPMethodPrefixes, std::size(HTTPMethodPrefixes))) {
         SetThreadName(u'W' + peer);
         Log()->LogInfo(Format("[%s] HANDSHAKE HTTP: %s", peer, QString::fromLatin1(first)));
+        // Server messages go to socket clients only: HTTP reads need no wake and block in the
+        // kernel.
+        connection.SetWake(nullptr, {});
         OnExecuteHTTP(context, true);
         return;
     }
@@ -885,13 +899,12 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
 void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
     TTCPConnection& connection = *context.Conn;
     FlushServerMessages(context);
+    // The previous round's messages are gone: what they held of the frame budget comes back.
+    connection.ReleaseInFlight();
     TSocketRequest request(&connection);
     TSocketResponse response(&connection);
-    {
-        TSocketServerConnectionHold current = fConnections->HoldContextRecord(context);
-        connection.SetFrameLimits(current && current->IsAuthenticated() ? TFrameLimits::AfterLogin()
-                                                                        : TFrameLimits::BeforeLogin());
-    }
+    // The frame limits follow the record's login as the previous request (or the opening) left it.
+    // No hold while the connection waits: an idle record is not one a thread serves.
     for (;;) {
         try {
             request.Receive(SocketRequestTimeout);
@@ -913,8 +926,11 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
     bool validAfter = true;
     {
         TRecordLock lock(record);
+        // The one clock reading of the request: its arrival, the record's expiry and the answer's
+        // server time.
+        const TDateTime now = fConnections->Now();
         record->IncBytesReceived(request.GetSize());
-        if (!record->IsValid()) {
+        if (!record->IsValidAt(now)) {
             connection.Disconnect(false);
             return;
         }
@@ -926,14 +942,21 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
                                "%d is not expexted!"),
                 request.CID());
         }
+        record->BeginRequest(now);
+        struct TRequestEnd {
+            TSocketServerConnection* Record;
+            ~TRequestEnd() { Record->EndRequest(); }
+        } requestEnd{record};
         record->ProcessRequest(&request, &response);
-        validAfter = record->IsValid();
-        response.SetServerTime();
+        validAfter = record->IsValidAt(now);
+        response.SetTime(now);
         response.SetTID(request.TID());
         response.SetCID(record->GetClientConnectionID());
         response.SetSID(record->GetServerConnectionID());
         response.Send();
         record->IncBytesSent(response.GetSize());
+        connection.SetFrameLimits(record->IsAuthenticated() ? TFrameLimits::AfterLogin()
+                                                            : TFrameLimits::BeforeLogin());
     }
     if (!validAfter) connection.Disconnect(false);
 }
@@ -954,15 +977,10 @@ QString TSocketServer::RemoteAddress(const THTTPRequest& request, const QString&
     return hops.isEmpty() ? peer : hops.first().trimmed();
 }
 
-void TSocketServer::CleanupInvalidHTMLConnections(TServerConnectionContext& current) {
-    const uint64_t now = TickCount();
-    uint64_t last = fLastHTTPSweep.load();
-    if (last != 0 && now - last < uint64_t(HTTPSweepInterval)) return;
-    if (!fLastHTTPSweep.compare_exchange_strong(last, now)) return;
-    TListLock records(*fConnections, true);
+void TSocketServer::CleanupInvalidHTMLConnections() {
+    std::shared_lock records(*fConnections);
     std::lock_guard guard(fContextsLock);
     for (const auto& context : fContexts) {
-        if (context.get() == &current) continue;
         TSocketServerConnection* record = context->Record();
         if (record && record->GetIsHTTP() && !record->IsValid()) context->Conn->Abort();
     }
@@ -972,7 +990,16 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
                                                                    THTTPRequest& request,
                                                                    const QString& remoteIP) {
     TSocketServerConnectionHold hold;
+    // The record this keep-alive connection already serves: a client that sends its cookie back
+    // finds it without a lookup, and one that never does keeps it rather than a login per request.
+    TSocketServerConnectionHold linked = fConnections->HoldContextRecord(context);
+    if (linked && (!linked->GetIsHTTP() || !linked->IsValid())) linked.Reset();
     const auto lookup = [&](int64_t id) {
+        if (linked && linked->GetServerConnectionID() == id) {
+            // Its dispatch marks the request's arrival.
+            hold = std::move(linked);
+            return true;
+        }
         fConnections->GetByServerConnectionID(id, &hold);
         // A socket client's record does not serve HTTP.
         if (hold && !hold->GetIsHTTP()) hold.Reset();
@@ -988,11 +1015,11 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         if (lookup(id)) break;
     }
     if (!hold && !hasCookie && request.SID() != 0) lookup(request.SID());
+    if (!hold && !hasCookie && request.SID() == 0 && linked) hold = std::move(linked);
     if (!hold) {
         // A new record always starts with a fresh random id: a client must not choose the id that
         // another client will later be logged in under.
-        hold = HoldRecord(fConnections->Add(QStringLiteral("web")));
-        if (!hold) return hold;
+        fConnections->Add(QStringLiteral("web"), remoteIP, &hold);
         hold->SetIsHTTP(true);
         hold->SetComputer(QStringLiteral("Web"));
         hold->SetIPAddress(remoteIP);
@@ -1049,7 +1076,6 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
             }
         }
     if (!connection.Connected()) return;
-    CleanupInvalidHTMLConnections(context);
 
     THTTPExchange exchange(context, &fMimeTable);
     // The first request's clock runs from the connection's start, a later one's from its first byte.

@@ -44,6 +44,7 @@ bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& 
 class TServerConnectionContext;
 class TTCPConnection;
 struct THTTPExchange;
+class TFrameBudget;
 
 // Lock order, for every lock of the socket layer: a connection record's exclusive lock, then the
 // record list's lock, then the server's list of live connections (its contexts), then one
@@ -86,6 +87,18 @@ public:
         fConnections->SetIdleConnectionTimeout(minutes);
     }
     TSocketServerConnections& Connections() noexcept { return *fConnections; }
+    // The most records one peer address may hold (0: no cap); over it, the peer's oldest record
+    // that is not logged in goes.
+    int32_t MaxRecordsPerPeer() const noexcept { return fConnections->MaxRecordsPerPeer(); }
+    void SetMaxRecordsPerPeer(int32_t value) noexcept { fConnections->SetMaxRecordsPerPeer(value); }
+    // Milliseconds between two sweeps of the expired records; read when the server starts.
+    int32_t RecordSweepInterval() const noexcept { return fRecordSweepInterval; }
+    void SetRecordSweepInterval(int32_t value) noexcept { fRecordSweepInterval = std::max(value, 10); }
+    // The bytes that the frames of all socket connections may hold in memory while they arrive;
+    // a frame past it is refused and its connection closed.
+    int64_t MaxFramesInFlight() const noexcept;
+    void SetMaxFramesInFlight(int64_t value) noexcept;
+    const TFrameBudget& FrameBudget() const noexcept { return *fFrameBudget; }
     const TMimeTable& MimeTable() const noexcept { return fMimeTable; }
 
     // Certificate files (relative paths are taken from the program folder) and the key's password;
@@ -176,7 +189,8 @@ protected:
     // the request's user when needed; empty when the login fails.
     TSocketServerConnectionHold GetConnectionFromCookie(TServerConnectionContext& context,
                                                         THTTPRequest& request, const QString& remoteIP);
-    void CleanupInvalidHTMLConnections(TServerConnectionContext& current);
+    // Closes the HTTP connections whose record has expired or gone.
+    void CleanupInvalidHTMLConnections();
     void FlushServerMessages(TServerConnectionContext& context);
 
 private:
@@ -199,6 +213,8 @@ private:
     void RaiseWhileRunning(const char* message) const;
     // Waits up to the time unless the server deactivates first.
     void InterruptibleSleep(int32_t milliseconds);
+    // The timer that expires records.
+    void SweepLoop();
     void LinkRecord(TServerConnectionContext& context, TSocketServerConnection* record);
     QString RemoteAddress(const THTTPRequest& request, const QString& peer) const;
     void RenewServerConnectionID(TSocketServerConnection* record);
@@ -216,7 +232,9 @@ private:
     QString fCert;
     QString fCertPassword;
     int32_t fAuthTokenTimeout = 60;
-    std::atomic<uint64_t> fLastHTTPSweep{0};
+    int32_t fRecordSweepInterval = 10000;
+    std::thread fSweeper;
+    std::unique_ptr<TFrameBudget> fFrameBudget;
     QStringList fTrustedProxies{QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
     int64_t fMaxRequestBodySize = 268435456;
 

@@ -1,8 +1,12 @@
 #include "Socket.ServerConnection.h"
 
+#include "Common.Log.h"
+
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <limits>
+#include <shared_mutex>
 
 namespace {
 
@@ -57,17 +61,22 @@ int64_t TSocketServerConnection::NewServerConnectionID() {
 }
 
 void TSocketServerConnection::ProcessRequest(IRequest*, IResponse*) {
-    SetLastRequestAt(fConnections ? fConnections->Now() : NowUTC());
+    if (!std::exchange(fRequestStamped, false)) SetLastRequestAt(fConnections ? fConnections->Now() : NowUTC());
 }
 
 bool TSocketServerConnection::IsValid() {
     if (!fValid.load(std::memory_order_relaxed)) return false;
+    if (fInRequest.load(std::memory_order_relaxed)) return IsValidAt(GetLastRequestAt());
+    return IsValidAt(fConnections ? fConnections->Now() : NowUTC());
+}
+
+bool TSocketServerConnection::IsValidAt(TDateTime now) {
+    if (!fValid.load(std::memory_order_relaxed)) return false;
     const int64_t minutes = fConnections ? fConnections->IdleConnectionTimeout() : 15;
-    const TDateTime now = fConnections ? fConnections->Now() : NowUTC();
     const double lifetime = (double(minutes) * 60.0 - 5.0) / SecsPerDay;
-    const bool valid = GetLastRequestAt() + lifetime > now;
-    fValid.store(valid, std::memory_order_relaxed);
-    return valid;
+    if (GetLastRequestAt() + lifetime > now) return true;
+    fValid.store(false, std::memory_order_relaxed);
+    return false;
 }
 
 void TSocketServerConnection::SetValid() {
@@ -85,9 +94,22 @@ void TSocketServerConnection::SyncUnLock() {
     fLock.unlock();
 }
 
+bool TSocketServerConnection::try_lock() {
+    if (!fLock.try_lock()) return false;
+    fLocked.store(true, std::memory_order_relaxed);
+    return true;
+}
+
 void TSocketServerConnection::SetIsHTTP(bool value) noexcept {
-    fIsHTTP = value;
-    fDataSerializationFormat = value ? dsfJson : dsfBinary;
+    fIsHTTP.store(value, std::memory_order_relaxed);
+    fDataSerializationFormat.store(value ? dsfJson : dsfBinary, std::memory_order_relaxed);
+}
+
+void TSocketServerConnection::SetServerConnectionID(int64_t value) {
+    if (fConnections)
+        fConnections->Reindex(this, value);
+    else
+        fServerConnectionID.store(value, std::memory_order_relaxed);
 }
 
 TSocketServer* TSocketServerConnection::GetSocketServer() const {
@@ -123,49 +145,138 @@ void FreeOwnedObject(TSocketServerConnection* record) {
 
 TSocketServerConnections::TSocketServerConnections(TSocketServer* ASocketServer,
                                                    TSocketServerConnectionClass AConnectionClass)
-    : TThreadObjectList(true), fSocketServer(ASocketServer), fConnectionClass(AConnectionClass) {}
+    : TThreadObjectList(true), fSocketServer(ASocketServer), fConnectionClass(AConnectionClass) {
+    OnNotify() = [this](TSocketServerConnection* const& record, TListNotification action) {
+        Indexed(record, action);
+    };
+}
 
 TSocketServerConnections::~TSocketServerConnections() {
     Clear();
 }
 
-TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicationType) {
-    return Writing([&] {
-        for (int32_t i = GetCount() - 1; i >= 0; --i) {
-            try {
-                TSocketServerConnection* record = Get(i);
-                if (!record || !record->IsValid()) Delete(i);
-            } catch (...) {
-                // One record that cannot be let go of must not keep a new client out.
-            }
+void TSocketServerConnections::Indexed(TSocketServerConnection* record, TListNotification action) {
+    if (!record) return;
+    const int64_t id = record->GetServerConnectionID();
+    if (action == TListNotification::cnAdded) {
+        fMembers.insert(record);
+        fByID.emplace(id, record);
+        if (!record->fPeerKey.isEmpty()) fByPeer[record->fPeerKey].push_back(record);
+        return;
+    }
+    fMembers.erase(record);
+    for (auto [it, end] = fByID.equal_range(id); it != end; ++it)
+        if (it->second == record) {
+            fByID.erase(it);
+            break;
         }
-        std::unique_ptr<TSocketServerConnection> record(fConnectionClass(this));
-        record->SetApplicationType(AApplicationType);
-        // Random ids of 63 bits hardly ever meet, but two live records must never share one.
-        while (Find([&](TSocketServerConnection* other) {
-            return other && other->GetServerConnectionID() == record->GetServerConnectionID();
-        }))
-            record->SetServerConnectionID(TSocketServerConnection::NewServerConnectionID());
-        TThreadObjectList::Add(record.get());
-        return record.release();
-    });
+    if (record->fPeerKey.isEmpty()) return;
+    const auto peer = fByPeer.find(record->fPeerKey);
+    if (peer == fByPeer.end()) return;
+    std::erase(peer->second, record);
+    if (peer->second.empty()) fByPeer.erase(peer);
+}
+
+void TSocketServerConnections::Reindex(TSocketServerConnection* record, int64_t id) {
+    std::lock_guard lock(*this);
+    const bool member = [&] {
+        for (auto [it, end] = fByID.equal_range(record->GetServerConnectionID()); it != end; ++it)
+            if (it->second == record) {
+                fByID.erase(it);
+                return true;
+            }
+        return false;
+    }();
+    record->fServerConnectionID.store(id, std::memory_order_relaxed);
+    if (member) fByID.emplace(id, record);
+}
+
+bool TSocketServerConnections::HasServerConnectionID(int64_t AID) const {
+    std::shared_lock lock(*this);
+    return fByID.count(AID) > 0;
+}
+
+bool TSocketServerConnections::Contains(const TSocketServerConnection* record) const {
+    std::shared_lock lock(*this);
+    return record && fMembers.count(record) > 0;
+}
+
+int32_t TSocketServerConnections::CountOfPeer(const QString& APeer) const {
+    std::shared_lock lock(*this);
+    const auto peer = fByPeer.find(APeer);
+    return peer == fByPeer.end() ? 0 : int32_t(peer->second.size());
+}
+
+void TSocketServerConnections::MakeRoomForPeer(const QString& APeer, int32_t cap) {
+    const auto peer = fByPeer.find(APeer);
+    if (peer == fByPeer.end()) return;
+    std::vector<TSocketServerConnection*>& records = peer->second;
+    while (int32_t(records.size()) >= cap) {
+        // The peer's records are in creation order: the first one not logged in is the oldest.
+        const auto victim = std::find_if(records.begin(), records.end(), [](TSocketServerConnection* record) {
+            return !record->Held() && !record->IsAuthenticated();
+        });
+        if (victim == records.end()) return;
+        Log()->LogInfo(Format("[%s] The peer holds %d records, the most allowed: its oldest record that is not "
+                              "logged in is let go",
+                              APeer, int32_t(records.size())));
+        // Removing it drops it from records as well, which may end the peer's entry.
+        const bool last = records.size() == 1;
+        Remove(*victim);
+        if (last) return;
+    }
+}
+
+TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicationType, const QString& APeer,
+                                                       TSocketServerConnectionHold* hold) {
+    std::unique_ptr<TSocketServerConnection> record(fConnectionClass(this));
+    record->SetApplicationType(AApplicationType);
+    record->fPeerKey = APeer;
+    std::lock_guard lock(*this);
+    if (const int32_t cap = MaxRecordsPerPeer(); cap > 0 && !APeer.isEmpty()) MakeRoomForPeer(APeer, cap);
+    // Random ids of 63 bits hardly ever meet, but two live records must never share one.
+    while (fByID.count(record->GetServerConnectionID()) > 0)
+        record->fServerConnectionID.store(TSocketServerConnection::NewServerConnectionID(),
+                                          std::memory_order_relaxed);
+    TThreadObjectList::Add(record.get());
+    if (hold) *hold = TSocketServerConnectionHold(record.get());
+    return record.release();
+}
+
+int32_t TSocketServerConnections::Sweep() {
+    const TDateTime now = Now();
+    std::lock_guard lock(*this);
+    int32_t deleted = 0;
+    for (int32_t i = GetCount() - 1; i >= 0; --i) {
+        try {
+            TSocketServerConnection* record = Get(i);
+            if (record && record->IsValidAt(now)) continue;
+            Delete(i);
+            ++deleted;
+        } catch (...) {
+            // One record that cannot be let go of must not keep the others.
+        }
+    }
+    return deleted;
 }
 
 TSocketServerConnection*
 TSocketServerConnections::GetByServerConnectionID(int64_t AID, TSocketServerConnectionHold* hold) {
-    return Reading([&] {
-        TSocketServerConnection* found = Find([AID](TSocketServerConnection* record) {
-            return record && record->GetServerConnectionID() == AID && record->IsValid();
-        });
-        if (!found) return found;
-        found->SetLastRequestAt(Now());
+    const TDateTime now = Now();
+    std::shared_lock lock(*this);
+    for (auto [it, end] = fByID.equal_range(AID); it != end; ++it) {
+        TSocketServerConnection* found = it->second;
+        if (!found->IsValidAt(now)) continue;
+        found->SetLastRequestAt(now);
         if (hold) *hold = TSocketServerConnectionHold(found);
         return found;
-    });
+    }
+    return nullptr;
 }
 
 TSocketServerConnectionHold TSocketServerConnections::HoldContextRecord(const TSocketContext& context) {
-    return Reading([&] { return TSocketServerConnectionHold(context.Record()); });
+    std::shared_lock lock(*this);
+    return TSocketServerConnectionHold(context.Record());
 }
 
 #include "moc_Socket.ServerConnection.cpp"

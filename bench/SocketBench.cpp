@@ -1,7 +1,7 @@
-// Round trips of a minimal socket-protocol request (a keep-alive) over loopback with 1, 8 and 64
-// connections, each benchmark thread on a connection of its own, beside a bare Asio echo of the
+// Round trips of a minimal socket-protocol request (a keep-alive) over loopback with 1, 8, 64 and
+// 256 connections, each benchmark thread on a connection of its own, beside a bare Asio echo of the
 // same byte count in each direction as the floor.
-#include "Socket.Connection.h"
+#include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.DispatchStandIn.h"
 #include "Socket.Request.h"
@@ -17,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+
+#include <sys/socket.h>
 
 #include <list>
 #include <mutex>
@@ -38,6 +40,9 @@ struct TBenchServer {
         TDispatchStandIn::AddUser(QStringLiteral("bench"), QStringLiteral("bench"));
         Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
         Server->SetPort(0);
+        // Every client comes from one address, and each run of a benchmark leaves its logged-in
+        // records behind for reconnection: the per-peer cap would let newcomers push each other out.
+        Server->SetMaxRecordsPerPeer(0);
         Server->Start();
     }
 };
@@ -94,11 +99,15 @@ struct TBenchClient {
 };
 
 // The floor: a thread per connection that reads the request's bytes and writes the response's.
+// It lives in a static, so it ends its threads itself when the program exits.
 struct TEchoServer {
     boost::asio::io_context IO;
     tcp::acceptor Acceptor{IO, {boost::asio::ip::make_address("127.0.0.1"), 0}};
     std::thread Listener;
     std::list<std::thread> Connections;
+    // Owned here rather than by their threads, so that the shutdown below never meets a reused
+    // descriptor.
+    std::list<tcp::socket> Sockets;
     std::mutex Lock;
     size_t RequestBytes;
     size_t ResponseBytes;
@@ -113,7 +122,8 @@ struct TEchoServer {
                 if (ec) return;
                 socket.set_option(tcp::no_delay(true));
                 std::lock_guard guard(Lock);
-                Connections.emplace_back([this, s = std::move(socket)]() mutable {
+                tcp::socket& s = Sockets.emplace_back(std::move(socket));
+                Connections.emplace_back([this, &s] {
                     std::vector<char> buffer(std::max(RequestBytes, ResponseBytes));
                     boost::system::error_code error;
                     for (;;) {
@@ -125,6 +135,18 @@ struct TEchoServer {
                 });
             }
         });
+    }
+    ~TEchoServer() {
+        ::shutdown(Acceptor.native_handle(), SHUT_RDWR);
+        boost::system::error_code ignored;
+        Acceptor.cancel(ignored);
+        if (Listener.joinable()) Listener.join();
+        std::lock_guard guard(Lock);
+        // A shutdown ends a read that waits.
+        for (tcp::socket& socket : Sockets)
+            ::shutdown(socket.native_handle(), SHUT_RDWR);
+        for (std::thread& connection : Connections)
+            connection.join();
     }
     uint16_t Port() const { return Acceptor.local_endpoint().port(); }
 };
@@ -171,5 +193,5 @@ void BareEchoRoundTrip(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(SocketProtocolRoundTrip)->Threads(1)->Threads(8)->Threads(64)->UseRealTime();
-BENCHMARK(BareEchoRoundTrip)->Threads(1)->Threads(8)->Threads(64)->UseRealTime();
+BENCHMARK(SocketProtocolRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
+BENCHMARK(BareEchoRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();

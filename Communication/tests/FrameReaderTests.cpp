@@ -1,12 +1,18 @@
 #include "Socket.Connection.h"
 #include "Socket.Request.h"
+#include "ServerTestKit.h"
 #include "TestMappings.h"
 #include "TestSockets.h"
 
+#include "Common.Log.h"
 #include "Common.Serialization.h"
 
+#include <QFile>
+
+#include <atomic>
 #include <chrono>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -27,6 +33,14 @@ void Deliver(TSocketPair& pair, const QByteArray& bytes) {
     if (!bytes.isEmpty()) pair.Client->Write(bytes.constData(), bytes.size());
     boost::system::error_code ignored;
     pair.Client->Socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+}
+
+// The process's resident memory in bytes.
+int64_t ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
 }
 
 } // namespace
@@ -158,4 +172,102 @@ TEST_F(FrameReader, FuzzedMessages) {
         ++rounds;
     }
     EXPECT_GT(rounds, 100);
+}
+
+TEST_F(FrameReader, AnnouncedButUnsentLengthCostsOnlyWhatCame) {
+    TFrameBudget budget(int64_t(1) << 30);
+    TSocketPair pair = Loopback.Pair();
+    pair.Server->SetFrameLimits(TFrameLimits::AfterLogin());
+    pair.Server->SetFrameBudget(&budget);
+    const int64_t before = ResidentBytes();
+    // 256 MiB announced, 1,000 bytes sent, then silence.
+    const QByteArray bytes = Length(TFrameLimits::AfterLogin().MaxMemoryFrame) + QByteArray(1000, 'x');
+    pair.Client->Write(bytes.constData(), bytes.size());
+    TSocketRequest received(pair.Server.get());
+    EXPECT_THROW(received.Receive(200), EReadTimeout);
+    EXPECT_FALSE(pair.Server->Connected());
+    EXPECT_EQ(budget.InUse(), 1000);
+    EXPECT_LT(ResidentBytes() - before, int64_t(32) << 20);
+    pair.Server.reset();
+    EXPECT_EQ(budget.InUse(), 0);
+}
+
+TEST_F(FrameReader, TricklingFrameIsClosedAtItsDeadline) {
+    TSocketPair pair = Loopback.Pair();
+    pair.Server->SetFrameLimits(TFrameLimits::BeforeLogin());
+    // 100,000 bytes at one million a second: 100 ms beside the 300 ms read time-out.
+    pair.Server->SetMinFrameRate(1000000);
+    const QByteArray head = Length(100000);
+    pair.Client->Write(head.constData(), head.size());
+    // Ten bytes every 50 ms: each read finds bytes well within the read time-out.
+    std::atomic<bool> stop{false};
+    std::thread trickle([&] {
+        const QByteArray some(10, 'x');
+        while (!stop) {
+            try {
+                pair.Client->Write(some.constData(), some.size());
+            } catch (const ESocketError&) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    TSocketRequest received(pair.Server.get());
+    EXPECT_THROW(received.Receive(300), EReadTimeout);
+    const auto took = std::chrono::steady_clock::now() - start;
+    stop = true;
+    trickle.join();
+    EXPECT_FALSE(pair.Server->Connected());
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+TEST_F(FrameReader, FramesPastTheBudgetAreRefusedAndClosed) {
+    struct TCase {
+        const char* Name;
+        int64_t Budget;
+        int64_t MaxInFlight;
+    };
+    const TCase cases[] = {
+        {"the server's budget", 65536, 1 << 20},
+        {"the connection's share", 1 << 20, 65536},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFrameBudget budget(c.Budget);
+        TSocketPair pair = Loopback.Pair();
+        pair.Server->SetFrameLimits({1 << 20, 1 << 20, c.MaxInFlight});
+        pair.Server->SetFrameBudget(&budget);
+        const QByteArray bytes = Frame(QByteArray(100000, ' ') + "{\"request\":\"/login\"}");
+        std::thread writer([&] {
+            try {
+                pair.Client->Write(bytes.constData(), bytes.size());
+            } catch (const ESocketError&) {
+            }
+        });
+        TSocketRequest received(pair.Server.get());
+        EXPECT_THROW(received.Receive(2000), EFrameRefused);
+        writer.join();
+        EXPECT_FALSE(pair.Server->Connected());
+        EXPECT_LE(budget.InUse(), 65536);
+        EXPECT_TRUE(ServerTestKit::LogText().contains(QStringLiteral("A frame is refused")));
+    }
+}
+
+TEST_F(FrameReader, BytesThatAreThereAreReadWithoutAWait) {
+    // Were the read to wait first, the pending wake would be taken and its handler run before the
+    // bytes: a read that finds its bytes leaves both alone.
+    TSocketPair pair = Loopback.Pair();
+    TConnectionWake wake;
+    int woken = 0;
+    pair.Server->SetWake(&wake, [&] { ++woken; });
+    pair.Client->Write("abcd", 4);
+    ASSERT_TRUE(ServerTestKit::WaitFor([&] { return pair.Server->Socket().available() >= 4; }));
+    wake.Signal();
+    pair.Server->SetReadTimeout(1000);
+    char bytes[4];
+    pair.Server->ReadBuffer(bytes, 4);
+    EXPECT_EQ(QByteArray(bytes, 4), QByteArray("abcd"));
+    EXPECT_EQ(woken, 0);
+    EXPECT_TRUE(wake.Take());
 }

@@ -79,21 +79,81 @@ TEST_F(ServerConnections, LookupFindsOnlyValidRecordsAndKeepsThemAlive) {
     List.Clear();
 }
 
-TEST_F(ServerConnections, AddPurgesInvalidRecordsFirst) {
+TEST_F(ServerConnections, SweepDeletesInvalidRecordsAtOneClockReading) {
+    int clockReads = 0;
+    List.SetClock([&] {
+        ++clockReads;
+        return Now;
+    });
     TSocketServerConnection* a = List.Add(QString());
     TSocketServerConnection* b = List.Add(QString());
     TSocketServerConnection* c = List.Add(QString());
     a->SetNotValid();
     c->SetNotValid();
-    EXPECT_EQ(LiveRecords, 3);
+    const int64_t goneID = a->GetServerConnectionID();
+    // Adding tests no record's validity (its one clock reading is the new record's start): that
+    // is the sweep's work.
+    clockReads = 0;
     TSocketServerConnection* d = List.Add(QString());
+    EXPECT_EQ(clockReads, 1);
+    EXPECT_EQ(LiveRecords, 4);
+    clockReads = 0;
+    EXPECT_EQ(List.Sweep(), 2);
+    EXPECT_EQ(clockReads, 1);
     EXPECT_EQ(List.ToArray(), (std::vector<TSocketServerConnection*>{b, d}));
     EXPECT_EQ(LiveRecords, 2);
+    EXPECT_FALSE(List.HasServerConnectionID(goneID));
     // Expired by time as well.
     Now += 16 * 60 * Second;
-    List.Add(QString());
-    EXPECT_EQ(List.GetCount(), 1);
+    clockReads = 0;
+    EXPECT_EQ(List.Sweep(), 2);
+    EXPECT_EQ(clockReads, 1);
+    EXPECT_EQ(List.GetCount(), 0);
+    EXPECT_EQ(LiveRecords, 0);
+}
+
+TEST_F(ServerConnections, IndexByIdFollowsEveryChange) {
+    std::vector<TSocketServerConnection*> records;
+    for (int i = 0; i < 500; ++i)
+        records.push_back(List.Add(QString()));
+    for (TSocketServerConnection* record : records)
+        ASSERT_EQ(List.GetByServerConnectionID(record->GetServerConnectionID()), record);
+    // A new id moves the record in the index; the old one finds nothing.
+    const int64_t old = records[7]->GetServerConnectionID();
+    records[7]->SetServerConnectionID(old ^ 0x5555);
+    EXPECT_EQ(List.GetByServerConnectionID(old), nullptr);
+    EXPECT_EQ(List.GetByServerConnectionID(old ^ 0x5555), records[7]);
+    EXPECT_TRUE(List.HasServerConnectionID(old ^ 0x5555));
+    // Removed and deleted records leave the index and the membership.
+    const int64_t removed = records[3]->GetServerConnectionID();
+    List.Remove(records[3]);
+    EXPECT_EQ(List.GetByServerConnectionID(removed), nullptr);
+    EXPECT_FALSE(List.HasServerConnectionID(removed));
+    EXPECT_FALSE(List.Contains(records[3]));
+    EXPECT_TRUE(List.Contains(records[4]));
     List.Clear();
+    EXPECT_FALSE(List.HasServerConnectionID(old ^ 0x5555));
+}
+
+TEST_F(ServerConnections, PeerCapLetsTheOldestRecordThatIsNotLoggedInGo) {
+    List.SetMaxRecordsPerPeer(3);
+    const QString peer = QStringLiteral("10.0.0.9");
+    TSocketServerConnection* first = List.Add(QString(), peer);
+    TSocketServerConnection* second = List.Add(QString(), peer);
+    TSocketServerConnection* other = List.Add(QString(), QStringLiteral("10.0.0.10"));
+    TSocketServerConnection* third = List.Add(QString(), peer);
+    EXPECT_EQ(List.CountOfPeer(peer), 3);
+    // The fourth of the peer takes the first one's place; the other peer keeps its record.
+    TSocketServerConnection* fourth = List.Add(QString(), peer);
+    EXPECT_EQ(List.CountOfPeer(peer), 3);
+    EXPECT_EQ(List.ToArray(), (std::vector<TSocketServerConnection*>{second, other, third, fourth}));
+    EXPECT_FALSE(List.Contains(first));
+    // Records without a peer address are not capped.
+    for (int i = 0; i < 10; ++i)
+        List.Add(QString());
+    EXPECT_EQ(List.GetCount(), 14);
+    List.Clear();
+    EXPECT_EQ(List.CountOfPeer(peer), 0);
     EXPECT_EQ(LiveRecords, 0);
 }
 
@@ -120,7 +180,8 @@ TEST_F(ServerConnections, HeldRecordOutlivesItsPurgeButNotItsConnection) {
     TSocketServerConnectionHold hold = List.HoldContextRecord(context);
     ASSERT_EQ(hold.get(), record);
     record->SetNotValid();
-    List.Add(QString()); // purges the held record
+    List.Add(QString());
+    List.Sweep(); // purges the held record
     EXPECT_EQ(List.GetCount(), 1);
     EXPECT_EQ(context.Record(), nullptr); // detached at once
     EXPECT_EQ(LiveRecords, 2);            // still there for its user

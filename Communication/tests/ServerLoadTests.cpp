@@ -159,3 +159,108 @@ TEST_F(ServerLoad, ShortFuzzOfTheFrontEndAndTheOpening) {
     TSocketClient client(Plain(SocketPort()), 77);
     EXPECT_TRUE(client.Login());
 }
+
+namespace {
+
+int64_t ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+}
+
+QByteArray CookieOf(const THTTPAnswer& answer) {
+    return answer.Header("Set-Cookie").section(u';', 0, 0).section(u'=', 1).toLatin1();
+}
+
+} // namespace
+
+TEST_F(ServerLoad, CookielessClientKeepsItsRateAndOneRecord) {
+    // A client that never sends the cookie back, on one keep-alive connection.
+    std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
+    const QByteArray request = "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n";
+    const QByteArray cookie = CookieOf(Exchange(*connection, request));
+    ASSERT_FALSE(cookie.isEmpty());
+    const auto round = [&](int count) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < count; ++i) {
+            const THTTPAnswer answer = Exchange(*connection, request);
+            if (answer.Status != 200 || CookieOf(answer) != cookie) ADD_FAILURE() << "request " << i;
+        }
+        return timer.elapsed();
+    };
+    round(100);
+    const int64_t memoryBefore = ResidentBytes();
+    const qint64 first = round(500);
+    const qint64 last = round(500);
+    EXPECT_EQ(Server->Connections().GetCount(), 1);
+    EXPECT_LT(last, first * 2 + 200);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers keep freed memory in quarantine, so only a plain build measures it.
+    EXPECT_LT(ResidentBytes() - memoryBefore, int64_t(8) << 20);
+#else
+    (void)memoryBefore;
+#endif
+}
+
+TEST_F(ServerLoad, PeerCapLetsTheOldestRecordThatIsNotLoggedInGo) {
+    Server->SetMaxRecordsPerPeer(8);
+    TSocketClient loggedIn(Plain(SocketPort()), 500);
+    ASSERT_TRUE(loggedIn.Login());
+    // Openings that never log in, from the same address.
+    std::vector<std::unique_ptr<TSocketClient>> openings;
+    for (int i = 0; i < 20; ++i)
+        openings.push_back(std::make_unique<TSocketClient>(Plain(SocketPort()), 501 + i));
+    EXPECT_EQ(Server->Connections().CountOfPeer(QStringLiteral("127.0.0.1")), 8);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] The peer holds 8 records")));
+    // The logged-in record stayed and still answers; the newest opening is one of the eight.
+    EXPECT_NE(RecordOf(loggedIn.Info.serverConnectionID), nullptr);
+    EXPECT_NE(RecordOf(openings.back()->Info.serverConnectionID), nullptr);
+    EXPECT_EQ(RecordOf(openings.front()->Info.serverConnectionID), nullptr);
+    EXPECT_TRUE(loggedIn.Login());
+}
+
+TEST_F(ServerLoad, ExpiredRecordsGoOnTheSweepTimer) {
+    Server->Stop();
+    Server->SetRecordSweepInterval(50);
+    Server->Start();
+    TSocketClient client(Plain(SocketPort()), 77);
+    ASSERT_TRUE(client.Login());
+    ASSERT_EQ(Server->Connections().GetCount(), 1);
+    Server->Connections().First()->SetNotValid();
+    EXPECT_TRUE(WaitFor([&] { return Server->Connections().GetCount() == 0; }, 3000));
+}
+
+TEST_F(ServerLoad, FramesPastTheServersBudgetAreRefused) {
+    Server->SetMaxFramesInFlight(65536);
+    TSocketClient client(Plain(SocketPort()), 78);
+    const QByteArray frame = Frame("{\"request\":\"/keepalive\"," + QByteArray(100000, ' ') + "\"tid\":1}");
+    try {
+        client.Connection->Write(frame.constData(), frame.size());
+    } catch (const ESocketError&) {
+        // The server may close before every byte is taken.
+    }
+    EXPECT_TRUE(ClosedWithoutAnswer(*client.Connection, 5000));
+    EXPECT_TRUE(WaitFor([&] { return LogText().contains(QStringLiteral("A frame is refused")); }));
+    EXPECT_TRUE(WaitFor([&] { return Server->FrameBudget().InUse() == 0; }));
+}
+
+TEST_F(ServerLoad, OneClockReadingPerSocketRequest) {
+    std::atomic<int> readings{0};
+    // The clock is replaced while no server thread runs.
+    Server->Stop();
+    Server->Connections().SetClock([&] {
+        ++readings;
+        return NowUTC();
+    });
+    Server->Start();
+    TSocketClient client(Plain(SocketPort()), 79);
+    ASSERT_TRUE(client.Login());
+    const int before = readings.load();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(V2Bool(client.Call(TDispatchStandIn::Echo, {{"n", TVariant(i)}})->Value(
+                               QStringLiteral("success"), TVariant(false)),
+                           false));
+    EXPECT_EQ(readings.load() - before, 50);
+}

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Common.Environment.h"
-#include "Socket.Connection.h"
+#include "Socket.AsioConnection.h"
 #include "TestHome.h"
 
 #include <boost/asio/ip/tcp.hpp>

@@ -170,6 +170,8 @@ void TFileDriver::OpenArchive(const QString& AStorageName, const QString& AHost)
     if (!root.endsWith(u'/')) root += u'/';
     Log()->LogInfo(QStringLiteral("Loading built-in file storage driver for %s: %s"), AStorageName, root);
 
+    if (!QDir().mkpath(root))
+        Fail(QStringLiteral("FileStorage.LoadDriver"), Format(QStringLiteral("Cannot create the archive folder %s"), root));
     Configuration = std::make_unique<TFileDriverFileSystemConfiguration>(root + QStringLiteral("meta"));
     fArchiveType = Configuration->GetByName(AStorageName);
     if (!fArchiveType) {

@@ -48,16 +48,23 @@ class TPermits {
 public:
     bool Acquire(std::chrono::milliseconds timeout) {
         std::unique_lock lock(fSync);
-        if (!fChanged.wait_for(lock, timeout, [&] { return fTaken < fSize; })) return false;
+        if (fTaken >= fSize) {
+            ++fWaiters;
+            const bool granted = fChanged.wait_for(lock, timeout, [&] { return fTaken < fSize; });
+            --fWaiters;
+            if (!granted) return false;
+        }
         ++fTaken;
         return true;
     }
     void Release() {
+        bool wake;
         {
             std::lock_guard lock(fSync);
             if (fTaken > 0) --fTaken;
+            wake = fWaiters > 0;
         }
-        fChanged.notify_one();
+        if (wake) fChanged.notify_one();
     }
     void Resize(uint32_t size) {
         {
@@ -72,6 +79,7 @@ private:
     std::condition_variable fChanged;
     uint32_t fSize = 0;
     uint32_t fTaken = 0;
+    uint32_t fWaiters = 0;
 };
 
 // What a driver's release callback reaches: the busy flags under the slots' lock, and the permits.
@@ -186,7 +194,7 @@ void TDataStorage::LoadDrivers() {
     TSlot entry = LoadDriver(0);
     if (entry.Driver->Valid()) {
         fKind = entry.Driver->Kind();
-        if (entry.Driver->PoolConnections()) fDriverPoolsConnections = true;
+        if (entry.Driver->PoolConnections()) fDriverPoolsConnections.store(true, std::memory_order_release);
         fDataDrivers[0] = std::move(entry);
         return;
     }
@@ -210,15 +218,15 @@ QString TDataStorage::BusyDiagnostics(uint64_t now) const {
 }
 
 TRef<IDataDriverTransaction> TDataStorage::AcquireTransaction(ILog* ALog) {
-    TRef<IDataDriver> shared;
-    {
-        std::lock_guard lock(fPool->fSync);
-        if (fDriverPoolsConnections) {
+    if (fDriverPoolsConnections.load(std::memory_order_acquire)) {
+        TRef<IDataDriver> shared;
+        {
+            std::lock_guard lock(fPool->fSync);
             shared = fDataDrivers[0].Driver;
-            if (!shared || !shared->Valid()) RaiseLoadError(shared.get());
         }
+        if (!shared || !shared->Valid()) RaiseLoadError(shared.get());
+        return shared->AcquireTransaction(ALog);
     }
-    if (shared) return shared->AcquireTransaction(ALog);
 
     TakePermit();
     TRef<IDataDriverTransaction> transaction;

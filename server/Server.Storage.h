@@ -282,7 +282,8 @@ private:
     QString fCharset;
     bool fUTC = true;
     QString fKind;
-    bool fDriverPoolsConnections = false;
+    // Set once, by LoadDrivers; read without the lock by AcquireTransaction.
+    std::atomic<bool> fDriverPoolsConnections{false};
     // The slots; guarded by the pool's lock. fPool is shared with the release callbacks of the
     // drivers, which may outlive the storage.
     std::vector<TSlot> fDataDrivers;

@@ -222,3 +222,14 @@ TEST_F(DataStorageTest, TransactionsOutliveTheirStorage) {
     out = nullptr;
     EXPECT_EQ(Folder.TakeJournal(SFake).filter(QStringLiteral("FreeDriver")).size(), 1);
 }
+
+TEST_F(DataStorageTest, HasOracleStorageAsksTheKindOfActiveStorages) {
+    Storage = NewStorage(1, QStringLiteral("Kind=ORACLE"));
+    const TRef<IStorage> storage = Storages->Add();
+    static_cast<TStorage*>(storage->_obj())->SetDataStorage(Storage.get());
+    EXPECT_FALSE(Storages->HasOracleStorage()) << "not loaded: no kind yet";
+    Storage->LoadDrivers();
+    EXPECT_TRUE(Storages->HasOracleStorage());
+    storage->SetActive(false);
+    EXPECT_FALSE(Storages->HasOracleStorage());
+}

@@ -171,8 +171,9 @@ public:
     virtual TRef<IServerSession> AcquireSession(int64_t ASesssionID, const QString& AGranteeName,
                                                 const QString& AComputer, const QString& AComputerUID) = 0;
     virtual void ReleaseSession(IServerSession* ASession) = 0;
-    virtual void ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
-                                      const QString& AComputer, IServerMessage* AMessage, bool APropagated) = 0;
+    virtual void ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID,
+                                      const QString& AGranteeName, const QString& AComputer,
+                                      IServerMessage* AMessage, bool APropagated) = 0;
     virtual bool IsStarted() = 0;
     virtual uint32_t StartedAt() = 0;
     virtual bool IsEmbedded() = 0;

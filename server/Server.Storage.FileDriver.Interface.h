@@ -48,14 +48,16 @@ typedef struct TFileDriverInfo {
 
 typedef void* TFileDriverHandle;
 
-typedef TFileDriverHandle (*TCreateFileDriverFunc)(PDriverWideStr name, TFileDriverCreateParameters* parameters,
+typedef TFileDriverHandle (*TCreateFileDriverFunc)(PDriverWideStr name,
+                                                   TFileDriverCreateParameters* parameters,
                                                    TFileDriverInfo* info);
 typedef void (*TFreeFileDriverFunc)(TFileDriverHandle driver);
-typedef TDriverBool (*TFileArchiveFunc)(TFileDriverHandle driver, PDriverWideStr filePath, char16_t* archiveIDBuffer,
-                                        char16_t* errorBuffer);
+typedef TDriverBool (*TFileArchiveFunc)(TFileDriverHandle driver, PDriverWideStr filePath,
+                                        char16_t* archiveIDBuffer, char16_t* errorBuffer);
 typedef TDriverBool (*TFileRetrieveFunc)(TFileDriverHandle driver, PDriverWideStr archiveID,
                                          char16_t* filePathBuffer, char16_t* errorBuffer);
-typedef TDriverBool (*TFileDeleteFunc)(TFileDriverHandle driver, PDriverWideStr archiveID, char16_t* errorBuffer);
+typedef TDriverBool (*TFileDeleteFunc)(TFileDriverHandle driver, PDriverWideStr archiveID,
+                                       char16_t* errorBuffer);
 
 #ifdef __cplusplus
 } /* extern "C" */

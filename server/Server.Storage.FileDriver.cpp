@@ -171,7 +171,8 @@ void TFileDriver::OpenArchive(const QString& AStorageName, const QString& AHost)
     Log()->LogInfo(QStringLiteral("Loading built-in file storage driver for %s: %s"), AStorageName, root);
 
     if (!QDir().mkpath(root))
-        Fail(QStringLiteral("FileStorage.LoadDriver"), Format(QStringLiteral("Cannot create the archive folder %s"), root));
+        Fail(QStringLiteral("FileStorage.LoadDriver"),
+             Format(QStringLiteral("Cannot create the archive folder %s"), root));
     Configuration = std::make_unique<TFileDriverFileSystemConfiguration>(root + QStringLiteral("meta"));
     fArchiveType = Configuration->GetByName(AStorageName);
     if (!fArchiveType) {
@@ -183,7 +184,8 @@ void TFileDriver::OpenArchive(const QString& AStorageName, const QString& AHost)
         Configuration->Save();
     }
     const QString& path = fArchiveType->Path;
-    fArchiveDirectory = QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : TPathHelper::ResolveUnderRoot(root, path);
+    fArchiveDirectory =
+        QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : TPathHelper::ResolveUnderRoot(root, path);
     if (!fArchiveDirectory.endsWith(u'/')) fArchiveDirectory += u'/';
     if (!QDir().mkpath(fArchiveDirectory))
         Fail(QStringLiteral("FileStorage.LoadDriver"),
@@ -238,7 +240,8 @@ void TFileDriver::FileArchive(const QString& AFilePath, QString& AArchiveID) {
     if (!Generator) {
         char16_t id[FILE_DRIVER_ID_LEN] = {};
         char16_t error[FILE_DRIVER_ERROR_LEN] = {};
-        if (!DriverHandle || !DriverArchive(DriverHandle, Units(AFilePath), id, error)) FailLibrary(method, error);
+        if (!DriverHandle || !DriverArchive(DriverHandle, Units(AFilePath), id, error))
+            FailLibrary(method, error);
         AArchiveID = InlineText(id, FILE_DRIVER_ID_LEN);
         return;
     }

@@ -109,8 +109,9 @@ public:
     // ALibPath empty: the built-in folder archive with its root at AHost (a relative host lies
     // below the program folder). Otherwise the library's path without ".so"; a library or export
     // that is missing raises EServerError "FileStorage.LoadDriver".
-    TFileDriver(const QString& ALibPath, const QString& AStorageName, const QString& AHost, const QString& AUser,
-                const QString& APassword, int32_t ALicenseCount, const QString& AConfig);
+    TFileDriver(const QString& ALibPath, const QString& AStorageName, const QString& AHost,
+                const QString& AUser, const QString& APassword, int32_t ALicenseCount,
+                const QString& AConfig);
     ~TFileDriver() override;
 
     void FileArchive(const QString& AFilePath, QString& AArchiveID) override;

@@ -210,9 +210,10 @@ QString TDataStorage::BusyDiagnostics(uint64_t now) const {
             text += Format(QStringLiteral("Driver[%d] not loaded\r\n"), int32_t(i));
             continue;
         }
-        text += Format(QStringLiteral("Driver[%d] loaded since: %d ms. %s. Last Error: %s\r\n"), int32_t(i),
-                       int64_t(now - driver->LoadedAt()),
-                       driver->InTransaction() ? QStringLiteral("InTransaction") : QString(), driver->Error());
+        text +=
+            Format(QStringLiteral("Driver[%d] loaded since: %d ms. %s. Last Error: %s\r\n"), int32_t(i),
+                   int64_t(now - driver->LoadedAt()),
+                   driver->InTransaction() ? QStringLiteral("InTransaction") : QString(), driver->Error());
     }
     return text;
 }
@@ -249,9 +250,9 @@ TRef<IDataDriverTransaction> TDataStorage::AcquireTransaction(ILog* ALog) {
         if (!transaction) {
             const QString diagnostics = BusyDiagnostics(now);
             if (!diagnostics.isEmpty())
-                Log()->LogError(Format(QStringLiteral("Failed AcquireTransaction for Storage %s:%s"), fHostName,
-                                       fName),
-                                diagnostics);
+                Log()->LogError(
+                    Format(QStringLiteral("Failed AcquireTransaction for Storage %s:%s"), fHostName, fName),
+                    diagnostics);
         }
     } catch (...) {
         fPool->fSemaphore.Release();
@@ -259,8 +260,8 @@ TRef<IDataDriverTransaction> TDataStorage::AcquireTransaction(ILog* ALog) {
     }
     if (!transaction) {
         fPool->fSemaphore.Release();
-        RaisePoolError(
-            QStringLiteral("No free DataDriver to AcquireTransaction (THIS SHOULD NOT HAPPEN. SEE LOGS) in %s:%s!"));
+        RaisePoolError(QStringLiteral(
+            "No free DataDriver to AcquireTransaction (THIS SHOULD NOT HAPPEN. SEE LOGS) in %s:%s!"));
     }
     return transaction;
 }
@@ -326,8 +327,8 @@ TRef<IFileDriver> TFileStorage::FileDriver() {
         driver = fDriverPoolsConnections ? drivers.front() : drivers[(++fFileDriversPicker) % drivers.size()];
     fFileDrivers.Unlock(true);
     if (!driver)
-        throw EServerError(QStringLiteral("TFileStorage"), QStringLiteral("FileStorage.FileDriver"), 0, esError,
-                           QStringLiteral("File storage \"%s\" has no file driver loaded."), fName);
+        throw EServerError(QStringLiteral("TFileStorage"), QStringLiteral("FileStorage.FileDriver"), 0,
+                           esError, QStringLiteral("File storage \"%s\" has no file driver loaded."), fName);
     return driver;
 }
 
@@ -387,7 +388,8 @@ void TFileStorages::Delete(IServerFileStorage* AStorage) {
 }
 
 TStorages::TStorages(IyrServer* AServer)
-    : fServer(AServer), fFileStorages(new TFileStorages(AServer)), fDataStorages(new TDataStorages(AServer)) {}
+    : fServer(AServer), fFileStorages(new TFileStorages(AServer)), fDataStorages(new TDataStorages(AServer)) {
+}
 
 TStorages::~TStorages() {
     fFileStorages = nullptr;

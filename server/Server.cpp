@@ -81,7 +81,8 @@ void TYRServer::ReadConfig() {
     QString path = ConfigFileInConfigFolder();
     if (!QFileInfo::exists(path)) path = ConfigFileInProgramFolder();
     if (!QFileInfo::exists(path)) {
-        fLog->LogError(QStringLiteral("Server configuration file ") + path + QStringLiteral(" does not exist.\r\n"));
+        fLog->LogError(QStringLiteral("Server configuration file ") + path +
+                       QStringLiteral(" does not exist.\r\n"));
         return;
     }
     const TIniFile ini(path);
@@ -113,7 +114,8 @@ void TYRServer::ReadValues(const TIniFile& AIni) {
             return DecryptPassword(AIni.ReadString(SServer, name, QString()));
         } catch (const Exception&) {
             // The cipher's own message may quote the text; the value itself never reaches it.
-            throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("Server.ReadConfig"), 0, esCritical,
+            throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("Server.ReadConfig"), 0,
+                               esCritical,
                                QStringLiteral("The value of %s in %s is not an enciphered password."), name,
                                AIni.FileName());
         }

@@ -14,6 +14,8 @@
 
 class TIniFile;
 
+// The value macro switches access, which the formatter cannot follow.
+// clang-format off
 class TYRServer {
 public:
     // The values of the configuration file; one object per server object, which frees it.
@@ -98,8 +100,9 @@ private:                                                                        
     // Writes the file of the "configure" switch in the configuration folder, keeping every key it
     // does not set; the file is readable by its owner only.
     void WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPort, int32_t AHttpsPort,
-                     const QString& ADBKind, const QString& ADBHost, const QString& ADBName, const QString& ADBUser,
-                     const QString& ADBPassword, const QString& AArchivePath, const QString& ALoadBalancing,
+                     const QString& ADBKind, const QString& ADBHost, const QString& ADBName,
+                     const QString& ADBUser, const QString& ADBPassword, const QString& AArchivePath,
+                     const QString& ALoadBalancing,
                      const QString& ACommandReadAccess, const QString& ACommandWriteAccess,
                      const QString& ALicenseServer, const QString& ALicenseServerUser,
                      const QString& ALicenseServerPassword);
@@ -119,3 +122,4 @@ private:
 
     void ReadValues(const TIniFile& AIni);
 };
+// clang-format on

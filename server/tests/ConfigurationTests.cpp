@@ -117,11 +117,11 @@ TEST_F(ConfigurationTest, AnInstanceNameCannotLeadOutOfTheFolders) {
 }
 
 TEST_F(ConfigurationTest, TheStartUpDumpMasksTheFiveSecretsInAnyCase) {
-    const QByteArray text = "[Server]\r\nName=N\r\nDataStoragePassword=" +
-                            CryptPassword(QStringLiteral("db-secret")).toUtf8() +
-                            "\r\nfilestoragepassword=" +
-                            CryptPassword(QStringLiteral("fs")).toUtf8() + "\r\nCERTPASSWORD = cert\r\nLicenseServerPassword=ls\r\n"
-                            "AIApiKey=key-123\r\nDataStorageUserName=SYSDBA\r\n";
+    const QByteArray text =
+        "[Server]\r\nName=N\r\nDataStoragePassword=" + CryptPassword(QStringLiteral("db-secret")).toUtf8() +
+        "\r\nfilestoragepassword=" + CryptPassword(QStringLiteral("fs")).toUtf8() +
+        "\r\nCERTPASSWORD = cert\r\nLicenseServerPassword=ls\r\n"
+        "AIApiKey=key-123\r\nDataStorageUserName=SYSDBA\r\n";
     WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"), text);
     Server.ReadConfig();
     ASSERT_EQ(Lines->Lines.size(), 1);
@@ -149,23 +149,37 @@ TEST_F(ConfigurationTest, APasswordThatIsNotEncipheredIsAClearErrorThatHidesIt) 
 
 TEST_F(ConfigurationTest, WriteConfigKeepsWhatItDoesNotSetAndIsReadableByItsOwnerOnly) {
     const QString path = Folders.ConfigDir + QStringLiteral("server.qvc");
-    WriteFile(path, "# kept\n[Server]\nID=abc\nSessionTimeout=30\nAuthTokenTimeout=5\nAIDriver=quorvane.other\n"
-                    "AIApiKey=k\nCert=old.pem\nCertPassword=old\nDefaultLanguage=de\nCustom=1\n[Other]\nX=y\n");
+    WriteFile(path,
+              "# kept\n[Server]\nID=abc\nSessionTimeout=30\nAuthTokenTimeout=5\nAIDriver=quorvane.other\n"
+              "AIApiKey=k\nCert=old.pem\nCertPassword=old\nDefaultLanguage=de\nCustom=1\n[Other]\nX=y\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     Server.WriteConfig(QStringLiteral("Sys"), 9000, 9001, 9002, QStringLiteral("MySQL"), QStringLiteral("db"),
-                       QStringLiteral("YR"), QStringLiteral("u"), QStringLiteral("pw"), QStringLiteral("arch"),
-                       QStringLiteral("n1;n2"), QStringLiteral("/r"), QStringLiteral("/w"), QStringLiteral("main"),
-                       QStringLiteral("lu"), QStringLiteral("lp"));
+                       QStringLiteral("YR"), QStringLiteral("u"), QStringLiteral("pw"),
+                       QStringLiteral("arch"), QStringLiteral("n1;n2"), QStringLiteral("/r"),
+                       QStringLiteral("/w"), QStringLiteral("main"), QStringLiteral("lu"),
+                       QStringLiteral("lp"));
     EXPECT_EQ(QFile::permissions(path), OwnerOnly);
     const TIniFile ini(path);
     const auto value = [&](const char* key, const char* section = "Server") {
         return ini.ReadString(QString::fromUtf8(section), QString::fromUtf8(key), QStringLiteral("<none>"));
     };
     const std::pair<const char*, const char*> expected[] = {
-        {"ID", "abc"}, {"SessionTimeout", "30"}, {"AuthTokenTimeout", "5"}, {"AIDriver", "quorvane.other"},
-        {"AIApiKey", "k"}, {"Custom", "1"}, {"Cert", "cert.pem"}, {"CertKey", "key.pem"}, {"CertPassword", ""},
-        {"DefaultLanguage", ""}, {"Name", "Sys"}, {"Port", "9000"}, {"HttpsPort", "9002"},
-        {"DataStorageDriver", "quorvane.mysql"}, {"FileStorageDriver", "builtin"}, {"FileStorageHost", "arch"},
+        {"ID", "abc"},
+        {"SessionTimeout", "30"},
+        {"AuthTokenTimeout", "5"},
+        {"AIDriver", "quorvane.other"},
+        {"AIApiKey", "k"},
+        {"Custom", "1"},
+        {"Cert", "cert.pem"},
+        {"CertKey", "key.pem"},
+        {"CertPassword", ""},
+        {"DefaultLanguage", ""},
+        {"Name", "Sys"},
+        {"Port", "9000"},
+        {"HttpsPort", "9002"},
+        {"DataStorageDriver", "quorvane.mysql"},
+        {"FileStorageDriver", "builtin"},
+        {"FileStorageHost", "arch"},
         {"LicenseServerPassword", "lp"},
     };
     for (const auto& [key, text] : expected) {
@@ -184,13 +198,14 @@ TEST_F(ConfigurationTest, WriteConfigKeepsWhatItDoesNotSetAndIsReadableByItsOwne
 
 TEST_F(ConfigurationTest, WriteConfigOnANewFileMakesAnIDAndTheDefaults) {
     const QString archive = Folders.Path(QStringLiteral("archive/root"));
-    Server.WriteConfig(QStringLiteral("Sys"), 1, 0, 0, QStringLiteral("Firebird"), {}, {}, {}, {}, archive, {}, {},
-                       {}, {}, {}, {});
+    Server.WriteConfig(QStringLiteral("Sys"), 1, 0, 0, QStringLiteral("Firebird"), {}, {}, {}, {}, archive,
+                       {}, {}, {}, {}, {}, {});
     const TIniFile ini(Folders.ConfigDir + QStringLiteral("server.qvc"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$"))
                     .match(ini.ReadString(QStringLiteral("Server"), QStringLiteral("ID"), {}))
                     .hasMatch());
-    EXPECT_EQ(ini.ReadString(QStringLiteral("Server"), QStringLiteral("SessionTimeout"), {}), QStringLiteral("15"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Server"), QStringLiteral("SessionTimeout"), {}),
+              QStringLiteral("15"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("Server"), QStringLiteral("AIDriver"), {}),
               QStringLiteral("quorvane.openai"));
     EXPECT_TRUE(QFileInfo(archive).isDir());

@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString SFake = QStringLiteral("fake");
-const QString STimedOut = QStringLiteral("No free DataDriver to AcquireTransaction (timed out) in db.host:YR!");
+const QString STimedOut =
+    QStringLiteral("No free DataDriver to AcquireTransaction (timed out) in db.host:YR!");
 
 class DataStorageTest : public ::testing::Test {
 protected:
@@ -32,9 +33,7 @@ protected:
         storage->SetLicenseCount(size);
         return TRef<TDataStorage>(static_cast<TDataStorage*>(storage->_obj()));
     }
-    int Created() {
-        return int(Folder.TakeJournal(SFake).filter(QStringLiteral("CreateDriver")).size());
-    }
+    int Created() { return int(Folder.TakeJournal(SFake).filter(QStringLiteral("CreateDriver")).size()); }
     // The number of transactions the pool lets out now, each kept; the last try waits briefly.
     int Admitted(std::vector<TRef<IDataDriverTransaction>>& out) {
         Storage->SetPermitTimeout(50ms);
@@ -106,7 +105,8 @@ TEST_F(DataStorageTest, AnInvalidDriverIsLoggedAndRefusesTransactions) {
     EXPECT_TRUE(lines.contains(QStringLiteral("DESCRIPTION: connection refused")));
 
     const EServerError error = ServerErrorOf([&] { Storage->AcquireTransaction(nullptr); });
-    EXPECT_TRUE(error.Message().startsWith(QStringLiteral("Storage \"db.host:YR\" filed to load driver \"fake\".")));
+    EXPECT_TRUE(
+        error.Message().startsWith(QStringLiteral("Storage \"db.host:YR\" filed to load driver \"fake\".")));
     EXPECT_TRUE(error.Message().endsWith(QStringLiteral("\n\nconnection refused")));
     EXPECT_EQ(error.Method(), QStringLiteral("TDataStorage.DataDriver"));
     EXPECT_EQ(error.Severity(), esCritical);
@@ -232,4 +232,26 @@ TEST_F(DataStorageTest, HasOracleStorageAsksTheKindOfActiveStorages) {
     EXPECT_TRUE(Storages->HasOracleStorage());
     storage->SetActive(false);
     EXPECT_FALSE(Storages->HasOracleStorage());
+}
+
+TEST_F(DataStorageTest, ManyThreadsNeverHoldMoreThanThePoolSize) {
+    Storage = NewStorage(3);
+    std::atomic<int> out{0}, most{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                TRef<IDataDriverTransaction> transaction = Storage->AcquireTransaction(nullptr);
+                const int now = ++out;
+                for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+                }
+                --out;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_LE(most.load(), 3);
+    EXPECT_LE(Created(), 3);
+    std::vector<TRef<IDataDriverTransaction>> all;
+    EXPECT_EQ(Admitted(all), 3);
 }

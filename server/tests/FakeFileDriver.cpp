@@ -81,8 +81,8 @@ QV_DRIVER_EXPORT TFileDriverHandle CreateDriver(PDriverWideStr name, TFileDriver
         }
         driver->Host = ToUtf8(parameters->Host);
         driver->Position = LiveInstances++;
-        driver->Write("CreateDriver " + std::to_string(driver->Position) + " " + ToUtf8(name) + " host=" +
-                      driver->Host + " user=" + ToUtf8(parameters->User) + " password=" +
+        driver->Write("CreateDriver " + std::to_string(driver->Position) + " " + ToUtf8(name) +
+                      " host=" + driver->Host + " user=" + ToUtf8(parameters->User) + " password=" +
                       ToUtf8(parameters->Password) + " licenses=" + std::to_string(parameters->LicenseCount));
         const std::string kind = driver->Keys.count("Kind") ? driver->Get("Kind") : "FakeFile";
         driver->Kind.assign(kind.begin(), kind.end());
@@ -110,8 +110,8 @@ QV_DRIVER_EXPORT void FreeDriver(TFileDriverHandle driver) {
     delete d;
 }
 
-QV_DRIVER_EXPORT TDriverBool FileArchive(TFileDriverHandle driver, PDriverWideStr filePath, char16_t* idBuffer,
-                                         char16_t* error) {
+QV_DRIVER_EXPORT TDriverBool FileArchive(TFileDriverHandle driver, PDriverWideStr filePath,
+                                         char16_t* idBuffer, char16_t* error) {
     auto* d = static_cast<TFakeFileDriver*>(driver);
     if (d->Fails("ArchiveError", error)) return 0;
     const std::string id = "P" + std::to_string(d->Position) + "-" + std::to_string(++d->Archived);
@@ -127,8 +127,8 @@ QV_DRIVER_EXPORT TDriverBool FileArchive(TFileDriverHandle driver, PDriverWideSt
     return 1;
 }
 
-QV_DRIVER_EXPORT TDriverBool FileRetrieve(TFileDriverHandle driver, PDriverWideStr archiveID, char16_t* pathBuffer,
-                                          char16_t* error) {
+QV_DRIVER_EXPORT TDriverBool FileRetrieve(TFileDriverHandle driver, PDriverWideStr archiveID,
+                                          char16_t* pathBuffer, char16_t* error) {
     auto* d = static_cast<TFakeFileDriver*>(driver);
     if (d->Fails("RetrieveError", error)) return 0;
     d->Write("FileRetrieve " + ToUtf8(archiveID));

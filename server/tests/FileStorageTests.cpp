@@ -17,7 +17,8 @@ protected:
     QString Root = Folders.Path(QStringLiteral("archive"));
 
     TRef<TFileDriver> BuiltIn(const QString& type, const QString& host = QString()) {
-        return TRef<TFileDriver>(new TFileDriver(QString(), type, host.isEmpty() ? Root : host, {}, {}, 1, {}));
+        return TRef<TFileDriver>(
+            new TFileDriver(QString(), type, host.isEmpty() ? Root : host, {}, {}, 1, {}));
     }
     // A new file with the text, to be archived.
     QString NewFile(const QString& text = QStringLiteral("content")) {
@@ -64,7 +65,8 @@ TEST_F(FileDriverTest, AFolderTakesFileNumbersUpToDocumentsPerFolder) {
     const TRef<TFileDriver> driver = BuiltIn(QStringLiteral("docs"));
     EXPECT_EQ(Archive(*driver), QStringLiteral("0001000000000000"));
     // Files 2 to 16384 of the type, as the counter file would hold them.
-    TIniFile(Root + QStringLiteral("/Docs/working.data")).WriteInteger(QStringLiteral("Docs"), QStringLiteral("ID"), 16383);
+    TIniFile(Root + QStringLiteral("/Docs/working.data"))
+        .WriteInteger(QStringLiteral("Docs"), QStringLiteral("ID"), 16383);
     const TRef<TFileDriver> reopened = BuiltIn(QStringLiteral("Docs"));
     EXPECT_EQ(Archive(*reopened), QStringLiteral("0001000000004000")) << "file 16385";
     EXPECT_EQ(Archive(*reopened), QStringLiteral("0001000100000000")) << "file 16386";
@@ -103,8 +105,9 @@ TEST_F(FileDriverTest, RetrieveGivesThePathOrACopyAndNeverOverwrites) {
     EXPECT_EQ(ReadFile(copy), "mine");
 
     QString none;
-    EXPECT_EQ(ServerErrorOf([&] { driver->FileRetrieve(QStringLiteral("0000000100000042"), none); }).Message(),
-              QStringLiteral("Document with archive id 0000000100000042 does not exist"));
+    EXPECT_EQ(
+        ServerErrorOf([&] { driver->FileRetrieve(QStringLiteral("0000000100000042"), none); }).Message(),
+        QStringLiteral("Document with archive id 0000000100000042 does not exist"));
 }
 
 TEST_F(FileDriverTest, OnlyTemporaryTypesDeleteTheirFiles) {
@@ -126,8 +129,8 @@ TEST_F(FileDriverTest, BadArchiveIdsAreRefusedBeforeAnyPath) {
     const TRef<TFileDriver> driver = BuiltIn(QStringLiteral("SYSTEM"));
     // A file where the climbing id would lead.
     WriteFile(Root + QStringLiteral("/etc/x"), "outside");
-    for (const char* id : {"0001/../../etc/x", "000100010000000a", "0001000100000000 ", "00010001", "A001000100000000",
-                           ""}) {
+    for (const char* id :
+         {"0001/../../etc/x", "000100010000000a", "0001000100000000 ", "00010001", "A001000100000000", ""}) {
         SCOPED_TRACE(id);
         const QString text = QString::fromUtf8(id);
         QString path;
@@ -155,7 +158,8 @@ TEST_F(FileDriverTest, ALibraryArchivesRetrievesAndDeletesThroughItsExports) {
     Drivers.Install(QUORVANE_FAKE_FILE_DRIVER, SFakeFile);
     const QString host = Folders.Path(QStringLiteral("library"));
     TRef<TFileDriver> driver(new TFileDriver(Drivers.LibPath(SFakeFile), QStringLiteral("Docs"), host,
-                                             QStringLiteral("u"), QStringLiteral("pw"), 2, Drivers.IniPath(SFakeFile)));
+                                             QStringLiteral("u"), QStringLiteral("pw"), 2,
+                                             Drivers.IniPath(SFakeFile)));
     EXPECT_TRUE(driver->Valid());
     EXPECT_EQ(driver->Kind(), QStringLiteral("FakeFile"));
     const QString id = Archive(*driver);
@@ -172,7 +176,8 @@ TEST_F(FileDriverTest, ALibraryArchivesRetrievesAndDeletesThroughItsExports) {
               QStringLiteral("Document with archive id P0-1 does not exist"));
     driver = nullptr;
     EXPECT_EQ(Drivers.TakeJournal(SFakeFile),
-              QStringList({QStringLiteral("CreateDriver 0 Docs host=") + host + QStringLiteral(" user=u password=pw licenses=2"),
+              QStringList({QStringLiteral("CreateDriver 0 Docs host=") + host +
+                               QStringLiteral(" user=u password=pw licenses=2"),
                            QStringLiteral("FileArchive P0-1"), QStringLiteral("FileRetrieve P0-1"),
                            QStringLiteral("FileRetrieve P0-1"), QStringLiteral("FileDelete P0-1"),
                            QStringLiteral("FileRetrieve P0-1"), QStringLiteral("FreeDriver 0")}));
@@ -180,20 +185,23 @@ TEST_F(FileDriverTest, ALibraryArchivesRetrievesAndDeletesThroughItsExports) {
 
 TEST_F(FileDriverTest, ALibraryErrorTextBecomesTheErrorAndAMissingExportIsNamed) {
     Drivers.Install(QUORVANE_FAKE_FILE_DRIVER, SFakeFile, QStringLiteral("ArchiveError=disk full"));
-    TRef<TFileDriver> driver(
-        new TFileDriver(Drivers.LibPath(SFakeFile), QStringLiteral("Docs"), Root, {}, {}, 1, Drivers.IniPath(SFakeFile)));
+    TRef<TFileDriver> driver(new TFileDriver(Drivers.LibPath(SFakeFile), QStringLiteral("Docs"), Root, {}, {},
+                                             1, Drivers.IniPath(SFakeFile)));
     QString id;
     EXPECT_EQ(ServerErrorOf([&] { driver->FileArchive(NewFile(), id); }).Message(),
               QStringLiteral("File Storage Archive error: disk full"));
 
     Drivers.Install(QUORVANE_FAKE_DRIVER, QStringLiteral("notafiledriver"));
-    const EServerError missing = ServerErrorOf(
-        [&] { TFileDriver(Drivers.LibPath(QStringLiteral("notafiledriver")), QStringLiteral("Docs"), Root, {}, {}, 1, {}); });
+    const EServerError missing = ServerErrorOf([&] {
+        TFileDriver(Drivers.LibPath(QStringLiteral("notafiledriver")), QStringLiteral("Docs"), Root, {}, {},
+                    1, {});
+    });
     EXPECT_EQ(missing.Message(), QStringLiteral("File storage driver is missing FileArchive method!"));
     EXPECT_EQ(missing.Method(), QStringLiteral("FileStorage.LoadDriver"));
     EXPECT_EQ(missing.Severity(), esCritical);
     EXPECT_EQ(ServerErrorOf([&] {
-                  TFileDriver(Drivers.LibPath(QStringLiteral("absent")), QStringLiteral("Docs"), Root, {}, {}, 1, {});
+                  TFileDriver(Drivers.LibPath(QStringLiteral("absent")), QStringLiteral("Docs"), Root, {}, {},
+                              1, {});
               }).Message(),
               QStringLiteral("File storage driver is missing CreateDriver method!"));
 }
@@ -207,11 +215,13 @@ protected:
     TRef<TStorages> Storages{new TStorages(nullptr)};
 
     TRef<TFileStorage> NewStorage(const QString& driver, uint32_t size, const QString& script = QString()) {
-        if (!driver.isEmpty() && !SameTextAZ(driver, u"builtin")) Drivers.Install(QUORVANE_FAKE_FILE_DRIVER, driver, script);
+        if (!driver.isEmpty() && !SameTextAZ(driver, u"builtin"))
+            Drivers.Install(QUORVANE_FAKE_FILE_DRIVER, driver, script);
         TRef<IServerFileStorage> storage = Storages->FileStorages().Add();
         storage->SetName(QStringLiteral("Docs"));
         storage->SetDriver(driver);
-        storage->SetHostName(driver.isEmpty() || SameTextAZ(driver, u"builtin") ? Root : Folders.Path(QStringLiteral("lib")));
+        storage->SetHostName(
+            driver.isEmpty() || SameTextAZ(driver, u"builtin") ? Root : Folders.Path(QStringLiteral("lib")));
         storage->SetLicenseCount(size);
         return TRef<TFileStorage>(static_cast<TFileStorage*>(storage->_obj()));
     }
@@ -230,7 +240,7 @@ protected:
 } // namespace
 
 TEST_F(FileStorageTest, BuiltinInAnyCaseOrNoDriverIsTheFolderArchive) {
-    for (const QString driver : {QStringLiteral("builtin"), QStringLiteral("BuiltIn"), QString()}) {
+    for (const QString& driver : {QStringLiteral("builtin"), QStringLiteral("BuiltIn"), QString()}) {
         SCOPED_TRACE(driver.toStdString());
         const TRef<TFileStorage> storage = NewStorage(driver, 3);
         storage->LoadDrivers();

@@ -71,9 +71,8 @@ TEST_F(ThreadInterfacedObjectListTest, PredicatesFindFilterAndDelete) {
     const auto even = [](TTracked* t) { return t->Value % 2 == 0; };
     EXPECT_EQ(List.Find(even)->Value, 2);
     EXPECT_EQ(List.Filter(even).size(), 3u);
-    auto intfs = List.FilterAs<IBaseInterface>([](const TRef<IBaseInterface>& i) {
-        return static_cast<TTracked*>(i->_obj())->Value > 4;
-    });
+    auto intfs = List.FilterAs<IBaseInterface>(
+        [](const TRef<IBaseInterface>& i) { return static_cast<TTracked*>(i->_obj())->Value > 4; });
     EXPECT_EQ(intfs.size(), 2u);
     EXPECT_THROW(List.Filter(nullptr), EAssertionFailed);
     EXPECT_THROW(List.FilterAs<IBaseInterface>(nullptr), EAssertionFailed);
@@ -150,8 +149,9 @@ TEST_F(StoragesTest, LookupsByIdentifierNameAndType) {
     const TRef<IStorages> backups = Storages->GetByType(TStorageType(u'B'));
     ASSERT_TRUE(backups);
     EXPECT_EQ(backups->Count(), 0);
-    EXPECT_EQ(Storages->Filter([](const TRef<IStorage>& s) { return s->GetType() == TStorageType(u'W'); })->Count(),
-              1);
+    EXPECT_EQ(
+        Storages->Filter([](const TRef<IStorage>& s) { return s->GetType() == TStorageType(u'W'); })->Count(),
+        1);
     EXPECT_EQ(Storages->ToArray().size(), 2u);
 }
 

@@ -283,7 +283,7 @@ TVariant TDataStorage::NextSequenceValue(const QString& AName) {
         fPool->fBusy[size_t(slot)] = true;
         IDataDriver* driver = fDataDrivers[size_t(slot)].Driver.get();
         if (!driver->Valid()) RaiseLoadError(driver);
-        const TVariant value = driver->NextSequenceValue(AName);
+        TVariant value = driver->NextSequenceValue(AName);
         fPool->fBusy[size_t(slot)] = false;
         lock.unlock();
         fPool->fSemaphore.Release();

@@ -22,7 +22,7 @@ protected:
     }
     // A new file with the text, to be archived.
     QString NewFile(const QString& text = QStringLiteral("content")) {
-        const QString path = Folders.Path(QStringLiteral("in/") + QString::number(++fFiles));
+        QString path = Folders.Path(QStringLiteral("in/") + QString::number(++fFiles));
         WriteFile(path, text.toUtf8());
         return path;
     }

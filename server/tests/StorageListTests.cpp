@@ -136,6 +136,9 @@ protected:
 
 TEST_F(StoragesTest, LookupsByIdentifierNameAndType) {
     const TRef<IStorage> system = Add(QString::fromUtf16(SSystemStorageID), QStringLiteral("SYSTEM"));
+    const TRef<IStorages> none = Storages->GetByType(TStorageType(u'A'));
+    ASSERT_TRUE(none) << "a list without archive storages gives an empty list";
+    EXPECT_EQ(none->Count(), 0);
     const TRef<IStorage> archive = Add(QStringLiteral("abc"), QStringLiteral("Ärchiv"), TStorageType(u'A'));
     EXPECT_EQ(Storages->GetByID(QStringLiteral("abc")), archive);
     EXPECT_FALSE(Storages->GetByID(QStringLiteral("ABC"))) << "identifiers keep their case";
@@ -146,9 +149,6 @@ TEST_F(StoragesTest, LookupsByIdentifierNameAndType) {
     const TRef<IStorages> archives = Storages->GetByType(TStorageType(u'A'));
     ASSERT_EQ(archives->Count(), 1);
     EXPECT_EQ(archives->Get(0), archive) << "the subset shares the entries";
-    const TRef<IStorages> backups = Storages->GetByType(TStorageType(u'B'));
-    ASSERT_TRUE(backups);
-    EXPECT_EQ(backups->Count(), 0);
     EXPECT_EQ(
         Storages->Filter([](const TRef<IStorage>& s) { return s->GetType() == TStorageType(u'W'); })->Count(),
         1);

@@ -1,2 +1,3 @@
-/* Compiles the driver boundary as C, so that its layout checks hold for a driver written in C. */
+/* Compiles the driver boundaries as C, so that their layout checks hold for a driver written in C. */
 #include "Server.Storage.DataDriver.Interface.h"
+#include "Server.Storage.FileDriver.Interface.h"

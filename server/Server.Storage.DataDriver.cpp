@@ -24,24 +24,6 @@ const QString SDataDriverClass = QStringLiteral("TDataDriver");
 const QString SLoadDriverMethod = QStringLiteral("DataStorage.LoadDriver");
 constexpr qsizetype MaxLoggedValueLength = 512;
 
-uint64_t MonotonicMilliseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
-}
-
-// The server's heap, lent to the driver for blocks it hands over.
-void* DriverAllocMem(int64_t size) {
-    return size > 0 ? std::calloc(1, size_t(size)) : nullptr;
-}
-void* DriverReallocMem(void* pointer, int64_t size) {
-    return std::realloc(pointer, size_t(size > 0 ? size : 0));
-}
-int32_t DriverFreeMem(void* pointer) {
-    std::free(pointer);
-    return 0;
-}
-
 const char16_t* Units(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
@@ -101,6 +83,23 @@ void CheckTime(int hour, int minute, int second, int msec) {
 }
 
 } // namespace
+
+void* DriverAllocMem(int64_t size) {
+    return size > 0 ? std::calloc(1, size_t(size)) : nullptr;
+}
+void* DriverReallocMem(void* pointer, int64_t size) {
+    return std::realloc(pointer, size_t(size > 0 ? size : 0));
+}
+int32_t DriverFreeMem(void* pointer) {
+    std::free(pointer);
+    return 0;
+}
+
+uint64_t MonotonicMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TDataDriver

@@ -119,6 +119,13 @@ private:
     QString fHost, fUser, fPassword, fCharset, fConfig;
 };
 
+// The server's heap, lent to driver libraries for the blocks they hand over (zero-filled).
+void* DriverAllocMem(int64_t size);
+void* DriverReallocMem(void* pointer, int64_t size);
+int32_t DriverFreeMem(void* pointer);
+// The clock of LoadedAt: monotonic milliseconds.
+uint64_t MonotonicMilliseconds();
+
 // The text of an inline array of UTF-16 units: up to the first zero unit or the whole capacity.
 QString InlineText(const void* units, int capacity);
 // A zero-terminated UTF-16 text; null reads as empty.

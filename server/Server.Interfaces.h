@@ -1,0 +1,181 @@
+// The interfaces through which the parts of the server reach each other: the server object and its
+// start-up configuration, and the server's own side of the storages (the driver pool of a data
+// storage, the file drivers of a file storage, the lists of both). The implementations live in the
+// units above this one, so that none of them needs another's header to talk to it.
+#pragma once
+
+#include "Common.Classes.h"
+#include "Common.Interfaces.h"
+#include "Common.ServerMessage.h"
+#include "Server.Storage.DataDriver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class ILog;
+
+// The identifier and the name of the storage that the configuration file describes.
+inline constexpr char16_t SSystemStorageID[] = u"00000000000000000000000000000000";
+inline constexpr char16_t SSystemStorageName[] = u"SYSTEM";
+
+// Equal texts when the letters A to Z are folded; every other character must match exactly. The
+// storage layer compares names and driver choices this way.
+bool SameTextAZ(QStringView a, QStringView b);
+
+// ---------------------------------------------------------------------------------------------
+// Sessions and services of the server, as the server object hands them out. Their operations come
+// with the sessions; here they are only the types that the server object names.
+
+class IServerSession : public virtual IBaseInterface {};
+class IServerSessions : public virtual IBaseInterface {};
+class ILockService : public virtual IBaseInterface {};
+class ISettingsService : public virtual IBaseInterface {};
+
+// ---------------------------------------------------------------------------------------------
+// Start-up configuration: the values of the configuration file, read-only. They change only at a
+// start of the server object, so readers take no lock.
+
+class IyrServerConfiguration : public virtual IBaseInterface {
+public:
+    virtual QString Name() = 0;
+    virtual QString Type() = 0;
+    virtual uint16_t Port() = 0;
+    virtual uint16_t HttpPort() = 0;
+    virtual uint16_t HttpsPort() = 0;
+    virtual QString WebRoot() = 0;
+    virtual QString WebStatic() = 0;
+    virtual QString Web404() = 0;
+    // One entry per header: its name, ":" and its value.
+    virtual const QStringList& WebResponseHeaders() = 0;
+    virtual QString Cert() = 0;
+    virtual QString CertPassword() = 0;
+    virtual QString CertKey() = 0;
+    virtual QString RootCert() = 0;
+    // Minutes, at least 2.
+    virtual uint32_t SessionTimeout() = 0;
+    virtual int32_t AuthTokenTimeout() = 0;
+    virtual QString LoadBalancing() = 0;
+    virtual QString DataStorageDriver() = 0;
+    virtual QString DataStorageHost() = 0;
+    virtual QString DataStorageName() = 0;
+    virtual QString DataStorageCharset() = 0;
+    virtual QString DataStorageUserName() = 0;
+    // Deciphered.
+    virtual QString DataStoragePassword() = 0;
+    virtual bool DataStorageUTC() = 0;
+    virtual QString FileStorageDriver() = 0;
+    virtual QString FileStorageHost() = 0;
+    virtual QString FileStorageName() = 0;
+    virtual QString FileStorageCharset() = 0;
+    virtual bool FileStorageUTC() = 0;
+    virtual QString FileStorageUserName() = 0;
+    // Deciphered.
+    virtual QString FileStoragePassword() = 0;
+    virtual QString CommandReadAccess() = 0;
+    virtual QString CommandWriteAccess() = 0;
+    virtual bool CommandUseDllHost() = 0;
+    virtual int32_t MaxLogAgeInDays() = 0;
+    virtual QString LicenseServer() = 0;
+    virtual QString LicenseServerUser() = 0;
+    virtual QString LicenseServerPassword() = 0;
+    virtual QString LetsEncrypt() = 0;
+    virtual QString AIDriver() = 0;
+    virtual QString AIApiKey() = 0;
+    virtual QString DefaultLanguage() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Storages as the server sees them
+
+class IServerDataStorage : public virtual IDataStorage {
+public:
+    // The number of pool slots; 0 counts as 1.
+    virtual void SetLicenseCount(uint32_t Value) = 0;
+    virtual uint32_t GetLicenseCount() = 0;
+    // What the driver of the first slot reported at the last LoadDrivers; empty while not loaded.
+    virtual QString Kind() = 0;
+    // A driver transaction on a pool slot of its own (or on the one driver that pools its
+    // connections itself); the slot comes free when the transaction is released.
+    virtual TRef<IDataDriverTransaction> AcquireTransaction(ILog* ALog) = 0;
+    virtual TVariant NextSequenceValue(const QString& AName) = 0;
+    virtual void LoadDrivers() = 0;
+    virtual bool Loaded() = 0;
+};
+
+class IServerFileStorage : public virtual IFileStorage {
+public:
+    virtual uint32_t GetLicenseCount() = 0;
+    virtual void SetLicenseCount(uint32_t Value) = 0;
+    virtual void LoadDrivers() = 0;
+    virtual bool Loaded() = 0;
+};
+
+class IDataStorages : public virtual IBaseInterface {
+public:
+    virtual int32_t Count() = 0;
+    virtual TRef<IServerDataStorage> GetByName(const QString& AName) = 0;
+    virtual TRef<IServerDataStorage> Get(int32_t AIndex) = 0;
+    virtual TRef<IServerDataStorage> Add() = 0;
+    virtual TRef<IServerDataStorage> Append(IServerDataStorage* AStorage) = 0;
+    // Removes every entry with the storage's name.
+    virtual void Delete(IServerDataStorage* AStorage) = 0;
+};
+
+class IFileStorages : public virtual IBaseInterface {
+public:
+    virtual int32_t Count() = 0;
+    virtual TRef<IServerFileStorage> Get(int32_t AIndex) = 0;
+    virtual TRef<IServerFileStorage> GetByName(const QString& AName) = 0;
+    virtual TRef<IServerFileStorage> Add() = 0;
+    virtual TRef<IServerFileStorage> Append(IServerFileStorage* AStorage) = 0;
+    // Removes every entry with the storage's name.
+    virtual void Delete(IServerFileStorage* AStorage) = 0;
+};
+
+class IServerStorages : public virtual IStorages {
+public:
+    // Some active storage has a data storage whose driver kind is "Oracle".
+    virtual bool HasOracleStorage() = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The server object
+
+class IyrServer : public virtual IBaseInterface {
+public:
+    // The root session.
+    virtual TRef<IServerSession> GetSession() = 0;
+    virtual TRef<IServerSessions> GetSessions() = 0;
+    virtual QString GetSystemId() = 0;
+    virtual void SetSystemId(const QString& Value) = 0;
+    virtual QString GetSystemName() = 0;
+    virtual void SetSystemName(const QString& Value) = 0;
+    virtual QString GetSystemVersion() = 0;
+    virtual void SetSystemVersion(const QString& Value) = 0;
+    virtual QByteArray GetSystemEncryptionKey() = 0;
+    virtual QString GetInstanceName() = 0;
+    virtual void SetInstanceName(const QString& Value) = 0;
+    virtual TRef<IDataClasses> GetDataClasses() = 0;
+    virtual TRef<IServerStorages> GetStorages() = 0;
+    virtual TRef<IStorages> GetStoragesByNames(const TStringDynArray& ANames) = 0;
+    // None when absent.
+    virtual TRef<IStorage> GetSystemStorage() = 0;
+    virtual TRef<IStorage> GetDirectoryServicesStorage() = 0;
+    virtual TRef<ILockService> GetLockService() = 0;
+    virtual TRef<ISettingsService> GetSettingsService() = 0;
+    virtual IyrServerConfiguration* GetConfiguration() = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual TRef<IServerSession> AcquireSession(int64_t ASesssionID, const QString& AGranteeName,
+                                                const QString& AComputer, const QString& AComputerUID) = 0;
+    virtual void ReleaseSession(IServerSession* ASession) = 0;
+    virtual void ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID,
+                                      const QString& AGranteeName, const QString& AComputer,
+                                      IServerMessage* AMessage, bool APropagated) = 0;
+    virtual bool IsStarted() = 0;
+    virtual uint32_t StartedAt() = 0;
+    virtual bool IsEmbedded() = 0;
+    virtual QString LoadBalancingRedirect() = 0;
+};

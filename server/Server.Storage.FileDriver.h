@@ -1,0 +1,164 @@
+// One file driver instance of a file storage: either a file driver library bound by its five
+// exports, or the built-in folder archive. The folder archive keeps one folder per archive type
+// below its root, a JSON file "meta" describing the types, and per type a counter file
+// "working.data"; a file lies in a numbered folder under its 16-character archive id: the type's
+// four decimal digits, the folder number in four and the file number in eight upper-case
+// hexadecimal digits.
+#pragma once
+
+#include "Common.Classes.h"
+#include "Server.Storage.FileDriver.Interface.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class TIniFile;
+
+class IFileDriver : public virtual IUnknown {
+public:
+    // Moves (built-in) or hands (library) the file into the archive; AArchiveID receives its id.
+    virtual void FileArchive(const QString& AFilePath, QString& AArchiveID) = 0;
+    // With an empty AFilePath, AFilePath receives the archived file's own path; otherwise the file
+    // is copied there (an existing target is never overwritten).
+    virtual void FileRetrieve(const QString& AArchiveID, QString& AFilePath) = 0;
+    // The built-in archive deletes only files of temporary archive types.
+    virtual void FileDelete(const QString& AArchiveID) = 0;
+    virtual bool PoolConnections() = 0;
+    virtual bool Valid() = 0;
+    virtual QString Error() = 0;
+};
+
+// One archive type of the folder archive.
+class TArchiveType : public TYRCollectionItem {
+    Q_GADGET
+    QV_OBJECT(TArchiveType)
+    Q_PROPERTY(QString ID MEMBER ID)
+    Q_PROPERTY(QString Name MEMBER Name)
+    Q_PROPERTY(QString Path MEMBER Path)
+    Q_PROPERTY(bool Temporary MEMBER Temporary)
+    Q_PROPERTY(qint32 DocumentsPerFolder MEMBER DocumentsPerFolder)
+public:
+    explicit TArchiveType(TCollection* collection) : TYRCollectionItem(collection) {}
+    void Assign(TPersistent* source) override;
+
+    // Four decimal digits, the first four characters of the type's archive ids.
+    QString ID;
+    QString Name;
+    // The type's folder, below the archive root unless absolute.
+    QString Path;
+    // Files of the type may be deleted.
+    bool Temporary = false;
+    // The highest file number inside one numbered folder.
+    int32_t DocumentsPerFolder = 16384;
+};
+
+class TArchiveTypes : public TYRCollection<TArchiveType> {
+public:
+    using TYRCollection::TYRCollection;
+};
+
+// The archive's "meta" file: its archive types.
+class TFileDriverFileSystemConfiguration : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TFileDriverFileSystemConfiguration)
+    Q_PROPERTY(TArchiveTypes* ArchiveTypes READ ArchiveTypes)
+public:
+    // Reads the file when it exists (none: no types); a damaged file raises the serializer's
+    // error and is left as it is.
+    explicit TFileDriverFileSystemConfiguration(const QString& AConfigurationPath);
+
+    TArchiveTypes* ArchiveTypes() const { return fArchiveTypes.get(); }
+    // A new type named AName, in the folder of that name, with the next free id.
+    TArchiveType* Add(const QString& AName);
+    TArchiveType* Get(int32_t AIndex) const { return fArchiveTypes->Get(AIndex); }
+    TArchiveType* GetByID(const QString& AID) const;
+    // Ignoring the case of A to Z.
+    TArchiveType* GetByName(const QString& AName) const;
+    void Save();
+
+private:
+    std::unique_ptr<TArchiveTypes> fArchiveTypes;
+    QString fConfigurationPath;
+};
+
+class TFileDriver : public TInterfacedObject, public virtual IFileDriver {
+    Q_GADGET
+    QV_OBJECT(TFileDriver)
+public:
+    using TFileDriverFileSystemConfiguration = ::TFileDriverFileSystemConfiguration;
+
+    // The id counter of one archive type, kept in the type folder's "working.data".
+    class TIDGenerator {
+    public:
+        TIDGenerator(const QString& AArchiveDirectory, const TArchiveType& AArchiveType);
+        ~TIDGenerator();
+        // The next id; the counter is written back at once.
+        QString GetNextID();
+        void Lock() { fSync.lock(); }
+        void UnLock() { fSync.unlock(); }
+
+    private:
+        const TArchiveType& fArchiveType;
+        std::mutex fSync;
+        std::unique_ptr<TIniFile> fWorkingData;
+    };
+
+    // ALibPath empty: the built-in folder archive with its root at AHost (a relative host lies
+    // below the program folder). Otherwise the library's path without ".so"; a library or export
+    // that is missing raises EServerError "FileStorage.LoadDriver".
+    TFileDriver(const QString& ALibPath, const QString& AStorageName, const QString& AHost,
+                const QString& AUser, const QString& APassword, int32_t ALicenseCount,
+                const QString& AConfig);
+    ~TFileDriver() override;
+
+    void FileArchive(const QString& AFilePath, QString& AArchiveID) override;
+    void FileRetrieve(const QString& AArchiveID, QString& AFilePath) override;
+    void FileDelete(const QString& AArchiveID) override;
+    bool PoolConnections() override { return (Info.Flags & DriverIntf::DRIVER_FLAG_POOL_CONNECTIONS) != 0; }
+    bool Valid() override { return Info.Valid != 0; }
+    QString Error() override;
+    QString Kind() const;
+
+    // The numbered folder and the path of an id of the archive type. An id that is not four
+    // decimal, four and eight upper-case hexadecimal digits raises before any path is built.
+    QString GetFolderFromID(const QString& AID) const;
+    QString GetPathFromID(const QString& AID) const;
+    static bool IsArchiveID(const QString& AID);
+
+    TArchiveType* ArchiveType() const { return fArchiveType; }
+    const QString& ArchiveDirectory() const { return fArchiveDirectory; }
+
+private:
+    struct TLibrary {
+        void* Handle = nullptr;
+        ~TLibrary();
+    };
+
+    std::unique_ptr<TIDGenerator> Generator;
+    std::unique_ptr<TFileDriverFileSystemConfiguration> Configuration;
+    TArchiveType* fArchiveType = nullptr; // owned by the configuration
+    QString fArchiveDirectory;
+    // Unloaded last, after the instance is freed; also when the constructor fails.
+    TLibrary LibHandle;
+    FileDriverIntf::TFileDriverHandle DriverHandle = nullptr;
+    alignas(8) FileDriverIntf::TFileDriverInfo Info{};
+    alignas(8) FileDriverIntf::TFileDriverCreateParameters DriverCreateParameters{};
+    // What the create parameters point at.
+    QString fName, fHost, fUser, fPassword, fConfig;
+    QString fBuiltInError;
+
+    FileDriverIntf::TCreateFileDriverFunc DriverCreate = nullptr;
+    FileDriverIntf::TFreeFileDriverFunc DriverFree = nullptr;
+    FileDriverIntf::TFileArchiveFunc DriverArchive = nullptr;
+    FileDriverIntf::TFileRetrieveFunc DriverRetrieve = nullptr;
+    FileDriverIntf::TFileDeleteFunc DriverDelete = nullptr;
+
+    void LoadLibrary(const QString& ALibPath);
+    void OpenArchive(const QString& AStorageName, const QString& AHost);
+    void CheckID(const QString& AID) const;
+    [[noreturn]] void Fail(const QString& AMethod, const QString& AText) const;
+    [[noreturn]] void FailLibrary(const QString& AMethod, const char16_t* AError) const;
+};

@@ -1,0 +1,222 @@
+#include "Server.h"
+
+#include "Common.Crypto.h"
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.IniFile.h"
+#include "Common.Log.h"
+#include "Common.Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString SServer = QStringLiteral("Server");
+const QString SDefaultDataStoragePassword = QStringLiteral("quillspar");
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The keys whose values never reach a log.
+constexpr QStringView SSecretKeys[] = {u"DataStoragePassword", u"FileStoragePassword", u"CertPassword",
+                                       u"LicenseServerPassword", u"AIApiKey"};
+
+bool IsSecretKey(QStringView key) {
+    return std::any_of(std::begin(SSecretKeys), std::end(SSecretKeys),
+                       [&](QStringView secret) { return key.compare(secret, Qt::CaseInsensitive) == 0; });
+}
+
+// The file exists and only its owner may read it, before anything secret is written into it; the
+// ini file's rewrites keep the mode of the file they replace.
+void PrepareOwnerOnlyFile(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly))
+            throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), path));
+        file.close();
+    }
+    if (!file.setPermissions(OwnerOnly))
+        throw EIniFileException(Format(QStringLiteral("Unable to write to %s"), path));
+}
+
+QString ConfigFileName(const QString& instance) {
+    return instance.isEmpty() ? QStringLiteral("server.qvc") : instance + QStringLiteral(".qvc");
+}
+
+void WriteIfEmpty(TIniFile& ini, const QString& key, const QString& value) {
+    if (ini.ReadString(SServer, key, QString()).isEmpty()) ini.WriteString(SServer, key, value);
+}
+
+} // namespace
+
+TYRServer::TYRServer(const QString& AInstanceName, ILog* ALog)
+    : fConfiguration(std::make_unique<TConfiguration>()), fInstanceName(AInstanceName),
+      fLog(ALog ? ALog : Log()) {}
+
+TYRServer::~TYRServer() = default;
+
+QString TYRServer::ConfigFileInConfigFolder() const {
+    return TPathHelper::ResolveUnderRoot(Environment().fConfigDir, ConfigFileName(fInstanceName));
+}
+
+QString TYRServer::ConfigFileInProgramFolder() const {
+    return TPathHelper::ResolveUnderRoot(Environment().fAppDir, ConfigFileName(fInstanceName));
+}
+
+QString TYRServer::MaskSecrets(const QString& AText) {
+    QStringList lines = AText.split(u'\n');
+    for (QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0 || !IsSecretKey(QStringView(line).left(eq).trimmed())) continue;
+        const bool cr = line.endsWith(u'\r');
+        line = line.left(eq + 1) + QStringLiteral("***") + (cr ? QStringLiteral("\r") : QString());
+    }
+    return lines.join(u'\n');
+}
+
+void TYRServer::ReadConfig() {
+    QString path = ConfigFileInConfigFolder();
+    if (!QFileInfo::exists(path)) path = ConfigFileInProgramFolder();
+    if (!QFileInfo::exists(path)) {
+        fLog->LogError(QStringLiteral("Server configuration file ") + path +
+                       QStringLiteral(" does not exist.\r\n"));
+        return;
+    }
+    const TIniFile ini(path);
+    ReadValues(ini);
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EIniFileException(Format(QStringLiteral("Unable to read %s"), path));
+    fLog->LogOperation(QStringLiteral("Server configuration:\r\n") +
+                       MaskSecrets(QString::fromUtf8(file.readAll())));
+}
+
+void TYRServer::ReadValues(const TIniFile& AIni) {
+    TConfiguration& c = *fConfiguration;
+    const auto text = [&](const char16_t* key, const QString& fallback = QString()) {
+        return AIni.ReadString(SServer, QString::fromUtf16(key), fallback);
+    };
+    const auto integer = [&](const char16_t* key, int32_t fallback) {
+        return AIni.ReadInteger(SServer, QString::fromUtf16(key), fallback);
+    };
+    const auto boolean = [&](const char16_t* key, bool fallback) {
+        return AIni.ReadBool(SServer, QString::fromUtf16(key), fallback);
+    };
+    // A password kept enciphered, or the plain default when the key is missing.
+    const auto password = [&](const char16_t* key, const QString& fallback) {
+        const QString name = QString::fromUtf16(key);
+        if (!AIni.ValueExists(SServer, name)) return fallback;
+        try {
+            return DecryptPassword(AIni.ReadString(SServer, name, QString()));
+        } catch (const Exception&) {
+            // The cipher's own message may quote the text; the value itself never reaches it.
+            throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("Server.ReadConfig"), 0,
+                               esCritical,
+                               QStringLiteral("The value of %s in %s is not an enciphered password."), name,
+                               AIni.FileName());
+        }
+    };
+
+    fSystemName = text(u"Name", QStringLiteral("Quorvane"));
+    c.SetName(fSystemName);
+    c.SetType(text(u"Type", QStringLiteral("P")));
+    // Ports keep the low 16 bits of what was written.
+    c.SetPort(uint16_t(integer(u"Port", 8090)));
+    c.SetHttpPort(uint16_t(integer(u"HttpPort", 0)));
+    c.SetHttpsPort(uint16_t(integer(u"HttpsPort", 0)));
+    c.SetWebRoot(text(u"WebRoot"));
+    c.SetWebStatic(text(u"WebStatic"));
+    c.SetWeb404(text(u"Web404"));
+
+    // "\n" written into the value separates two headers, with or without a blank after it.
+    QString headers = text(u"WebResponseHeaders");
+    headers.replace(QStringLiteral("\\n "), QStringLiteral("\n"));
+    headers.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    c.SetWebResponseHeaders(headers.isEmpty() ? QStringList() : headers.split(u'\n'));
+
+    c.SetCert(text(u"Cert"));
+    c.SetCertKey(text(u"CertKey"));
+    c.SetCertPassword(text(u"CertPassword"));
+    c.SetRootCert(text(u"RootCert"));
+    c.SetSessionTimeout(uint32_t(std::max(integer(u"SessionTimeout", 15), 2)));
+    c.SetAuthTokenTimeout(integer(u"AuthTokenTimeout", 60));
+    c.SetLoadBalancing(text(u"LoadBalancing"));
+    c.SetDataStorageDriver(text(u"DataStorageDriver", QStringLiteral("quorvane.firebird")));
+    c.SetDataStorageHost(text(u"DataStorageHost", QStringLiteral("localhost")));
+    c.SetDataStorageName(text(u"DataStorageName", QStringLiteral("YRSYSTEM")));
+    c.SetDataStorageCharset(text(u"DataStorageCharset", QStringLiteral("utf8")));
+    c.SetDataStorageUTC(boolean(u"DataStorageUTC", true));
+    c.SetDataStorageUserName(text(u"DataStorageUserName", QStringLiteral("SYSDBA")));
+    c.SetDataStoragePassword(password(u"DataStoragePassword", SDefaultDataStoragePassword));
+    c.SetFileStorageDriver(text(u"FileStorageDriver", QStringLiteral("builtin")));
+    c.SetFileStorageHost(text(u"FileStorageHost", QStringLiteral("quorvane.archive")));
+    c.SetFileStorageName(text(u"FileStorageName", QStringLiteral("SYSTEM")));
+    c.SetFileStorageCharset(text(u"FileStorageCharset", QStringLiteral("utf8")));
+    c.SetFileStorageUTC(boolean(u"FileStorageUTC", true));
+    c.SetFileStorageUserName(text(u"FileStorageUserName"));
+    c.SetFileStoragePassword(password(u"FileStoragePassword", QString()));
+    c.SetCommandReadAccess(text(u"CommandReadAccess"));
+    c.SetCommandWriteAccess(text(u"CommandWriteAccess"));
+    c.SetCommandUseDllHost(boolean(u"CommandUseDllHost", false));
+    c.SetMaxLogAgeInDays(integer(u"MaxLogAge", 0));
+    c.SetLicenseServer(text(u"LicenseServer"));
+    c.SetLicenseServerUser(text(u"LicenseServerUser"));
+    c.SetLicenseServerPassword(text(u"LicenseServerPassword"));
+    c.SetLetsEncrypt(text(u"LetsEncrypt"));
+    c.SetAIDriver(text(u"AIDriver", QStringLiteral("quorvane.openai")));
+    c.SetAIApiKey(text(u"AIApiKey"));
+    c.SetDefaultLanguage(text(u"DefaultLanguage"));
+}
+
+void TYRServer::WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPort, int32_t AHttpsPort,
+                            const QString& ADBKind, const QString& ADBHost, const QString& ADBName,
+                            const QString& ADBUser, const QString& ADBPassword, const QString& AArchivePath,
+                            const QString& ALoadBalancing, const QString& ACommandReadAccess,
+                            const QString& ACommandWriteAccess, const QString& ALicenseServer,
+                            const QString& ALicenseServerUser, const QString& ALicenseServerPassword) {
+    const QString path = ConfigFileInConfigFolder();
+    PrepareOwnerOnlyFile(path);
+    TIniFile ini(path);
+    const auto put = [&](const char16_t* key, const QString& value) {
+        ini.WriteString(SServer, QString::fromUtf16(key), value);
+    };
+
+    WriteIfEmpty(ini, QStringLiteral("ID"), NewGuid());
+    put(u"Name", AName);
+    ini.WriteInteger(SServer, QStringLiteral("Port"), APort);
+    ini.WriteInteger(SServer, QStringLiteral("HttpPort"), AHttpPort);
+    ini.WriteInteger(SServer, QStringLiteral("HttpsPort"), AHttpsPort);
+    put(u"Cert", QStringLiteral("cert.pem"));
+    put(u"CertKey", QStringLiteral("key.pem"));
+    put(u"CertPassword", QString());
+    WriteIfEmpty(ini, QStringLiteral("SessionTimeout"), QStringLiteral("15"));
+    WriteIfEmpty(ini, QStringLiteral("AuthTokenTimeout"), QStringLiteral("60"));
+    put(u"DataStorageDriver", QStringLiteral("quorvane.") + ADBKind.toLower());
+    put(u"DataStorageHost", ADBHost);
+    put(u"DataStorageName", ADBName);
+    put(u"DataStorageUserName", ADBUser);
+    put(u"DataStoragePassword", CryptPassword(ADBPassword));
+    put(u"FileStorageDriver", QStringLiteral("builtin"));
+    put(u"FileStorageHost", AArchivePath);
+    put(u"LoadBalancing", ALoadBalancing);
+    put(u"CommandReadAccess", ACommandReadAccess);
+    put(u"CommandWriteAccess", ACommandWriteAccess);
+    put(u"LicenseServer", ALicenseServer);
+    put(u"LicenseServerUser", ALicenseServerUser);
+    put(u"LicenseServerPassword", ALicenseServerPassword);
+    if (ini.ReadString(SServer, QStringLiteral("AIDriver"), QString()).isEmpty()) {
+        put(u"AIDriver", QStringLiteral("quorvane.openai"));
+        put(u"AIApiKey", QString());
+    }
+    put(u"DefaultLanguage", QString());
+    QFile::setPermissions(path, OwnerOnly);
+
+    // The folders of the database and the archive, when given as absolute paths; a failure here
+    // shows later, when the server uses them.
+    if (QDir::isAbsolutePath(ADBName)) QDir().mkpath(QFileInfo(ADBName).absolutePath());
+    if (QDir::isAbsolutePath(AArchivePath)) QDir().mkpath(AArchivePath);
+}

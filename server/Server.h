@@ -1,0 +1,125 @@
+// The server object. So far it holds its instance and system names and its start-up configuration:
+// the ini file "<instance>.qvc" (or "server.qvc"), section "Server", read at every start and
+// written by the console switch "configure".
+#pragma once
+
+#include "Common.Classes.h"
+#include "Server.Interfaces.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class TIniFile;
+
+// The value macro switches access, which the formatter cannot follow.
+// clang-format off
+class TYRServer {
+public:
+    // The values of the configuration file; one object per server object, which frees it.
+    class TConfiguration : public TObjectImplements, public IyrServerConfiguration {
+    public:
+#define QV_CONFIGURATION_VALUE(T, N)                                                                         \
+public:                                                                                                      \
+    T N() override { return f##N; }                                                                          \
+    void Set##N(const T& value) { f##N = value; }                                                            \
+                                                                                                             \
+private:                                                                                                     \
+    T f##N{};
+
+        QV_CONFIGURATION_VALUE(QString, Name)
+        QV_CONFIGURATION_VALUE(QString, Type)
+        QV_CONFIGURATION_VALUE(uint16_t, Port)
+        QV_CONFIGURATION_VALUE(uint16_t, HttpPort)
+        QV_CONFIGURATION_VALUE(uint16_t, HttpsPort)
+        QV_CONFIGURATION_VALUE(QString, WebRoot)
+        QV_CONFIGURATION_VALUE(QString, WebStatic)
+        QV_CONFIGURATION_VALUE(QString, Web404)
+        QV_CONFIGURATION_VALUE(QString, Cert)
+        QV_CONFIGURATION_VALUE(QString, RootCert)
+        QV_CONFIGURATION_VALUE(QString, CertKey)
+        QV_CONFIGURATION_VALUE(QString, CertPassword)
+        QV_CONFIGURATION_VALUE(uint32_t, SessionTimeout)
+        QV_CONFIGURATION_VALUE(int32_t, AuthTokenTimeout)
+        QV_CONFIGURATION_VALUE(QString, LoadBalancing)
+        QV_CONFIGURATION_VALUE(QString, DataStorageDriver)
+        QV_CONFIGURATION_VALUE(QString, DataStorageHost)
+        QV_CONFIGURATION_VALUE(QString, DataStorageCharset)
+        QV_CONFIGURATION_VALUE(bool, DataStorageUTC)
+        QV_CONFIGURATION_VALUE(QString, DataStorageName)
+        QV_CONFIGURATION_VALUE(QString, DataStorageUserName)
+        QV_CONFIGURATION_VALUE(QString, DataStoragePassword)
+        QV_CONFIGURATION_VALUE(QString, FileStorageDriver)
+        QV_CONFIGURATION_VALUE(QString, FileStorageHost)
+        QV_CONFIGURATION_VALUE(QString, FileStorageCharset)
+        QV_CONFIGURATION_VALUE(bool, FileStorageUTC)
+        QV_CONFIGURATION_VALUE(QString, FileStorageName)
+        QV_CONFIGURATION_VALUE(QString, FileStorageUserName)
+        QV_CONFIGURATION_VALUE(QString, FileStoragePassword)
+        QV_CONFIGURATION_VALUE(QString, CommandReadAccess)
+        QV_CONFIGURATION_VALUE(QString, CommandWriteAccess)
+        QV_CONFIGURATION_VALUE(bool, CommandUseDllHost)
+        QV_CONFIGURATION_VALUE(int32_t, MaxLogAgeInDays)
+        QV_CONFIGURATION_VALUE(QString, LicenseServer)
+        QV_CONFIGURATION_VALUE(QString, LicenseServerUser)
+        QV_CONFIGURATION_VALUE(QString, LicenseServerPassword)
+        QV_CONFIGURATION_VALUE(QString, LetsEncrypt)
+        QV_CONFIGURATION_VALUE(QString, AIDriver)
+        QV_CONFIGURATION_VALUE(QString, AIApiKey)
+        QV_CONFIGURATION_VALUE(QString, DefaultLanguage)
+#undef QV_CONFIGURATION_VALUE
+
+    public:
+        const QStringList& WebResponseHeaders() override { return fWebResponseHeaders; }
+        // A copy of the list.
+        void SetWebResponseHeaders(const QStringList& value) { fWebResponseHeaders = value; }
+
+    private:
+        QStringList fWebResponseHeaders;
+    };
+
+    // AInstanceName is empty for the default instance; ALog receives the configuration's log lines
+    // (the default log when nullptr).
+    explicit TYRServer(const QString& AInstanceName, ILog* ALog = nullptr);
+    ~TYRServer();
+    TYRServer(const TYRServer&) = delete;
+    TYRServer& operator=(const TYRServer&) = delete;
+
+    IyrServerConfiguration* GetConfiguration() { return fConfiguration.get(); }
+    TConfiguration& Configuration() { return *fConfiguration; }
+    QString GetSystemName() const { return fSystemName; }
+    QString GetInstanceName() const { return fInstanceName; }
+
+    // Reads the configuration file into the configuration and the system name, and writes the
+    // file's text to the log with its secrets masked. Without a file it logs the error and keeps
+    // what the configuration held. An instance name that would lead out of the configuration
+    // folder raises EPathOutsideRoot.
+    void ReadConfig();
+    // Writes the file of the "configure" switch in the configuration folder, keeping every key it
+    // does not set; the file is readable by its owner only.
+    void WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPort, int32_t AHttpsPort,
+                     const QString& ADBKind, const QString& ADBHost, const QString& ADBName,
+                     const QString& ADBUser, const QString& ADBPassword, const QString& AArchivePath,
+                     const QString& ALoadBalancing,
+                     const QString& ACommandReadAccess, const QString& ACommandWriteAccess,
+                     const QString& ALicenseServer, const QString& ALicenseServerUser,
+                     const QString& ALicenseServerPassword);
+
+    // The file in the configuration folder (the one WriteConfig writes) and in the program folder.
+    QString ConfigFileInConfigFolder() const;
+    QString ConfigFileInProgramFolder() const;
+
+    // The text with the value of every line whose key holds a secret replaced by "***".
+    static QString MaskSecrets(const QString& AText);
+
+private:
+    std::unique_ptr<TConfiguration> fConfiguration;
+    QString fInstanceName;
+    QString fSystemName;
+    ILog* fLog;
+
+    void ReadValues(const TIniFile& AIni);
+};
+// clang-format on

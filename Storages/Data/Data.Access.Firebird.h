@@ -1,0 +1,200 @@
+// The Firebird side of the database-access layer, over the Firebird OO API of the client library:
+// a connection (open, or create when the database is missing), transactions with two-phase
+// commit, queries with named parameters, stored procedures found through the catalogue, and the
+// server's version. Every failure is an EDAError with the Firebird message and error number.
+#pragma once
+
+#include "Data.Access.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class IMessageMetadata;
+class IStatement;
+class ITransaction;
+} // namespace Firebird
+
+class TFBStatus;
+
+struct TFBConnectionParams {
+    // The database as the client library takes it: a path for the embedded engine, or
+    // "host[/port]:database" over TCP.
+    std::string Database;
+    std::string User;
+    std::string Password;
+    std::string CharacterSet;
+    int PageSize = 8192;
+};
+
+class TFBConnection {
+public:
+    TFBConnection();
+    ~TFBConnection();
+    TFBConnection(const TFBConnection&) = delete;
+    TFBConnection& operator=(const TFBConnection&) = delete;
+
+    // Attaches to the database; one that does not exist is created with the connection's character
+    // set as its default.
+    void Open(const TFBConnectionParams& params);
+    // Attaches again with the parameters of the last Open, after the link was lost.
+    void Reconnect();
+    // Detaches; a failure while detaching is swallowed.
+    void Close() noexcept;
+    bool Connected() const noexcept { return fAttachment != nullptr; }
+    // Major * 100000000 + minor * 1000000 + release * 10000 + build, from the server's version text.
+    uint64_t ServerVersion();
+
+    Firebird::IAttachment* Attachment() const noexcept { return fAttachment; }
+    TFBStatus& Status() noexcept { return *fStatus; }
+
+private:
+    std::unique_ptr<TFBStatus> fStatus;
+    Firebird::IAttachment* fAttachment = nullptr;
+    TFBConnectionParams fParams;
+};
+
+class TFBTransaction {
+public:
+    explicit TFBTransaction(TFBConnection& connection) : fConnection(connection) {}
+    ~TFBTransaction();
+    TFBTransaction(const TFBTransaction&) = delete;
+    TFBTransaction& operator=(const TFBTransaction&) = delete;
+
+    TFBConnection& Connection() const noexcept { return fConnection; }
+    bool Active() const noexcept { return fHandle != nullptr; }
+    // Read committed, record versions, read-write, waiting on locks. A connection whose link broke
+    // since its last use is opened again first.
+    void StartTransaction();
+    // The database's number of the running transaction.
+    int64_t TransactionID();
+    // The first phase of two-phase commit, without a message.
+    void Prepare();
+    void Commit();
+    void Rollback();
+    Firebird::ITransaction* Handle() const noexcept { return fHandle; }
+
+private:
+    TFBConnection& fConnection;
+    Firebird::ITransaction* fHandle = nullptr;
+};
+
+// Runs one operation in the transaction, starting it first when it is not running: such a
+// transaction is committed by Done and rolled back when the operation leaves early.
+class TFBAutoTransaction {
+public:
+    explicit TFBAutoTransaction(TFBTransaction& transaction);
+    ~TFBAutoTransaction();
+    void Done();
+
+private:
+    TFBTransaction& fTransaction;
+    bool fStarted = false;
+};
+
+// The common part of queries and stored procedures: one prepared statement, its parameters by
+// marker position, and every fetched row in one block (blob contents read along).
+class TFBCommand : public TDACommand {
+public:
+    ~TFBCommand() override;
+
+    void Prepare() override;
+    TDACommandKind Kind() const override { return fKind; }
+    void Open() override;
+    void Execute() override;
+
+    int ColumnCount() const override { return int(fColumns.size()); }
+    const std::u16string& ColumnName(int column) const override { return fColumns[size_t(column)].Name; }
+    TDAFieldType ColumnFieldType(int column) const override;
+    int RecordCount() const override { return int(fRowCount); }
+    void ReadCell(int row, int column, TDACell& cell) const override;
+    bool ReadParamCell(int param, TDACell& cell) const override;
+
+    struct TColumn {
+        unsigned Type = 0;
+        int SubType = 0;
+        unsigned Length = 0;
+        unsigned Offset = 0;
+        unsigned NullOffset = 0;
+        unsigned CharSet = 0;
+        int Scale = 0;
+        TDADataType DataType = TDADataType::dtUnknown;
+        std::u16string Name;
+        // Where the value lies in a kept row (see StoreRow) and its null flag's position.
+        unsigned Stored = 0;
+        unsigned NullStored = 0;
+    };
+
+protected:
+    explicit TFBCommand(TFBTransaction& transaction) : fTransaction(transaction) {}
+    // The statement text with "?" markers; fMarkers names the parameter of each marker.
+    virtual std::string StatementText() = 0;
+
+    // A value that Execute wrote for the output column.
+    bool ReadOutputCell(int column, TDACell& cell) const;
+
+    TFBTransaction& fTransaction;
+    std::vector<int> fMarkers;
+
+private:
+    Firebird::IMessageMetadata* BindInput(std::vector<unsigned char>& buffer);
+    void ReadBlobs(unsigned char* row);
+    void DecodeCell(const unsigned char* row, const TColumn& column, TDACell& cell) const;
+    // Rows are kept compact: a null byte per column, the fixed-size values, and for each varying
+    // text its length and position, followed by the texts' bytes themselves.
+    void PlanStorage();
+    size_t StoredSize(const unsigned char* message) const;
+    void StoreRow(const unsigned char* message, unsigned char* target) const;
+    unsigned char* Allocate(size_t size);
+    void Release() noexcept;
+
+    Firebird::IStatement* fStatement = nullptr;
+    Firebird::IMessageMetadata* fInput = nullptr;
+    Firebird::IMessageMetadata* fOutput = nullptr;
+    TDACommandKind fKind = TDACommandKind::skUnknown;
+    std::vector<TColumn> fColumns;
+    std::vector<TColumn> fInputs;
+    unsigned fRowLength = 0;
+    unsigned fStoredFixed = 0;
+    std::vector<std::unique_ptr<unsigned char[]>> fChunks;
+    size_t fChunkSize = 0;
+    size_t fChunkUsed = 0;
+    std::vector<const unsigned char*> fRows;
+    size_t fRowCount = 0;
+    std::vector<unsigned char> fOutputRow;
+    bool fExecuted = false;
+    std::vector<std::string> fBlobs;
+};
+
+// A statement whose text names its parameters with a leading colon.
+class TFBQuery : public TFBCommand {
+public:
+    TFBQuery(TFBTransaction& transaction, const QString& sql);
+
+protected:
+    std::string StatementText() override { return fText; }
+
+private:
+    std::string fText;
+};
+
+// A stored procedure by its exact name: selectable ones are selected from, the others executed;
+// its parameters are the procedure's own, inputs first.
+class TFBStoredProc : public TFBCommand {
+public:
+    TFBStoredProc(TFBTransaction& transaction, const QString& name) : TFBCommand(transaction), fName(name) {}
+    bool ReadParamCell(int param, TDACell& cell) const override;
+
+protected:
+    std::string StatementText() override;
+
+private:
+    QString fName;
+    int fInputCount = 0;
+};
+
+// A name as a delimited identifier: in double quotes, inner double quotes doubled.
+QString FBQuotedName(const QString& name);

@@ -1,0 +1,189 @@
+#include "Data.Access.h"
+
+TDAParam* TDACommand::FindParam(const QString& name) {
+    for (TDAParam& param : fParams)
+        if (param.Name.compare(name, Qt::CaseInsensitive) == 0) return &param;
+    return nullptr;
+}
+
+QString TDACommand::CellText(int row, int column) const {
+    TDACell cell;
+    ReadCell(row, column, cell);
+    if (cell.IsNull || !cell.Data) return QString();
+    return QString::fromUtf8(static_cast<const char*>(cell.Data), qsizetype(cell.Size));
+}
+
+int64_t TDACommand::CellInt(int row, int column) const {
+    TDACell cell;
+    ReadCell(row, column, cell);
+    if (cell.IsNull) return 0;
+    switch (cell.DataType) {
+    case TDADataType::dtSByte:
+    case TDADataType::dtInt16:
+    case TDADataType::dtInt32:
+    case TDADataType::dtInt64:
+    case TDADataType::dtBCD:
+    case TDADataType::dtFmtBCD:
+        return cell.Scale == 0 ? cell.AsInt : 0;
+    case TDADataType::dtBoolean:
+        return cell.AsBool ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+bool TDACommand::CellIsNull(int row, int column) const {
+    TDACell cell;
+    ReadCell(row, column, cell);
+    return cell.IsNull;
+}
+
+namespace {
+
+TDAParam& ParamOf(TDACommand& command, const QString& name) {
+    TDAParam* param = command.FindParam(name);
+    if (!param) throw EDAError(QStringLiteral("Parameter [%1] not found").arg(name));
+    return *param;
+}
+
+} // namespace
+
+void TDACommand::SetParamText(const QString& name, const QString& value) {
+    TDAParam& param = ParamOf(*this, name);
+    param.Value.Kind = TDAVariant::TKind::Text;
+    param.Value.Data = value.toUtf8().toStdString();
+    param.FieldType = TDAFieldType::ftWideString;
+}
+
+void TDACommand::SetParamInt(const QString& name, int64_t value) {
+    TDAParam& param = ParamOf(*this, name);
+    param.Value.Kind = TDAVariant::TKind::Int;
+    param.Value.AsInt = value;
+    param.FieldType = TDAFieldType::ftLargeint;
+}
+
+namespace {
+
+bool IsNameStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           (static_cast<unsigned char>(c) & 0x80);
+}
+
+bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$';
+}
+
+// The position after the literal or identifier that opens at from with the quote character; a
+// doubled quote inside stays inside.
+size_t SkipQuoted(const std::string& sql, size_t from, char quote) {
+    size_t i = from + 1;
+    while (i < sql.size()) {
+        if (sql[i] == quote) {
+            if (i + 1 < sql.size() && sql[i + 1] == quote) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return sql.size();
+}
+
+} // namespace
+
+TDAParsedSQL ParseParamMarkers(const std::string& sql) {
+    TDAParsedSQL result;
+    result.Text.reserve(sql.size());
+    size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        size_t end = i + 1;
+        if (c == '\'' || c == '"') {
+            end = SkipQuoted(sql, i, c);
+        } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+            end = sql.find('\n', i);
+            end = end == std::string::npos ? sql.size() : end;
+        } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+            end = sql.find("*/", i + 2);
+            end = end == std::string::npos ? sql.size() : end + 2;
+        } else if (c == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1])) {
+            end = i + 1;
+            while (end < sql.size() && IsNameChar(sql[end]))
+                ++end;
+            result.Markers.push_back(QString::fromUtf8(sql.data() + i + 1, qsizetype(end - i - 1)));
+            result.Text += '?';
+            i = end;
+            continue;
+        }
+        result.Text.append(sql, i, end - i);
+        i = end;
+    }
+    return result;
+}
+
+TDAFieldType DataTypeToFieldType(TDADataType type) {
+    using D = TDADataType;
+    using F = TDAFieldType;
+    switch (type) {
+    case D::dtBoolean:
+        return F::ftBoolean;
+    case D::dtSByte:
+        return F::ftShortint;
+    case D::dtInt16:
+        return F::ftSmallint;
+    case D::dtInt32:
+        return F::ftInteger;
+    case D::dtInt64:
+    case D::dtUInt64:
+        return F::ftLargeint;
+    case D::dtByte:
+        return F::ftByte;
+    case D::dtUInt16:
+        return F::ftWord;
+    case D::dtUInt32:
+        return F::ftLongWord;
+    case D::dtSingle:
+        return F::ftSingle;
+    case D::dtDouble:
+        return F::ftFloat;
+    case D::dtExtended:
+        return F::ftExtended;
+    case D::dtCurrency:
+        return F::ftCurrency;
+    case D::dtBCD:
+        return F::ftBCD;
+    case D::dtFmtBCD:
+        return F::ftFMTBcd;
+    case D::dtDateTime:
+        return F::ftDateTime;
+    case D::dtDateTimeStamp:
+        return F::ftTimeStamp;
+    case D::dtDate:
+        return F::ftDate;
+    case D::dtTime:
+        return F::ftTime;
+    case D::dtAnsiString:
+        return F::ftString;
+    case D::dtMemo:
+    case D::dtHMemo:
+        return F::ftMemo;
+    case D::dtWideString:
+        return F::ftWideString;
+    case D::dtWideMemo:
+    case D::dtXML:
+    case D::dtWideHMemo:
+        return F::ftWideMemo;
+    case D::dtByteString:
+        return F::ftVarBytes;
+    case D::dtBlob:
+    case D::dtHBlob:
+    case D::dtHBFile:
+        return F::ftBlob;
+    case D::dtGUID:
+        return F::ftGuid;
+    case D::dtUnknown:
+        break;
+    }
+    return F::ftUnknown;
+}

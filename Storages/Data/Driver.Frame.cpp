@@ -1,0 +1,162 @@
+#include "Driver.Frame.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+
+namespace DriverFrame {
+
+QString CleanErrorText(QString message) {
+    message.remove(QStringLiteral("[FireDAC][Phys]"), Qt::CaseSensitive);
+    return message;
+}
+
+QString CurrentErrorText() {
+    try {
+        throw;
+    } catch (const EDAError& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+namespace {
+
+QString ParameterName(const TDriverParameter& parameter) {
+    return parameter.Name ? QString::fromUtf16(parameter.Name) : QString();
+}
+
+bool IsProcedureClass(TDACommandKind kind) {
+    return kind == TDACommandKind::skStoredProc || kind == TDACommandKind::skStoredProcWithCrs ||
+           kind == TDACommandKind::skStoredProcNoCrs;
+}
+
+bool IsOutput(TDAParamType type) {
+    return type == TDAParamType::ptOutput || type == TDAParamType::ptInputOutput;
+}
+
+void ClearInfo(TDriverResult* info) {
+    if (!info) return;
+    info->FieldCount = 0;
+    info->Fields = nullptr;
+    info->Fetched = 0;
+}
+
+// The output values of an executed procedure into the caller's entries of the same names.
+void CopyOutputs(TDriverResultSet& result, TDriverParameter* parameters, int32_t count) {
+    auto& params = result.Command->Params();
+    result.ParamText.resize(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const QString name = ParameterName(parameters[i]);
+        for (size_t k = 0; k < params.size(); ++k) {
+            if (!IsOutput(params[k].ParamType) || params[k].Name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            TDACell cell;
+            if (result.Command->ReadParamCell(int(k), cell)) {
+                TValue value{};
+                DriverValues::ValueFromDBParam(cell, value, result.ParamText[size_t(i)]);
+                std::memcpy(&parameters[i].Value, &value, sizeof value);
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void InitParamTypes(TDACommand& command, const TDriverParameter* parameters, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        TDAParam* param = command.FindParam(ParameterName(parameters[i]));
+        if (!param) continue;
+        const TValue value = parameters[i].Value;
+        param->ParamType = DriverValues::ParamTypeToDBParamType(parameters[i].Kind);
+        param->FieldType = DriverValues::ValueTypeToDataType(value.Type, TDAFieldType::ftString);
+    }
+}
+
+void InitParamValues(TDACommand& command, const TDriverParameter* parameters, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        TDAParam* param = command.FindParam(ParameterName(parameters[i]));
+        if (!param ||
+            (param->ParamType != TDAParamType::ptInput && param->ParamType != TDAParamType::ptInputOutput))
+            continue;
+        const TValue value = parameters[i].Value;
+        DriverValues::ValueToVariant(value, param->Value);
+    }
+}
+
+TDriverResultSet* Run(std::unique_ptr<TDriverResultSet> result, TDriverParameter* parameters, int32_t count,
+                      TDriverResult* info, bool procedure) {
+    TDACommand& command = *result->Command;
+    const bool withParameters = parameters && count > 0;
+    if (withParameters) InitParamTypes(command, parameters, count);
+    command.Prepare();
+    if (withParameters) InitParamValues(command, parameters, count);
+    result->Kind = command.Kind();
+
+    if (result->Kind == TDACommandKind::skSelect) {
+        command.Open();
+        result->Opened = true;
+        if (info) {
+            result->RecordIndex = 0;
+            result->Row = 0;
+            const int columns = command.ColumnCount();
+            result->FieldInfos.resize(size_t(columns));
+            for (int i = 0; i < columns; ++i) {
+                result->FieldInfos[size_t(i)].Name = command.ColumnName(i).c_str();
+                result->FieldInfos[size_t(i)].Type =
+                    DriverValues::DataTypeToValueType(command.ColumnFieldType(i));
+            }
+            info->FieldCount = columns;
+            info->Fields = columns > 0 ? result->FieldInfos.data() : nullptr;
+            info->Fetched = command.RecordCount();
+        }
+        return result.release();
+    }
+    if (procedure) {
+        if (!IsProcedureClass(result->Kind)) return nullptr;
+        command.Execute();
+        ClearInfo(info);
+        if (withParameters) CopyOutputs(*result, parameters, count);
+        return result.release();
+    }
+    command.Execute();
+    ClearInfo(info);
+    return nullptr;
+}
+
+void ReadSQLResult(TDriverResultSet* result, TValue* data, int32_t* fetched) {
+    if (result->Kind != TDACommandKind::skSelect && !IsProcedureClass(result->Kind)) return;
+    const int count = result->Opened ? result->Command->RecordCount() : 0;
+    if (result->RecordIndex > 0 && result->Row + 1 < count) ++result->Row;
+    if (result->Row < count && data)
+        DriverValues::ReadRecord(*result->Command, result->Row, data, result->Cells, result->RowText);
+    ++result->RecordIndex;
+    if (fetched) *fetched = count;
+}
+
+void CopyText(void* target, size_t capacity, const QString& text) {
+    const size_t units = std::min(size_t(text.size()), capacity - 1);
+    auto* bytes = static_cast<unsigned char*>(target);
+    std::memcpy(bytes, text.utf16(), units * sizeof(char16_t));
+    std::memset(bytes + units * sizeof(char16_t), 0, (capacity - units) * sizeof(char16_t));
+}
+
+void TSchemaArrays::Publish(TDriverTableField** fields, int32_t* fieldsCount, TDriverTableIndex** indices,
+                            int32_t* indicesCount, TDriverTableConstraint** constraints,
+                            int32_t* constraintsCount) {
+    if (fieldsCount) *fieldsCount = int32_t(Fields.size());
+    if (indicesCount) *indicesCount = int32_t(Indices.size());
+    if (constraintsCount) *constraintsCount = int32_t(Constraints.size());
+    if (fields && !Fields.empty()) *fields = Fields.data();
+    if (indices && !Indices.empty()) *indices = Indices.data();
+    if (constraints && !Constraints.empty()) *constraints = Constraints.data();
+}
+
+} // namespace DriverFrame

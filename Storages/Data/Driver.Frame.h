@@ -1,0 +1,109 @@
+// The frame that the SQL drivers over the database-access layer share: the result objects behind
+// result handles, statement and procedure execution with the server's parameters, the row
+// protocol, the schema arrays and how a failure becomes the error text of an export.
+#pragma once
+
+#include "Driver.Values.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace DriverFrame {
+
+using namespace DriverIntf;
+
+// The message with every "[FireDAC][Phys]" taken out.
+QString CleanErrorText(QString message);
+
+// Runs action; any failure leaves its cleaned message in error and gives false. Nothing escapes.
+template <typename F> bool Guarded(QString& error, F&& action) noexcept;
+
+// The address of a text for the server: never nil, zero-terminated, alive as long as text.
+inline PDriverWideStr WideText(const QString& text) noexcept {
+    return text.isEmpty() ? u"" : reinterpret_cast<PDriverWideStr>(text.utf16());
+}
+
+// A text from the server; nil reads as empty.
+inline QString FromWide(PDriverWideStr text) {
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+// A result handle: the command with its rows (or output values), the column list handed to the
+// server and the number of rows handed out so far.
+class TDriverResultSet {
+public:
+    TDriverResultSet(void* driver, std::unique_ptr<TDACommand> command)
+        : Driver(driver), Command(std::move(command)) {}
+    virtual ~TDriverResultSet() = default;
+
+    void* Driver;
+    std::unique_ptr<TDACommand> Command;
+    std::vector<TFieldInfo> FieldInfos;
+    int32_t RecordIndex = 0;
+    TDACommandKind Kind = TDACommandKind::skUnknown;
+    bool Opened = false;
+
+    int Row = 0;
+    std::vector<TDACell> Cells;
+    DriverValues::TWideBuffer RowText;
+    std::vector<DriverValues::TWideBuffer> ParamText;
+};
+
+// The result of a statement.
+class TQuery : public TDriverResultSet {
+public:
+    using TDriverResultSet::TDriverResultSet;
+};
+
+// The result of a stored procedure: its rows, or the output values it wrote.
+class TStoredProc : public TDriverResultSet {
+public:
+    using TDriverResultSet::TDriverResultSet;
+};
+
+void InitParamTypes(TDACommand& command, const TDriverParameter* parameters, int32_t count);
+void InitParamValues(TDACommand& command, const TDriverParameter* parameters, int32_t count);
+
+// Types, prepares, binds and runs the command of result: a plain select (or selectable procedure)
+// is opened and returned; a procedure of the executable classes writes its output values into
+// parameters and is returned; anything else is executed and nil returned. Raises on failure.
+TDriverResultSet* Run(std::unique_ptr<TDriverResultSet> result, TDriverParameter* parameters, int32_t count,
+                      TDriverResult* info, bool procedure);
+
+void ReadSQLResult(TDriverResultSet* result, TValue* data, int32_t* fetched);
+
+// The text cut to capacity - 1 units and zero-terminated, into an inline array of a packed record
+// (which need not be aligned).
+void CopyText(void* target, size_t capacity, const QString& text);
+
+// The schema object behind a schema handle.
+class TSchemaArrays {
+public:
+    std::vector<TDriverTableField> Fields;
+    std::vector<TDriverTableIndex> Indices;
+    std::vector<TDriverTableConstraint> Constraints;
+
+    // Counts and first-element addresses (nil for an empty array) into the six outputs.
+    void Publish(TDriverTableField** fields, int32_t* fieldsCount, TDriverTableIndex** indices,
+                 int32_t* indicesCount, TDriverTableConstraint** constraints, int32_t* constraintsCount);
+};
+
+// The message of the exception being handled.
+QString CurrentErrorText();
+
+template <typename F> bool Guarded(QString& error, F&& action) noexcept {
+    try {
+        action();
+        return true;
+    } catch (...) {
+        try {
+            error = CleanErrorText(CurrentErrorText());
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+} // namespace DriverFrame

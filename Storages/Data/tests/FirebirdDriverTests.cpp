@@ -1,0 +1,440 @@
+// The Firebird driver library loaded through the server's driver binding, on embedded databases:
+// creation and dialect, transactions, statements and result rows, values, procedures, sequences,
+// schema reading and bad input.
+#include "Driver.Firebird.h"
+#include "FirebirdTestSupport.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The sockets the process holds open.
+int OpenSockets() {
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files))
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().contains(QLatin1String("socket:"))) ++count;
+    return count;
+}
+
+// Every text pointer of the dialect record, in field order.
+std::vector<PDriverWideStr> DialectTexts(const TDriverSyntax* syntax) {
+    constexpr size_t count = offsetof(TDriverSyntax, QuotedChar) / sizeof(PDriverWideStr);
+    std::vector<PDriverWideStr> texts(count);
+    std::memcpy(texts.data(), syntax, count * sizeof(PDriverWideStr));
+    return texts;
+}
+
+} // namespace
+
+TEST(FirebirdDriver, AllExportsBind) {
+    QTemporaryDir dir;
+    const TRef<TDataDriver> driver =
+        LoadFirebird(QStringLiteral("localhost"), dir.filePath(QStringLiteral("a.fdb")));
+    const void* exports[] = {reinterpret_cast<const void*>(driver->DataDriverCreate),
+                             reinterpret_cast<const void*>(driver->DataDriverFree),
+                             reinterpret_cast<const void*>(driver->DataDriverCreateTransaction),
+                             reinterpret_cast<const void*>(driver->DataDriverFreeTransaction),
+                             reinterpret_cast<const void*>(driver->DataDriverStartTransaction),
+                             reinterpret_cast<const void*>(driver->DataDriverCommitTransactionPhase1),
+                             reinterpret_cast<const void*>(driver->DataDriverCommitTransactionPhase2),
+                             reinterpret_cast<const void*>(driver->DataDriverRollbackTransaction),
+                             reinterpret_cast<const void*>(driver->DataDriverTransactionError),
+                             reinterpret_cast<const void*>(driver->DataDriverExecuteSQL),
+                             reinterpret_cast<const void*>(driver->DataDriverExecuteProcedure),
+                             reinterpret_cast<const void*>(driver->DataDriverExecuteDDL),
+                             reinterpret_cast<const void*>(driver->DataDriverReadSQLResult),
+                             reinterpret_cast<const void*>(driver->DataDriverFreeSQLResult),
+                             reinterpret_cast<const void*>(driver->DataDriverNextSequenceValue),
+                             reinterpret_cast<const void*>(driver->DataDriverGetSchema),
+                             reinterpret_cast<const void*>(driver->DataDriverSchemaFree)};
+    for (size_t i = 0; i < std::size(exports); ++i)
+        EXPECT_NE(exports[i], nullptr) << "export " << i;
+    // Nil handles are ignored by every free export.
+    driver->DataDriverFree(nullptr);
+    driver->DataDriverFreeTransaction(nullptr);
+    driver->DataDriverFreeSQLResult(nullptr);
+    driver->DataDriverSchemaFree(nullptr);
+}
+
+TEST(FirebirdDriver, AnUnreachableServerLeavesAnInvalidDriverWithoutDialect) {
+    const TRef<TDataDriver> driver =
+        LoadFirebird(QStringLiteral("127.0.0.1:%1").arg(LoopbackPort()), QStringLiteral("/tmp/none.fdb"));
+    const TDriverInfo& info = driver->Info();
+    const uint32_t flags = info.Flags;
+    EXPECT_FALSE(driver->Valid());
+    EXPECT_EQ(flags, 12u);
+    EXPECT_EQ(driver->Kind(), QStringLiteral("Firebird"));
+    EXPECT_FALSE(driver->Error().isEmpty());
+    const TDriverSyntax* syntax = info.Syntax;
+    ASSERT_NE(syntax, nullptr);
+    for (PDriverWideStr text : DialectTexts(syntax))
+        EXPECT_EQ(text, nullptr);
+    TDriverTransaction t(*driver);
+    ASSERT_NE(t.Handle(), nullptr);
+    EXPECT_EQ(t.Error(), QString());
+}
+
+TEST(FirebirdDriver, LocalhostWithABareNameIsAnEmbeddedFileInTheDataFolder) {
+    const QString file = TestHome().Path(QStringLiteral("data/Quorvane/quorvane.storages.tests/T1.fdb"));
+    QFile::remove(file);
+    const int sockets = OpenSockets();
+    const TRef<TDataDriver> driver = LoadFirebird(QStringLiteral("localhost"), QStringLiteral("T1"));
+    EXPECT_EQ(OpenSockets(), sockets);
+    ASSERT_TRUE(driver->Valid()) << driver->Error().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    const PDriverWideStr error = driver->Info().Error;
+    EXPECT_EQ(Text(error), QString());
+
+    const TDriverSyntax* syntax = driver->Info().Syntax;
+    EXPECT_EQ(Text(syntax->SelectLimit), QStringLiteral("first %d"));
+    EXPECT_EQ(Text(syntax->SelectOffset), QStringLiteral("skip %d"));
+    EXPECT_EQ(Text(syntax->WhereLimit), QString());
+    // The engine here is version 3.
+    EXPECT_EQ(Text(syntax->Types.Currency), QStringLiteral("NUMERIC(18,4)"));
+    EXPECT_EQ(Text(syntax->Sequence.Grant), QStringLiteral("GRANT USAGE ON SEQUENCE ${SEQUENCE} TO ${USER}"));
+    const char16_t quote = syntax->QuotedChar;
+    EXPECT_EQ(quote, u'"');
+}
+
+TEST(FirebirdDriver, OnlyUtf8KeepsTheDriverValid) {
+    const struct {
+        const char* Charset;
+        bool Valid;
+        const char* Error;
+    } rows[] = {
+        {"utf8", true, ""},
+        {"UTF8", true, ""},
+        {"WIN1252", false, "Firebird driver requires UTF8 character set specified."},
+        {"KLINGON", false,
+         "Firebird driver requires character set specified. 'KLINGON' is unknown character set"},
+        {"", false, "Firebird driver requires character set specified."},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Charset);
+        const TRef<TDataDriver> driver =
+            LoadFirebird(QStringLiteral("localhost"), dir.filePath(QStringLiteral("c.fdb")),
+                         QString::fromUtf8(row.Charset));
+        EXPECT_EQ(driver->Valid(), row.Valid);
+        EXPECT_EQ(driver->Error(), QString::fromUtf8(row.Error));
+    }
+}
+
+TEST_F(FirebirdEmbeddedTest, TwoPhaseCommitKeepsTheRowAndRollbackDropsIt) {
+    TDriverTransaction ddl(*Driver);
+    ASSERT_EQ(ddl.DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+
+    TDriverTransaction first(*Driver);
+    EXPECT_NE(first.Start(), 0);
+    EXPECT_EQ(first.Run(QStringLiteral("INSERT INTO T VALUES (1)")).Info.Error, nullptr);
+    EXPECT_TRUE(first.Phase1()) << first.Error().toStdString();
+    EXPECT_TRUE(first.Commit()) << first.Error().toStdString();
+
+    TDriverTransaction second(*Driver);
+    second.Start();
+    second.Run(QStringLiteral("INSERT INTO T VALUES (2)"));
+    EXPECT_TRUE(second.Rollback());
+
+    TDriverTransaction reader(*Driver);
+    reader.Start();
+    const auto rows = reader.Run(QStringLiteral("SELECT A FROM T")).Rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], QStringList{QStringLiteral("int32:1")});
+    reader.Commit();
+}
+
+TEST_F(FirebirdEmbeddedTest, ASchemaStatementRunsInATransactionOfItsOwn) {
+    TDriverTransaction t(*Driver);
+    const auto id = [&] { return static_cast<DriverFirebird::TTransaction*>(t.Handle())->TransactionID(); };
+    EXPECT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+    EXPECT_EQ(id(), 0);
+    EXPECT_NE(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+    EXPECT_EQ(id(), 0);
+    // The failed statement left no transaction running.
+    EXPECT_NE(t.Start(), 0);
+    EXPECT_TRUE(t.Commit());
+}
+
+TEST_F(FirebirdEmbeddedTest, RowsAreHandedOutInOrderAndStatementsWithoutRowsGiveNil) {
+    TDriverTransaction t(*Driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER, B VARCHAR(10))")), "");
+    t.Start();
+    for (int i = 1; i <= 3; ++i)
+        t.Run(QStringLiteral("INSERT INTO T VALUES (%1, 'r%1')").arg(i));
+
+    const auto select = t.Run(QStringLiteral("SELECT A, B FROM T ORDER BY A"));
+    EXPECT_EQ(select.Info.Fetched, 3);
+    EXPECT_EQ(select.Columns, (QStringList{QStringLiteral("A:3"), QStringLiteral("B:257")}));
+    ASSERT_EQ(select.Rows.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(select.Rows[size_t(i)], (QStringList{QStringLiteral("int32:%1").arg(i + 1),
+                                                       QStringLiteral("wide:r%1").arg(i + 1)}));
+
+    const auto none = t.Run(QStringLiteral("SELECT A FROM T WHERE A > 5"));
+    EXPECT_NE(none.Handle, nullptr);
+    EXPECT_EQ(none.Info.FieldCount, 1);
+    EXPECT_EQ(none.Info.Fetched, 0);
+
+    TDriverResult info{};
+    info.Fetched = -1;
+    info.FieldCount = -1;
+    EXPECT_EQ(Driver->DataDriverExecuteSQL(t.Handle(), W(QStringLiteral("UPDATE T SET A = A + 10")), nullptr,
+                                           0, &info),
+              nullptr);
+    const int32_t fieldCount = info.FieldCount, fetched = info.Fetched;
+    const TFieldInfo* fields = info.Fields;
+    const PDriverWideStr error = info.Error;
+    EXPECT_EQ(fieldCount, 0);
+    EXPECT_EQ(fields, nullptr);
+    EXPECT_EQ(fetched, 0);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT MIN(A) FROM T")).Rows[0], QStringList{QStringLiteral("int32:11")});
+    t.Commit();
+}
+
+TEST_F(FirebirdEmbeddedTest, ValuesTravelBothWays) {
+    TDateTimeStamp halfDayBefore{1899, 12, 29, 12, 0, 0, 0};
+    TValue stamp{};
+    stamp.Type = vtDateTime;
+    stamp.AsDateTime = halfDayBefore;
+    TValue currency{};
+    currency.Type = vtCurrency;
+    currency.AsCurrency = 1234500; // 123.45
+    TValue ansi{};
+    ansi.Type = vtAnsiString;
+    static const char utf8[] = "Zo\xc3\xab \xe6\x9d\xb1\xe4\xba\xac";
+    ansi.AsAnsiString = TAnsiString{uint32_t(sizeof utf8 - 1), utf8};
+    TValue boolean{};
+    boolean.Type = vtBool;
+    boolean.AsBool = 1;
+    TValue bytes{};
+    bytes.Type = vtBytes;
+    static const uint8_t raw[] = {0, 1, 0xFE, 0xFF};
+    bytes.AsBytes = DriverIntf::TBytes{sizeof raw, raw};
+    TValue date{};
+    date.Type = vtDate;
+    date.AsDate = TDateStamp{2024, 2, 29};
+    TValue time{};
+    time.Type = vtTime;
+    time.AsTime = TTimeStamp{23, 59, 58, 123};
+    TValue dbl{};
+    dbl.Type = vtDouble;
+    dbl.AsDouble = 2.5;
+    TValue noBytes{};
+    noBytes.Type = vtBytes;
+    noBytes.AsBytes = DriverIntf::TBytes{0, nullptr};
+    TValue empty{};
+    empty.Type = vtEmpty;
+    TValue huge{};
+    huge.Type = vtInt64;
+    huge.AsInt64 = 92233720368547758;
+    static const uint8_t guidBytes[16] = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
+                                          0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
+    TValue guid{};
+    guid.Type = vtGuid;
+    guid.AsGuid = guidBytes;
+
+    const struct {
+        const char* Column;
+        TValue Input;
+        const char* Read;
+    } rows[] = {
+        {"TIMESTAMP", stamp, "datetime:1899-12-29 12:00:00.000"},
+        {"NUMERIC(15,2)", currency, "currency:1234500"},
+        {"NUMERIC(18,0)", IntValue(42), "int64:42"},
+        {"NUMERIC(18,6)", currency, "double:123.45"},
+        // Beyond the currency range the amount arrives as a floating-point number, not wrapped.
+        {"NUMERIC(18,2)", huge, "double:9.22337e+16"},
+        {"VARCHAR(20)", WideValue(u"Zo\u00eb \u6771\u4eac"), "wide:Zo\u00eb \u6771\u4eac"},
+        {"VARCHAR(20)", ansi, "wide:Zo\u00eb \u6771\u4eac"},
+        {"CHAR(5)", WideValue(u"ab"), "wide:ab"},
+        {"BLOB SUB_TYPE 1", WideValue(u"\u6771\u4eac"), "wide:\u6771\u4eac"},
+        {"BLOB SUB_TYPE 0", bytes, "bytes:0001feff"},
+        {"VARCHAR(20)", NullValue(), "null"},
+        {"INTEGER", IntValue(-7), "int32:-7"},
+        {"SMALLINT", IntValue(7), "int16:7"},
+        {"BIGINT", IntValue(7), "int64:7"},
+        {"DOUBLE PRECISION", dbl, "double:2.5"},
+        {"FLOAT", dbl, "float:2.5"},
+        {"DATE", date, "date:2024-02-29"},
+        {"TIME", time, "time:23:59:58.123"},
+        {"BOOLEAN", boolean, "bool:1"},
+        {"BLOB SUB_TYPE 0", noBytes, "bytes:"},
+        {"VARCHAR(4) CHARACTER SET OCTETS", noBytes, "bytes:"},
+        {"INTEGER", empty, "null"},
+        {"VARCHAR(38)", guid, "wide:{12345678-1234-5678-9ABC-DEF012345678}"},
+    };
+    TDriverTransaction t(*Driver);
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Column);
+        const QString table = QStringLiteral("V%1").arg(++n);
+        ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE %1 (V %2)").arg(table, QLatin1String(row.Column))), "");
+        t.Start();
+        const auto insert = t.Run(QStringLiteral("INSERT INTO %1 (V) VALUES (:V)").arg(table),
+                                  {Param(u"v", row.Input), Param(u"UNUSED", IntValue(1))});
+        EXPECT_EQ(Text(insert.Info.Error), QStringLiteral("<nil>"));
+        const auto read = t.Run(QStringLiteral("SELECT V FROM %1").arg(table));
+        ASSERT_EQ(read.Rows.size(), 1u) << t.Error().toStdString();
+        EXPECT_EQ(read.Rows[0][0], QString::fromUtf8(row.Read));
+        t.Commit();
+    }
+}
+
+TEST_F(FirebirdEmbeddedTest, SelectableProceduresGiveRowsExecutableOnesTheirOutputs) {
+    TDriverTransaction t(*Driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE PROCEDURE P_ROWS (N INTEGER) RETURNS (I INTEGER) AS BEGIN I = 1; "
+                                   "WHILE (I <= N) DO BEGIN SUSPEND; I = I + 1; END END")),
+              "");
+    ASSERT_EQ(t.DDL(QStringLiteral(
+                  "CREATE PROCEDURE P_ADD (A INTEGER, B INTEGER) RETURNS (S INTEGER, T VARCHAR(10)) "
+                  "AS BEGIN S = A + B; T = 'sum'; END")),
+              "");
+    t.Start();
+    const auto rows = t.Run(QStringLiteral("P_ROWS"), {Param(u"N", IntValue(3))}, true);
+    EXPECT_EQ(rows.Info.Fetched, 3);
+    ASSERT_EQ(rows.Rows.size(), 3u);
+    EXPECT_EQ(rows.Rows[2], QStringList{QStringLiteral("int32:3")});
+
+    const auto sum =
+        t.Run(QStringLiteral("P_ADD"),
+              {Param(u"A", IntValue(2)), Param(u"B", IntValue(5)), Param(u"s", NullValue(), DRIVER_PARAM_OUT),
+               Param(u"T", NullValue(), DRIVER_PARAM_OUT)},
+              true);
+    EXPECT_NE(sum.Handle, nullptr);
+    EXPECT_EQ(sum.Info.FieldCount, 0);
+    EXPECT_EQ(sum.Columns, (QStringList{QStringLiteral("s=int32:7"), QStringLiteral("T=wide:sum")}));
+
+    const auto missing = t.Run(QStringLiteral("p_add"), {}, true);
+    EXPECT_EQ(missing.Handle, nullptr);
+    EXPECT_EQ(Text(missing.Info.Error), t.Error());
+    EXPECT_FALSE(t.Error().isEmpty());
+    t.Commit();
+}
+
+TEST_F(FirebirdEmbeddedTest, SequencesAreMatchedByTheirExactName) {
+    TDriverTransaction t(*Driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE SEQUENCE S1")), "");
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE SEQUENCE \"a\"\"b\"")), "");
+    const auto next = [&](const char16_t* name) {
+        TVarData value{};
+        Driver->DataDriverNextSequenceValue(&value, Driver->Handle(), name);
+        return QStringLiteral("%1:%2").arg(value.VType).arg(qint64(value.VInt64));
+    };
+    EXPECT_EQ(next(u"S1"), QStringLiteral("20:1"));
+    EXPECT_EQ(next(u"S1"), QStringLiteral("20:2"));
+    EXPECT_EQ(next(u"a\"b"), QStringLiteral("20:1"));
+    EXPECT_EQ(next(u"s1"), QStringLiteral("10:1"));
+}
+
+TEST_F(FirebirdEmbeddedTest, TheSchemaOfATableFromTheCatalogue) {
+    TDriverTransaction t(*Driver);
+    ASSERT_EQ(
+        t.DDL(QStringLiteral("CREATE TABLE PARENT (ID INTEGER NOT NULL PRIMARY KEY, K2 INTEGER NOT NULL, "
+                             "CONSTRAINT PARENT_UQ UNIQUE (ID, K2))")),
+        "");
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE CHILD (ID INTEGER NOT NULL, NAME VARCHAR(100), PRICE "
+                                   "NUMERIC(15,2), MEMO BLOB SUB_TYPE 1, "
+                                   "A INTEGER, B INTEGER, C INTEGER, D INTEGER, PID INTEGER, PK2 INTEGER, "
+                                   "CONSTRAINT CHILD_PK PRIMARY KEY (ID), CONSTRAINT UQ_CD UNIQUE (C, D), "
+                                   "CONSTRAINT UQ_AB UNIQUE (A, B), "
+                                   "CONSTRAINT FK_PARENT FOREIGN KEY (PID, PK2) REFERENCES PARENT (ID, K2) "
+                                   "ON UPDATE CASCADE ON DELETE SET NULL)")),
+              "");
+
+    TDriverTableField* fields = nullptr;
+    TDriverTableIndex* indices = nullptr;
+    TDriverTableConstraint* constraints = nullptr;
+    int32_t fieldCount = -1, indexCount = -1, constraintCount = -1;
+    const TSchemaHandle schema = Driver->DataDriverGetSchema(
+        t.Handle(), u"CHILD", &fields, &fieldCount, &indices, &indexCount, &constraints, &constraintCount);
+    ASSERT_NE(schema, nullptr) << t.Error().toStdString();
+    ASSERT_EQ(fieldCount, 10);
+    const auto field = [&](int i) {
+        const TDriverTableField& f = fields[i];
+        return QStringLiteral("%1 %2 %3/%4 %5")
+            .arg(Inline(f.Name, MAX_FIELD_LEN))
+            .arg(f.Type)
+            .arg(int32_t(f.Size))
+            .arg(int32_t(f.Scale))
+            .arg(f.Nullable ? QStringLiteral("null") : QStringLiteral("not null"));
+    };
+    EXPECT_EQ(field(0), QStringLiteral("ID 2 0/0 not null"));
+    EXPECT_EQ(field(1), QStringLiteral("NAME 13 100/0 null"));
+    EXPECT_EQ(field(2), QStringLiteral("PRICE 4 15/2 null"));
+    EXPECT_EQ(field(3), QStringLiteral("MEMO 16 0/0 null"));
+
+    QStringList keys;
+    for (int i = 0; i < constraintCount; ++i) {
+        const TDriverTableConstraint& c = constraints[i];
+        keys << QStringLiteral("%1%2%3 %4 (%5) %6 (%7) %8/%9")
+                    .arg(c.IsPrimaryKey ? "P" : "", c.IsUniqueKey ? "U" : "", c.IsForeignKey ? "F" : "")
+                    .arg(Inline(c.Name, MAX_CONSTRAINT_LEN), Inline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN),
+                         Inline(c.RefTableName, MAX_TABLE_LEN),
+                         Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
+                    .arg(c.UpdateRule)
+                    .arg(c.DeleteRule);
+    }
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("P CHILD_PK (ID)  () 0/0"), QStringLiteral("U UQ_AB (A,B)  () 0/0"),
+                           QStringLiteral("U UQ_CD (C,D)  () 0/0"),
+                           QStringLiteral("F FK_PARENT (PID,PK2) PARENT (ID,K2) 1/2")}));
+    EXPECT_EQ(Inline(constraints[0].TableName, MAX_TABLE_LEN), QStringLiteral("CHILD"));
+    QStringList indexTexts;
+    for (int i = 0; i < indexCount; ++i)
+        indexTexts << Inline(indices[i].Fields, MAX_INDEX_FIELDS_LEN) + (indices[i].IsUnique ? "!" : "");
+    EXPECT_TRUE(indexTexts.contains(QStringLiteral("A,B!"))) << indexTexts.join(u' ').toStdString();
+    EXPECT_TRUE(indexTexts.contains(QStringLiteral("PID,PK2"))) << indexTexts.join(u' ').toStdString();
+    Driver->DataDriverSchemaFree(schema);
+
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE BARE (X BLOB SUB_TYPE 0)")), "");
+    const TSchemaHandle bare = Driver->DataDriverGetSchema(
+        t.Handle(), u"BARE", &fields, &fieldCount, &indices, &indexCount, &constraints, &constraintCount);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(fieldCount, 1);
+    EXPECT_EQ(fields[0].Type, 18);
+    EXPECT_EQ(indexCount, 0);
+    EXPECT_EQ(indices, nullptr);
+    EXPECT_EQ(constraintCount, 0);
+    EXPECT_EQ(constraints, nullptr);
+    Driver->DataDriverSchemaFree(bare);
+
+    const TSchemaHandle missing = Driver->DataDriverGetSchema(
+        t.Handle(), u"child", &fields, &fieldCount, &indices, &indexCount, &constraints, &constraintCount);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(fieldCount + indexCount + constraintCount, 0);
+    EXPECT_EQ(fields, nullptr);
+    EXPECT_EQ(indices, nullptr);
+    EXPECT_EQ(constraints, nullptr);
+    EXPECT_EQ(t.Error(), QString());
+}
+
+TEST_F(FirebirdEmbeddedTest, AFailingStatementReportsItsTextAndLosesNothing) {
+    TDriverTransaction t(*Driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER NOT NULL)")), "");
+    t.Start();
+    t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
+    const struct {
+        const char* Sql;
+        const char* Contains;
+    } rows[] = {
+        {"SELECT * FROM NO_SUCH_TABLE", "NO_SUCH_TABLE"},
+        {"INSERT INTO T VALUES (NULL)", "A"},
+        {"SELEKT 1", "Token unknown"},
+        {"SELECT A FROM T WHERE A = :A", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Sql);
+        // The last row names a parameter with a text that is no number.
+        const auto result = t.Run(QString::fromUtf8(row.Sql), {Param(u"A", WideValue(u"x"))});
+        EXPECT_EQ(result.Handle, nullptr);
+        ASSERT_NE(result.Info.Error, nullptr);
+        EXPECT_EQ(Text(result.Info.Error), t.Error());
+        EXPECT_TRUE(t.Error().contains(QString::fromUtf8(row.Contains))) << t.Error().toStdString();
+    }
+    // The transaction goes on with its row.
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT COUNT(*) FROM T")).Rows[0],
+              QStringList{QStringLiteral("int64:1")});
+    EXPECT_TRUE(t.Commit());
+}

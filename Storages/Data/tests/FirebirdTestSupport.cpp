@@ -1,0 +1,158 @@
+#include "FirebirdTestSupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+QString StampText(int year, int month, int day) {
+    return QStringLiteral("%1-%2-%3")
+        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(day, 2, 10, QLatin1Char('0'));
+}
+
+QString ClockText(int hour, int minute, int second, int ms) {
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(hour, 2, 10, QLatin1Char('0'))
+        .arg(minute, 2, 10, QLatin1Char('0'))
+        .arg(second, 2, 10, QLatin1Char('0'))
+        .arg(ms, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int LoopbackPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+QString ValueText(const TValue& v) {
+    switch (v.Type) {
+    case vtEmpty:
+        return QStringLiteral("empty");
+    case vtNull:
+        return QStringLiteral("null");
+    case vtInt8:
+        return QStringLiteral("int8:%1").arg(v.AsInt8);
+    case vtInt16:
+        return QStringLiteral("int16:%1").arg(v.AsInt16);
+    case vtInt32:
+        return QStringLiteral("int32:%1").arg(v.AsInt32);
+    case vtInt64:
+        return QStringLiteral("int64:%1").arg(qint64(v.AsInt64));
+    case vtCurrency:
+        return QStringLiteral("currency:%1").arg(qint64(v.AsCurrency));
+    case vtBool:
+        return QStringLiteral("bool:%1").arg(v.AsBool ? 1 : 0);
+    case vtFloat:
+        return QStringLiteral("float:%1").arg(double(v.AsFloat));
+    case vtDouble:
+        return QStringLiteral("double:%1").arg(double(v.AsDouble));
+    case vtDate: {
+        const TDateStamp d = v.AsDate;
+        return QStringLiteral("date:") + StampText(d.Year, d.Month, d.Day);
+    }
+    case vtTime: {
+        const TTimeStamp t = v.AsTime;
+        return QStringLiteral("time:") + ClockText(t.Hour, t.Minute, t.Second, t.Milliseconds);
+    }
+    case vtDateTime: {
+        const TDateTimeStamp s = v.AsDateTime;
+        return QStringLiteral("datetime:") + StampText(s.Year, s.Month, s.Day) + u' ' +
+               ClockText(s.Hour, s.Minute, s.Second, s.Milliseconds);
+    }
+    case vtAnsiString: {
+        const TAnsiString s = v.AsAnsiString;
+        return QStringLiteral("ansi:") + QString::fromUtf8(s.Data, qsizetype(s.Size));
+    }
+    case vtWideString: {
+        const TWideString s = v.AsWideString;
+        return QStringLiteral("wide:") + QString::fromUtf16(s.Data, qsizetype(s.Size));
+    }
+    case vtBytes: {
+        const DriverIntf::TBytes b = v.AsBytes;
+        return QStringLiteral("bytes:") +
+               QString::fromLatin1(
+                   QByteArray(reinterpret_cast<const char*>(b.Data), qsizetype(b.Size)).toHex());
+    }
+    default:
+        return QStringLiteral("type %1").arg(v.Type);
+    }
+}
+
+TDriverTransaction::TResult
+TDriverTransaction::Run(const QString& sql, std::vector<TDriverParameter> parameters, bool procedure) {
+    TResult result;
+    const auto run = procedure ? fDriver.DataDriverExecuteProcedure : fDriver.DataDriverExecuteSQL;
+    TDriverResult info{};
+    result.Handle = run(fHandle, W(sql), parameters.data(), int32_t(parameters.size()), &info);
+    result.Info.FieldCount = info.FieldCount;
+    result.Info.Fields = info.Fields;
+    result.Info.Fetched = info.Fetched;
+    result.Info.Error = info.Error;
+    if (!result.Handle) return result;
+    const int32_t columns = result.Info.FieldCount;
+    for (int32_t i = 0; i < columns; ++i) {
+        TFieldInfo field;
+        std::memcpy(&field, reinterpret_cast<const char*>(result.Info.Fields) + i * sizeof field,
+                    sizeof field);
+        const PDriverWideStr name = field.Name;
+        const uint16_t type = field.Type;
+        result.Columns << QStringLiteral("%1:%2").arg(Text(name)).arg(type);
+    }
+    std::vector<TValue> row(size_t(std::max(columns, 1)));
+    for (int32_t r = 0; r < result.Info.Fetched; ++r) {
+        int32_t fetched = -1;
+        fDriver.DataDriverReadSQLResult(result.Handle, row.data(), &fetched);
+        EXPECT_EQ(fetched, result.Info.Fetched);
+        QStringList texts;
+        for (int32_t i = 0; i < columns; ++i)
+            texts << ValueText(row[size_t(i)]);
+        result.Rows.push_back(texts);
+    }
+    if (procedure) {
+        // Output values point into the result; they are read before it is freed.
+        for (TDriverParameter& p : parameters)
+            if (p.Kind != DRIVER_PARAM_IN)
+                result.Columns << QStringLiteral("%1=%2").arg(Text(p.Name), ValueText(p.Value));
+    }
+    fDriver.DataDriverFreeSQLResult(result.Handle);
+    return result;
+}
+
+TDriverParameter Param(const char16_t* name, TValue value, uint8_t kind) {
+    TDriverParameter p{};
+    p.Name = name;
+    p.Kind = kind;
+    std::memcpy(&p.Value, &value, sizeof value);
+    return p;
+}
+
+TValue IntValue(int32_t value) {
+    TValue v{};
+    v.Type = vtInt32;
+    v.AsInt32 = value;
+    return v;
+}
+
+TValue WideValue(const char16_t* text) {
+    TValue v{};
+    v.Type = vtWideString;
+    v.AsWideString = TWideString{uint32_t(std::char_traits<char16_t>::length(text)), text};
+    return v;
+}
+
+TValue NullValue() {
+    TValue v{};
+    v.Type = vtNull;
+    return v;
+}

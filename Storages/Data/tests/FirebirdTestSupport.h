@@ -1,0 +1,124 @@
+// The Firebird driver library as the server loads it: bound through the storage layer's driver
+// binding, with a fresh database file per test (embedded), a transaction handle that frees itself,
+// and the values of result rows written as short texts that tables of cases compare against.
+#pragma once
+
+#include "Server.Storage.DataDriver.h"
+#include "TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+using namespace DriverIntf;
+
+// The password of every test database; the embedded engine does not check it.
+inline const QString TestPassword = QStringLiteral("test-pw");
+
+// The storage's name is the database the driver opens.
+inline TRef<TDataDriver> LoadFirebird(const QString& host, const QString& name,
+                                      const QString& charset = QStringLiteral("utf8"),
+                                      const QString& password = TestPassword) {
+    return TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_FIREBIRD_DRIVER), name, host,
+                                             QStringLiteral("SYSDBA"), password, charset, true, 0, QString(),
+                                             {}));
+}
+
+// A loopback port that nothing listens on (free at the moment of the call).
+int LoopbackPort();
+
+// A text of the server's, zero-terminated UTF-16, for the exports.
+inline const char16_t* W(const QString& text) {
+    return reinterpret_cast<const char16_t*>(text.utf16());
+}
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+    *out << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+inline QString Text(PDriverWideStr text) {
+    return text ? QString::fromUtf16(text) : QStringLiteral("<nil>");
+}
+
+// An inline text of a packed record, which may lie at any address.
+inline QString Inline(const void* units, size_t capacity) {
+    std::vector<char16_t> copy(capacity + 1, u'\0');
+    std::memcpy(copy.data(), units, capacity * sizeof(char16_t));
+    return QString::fromUtf16(copy.data());
+}
+
+// A value as "type:payload"; texts and bytes as they are, stamps in ISO form.
+QString ValueText(const TValue& value);
+
+// A driver transaction handle, freed at the end of its scope.
+class TDriverTransaction {
+public:
+    explicit TDriverTransaction(TDataDriver& driver)
+        : fDriver(driver), fHandle(driver.DataDriverCreateTransaction(driver.Handle())) {}
+    ~TDriverTransaction() { fDriver.DataDriverFreeTransaction(fHandle); }
+    TDriverTransaction(const TDriverTransaction&) = delete;
+    TDriverTransaction& operator=(const TDriverTransaction&) = delete;
+
+    TTransactionHandle Handle() const { return fHandle; }
+    QString Error() const { return Text(fDriver.DataDriverTransactionError(fHandle)); }
+    int32_t Start() { return fDriver.DataDriverStartTransaction(fHandle); }
+    bool Phase1() { return fDriver.DataDriverCommitTransactionPhase1(fHandle) != 0; }
+    bool Commit() { return fDriver.DataDriverCommitTransactionPhase2(fHandle) != 0; }
+    bool Rollback() { return fDriver.DataDriverRollbackTransaction(fHandle) != 0; }
+    // A schema statement; the error text afterwards, empty on success.
+    std::string DDL(const QString& sql, std::vector<TDriverParameter> parameters = {}) {
+        fDriver.DataDriverExecuteDDL(fHandle, W(sql), parameters.data(), int32_t(parameters.size()));
+        return Error().toStdString();
+    }
+
+    // Every row of a statement as value texts; rows stays empty when the statement gave no result.
+    struct TResult {
+        TSQLResultHandle Handle = nullptr;
+        // The fields of the packed result record, read out aligned.
+        struct {
+            int32_t FieldCount = -1;
+            const TFieldInfo* Fields = nullptr;
+            int32_t Fetched = -1;
+            PDriverWideStr Error = nullptr;
+        } Info;
+        std::vector<QStringList> Rows;
+        QStringList Columns; // "name:announced type"
+    };
+    TResult Run(const QString& sql, std::vector<TDriverParameter> parameters = {}, bool procedure = false);
+
+private:
+    TDataDriver& fDriver;
+    TTransactionHandle fHandle;
+};
+
+// A parameter of a statement.
+TDriverParameter Param(const char16_t* name, TValue value, uint8_t kind = DRIVER_PARAM_IN);
+TValue IntValue(int32_t value);
+// The text must outlive the value.
+TValue WideValue(const char16_t* text);
+TValue NullValue();
+
+// One embedded database in a temporary folder, created by the first driver that opens it.
+class FirebirdEmbeddedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fDir.isValid());
+        DatabasePath = fDir.path() + QStringLiteral("/test.fdb");
+        Driver = LoadFirebird(QStringLiteral("localhost"), DatabasePath);
+        ASSERT_TRUE(Driver->Valid()) << Driver->Error().toStdString();
+    }
+
+    QTemporaryDir fDir;
+    QString DatabasePath;
+    TRef<TDataDriver> Driver;
+};

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <cstring>
 #include <initializer_list>
 
 using namespace DriverIntf;
@@ -242,11 +243,13 @@ QString ConditionSQL(const TSQLDialect& dialect, IWhereReader* node, const QStri
 // ---------------------------------------------------------------------------------------------
 // Dialect and names
 
-QString InlineText(const char16_t* units, int capacity) {
-    int length = 0;
-    while (length < capacity && units[length] != 0)
-        ++length;
-    return QString(reinterpret_cast<const QChar*>(units), length);
+QString InlineText(const void* units, int capacity) {
+    // Copied first: an inline array of a packed record may lie at an odd address.
+    QString text(capacity, Qt::Uninitialized);
+    std::memcpy(text.data(), units, size_t(capacity) * sizeof(char16_t));
+    const qsizetype end = text.indexOf(QChar(u'\0'));
+    if (end >= 0) text.truncate(end);
+    return text;
 }
 
 QString DriverText(PDriverWideStr text) {

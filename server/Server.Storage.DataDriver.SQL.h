@@ -22,7 +22,8 @@
 inline constexpr char16_t SSecretParameterKind[] = u"secret";
 
 // The text of an inline array of UTF-16 units: up to the first zero unit or the whole capacity.
-QString InlineText(const char16_t* units, int capacity);
+// The array may lie at any address.
+QString InlineText(const void* units, int capacity);
 // A zero-terminated UTF-16 text; null reads as empty.
 QString DriverText(DriverIntf::PDriverWideStr text);
 

@@ -130,8 +130,8 @@ QString GetTableFieldTypeSql(const TSQLDialect& ADialect, ISchemaFieldReader* AF
     case TDataClassField::dtImage:
         return DriverText(types.Blob);
     default:
-        throw Exception(Format(QStringLiteral("Data Driver: field %s data type is not supported."),
-                               AField->Name()));
+        throw Exception(
+            Format(QStringLiteral("Data Driver: field %s data type is not supported."), AField->Name()));
     }
 }
 
@@ -139,7 +139,8 @@ QString GetTableFieldDefaultValue(const TSQLDialect& ADialect, ISchemaFieldReade
     const TVariant value = AField->Default();
     if (VarIsNullOrEmpty(value)) return QString();
     const TDataClassField::DataType type = AField->DataType();
-    if (type == TDataClassField::dtBoolean) return value.AsBoolean() ? QStringLiteral("'T'") : QStringLiteral("'F'");
+    if (type == TDataClassField::dtBoolean)
+        return value.AsBoolean() ? QStringLiteral("'T'") : QStringLiteral("'F'");
     const TDriverFormats& formats = DDLSyntax(ADialect).Formats;
     if (value.IsString()) {
         const QString text = V2Str(value);
@@ -168,7 +169,8 @@ QString GetTableFieldSql(const TSQLDialect& ADialect, ISchemaFieldReader* AField
     return sql;
 }
 
-QString GetTableIndexAlter(const TSQLDialect& ADialect, const QString& ATableName, ISchemaIndexReader* AIndex) {
+QString GetTableIndexAlter(const TSQLDialect& ADialect, const QString& ATableName,
+                           ISchemaIndexReader* AIndex) {
     const TDriverTable& table = DDLSyntax(ADialect).Table;
     const QString name = AIndex->Name();
     CheckPlainName(name);

@@ -23,5 +23,6 @@ QString FormatDateTimePattern(const QString& APattern, TDateTime AValue);
 QString GetTableFieldTypeSql(const TSQLDialect& ADialect, ISchemaFieldReader* AField);
 QString GetTableFieldDefaultValue(const TSQLDialect& ADialect, ISchemaFieldReader* AField);
 QString GetTableFieldSql(const TSQLDialect& ADialect, ISchemaFieldReader* AField);
-QString GetTableIndexAlter(const TSQLDialect& ADialect, const QString& ATableName, ISchemaIndexReader* AIndex);
+QString GetTableIndexAlter(const TSQLDialect& ADialect, const QString& ATableName,
+                           ISchemaIndexReader* AIndex);
 QString GetTableConstrainAlterSql(const TSQLDialect& ADialect, ISchemaConstraintReader* AConstraint);

@@ -17,7 +17,8 @@ const QString SSQLMethod = QStringLiteral("DataStorage.SQL");
 const QString SLineBreak = QStringLiteral("\r\n");
 
 [[noreturn]] void RaiseInvalid(const char* AWhat, const QString& AText) {
-    throw EServerError(SSQLClass, SSQLMethod, 0, esError, QLatin1String(AWhat) + QStringLiteral(": ") + AText);
+    throw EServerError(SSQLClass, SSQLMethod, 0, esError,
+                       QLatin1String(AWhat) + QStringLiteral(": ") + AText);
 }
 
 bool IsWordChar(QChar c) {
@@ -259,9 +260,8 @@ QString DriverText(PDriverWideStr text) {
 const TDriverSyntax& TSQLDialect::RequireSyntax(const QString& AWhat) const {
     if (!Syntax)
         throw EServerError(SSQLClass, SSQLMethod, 0, esError,
-                           QStringLiteral("Storage ") + Database +
-                               QStringLiteral(" has no SQL dialect: ") + AWhat +
-                               QStringLiteral(" are not supported"));
+                           QStringLiteral("Storage ") + Database + QStringLiteral(" has no SQL dialect: ") +
+                               AWhat + QStringLiteral(" are not supported"));
     return *Syntax;
 }
 
@@ -278,7 +278,8 @@ void CheckIdentifier(const QString& AText, QChar AQuote) {
 }
 
 void CheckPlainName(const QString& AText) {
-    if (!AText.isEmpty() && NamePartEnd(AText, 0, QChar()) != AText.size()) RaiseInvalid("Invalid identifier", AText);
+    if (!AText.isEmpty() && NamePartEnd(AText, 0, QChar()) != AText.size())
+        RaiseInvalid("Invalid identifier", AText);
 }
 
 void CheckJoinType(const QString& AText) {
@@ -436,13 +437,15 @@ void ProcessOrderBy(const TSQLDialect& ADialect, IQueryOrderByReader* AOrderBy, 
     ASQL += QStringLiteral("order by ") + fields + u' ';
 }
 
-void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QString& ASQL, IParameters* AParams,
-                          bool AsHaving, bool AFirstBind, int32_t ALevel, int32_t& AParamCounter) {
+void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QString& ASQL,
+                          IParameters* AParams, bool AsHaving, bool AFirstBind, int32_t ALevel,
+                          int32_t& AParamCounter) {
     if (!ANode) return;
     const QString bind = ANode->Bind();
     CheckBind(bind);
     const QString whereOrHaving =
-        ALevel == 0 ? SLineBreak + (AsHaving ? QStringLiteral("having ") : QStringLiteral("where ")) : QString();
+        ALevel == 0 ? SLineBreak + (AsHaving ? QStringLiteral("having ") : QStringLiteral("where "))
+                    : QString();
     QString bindText;
     if (ALevel == 0 || AFirstBind) {
         if (IsOneOf(bind, {"not", "and not", "or not"}, Qt::CaseSensitive)) bindText = QStringLiteral("not ");

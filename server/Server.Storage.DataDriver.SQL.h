@@ -94,8 +94,9 @@ void StartNewLine(QString& ASQL);
 void ProcessFroms(const TSQLDialect& ADialect, IQueryReader* AQuery, QString& ASQL, TAliasTable& AAliases);
 void ProcessFrom(const TSQLDialect& ADialect, IQueryFromReader* AFrom, TAliasTable& AAliases, QString& AJoins,
                  QString& AOuterJoins, QString& AFullJoins);
-void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QString& ASQL, IParameters* AParams,
-                          bool AsHaving, bool AFirstBind, int32_t ALevel, int32_t& AParamCounter);
+void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QString& ASQL,
+                          IParameters* AParams, bool AsHaving, bool AFirstBind, int32_t ALevel,
+                          int32_t& AParamCounter);
 void ProcessGroupBy(const TSQLDialect& ADialect, IQueryGroupByReader* AGroupBy, QString& ASQL);
 void ProcessOrderBy(const TSQLDialect& ADialect, IQueryOrderByReader* AOrderBy, QString& ASQL);
 void SimplifyTableAliases(QString& ASQL, const TAliasTable& AAliases);

@@ -49,8 +49,7 @@ public:
         }
     }
     void RaiseIfAny() const {
-        if (!fText.isEmpty())
-            throw ESchemaError(SSchemaClass, QLatin1String(fMethod), -1, esError, fText);
+        if (!fText.isEmpty()) throw ESchemaError(SSchemaClass, QLatin1String(fMethod), -1, esError, fText);
     }
 
 private:
@@ -92,7 +91,8 @@ TRef<ISchemaTablesReader> CheckedList(TRef<ISchemaTablesReader> AList) {
 QStringList AlignedColumns(const TSQLDialect& dialect, ISchemaTableReader* table) {
     const TRef<ISchemaFieldsReader> fields = table->Fields();
     qsizetype longest = 0;
-    ForEach(fields.get(), [&](ISchemaFieldReader* field) { longest = std::max(longest, field->Name().size()); });
+    ForEach(fields.get(),
+            [&](ISchemaFieldReader* field) { longest = std::max(longest, field->Name().size()); });
     QStringList columns;
     ForEach(fields.get(), [&](ISchemaFieldReader* field) {
         QString definition = GetTableFieldSql(dialect, field);
@@ -103,7 +103,8 @@ QStringList AlignedColumns(const TSQLDialect& dialect, ISchemaTableReader* table
 }
 
 QString CreateTableSQL(const TSQLDialect& dialect, ISchemaTableReader* table) {
-    QString sql = Fill(TableSyntax(dialect).Create, {{"${TABLE}", QuoteDDLName(dialect, table->TableName())}});
+    QString sql =
+        Fill(TableSyntax(dialect).Create, {{"${TABLE}", QuoteDDLName(dialect, table->TableName())}});
     sql += QStringLiteral(" (") + SLineBreak;
     const QStringList columns = AlignedColumns(dialect, table);
     for (qsizetype i = 0; i < columns.size(); ++i) {
@@ -172,8 +173,8 @@ bool IsUsableDefault(const TVariant& value) {
 }
 
 // The drop statements of constraints and indices, which drop and delete share.
-void DropConstraintsAndIndices(const TSQLDialect& dialect, ISchemaTableReader* table, TCollectedErrors& errors,
-                               const TSchemaTarget& target) {
+void DropConstraintsAndIndices(const TSQLDialect& dialect, ISchemaTableReader* table,
+                               TCollectedErrors& errors, const TSchemaTarget& target) {
     ForEach(table->Constraints().get(), [&](ISchemaConstraintReader* c) {
         errors.Run([&] { target.ExecuteDDL(DropConstraintSQL(dialect, c)); });
     });
@@ -188,9 +189,8 @@ void ReadTable(const TSchemaTarget& target, ISchema* schema, const QString& name
     TDriverTableIndex* indices = nullptr;
     TDriverTableConstraint* constraints = nullptr;
     int32_t fieldCount = 0, indexCount = 0, constraintCount = 0;
-    const QString tableName = name;
     const TSchemaHandle handle =
-        target.GetSchema(target.Handle, reinterpret_cast<PDriverWideStr>(tableName.utf16()), &fields, &fieldCount,
+        target.GetSchema(target.Handle, reinterpret_cast<PDriverWideStr>(name.utf16()), &fields, &fieldCount,
                          &indices, &indexCount, &constraints, &constraintCount);
     if (!handle) return;
     struct TFree {
@@ -214,11 +214,12 @@ void ReadTable(const TSchemaTarget& target, ISchema* schema, const QString& name
     }
     for (int32_t i = 0; i < constraintCount && constraints; ++i) {
         const TDriverTableConstraint& c = constraints[i];
-        table->AddConstraint(InlineText(c.Name, MAX_CONSTRAINT_LEN), InlineText(c.TableName, MAX_TABLE_LEN),
-                             InlineText(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN), c.IsPrimaryKey != 0,
-                             c.IsForeignKey != 0, c.IsUniqueKey != 0, InlineText(c.RefTableName, MAX_TABLE_LEN),
-                             InlineText(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN),
-                             TSchemaConstraintUpdateRule(c.UpdateRule), TSchemaConstraintDeleteRule(c.DeleteRule));
+        table->AddConstraint(
+            InlineText(c.Name, MAX_CONSTRAINT_LEN), InlineText(c.TableName, MAX_TABLE_LEN),
+            InlineText(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN), c.IsPrimaryKey != 0, c.IsForeignKey != 0,
+            c.IsUniqueKey != 0, InlineText(c.RefTableName, MAX_TABLE_LEN),
+            InlineText(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN), TSchemaConstraintUpdateRule(c.UpdateRule),
+            TSchemaConstraintDeleteRule(c.DeleteRule));
     }
 }
 
@@ -294,7 +295,8 @@ void SchemaAlter(const TSchemaTarget& ATarget, ISchemaReader* ASchema) {
                             QStringLiteral("UPDATE ${TABLE} SET ${COLUMN} = ${VALUE} WHERE ${COLUMN} IS NULL")
                                 .replace(QLatin1String("${TABLE}"), name)
                                 .replace(QLatin1String("${COLUMN}"), field->Name())
-                                .replace(QLatin1String("${VALUE}"), GetTableFieldDefaultValue(dialect, field)));
+                                .replace(QLatin1String("${VALUE}"),
+                                         GetTableFieldDefaultValue(dialect, field)));
                     ATarget.ExecuteDDL(ColumnStatement(dialect, syntax.DropNullable, name, field));
                 } else {
                     ATarget.ExecuteDDL(ColumnStatement(dialect, syntax.SetNullable, name, field));
@@ -358,14 +360,16 @@ QString SchemaDDL(const TSQLDialect& ADialect, ISchemaReader* ASchema) {
 
     ForEach(drops.get(), [&](ISchemaTableReader* table) {
         const QString name = table->TableName();
-        block(table->Constraints().get(), [&](ISchemaConstraintReader* c) { return DropConstraintSQL(ADialect, c); });
+        block(table->Constraints().get(),
+              [&](ISchemaConstraintReader* c) { return DropConstraintSQL(ADialect, c); });
         block(table->Indices().get(), [&](ISchemaIndexReader* i) { return DropIndexSQL(ADialect, name, i); });
         block(table->Fields().get(), [&](ISchemaFieldReader* f) { return DropColumnSQL(ADialect, name, f); });
     });
 
     ForEach(creates.get(), [&](ISchemaTableReader* table) {
         const QString name = table->TableName();
-        line(Fill(syntax.Create, {{"${DATABASE}", ADialect.Database}, {"${TABLE}", QuoteDDLName(ADialect, name)}}));
+        line(Fill(syntax.Create,
+                  {{"${DATABASE}", ADialect.Database}, {"${TABLE}", QuoteDDLName(ADialect, name)}}));
         line(QStringLiteral("("));
         const QStringList columns = AlignedColumns(ADialect, table);
         for (qsizetype i = 0; i < columns.size(); ++i) {

@@ -49,7 +49,8 @@ void AddTableValues(const TSQLDialect& dialect, IQueryTableReader* table, IParam
 }
 
 // The data class's own statements of one kind, all sharing one list of every written value.
-std::vector<TSQL> OwnStatements(const TSQLDialect& dialect, IQueryReader* query, const TStringDynArray& texts) {
+std::vector<TSQL> OwnStatements(const TSQLDialect& dialect, IQueryReader* query,
+                                const TStringDynArray& texts) {
     const TRef<IParameters> params = NewParameters();
     const TRef<IQueryTablesReader> tables = query->Tables();
     for (int32_t t = 0, n = tables ? tables->Count() : 0; t < n; ++t)
@@ -61,7 +62,8 @@ std::vector<TSQL> OwnStatements(const TSQLDialect& dialect, IQueryReader* query,
     return statements;
 }
 
-const TStringDynArray* OwnTexts(IQueryReader* query, const TStringDynArray& (TClassDefinitionSQLs::*list)() const) {
+const TStringDynArray* OwnTexts(IQueryReader* query,
+                                const TStringDynArray& (TClassDefinitionSQLs::*list)() const) {
     const TClassDefinitionSQLs* sql = query->Sql();
     if (!sql) return nullptr;
     const TStringDynArray& texts = (sql->*list)();
@@ -69,7 +71,7 @@ const TStringDynArray* OwnTexts(IQueryReader* query, const TStringDynArray& (TCl
 }
 
 QString KeyField(const TSQLDialect& dialect, IQueryReader* query) {
-    const QString key = query->KeyField();
+    QString key = query->KeyField();
     CheckIdentifier(key, dialect.QuoteChar());
     return key;
 }
@@ -241,7 +243,8 @@ std::vector<TSQL> UpdateDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
             QString where;
             ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0,
                                  AParamCounter);
-            QString sql = UpdateClauseSQL(ADialect, table, aliases, params.get(), false, false, false) + where;
+            QString sql =
+                UpdateClauseSQL(ADialect, table, aliases, params.get(), false, false, false) + where;
             if (AShort && !table->Alias().isEmpty()) SimplifyTableAliases(sql, aliases);
             SimplifyParameters(sql, params.get());
             return TSQL{sql, params, NewParameters()};
@@ -260,8 +263,8 @@ std::vector<TSQL> UpdateDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
             QString on = QStringLiteral("on (T.ID = S.ID)");
             on.replace(QLatin1String("ID"), key);
             sql = QStringLiteral("merge into ") + table->Table() + QStringLiteral(" T") + SLineBreak +
-                  QStringLiteral("using ( ") + keySelect + QStringLiteral(" ) S ") + SLineBreak + on + SLineBreak +
-                  QStringLiteral("when matched then") + SLineBreak + update;
+                  QStringLiteral("using ( ") + keySelect + QStringLiteral(" ) S ") + SLineBreak + on +
+                  SLineBreak + QStringLiteral("when matched then") + SLineBreak + update;
         } else {
             sql = update + SLineBreak + QStringLiteral("where ") + key + QStringLiteral(" in ") + SLineBreak +
                   u'(' + keySelect + u')';
@@ -278,7 +281,8 @@ std::vector<TSQL> DeleteDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
     const TRef<IParameters> params = NewParameters();
     if (IsKeyedPath(AQuery, key)) {
         QString where;
-        ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0, AParamCounter);
+        ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0,
+                             AParamCounter);
         SimplifyParameters(where, params.get());
         return PerTable(AQuery, [&](IQueryTableReader* table) {
             const QString name = table->Table(), alias = table->Alias();

@@ -441,8 +441,8 @@ const QString SExecuteDDLMethod = QStringLiteral("DataStorage.ExecuteDDL");
 class TDriverParams {
 public:
     TDriverParams(IParameters* AParams, IParameters* AAdditionalParams, bool AProcedure, bool AToLocalTime) {
-        fItems.reserve(
-            size_t((AParams ? AParams->Count() : 0) + (AAdditionalParams ? AAdditionalParams->Count() : 0)));
+        fItems.reserve(size_t(AParams ? AParams->Count() : 0) +
+                       size_t(AAdditionalParams ? AAdditionalParams->Count() : 0));
         Append(AParams, AProcedure, AToLocalTime);
         Append(AAdditionalParams, AProcedure, AToLocalTime);
     }

@@ -14,11 +14,10 @@ class FirebirdSchemaTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fDir.isValid());
-        Driver = TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_FIREBIRD_DRIVER),
-                                                   fDir.path() + QStringLiteral("/schema.fdb"),
-                                                   QStringLiteral("localhost"), QStringLiteral("SYSDBA"),
-                                                   QStringLiteral("test-pw"), QStringLiteral("utf8"), true, 0,
-                                                   QString(), {}));
+        Driver = TRef<TDataDriver>(new TDataDriver(
+            QStringLiteral(QUORVANE_FIREBIRD_DRIVER), fDir.path() + QStringLiteral("/schema.fdb"),
+            QStringLiteral("localhost"), QStringLiteral("SYSDBA"), QStringLiteral("test-pw"),
+            QStringLiteral("utf8"), true, 0, QString(), {}));
         ASSERT_TRUE(Driver->Valid()) << Driver->Error().toStdString();
         Transaction = Driver->AcquireTransaction(nullptr);
     }
@@ -46,12 +45,16 @@ protected:
                 const TStringDynArray names = x->Fields();
                 const QStringList fields(names.begin(), names.end());
                 lines << QStringLiteral("index %1%2 (%3)")
-                             .arg(x->Name(), x->IsUnique() ? QStringLiteral("!") : QString(), fields.join(u','));
+                             .arg(x->Name(), x->IsUnique() ? QStringLiteral("!") : QString(),
+                                  fields.join(u','));
             }
             for (int32_t i = 0; i < table->Constraints()->Count(); ++i) {
                 const TRef<ISchemaConstraintReader> c = table->Constraints()->ByIndex(i);
                 lines << QStringLiteral("%1 %2 (%3)")
-                             .arg(c->IsPrimaryKey() ? "P" : c->IsUniqueKey() ? "U" : "F", c->Name(), c->FieldName());
+                             .arg(c->IsPrimaryKey()  ? "P"
+                                  : c->IsUniqueKey() ? "U"
+                                                     : "F",
+                                  c->Name(), c->FieldName());
             }
         }
         return lines;
@@ -72,14 +75,15 @@ TEST_F(FirebirdSchemaTest, ATableIsCreatedAlteredReadBackAndDeleted) {
     table->AddField(QStringLiteral("NAME"), dtVarString, 40, 0, false, QStringLiteral("O'Brien"));
     table->AddField(QStringLiteral("QTY"), dtInteger, 0, 0, false, TVariant());
     table->AddIndex(QStringLiteral("IX_ITEM_NAME"), false, {"NAME"});
-    table->AddConstraint(QStringLiteral("PK_ITEM"), QStringLiteral("ITEM"), QStringLiteral("ID"), true, false, false,
-                         QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
+    table->AddConstraint(QStringLiteral("PK_ITEM"), QStringLiteral("ITEM"), QStringLiteral("ID"), true, false,
+                         false, QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
     Transaction->SchemaCreate(create.get());
 
     const TRef<IParameters> row(new TParameters());
     row->Add(QStringLiteral("ID"), 1);
     // A statement outside a started transaction commits and gives its transaction back.
-    Driver->AcquireTransaction(nullptr)->ExecuteSQL(QStringLiteral("insert into ITEM (ID) values (:ID)"), row.get());
+    Driver->AcquireTransaction(nullptr)->ExecuteSQL(QStringLiteral("insert into ITEM (ID) values (:ID)"),
+                                                    row.get());
 
     // QTY becomes mandatory with a default: the row's missing value is filled before the column is
     // made NOT NULL. NOTE does not exist yet, so it is added.
@@ -89,19 +93,21 @@ TEST_F(FirebirdSchemaTest, ATableIsCreatedAlteredReadBackAndDeleted) {
     changes->AddField(QStringLiteral("NOTE"), dtVarString, 20, 0, false, TVariant());
     Transaction->SchemaAlter(alter.get());
 
-    const TRef<IData> data =
-        Driver->AcquireTransaction(nullptr)->ExecuteSQL(QStringLiteral("select NAME, QTY from ITEM"), nullptr);
+    const TRef<IData> data = Driver->AcquireTransaction(nullptr)->ExecuteSQL(
+        QStringLiteral("select NAME, QTY from ITEM"), nullptr);
     ASSERT_TRUE(data);
     ASSERT_EQ(data->GetRecordsCount(), 1);
     EXPECT_EQ(V2Str(data->GetValues()[0]), QStringLiteral("O'Brien"));
     EXPECT_EQ(V2Int(data->GetValues()[1], -1), 0);
 
     const QStringList actual = ReadBack();
-    EXPECT_EQ(actual.mid(0, 5), (QStringList{QStringLiteral("table ITEM"), QStringLiteral("ID 2 0/0 not null"),
-                                             QStringLiteral("NAME 13 40/0 null"), QStringLiteral("QTY 2 0/0 not null"),
-                                             QStringLiteral("NOTE 13 20/0 null")}))
+    EXPECT_EQ(actual.mid(0, 5),
+              (QStringList{QStringLiteral("table ITEM"), QStringLiteral("ID 2 0/0 not null"),
+                           QStringLiteral("NAME 13 40/0 null"), QStringLiteral("QTY 2 0/0 not null"),
+                           QStringLiteral("NOTE 13 20/0 null")}))
         << actual.join(u'\n').toStdString();
-    EXPECT_TRUE(actual.contains(QStringLiteral("index IX_ITEM_NAME (NAME)"))) << actual.join(u'\n').toStdString();
+    EXPECT_TRUE(actual.contains(QStringLiteral("index IX_ITEM_NAME (NAME)")))
+        << actual.join(u'\n').toStdString();
     EXPECT_TRUE(actual.contains(QStringLiteral("P PK_ITEM (ID)"))) << actual.join(u'\n').toStdString();
 
     const TRef<TSchema> remove(new TSchema(DataClass.get()));
@@ -112,7 +118,8 @@ TEST_F(FirebirdSchemaTest, ATableIsCreatedAlteredReadBackAndDeleted) {
 
 TEST_F(FirebirdSchemaTest, AFailureOfTheDatabaseIsCollected) {
     const TRef<TSchema> create(new TSchema(DataClass.get()));
-    create->AddCreateTable(QStringLiteral("A"))->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
+    create->AddCreateTable(QStringLiteral("A"))
+        ->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
     Transaction->SchemaCreate(create.get());
     // The table exists now: its create fails in the database, and the operation still ends normally.
     const ESchemaError error = [&] {

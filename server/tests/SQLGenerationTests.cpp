@@ -73,14 +73,15 @@ TEST(SQLFragments, EachConditionWritesItsTextAndBindsItsValues) {
     };
     const TCase cases[] = {
         {"in, case-insensitive", "T.NAME", coIn, Vector({QStringLiteral("a"), QStringLiteral("b")}),
-         FlagBit::CaseInsensitive, QStringLiteral("lower(T.NAME) in (lower(:P_T_NAME3_P0), lower(:P_T_NAME3_P1)) "),
+         FlagBit::CaseInsensitive,
+         QStringLiteral("lower(T.NAME) in (lower(:P_T_NAME3_P0), lower(:P_T_NAME3_P1)) "),
          QStringLiteral("P_T_NAME3_P0=a P_T_NAME3_P1=b")},
         {"in, numbers", "N", coIn, Vector({1, 2}), FlagBit::CaseInsensitive,
          QStringLiteral(" N in (:P_N3_P0, :P_N3_P1) "), QStringLiteral("P_N3_P0=1 P_N3_P1=2")},
         {"equal, case flag on a number", "T.N", coEqual, TVariant(5), FlagBit::CaseInsensitive,
          QStringLiteral("T.N = :P_T_N3"), QStringLiteral("P_T_N3=5")},
-        {"equal, case flag on a string", "T.N", coEqual, TVariant(QStringLiteral("x")), FlagBit::CaseInsensitive,
-         QStringLiteral("lower(T.N) = lower(:P_T_N3)"), QStringLiteral("P_T_N3=x")},
+        {"equal, case flag on a string", "T.N", coEqual, TVariant(QStringLiteral("x")),
+         FlagBit::CaseInsensitive, QStringLiteral("lower(T.N) = lower(:P_T_N3)"), QStringLiteral("P_T_N3=x")},
         {"between without two bounds", "D", coBetween, TVariant(1), Flags(),
          QStringLiteral("D between :P_D3_L AND :P_D3_H"), QStringLiteral("P_D3_L= P_D3_H=")},
         {"containing, the dialect's template", "T.N", coContaining, TVariant(QStringLiteral("x")), Flags(),
@@ -96,8 +97,8 @@ TEST(SQLFragments, EachConditionWritesItsTextAndBindsItsValues) {
         const TRef<IParameters> params(new TParameters());
         QString sql;
         int32_t counter = 3;
-        ProcessWhereOrHaving(dialect.Dialect, query->Where()->ByIndex(0).get(), sql, params.get(), false, true, 1,
-                             counter);
+        ProcessWhereOrHaving(dialect.Dialect, query->Where()->ByIndex(0).get(), sql, params.get(), false,
+                             true, 1, counter);
         EXPECT_EQ(sql, c.Text);
         EXPECT_EQ(ParamNames(params.get()), c.Params);
         EXPECT_EQ(counter, 4);
@@ -117,12 +118,28 @@ TEST(SQLFragments, TheWhereTreeWritesItsBindsAndGroups) {
     QString sql;
     int32_t counter = 0;
     ProcessWhereOrHaving(dialect.Dialect, query->Where().get(), sql, params.get(), false, true, 0, counter);
-    EXPECT_EQ(sql, QStringLiteral("\r\nwhere A = :P_A0\r\nand B = :P_B1\r\nand not (C = :P_C2\r\nor D is null) "));
+    EXPECT_EQ(sql,
+              QStringLiteral("\r\nwhere A = :P_A0\r\nand B = :P_B1\r\nand not (C = :P_C2\r\nor D is null) "));
 
     const TRef<TQuery> empty = TableQuery(QStringLiteral("T"));
     sql.clear();
     ProcessWhereOrHaving(dialect.Dialect, empty->Where().get(), sql, params.get(), false, true, 0, counter);
     EXPECT_TRUE(sql.isEmpty());
+}
+
+TEST(SQLFragments, AnExistsConditionHasAliasesOfItsOwn) {
+    const TTestSyntax dialect;
+    const TRef<TQuery> sub = TableQuery(QStringLiteral("U"), QStringLiteral("u"));
+    sub->Where(QStringLiteral("u.T_ID"), coEqual, 1);
+    const TRef<TQuery> query = TableQuery(QStringLiteral("T"));
+    query->WhereExists(sub.get());
+    const TRef<IParameters> params(new TParameters());
+    QString sql;
+    int32_t counter = 0;
+    ProcessWhereOrHaving(dialect.Dialect, query->Where().get(), sql, params.get(), false, true, 0, counter);
+    EXPECT_EQ(sql,
+              QStringLiteral("\r\nwhere exists ( select * \r\nfrom U W1 \r\nwhere W1.T_ID = :P_u_T_ID0 ) "));
+    EXPECT_EQ(ParamNames(params.get()), QStringLiteral("P_u_T_ID0=1"));
 }
 
 TEST(SQLFragments, ParametersAreRenamedInNameOrderAndWholeReferencesOnly) {
@@ -170,15 +187,18 @@ TEST(SQLStatements, SelectsWriteTheirClausesAndLimits) {
     limited->SetLimit(5);
     limited->SetOffset(10);
     limited->Where(QStringLiteral("X.A"), coEqual, 1);
-    limited->OrderBy(QStringLiteral("X.A"), QString())->OrderBy(QStringLiteral("X.B"), QStringLiteral("desc"));
+    limited->OrderBy(QStringLiteral("X.A"), QString())
+        ->OrderBy(QStringLiteral("X.B"), QStringLiteral("desc"));
     const TSQL first = ReadDataSQL(selectSide.Dialect, limited.get(), true, counter);
-    EXPECT_EQ(first.SQL, QStringLiteral("select first 5 skip 10 distinct\r\n\t*\r\nfrom T A1 \r\nwhere A1.A = :P0"
-                                        "\r\norder by A1.A, A1.B desc "));
+    EXPECT_EQ(first.SQL,
+              QStringLiteral("select first 5 skip 10 distinct\r\n\t*\r\nfrom T A1 \r\nwhere A1.A = :P0"
+                             "\r\norder by A1.A, A1.B desc "));
     EXPECT_EQ(ParamNames(first.Params.get()), QStringLiteral("P0=1"));
     counter = 0;
-    EXPECT_EQ(ReadDataSQL(whereSide.Dialect, limited.get(), false, counter).SQL,
-              QStringLiteral("select distinct\r\n\t*\r\nfrom T A1 \r\nwhere A1.A = :P0\r\norder by A1.A, A1.B desc "
-                             "\r\nlimit 5\r\noffset 10"));
+    EXPECT_EQ(
+        ReadDataSQL(whereSide.Dialect, limited.get(), false, counter).SQL,
+        QStringLiteral("select distinct\r\n\t*\r\nfrom T A1 \r\nwhere A1.A = :P0\r\norder by A1.A, A1.B desc "
+                       "\r\nlimit 5\r\noffset 10"));
 }
 
 TEST(SQLStatements, AnInsertListsItsColumnsAndParameters) {
@@ -199,8 +219,9 @@ TEST(SQLStatements, AnUpdateOverJoinedTablesSelectsItsKeys) {
         ->On(QStringLiteral("T.ID"), QStringLiteral("U.ID"))
         ->Where(QStringLiteral("U.NAME"), coEqual, QStringLiteral("n"));
     query->TableList()->Add(QStringLiteral("T"), QString())->AddValue(QStringLiteral("A"), 7, false);
-    const QString keySelect = QStringLiteral("select A1.ID\r\n\tfrom T A1 \r\n\tinner join U A2 on (A1.ID=A2.ID) "
-                                             "\r\n\twhere A2.NAME = :P0");
+    const QString keySelect =
+        QStringLiteral("select A1.ID\r\n\tfrom T A1 \r\n\tinner join U A2 on (A1.ID=A2.ID) "
+                       "\r\n\twhere A2.NAME = :P0");
 
     const TTestSyntax merging(true, true);
     int32_t counter = 0;
@@ -235,7 +256,8 @@ TEST(SQLStatements, KeyedWritesUseTheShortAliases) {
     table->AddValue(QStringLiteral("B"), 2, false);
     counter = 0;
     const std::vector<TSQL> updates = UpdateDataSQL(dialect.Dialect, query.get(), true, counter);
-    EXPECT_EQ(updates[0].SQL, QStringLiteral("update T A1 \r\n   set A=:P0,\r\n       B=:P1\r\nwhere A1.ID = :P2"));
+    EXPECT_EQ(updates[0].SQL,
+              QStringLiteral("update T A1 \r\n   set A=:P0,\r\n       B=:P1\r\nwhere A1.ID = :P2"));
     EXPECT_EQ(ParamNames(updates[0].Params.get()), QStringLiteral("P0=1 P1=2 P2=5"));
 }
 
@@ -244,7 +266,8 @@ TEST(SQLStatements, WithoutSyntaxRecordPlainStatementsStillBuild) {
     const TRef<TQuery> query = TableQuery(QStringLiteral("T"));
     query->SetLimit(3);
     int32_t counter = 0;
-    EXPECT_EQ(ReadDataSQL(none, query.get(), true, counter).SQL, QStringLiteral("select\r\n\t*\r\nfrom T A1 "));
+    EXPECT_EQ(ReadDataSQL(none, query.get(), true, counter).SQL,
+              QStringLiteral("select\r\n\t*\r\nfrom T A1 "));
     query->Where(QStringLiteral("N"), coContaining, QStringLiteral("x"));
     EXPECT_EQ(ServerErrorOf([&] { ReadDataSQL(none, query.get(), true, counter); }).Message(),
               QStringLiteral("Storage  has no SQL dialect: pattern operators are not supported"));
@@ -279,10 +302,12 @@ TEST_F(StatementTransactionTest, ASecretColumnStaysMaskedAfterItsParameterIsRena
     query->Where(QStringLiteral("NAME"), coEqual, QStringLiteral("n"))
         ->And(QStringLiteral("DSPWD"), coEqual, QStringLiteral("hunter2"));
     const TSQL select = Transaction->ReadDataSQL(query.get(), true);
-    EXPECT_EQ(select.SQL, QStringLiteral("select\r\n\t*\r\nfrom T A1 \r\nwhere NAME = :P1\r\nand DSPWD = :P0"));
+    EXPECT_EQ(select.SQL,
+              QStringLiteral("select\r\n\t*\r\nfrom T A1 \r\nwhere NAME = :P1\r\nand DSPWD = :P0"));
     Transaction->ExecuteSQL(select.SQL, select.Params.get(), select.AdditionalParams.get());
     ASSERT_FALSE(Log->Lines.isEmpty());
-    EXPECT_TRUE(Log->Lines.last().endsWith(QStringLiteral("\r\n  P0=**********\r\n  P1=n"))) << qPrintable(Log->Lines.last());
+    EXPECT_TRUE(Log->Lines.last().endsWith(QStringLiteral("\r\n  P0=**********\r\n  P1=n")))
+        << qPrintable(Log->Lines.last());
     EXPECT_FALSE(Log->Lines.last().contains(QStringLiteral("hunter2")));
 }
 

@@ -34,8 +34,8 @@ struct TDDLSyntax {
     TSQLDialect Dialect;
 };
 
-TRef<TSchemaField> Field(const QString& name, DataType type, int32_t size = 0, int32_t scale = 0, bool must = false,
-                         const TVariant& value = TVariant()) {
+TRef<TSchemaField> Field(const QString& name, DataType type, int32_t size = 0, int32_t scale = 0,
+                         bool must = false, const TVariant& value = TVariant()) {
     TSchemaTable table(QStringLiteral("T"));
     const TRef<ISchemaField> field = table.AddField(name, type, size, scale, must, value);
     return TRef<TSchemaField>(dynamic_cast<TSchemaField*>(field.get()));
@@ -61,7 +61,8 @@ TEST(TableDDL, ColumnTypesAndDefaults) {
         QString Type;
         QString Default;
     };
-    const QString today = QLatin1Char('\'') + QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate) + u'\'';
+    const QString today =
+        QLatin1Char('\'') + QDateTime::currentDateTimeUtc().date().toString(Qt::ISODate) + u'\'';
     const TCase cases[] = {
         {"numeric", Field(QStringLiteral("N"), dtNumeric, 18, 4), QStringLiteral("NUMERIC(18,4)"), QString()},
         {"password", Field(QStringLiteral("P"), dtPassword, 40), QStringLiteral("VARCHAR(40)"), QString()},
@@ -80,9 +81,10 @@ TEST(TableDDL, ColumnTypesAndDefaults) {
         EXPECT_EQ(GetTableFieldTypeSql(s.Dialect, c.Field.get()), c.Type);
         EXPECT_EQ(GetTableFieldDefaultValue(s.Dialect, c.Field.get()), c.Default);
     }
-    EXPECT_EQ(GetTableFieldSql(s.Dialect, Field(QStringLiteral("NAME"), dtVarString, 100, 0, true,
-                                                QStringLiteral("x")).get()),
-              QStringLiteral("\"NAME\"\tVARCHAR(100) DEFAULT 'x' NOT NULL"));
+    EXPECT_EQ(
+        GetTableFieldSql(s.Dialect,
+                         Field(QStringLiteral("NAME"), dtVarString, 100, 0, true, QStringLiteral("x")).get()),
+        QStringLiteral("\"NAME\"\tVARCHAR(100) DEFAULT 'x' NOT NULL"));
     EXPECT_EQ(GetTableFieldSql(s.Dialect, Field(QStringLiteral("B"), dtBoolean).get()),
               QStringLiteral("\"B\"\tCHAR(1)"));
     EXPECT_EQ(MessageOf([&] { GetTableFieldTypeSql(s.Dialect, Field(QStringLiteral("O"), dtObject).get()); }),
@@ -93,16 +95,19 @@ TEST(TableDDL, IndexAndConstraintStatements) {
     const TDDLSyntax s;
     TSchemaTable table(QStringLiteral("T"));
     const TRef<ISchemaIndex> index = table.AddIndex(QStringLiteral("IX_T"), false, {"A", "B"});
-    EXPECT_EQ(GetTableIndexAlter(s.Dialect, QStringLiteral("T"), dynamic_cast<ISchemaIndexReader*>(index.get())),
-              QStringLiteral("CREATE INDEX IX_T ON T (A,B)"));
-    const TRef<ISchemaConstraint> fk =
-        table.AddConstraint(QStringLiteral("FK_T"), QStringLiteral("T"), QStringLiteral("U_ID"), false, true, false,
-                            QStringLiteral("U"), QStringLiteral("ID"), scrUpdateRestrict, scrDeleteCascade);
-    EXPECT_EQ(GetTableConstrainAlterSql(s.Dialect, dynamic_cast<ISchemaConstraintReader*>(fk.get())),
-              QStringLiteral("ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (U_ID) REFERENCES U (ID) ON DELETE CASCADE"));
-    const TRef<ISchemaConstraint> bad = table.AddConstraint(QStringLiteral("C"), QStringLiteral("T"),
-                                                            QStringLiteral("A"), false, false, false, QString(),
-                                                            QString(), scrUpdateNoAction, scrDeleteNoAction);
+    EXPECT_EQ(
+        GetTableIndexAlter(s.Dialect, QStringLiteral("T"), dynamic_cast<ISchemaIndexReader*>(index.get())),
+        QStringLiteral("CREATE INDEX IX_T ON T (A,B)"));
+    const TRef<ISchemaConstraint> fk = table.AddConstraint(
+        QStringLiteral("FK_T"), QStringLiteral("T"), QStringLiteral("U_ID"), false, true, false,
+        QStringLiteral("U"), QStringLiteral("ID"), scrUpdateRestrict, scrDeleteCascade);
+    EXPECT_EQ(
+        GetTableConstrainAlterSql(s.Dialect, dynamic_cast<ISchemaConstraintReader*>(fk.get())),
+        QStringLiteral(
+            "ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (U_ID) REFERENCES U (ID) ON DELETE CASCADE"));
+    const TRef<ISchemaConstraint> bad =
+        table.AddConstraint(QStringLiteral("C"), QStringLiteral("T"), QStringLiteral("A"), false, false,
+                            false, QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
     EXPECT_EQ(MessageOf([&] {
                   GetTableConstrainAlterSql(s.Dialect, dynamic_cast<ISchemaConstraintReader*>(bad.get()));
               }),
@@ -120,9 +125,11 @@ const QString SDialect = QStringLiteral(
     "Table.Create=CREATE TABLE ${TABLE}\n"
     "Table.Grant=GRANT ALL ON ${TABLE} TO ${USER}\n"
     "Table.AddColumn=ALTER TABLE ${TABLE} ADD ${COLUMN}\n"
-    "Table.AddPrimaryKeyConstraint=ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} PRIMARY KEY (${COLUMNS})\n"
+    "Table.AddPrimaryKeyConstraint=ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} PRIMARY KEY "
+    "(${COLUMNS})\n"
     "Table.AddUniqueConstraint=ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} UNIQUE (${COLUMNS})\n"
-    "Table.AddForeignKeyConstraint=ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} FOREIGN KEY (${COLUMNS}) "
+    "Table.AddForeignKeyConstraint=ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} FOREIGN KEY "
+    "(${COLUMNS}) "
     "REFERENCES ${REFTABLE} (${REFCOLUMNS})\n"
     "Table.CreateIndex=CREATE INDEX ${INDEX} ON ${TABLE} (${COLUMNS})\n"
     "Table.SetDefault=ALTER TABLE ${TABLE} ALTER ${COLUMN} SET DEFAULT ${VALUE}\n"
@@ -133,7 +140,8 @@ const QString SDialect = QStringLiteral(
 
 class SchemaOperationTest : public ::testing::Test {
 protected:
-    TRef<IDataDriverTransaction> Open(const QString& script = QString(), const char* library = QUORVANE_FAKE_DRIVER) {
+    TRef<IDataDriverTransaction> Open(const QString& script = QString(),
+                                      const char* library = QUORVANE_FAKE_DRIVER) {
         Folder.Install(library, SFake, SDialect + script);
         Driver = Folder.Load(SFake);
         TRef<IDataDriverTransaction> transaction = Driver->AcquireTransaction(nullptr);
@@ -170,29 +178,32 @@ TEST_F(SchemaOperationTest, CreateAlignsTheColumnsAndAddsKeysInOrder) {
     table->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
     table->AddField(QStringLiteral("DESCRIPTION"), dtVarString, 80, 0, false, TVariant());
     table->AddIndex(QStringLiteral("IX_T"), false, {"DESCRIPTION"});
-    table->AddConstraint(QStringLiteral("FK_T"), QStringLiteral("T"), QStringLiteral("ID"), false, true, false,
-                         QStringLiteral("U"), QStringLiteral("ID"), scrUpdateNoAction, scrDeleteNoAction);
-    table->AddConstraint(QStringLiteral("UQ_T"), QStringLiteral("T"), QStringLiteral("DESCRIPTION"), false, false,
-                         true, QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
-    table->AddConstraint(QStringLiteral("PK_T"), QStringLiteral("T"), QStringLiteral("ID"), true, false, false,
-                         QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
+    table->AddConstraint(QStringLiteral("FK_T"), QStringLiteral("T"), QStringLiteral("ID"), false, true,
+                         false, QStringLiteral("U"), QStringLiteral("ID"), scrUpdateNoAction,
+                         scrDeleteNoAction);
+    table->AddConstraint(QStringLiteral("UQ_T"), QStringLiteral("T"), QStringLiteral("DESCRIPTION"), false,
+                         false, true, QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
+    table->AddConstraint(QStringLiteral("PK_T"), QStringLiteral("T"), QStringLiteral("ID"), true, false,
+                         false, QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
     t->SchemaCreate(Schema.get());
-    EXPECT_EQ(Statements(),
-              QStringList({
-                  QStringLiteral("ExecuteDDL CREATE TABLE \"T\" (\\r\\n \"ID\"          INTEGER NOT NULL,\\r\\n "
-                                 "\"DESCRIPTION\" VARCHAR(80))\\r\\n"),
-                  QStringLiteral("ExecuteDDL GRANT ALL ON \"T\" TO sysdba"),
-                  QStringLiteral("ExecuteDDL CREATE INDEX IX_T ON T (DESCRIPTION)"),
-                  QStringLiteral("ExecuteDDL ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID)"),
-                  QStringLiteral("ExecuteDDL ALTER TABLE T ADD CONSTRAINT UQ_T UNIQUE (DESCRIPTION)"),
-                  QStringLiteral("ExecuteDDL ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (ID) REFERENCES U (ID)"),
-              }));
+    EXPECT_EQ(
+        Statements(),
+        QStringList({
+            QStringLiteral("ExecuteDDL CREATE TABLE \"T\" (\\r\\n \"ID\"          INTEGER NOT NULL,\\r\\n "
+                           "\"DESCRIPTION\" VARCHAR(80))\\r\\n"),
+            QStringLiteral("ExecuteDDL GRANT ALL ON \"T\" TO sysdba"),
+            QStringLiteral("ExecuteDDL CREATE INDEX IX_T ON T (DESCRIPTION)"),
+            QStringLiteral("ExecuteDDL ALTER TABLE T ADD CONSTRAINT PK_T PRIMARY KEY (ID)"),
+            QStringLiteral("ExecuteDDL ALTER TABLE T ADD CONSTRAINT UQ_T UNIQUE (DESCRIPTION)"),
+            QStringLiteral("ExecuteDDL ALTER TABLE T ADD CONSTRAINT FK_T FOREIGN KEY (ID) REFERENCES U (ID)"),
+        }));
 }
 
 TEST_F(SchemaOperationTest, FailedCreatesAreRaisedTogether) {
     const TRef<IDataDriverTransaction> t = Open(QStringLiteral("DDLErrorIf=CREATE TABLE\nDDLError=no room"));
     for (const char* name : {"A", "B"})
-        Schema->AddCreateTable(QLatin1String(name))->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
+        Schema->AddCreateTable(QLatin1String(name))
+            ->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
     const ESchemaError error = SchemaErrorOf([&] { t->SchemaCreate(Schema.get()); });
     EXPECT_EQ(error.ErrorCode(), QStringLiteral("-1"));
     EXPECT_EQ(error.Method(), QStringLiteral("SchemaCreate"));
@@ -214,8 +225,9 @@ TEST_F(SchemaOperationTest, AlterFillsMissingValuesAndAddsAMissingColumn) {
     table->AddField(QStringLiteral("GONE"), dtInteger, 0, 0, false, TVariant());
     const ESchemaError error = SchemaErrorOf([&] { t->SchemaAlter(Schema.get()); });
     EXPECT_EQ(error.Method(), QStringLiteral("SchemaAlter"));
-    EXPECT_EQ(error.Description(), QStringLiteral("Error executing DDL: ALTER TABLE \"T\" ADD \"GONE\"\tINTEGER\r\n"
-                                                  "rejected: ALTER TABLE \"T\" ADD \"GONE\"\tINTEGER\r\n"));
+    EXPECT_EQ(error.Description(),
+              QStringLiteral("Error executing DDL: ALTER TABLE \"T\" ADD \"GONE\"\tINTEGER\r\n"
+                             "rejected: ALTER TABLE \"T\" ADD \"GONE\"\tINTEGER\r\n"));
     EXPECT_EQ(Statements(), QStringList({
                                 QStringLiteral("ExecuteDDL ALTER TABLE \"T\" ALTER \"QTY\" SET DEFAULT 0"),
                                 QStringLiteral("ExecuteDDL UPDATE T SET QTY = 0 WHERE QTY IS NULL"),
@@ -246,8 +258,9 @@ TEST_F(SchemaOperationTest, BadNamesRaiseBeforeAnyStatement) {
         {"referenced column",
          [](TSchema& s) {
              s.AddCreateTable(QStringLiteral("T"))
-                 ->AddConstraint(QStringLiteral("FK"), QStringLiteral("T"), QStringLiteral("A"), false, true, false,
-                                 QStringLiteral("U"), QStringLiteral("ID) --"), scrUpdateNoAction, scrDeleteNoAction);
+                 ->AddConstraint(QStringLiteral("FK"), QStringLiteral("T"), QStringLiteral("A"), false, true,
+                                 false, QStringLiteral("U"), QStringLiteral("ID) --"), scrUpdateNoAction,
+                                 scrDeleteNoAction);
          },
          QStringLiteral("Invalid identifier: ID) --")},
     };
@@ -268,9 +281,10 @@ TEST_F(SchemaOperationTest, TheTextOfTheChanges) {
     table->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
     table->AddField(QStringLiteral("NAME"), dtVarString, 20, 0, false, TVariant());
     table->AddIndex(QStringLiteral("IX_T"), false, {"NAME"});
-    EXPECT_EQ(t->SchemaDDL(Schema.get()),
-              QStringLiteral("CREATE TABLE \"T\"\r\n(\r\n  \"ID\"   INTEGER NOT NULL,\r\n  \"NAME\" VARCHAR(20)\r\n"
-                             ");\r\nGRANT ALL ON \"T\" TO sysdba;\r\nCREATE INDEX IX_T ON T (NAME);\r\n\r\n"));
+    EXPECT_EQ(
+        t->SchemaDDL(Schema.get()),
+        QStringLiteral("CREATE TABLE \"T\"\r\n(\r\n  \"ID\"   INTEGER NOT NULL,\r\n  \"NAME\" VARCHAR(20)\r\n"
+                       ");\r\nGRANT ALL ON \"T\" TO sysdba;\r\nCREATE INDEX IX_T ON T (NAME);\r\n\r\n"));
     EXPECT_TRUE(Statements().isEmpty());
 }
 

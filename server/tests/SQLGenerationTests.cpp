@@ -7,6 +7,7 @@
 #include "Common.Utils.h"
 #include "Server.Storage.DataDriver.SQL.h"
 #include "Server.Storage.DataDriver.Statements.h"
+#include "TestDataClasses.h"
 
 #include <initializer_list>
 
@@ -346,4 +347,25 @@ TEST_F(StatementTransactionTest, NamesOutsideTheIdentifierRuleNeverReachTheLibra
                   c.Offending);
         EXPECT_TRUE(Journal().isEmpty());
     }
+}
+
+TEST_F(StatementTransactionTest, APasswordFieldOfTheQuerysClassIsSecretWhateverItsName) {
+    const TRef<TTestDataClass> users = MakeRef<TTestDataClass>(QStringLiteral("USERS"));
+    for (const auto& [name, type] :
+         {std::pair(QStringLiteral("ID"), dtVarString), std::pair(QStringLiteral("SECRETWORD"), dtPassword)})
+        users->Definition().GetFields()->Add(name, name.toLower(), name, TDataClassField::Kind::Data, type,
+                                             TVariant(), 20, 0, false, false);
+    const TRef<TQuery> query =
+        MakeRef<TQuery>(nullptr, TStorageArray{}, users.get(), QStringLiteral("u"), false);
+    query->Where(QStringLiteral("u.SECRETWORD"), coEqual, QStringLiteral("hunter2"));
+    const TSQL select = Transaction->ReadDataSQL(query.get(), true);
+    ASSERT_EQ(select.Params->Count(), 1);
+    EXPECT_EQ(select.Params->Get(0)->GetKind(), QString::fromUtf16(SSecretParameterKind));
+
+    query->TableList()
+        ->Add(QStringLiteral("USERS"), QString())
+        ->AddValue(QStringLiteral("SECRETWORD"), 1, false);
+    const std::vector<TSQL> inserts = Transaction->InsertDataSQL(query.get(), true);
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(inserts[0].Params->Get(0)->GetKind(), QString::fromUtf16(SSecretParameterKind));
 }

@@ -70,6 +70,12 @@ TVariant RangeElement(const TVariant& value, int32_t index, const QString& field
     return value.GetElement(value.ArrayLowBound() + index);
 }
 
+// A column, or a reference to a parameter that the query binds (":SYS$GRANTEE_ID").
+void CheckJoinOperand(const QString& text, QChar quote) {
+    if (text.startsWith(u':') && text.size() > 1 && NamePartEnd(text, 1, QChar()) == text.size()) return;
+    CheckIdentifier(text, quote);
+}
+
 // The fixed condition texts: case-sensitive and case-insensitive form.
 struct TConditionText {
     const char* Sensitive;
@@ -396,8 +402,8 @@ void ProcessFrom(const TSQLDialect& ADialect, IQueryFromReader* AFrom, TAliasTab
             const TRef<IQueryFromJoinOnPredicateReader> on = join->Get(i);
             const QString bind = on->Bind(), left = on->Left(), right = on->Right();
             CheckBind(bind);
-            CheckIdentifier(left, quote);
-            CheckIdentifier(right, quote);
+            CheckJoinOperand(left, quote);
+            CheckJoinOperand(right, quote);
             if (i == 0 && bind != QLatin1String("not"))
                 item += left + u'=' + right;
             else

@@ -128,6 +128,20 @@ TEST(SQLFragments, TheWhereTreeWritesItsBindsAndGroups) {
     EXPECT_TRUE(sql.isEmpty());
 }
 
+TEST(SQLFragments, JoinsWriteTheirPredicates) {
+    const TTestSyntax dialect;
+    const TRef<TQuery> query = TableQuery(QStringLiteral("T"));
+    query->Join(QStringLiteral("V_RIGHTS"), QString(), QStringLiteral("inner join"))
+        ->On(QStringLiteral("V_RIGHTS.ID"), QStringLiteral("T.ID"))
+        ->AndOn(QStringLiteral("V_RIGHTS.GRANTEE"), QStringLiteral(":SYS$GRANTEE_ID"));
+    QString sql;
+    TAliasTable aliases(true, QStringLiteral("A"));
+    ProcessFroms(dialect.Dialect, query.get(), sql, aliases);
+    EXPECT_EQ(sql, QStringLiteral("\r\nfrom T T \r\ninner join V_RIGHTS V_RIGHTS on (V_RIGHTS.ID=T.ID and "
+                                  "V_RIGHTS.GRANTEE=:SYS$GRANTEE_ID) "));
+    EXPECT_EQ(aliases.Aliases, QStringList({"V_RIGHTS", "T"}));
+}
+
 TEST(SQLFragments, AnExistsConditionHasAliasesOfItsOwn) {
     const TTestSyntax dialect;
     const TRef<TQuery> sub = TableQuery(QStringLiteral("U"), QStringLiteral("u"));

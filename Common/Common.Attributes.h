@@ -248,6 +248,7 @@ public:
     int32_t _Count() override { return fList.Count(); }
     void _Clear() override { Clear(); }
     bool _IsSimpleList() override { return true; }
+    TObject* _NewItem() override { return new TAttribute(); }
 
 protected:
     [[noreturn]] static void RaiseReadOnly();

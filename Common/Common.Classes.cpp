@@ -172,14 +172,13 @@ void TCollection::Assign(TPersistent* source) {
         return;
     }
     BeginUpdate();
-    try {
-        Clear();
-        for (TCollectionItem* item : other->fItems) Add()->Assign(item);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const TScopeGuard ended([this] { EndUpdate(); });
+    Clear();
+    for (TCollectionItem* item : other->fItems) Add()->Assign(item);
+}
+
+std::unique_ptr<TObject> TCollection::_CollectionScratchItem() {
+    return std::unique_ptr<TObject>(fItemFactory(nullptr));
 }
 
 void TCollection::Notify(TCollectionItem* item, TCollectionNotification action) {
@@ -290,38 +289,41 @@ bool TYRPersistent::IsLoading() const { return ChainState(this, TChainState::Loa
 bool TYRPersistent::IsSaving() const { return ChainState(this, TChainState::Saving); }
 bool TYRPersistent::IsDestroying() const { return ChainState(this, TChainState::Destroying); }
 
-void TYRPersistent::LoadFromStream(TStream& stream, TSerializationOptions options) {
-    TCounterScope scope(fLoading);
-    ReadInto(this, stream, options);
+template <class Self> void TLoadSave<Self>::LoadFromStream(TStream& stream, TSerializationOptions options) {
+    TCounterScope scope(Me().fLoading);
+    ReadInto(&Me(), stream, options);
 }
 
-void TYRPersistent::SaveToStream(TStream& stream, TSerializationOptions options) {
-    TCounterScope scope(fSaving);
-    WriteFrom(this, stream, options);
+template <class Self> void TLoadSave<Self>::SaveToStream(TStream& stream, TSerializationOptions options) {
+    TCounterScope scope(Me().fSaving);
+    WriteFrom(&Me(), stream, options);
 }
 
-void TYRPersistent::LoadFromFile(const QString& fileName, TSerializationOptions options) {
+template <class Self> void TLoadSave<Self>::LoadFromFile(const QString& fileName, TSerializationOptions options) {
     TBufferedFileStream file(fileName, fmOpenRead | fmShareDenyNone, 32768);
     LoadFromStream(file, options);
 }
 
-void TYRPersistent::SaveToFile(const QString& fileName, TSerializationOptions options) {
+template <class Self> void TLoadSave<Self>::SaveToFile(const QString& fileName, TSerializationOptions options) {
     TBufferedFileStream file(fileName, fmCreate, 32768);
     SaveToStream(file, options);
 }
 
-void TYRPersistent::FromString(const QString& text, TSerializationOptions options) {
-    TCounterScope scope(fLoading);
+template <class Self> void TLoadSave<Self>::FromString(const QString& text, TSerializationOptions options) {
+    TCounterScope scope(Me().fLoading);
     TStringStream stream(text);
-    ReadInto(this, stream, options);
+    ReadInto(&Me(), stream, options);
 }
 
-QString TYRPersistent::ToString(TSerializationOptions options) {
-    TCounterScope scope(fSaving);
+template <class Self> QString TLoadSave<Self>::ToString(TSerializationOptions options) {
+    TCounterScope scope(Me().fSaving);
     TStringStream stream;
-    WriteFrom(this, stream, options);
+    WriteFrom(&Me(), stream, options);
     return stream.DataString();
 }
+
+template class TLoadSave<TYRPersistent>;
+template class TLoadSave<TYRCollectionBase>;
 
 bool TYRCollectionBase::IsLoading() const { return ChainState(this, TChainState::Loading); }
 bool TYRCollectionBase::IsSaving() const { return ChainState(this, TChainState::Saving); }
@@ -329,38 +331,7 @@ bool TYRCollectionBase::IsDestroying() const { return ChainState(this, TChainSta
 
 void TYRCollectionBase::LoadFromStream(TStream& stream, TSerializationOptions options) {
     if (stream.Size() == 0) return;
-    TCounterScope scope(fLoading);
-    // The reader empties the collection once the text has been parsed and checked, so a damaged
-    // stream leaves the items in place.
-    ReadInto(this, stream, options);
-}
-
-void TYRCollectionBase::SaveToStream(TStream& stream, TSerializationOptions options) {
-    TCounterScope scope(fSaving);
-    WriteFrom(this, stream, options);
-}
-
-void TYRCollectionBase::FromString(const QString& text, TSerializationOptions options) {
-    TCounterScope scope(fLoading);
-    TStringStream stream(text);
-    ReadInto(this, stream, options);
-}
-
-QString TYRCollectionBase::ToString(TSerializationOptions options) {
-    TCounterScope scope(fSaving);
-    TStringStream stream;
-    WriteFrom(this, stream, options);
-    return stream.DataString();
-}
-
-void TYRCollectionBase::LoadFromFile(const QString& fileName, TSerializationOptions options) {
-    TBufferedFileStream file(fileName, fmOpenRead | fmShareDenyNone, 32768);
-    LoadFromStream(file, options);
-}
-
-void TYRCollectionBase::SaveToFile(const QString& fileName, TSerializationOptions options) {
-    TBufferedFileStream file(fileName, fmCreate, 32768);
-    SaveToStream(file, options);
+    TLoadSave::LoadFromStream(stream, options);
 }
 
 bool TYRCollectionItem::IsLoading() const { return ItemState(this, TChainState::Loading); }

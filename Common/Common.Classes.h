@@ -305,7 +305,7 @@ using TCollectionItemFactory = TCollectionItem* (*)(TCollection* collection);
 enum class TCollectionNotification { cnAdded, cnExtracting, cnDeleting };
 
 // An owned collection of items of one class; it frees the items it holds.
-class TCollection : public TPersistent {
+class TCollection : public TPersistent, public ICollectionSerialization {
     Q_GADGET
     QV_OBJECT(TCollection)
 public:
@@ -330,6 +330,16 @@ public:
     // Copies the items of another collection through the items' Assign.
     void Assign(TPersistent* source) override;
 
+    // ICollectionSerialization
+    int32_t _CollectionCount() const override { return Count(); }
+    TObject* _CollectionItem(int32_t index) override { return GetItem(index); }
+    TObject* _CollectionAdd() override { return Add(); }
+    void _CollectionClear() override { Clear(); }
+    void _CollectionReserve(int32_t count) override { SetCapacity(count); }
+    std::unique_ptr<TObject> _CollectionScratchItem() override;
+    void _CollectionBeginUpdate() override { BeginUpdate(); }
+    void _CollectionEndUpdate() override { EndUpdate(); }
+
 protected:
     virtual void Added(TCollectionItem* item) {}
     virtual void Deleting(TCollectionItem* item) {}
@@ -349,8 +359,25 @@ private:
     int32_t fUpdateCount = 0;
 };
 
+// Loading and saving through the serializer, one implementation for the persistent object and
+// the collection: Self counts the loads and saves in its fLoading and fSaving, which stay raised
+// for the length of the call, also when it fails.
+template <class Self> class TLoadSave {
+public:
+    virtual ~TLoadSave() = default;
+    virtual void LoadFromStream(TStream& stream, TSerializationOptions options);
+    virtual void SaveToStream(TStream& stream, TSerializationOptions options);
+    virtual void LoadFromFile(const QString& fileName, TSerializationOptions options);
+    virtual void SaveToFile(const QString& fileName, TSerializationOptions options);
+    virtual void FromString(const QString& text, TSerializationOptions options);
+    virtual QString ToString(TSerializationOptions options);
+
+private:
+    Self& Me() { return static_cast<Self&>(*this); }
+};
+
 // Loading, saving and destroying state shared along an owner chain.
-class TYRPersistent : public TPersistent {
+class TYRPersistent : public TPersistent, public TLoadSave<TYRPersistent> {
     Q_GADGET
     QV_OBJECT(TYRPersistent)
 public:
@@ -365,15 +392,9 @@ public:
     TObject* Parent() const { return fParent; }
     void BeforeDestruction() override { fDestroying = true; }
 
-    virtual void LoadFromStream(TStream& stream, TSerializationOptions options);
-    virtual void SaveToStream(TStream& stream, TSerializationOptions options);
-    virtual void LoadFromFile(const QString& fileName, TSerializationOptions options);
-    virtual void SaveToFile(const QString& fileName, TSerializationOptions options);
-    virtual void FromString(const QString& text, TSerializationOptions options);
-    virtual QString ToString(TSerializationOptions options);
-
 protected:
     friend struct TChainAccess;
+    friend class TLoadSave<TYRPersistent>;
     TObject* fParent = nullptr;
     int32_t fLoading = 0;
     int32_t fSaving = 0;
@@ -381,7 +402,7 @@ protected:
 };
 
 // An owned collection that knows its owner and loads and saves itself.
-class TYRCollectionBase : public TCollection, public virtual IUnknown {
+class TYRCollectionBase : public TCollection, public TLoadSave<TYRCollectionBase>, public virtual IUnknown {
     Q_GADGET
     QV_OBJECT(TYRCollectionBase)
 public:
@@ -400,16 +421,13 @@ public:
     TObject* Parent() const { return fParent; }
     void BeforeDestruction() override { fDestroying = true; }
 
-    // An empty stream leaves the items as they are; otherwise they are replaced.
-    virtual void LoadFromStream(TStream& stream, TSerializationOptions options);
-    virtual void SaveToStream(TStream& stream, TSerializationOptions options);
-    virtual void FromString(const QString& text, TSerializationOptions options);
-    virtual QString ToString(TSerializationOptions options);
-    void LoadFromFile(const QString& fileName, TSerializationOptions options);
-    void SaveToFile(const QString& fileName, TSerializationOptions options);
+    // An empty stream leaves the items as they are; otherwise the reader replaces them once the
+    // text has been parsed and checked, so a damaged stream leaves them in place.
+    void LoadFromStream(TStream& stream, TSerializationOptions options) override;
 
 protected:
     friend struct TChainAccess;
+    friend class TLoadSave<TYRCollectionBase>;
     TObject* fParent = nullptr;
     int32_t fLoading = 0;
     int32_t fSaving = 0;

@@ -338,6 +338,7 @@ public:
     int32_t _Count() override { return fItems.Count(); }
     void _Clear() override { Clear(); }
     bool _IsSimpleList() override { return true; }
+    TObject* _NewItem() override { return new TConditionItem(); }
 
     // The item at the position, 0 .. Count - 1.
     TConditionItem* Item(int32_t index) const { return fItems[index]; }

@@ -177,8 +177,9 @@ void TData::EnsureValueType(TVariant& AValue, TDataClassField::DataType AFieldTy
         if (VarTypeIsNumeric(type) && type != varBoolean) {
             AValue = TVariant::FromDate(FromJSDate(AValue.AsInt64()));
         } else if (AValue.IsString()) {
-            TDateTime value = 0;
-            AValue = TryISO8601ToDate(AValue.AsString(), value) ? TVariant::FromDate(value) : TVariant();
+            // An empty text is no value; any other text must be a date.
+            TDateTime value = NoDate;
+            AValue = TextToDate(AValue.AsString(), value) ? TVariant::FromDate(value) : TVariant();
         }
         return;
     }

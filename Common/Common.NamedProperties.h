@@ -106,6 +106,7 @@ public:
     int32_t _Count() override { return fList.Count(); }
     void _Clear() override { Clear(); }
     bool _IsSimpleList() override { return true; }
+    TObject* _NewItem() override { return new TNamedProperty(); }
 
 private:
     TNamedProperty* AppendNew(const QString& AProperty, const TVariant& AValue, const QString& ALabel);

@@ -172,6 +172,7 @@ public:
     int32_t _Count() override { return Count(); }
     void _Clear() override { Clear(); }
     bool _IsSimpleList() override { return true; }
+    TObject* _NewItem() override { return new TParameter(); }
 
 private:
     TParameter* Find(QStringView name) const;

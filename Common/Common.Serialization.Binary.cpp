@@ -450,8 +450,12 @@ int32_t TBINSerializationContext::PeekCount(int64_t at) const {
     if (fSize - at < 4) return 0;
     int32_t count;
     std::memcpy(&count, fBase + at, sizeof count);
-    // A count is a hint for the reader's storage: never more than the elements the rest can hold.
-    return int32_t(std::clamp<int64_t>(count, 0, (fSize - at - 4) / MinUnitSize + 1));
+    // An object's block counts one element even when it is empty: one more than the rest can hold
+    // as elements is still a sound count, anything beyond it a damaged stream.
+    if (count < 0 || count > (fSize - at - 4) / MinUnitSize + 1)
+        throw EBINStreamError(Format("Serialization: a block of %d elements at offset %d is longer than the byte stream",
+                                     count, at + int64_t(fViewStart)));
+    return count;
 }
 
 bool TBINSerializationContext::ConsumeEnd() {
@@ -545,6 +549,7 @@ TElement TBINSerializationContext::ReadBlockBegin(TElement block) {
     if (PeekType() != etBlockStart) return nullptr;
     ++fPos;
     TakeName();
+    PeekCount(fPos);
     Take(4, "a block");
     ++fDepth;
     return BlockHandle();

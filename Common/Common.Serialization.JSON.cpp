@@ -1,14 +1,15 @@
 #include "Common.Serialization.JSON.h"
 
-#include "Common.Classes.h"
 #include "Common.Stream.h"
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,13 +21,13 @@ namespace {
 
 class TArena {
 public:
-    void* Alloc(size_t size, size_t align = alignof(void*)) {
+    [[gnu::always_inline]] void* Alloc(size_t size, size_t align = alignof(void*)) {
         size_t offset = (fUsed + align - 1) & ~(align - 1);
-        if (fChunks.empty() || offset + size > fChunkSize) {
+        if (offset + size > fChunkSize || !fBase) [[unlikely]] {
             NewChunk(size + align);
             offset = 0;
         }
-        void* p = fChunks[fCurrent].get() + offset;
+        void* p = fBase + offset;
         fUsed = offset + size;
         return p;
     }
@@ -48,11 +49,12 @@ public:
         fCurrent = 0;
         fUsed = 0;
         fChunkSize = fSizes.empty() ? 0 : fSizes[0];
+        fBase = fChunks.empty() ? nullptr : fChunks[0].get();
     }
 
 private:
     static constexpr size_t KeepBytes = 8u << 20;
-    void NewChunk(size_t atLeast) {
+    [[gnu::noinline]] void NewChunk(size_t atLeast) {
         if (fCurrent + 1 < fChunks.size() && fSizes[fCurrent + 1] >= atLeast) {
             ++fCurrent;
         } else {
@@ -63,6 +65,7 @@ private:
             fCurrent = fChunks.size() - 1;
         }
         fChunkSize = fSizes[fCurrent];
+        fBase = fChunks[fCurrent].get();
         fUsed = 0;
     }
 
@@ -70,7 +73,8 @@ private:
     std::vector<size_t> fSizes;
     size_t fCurrent = 0; // chunk in use
     size_t fUsed = 0;
-    size_t fChunkSize = 0;
+    size_t fChunkSize = 0; // 0 while there is no chunk, so that the first Alloc makes one
+    char* fBase = nullptr;  // the chunk in use
 };
 
 struct TNode;
@@ -112,6 +116,8 @@ constexpr int MaxDepth = 512;
 struct TJSONSerializationContext::TDocument {
     TArena Arena;
     TNode* Root = nullptr;
+    // The parser's pending members, kept with the document so that every parse reuses them.
+    std::vector<TMember> Pending;
 
     TNode* New(TNode::Kind k) {
         TNode* n = new (Arena.Alloc(sizeof(TNode), alignof(TNode))) TNode();
@@ -172,6 +178,26 @@ using TDocument = TJSONSerializationContext::TDocument;
 // Number and Base64 texts
 
 namespace {
+// Values with few decimals (amounts, ratios, whole numbers) are an integer m over 10^k: when the
+// nearest double to m / 10^k is the value and m has at most 15 digits, m's digits are the value's
+// digits rounded to 15 significant ones, at the cost of an integer conversion.
+bool FewDecimals(double a, char* digits, size_t& nd, int& exponent) {
+    static constexpr double Pow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    if (!(a >= 1e-6 && a < 1e15)) return false;
+    for (int k = 0; k < int(std::size(Pow10)); ++k) {
+        const double t = a * Pow10[k];
+        if (t >= 1e15) return false;
+        const double m = std::nearbyint(t);
+        if (m >= 1e15) return false;
+        if (m == 0 || m / Pow10[k] != a) continue;
+        const auto r = std::to_chars(digits, digits + 20, uint64_t(m));
+        nd = size_t(r.ptr - digits);
+        exponent = int(nd) - 1 - k;
+        return true;
+    }
+    return false;
+}
+
 // Writes the float text into buf (at least 32 bytes); returns its length.
 size_t FloatToJSONChars(double value, char* buf) {
     auto put = [buf](const char* t) {
@@ -181,23 +207,28 @@ size_t FloatToJSONChars(double value, char* buf) {
     };
     if (!std::isfinite(value)) return put(std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF");
     if (value == 0) return put("0.0");
-    // 15 significant digits in scientific form, then laid out as the general format does.
-    char sci[40];
-    auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 14);
-    const char* p = sci;
-    const char* end = r.ptr;
     char* o = buf;
-    if (*p == '-') {
-        *o++ = '-';
-        ++p;
-    }
-    const char* e = static_cast<const char*>(std::memchr(p, 'e', size_t(end - p)));
-    int exponent = 0;
-    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
-    char digits[16];
+    if (value < 0) *o++ = '-';
+    char digits[20];
     size_t nd = 0;
-    digits[nd++] = p[0];
-    for (const char* d = p + 2; d < e; ++d) digits[nd++] = *d;
+    int exponent = 0;
+    if (!FewDecimals(std::fabs(value), digits, nd, exponent)) {
+        // The digits rounded to 15 significant ones. The shortest digits that read back as the
+        // value are those digits themselves whenever there are at most 15 of them (a normal
+        // double's rounding step is far below the 15th digit), and they cost a fraction of a
+        // fixed-precision conversion.
+        char sci[40];
+        auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
+        const char* e = sci;
+        while (*e != 'e') ++e;
+        if ((e - sci) - (e - sci > 1 ? 1 : 0) > 15 || std::fabs(value) < std::numeric_limits<double>::min()) {
+            r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+            for (e = sci; *e != 'e';) ++e;
+        }
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
+        digits[nd++] = sci[0];
+        for (const char* d = sci + 2; d < e; ++d) digits[nd++] = *d;
+    }
     while (nd > 1 && digits[nd - 1] == '0') --nd;
 
     if (exponent >= 15 || std::fabs(value) < 0.00001) {
@@ -332,8 +363,7 @@ public:
             for (uint32_t i = 0; i < n->Count; ++i) {
                 if (i) Text += ',';
                 Break(depth + 1);
-                StringUtf8(n->Members()[i].Name, n->Members()[i].NameLen);
-                Text += fPretty ? ": " : ":";
+                Name(n->Members()[i].Name, n->Members()[i].NameLen);
                 Value(n->Members()[i].Value, depth + 1);
             }
             if (n->Count) Break(depth);
@@ -364,14 +394,10 @@ private:
             char b[6] = {'\\', 'u', hex[(u >> 12) & 15], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
             Text.append(b, 6);
         };
+        // Control characters, LF and TAB among them, all go out as \u escapes.
         switch (c) {
         case '"': Text += "\\\""; return;
         case '\\': Text += "\\\\"; return;
-        case '\b': Text += "\\b"; return;
-        case '\f': Text += "\\f"; return;
-        case '\n': Text += "\\n"; return;
-        case '\r': Text += "\\r"; return;
-        case '\t': Text += "\\t"; return;
         default: break;
         }
         if (c >= 0x20 && c < 0x7F) {
@@ -384,7 +410,28 @@ private:
             unit(uint32_t(c));
         }
     }
-    static bool Plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+    static constexpr auto PlainTable = [] {
+        std::array<bool, 256> t{};
+        for (int c = 0x20; c < 0x7F; ++c) t[size_t(c)] = c != '"' && c != '\\';
+        return t;
+    }();
+    static bool Plain(unsigned char c) { return PlainTable[c]; }
+    // A member name and its colon: names are plain ASCII nearly always, written in one piece.
+    void Name(const char* s, uint32_t n) {
+        char* out = Text.Reserve(size_t(n) + 4);
+        *out++ = '"';
+        uint32_t i = 0;
+        for (; i < n && Plain(uint8_t(s[i])); ++i) *out++ = s[i];
+        if (i < n) {
+            StringUtf8(s, n);
+            Text += fPretty ? ": " : ":";
+            return;
+        }
+        *out++ = '"';
+        *out++ = ':';
+        if (fPretty) *out++ = ' ';
+        Text.Commit(size_t(n) + (fPretty ? 4 : 3));
+    }
     void String(const char16_t* s, uint32_t n) {
         Text += '"';
         uint32_t i = 0;
@@ -447,7 +494,11 @@ private:
 
 class TBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TBuilder> {
 public:
-    explicit TBuilder(TDocument& doc) : fDoc(doc) {}
+    explicit TBuilder(TDocument& doc) : fDoc(doc) {
+        // A failed parse leaves members behind; a huge one is not kept for ever.
+        if (fPending.capacity() > (size_t(1) << 20)) std::vector<TMember>().swap(fPending);
+        fPending.clear();
+    }
     TNode* Root = nullptr;
     bool TooDeep = false;
 
@@ -517,7 +568,7 @@ private:
 
     TDocument& fDoc;
     std::vector<TFrame> fFrames;
-    std::vector<TMember> fPending;
+    std::vector<TMember>& fPending = fDoc.Pending;
     const char* fKey = nullptr;
     uint32_t fKeyLen = 0;
 };
@@ -549,6 +600,24 @@ std::string_view NodeUtf8(const TNode* n, QByteArray& keep) {
     case TNode::kFalse: return "false";
     default: return {};
     }
+}
+
+const char* KindName(const TNode* n) {
+    switch (n->K) {
+    case TNode::kNull: return "null";
+    case TNode::kFalse:
+    case TNode::kTrue: return "a Boolean";
+    case TNode::kNumber: return "a number";
+    case TNode::kString: return "a text";
+    case TNode::kObject: return "an object";
+    case TNode::kArray: return "a list";
+    }
+    return "a value";
+}
+
+// A member whose kind cannot hold its property is a damaged text, not an empty value.
+[[noreturn]] void WrongKind(const TNode* n, const char* expected) {
+    throw EJSONParseException(Format("Invalid JSON text: %s was expected, not %s", expected, KindName(n)));
 }
 
 std::string_view Trimmed(std::string_view s) {
@@ -609,6 +678,7 @@ bool ParseFloat(std::string_view text, double& out) {
 }
 
 template <class I> I ToInt(const TNode* n) {
+    if (n->IsContainer()) WrongKind(n, "a number");
     if constexpr (std::is_signed_v<I>) {
         if (n->Cached == TNode::cInt && n->CachedInt >= std::numeric_limits<I>::min() &&
             n->CachedInt <= std::numeric_limits<I>::max())
@@ -629,6 +699,7 @@ template <class I> I ToInt(const TNode* n) {
 
 double ToFloat(const TNode* n) {
     if (n->Cached == TNode::cFloat) return n->CachedFloat;
+    if (n->IsContainer()) WrongKind(n, "a number");
     QByteArray keep;
     const std::string_view t = NodeUtf8(n, keep);
     double v = 0;
@@ -728,8 +799,9 @@ bool ReadTypedScalar(const TNode* v, const TNode* type, TVariant& value) {
     else if (t == "int") value = TVariant(int32());
     else if (t == "single" || t == "double" || t == "currency") value = TVariant(ToFloat(v));
     else if (t == "date") {
-        TDateTime d = 0;
-        if (TryISO8601ToDate(text, d)) value = TVariant::FromDate(d);
+        TDateTime d = NoDate;
+        TextToDate(text, d);
+        value = TVariant::FromDate(d);
     } else if (t == "bool") value = TVariant(TextToBool(text));
     else if (t == "uint32" || t == "int64") value = TVariant(ToInt<int64_t>(v));
     else if (t == "uint64") value = TVariant(ToInt<uint64_t>(v));
@@ -1074,8 +1146,16 @@ TElement TJSONSerializationContext::GetElementInfo(TElement block, TSerializatio
 TElement TJSONSerializationContext::GetChildElementInfo(TElement block, int32_t index, TSerializationChildElementInfo& info) {
     const TMember* m = MemberAt(*fDoc, block, index);
     if (!m) return nullptr;
-    // The name stays in the document; setRawData reuses the info's header from the previous call.
-    info.Name.setRawData(m->Name, std::min<qsizetype>(m->NameLen, 255));
+    // The name stays in the document. Once the info holds raw data, pointing it at the next name
+    // is two stores; setRawData would build and assign a new array for every member.
+    const qsizetype length = std::min<qsizetype>(m->NameLen, 255);
+    auto& name = info.Name.data_ptr();
+    if (!name.d_ptr() && name.data() && length > 0) {
+        name.setBegin(const_cast<char*>(m->Name));
+        name.size = length;
+    } else {
+        info.Name.setRawData(m->Name, length);
+    }
     info.Count = m->Value->IsContainer() ? int32_t(m->Value->Count) : 0;
     info.Attr = 0;
     return m->Value;
@@ -1086,123 +1166,142 @@ bool TJSONSerializationContext::IsElementEmpty(TElement block) {
     return !b->IsContainer() || b->Count == 0;
 }
 
-TElement TJSONSerializationContext::ReadBlockBegin(TElement block) { return BlockOf(*fDoc, block); }
+namespace {
+// Texts take strings; null stands for the empty text.
+const TNode* TextNode(const TNode* n) {
+    if (n->K != TNode::kString && n->K != TNode::kNull) WrongKind(n, "a text");
+    return n;
+}
+
+void TakeBoolean(const TNode* n, bool& value) {
+    switch (n->K) {
+    case TNode::kTrue: value = true; return;
+    case TNode::kFalse: value = false; return;
+    case TNode::kNull: return;
+    case TNode::kNumber:
+    case TNode::kString: value = TextToBool(NodeString(n)); return;
+    default: WrongKind(n, "a Boolean");
+    }
+}
+
+void TakeDate(const TNode* n, TDateTime& value) {
+    if (n->K == TNode::kNull) {
+        value = NoDate;
+        return;
+    }
+    if (n->K != TNode::kString) WrongKind(n, "a date text");
+    TextToDate(NodeString(n), value);
+}
+
+QChar FirstChar(const TNode* n) {
+    const QString t = NodeString(TextNode(n));
+    return t.isEmpty() ? QChar() : t[0];
+}
+
+std::string_view TextUtf8(const TNode* n, QByteArray& keep) { return NodeUtf8(TextNode(n), keep); }
+
+// The one shape of every typed read: the member at that position, converted, or nullptr when the
+// block has no member there (and the value stays as it was).
+template <class T, class F> TElement ReadMember(TDocument& doc, TElement block, int32_t index, T& value, F&& take) {
+    const TMember* m = MemberAt(doc, block, index);
+    if (!m) return nullptr;
+    take(m->Value, value);
+    return m->Value;
+}
+} // namespace
+
+TElement TJSONSerializationContext::ReadBlockBegin(TElement block) {
+    TNode* b = BlockOf(*fDoc, block);
+    // null stands for an object without members.
+    if (b->K != TNode::kObject && b->K != TNode::kNull) WrongKind(b, "an object");
+    return b;
+}
 TElement TJSONSerializationContext::ReadBlockEnd(TElement block) { return BlockOf(*fDoc, block); }
 TElement TJSONSerializationContext::ReadListElementEnd(TElement block) { return BlockOf(*fDoc, block); }
 TElement TJSONSerializationContext::ReadListEnd(TElement block) { return BlockOf(*fDoc, block); }
 
 TElement TJSONSerializationContext::ReadListBegin(TElement block, const QByteArray& name, int32_t& count) {
     const TNode* v = FindMember(BlockOf(*fDoc, block), std::string_view(name.constData(), size_t(name.size())));
-    if (!v) return nullptr;
-    if (v->K == TNode::kArray) count = int32_t(v->Count);
+    // null stands for the empty list.
+    if (!v || v->K == TNode::kNull) return nullptr;
+    if (v->K != TNode::kArray) WrongKind(v, "a list");
+    count = int32_t(v->Count);
     return const_cast<TNode*>(v);
 }
 
 TElement TJSONSerializationContext::ReadListElementBegin(TElement block, int32_t index) {
     const TNode* list = BlockOf(*fDoc, block);
     if (list->K != TNode::kArray || index < 0 || uint32_t(index) >= list->Count) return nullptr;
-    return list->Items()[index];
+    TNode* item = list->Items()[index];
+    if (item->K != TNode::kObject) WrongKind(item, "an object");
+    return item;
+}
+
+void TJSONSerializationContext::CheckElement(TElement block, int32_t index, TPropKind kind) {
+    const TMember* m = MemberAt(*fDoc, block, index);
+    if (!m) return;
+    switch (kind) {
+    case TPropKind::AnsiChar:
+    case TPropKind::WideChar:
+    case TPropKind::AnsiString:
+    case TPropKind::UnicodeString: TextNode(m->Value); return;
+    default: return;
+    }
 }
 
 TElement TJSONSerializationContext::ReadBoolean(TElement block, int32_t index, bool& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    if (m->Value->K == TNode::kTrue || m->Value->K == TNode::kFalse) value = m->Value->K == TNode::kTrue;
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, TakeBoolean);
 }
-
 TElement TJSONSerializationContext::ReadInteger(TElement block, int32_t index, int32_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToInt<int32_t>(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, int32_t& v) { v = ToInt<int32_t>(n); });
 }
-
 TElement TJSONSerializationContext::ReadCardinal(TElement block, int32_t index, uint32_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = uint32_t(ToInt<int64_t>(m->Value));
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, uint32_t& v) { v = uint32_t(ToInt<int64_t>(n)); });
 }
-
 TElement TJSONSerializationContext::ReadInt64(TElement block, int32_t index, int64_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToInt<int64_t>(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, int64_t& v) { v = ToInt<int64_t>(n); });
 }
-
 TElement TJSONSerializationContext::ReadUInt64(TElement block, int32_t index, uint64_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToInt<uint64_t>(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, uint64_t& v) { v = ToInt<uint64_t>(n); });
 }
-
 TElement TJSONSerializationContext::ReadDateTime(TElement block, int32_t index, TDateTime& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    TryISO8601ToDate(NodeString(m->Value), value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, TakeDate);
 }
-
 TElement TJSONSerializationContext::ReadDouble(TElement block, int32_t index, double& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = ToFloat(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, double& v) { v = ToFloat(n); });
 }
-
 TElement TJSONSerializationContext::ReadAnsiChar(TElement block, int32_t index, char& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    const QString t = NodeString(m->Value);
-    if (!t.isEmpty()) value = char(t[0].unicode() & 0xFF);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, char& v) {
+        if (const QChar c = FirstChar(n); !c.isNull()) v = char(c.unicode() & 0xFF);
+    });
 }
-
 TElement TJSONSerializationContext::ReadWideChar(TElement block, int32_t index, char16_t& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    const QString t = NodeString(m->Value);
-    if (!t.isEmpty()) value = t[0].unicode();
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, char16_t& v) {
+        if (const QChar c = FirstChar(n); !c.isNull()) v = c.unicode();
+    });
 }
-
 TElement TJSONSerializationContext::ReadAnsiString(TElement block, int32_t index, QByteArray& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    QByteArray keep;
-    const std::string_view t = NodeUtf8(m->Value, keep);
-    value = QByteArray(t.data(), qsizetype(t.size()));
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, QByteArray& v) {
+        QByteArray keep;
+        const std::string_view t = TextUtf8(n, keep);
+        v = QByteArray(t.data(), qsizetype(t.size()));
+    });
 }
-
 TElement TJSONSerializationContext::ReadUnicodeString(TElement block, int32_t index, QString& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    value = NodeString(m->Value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, QString& v) { v = NodeString(TextNode(n)); });
 }
-
 TElement TJSONSerializationContext::ReadWideString(TElement block, int32_t index, QString& value) {
     return ReadUnicodeString(block, index, value);
 }
-
 TElement TJSONSerializationContext::ReadVariant(TElement block, int32_t index, TVariant& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    ReadVariantNode(m->Value, value);
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, TVariant& v) { ReadVariantNode(n, v); });
 }
-
 TElement TJSONSerializationContext::ReadBytes(TElement block, int32_t index, QByteArray& value) {
-    const TMember* m = MemberAt(*fDoc, block, index);
-    if (!m) return nullptr;
-    QByteArray keep;
-    const std::string_view t = NodeUtf8(m->Value, keep);
-    value = QByteArray::fromBase64(QByteArray::fromRawData(t.data(), qsizetype(t.size())));
-    return m->Value;
+    return ReadMember(*fDoc, block, index, value, [](const TNode* n, QByteArray& v) {
+        QByteArray keep;
+        const std::string_view t = TextUtf8(n, keep);
+        v = QByteArray::fromBase64(QByteArray::fromRawData(t.data(), qsizetype(t.size())));
+    });
 }
 
 void TJSONSerializationContext::Prepare(TStream&, TObject*) {}
@@ -1216,8 +1315,9 @@ void TJSONSerializationContext::ParseText(const char* data, size_t size, bool an
     TBuilder builder(*fDoc);
     rapidjson::InsituStringStream in(buffer);
     rapidjson::Reader reader;
-    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(
-        in, builder);
+    // Recursive parsing: the builder stops it at MaxDepth, and in place with numbers as texts it
+    // never needs the reader's own stack, which the iterative parser starts from a null pointer.
+    reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(in, builder);
     if (reader.HasParseError() || !builder.Root) {
         fDoc->ResetRoot();
         if (builder.TooDeep)

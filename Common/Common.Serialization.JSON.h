@@ -69,6 +69,7 @@ public:
     TElement ReadVariant(TElement block, int32_t index, TVariant& value) override;
     TElement ReadBytes(TElement block, int32_t index, QByteArray& value) override;
 
+    void CheckElement(TElement block, int32_t index, TPropKind kind) override;
     bool CanReadTwice() const override { return true; }
     void Prepare(TStream& stream, TObject* instance) override;
     void Read(TStream& stream, TObject* instance) override;

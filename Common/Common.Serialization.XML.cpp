@@ -169,8 +169,8 @@ TVariant ReadVariantNode(xml_node e, int depth) {
     if (t == "word") return TVariant::FromWord(uint16_t(ToInt<int32_t>(text)));
     if (t == "single" || t == "double" || t == "currency") return TVariant(ToFloat(text));
     if (t == "date") {
-        TDateTime d = 0;
-        TryISO8601ToDate(QString::fromUtf8(text), d);
+        TDateTime d = NoDate;
+        TextToDate(QString::fromUtf8(text), d);
         return TVariant::FromDate(d);
     }
     if (t == "string") return TVariant(QString::fromUtf8(text));
@@ -198,8 +198,7 @@ xml_node AddTyped(xml_node parent, const QByteArray& name, const QByteArray& tex
     return e;
 }
 
-// The element of a variant; none for a date without value at the top (an array keeps the place of
-// every element, so there it is an element of type "date" without text).
+// The element of a variant; a date without value is an element of type "date" without text.
 xml_node AddVariant(xml_node parent, const QByteArray& name, const TVariant& v, bool nested) {
     if (v.IsArray()) {
         const TVarType et = v.ArrayElementType();
@@ -250,7 +249,7 @@ xml_node AddVariant(xml_node parent, const QByteArray& name, const TVariant& v, 
         return AddTyped(parent, name, FloatToJSONText(v.AsDouble()), "currency");
     case varDate: {
         const double d = v.RawDouble();
-        if (IsNoDate(d)) return nested ? AddTyped(parent, name, QByteArray(), "date") : xml_node();
+        if (IsNoDate(d)) return AddTyped(parent, name, QByteArray(), "date");
         return AddTyped(parent, name, DateToISO8601(d).toLatin1(), "date");
     }
     case varOleStr:
@@ -534,7 +533,7 @@ TElement TOmniXMLSerializationContext::ReadUInt64(TElement block, int32_t index,
 }
 TElement TOmniXMLSerializationContext::ReadDateTime(TElement block, int32_t index, TDateTime& value) {
     return ReadText(block, index,
-                    [&](xml_node, const char* text) { TryISO8601ToDate(QString::fromUtf8(text), value); });
+                    [&](xml_node, const char* text) { TextToDate(QString::fromUtf8(text), value); });
 }
 TElement TOmniXMLSerializationContext::ReadDouble(TElement block, int32_t index, double& value) {
     return ReadText(block, index, [&](xml_node, const char* text) { value = ToFloat(text); });

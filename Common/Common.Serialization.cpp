@@ -1,6 +1,5 @@
 #include "Common.Serialization.h"
 
-#include "Common.Classes.h"
 #include "Common.Serialization.Binary.h"
 #include "Common.Serialization.JSON.h"
 #include "Common.Serialization.XML.h"
@@ -442,6 +441,13 @@ int64_t StringToSet(const TPropInfo& prop, const QString& text) {
     return result;
 }
 
+bool TextToDate(const QString& text, TDateTime& value) {
+    value = NoDate;
+    if (text.isEmpty()) return false;
+    if (!TryISO8601ToDate(text, value)) throw EConvertError(Format("'%s' is not a valid date and time", text));
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dynamic arrays through variant arrays
 
@@ -519,21 +525,6 @@ void SetDynArrayProp(TObject* instance, const TPropInfo& prop, const TVariant& v
     }
 }
 
-bool IsOrdinalKind(TPropKind k) {
-    switch (k) {
-    case TPropKind::Integer:
-    case TPropKind::Cardinal:
-    case TPropKind::Int64:
-    case TPropKind::UInt64:
-    case TPropKind::AnsiChar:
-    case TPropKind::WideChar:
-    case TPropKind::Boolean:
-    case TPropKind::Enumeration:
-    case TPropKind::Set: return true;
-    default: return false;
-    }
-}
-
 // The interfaces and bases that the driver asks every object for. A cross-cast is costly and its
 // result depends only on the object's dynamic type, so the pointer adjustments are kept per type.
 constexpr ptrdiff_t NoCast = PTRDIFF_MIN;
@@ -553,26 +544,29 @@ template <class I> ptrdiff_t Delta(TObject* o) {
 const TCasts& CastsOf(TObject* o) {
     thread_local TCasts cache[16];
     thread_local unsigned next = 0;
+    // Objects of one class come in runs (list items, the casts of one object in a row).
+    thread_local const TCasts* last = nullptr;
     const std::type_info* t = &typeid(*o);
+    if (last && last->Type == t) return *last;
     for (const TCasts& c : cache)
-        if (c.Type == t) return c;
+        if (c.Type == t) return *(last = &c);
     TCasts& c = cache[next++ % 16];
+    last = &c;
     c.Type = t;
     c.List = Delta<IListSerialization>(o);
     c.Serial = Delta<ISerialization>(o);
-    c.Coll = Delta<TCollection>(o);
+    c.Coll = Delta<ICollectionSerialization>(o);
     c.Stream = Delta<TStream>(o);
     return c;
 }
 
-template <class I> I* Cast(TObject* o, ptrdiff_t TCasts::*which) {
-    if (!o) return nullptr;
-    const ptrdiff_t d = CastsOf(o).*which;
-    return d == NoCast ? nullptr : reinterpret_cast<I*>(reinterpret_cast<char*>(o) + d);
+template <class I> I* At(TObject* o, ptrdiff_t delta) {
+    return delta == NoCast ? nullptr : reinterpret_cast<I*>(reinterpret_cast<char*>(o) + delta);
 }
+template <class I> I* Cast(TObject* o, ptrdiff_t TCasts::*which) { return o ? At<I>(o, CastsOf(o).*which) : nullptr; }
 IListSerialization* AsList(TObject* o) { return Cast<IListSerialization>(o, &TCasts::List); }
 ISerialization* AsSerialization(TObject* o) { return Cast<ISerialization>(o, &TCasts::Serial); }
-TCollection* AsCollection(TObject* o) { return Cast<TCollection>(o, &TCasts::Coll); }
+ICollectionSerialization* AsCollection(TObject* o) { return Cast<ICollectionSerialization>(o, &TCasts::Coll); }
 TStream* AsStream(TObject* o) { return Cast<TStream>(o, &TCasts::Stream); }
 
 bool HasNoPublishedProperties(const TObject* obj) { return GetClassProps(obj->GetMetaObject()).Props.empty(); }
@@ -636,6 +630,7 @@ TElement TSerializationContext::ReadWideString(TElement, int32_t, QString&) { Ab
 TElement TSerializationContext::ReadVariant(TElement, int32_t, TVariant&) { Abstract(); }
 TElement TSerializationContext::ReadBytes(TElement, int32_t, QByteArray&) { Abstract(); }
 void TSerializationContext::SkipElement(TElement, int32_t, TElement) {}
+void TSerializationContext::CheckElement(TElement, int32_t, TPropKind) {}
 void TSerializationContext::Prepare(TStream&, TObject*) { Abstract(); }
 void TSerializationContext::Read(TStream&, TObject*) { Abstract(); }
 void TSerializationContext::Write(TStream&, TObject*) { Abstract(); }
@@ -683,13 +678,14 @@ TElement TSerializationContext::WriteList(TElement block, IListSerialization* li
     return h;
 }
 
-TElement TSerializationContext::WriteCollection(TElement block, TCollection* collection, const QByteArray& itemsName) {
-    const int32_t count = collection ? collection->Count() : 0;
+TElement TSerializationContext::WriteCollection(TElement block, ICollectionSerialization* collection,
+                                                const QByteArray& itemsName) {
+    const int32_t count = collection ? collection->_CollectionCount() : 0;
     if (count == 0 && Effective(soIgnoreEmptyValues)) return nullptr;
     TElement h = WriteListBegin(block, itemsName, count, saCollection);
     if (collection)
         WriteListItems(h, TrimShortRight(itemsName, 's'), count,
-                       [collection](int32_t i) { return collection->GetItem(i); });
+                       [collection](int32_t i) { return collection->_CollectionItem(i); });
     WriteListEnd(h);
     return h;
 }
@@ -706,7 +702,7 @@ TElement TSerializationContext::WritePropertyObject(TElement block, const QByteA
     auto* coll = list ? nullptr : AsCollection(object);
     if (ignoreEmpty) {
         if (!object) return nullptr;
-        if (coll && coll->Count() == 0) return nullptr;
+        if (coll && coll->_CollectionCount() == 0) return nullptr;
         if (!coll && !list && HasNoPublishedProperties(object)) return nullptr;
     }
     if (list && list->_IsSimpleList()) return WriteList(block, list, name);
@@ -721,132 +717,329 @@ TElement TSerializationContext::WritePropertyObject(TElement block, const QByteA
     return h;
 }
 
-void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISerialization* serialization,
-                                          const TPropInfo& prop) {
-    const bool isRef = prop.Kind == TPropKind::Object || prop.Kind == TPropKind::Interface;
-    if (!prop.HasGetter || !(prop.HasSetter || isRef)) return;
-    const bool ignoreEmpty = Effective(soIgnoreEmptyValues);
-    QByteArray mapped;
-    if (serialization) mapped = serialization->_MapProperty(prop.Name, true);
-    const QByteArray& name = serialization ? mapped : prop.Name;
+// ---------------------------------------------------------------------------------------------
+// The driver: one writer and one reader per property kind
 
-    if (IsOrdinalKind(prop.Kind)) {
-        const int64_t v = GetOrdProp(instance, prop);
-        if (Effective(soIgnoreDefaults) && prop.Default != NoDefault && v == int64_t(prop.Default)) return;
-        if (ignoreEmpty && v == 0 && (prop.Default == 0 || prop.Default == NoDefault)) return;
-        switch (prop.Kind) {
-        case TPropKind::Integer: WriteInteger(block, name, int32_t(v), saValue); return;
-        case TPropKind::Cardinal: WriteCardinal(block, name, uint32_t(v), saValue); return;
-        case TPropKind::Int64: WriteInt64(block, name, v, saValue); return;
-        case TPropKind::UInt64: WriteUInt64(block, name, uint64_t(v), saValue); return;
-        case TPropKind::AnsiChar:
-        case TPropKind::WideChar: WriteWideChar(block, name, char16_t(v), saValue); return;
-        case TPropKind::Boolean: WriteBoolean(block, name, v != 0, saValue); return;
-        case TPropKind::Set: WriteUnicodeString(block, name, SetToString(prop, v), saValue); return;
-        case TPropKind::Enumeration:
-            if (prop.Converter)
-                WriteUnicodeString(block, name, prop.Converter->ToString(int32_t(v)), saValue);
-            else if (SupportedOptions() & soPreferText)
-                WriteUnicodeString(block, name, EnumToName(prop, v), saValue);
-            else
-                WriteInt64(block, name, v, saValue);
-            return;
-        default: return;
-        }
-    }
+namespace {
+// What a property writer or reader works on.
+struct TPropAccess {
+    TElement Block;
+    int32_t Index;           // reading: the element's position in the block
+    const QByteArray& Name;  // writing: the element name; reading: the element's own name
+    TObject* Instance;
+    const TPropInfo& Prop;
+};
+} // namespace
 
-    switch (prop.Kind) {
-    case TPropKind::DateTime: {
-        const double v = GetFloatProp(instance, prop);
-        if (IsNoDate(v)) return;
-        WriteDateTime(block, name, v, saValue);
-        return;
+struct TPropertyDriver {
+    using TWrite = void (*)(TSerializationContext&, const TPropAccess&);
+    using TRead = void (*)(TSerializationContext&, const TPropAccess&);
+
+    // ----- writing -----
+
+    static bool IgnoreEmpty(TSerializationContext& c) { return c.Effective(soIgnoreEmptyValues); }
+
+    // The value of an ordinal property, or nothing when the options leave it out.
+    static bool Ordinal(TSerializationContext& c, const TPropAccess& a, int64_t& v) {
+        v = GetOrdProp(a.Instance, a.Prop);
+        const int32_t d = a.Prop.Default;
+        if (c.Effective(soIgnoreDefaults) && d != NoDefault && v == int64_t(d)) return false;
+        return !(IgnoreEmpty(c) && v == 0 && (d == 0 || d == NoDefault));
     }
-    case TPropKind::Float:
-    case TPropKind::Currency: {
-        const double v = GetFloatProp(instance, prop);
-        if (ignoreEmpty && v == 0) return;
-        WriteDouble(block, name, v, saValue);
-        return;
+    template <class T, TElement (TSerializationContext::*Put)(TElement, const QByteArray&, T, TSerializationAtributes)>
+    static void WriteOrdinal(TSerializationContext& c, const TPropAccess& a) {
+        if (int64_t v; Ordinal(c, a, v)) (c.*Put)(a.Block, a.Name, T(v), saValue);
     }
-    case TPropKind::AnsiString: {
+    static void WriteChar(TSerializationContext& c, const TPropAccess& a) {
+        if (int64_t v; Ordinal(c, a, v)) c.WriteWideChar(a.Block, a.Name, char16_t(v), saValue);
+    }
+    static void WriteBoolean(TSerializationContext& c, const TPropAccess& a) {
+        if (int64_t v; Ordinal(c, a, v)) c.WriteBoolean(a.Block, a.Name, v != 0, saValue);
+    }
+    static void WriteSet(TSerializationContext& c, const TPropAccess& a) {
+        if (int64_t v; Ordinal(c, a, v)) c.WriteUnicodeString(a.Block, a.Name, SetToString(a.Prop, v), saValue);
+    }
+    static void WriteEnumeration(TSerializationContext& c, const TPropAccess& a) {
+        int64_t v;
+        if (!Ordinal(c, a, v)) return;
+        if (a.Prop.Converter)
+            c.WriteUnicodeString(a.Block, a.Name, a.Prop.Converter->ToString(int32_t(v)), saValue);
+        else if (c.SupportedOptions() & soPreferText)
+            c.WriteUnicodeString(a.Block, a.Name, EnumToName(a.Prop, v), saValue);
+        else
+            c.WriteInt64(a.Block, a.Name, v, saValue);
+    }
+    static void WriteDateTime(TSerializationContext& c, const TPropAccess& a) {
+        const double v = GetFloatProp(a.Instance, a.Prop);
+        if (!IsNoDate(v)) c.WriteDateTime(a.Block, a.Name, v, saValue);
+    }
+    static void WriteFloat(TSerializationContext& c, const TPropAccess& a) {
+        const double v = GetFloatProp(a.Instance, a.Prop);
+        if (!(IgnoreEmpty(c) && v == 0)) c.WriteDouble(a.Block, a.Name, v, saValue);
+    }
+    static void WriteAnsiString(TSerializationContext& c, const TPropAccess& a) {
         QByteArray v;
-        prop.ReadRaw(instance, &v);
-        if (ignoreEmpty && std::strlen(v.constData()) == 0) return;
-        WriteAnsiString(block, name, v, saValue);
-        return;
+        a.Prop.ReadRaw(a.Instance, &v);
+        if (!(IgnoreEmpty(c) && std::strlen(v.constData()) == 0)) c.WriteAnsiString(a.Block, a.Name, v, saValue);
     }
-    case TPropKind::UnicodeString: {
+    static void WriteUnicodeString(TSerializationContext& c, const TPropAccess& a) {
         QString v;
-        prop.ReadRaw(instance, &v);
-        if (ignoreEmpty && v.isEmpty()) return;
-        WriteUnicodeString(block, name, v, saValue);
-        return;
+        a.Prop.ReadRaw(a.Instance, &v);
+        if (!(IgnoreEmpty(c) && v.isEmpty())) c.WriteUnicodeString(a.Block, a.Name, v, saValue);
     }
-    case TPropKind::Variant: {
+    static void WriteVariant(TSerializationContext& c, const TPropAccess& a) {
         TVariant v;
-        prop.ReadRaw(instance, &v);
-        if (ignoreEmpty && v.IsEmpty()) return;
-        WriteVariant(block, name, v, saValue);
-        return;
+        a.Prop.ReadRaw(a.Instance, &v);
+        if (!(IgnoreEmpty(c) && v.IsEmpty())) c.WriteVariant(a.Block, a.Name, v, saValue);
     }
-    case TPropKind::DynArray: {
-        const TVariant v = GetDynArrayProp(instance, prop);
-        if (ignoreEmpty && (v.IsEmpty() || (v.IsArray() && v.ArrayHighBound() == -1))) return;
-        WriteVariant(block, name, v, saValue);
-        return;
+    static void WriteDynArray(TSerializationContext& c, const TPropAccess& a) {
+        const TVariant v = GetDynArrayProp(a.Instance, a.Prop);
+        if (IgnoreEmpty(c) && (v.IsEmpty() || (v.IsArray() && v.ArrayHighBound() == -1))) return;
+        c.WriteVariant(a.Block, a.Name, v, saValue);
     }
-    case TPropKind::StringList: {
+    static void WriteStringList(TSerializationContext& c, const TPropAccess& a) {
         QStringList v;
-        prop.ReadRaw(instance, &v);
-        if (ignoreEmpty && v.isEmpty()) return;
-        TElement h = WriteBlockBegin(block, name, int32_t(v.size()), saClass);
+        a.Prop.ReadRaw(a.Instance, &v);
+        if (IgnoreEmpty(c) && v.isEmpty()) return;
+        TElement h = c.WriteBlockBegin(a.Block, a.Name, int32_t(v.size()), saClass);
         for (qsizetype i = 0; i < v.size(); ++i)
-            WriteUnicodeString(h, "item" + QByteArray::number(qlonglong(i)), v[i], saValue);
-        WriteBlockEnd(h, name);
-        return;
+            c.WriteUnicodeString(h, "item" + QByteArray::number(qlonglong(i)), v[i], saValue);
+        c.WriteBlockEnd(h, a.Name);
     }
-    case TPropKind::Object: {
-        TObject* obj = GetObjectProp(instance, prop);
-        if (auto* stream = AsStream(obj); stream || (!obj && prop.ObjectClass->inherits(&TStream::staticMetaObject))) {
-            const int64_t size = stream ? stream->Size() : 0;
-            if (ignoreEmpty && size == 0) return;
-            if (size == 0) {
-                WriteUnicodeString(block, name, QString(), saValue);
-                return;
-            }
-            stream->SetPosition(0);
-            QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-            stream->ReadBuffer(bytes.data(), size);
-            stream->SetPosition(0);
-            WriteBytes(block, name, bytes.constData(), int32_t(size), saValue);
+    static void WriteStream(TSerializationContext& c, const TPropAccess& a, TStream* stream) {
+        const int64_t size = stream ? stream->Size() : 0;
+        if (IgnoreEmpty(c) && size == 0) return;
+        if (size == 0) {
+            c.WriteUnicodeString(a.Block, a.Name, QString(), saValue);
             return;
         }
-        WritePropertyObject(block, name, obj);
-        return;
+        stream->SetPosition(0);
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        stream->ReadBuffer(bytes.data(), size);
+        stream->SetPosition(0);
+        c.WriteBytes(a.Block, a.Name, bytes.constData(), int32_t(size), saValue);
     }
-    case TPropKind::Interface: {
+    static void WriteObject(TSerializationContext& c, const TPropAccess& a) {
+        TObject* obj = GetObjectProp(a.Instance, a.Prop);
+        if (auto* stream = AsStream(obj); stream || (!obj && a.Prop.ObjectClass->inherits(&TStream::staticMetaObject)))
+            return WriteStream(c, a, stream);
+        c.WritePropertyObject(a.Block, a.Name, obj);
+    }
+    static void WriteInterface(TSerializationContext& c, const TPropAccess& a) {
         TRef<IUnknown> intf;
-        prop.ReadRaw(instance, &intf);
+        a.Prop.ReadRaw(a.Instance, &intf);
         auto* list = dynamic_cast<IListSerialization*>(intf.get());
         if (!list) return;
         const int32_t count = list->_Count();
-        if (ignoreEmpty && count == 0) return;
+        if (IgnoreEmpty(c) && count == 0) return;
         TElement h;
         if (list->_IsSimpleList()) {
-            h = WriteListBegin(block, name, count, saList);
-            WriteListItems(h, TrimShortRight(name, 's'), count, [list](int32_t i) { return list->_Items(i); });
-            WriteListEnd(h);
+            h = c.WriteListBegin(a.Block, a.Name, count, saList);
+            c.WriteListItems(h, TrimShortRight(a.Name, 's'), count, [list](int32_t i) { return list->_Items(i); });
+            c.WriteListEnd(h);
         } else {
-            h = WriteBlockBegin(block, name, 1, saClass);
-            WriteObject(h, dynamic_cast<TObject*>(intf.get()));
-            WriteBlockEnd(h, name);
+            h = c.WriteBlockBegin(a.Block, a.Name, 1, saClass);
+            c.WriteObject(h, dynamic_cast<TObject*>(intf.get()));
+            c.WriteBlockEnd(h, a.Name);
         }
-        if (ignoreEmpty && IsElementEmpty(h)) DeleteBlock(block, name);
+        if (IgnoreEmpty(c) && c.IsElementEmpty(h)) c.DeleteBlock(a.Block, a.Name);
+    }
+
+    // ----- reading -----
+    // The check pass (fChecking) converts without storing; every reader ends where it would store.
+
+    template <class T, TElement (TSerializationContext::*Get)(TElement, int32_t, T&)>
+    static void ReadOrdinal(TSerializationContext& c, const TPropAccess& a) {
+        T v{};
+        (c.*Get)(a.Block, a.Index, v);
+        if (c.fChecking) return;
+        if constexpr (std::is_same_v<T, int32_t>)
+            SetOrdProp(a.Instance, a.Prop, a.Prop.IsSigned ? int64_t(v) : int64_t(uint32_t(v)));
+        else
+            SetOrdProp(a.Instance, a.Prop, int64_t(v));
+    }
+    static void ReadChar(TSerializationContext& c, const TPropAccess& a) {
+        if (c.fChecking) return c.CheckElement(a.Block, a.Index, a.Prop.Kind);
+        char16_t v = 0;
+        c.ReadWideChar(a.Block, a.Index, v);
+        SetOrdProp(a.Instance, a.Prop, a.Prop.Kind == TPropKind::AnsiChar ? int64_t(uint8_t(v)) : int64_t(v));
+    }
+    static void ReadBoolean(TSerializationContext& c, const TPropAccess& a) {
+        bool v = false;
+        c.ReadBoolean(a.Block, a.Index, v);
+        if (!c.fChecking) SetOrdProp(a.Instance, a.Prop, v ? 1 : 0);
+    }
+    static void ReadEnumeration(TSerializationContext& c, const TPropAccess& a) {
+        const TPropInfo& p = a.Prop;
+        int64_t v = 0;
+        if (!p.Converter && !(c.SupportedOptions() & soPreferText)) {
+            // An ordinal that names no member would be stored as a value the type cannot hold.
+            if (c.ReadInt64(a.Block, a.Index, v) && (v != int32_t(v) || !p.Enum.valueToKey(int(v))))
+                throw EConvertError(Format("Invalid property element: %d", v));
+        } else {
+            QString text;
+            c.ReadUnicodeString(a.Block, a.Index, text);
+            v = p.Converter ? p.Converter->FromString(text) : NameToEnum(p, text);
+        }
+        if (!c.fChecking) SetOrdProp(a.Instance, p, v);
+    }
+    static void ReadSet(TSerializationContext& c, const TPropAccess& a) {
+        QString text;
+        c.ReadUnicodeString(a.Block, a.Index, text);
+        const int64_t v = StringToSet(a.Prop, text);
+        if (!c.fChecking) SetOrdProp(a.Instance, a.Prop, v);
+    }
+    static void ReadDateTime(TSerializationContext& c, const TPropAccess& a) {
+        double v = NoDate;
+        c.ReadDateTime(a.Block, a.Index, v);
+        if (!c.fChecking) SetFloatProp(a.Instance, a.Prop, v);
+    }
+    static void ReadFloat(TSerializationContext& c, const TPropAccess& a) {
+        double v = 0;
+        c.ReadDouble(a.Block, a.Index, v);
+        if (!c.fChecking) SetFloatProp(a.Instance, a.Prop, v);
+    }
+    // Texts convert whatever they hold; the check pass only asks whether the element can be one.
+    template <class T, TElement (TSerializationContext::*Get)(TElement, int32_t, T&)>
+    static void ReadText(TSerializationContext& c, const TPropAccess& a) {
+        if (c.fChecking) return c.CheckElement(a.Block, a.Index, a.Prop.Kind);
+        T v;
+        (c.*Get)(a.Block, a.Index, v);
+        a.Prop.WriteRaw(a.Instance, &v);
+    }
+    static void ReadVariant(TSerializationContext& c, const TPropAccess& a) {
+        TVariant v;
+        c.ReadVariant(a.Block, a.Index, v);
+        if (!c.fChecking) a.Prop.WriteRaw(a.Instance, &v);
+    }
+    static void ReadDynArray(TSerializationContext& c, const TPropAccess& a) {
+        TVariant v;
+        c.ReadVariant(a.Block, a.Index, v);
+        if (!c.fChecking) SetDynArrayProp(a.Instance, a.Prop, v);
+    }
+    static TElement ChildBlock(TSerializationContext& c, const TPropAccess& a) {
+        TSerializationChildElementInfo info;
+        return c.ReadBlockBegin(c.GetChildElementInfo(a.Block, a.Index, info));
+    }
+    static void Skip(TSerializationContext& c, const TPropAccess& a) {
+        TSerializationChildElementInfo info;
+        c.SkipElement(a.Block, a.Index, c.GetChildElementInfo(a.Block, a.Index, info));
+    }
+    static void ReadStringList(TSerializationContext& c, const TPropAccess& a) {
+        TElement h = ChildBlock(c, a);
+        QStringList lines;
+        for (int32_t j = 0;; ++j) {
+            QString line;
+            if (!c.ReadUnicodeString(h, j, line)) break;
+            if (!c.fChecking) lines.push_back(std::move(line));
+        }
+        c.ReadBlockEnd(h);
+        if (!c.fChecking) a.Prop.WriteRaw(a.Instance, &lines);
+    }
+    static void ReadStream(TSerializationContext& c, const TPropAccess& a, TStream& stream) {
+        QByteArray bytes;
+        if (!c.ReadBytes(a.Block, a.Index, bytes) || c.fChecking) return;
+        stream.SetSize(0);
+        stream.SetPosition(0);
+        if (!bytes.isEmpty()) stream.WriteBuffer(bytes.constData(), bytes.size());
+        stream.SetPosition(0);
+    }
+    static void ReadObject(TSerializationContext& c, const TPropAccess& a) {
+        TObject* obj = GetObjectProp(a.Instance, a.Prop);
+        if (auto* stream = AsStream(obj)) return ReadStream(c, a, *stream);
+        if (!obj) return Skip(c, a);
+        auto* list = AsList(obj);
+        if (list && list->_IsSimpleList()) return c.ReadList(a.Block, list, a.Name);
+        if (auto* coll = AsCollection(obj); coll && !list && HasNoPublishedProperties(obj))
+            return c.ReadCollection(a.Block, coll, a.Name);
+        TElement h = ChildBlock(c, a);
+        c.ReadObject(h, obj);
+        c.ReadBlockEnd(h);
+    }
+    static void ReadInterface(TSerializationContext& c, const TPropAccess& a) {
+        TRef<IUnknown> intf;
+        a.Prop.ReadRaw(a.Instance, &intf);
+        auto* list = dynamic_cast<IListSerialization*>(intf.get());
+        if (!list) return Skip(c, a);
+        if (list->_IsSimpleList()) return c.ReadList(a.Block, list, a.Name);
+        TElement h = ChildBlock(c, a);
+        auto* s = dynamic_cast<ISerialization*>(intf.get());
+        c.ReadList(h, list, s ? s->_MapProperty(ItemsLiteral(), true) : ItemsLiteral());
+        c.ReadBlockEnd(h);
+    }
+
+    // ----- resetting (a stored property that the document does not hold) -----
+
+    static void ResetOrdinal(TObject* instance, const TPropInfo& prop) {
+        SetOrdProp(instance, prop, prop.Default == NoDefault ? 0 : prop.Default);
+    }
+    static void ResetDate(TObject* instance, const TPropInfo& prop) { SetFloatProp(instance, prop, NoDate); }
+    static void ResetFloat(TObject* instance, const TPropInfo& prop) { SetFloatProp(instance, prop, 0); }
+    template <class T> static void ResetValue(TObject* instance, const TPropInfo& prop) {
+        T v{};
+        prop.WriteRaw(instance, &v);
+    }
+    static void Keep(TObject*, const TPropInfo&) {} // dynamic arrays keep their value
+    static void ResetObject(TObject* instance, const TPropInfo& prop) {
+        TObject* obj = GetObjectProp(instance, prop);
+        if (!obj) return;
+        if (auto* stream = AsStream(obj)) return stream->SetSize(0);
+        if (auto* coll = AsCollection(obj)) coll->_CollectionClear();
+        TSerializationContext::_InitializeProperties(obj);
+    }
+    static void ResetInterface(TObject* instance, const TPropInfo& prop) {
+        TRef<IUnknown> intf;
+        prop.ReadRaw(instance, &intf);
+        if (auto* list = dynamic_cast<IListSerialization*>(intf.get())) list->_Clear();
+    }
+
+    struct TKindIO {
+        TWrite Write;
+        TRead Read;
+        void (*Reset)(TObject*, const TPropInfo&);
+    };
+    using C = TSerializationContext;
+    // By TPropKind, in its order.
+    static constexpr TKindIO Kinds[] = {
+        {&WriteOrdinal<int32_t, &C::WriteInteger>, &ReadOrdinal<int32_t, &C::ReadInteger>, &ResetOrdinal},
+        {&WriteOrdinal<uint32_t, &C::WriteCardinal>, &ReadOrdinal<uint32_t, &C::ReadCardinal>, &ResetOrdinal},
+        {&WriteOrdinal<int64_t, &C::WriteInt64>, &ReadOrdinal<int64_t, &C::ReadInt64>, &ResetOrdinal},
+        {&WriteOrdinal<uint64_t, &C::WriteUInt64>, &ReadOrdinal<uint64_t, &C::ReadUInt64>, &ResetOrdinal},
+        {&WriteChar, &ReadChar, &ResetOrdinal}, // AnsiChar
+        {&WriteChar, &ReadChar, &ResetOrdinal}, // WideChar
+        {&WriteBoolean, &ReadBoolean, &ResetOrdinal},
+        {&WriteEnumeration, &ReadEnumeration, &ResetOrdinal},
+        {&WriteSet, &ReadSet, &ResetOrdinal},
+        {&WriteDateTime, &ReadDateTime, &ResetDate},
+        {&WriteFloat, &ReadFloat, &ResetFloat},
+        {&WriteFloat, &ReadFloat, &ResetFloat}, // Currency
+        {&WriteAnsiString, &ReadText<QByteArray, &C::ReadAnsiString>, &ResetValue<QByteArray>},
+        {&WriteUnicodeString, &ReadText<QString, &C::ReadUnicodeString>, &ResetValue<QString>},
+        {&WriteVariant, &ReadVariant, &ResetValue<TVariant>},
+        {&WriteDynArray, &ReadDynArray, &Keep},
+        {&WriteStringList, &ReadStringList, &ResetValue<QStringList>},
+        {&WriteObject, &ReadObject, &ResetObject},
+        {&WriteInterface, &ReadInterface, &ResetInterface},
+    };
+    static_assert(std::size(Kinds) == size_t(TPropKind::Interface) + 1);
+};
+
+namespace {
+bool IsReadWrite(const TPropInfo& prop) {
+    const bool isRef = prop.Kind == TPropKind::Object || prop.Kind == TPropKind::Interface;
+    return prop.HasGetter && (prop.HasSetter || isRef);
+}
+} // namespace
+
+void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISerialization* serialization,
+                                          const TPropInfo& prop) {
+    if (!IsReadWrite(prop)) return;
+    if (!serialization) {
+        TPropertyDriver::Kinds[size_t(prop.Kind)].Write(*this, TPropAccess{block, 0, prop.Name, instance, prop});
         return;
     }
-    default: return;
-    }
+    const QByteArray mapped = serialization->_MapProperty(prop.Name, true);
+    TPropertyDriver::Kinds[size_t(prop.Kind)].Write(*this, TPropAccess{block, 0, mapped, instance, prop});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -854,14 +1047,15 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
 
 void TSerializationContext::ReadObject(TElement element, TObject* instance) {
     if (!instance) return;
-    if (auto* list = AsList(instance))
+    const TCasts& casts = CastsOf(instance);
+    if (auto* list = At<IListSerialization>(instance, casts.List))
         ReadList(element, list, ItemsName(instance));
-    else if (auto* coll = AsCollection(instance))
+    else if (auto* coll = At<ICollectionSerialization>(instance, casts.Coll))
         ReadCollection(element, coll, ItemsName(instance));
-    ReadProperties(element, instance);
+    ReadProperties(element, instance, At<ISerialization>(instance, casts.Serial));
 }
 
-void TSerializationContext::ReadListItems(TElement list, int32_t count, const std::function<TObject*()>& add) {
+template <class F> void TSerializationContext::ReadListItems(TElement list, int32_t count, F&& add) {
     for (int32_t i = 0; i < count; ++i) {
         TElement e = ReadListElementBegin(list, i);
         if (!e) continue;
@@ -870,44 +1064,98 @@ void TSerializationContext::ReadListItems(TElement list, int32_t count, const st
     }
 }
 
+namespace {
+// The object that the check pass reads a list's items into (it stores nothing): a new item that
+// belongs to no list where the list makes one, else the list's first item, else an item added to
+// the empty list and cleared again.
+class TCheckItem {
+public:
+    explicit TCheckItem(IListSerialization& list) : fList(list) {
+        if ((fItem = list._NewItem())) {
+            // A counted item is held by a reference, so that nothing the read does frees it early.
+            fCounted = dynamic_cast<IUnknown*>(fItem);
+            if (!fCounted || fCounted->_AddRef() < 0) {
+                fCounted = nullptr;
+                fOwned.reset(fItem);
+            }
+        } else if (list._Count() > 0) {
+            fItem = list._Items(0);
+        } else {
+            fItem = list._Add();
+            fAdded = true;
+        }
+    }
+    ~TCheckItem() {
+        if (fCounted)
+            fCounted->_Release();
+        else if (fAdded)
+            fList._Clear();
+    }
+    TCheckItem(const TCheckItem&) = delete;
+    TCheckItem& operator=(const TCheckItem&) = delete;
+    TObject* Item() const { return fItem; }
+
+private:
+    IListSerialization& fList;
+    TObject* fItem = nullptr;
+    IUnknown* fCounted = nullptr;
+    std::unique_ptr<TObject> fOwned;
+    bool fAdded = false;
+};
+
+// Brackets a collection's read, also when it fails.
+class TCollectionUpdate {
+public:
+    explicit TCollectionUpdate(ICollectionSerialization& c) : fC(c) { fC._CollectionBeginUpdate(); }
+    ~TCollectionUpdate() { fC._CollectionEndUpdate(); }
+    TCollectionUpdate(const TCollectionUpdate&) = delete;
+    TCollectionUpdate& operator=(const TCollectionUpdate&) = delete;
+
+private:
+    ICollectionSerialization& fC;
+};
+} // namespace
+
 void TSerializationContext::ReadList(TElement block, IListSerialization* list, const QByteArray& itemsName) {
-    // Items of a list come into being only by being added; the check pass cannot try them.
-    if (fChecking) return;
-    list->_Clear();
     int32_t count = 0;
+    if (fChecking) {
+        TElement h = ReadListBegin(block, itemsName, count);
+        if (!h || count == 0) return;
+        TCheckItem item(*list);
+        ReadListItems(h, count, [&item] { return item.Item(); });
+        return;
+    }
+    list->_Clear();
     TElement h = ReadListBegin(block, itemsName, count);
     if (!h) return;
     ReadListItems(h, count, [list] { return list->_Add(); });
     ReadListEnd(block);
 }
 
-void TSerializationContext::ReadCollection(TElement block, TCollection* collection, const QByteArray& itemsName) {
+void TSerializationContext::ReadCollection(TElement block, ICollectionSerialization* collection,
+                                           const QByteArray& itemsName) {
+    int32_t count = 0;
     if (fChecking) {
-        int32_t count = 0;
-        if (TElement h = ReadListBegin(block, itemsName, count)) {
-            std::unique_ptr<TCollectionItem> scratch(collection->ItemFactory()(nullptr));
+        if (TElement h = ReadListBegin(block, itemsName, count); h && count > 0) {
+            const std::unique_ptr<TObject> scratch = collection->_CollectionScratchItem();
             ReadListItems(h, count, [&scratch] { return scratch.get(); });
         }
         return;
     }
-    collection->BeginUpdate();
-    try {
-        collection->Clear();
-        int32_t count = 0;
-        if (TElement h = ReadListBegin(block, itemsName, count)) {
-            collection->SetCapacity(count);
-            ReadListItems(h, count, [collection] { return collection->Add(); });
-            ReadListEnd(block);
-        }
-    } catch (...) {
-        collection->EndUpdate();
-        throw;
+    TCollectionUpdate update(*collection);
+    collection->_CollectionClear();
+    if (TElement h = ReadListBegin(block, itemsName, count)) {
+        collection->_CollectionReserve(count);
+        ReadListItems(h, count, [collection] { return collection->_CollectionAdd(); });
+        ReadListEnd(block);
     }
-    collection->EndUpdate();
 }
 
 void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
-    ISerialization* s = AsSerialization(instance);
+    ReadProperties(block, instance, AsSerialization(instance));
+}
+
+void TSerializationContext::ReadProperties(TElement block, TObject* instance, ISerialization* s) {
     const TClassProps& cp = GetClassProps(instance->GetMetaObject());
     const size_t n = cp.Props.size();
     // Which properties the document held; most classes have fewer than 64.
@@ -927,7 +1175,7 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
         if (!child) break;
         int idx;
         // Documents usually hold the properties in declaration order.
-        if (size_t(i) < n && SameAsciiNoCase(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)].LowerName) && !s)
+        if (size_t(i) < n && !s && SameAsciiNoCase(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)].LowerName))
             idx = i;
         else
             idx = s ? cp.IndexOf(s->_MapProperty(info.Name, false)) : cp.IndexOf(info.Name);
@@ -937,12 +1185,11 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
         }
         markSeen(size_t(idx));
         const TPropInfo& prop = cp.Props[size_t(idx)];
-        const bool isRef = prop.Kind == TPropKind::Object || prop.Kind == TPropKind::Interface;
-        if (!prop.HasGetter || !(prop.HasSetter || isRef)) {
+        if (!IsReadWrite(prop)) {
             SkipElement(block, i, child);
             continue;
         }
-        ReadProperty(block, i, info, instance, prop);
+        TPropertyDriver::Kinds[size_t(prop.Kind)].Read(*this, TPropAccess{block, i, info.Name, instance, prop});
     }
     if (fChecking) return;
     for (size_t i = 0; i < n; ++i) {
@@ -951,247 +1198,8 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
     }
 }
 
-void TSerializationContext::ReadProperty(TElement block, int32_t index, const TSerializationChildElementInfo& info,
-                                         TObject* instance, const TPropInfo& prop) {
-    // Texts, characters and dates are taken as they come or left alone: nothing to check.
-    if (fChecking) switch (prop.Kind) {
-        case TPropKind::AnsiChar:
-        case TPropKind::WideChar:
-        case TPropKind::DateTime:
-        case TPropKind::AnsiString:
-        case TPropKind::UnicodeString:
-        case TPropKind::StringList: return;
-        default: break;
-        }
-    switch (prop.Kind) {
-    case TPropKind::Integer: {
-        int32_t v = 0;
-        ReadInteger(block, index, v);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, prop.IsSigned ? int64_t(v) : int64_t(uint32_t(v)));
-        return;
-    }
-    case TPropKind::Cardinal: {
-        uint32_t v = 0;
-        ReadCardinal(block, index, v);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, v);
-        return;
-    }
-    case TPropKind::Int64: {
-        int64_t v = 0;
-        ReadInt64(block, index, v);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, v);
-        return;
-    }
-    case TPropKind::UInt64: {
-        uint64_t v = 0;
-        ReadUInt64(block, index, v);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, int64_t(v));
-        return;
-    }
-    case TPropKind::AnsiChar:
-    case TPropKind::WideChar: {
-        char16_t v = 0;
-        ReadWideChar(block, index, v);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, prop.Kind == TPropKind::AnsiChar ? int64_t(uint8_t(v)) : int64_t(v));
-        return;
-    }
-    case TPropKind::Boolean: {
-        bool v = false;
-        ReadBoolean(block, index, v);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, v ? 1 : 0);
-        return;
-    }
-    case TPropKind::Enumeration: {
-        if (!prop.Converter && !(SupportedOptions() & soPreferText)) {
-            int64_t v = 0;
-            // An ordinal that names no member would be stored as a value the type cannot hold.
-            if (ReadInt64(block, index, v) && (v != int32_t(v) || !prop.Enum.valueToKey(int(v))))
-                throw EConvertError(Format("Invalid property element: %d", v));
-            if (fChecking) return;
-            SetOrdProp(instance, prop, v);
-            return;
-        }
-        QString text;
-        ReadUnicodeString(block, index, text);
-        const int64_t v = prop.Converter ? prop.Converter->FromString(text) : NameToEnum(prop, text);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, v);
-        return;
-    }
-    case TPropKind::Set: {
-        QString text;
-        ReadUnicodeString(block, index, text);
-        const int64_t v = StringToSet(prop, text);
-        if (fChecking) return;
-        SetOrdProp(instance, prop, v);
-        return;
-    }
-    case TPropKind::DateTime:
-    case TPropKind::Float:
-    case TPropKind::Currency: {
-        double v = 0;
-        if (prop.Kind == TPropKind::DateTime)
-            ReadDateTime(block, index, v);
-        else
-            ReadDouble(block, index, v);
-        if (fChecking) return;
-        SetFloatProp(instance, prop, v);
-        return;
-    }
-    case TPropKind::AnsiString: {
-        QByteArray v;
-        ReadAnsiString(block, index, v);
-        if (fChecking) return;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::UnicodeString: {
-        QString v;
-        ReadUnicodeString(block, index, v);
-        if (fChecking) return;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::Variant: {
-        TVariant v;
-        ReadVariant(block, index, v);
-        if (fChecking) return;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::DynArray: {
-        TVariant v;
-        ReadVariant(block, index, v);
-        if (fChecking) return;
-        SetDynArrayProp(instance, prop, v);
-        return;
-    }
-    case TPropKind::StringList: {
-        TSerializationChildElementInfo childInfo;
-        TElement child = GetChildElementInfo(block, index, childInfo);
-        QStringList lines;
-        TElement h = ReadBlockBegin(child);
-        lines.reserve(childInfo.Count);
-        for (int32_t j = 0;; ++j) {
-            QString line;
-            if (!ReadUnicodeString(h, j, line)) break;
-            lines.push_back(std::move(line));
-        }
-        ReadBlockEnd(h);
-        if (fChecking) return;
-        prop.WriteRaw(instance, &lines);
-        return;
-    }
-    case TPropKind::Object: {
-        TObject* obj = GetObjectProp(instance, prop);
-        if (auto* stream = AsStream(obj)) {
-            QByteArray bytes;
-            if (ReadBytes(block, index, bytes) && !fChecking) {
-                stream->SetSize(0);
-                stream->SetPosition(0);
-                if (!bytes.isEmpty()) stream->WriteBuffer(bytes.constData(), bytes.size());
-                stream->SetPosition(0);
-            }
-            return;
-        }
-        if (!obj) {
-            TSerializationChildElementInfo childInfo;
-            SkipElement(block, index, GetChildElementInfo(block, index, childInfo));
-            return;
-        }
-        auto* list = AsList(obj);
-        if (list && list->_IsSimpleList()) {
-            ReadList(block, list, info.Name);
-            return;
-        }
-        if (auto* coll = AsCollection(obj); coll && !list && HasNoPublishedProperties(obj)) {
-            ReadCollection(block, coll, info.Name);
-            return;
-        }
-        TSerializationChildElementInfo childInfo;
-        TElement child = GetChildElementInfo(block, index, childInfo);
-        TElement h = ReadBlockBegin(child);
-        ReadObject(h, obj);
-        ReadBlockEnd(h);
-        return;
-    }
-    case TPropKind::Interface: {
-        TRef<IUnknown> intf;
-        prop.ReadRaw(instance, &intf);
-        auto* list = dynamic_cast<IListSerialization*>(intf.get());
-        if (!list) {
-            TSerializationChildElementInfo childInfo;
-            SkipElement(block, index, GetChildElementInfo(block, index, childInfo));
-            return;
-        }
-        if (list->_IsSimpleList()) {
-            ReadList(block, list, info.Name);
-            return;
-        }
-        TSerializationChildElementInfo childInfo;
-        TElement h = ReadBlockBegin(GetChildElementInfo(block, index, childInfo));
-        auto* s = dynamic_cast<ISerialization*>(intf.get());
-        ReadList(h, list, s ? s->_MapProperty(ItemsLiteral(), true) : ItemsLiteral());
-        ReadBlockEnd(h);
-        return;
-    }
-    }
-}
-
 void TSerializationContext::ResetProperty(TObject* instance, const TPropInfo& prop) {
-    if (IsOrdinalKind(prop.Kind)) {
-        SetOrdProp(instance, prop, prop.Default == NoDefault ? 0 : prop.Default);
-        return;
-    }
-    switch (prop.Kind) {
-    case TPropKind::DateTime: SetFloatProp(instance, prop, NoDate); return;
-    case TPropKind::Float:
-    case TPropKind::Currency: SetFloatProp(instance, prop, 0); return;
-    case TPropKind::AnsiString: {
-        QByteArray v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::UnicodeString: {
-        QString v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::Variant: {
-        TVariant v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::StringList: {
-        QStringList v;
-        prop.WriteRaw(instance, &v);
-        return;
-    }
-    case TPropKind::Object: {
-        TObject* obj = GetObjectProp(instance, prop);
-        if (!obj) return;
-        if (auto* stream = AsStream(obj)) {
-            stream->SetSize(0);
-            return;
-        }
-        if (auto* coll = AsCollection(obj)) coll->Clear();
-        _InitializeProperties(obj);
-        return;
-    }
-    case TPropKind::Interface: {
-        TRef<IUnknown> intf;
-        prop.ReadRaw(instance, &intf);
-        if (auto* list = dynamic_cast<IListSerialization*>(intf.get())) list->_Clear();
-        return;
-    }
-    default: return; // dynamic arrays keep their value
-    }
+    TPropertyDriver::Kinds[size_t(prop.Kind)].Reset(instance, prop);
 }
 
 void TSerializationContext::_InitializeProperties(TObject* instance) {
@@ -1228,17 +1236,12 @@ TWriter::~TWriter() = default;
 void TWriter::WriteObject(TObject* instance, TStream& stream) {
     TSerializationContext& c = *fContext;
     c.Clear();
+    const TScopeGuard clear([&c] { c.Clear(); });
     c.Prepare(stream, instance);
     TSerializationSignature sig{QByteArrayLiteral("4.0"), instance ? instance->ClassNameA() : QByteArray()};
     c.SetSignature(sig);
-    try {
-        c.WriteObject(nullptr, instance);
-        c.Write(stream, instance);
-    } catch (...) {
-        c.Clear();
-        throw;
-    }
-    c.Clear();
+    c.WriteObject(nullptr, instance);
+    c.Write(stream, instance);
 }
 
 TReader::TReader(TSerializationOptions options) : fContext(GetClass(options)(options)) {}
@@ -1247,27 +1250,17 @@ TReader::~TReader() = default;
 void TReader::ReadObject(TObject* instance, TStream& stream) {
     TSerializationContext& c = *fContext;
     c.Clear();
+    const TScopeGuard clear([&c] { c.Clear(); });
     c.Prepare(stream, instance);
-    try {
-        c.Read(stream, instance);
-        TSerializationSignature sig;
-        c.GetSignature(sig);
-        // Where the document can be walked twice, a first walk converts every value without
-        // storing it, so that a value that does not convert leaves the object as it was.
-        if (c.CanReadTwice()) {
-            c.fChecking = true;
-            try {
-                c.ReadObject(nullptr, instance);
-            } catch (...) {
-                c.fChecking = false;
-                throw;
-            }
-            c.fChecking = false;
-        }
+    c.Read(stream, instance);
+    TSerializationSignature sig;
+    c.GetSignature(sig);
+    // Where the document can be walked twice, a first walk converts every value without storing
+    // it, so that a value that does not convert leaves the object as it was.
+    if (c.CanReadTwice()) {
+        c.fChecking = true;
+        const TScopeGuard checked([&c] { c.fChecking = false; });
         c.ReadObject(nullptr, instance);
-    } catch (...) {
-        c.Clear();
-        throw;
     }
-    c.Clear();
+    c.ReadObject(nullptr, instance);
 }

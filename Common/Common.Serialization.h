@@ -126,6 +126,29 @@ public:
     virtual void _Clear() = 0;
     // True when the object is nothing but its list (its own properties are not written).
     virtual bool _IsSimpleList() = 0;
+    // A new item of the kind _Add makes that belongs to no list, for the reader's check pass to
+    // read into without storing anything; the reader frees it (counted items through their count).
+    // nullptr where the list makes none: the check pass then borrows the list's first item, and an
+    // empty list adds one and is cleared again.
+    virtual TObject* _NewItem() { return nullptr; }
+};
+
+// An owned collection as the driver reaches it: the collection classes implement it, so that the
+// serializer needs nothing of them but this.
+class ICollectionSerialization {
+public:
+    virtual ~ICollectionSerialization() = default;
+    virtual int32_t _CollectionCount() const = 0;
+    virtual TObject* _CollectionItem(int32_t index) = 0;
+    // A new item, already appended, for the reader to fill.
+    virtual TObject* _CollectionAdd() = 0;
+    virtual void _CollectionClear() = 0;
+    virtual void _CollectionReserve(int32_t count) = 0;
+    // A new item of the collection's item class that belongs to no collection, owned by the caller.
+    virtual std::unique_ptr<TObject> _CollectionScratchItem() = 0;
+    // Brackets a read: the collection tells its observers once, when the read ends.
+    virtual void _CollectionBeginUpdate() = 0;
+    virtual void _CollectionEndUpdate() = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -212,6 +235,10 @@ int64_t NameToEnum(const TPropInfo& prop, const QString& name);
 QString SetToString(const TPropInfo& prop, int64_t value);
 int64_t StringToSet(const TPropInfo& prop, const QString& text);
 
+// The date of a date text as the text back-ends write it (ISO 8601). False for an empty text (no
+// date: the value becomes NoDate); a text that is not a date raises EConvertError.
+bool TextToDate(const QString& text, TDateTime& value);
+
 // Converters of enumerations whose texts differ from their member names.
 using TEnumerationToStringFunc = std::function<QString(int32_t)>;
 using TEnumerationFromStringFunc = std::function<int32_t(const QString&)>;
@@ -226,6 +253,7 @@ public:
 // The context
 
 class TSerializationContext;
+struct TPropertyDriver;
 using TSerializationContextClass = std::unique_ptr<TSerializationContext> (*)(TSerializationOptions);
 
 class TSerializationContext {
@@ -294,6 +322,9 @@ public:
     // Called by the driver for an element that it does not read (no such property, a read-only
     // property, a nil object): a back-end that reads in stream order must step over it or raise.
     virtual void SkipElement(TElement block, int32_t index, TElement element);
+    // Called by the check pass for a text, character or string-list element that it does not
+    // convert: a back-end that knows the element's kind raises when it cannot hold that property.
+    virtual void CheckElement(TElement block, int32_t index, TPropKind kind);
 
     // True for back-ends that keep the whole document, so that a reader can walk it twice.
     virtual bool CanReadTwice() const { return false; }
@@ -309,11 +340,11 @@ public:
     void WriteProperty(TElement block, TObject* instance, ISerialization* serialization, const TPropInfo& prop);
     TElement WritePropertyObject(TElement block, const QByteArray& name, TObject* object);
     TElement WriteList(TElement block, IListSerialization* list, const QByteArray& itemsName);
-    TElement WriteCollection(TElement block, class TCollection* collection, const QByteArray& itemsName);
+    TElement WriteCollection(TElement block, ICollectionSerialization* collection, const QByteArray& itemsName);
     void ReadObject(TElement element, TObject* instance);
     void ReadProperties(TElement block, TObject* instance);
     void ReadList(TElement block, IListSerialization* list, const QByteArray& itemsName);
-    void ReadCollection(TElement block, class TCollection* collection, const QByteArray& itemsName);
+    void ReadCollection(TElement block, ICollectionSerialization* collection, const QByteArray& itemsName);
 
     // Resets every writable, stored published property as a missing element resets it.
     static void _InitializeProperties(TObject* instance);
@@ -324,6 +355,7 @@ public:
 
 protected:
     friend class TReader;
+    friend struct TPropertyDriver;
     // Set while the reader walks the document only to convert its values.
     bool fChecking = false;
     // Option tests against what the back-end supports.
@@ -335,9 +367,8 @@ protected:
 private:
     void WriteListItems(TElement list, const QByteArray& itemName, int32_t count,
                         const std::function<TObject*(int32_t)>& item);
-    void ReadListItems(TElement list, int32_t count, const std::function<TObject*()>& add);
-    void ReadProperty(TElement block, int32_t index, const TSerializationChildElementInfo& info,
-                      TObject* instance, const TPropInfo& prop);
+    template <class F> void ReadListItems(TElement list, int32_t count, F&& add);
+    void ReadProperties(TElement block, TObject* instance, ISerialization* serialization);
     static void ResetProperty(TObject* instance, const TPropInfo& prop);
 };
 

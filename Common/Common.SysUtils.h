@@ -201,17 +201,22 @@ template <class I, class U> TRef<I> Supports(const TRef<U>& p) noexcept { return
 // ---------------------------------------------------------------------------------------------
 // Scope guards
 
-// Runs a call when the scope ends, however it ends: the way paired state (a lock, a loading flag,
-// an update count) is put back, instead of a catch that restores and rethrows.
+// Runs a call when the scope ends, however it ends, unless dismissed: the way paired state (a lock,
+// a loading flag, an update count, a time-out set for one read) is put back, instead of a catch
+// that restores and rethrows.
 template <class F> class [[nodiscard]] TScopeGuard {
 public:
     explicit TScopeGuard(F onExit) : fOnExit(std::move(onExit)) {}
     TScopeGuard(const TScopeGuard&) = delete;
     TScopeGuard& operator=(const TScopeGuard&) = delete;
-    ~TScopeGuard() { fOnExit(); }
+    ~TScopeGuard() {
+        if (fActive) fOnExit();
+    }
+    void Dismiss() noexcept { fActive = false; }
 
 private:
     F fOnExit;
+    bool fActive = true;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -40,34 +40,28 @@ bool IsReference(const TVariant& v) {
 template <class T> T V2Integer(const TVariant& v, T defaultValue) {
     if (VarIsNullOrClear(v)) return defaultValue;
     int64_t value;
-    switch (v.VType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varUInt32:
-    case varInt64:
-        value = v.AsInt64();
-        break;
-    case varUInt64:
+    if (v.VType() == varUInt64) {
         if (v.RawUInt64() > uint64_t(std::numeric_limits<int64_t>::max())) return defaultValue;
         value = int64_t(v.RawUInt64());
-        break;
-    case varSingle:
-    case varDouble: {
-        const double whole = std::trunc(v.VType() == varSingle ? v.RawSingle() : v.RawDouble());
-        if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)) return defaultValue;
-        value = int64_t(whole);
-        break;
-    }
-    case varOleStr:
-    case varUString:
-    case varString:
-        if (!TryVarStrToInt64(v.AsString(), value)) return defaultValue;
-        break;
-    default:
-        return defaultValue;
+    } else if (VarTypeIsInteger(v.VType())) {
+        value = v.AsInt64();
+    } else {
+        switch (v.VType()) {
+        case varSingle:
+        case varDouble: {
+            const double whole = std::trunc(v.VType() == varSingle ? v.RawSingle() : v.RawDouble());
+            if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0)) return defaultValue;
+            value = int64_t(whole);
+            break;
+        }
+        case varOleStr:
+        case varUString:
+        case varString:
+            if (!TryVarStrToInt64(v.AsString(), value)) return defaultValue;
+            break;
+        default:
+            return defaultValue;
+        }
     }
     if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max()) return defaultValue;
     return T(value);

@@ -62,20 +62,7 @@ constexpr bool VarTypeIsFloat(TVarType type) {
     return type == varSingle || type == varDouble || type == varCurrency;
 }
 constexpr bool VarTypeIsOrdinal(TVarType type) {
-    switch (type) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varUInt32:
-    case varInt64:
-    case varUInt64:
-    case varBoolean:
-        return true;
-    default:
-        return false;
-    }
+    return VarTypeIsInteger(type) || type == varBoolean;
 }
 constexpr bool VarTypeIsNumeric(TVarType type) {
     return VarTypeIsOrdinal(type) || VarTypeIsFloat(type);

@@ -763,20 +763,12 @@ template <class T> int Order(const T& a, const T& b) {
 enum class TKind { Empty, Null, Integer, Real, Currency, Date, Boolean, Text, Other };
 
 TKind KindOf(TVarType t) {
+    if (VarTypeIsInteger(t)) return TKind::Integer;
     switch (t) {
     case varEmpty:
         return TKind::Empty;
     case varNull:
         return TKind::Null;
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varUInt32:
-    case varInt64:
-    case varUInt64:
-        return TKind::Integer;
     case varSingle:
     case varDouble:
         return TKind::Real;

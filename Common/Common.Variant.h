@@ -60,6 +60,21 @@ inline constexpr bool VarTypeIsScript(TVarType t) {
     return t >= varV8JsObject && t <= varV8Array;
 }
 
+// The integer types, signed and unsigned, 8 to 64 bits (not the Boolean).
+inline constexpr bool VarTypeIsInteger(TVarType t) {
+    switch (t) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varUInt32:
+    case varInt64:
+    case varUInt64: return true;
+    default: return false;
+    }
+}
+
 // Fixed-point currency: the value times 10000.
 struct TCurrency {
     int64_t Value = 0;

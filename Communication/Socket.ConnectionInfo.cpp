@@ -5,6 +5,8 @@
 #include "Socket.Connection.h"
 #include "Socket.Request.h"
 
+#include <algorithm>
+
 namespace {
 
 // Where a JSON object ends in a text that arrives piece by piece. The state carries over between
@@ -70,7 +72,23 @@ void TConnectionInfo::FromString(const QString& text) {
     StringToObject(text, this, SerializeReadOptions);
 }
 
-QByteArray ReadJSONText(TTCPConnection& connection, int32_t maxSize) {
+int64_t MillisecondsLeft(TDeadline deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max<int64_t>(left.count(), 0);
+}
+
+int64_t FillInputBefore(TTCPConnection& connection, TDeadline deadline) {
+    if (deadline == TDeadline()) return connection.FillInput();
+    const int64_t left = MillisecondsLeft(deadline);
+    if (left <= 0) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
+    const int32_t timeout = connection.ReadTimeout();
+    TScopeGuard restore([&] { connection.SetReadTimeout(timeout); });
+    connection.SetReadTimeout(int32_t(timeout > 0 ? std::min<int64_t>(timeout, left) : left));
+    return connection.FillInput();
+}
+
+QByteArray ReadJSONText(TTCPConnection& connection, int32_t maxSize, TDeadline deadline) {
     TJSONObjectScanner scanner;
     for (;;) {
         const int64_t end = scanner.Scan(connection.InputData(), connection.InputSize());
@@ -82,7 +100,7 @@ QByteArray ReadJSONText(TTCPConnection& connection, int32_t maxSize) {
         if (end == -2) RaiseOpeningError(connection, QStringLiteral("The peer's text is not a JSON object"));
         if (connection.InputSize() >= maxSize)
             RaiseOpeningError(connection, Format("The peer's JSON text is longer than %d bytes", maxSize));
-        connection.FillInput();
+        FillInputBefore(connection, deadline);
     }
 }
 
@@ -98,8 +116,9 @@ void WriteConnectionInfo(TTCPConnection& connection, TConnectionInfo& info) {
     connection.Write(text.constData(), text.size());
 }
 
-void ReadConnectionInfo(TTCPConnection& connection, TConnectionInfo& info, int32_t maxSize) {
-    const QByteArray text = ReadJSONText(connection, maxSize);
+void ReadConnectionInfo(TTCPConnection& connection, TConnectionInfo& info, int32_t maxSize,
+                        TDeadline deadline) {
+    const QByteArray text = ReadJSONText(connection, maxSize, deadline);
     try {
         info.FromString(QString::fromUtf8(text));
     } catch (const std::exception& e) {

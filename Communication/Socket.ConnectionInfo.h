@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 class TTCPConnection;
@@ -67,13 +68,22 @@ public:
 void WriteConnectionOpening(TTCPConnection& connection, TConnectionInfo& info);
 // The server's answer: the info's JSON alone.
 void WriteConnectionInfo(TTCPConnection& connection, TConnectionInfo& info);
+// A moment by which a whole exchange must have arrived; the default value sets none.
+using TDeadline = std::chrono::steady_clock::time_point;
+
+// The milliseconds until the deadline (0 once it has passed).
+int64_t MillisecondsLeft(TDeadline deadline);
+// FillInput, waiting no longer than the read time-out and the deadline allow; EReadTimeout once the
+// deadline has passed. A peer that sends a byte now and then gets no more time for it.
+int64_t FillInputBefore(TTCPConnection& connection, TDeadline deadline);
+
 // Reads one connection info (ReadJSONText, then the wire's read options).
 void ReadConnectionInfo(TTCPConnection& connection, TConnectionInfo& info,
-                        int32_t maxSize = MaxConnectionInfoSize);
+                        int32_t maxSize = MaxConnectionInfoSize, TDeadline deadline = {});
 
 // The socket protocol sends the opening texts and server messages without length or terminator,
 // so one read may hold part of a text, or a text and the start of what follows. This reads up to
 // the end of one complete JSON object (strings and escapes taken into account) and leaves the
 // bytes after it in the connection's input. A text that does not begin with "{", or that is not
 // complete within maxSize bytes, closes the connection and raises ETransferError.
-QByteArray ReadJSONText(TTCPConnection& connection, int32_t maxSize);
+QByteArray ReadJSONText(TTCPConnection& connection, int32_t maxSize, TDeadline deadline = {});

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -17,8 +18,10 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -619,8 +622,112 @@ constexpr std::pair<const char*, const char*> BuiltInMimeTypes[] = {
 
 } // namespace
 
+namespace {
+
+constexpr const char* DayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* MonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// Days from the day-number epoch (1899-12-30) to the Unix epoch.
+constexpr double UnixEpochDay = 25569.0;
+
+void AppendTwoDigits(char*& out, int value) {
+    *out++ = char('0' + value / 10);
+    *out++ = char('0' + value % 10);
+}
+
+// The 29 bytes of the date of a moment in Unix seconds, without a locale.
+QByteArray FormatHTTPDate(time_t seconds) {
+    struct tm parts {};
+    gmtime_r(&seconds, &parts);
+    char text[32];
+    char* out = text;
+    const auto put = [&out](const char* part) {
+        while (*part)
+            *out++ = *part++;
+    };
+    put(DayNames[parts.tm_wday]);
+    put(", ");
+    AppendTwoDigits(out, parts.tm_mday);
+    *out++ = ' ';
+    put(MonthNames[parts.tm_mon]);
+    *out++ = ' ';
+    const int year = parts.tm_year + 1900;
+    AppendTwoDigits(out, year / 100 % 100);
+    AppendTwoDigits(out, year % 100);
+    *out++ = ' ';
+    AppendTwoDigits(out, parts.tm_hour);
+    *out++ = ':';
+    AppendTwoDigits(out, parts.tm_min);
+    *out++ = ':';
+    AppendTwoDigits(out, parts.tm_sec);
+    put(" GMT");
+    return QByteArray(text, qsizetype(out - text));
+}
+
+struct TStatusText {
+    int32_t Code;
+    QStringView Text;
+};
+
+constexpr TStatusText StatusTexts[] = {
+    {100, u"Continue"},
+    {200, u"OK"},
+    {201, u"Created"},
+    {202, u"Accepted"},
+    {203, u"Non-authoritative Information"},
+    {204, u"No Content"},
+    {205, u"Reset Content"},
+    {206, u"Partial Content"},
+    {301, u"Moved Permanently"},
+    {302, u"Moved Temporarily"},
+    {303, u"See Other"},
+    {304, u"Not Modified"},
+    {305, u"Use Proxy"},
+    {400, u"Bad Request"},
+    {401, u"Unauthorized"},
+    {403, u"Forbidden"},
+    {404, u"Not Found"},
+    {405, u"Method not allowed"},
+    {406, u"Not Acceptable"},
+    {407, u"Proxy Authentication Required"},
+    {408, u"Request Timeout"},
+    {409, u"Conflict"},
+    {410, u"Gone"},
+    {411, u"Length Required"},
+    {412, u"Precondition Failed"},
+    {413, u"Request Entity Too Long"},
+    {414, u"Request-URI Too Long. 256 Chars max"},
+    {415, u"Unsupported Media Type"},
+    {417, u"Expectation Failed"},
+    {428, u"Precondition Required"},
+    {429, u"Too Many Requests"},
+    {431, u"Request Header Fields Too Large"},
+    {500, u"Internal Server Error"},
+    {501, u"Not Implemented"},
+    {502, u"Bad Gateway"},
+    {503, u"Service Unavailable"},
+    {504, u"Gateway timeout"},
+    {505, u"HTTP version not supported"},
+    {511, u"Network Authentication Required"},
+};
+
+} // namespace
+
 QString DateTimeToHTTPDate(TDateTime value) {
-    return QLocale::c().toString(DateTimeToQDateTime(value, Qt::UTC), QLatin1String(HTTPDateFormat));
+    const double seconds = std::floor((value - UnixEpochDay) * 86400.0 + 0.5);
+    return QString::fromLatin1(FormatHTTPDate(time_t(seconds)));
+}
+
+const THTTPDateNow& CurrentHTTPDate() {
+    // One text per second and thread: answers within the same second share it.
+    thread_local THTTPDateNow now;
+    const time_t seconds = ::time(nullptr);
+    if (seconds != now.Seconds || now.Text.isEmpty()) {
+        now.Seconds = seconds;
+        now.Text = FormatHTTPDate(seconds);
+        now.Value = UnixEpochDay + double(seconds) / 86400.0;
+    }
+    return now;
 }
 
 TDateTime HTTPDateToDateTime(const QString& text) {
@@ -631,88 +738,12 @@ TDateTime HTTPDateToDateTime(const QString& text) {
 }
 
 QString HTTPStatusText(int32_t code) {
-    switch (code) {
-    case 100:
-        return QStringLiteral("Continue");
-    case 200:
-        return QStringLiteral("OK");
-    case 201:
-        return QStringLiteral("Created");
-    case 202:
-        return QStringLiteral("Accepted");
-    case 203:
-        return QStringLiteral("Non-authoritative Information");
-    case 204:
-        return QStringLiteral("No Content");
-    case 205:
-        return QStringLiteral("Reset Content");
-    case 206:
-        return QStringLiteral("Partial Content");
-    case 301:
-        return QStringLiteral("Moved Permanently");
-    case 302:
-        return QStringLiteral("Moved Temporarily");
-    case 303:
-        return QStringLiteral("See Other");
-    case 304:
-        return QStringLiteral("Not Modified");
-    case 305:
-        return QStringLiteral("Use Proxy");
-    case 400:
-        return QStringLiteral("Bad Request");
-    case 401:
-        return QStringLiteral("Unauthorized");
-    case 403:
-        return QStringLiteral("Forbidden");
-    case 404:
-        return QStringLiteral("Not Found");
-    case 405:
-        return QStringLiteral("Method not allowed");
-    case 406:
-        return QStringLiteral("Not Acceptable");
-    case 407:
-        return QStringLiteral("Proxy Authentication Required");
-    case 408:
-        return QStringLiteral("Request Timeout");
-    case 409:
-        return QStringLiteral("Conflict");
-    case 410:
-        return QStringLiteral("Gone");
-    case 411:
-        return QStringLiteral("Length Required");
-    case 412:
-        return QStringLiteral("Precondition Failed");
-    case 413:
-        return QStringLiteral("Request Entity Too Long");
-    case 414:
-        return QStringLiteral("Request-URI Too Long. 256 Chars max");
-    case 415:
-        return QStringLiteral("Unsupported Media Type");
-    case 417:
-        return QStringLiteral("Expectation Failed");
-    case 428:
-        return QStringLiteral("Precondition Required");
-    case 429:
-        return QStringLiteral("Too Many Requests");
-    case 431:
-        return QStringLiteral("Request Header Fields Too Large");
-    case 500:
-        return QStringLiteral("Internal Server Error");
-    case 501:
-        return QStringLiteral("Not Implemented");
-    case 502:
-        return QStringLiteral("Bad Gateway");
-    case 503:
-        return QStringLiteral("Service Unavailable");
-    case 504:
-        return QStringLiteral("Gateway timeout");
-    case 505:
-        return QStringLiteral("HTTP version not supported");
-    case 511:
-        return QStringLiteral("Network Authentication Required");
-    default:
-        return QStringLiteral("Unknown Response Code");
-    }
+    const auto* row = std::lower_bound(std::begin(StatusTexts), std::end(StatusTexts), code,
+                                       [](const TStatusText& entry, int32_t c) { return entry.Code < c; });
+    const QStringView text =
+        row != std::end(StatusTexts) && row->Code == code ? row->Text : QStringView(u"Unknown Response Code");
+    // The texts are literals: the string refers to them without a copy.
+    return QString::fromRawData(text.data(), text.size());
 }
 
 TMimeTable::TMimeTable() : TMimeTable(QStringLiteral("/etc/mime.types")) {}
@@ -822,6 +853,142 @@ void THTTPRequest::DecodeAndSetParams(const QString& text) {
         bytes.replace('+', ' ');
         Params << QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
     }
+}
+
+void THTTPRequest::SetVersion(int version) {
+    VersionMajor = version / 10;
+    VersionMinor = version % 10;
+    Version = QStringLiteral("HTTP/") + QString::number(VersionMajor) + u'.' + QString::number(VersionMinor);
+}
+
+void THTTPRequest::SetMethod(const QString& method) {
+    QString name = method.toUpper();
+    if (name == QLatin1String("POST")) {
+        for (const char16_t* header : {u"X-HTTP-Method-Override", u"X-HTTP-Method", u"X-METHOD-OVERRIDE"}) {
+            const QString overridden = RawHeaders.Values(QStringView(header)).trimmed();
+            if (!overridden.isEmpty()) {
+                name = overridden.toUpper();
+                break;
+            }
+        }
+    }
+    static constexpr QLatin1StringView Commands[] = {
+        QLatin1StringView("UNKNOWN"), QLatin1StringView("HEAD"),    QLatin1StringView("GET"),
+        QLatin1StringView("POST"),    QLatin1StringView("DELETE"),  QLatin1StringView("PUT"),
+        QLatin1StringView("TRACE"),   QLatin1StringView("OPTIONS"), QLatin1StringView("PATCH")};
+    CommandType = hcUnknown;
+    for (size_t i = 0; i < std::size(Commands); ++i)
+        if (name == Commands[i]) CommandType = THTTPCommandType(i);
+    Command = std::move(name);
+}
+
+void THTTPRequest::DecodeTarget(const QString& target) {
+    const qsizetype question = target.indexOf(u'?');
+    QueryParams = question < 0 ? QString() : target.mid(question + 1);
+    URI = question < 0 ? target : target.left(question);
+    fServerWide = target == QLatin1String("*");
+    if (fServerWide) {
+        // The server itself, not a path: nothing to look up.
+        fDocument = target;
+        fRID = -1;
+        return;
+    }
+    QString path = URI;
+    if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        const QUrl url(path);
+        // Only host and port: user information in the target names nobody here.
+        if (Host.isEmpty() && !url.host().isEmpty()) {
+            const QString host = url.host(QUrl::FullyEncoded);
+            Host = host.contains(u':') ? u'[' + host + u']' : host;
+            if (url.port() >= 0) Host += u':' + QString::number(url.port());
+        }
+        path = url.path(QUrl::FullyEncoded);
+    }
+    SetDocument(QUrl::fromPercentEncoding(path.toUtf8()));
+}
+
+void THTTPRequest::DecodeForm() {
+    const QString mediaType = ContentType.section(u';', 0, 0).trimmed();
+    const bool form =
+        mediaType.compare(QLatin1String("application/x-www-form-urlencoded"), Qt::CaseInsensitive) == 0;
+    if (form && PostStream) {
+        FormParams = QString::fromLatin1(static_cast<const char*>(PostStream->Memory()),
+                                         qsizetype(PostStream->Size()));
+        PostStream.reset();
+    }
+    if (!FormParams.isEmpty())
+        UnparsedParams = QueryParams.isEmpty() ? FormParams : FormParams + u'&' + QueryParams;
+    else
+        UnparsedParams = QueryParams;
+    DecodeAndSetParams(form ? UnparsedParams : QueryParams);
+}
+
+void THTTPRequest::ReadCookies() {
+    Cookies.clear();
+    for (const QString& header : RawHeaders.AllValues(u"Cookie"))
+        for (const QStringView piece : QStringView(header).split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype equals = piece.indexOf(u'=');
+            THTTPCookie cookie;
+            cookie.Name = (equals < 0 ? piece : piece.left(equals)).trimmed().toString();
+            cookie.Value = equals < 0 ? QString() : piece.mid(equals + 1).trimmed().toString();
+            if (!cookie.Name.isEmpty()) Cookies << cookie;
+        }
+}
+
+bool THTTPRequest::ConnectionHas(QStringView token) const {
+    for (const QStringView item : QStringView(Connection).split(u','))
+        if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool THTTPRequest::KeepAlive() const {
+    if (Connection.trimmed().isEmpty()) return true;
+    // "close" wins over anything listed beside it.
+    if (ConnectionHas(u"close")) return false;
+    const bool http11 = VersionMajor > 1 || (VersionMajor == 1 && VersionMinor >= 1);
+    return http11 || ConnectionHas(u"keep-alive");
+}
+
+namespace {
+
+bool IsHostNameChar(QChar c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+           c == u'_' || c == u'.';
+}
+
+bool IsPort(QStringView text) {
+    if (text.isEmpty() || text.size() > 5) return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    return text.toInt() <= 65535;
+}
+
+} // namespace
+
+bool THTTPRequest::IsPlainHost(QStringView host) {
+    if (host.isEmpty()) return false;
+    QStringView rest;
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        if (close < 2) return false;
+        const QStringView address = host.mid(1, close - 1);
+        for (const QChar c : address)
+            if (!(c.isDigit() || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u':' ||
+                  c == u'.'))
+                return false;
+        if (!address.contains(u':')) return false;
+        rest = host.mid(close + 1);
+    } else {
+        const qsizetype colon = host.indexOf(u':');
+        const QStringView name = colon < 0 ? host : host.left(colon);
+        if (name.isEmpty() || name.startsWith(u'.') || name.startsWith(u'-') || name.contains(u".."))
+            return false;
+        for (const QChar c : name)
+            if (!IsHostNameChar(c)) return false;
+        rest = colon < 0 ? QStringView() : host.mid(colon);
+    }
+    return rest.isEmpty() || (rest.startsWith(u':') && IsPort(rest.mid(1)));
 }
 
 namespace {
@@ -963,31 +1130,104 @@ void THTTPResponse::SetContentTypeKeepingCharSet(const QString& mime) {
         ContentType += QStringLiteral("; charset=") + charSet;
 }
 
-void THTTPResponse::SetHeaders() {
-    RawHeaders.Clear();
-    if (!fConnectionHeader.isEmpty()) RawHeaders.Add(QStringLiteral("Connection"), fConnectionHeader);
-    if (!ContentType.isEmpty()) RawHeaders.Add(QStringLiteral("Content-Type"), ContentType);
-    if (ContentLength >= 0) RawHeaders.Add(QStringLiteral("Content-Length"), QString::number(ContentLength));
-    if (!TransferEncoding.isEmpty()) RawHeaders.Add(QStringLiteral("Transfer-Encoding"), TransferEncoding);
-    if (Date != 0) RawHeaders.Add(QStringLiteral("Date"), DateTimeToHTTPDate(Date));
-    for (const auto& [name, value] : CustomHeaders.Items())
-        RawHeaders.Add(name, value);
-    if (!CustomHeaders.Has(u"Server") && !ServerName.isEmpty())
-        RawHeaders.Add(QStringLiteral("Server"), ServerName);
-    if (!Location.isEmpty()) RawHeaders.Add(QStringLiteral("Location"), Location);
-    if (LastModified != 0) RawHeaders.Add(QStringLiteral("Last-Modified"), DateTimeToHTTPDate(LastModified));
-    if (!WWWAuthenticate.isEmpty()) {
-        for (const QString& challenge : WWWAuthenticate)
-            RawHeaders.Add(QStringLiteral("WWW-Authenticate"), challenge);
-    } else if (!AuthRealm.isEmpty()) {
-        RawHeaders.Add(QStringLiteral("WWW-Authenticate"),
-                       QStringLiteral("Basic realm=\"") + AuthRealm + u'"');
-    }
-    for (const QString& challenge : ProxyAuthenticate)
-        RawHeaders.Add(QStringLiteral("Proxy-Authenticate"), challenge);
+namespace {
+
+// Text into the header bytes: UTF-8, with ASCII (nearly every header value) copied as it is.
+void AppendText(QByteArray& out, QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) {
+            out += text.toUtf8();
+            return;
+        }
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* p = out.data() + at;
+    for (const QChar c : text)
+        *p++ = char(c.unicode());
 }
 
-void THTTPResponse::WriteHeader() {
+void AppendNumber(QByteArray& out, int64_t value) {
+    char digits[24];
+    const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, qsizetype(result.ptr - digits));
+}
+
+// Header lines straight into the bytes of the header.
+struct THeaderBytes {
+    QByteArray& Out;
+    void Line(const char* name, QStringView value) {
+        Out += name;
+        Out += ": ";
+        AppendText(Out, value);
+        Out += "\r\n";
+    }
+    void Line(QStringView name, QStringView value) {
+        AppendText(Out, name);
+        Out += ": ";
+        AppendText(Out, value);
+        Out += "\r\n";
+    }
+    void Line(const char* name, int64_t value) {
+        Out += name;
+        Out += ": ";
+        AppendNumber(Out, value);
+        Out += "\r\n";
+    }
+    void Line(const char* name, const QByteArray& value) {
+        Out += name;
+        Out += ": ";
+        Out += value;
+        Out += "\r\n";
+    }
+};
+
+// Header lines into the response's list of raw headers.
+struct THeaderList {
+    THTTPHeaders& List;
+    void Line(const char* name, QStringView value) { List.Add(QLatin1String(name), value.toString()); }
+    void Line(QStringView name, QStringView value) { List.Add(name.toString(), value.toString()); }
+    void Line(const char* name, int64_t value) { List.Add(QLatin1String(name), QString::number(value)); }
+    void Line(const char* name, const QByteArray& value) {
+        List.Add(QLatin1String(name), QString::fromLatin1(value));
+    }
+};
+
+} // namespace
+
+template <class TSink> void THTTPResponse::EmitHeaders(TSink& sink) const {
+    if (!fConnectionHeader.isEmpty()) sink.Line("Connection", fConnectionHeader);
+    if (!ContentType.isEmpty()) sink.Line("Content-Type", ContentType);
+    if (ContentLength >= 0) sink.Line("Content-Length", ContentLength);
+    if (!TransferEncoding.isEmpty()) sink.Line("Transfer-Encoding", TransferEncoding);
+    if (Date != 0) {
+        const THTTPDateNow& now = CurrentHTTPDate();
+        if (Date == now.Value)
+            sink.Line("Date", now.Text);
+        else
+            sink.Line("Date", DateTimeToHTTPDate(Date));
+    }
+    for (const auto& [name, value] : CustomHeaders.Items())
+        sink.Line(name, value);
+    if (!CustomHeaders.Has(u"Server") && !ServerName.isEmpty()) sink.Line("Server", ServerName);
+    if (!Location.isEmpty()) sink.Line("Location", Location);
+    if (LastModified != 0) sink.Line("Last-Modified", DateTimeToHTTPDate(LastModified));
+    if (!WWWAuthenticate.isEmpty()) {
+        for (const QString& challenge : WWWAuthenticate)
+            sink.Line("WWW-Authenticate", challenge);
+    } else if (!AuthRealm.isEmpty()) {
+        sink.Line("WWW-Authenticate", QString(QStringLiteral("Basic realm=\"") + AuthRealm + u'"'));
+    }
+    for (const QString& challenge : ProxyAuthenticate)
+        sink.Line("Proxy-Authenticate", challenge);
+}
+
+void THTTPResponse::SetHeaders() {
+    RawHeaders.Clear();
+    THeaderList sink{RawHeaders};
+    EmitHeaders(sink);
+}
+
+QByteArray THTTPResponse::BuildHeader() {
     if (fHeaderHasBeenWritten) throw ETransferError(QStringLiteral("Header has already been written."));
     const bool hasContent = !ContentText.isEmpty() || fContentStream;
     if (!AuthRealm.isEmpty()) {
@@ -1007,7 +1247,8 @@ void THTTPResponse::WriteHeader() {
         if (NoBodyAllowed()) {
             ContentLength = 0;
         } else if (!ContentText.isEmpty()) {
-            ContentLength = EncodedContentText().size();
+            fEncodedContent = EncodedContentText();
+            ContentLength = fEncodedContent.size();
         } else if (fContentStream) {
             ContentLength = fContentStream->Size();
         } else {
@@ -1018,41 +1259,88 @@ void THTTPResponse::WriteHeader() {
             SetCloseConnection(true);
         }
     }
-    if (Date == 0) Date = NowUTC();
-    SetHeaders();
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(fResponseNo) + ' ' + fResponseText.toUtf8() + "\r\n";
-    for (const auto& [name, value] : RawHeaders.Items())
-        head += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
+    if (Date == 0) Date = CurrentHTTPDate().Value;
+    QByteArray head;
+    head.reserve(256);
+    head += "HTTP/1.1 ";
+    AppendNumber(head, fResponseNo);
+    head += ' ';
+    AppendText(head, fResponseText);
+    head += "\r\n";
+    THeaderBytes sink{head};
+    EmitHeaders(sink);
     for (const THTTPCookie& cookie : fCookies)
-        head += "Set-Cookie: " + cookie.CookieText().toUtf8() + "\r\n";
+        sink.Line("Set-Cookie", cookie.CookieText());
     head += "\r\n";
     fHeaderHasBeenWritten = true;
+    return head;
+}
+
+void THTTPResponse::WriteHeader() {
+    const QByteArray head = BuildHeader();
+    // The content may still change before it is written.
+    fEncodedContent.clear();
     fConnection->Write(head.constData(), head.size());
 }
 
 void THTTPResponse::WriteContent() {
-    if (!fHeaderHasBeenWritten) WriteHeader();
+    // The header, when it is still to be written, leaves in the same write as the body (or its
+    // first part): one system call for the common answer.
+    QByteArray head;
+    if (!fHeaderHasBeenWritten) head = BuildHeader();
+    const auto send = [&](const char* data, int64_t size) { WriteAfterHead(head, data, size); };
     if (!NoBodyAllowed()) {
         if (!ContentText.isEmpty()) {
-            const QByteArray bytes = EncodedContentText();
-            fConnection->Write(bytes.constData(), bytes.size());
-            fBodySize += bytes.size();
+            if (fEncodedContent.isNull()) fEncodedContent = EncodedContentText();
+            send(fEncodedContent.constData(), fEncodedContent.size());
+            fBodySize += fEncodedContent.size();
         } else if (fContentStream) {
             fContentStream->SetPosition(0);
             const int64_t size =
                 ContentLength >= 0 ? std::min(ContentLength, fContentStream->Size()) : fContentStream->Size();
-            std::vector<char> chunk(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), CopyChunk)));
-            for (int64_t left = size; left > 0;) {
-                const int64_t n = std::min(left, int64_t(chunk.size()));
-                fContentStream->ReadBuffer(chunk.data(), n);
-                fConnection->Write(chunk.data(), n);
-                left -= n;
-            }
-            fBodySize += size;
+            SendStream(*fContentStream, size, send);
         }
     }
+    if (!head.isEmpty()) fConnection->Write(head.constData(), head.size());
+    ContentText.clear();
+    fEncodedContent.clear();
+    ReleaseContentStream();
+}
+
+void THTTPResponse::WriteAfterHead(QByteArray& head, const char* data, int64_t size) {
+    if (head.isEmpty()) {
+        fConnection->Write(data, size);
+        return;
+    }
+    const TIOBuffer buffers[] = {{head.constData(), head.size()}, {data, size}};
+    fConnection->WriteBuffers(buffers, 2);
+    head.clear();
+}
+
+template <class TSend> void THTTPResponse::SendStream(TStream& stream, int64_t size, TSend& send) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        const int64_t available = std::min(size, memory->Size() - memory->Position());
+        send(static_cast<const char*>(memory->Memory()) + memory->Position(), available);
+        memory->SetPosition(memory->Position() + available);
+        fBodySize += available;
+        return;
+    }
+    std::vector<char> chunk(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), CopyChunk)));
+    for (int64_t left = size; left > 0;) {
+        const int64_t n = std::min(left, int64_t(chunk.size()));
+        stream.ReadBuffer(chunk.data(), n);
+        send(chunk.data(), n);
+        left -= n;
+    }
+    fBodySize += size;
+}
+
+void THTTPResponse::NotFound() {
+    SetResponseNo(404);
     ContentText.clear();
     ReleaseContentStream();
+    ContentType.clear();
+    ContentLength = 0;
 }
 
 void THTTPResponse::WriteData() {
@@ -1076,6 +1364,9 @@ void THTTPResponse::WriteData() {
             ServeStream(first->Stream());
             return;
         }
+        // A file to be served that is not there: nothing of its name or place goes to the client.
+        NotFound();
+        return;
     }
     ContentLength = -1;
     ContentType = QStringLiteral("application/json; charset=utf-8");
@@ -1090,7 +1381,11 @@ void THTTPResponse::WriteData() {
 
 void THTTPResponse::ServeFile(const QString& fileName) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) throw EFOpenError(Format("Cannot open file \"%s\"", fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The client learns that the file failed, not where it lies.
+        Log()->LogError(QStringLiteral("A file to be served cannot be opened"), fileName);
+        throw EFOpenError(QStringLiteral("The file cannot be opened"));
+    }
     if (ContentType.isEmpty() && fMimeTable)
         SetContentTypeKeepingCharSet(fMimeTable->GetFileMIMEType(fileName));
     ContentLength = file.size();
@@ -1104,22 +1399,16 @@ void THTTPResponse::ServeFile(const QString& fileName) {
 void THTTPResponse::ServeStream(TStream* stream) {
     const int64_t size = stream->Size() - stream->Position();
     ContentLength = stream->Size();
-    WriteHeader();
-    if (NoBodyAllowed()) return;
-    std::vector<char> chunk(size_t(std::min<int64_t>(std::max<int64_t>(size, 1), CopyChunk)));
-    for (int64_t left = size; left > 0;) {
-        const int64_t n = std::min(left, int64_t(chunk.size()));
-        stream->ReadBuffer(chunk.data(), n);
-        fConnection->Write(chunk.data(), n);
-        left -= n;
-    }
-    fBodySize += size;
+    QByteArray head = BuildHeader();
+    const auto send = [&](const char* data, int64_t size) { WriteAfterHead(head, data, size); };
+    if (!NoBodyAllowed()) SendStream(*stream, size, send);
+    if (!head.isEmpty()) fConnection->Write(head.constData(), head.size());
 }
 
 void THTTPResponse::SmartServeFile(const QString& fileName) {
     const QFileInfo info(fileName);
     if (!info.exists()) {
-        SetResponseNo(404);
+        NotFound();
         return;
     }
     const TDateTime fileTime = QDateTimeToDateTime(info.lastModified().toUTC());

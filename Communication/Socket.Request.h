@@ -20,8 +20,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TTCPConnection;
@@ -440,6 +442,15 @@ private:
 QString DateTimeToHTTPDate(TDateTime value);
 TDateTime HTTPDateToDateTime(const QString& text);
 
+// The current second as a date value and as the text of a "Date" header, made once per second and
+// thread.
+struct THTTPDateNow {
+    time_t Seconds = 0;
+    QByteArray Text;
+    TDateTime Value = 0;
+};
+const THTTPDateNow& CurrentHTTPDate();
+
 // The status text of a code; "Unknown Response Code" for a code without one.
 QString HTTPStatusText(int32_t code);
 
@@ -505,6 +516,28 @@ public:
     void ProcessHeaders();
     // Splits "name=value&..." into the decoded name/value list ("+" as space, %XX decoded).
     void DecodeAndSetParams(const QString& text);
+    // The version number of the request line (11 for "HTTP/1.1") as text, major and minor.
+    void SetVersion(int version);
+    // The method (a POST's override header replacing it) in upper case, and its kind.
+    void SetMethod(const QString& method);
+    // The request target: query text, URI, and the decoded path with its lookup; a host named in
+    // an absolute target (host and port only) when the request has no "Host". "*" names the server
+    // itself and is looked up nowhere.
+    void DecodeTarget(const QString& target);
+    bool ServerWide() const noexcept { return fServerWide; }
+    // A form body becomes the form text; the unparsed text and the name/value list follow from the
+    // form and the query.
+    void DecodeForm();
+    // Every "Cookie" header into the cookie list.
+    void ReadCookies();
+    // Whether the "Connection" header lists the token (any case).
+    bool ConnectionHas(QStringView token) const;
+    // Whether the connection stays open after the answer: without a "Connection" header always;
+    // never when it lists "close"; for HTTP/1.0 only when it lists "keep-alive".
+    bool KeepAlive() const;
+    // A host name, IPv4 address or bracketed IPv6 address, optionally with ":port", and nothing
+    // else: no user name, path, query or space.
+    static bool IsPlainHost(QStringView host);
 
     int64_t TID() const noexcept { return fTID; }
     void SetTID(int64_t value) noexcept { fTID = value; }
@@ -555,6 +588,7 @@ private:
     int64_t fSID = 0;
     bool fInternalFormat = false;
     bool fDecodeBody = true;
+    bool fServerWide = false;
     QString fDocument;
 };
 
@@ -595,7 +629,11 @@ public:
     // The status line, the header lines and the cookies in one write; a second call raises
     // "Header has already been written.".
     void WriteHeader();
+    // The body; a header not written yet goes out in the same write (one system call for the
+    // common answer).
     void WriteContent();
+    // 404 with an empty body.
+    void NotFound();
     // The body that the processing chose: a served file or stream, else the JSON of the results.
     void WriteData();
     void ServeFile(const QString& fileName);
@@ -625,6 +663,12 @@ public:
 
 private:
     bool NoBodyAllowed() const;
+    template <class TSink> void EmitHeaders(TSink& sink) const;
+    // The bytes of the header, marked as written.
+    QByteArray BuildHeader();
+    // The pending header (when not empty) and the data in one gathered write.
+    void WriteAfterHead(QByteArray& head, const char* data, int64_t size);
+    template <class TSend> void SendStream(TStream& stream, int64_t size, TSend& send);
     // The content type with the character set of the current one kept.
     void SetContentTypeKeepingCharSet(const QString& mime);
     QByteArray EncodedContentText() const;
@@ -644,4 +688,6 @@ private:
     THTTPRequest* fRequest;
     const TMimeTable* fMimeTable;
     int64_t fBodySize = 0;
+    // The content text encoded once, when the header needed its length.
+    QByteArray fEncodedContent;
 };

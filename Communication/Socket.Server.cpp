@@ -23,7 +23,6 @@
 
 #include <chrono>
 #include <deque>
-#include <iostream>
 
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
@@ -40,16 +39,26 @@ public:
     uint16_t LocalPort;
     bool TLS;
     QString Peer;
+    // The address the connection limits count it under.
+    QString PeerKey;
+    std::chrono::steady_clock::time_point Accepted = std::chrono::steady_clock::now();
     TConnectionWake Wake;
+    // Last in the lock order: taken alone, never while waiting for another lock.
     std::mutex PushLock;
     std::deque<QByteArray> Pushes;
     std::thread Thread;
 };
 
-struct TSocketServer::TListener {
-    uint16_t Port = 0;
-    std::unique_ptr<tcp::acceptor> Acceptor;
-    std::thread Thread;
+struct TSocketServer::TNetwork {
+    struct TListener {
+        uint16_t Port = 0;
+        std::unique_ptr<tcp::acceptor> Acceptor;
+        std::thread Thread;
+    };
+
+    std::unique_ptr<boost::asio::ssl::context> TLS;
+    std::unique_ptr<boost::asio::io_context> IO;
+    std::vector<std::unique_ptr<TListener>> Listeners;
 };
 
 namespace {
@@ -134,6 +143,10 @@ uint64_t TickCount() {
                         .count());
 }
 
+} // namespace
+
+namespace SocketServerHTTP {
+
 // ---------------------------------------------------------------------------------------------
 // The HTTP parser: Beast reads the request line, the header lines and chunked bodies; the fields
 // and the body go into the request as they come.
@@ -144,6 +157,7 @@ public:
 
     bool RequestLineSeen = false;
     bool TargetTooLong = false;
+    bool HeaderTooLarge = false;
     bool TooManyLines = false;
     QString Method;
     QString Target;
@@ -201,11 +215,37 @@ private:
     bool fHeaderDone = false;
 };
 
-// Feeds the connection's input to the parser until the header (or the whole message) is parsed;
-// the error of the parser, or none.
-boost::beast::error_code Parse(TRequestParser& parser, TTCPConnection& connection, bool headerOnly) {
+// Feeds the connection's input to the parser until the header is parsed, waiting no longer than
+// the deadline; the error of the parser, or none. Every byte of the header counts against its
+// limit, the lines the parser has already taken as well as those still waiting in the input.
+boost::beast::error_code ParseHeader(TRequestParser& parser, TTCPConnection& connection, TDeadline deadline) {
+    uint64_t consumed = 0;
     for (;;) {
-        if (headerOnly ? parser.is_header_done() : parser.is_done()) return {};
+        if (parser.is_header_done()) return {};
+        if (connection.InputSize() == 0) FillInputBefore(connection, deadline);
+        boost::beast::error_code ec;
+        const size_t used =
+            parser.put(boost::asio::const_buffer(connection.InputData(), size_t(connection.InputSize())), ec);
+        connection.ConsumeInput(int64_t(used));
+        consumed += used;
+        // While the header is incomplete, what waits in the input is header too.
+        const uint64_t pending = ec == http::error::need_more ? uint64_t(connection.InputSize()) : 0;
+        if (consumed + pending > MaxHeaderBytes) {
+            parser.HeaderTooLarge = true;
+            return http::error::header_limit;
+        }
+        if (ec == http::error::need_more) {
+            FillInputBefore(connection, deadline);
+            continue;
+        }
+        if (ec) return ec;
+    }
+}
+
+// The body after the header, as it comes.
+boost::beast::error_code ParseBody(TRequestParser& parser, TTCPConnection& connection) {
+    for (;;) {
+        if (parser.is_done()) return {};
         if (connection.InputSize() == 0) connection.FillInput();
         boost::beast::error_code ec;
         const size_t used =
@@ -222,9 +262,41 @@ boost::beast::error_code Parse(TRequestParser& parser, TTCPConnection& connectio
 // The status that answers a parser error, or 0 for errors that end the connection unanswered.
 int32_t StatusOfParseError(const TRequestParser& parser, const boost::beast::error_code& ec) {
     if (ec == http::error::body_limit) return 413;
-    if (ec == http::error::header_limit) return parser.RequestLineSeen && !parser.TargetTooLong ? 431 : 414;
+    if (ec == http::error::header_limit)
+        return parser.HeaderTooLarge || (parser.RequestLineSeen && !parser.TargetTooLong) ? 431 : 414;
     return parser.RequestLineSeen ? 400 : 0;
 }
+
+} // namespace SocketServerHTTP
+
+using namespace SocketServerHTTP;
+
+// One HTTP request on its way through the steps of the execution.
+struct THTTPExchange {
+    THTTPExchange(TServerConnectionContext& context, const TMimeTable* mimeTable)
+        : Context(context), Connection(*context.Conn), Request(context.Conn.get()),
+          Response(context.Conn.get(), &Request, mimeTable) {}
+
+    TServerConnectionContext& Context;
+    TTCPConnection& Connection;
+    THTTPRequest Request;
+    THTTPResponse Response;
+    SocketServerHTTP::TRequestParser Parser{Request};
+    TDeadline HeaderDeadline;
+    bool HTTPS = false;
+    QString RemoteIP;
+    TSocketServerConnectionHold Hold;
+
+    // Answers with the status and closes: a request the server does not go on with.
+    void Refuse(int32_t status) {
+        Response.SetResponseNo(status);
+        Response.SetCloseConnection(true);
+        Response.WriteHeader();
+        Connection.Disconnect(false);
+    }
+};
+
+namespace {
 
 // The host of a "Host" value without its port.
 QString HostWithoutPort(const QString& host) {
@@ -259,14 +331,31 @@ bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& 
 
 TSocketServer::TSocketServer(TSocketServerConnectionClass AConnectionClass)
     : fConnections(std::make_unique<TSocketServerConnections>(this, AConnectionClass)),
-      fConnectionClass(AConnectionClass) {
-    if (LogSettings().fConsole)
-        for (const TCmdLineSwitch& option : CmdLineSwitches())
-            if (option.Name.compare(QLatin1String("mime-trace"), Qt::CaseInsensitive) == 0) {
-                for (auto it = fMimeTable.Entries().cbegin(); it != fMimeTable.Entries().cend(); ++it)
-                    std::cout << Format("MIME: %s", it.key() + u'=' + it.value()).toStdString() << '\n';
-                break;
-            }
+      fConnectionClass(AConnectionClass), fNetwork(std::make_unique<TNetwork>()) {}
+
+QStringList TSocketServer::MimeTrace() const {
+    QStringList lines;
+    for (auto it = fMimeTable.Entries().cbegin(); it != fMimeTable.Entries().cend(); ++it)
+        lines << Format("MIME: %s", it.key() + u'=' + it.value());
+    return lines;
+}
+
+bool TSocketServer::TLSLoaded() const noexcept {
+    return fNetwork->TLS != nullptr;
+}
+
+int32_t TSocketServer::ConnectionCount() {
+    std::lock_guard guard(fContextsLock);
+    return int32_t(fContexts.size());
+}
+
+void TSocketServer::SetWebResponseHeaders(const QStringList& value) {
+    fWebResponseHeaders = value;
+    fCustomHeaders.Clear();
+    for (const QString& line : fWebResponseHeaders) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon > 0) fCustomHeaders.Add(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+    }
 }
 
 TSocketServer::~TSocketServer() {
@@ -308,12 +397,12 @@ void TSocketServer::SetRootCert(const QString& value) {
 }
 
 void TSocketServer::SetWebResponseHeadersText(const QString& text) {
-    fWebResponseHeaders = text.isEmpty() ? QStringList() : text.split(u';');
+    SetWebResponseHeaders(text.isEmpty() ? QStringList() : text.split(u';'));
 }
 
 std::vector<uint16_t> TSocketServer::BoundPorts() const {
     std::vector<uint16_t> ports;
-    for (const auto& listener : fListeners)
+    for (const auto& listener : fNetwork->Listeners)
         ports.push_back(listener->Port);
     return ports;
 }
@@ -332,7 +421,7 @@ void TSocketServer::SetupTLS() {
         if (!root.isEmpty()) text += u'\n' + Format("    Root: %s %s", root, ExistenceNote(root));
         Log()->Log(text);
     }
-    fTLS.reset();
+    fNetwork->TLS.reset();
     if (cert.isEmpty() && key.isEmpty()) return;
     if (cert.isEmpty() || key.isEmpty() || !QFileInfo::exists(cert) || !QFileInfo::exists(key)) {
         Log()->LogError(QStringLiteral("The TLS certificate or its key cannot be loaded"),
@@ -350,7 +439,7 @@ void TSocketServer::SetupTLS() {
             [password](size_t, boost::asio::ssl::context::password_purpose) { return password; });
         context->use_certificate_chain_file(QFile::encodeName(cert).toStdString());
         context->use_private_key_file(QFile::encodeName(key).toStdString(), boost::asio::ssl::context::pem);
-        fTLS = std::move(context);
+        fNetwork->TLS = std::move(context);
     } catch (const std::exception& e) {
         Log()->LogError(QStringLiteral("The TLS certificate or its key cannot be loaded"),
                         QString::fromUtf8(e.what()) + QStringLiteral("; the HTTPS port is not bound"));
@@ -359,12 +448,13 @@ void TSocketServer::SetupTLS() {
 
 void TSocketServer::Activate() {
     fDeactivating = false;
-    fIO = std::make_unique<boost::asio::io_context>();
+    TNetwork& network = *fNetwork;
+    network.IO = std::make_unique<boost::asio::io_context>();
     std::vector<uint16_t> ports{fPort};
     if (fHttpPort != 0 && fHttpPort != fPort) ports.push_back(fHttpPort);
     if (fHttpsPort != 0 && fHttpsPort != fPort && fHttpsPort != fHttpPort && !fCert.isEmpty()) {
         // A certificate that did not load must not turn the HTTPS port into a plain one.
-        if (fTLS)
+        if (network.TLS)
             ports.push_back(fHttpsPort);
         else
             Log()->LogError(Format("The HTTPS port %d is not bound", int32_t(fHttpsPort)),
@@ -372,8 +462,8 @@ void TSocketServer::Activate() {
     }
     try {
         for (const uint16_t port : ports) {
-            auto listener = std::make_unique<TListener>();
-            listener->Acceptor = std::make_unique<tcp::acceptor>(*fIO);
+            auto listener = std::make_unique<TNetwork::TListener>();
+            listener->Acceptor = std::make_unique<tcp::acceptor>(*network.IO);
             const tcp::endpoint endpoint(boost::asio::ip::address_v4::any(), port);
             listener->Acceptor->open(endpoint.protocol());
             listener->Acceptor->set_option(tcp::acceptor::reuse_address(true));
@@ -382,23 +472,24 @@ void TSocketServer::Activate() {
             listener->Acceptor->listen(boost::asio::socket_base::max_listen_connections);
             listener->Port = listener->Acceptor->local_endpoint().port();
             if (port == fPort) fBoundSocketPort = listener->Port;
-            fListeners.push_back(std::move(listener));
+            network.Listeners.push_back(std::move(listener));
         }
     } catch (const boost::system::system_error& e) {
-        fListeners.clear();
+        network.Listeners.clear();
         throw ESocketError(Format("Could not bind socket: %s", QString::fromStdString(e.code().message())),
                            e.code().value());
     }
-    for (const auto& listener : fListeners)
-        listener->Thread = std::thread([this, l = listener.get()] { AcceptLoop(l); });
+    for (size_t i = 0; i < network.Listeners.size(); ++i)
+        network.Listeners[i]->Thread = std::thread([this, i] { AcceptLoop(i); });
 }
 
-void TSocketServer::AcceptLoop(TListener* listener) {
+void TSocketServer::AcceptLoop(size_t index) {
     SetThreadName(QStringLiteral("Listener"));
+    TNetwork::TListener& listener = *fNetwork->Listeners[index];
     for (;;) {
         boost::system::error_code ec;
-        tcp::socket socket(*fIO);
-        listener->Acceptor->accept(socket, ec);
+        tcp::socket socket(*fNetwork->IO);
+        listener.Acceptor->accept(socket, ec);
         if (fDeactivating) return;
         JoinFinishedThreads();
         if (ec) {
@@ -414,18 +505,51 @@ void TSocketServer::AcceptLoop(TListener* listener) {
             ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
             ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
             ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-            const bool tls = fTLS && !fCert.isEmpty() && listener->Port != fHttpPort;
-            std::unique_ptr<TTCPConnection> connection;
-            if (tls)
-                connection = std::make_unique<TTLSConnection>(std::move(socket), *fTLS);
-            else
-                connection = std::make_unique<TSocketConnection>(std::move(socket));
-            auto context =
-                std::make_shared<TServerConnectionContext>(std::move(connection), listener->Port, tls);
-            std::lock_guard guard(fContextsLock);
-            if (fDeactivating) return;
-            fContexts.push_back(context);
-            context->Thread = std::thread([this, context] { RunConnection(context); });
+            boost::system::error_code ignored;
+            const QString peer =
+                QString::fromStdString(socket.remote_endpoint(ignored).address().to_string());
+            QString refusal;
+            {
+                std::lock_guard guard(fContextsLock);
+                if (fDeactivating) return;
+                const int32_t most = MaxConnections();
+                const int32_t mostPerPeer = MaxConnectionsPerPeer();
+                int32_t& fromPeer = fPeerConnections[peer];
+                if (most > 0 && int32_t(fContexts.size()) >= most)
+                    refusal = Format("[%s] connection refused: %d connections are served, the most allowed",
+                                     peer, most);
+                else if (mostPerPeer > 0 && fromPeer >= mostPerPeer)
+                    refusal = Format("[%s] connection refused: %d connections from this address, the most "
+                                     "allowed",
+                                     peer, mostPerPeer);
+                if (refusal.isEmpty()) {
+                    const bool tls = fNetwork->TLS && !fCert.isEmpty() && listener.Port != fHttpPort;
+                    std::unique_ptr<TTCPConnection> connection;
+                    if (tls)
+                        connection = std::make_unique<TTLSConnection>(std::move(socket), *fNetwork->TLS);
+                    else
+                        connection = std::make_unique<TSocketConnection>(std::move(socket));
+                    auto context =
+                        std::make_shared<TServerConnectionContext>(std::move(connection), listener.Port, tls);
+                    context->PeerKey = peer;
+                    fContexts.push_back(context);
+                    ++fromPeer;
+                    // A thread that cannot start takes its connection out of the counts again.
+                    TScopeGuard undo([&] {
+                        fContexts.pop_back();
+                        if (--fromPeer == 0) fPeerConnections.remove(peer);
+                    });
+                    context->Thread = std::thread([this, context] { RunConnection(context); });
+                    undo.Dismiss();
+                } else if (fromPeer == 0) {
+                    fPeerConnections.remove(peer);
+                }
+            }
+            if (!refusal.isEmpty()) {
+                Log()->Log(refusal);
+                // Closed before a thread or a buffer is spent on it.
+                socket.close(ignored);
+            }
         } catch (const std::exception& e) {
             LogException(e, "SocketServer.Accept");
         }
@@ -444,14 +568,14 @@ void TSocketServer::JoinFinishedThreads() {
 
 void TSocketServer::Deactivate() {
     fDeactivating = true;
-    for (const auto& listener : fListeners) {
+    TNetwork& network = *fNetwork;
+    for (const auto& listener : network.Listeners) {
         boost::system::error_code ignored;
         ::shutdown(listener->Acceptor->native_handle(), SHUT_RDWR);
         listener->Acceptor->cancel(ignored);
     }
-    for (const auto& listener : fListeners)
+    for (const auto& listener : network.Listeners)
         if (listener->Thread.joinable()) listener->Thread.join();
-    fListeners.clear();
     {
         std::lock_guard guard(fContextsLock);
         for (const auto& context : fContexts) {
@@ -468,7 +592,10 @@ void TSocketServer::Deactivate() {
         std::this_thread::sleep_for(std::chrono::milliseconds(StopPollInterval));
     }
     JoinFinishedThreads();
-    fIO.reset();
+    // The acceptors share the I/O context's registrations with the connections: they go once the
+    // last connection has gone.
+    network.Listeners.clear();
+    network.IO.reset();
     fBoundSocketPort = 0;
 }
 
@@ -497,11 +624,11 @@ void TSocketServer::StopSequence() {
             if (record) record->SetNotValid();
     }
     Deactivate();
-    fTLS.reset();
+    fNetwork->TLS.reset();
 }
 
 void TSocketServer::Stop() {
-    if (Status() == dssStopped && fListeners.empty()) return;
+    if (Status() == dssStopped && fNetwork->Listeners.empty()) return;
     fStatus = dssStopping;
     StopSequence();
     fStatus = dssStopped;
@@ -534,6 +661,10 @@ TSocketServerConnectionHold TSocketServer::HoldRecord(TSocketServerConnection* A
 }
 
 void TSocketServer::LinkRecord(TServerConnectionContext& context, TSocketServerConnection* record) {
+    // A keep-alive connection serves the same record request after request; relinking would take
+    // the list's exclusive lock for nothing. The link is cleared on this side whenever the record
+    // goes to another connection, so it is still whole when it reads as this record.
+    if (record && context.Record() == record) return;
     TListLock lock(*fConnections, false);
     TSocketServerConnection* previous = context.Record();
     if (previous && previous != record) previous->SetScktContext(nullptr);
@@ -621,8 +752,25 @@ void TSocketServer::RunConnection(const std::shared_ptr<TServerConnectionContext
         LogException(e, "SocketServer.Disconnect");
     }
     std::lock_guard guard(fContextsLock);
-    fFinishedThreads.push_back(std::move(context->Thread));
+    // A connection served on its caller's thread has no thread of its own to join.
+    if (context->Thread.joinable()) fFinishedThreads.push_back(std::move(context->Thread));
     fContexts.remove(context);
+    const auto peer = fPeerConnections.find(context->PeerKey);
+    if (peer != fPeerConnections.end() && --*peer <= 0) fPeerConnections.erase(peer);
+    // The connection goes while the list is locked: a thread that aborts the listed connections
+    // (stopping, the sweep) never meets one halfway through its end.
+    context->Conn.reset();
+}
+
+void TSocketServer::ServeConnection(std::unique_ptr<TTCPConnection> connection, uint16_t localPort) {
+    auto context = std::make_shared<TServerConnectionContext>(std::move(connection), localPort, false);
+    context->PeerKey = context->Conn->PeerAddress();
+    {
+        std::lock_guard guard(fContextsLock);
+        fContexts.push_back(context);
+        ++fPeerConnections[context->PeerKey];
+    }
+    RunConnection(context);
 }
 
 void TSocketServer::OnConnect(TServerConnectionContext& context) {
@@ -631,7 +779,10 @@ void TSocketServer::OnConnect(TServerConnectionContext& context) {
     connection.SetWake(&context.Wake, [this, &context] { FlushServerMessages(context); });
     connection.SetReadTimeout(OpeningTimeout);
     if (auto* tls = dynamic_cast<TTLSConnection*>(&connection))
-        tls->Handshake(boost::asio::ssl::stream_base::server, OpeningTimeout);
+        tls->Handshake(
+            boost::asio::ssl::stream_base::server,
+            std::max<int32_t>(
+                MillisecondsLeft(context.Accepted + std::chrono::milliseconds(fOpeningDeadline)), 1));
 }
 
 void TSocketServer::OnExecute(TServerConnectionContext& context) {
@@ -668,8 +819,9 @@ void TSocketServer::OnDisconnect(TServerConnectionContext& context) {
 void TSocketServer::Opening(TServerConnectionContext& context) {
     TTCPConnection& connection = *context.Conn;
     connection.SetReadTimeout(OpeningTimeout);
+    const TDeadline deadline = context.Accepted + std::chrono::milliseconds(fOpeningDeadline);
     while (connection.InputSize() < SocketProtocolMagicSize)
-        connection.FillInput();
+        FillInputBefore(connection, deadline);
     const QByteArray first(connection.InputData(), SocketProtocolMagicSize);
     const QString& peer = context.Peer;
     if (first == QByteArray(SocketProtocolMagic, SocketProtocolMagicSize)) {
@@ -678,7 +830,7 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         Log()->LogInfo(Format("[%s] HANDSHAKE SOCKET", peer));
         connection.SetFrameLimits(TFrameLimits::BeforeLogin());
         TConnectionInfo info;
-        ReadConnectionInfo(connection, info);
+        ReadConnectionInfo(connection, info, MaxConnectionInfoSize, deadline);
         TSocketServerConnectionHold hold;
         if (info.serverConnectionID != 0) {
             fConnections->GetByServerConnectionID(info.serverConnectionID, &hold);
@@ -899,105 +1051,101 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
     if (!connection.Connected()) return;
     CleanupInvalidHTMLConnections(context);
 
-    THTTPRequest request(&connection);
-    THTTPResponse response(&connection, &request, &fMimeTable);
-    TRequestParser parser(request);
+    THTTPExchange exchange(context, &fMimeTable);
+    // The first request's clock runs from the connection's start, a later one's from its first byte.
+    exchange.HeaderDeadline = (firstRequest ? context.Accepted : std::chrono::steady_clock::now()) +
+                              std::chrono::milliseconds(fHTTPHeaderDeadline);
+    if (!ReadHTTPHeader(exchange) || !CheckBeforeBody(exchange) || !ReadHTTPBody(exchange)) return;
+    try {
+        AuthorizeHTTP(exchange);
+        RouteHTTP(exchange);
+    } catch (const ESocketError&) {
+        throw;
+    } catch (const EHTTPAuthorizationError& e) {
+        exchange.Response.SetResponseNo(401);
+        exchange.Response.ContentType = QStringLiteral("application/json; charset=utf-8");
+        exchange.Response.ContentText = QuotedText(e.Message());
+    } catch (const std::exception& e) {
+        exchange.Response.SetResponseNo(500);
+        exchange.Response.ContentType = QStringLiteral("application/json; charset=utf-8");
+        exchange.Response.ContentText = QuotedText(RequestErrorText(e));
+    }
+    AnswerHTTP(exchange);
+}
+
+bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
+    TTCPConnection& connection = exchange.Connection;
+    THTTPRequest& request = exchange.Request;
+    TRequestParser& parser = exchange.Parser;
     parser.eager(false);
-    parser.header_limit(MaxHeaderBytes);
+    // The parser's own count misses the lines it has taken already; the reading counts them all.
+    parser.header_limit(std::numeric_limits<std::uint32_t>::max());
     parser.body_limit(boost::optional<std::uint64_t>(uint64_t(std::max<int64_t>(fMaxRequestBodySize, 0))));
-    const auto refuse = [&](int32_t status) {
-        response.SetResponseNo(status);
-        response.SetCloseConnection(true);
-        response.WriteHeader();
-        connection.Disconnect(false);
-    };
-    if (const boost::beast::error_code ec = Parse(parser, connection, true)) {
-        if (parser.TooManyLines) {
-            connection.Disconnect(false);
-            throw ETransferError(QStringLiteral("Maximum number of line allowed exceeded"));
-        }
-        const int32_t status = StatusOfParseError(parser, ec);
-        if (status == 0) {
-            connection.Disconnect(false);
-            throw ETransferError(QStringLiteral("Error in parsing command."));
-        }
-        refuse(status);
-        return;
-    }
-    const bool https = context.TLS && context.LocalPort == fHttpsPort;
-    request.RawHTTPCommand = parser.Method + u' ' + parser.Target + QStringLiteral(" HTTP/") +
-                             QString::number(parser.Version / 10) + u'.' +
-                             QString::number(parser.Version % 10);
-    if (LogSettings().fConsole)
-        Log()->LogInfo((https ? QStringLiteral("HTTPS ") : QStringLiteral("HTTP ")) + request.RawHTTPCommand);
-    request.Version = QStringLiteral("HTTP/") + QString::number(parser.Version / 10) + u'.' +
-                      QString::number(parser.Version % 10);
-    request.VersionMajor = parser.Version / 10;
-    request.VersionMinor = parser.Version % 10;
-    response.ServerName = QStringLiteral("Quorvane");
-    for (const QString& line : fWebResponseHeaders) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon > 0) response.CustomHeaders.Add(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
-    }
-    request.ProcessHeaders();
-    const QString remoteIP = RemoteAddress(request, context.Peer);
-    request.RemoteIP = remoteIP;
-    if (!context.Record()) SetThreadName(u'W' + remoteIP);
-
-    if (!request.Connection.isEmpty()) {
-        const bool http11 =
-            request.VersionMajor > 1 || (request.VersionMajor == 1 && request.VersionMinor >= 1);
-        if (http11 ? request.Connection.compare(QLatin1String("close"), Qt::CaseInsensitive) == 0
-                   : request.Connection.compare(QLatin1String("keep-alive"), Qt::CaseInsensitive) != 0)
-            response.SetCloseConnection(true);
-    }
-
-    QString method = parser.Method.toUpper();
-    if (method == QLatin1String("POST")) {
-        for (const char16_t* header : {u"X-HTTP-Method-Override", u"X-HTTP-Method", u"X-METHOD-OVERRIDE"}) {
-            const QString overridden = request.RawHeaders.Values(QStringView(header)).trimmed();
-            if (!overridden.isEmpty()) {
-                method = overridden.toUpper();
-                break;
+    try {
+        if (const boost::beast::error_code ec = ParseHeader(parser, connection, exchange.HeaderDeadline)) {
+            if (parser.TooManyLines) {
+                connection.Disconnect(false);
+                throw ETransferError(QStringLiteral("Maximum number of line allowed exceeded"));
             }
+            const int32_t status = StatusOfParseError(parser, ec);
+            if (status == 0) {
+                connection.Disconnect(false);
+                throw ETransferError(QStringLiteral("Error in parsing command."));
+            }
+            exchange.Refuse(status);
+            return false;
         }
+    } catch (const EReadTimeout&) {
+        // A header that trickles in is not waited for beyond its deadline.
+        if (std::chrono::steady_clock::now() < exchange.HeaderDeadline) throw;
+        Log()->LogInfo(Format("[%s] the request header was not complete within %d ms", exchange.Context.Peer,
+                              fHTTPHeaderDeadline));
+        connection.Disconnect(false);
+        return false;
     }
-    request.Command = method;
-    static const char* const commands[] = {"UNKNOWN", "HEAD",  "GET",     "POST", "DELETE",
-                                           "PUT",     "TRACE", "OPTIONS", "PATCH"};
-    request.CommandType = hcUnknown;
-    for (size_t i = 0; i < std::size(commands); ++i)
-        if (method.compare(QLatin1String(commands[i]), Qt::CaseInsensitive) == 0)
-            request.CommandType = THTTPCommandType(i);
+    exchange.HTTPS = exchange.Context.TLS && exchange.Context.LocalPort == fHttpsPort;
+    request.SetVersion(parser.Version);
+    request.RawHTTPCommand = parser.Method + u' ' + parser.Target + u' ' + request.Version;
+    if (LogSettings().fConsole)
+        Log()->LogInfo((exchange.HTTPS ? QStringLiteral("HTTPS ") : QStringLiteral("HTTP ")) +
+                       request.RawHTTPCommand);
+    THTTPResponse& response = exchange.Response;
+    response.ServerName = QStringLiteral("Quorvane");
+    response.CustomHeaders = fCustomHeaders;
+    request.ProcessHeaders();
+    exchange.RemoteIP = RemoteAddress(request, exchange.Context.Peer);
+    request.RemoteIP = exchange.RemoteIP;
+    if (!exchange.Context.Record()) SetThreadName(u'W' + exchange.RemoteIP);
 
-    const QString& target = parser.Target;
-    const qsizetype question = target.indexOf(u'?');
-    request.QueryParams = question < 0 ? QString() : target.mid(question + 1);
-    request.URI = question < 0 ? target : target.left(question);
-    if (target == QLatin1String("*")) {
-        request.SetDocument(QStringLiteral("*"));
-    } else {
-        QString path = request.URI;
-        if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-            path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
-            const QUrl url(path);
-            if (request.Host.isEmpty()) request.Host = url.authority();
-            path = url.path(QUrl::FullyEncoded);
-        }
-        request.SetDocument(QUrl::fromPercentEncoding(path.toUtf8()));
+    if (!request.KeepAlive())
+        response.SetCloseConnection(true);
+    else if (request.VersionMajor == 1 && request.VersionMinor == 0)
+        // An HTTP/1.0 client closes unless the answer says otherwise.
+        response.SetCloseConnection(false);
+    request.SetMethod(parser.Method);
+    request.DecodeTarget(parser.Target);
+    return true;
+}
+
+bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
+    TTCPConnection& connection = exchange.Connection;
+    THTTPRequest& request = exchange.Request;
+    // A "Host" that is more than a host and port would carry its extra into the answers built from
+    // it (the redirect's location).
+    if (!request.Host.isEmpty() && !THTTPRequest::IsPlainHost(request.Host)) {
+        exchange.Refuse(400);
+        return false;
     }
-
-    // The header is complete: the checks before a body is read.
     if (request.VersionMajor > 1 || (request.VersionMajor == 1 && request.VersionMinor >= 1)) {
         if (!request.RawHeaders.Has(u"Host")) {
-            refuse(400);
-            return;
+            exchange.Refuse(400);
+            return false;
         }
         const QString expect = request.RawHeaders.Values(u"Expect").trimmed();
         if (connection.InputSize() == 0 && !expect.isEmpty()) {
             if (expect.compare(QLatin1String("100-continue"), Qt::CaseInsensitive) != 0) {
-                refuse(417);
-                return;
+                exchange.Refuse(417);
+                return false;
             }
             const QByteArray interim = request.Version.toLatin1() + " 100 Continue\r\n\r\n";
             connection.Write(interim.constData(), interim.size());
@@ -1009,139 +1157,139 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
             (request.CommandType == hcPOST || request.CommandType == hcPUT)) {
             if (connection.InputSize() == 0) {
                 const int32_t timeout = connection.ReadTimeout();
+                TScopeGuard restore([&] { connection.SetReadTimeout(timeout); });
                 connection.SetReadTimeout(1);
                 try {
                     connection.FillInput();
                 } catch (const EReadTimeout&) {
                 }
-                connection.SetReadTimeout(timeout);
             }
             if (connection.InputSize() > 0) {
-                refuse(411);
-                return;
+                exchange.Refuse(411);
+                return false;
             }
         }
-    } else if (!encoding.contains(QLatin1String("chunked")) || !parser.chunked()) {
-        refuse(400);
-        return;
+    } else if (!encoding.contains(QLatin1String("chunked")) || !exchange.Parser.chunked()) {
+        exchange.Refuse(400);
+        return false;
     }
-    if (const boost::beast::error_code ec = Parse(parser, connection, false)) {
-        refuse(ec == http::error::body_limit ? 413 : 400);
-        return;
+    return true;
+}
+
+bool TSocketServer::ReadHTTPBody(THTTPExchange& exchange) {
+    if (const boost::beast::error_code ec = ParseBody(exchange.Parser, exchange.Connection)) {
+        exchange.Refuse(ec == http::error::body_limit ? 413 : 400);
+        return false;
     }
+    THTTPRequest& request = exchange.Request;
     if (request.PostStream) request.PostStream->SetPosition(0);
+    request.DecodeForm();
+    request.ReadCookies();
+    return true;
+}
 
-    const QString mediaType = request.ContentType.section(u';', 0, 0).trimmed();
-    const bool form =
-        mediaType.compare(QLatin1String("application/x-www-form-urlencoded"), Qt::CaseInsensitive) == 0;
-    if (form && request.PostStream) {
-        request.FormParams = QString::fromLatin1(static_cast<const char*>(request.PostStream->Memory()),
-                                                 qsizetype(request.PostStream->Size()));
-        request.PostStream.reset();
-    }
-    if (!request.FormParams.isEmpty())
-        request.UnparsedParams = request.QueryParams.isEmpty()
-                                     ? request.FormParams
-                                     : request.FormParams + u'&' + request.QueryParams;
-    else
-        request.UnparsedParams = request.QueryParams;
-    request.DecodeAndSetParams(form ? request.UnparsedParams : request.QueryParams);
-    for (const QString& header : request.RawHeaders.AllValues(u"Cookie"))
-        for (const QString& piece : header.split(u';', Qt::SkipEmptyParts)) {
-            const qsizetype equals = piece.indexOf(u'=');
-            THTTPCookie cookie;
-            cookie.Name = (equals < 0 ? piece : piece.left(equals)).trimmed();
-            cookie.Value = equals < 0 ? QString() : piece.mid(equals + 1).trimmed();
-            if (!cookie.Name.isEmpty()) request.Cookies << cookie;
-        }
-
-    TSocketServerConnectionHold hold;
-    try {
+void TSocketServer::AuthorizeHTTP(THTTPExchange& exchange) {
+    THTTPRequest& request = exchange.Request;
+    if (!request.RawHeaders.Has(u"Authorization")) {
+        request.AuthUsername = QStringLiteral("anonymous");
+    } else {
         const QString authorization = request.RawHeaders.Values(u"Authorization").trimmed();
-        if (request.RawHeaders.Has(u"Authorization")) {
-            const QString scheme = authorization.section(u' ', 0, 0);
-            const QString rest = authorization.section(u' ', 1).trimmed();
-            QString user;
-            QString password;
-            if (scheme.compare(QLatin1String("Basic"), Qt::CaseInsensitive) == 0) {
-                ParseBasicAuthentication(rest, user, password);
-            } else if (scheme.compare(QLatin1String("Bearer"), Qt::CaseInsensitive) == 0) {
-                if (!ParseBearerAuthentication(rest, fAuthTokenTimeout, user, password))
-                    throw EHTTPAuthorizationError(QString::fromLatin1(SAuthenticationTokenExpired));
-            } else {
-                throw EHTTPAuthorizationError(QString::fromLatin1(SUnsupportedAuthorizationScheme));
-            }
-            request.AuthExists = true;
-            request.AuthUsername = user;
-            request.AuthPassword = password;
+        const QString scheme = authorization.section(u' ', 0, 0);
+        const QString rest = authorization.section(u' ', 1).trimmed();
+        QString user;
+        QString password;
+        if (scheme.compare(QLatin1String("Basic"), Qt::CaseInsensitive) == 0) {
+            ParseBasicAuthentication(rest, user, password);
+        } else if (scheme.compare(QLatin1String("Bearer"), Qt::CaseInsensitive) == 0) {
+            if (!ParseBearerAuthentication(rest, fAuthTokenTimeout, user, password))
+                throw EHTTPAuthorizationError(QString::fromLatin1(SAuthenticationTokenExpired));
         } else {
-            request.AuthUsername = QStringLiteral("anonymous");
+            throw EHTTPAuthorizationError(QString::fromLatin1(SUnsupportedAuthorizationScheme));
         }
-        request.ReadData();
-
-        if (fHttpsPort != 0 && !fCert.isEmpty() && context.LocalPort == fHttpPort && !context.TLS &&
-            request.rid() != AcmeChallengeRequestID) {
-            QString location = QStringLiteral("https://") + HostWithoutPort(request.Host) + u':' +
-                               QString::number(fHttpsPort) +
-                               QString::fromLatin1(QUrl::toPercentEncoding(request.Document(), "/"));
-            if (!request.QueryParams.isEmpty()) location += u'?' + request.QueryParams;
-            response.Redirect(location);
-        } else if (request.rid() == -1) {
-            response.SetResponseNo(404);
-            response.ContentType = QStringLiteral("application/json; charset=utf-8");
-            response.ContentText = QuotedText(request.Document() + QStringLiteral(" is unknown request"));
-        } else {
-            hold = GetConnectionFromCookie(context, request, remoteIP);
-            if (!hold) throw EHTTPAuthorizationError(QString::fromLatin1(SUnsupportedAuthorizationScheme));
-            TSocketServerConnection* record = hold.get();
-            TRecordLock lock(record);
-            record->SetClientConnectionID(request.CID());
-            record->IncBytesReceived(request.GetSize());
-            switch (request.CommandType) {
-            case hcGET:
-            case hcPOST:
-            case hcPUT:
-                record->ProcessRequest(&request, &response);
-                if (response.ResponseNo() == 200) {
-                    response.TID = request.TID();
-                    response.CID = record->GetClientConnectionID();
-                    response.SID = record->GetServerConnectionID();
-                    response.SetServerTime();
-                    THTTPCookie cookie;
-                    cookie.Name = QString::fromLatin1(SSessionCookieName);
-                    cookie.Value = QString::number(record->GetServerConnectionID());
-                    cookie.Path = QStringLiteral("/");
-                    cookie.SameSite = QStringLiteral("Lax");
-                    cookie.HttpOnly = true;
-                    cookie.Secure = https;
-                    response.Cookies() << cookie;
-                    response.WriteData();
-                }
-                break;
-            case hcOPTION:
-                response.SetResponseNo(200);
-                response.ContentText.clear();
-                response.ContentType = QStringLiteral("text/plain; charset=utf-8");
-                response.ContentLength = 0;
-                break;
-            default:
-                break;
-            }
-        }
-    } catch (const ESocketError&) {
-        throw;
-    } catch (const EHTTPAuthorizationError& e) {
-        response.SetResponseNo(401);
-        response.ContentType = QStringLiteral("application/json; charset=utf-8");
-        response.ContentText = QuotedText(e.Message());
-    } catch (const std::exception& e) {
-        response.SetResponseNo(500);
-        response.ContentType = QStringLiteral("application/json; charset=utf-8");
-        response.ContentText = QuotedText(RequestErrorText(e));
+        request.AuthExists = true;
+        request.AuthUsername = user;
+        request.AuthPassword = password;
     }
-    if (!response.HeaderHasBeenWritten()) response.WriteHeader();
-    if (!response.ContentText.isEmpty() || response.ContentStream()) response.WriteContent();
-    if (hold) hold->IncBytesSent(response.GetSize());
-    request.PostStream.reset();
-    if (response.CloseConnection()) connection.Disconnect(false);
+    request.ReadData();
+}
+
+void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
+    THTTPRequest& request = exchange.Request;
+    THTTPResponse& response = exchange.Response;
+    const auto answerOptions = [&] {
+        response.SetResponseNo(200);
+        response.ContentText.clear();
+        response.ContentType = QStringLiteral("text/plain; charset=utf-8");
+        response.ContentLength = 0;
+    };
+    if (request.ServerWide() && request.CommandType == hcOPTION) {
+        // "OPTIONS *" asks about the server as a whole: no path, no record, no login. Without a
+        // record the connection does not stay.
+        answerOptions();
+        response.SetCloseConnection(true);
+        return;
+    }
+    const TServerConnectionContext& context = exchange.Context;
+    if (fHttpsPort != 0 && !fCert.isEmpty() && context.LocalPort == fHttpPort && !context.TLS &&
+        request.rid() != AcmeChallengeRequestID) {
+        // Without a host there is nothing to send the client to.
+        if (request.Host.isEmpty()) {
+            response.SetResponseNo(400);
+            response.SetCloseConnection(true);
+            return;
+        }
+        QString location = QStringLiteral("https://") + HostWithoutPort(request.Host) + u':' +
+                           QString::number(fHttpsPort) +
+                           QString::fromLatin1(QUrl::toPercentEncoding(request.Document(), "/"));
+        if (!request.QueryParams.isEmpty()) location += u'?' + request.QueryParams;
+        response.Redirect(location);
+        return;
+    }
+    if (request.rid() == -1) {
+        response.SetResponseNo(404);
+        response.ContentType = QStringLiteral("application/json; charset=utf-8");
+        response.ContentText = QuotedText(request.Document() + QStringLiteral(" is unknown request"));
+        return;
+    }
+    exchange.Hold = GetConnectionFromCookie(exchange.Context, request, exchange.RemoteIP);
+    if (!exchange.Hold) throw EHTTPAuthorizationError(QString::fromLatin1(SUnsupportedAuthorizationScheme));
+    TSocketServerConnection* record = exchange.Hold.get();
+    TRecordLock lock(record);
+    record->SetClientConnectionID(request.CID());
+    record->IncBytesReceived(request.GetSize());
+    switch (request.CommandType) {
+    case hcGET:
+    case hcPOST:
+    case hcPUT:
+        record->ProcessRequest(&request, &response);
+        if (response.ResponseNo() == 200) {
+            response.TID = request.TID();
+            response.CID = record->GetClientConnectionID();
+            response.SID = record->GetServerConnectionID();
+            response.SetServerTime();
+            THTTPCookie cookie;
+            cookie.Name = QString::fromLatin1(SSessionCookieName);
+            cookie.Value = QString::number(record->GetServerConnectionID());
+            cookie.Path = QStringLiteral("/");
+            cookie.SameSite = QStringLiteral("Lax");
+            cookie.HttpOnly = true;
+            cookie.Secure = exchange.HTTPS;
+            response.Cookies() << cookie;
+            response.WriteData();
+        }
+        break;
+    case hcOPTION:
+        answerOptions();
+        break;
+    default:
+        break;
+    }
+}
+
+void TSocketServer::AnswerHTTP(THTTPExchange& exchange) {
+    THTTPResponse& response = exchange.Response;
+    response.WriteContent();
+    if (exchange.Hold) exchange.Hold->IncBytesSent(response.GetSize());
+    exchange.Request.PostStream.reset();
+    if (response.CloseConnection()) exchange.Connection.Disconnect(false);
 }

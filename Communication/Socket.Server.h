@@ -8,6 +8,7 @@
 #include "Socket.Request.h"
 #include "Socket.ServerConnection.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,13 +21,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-namespace boost::asio {
-class io_context;
-namespace ssl {
-class context;
-}
-} // namespace boost::asio
 
 enum TDocServerStatus : uint8_t { dssStopped, dssRunning, dssPaused, dssStopping };
 
@@ -48,7 +42,12 @@ void ParseBasicAuthentication(const QString& credentials, QString& user, QString
 bool ParseBearerAuthentication(const QString& token, int32_t validity, QString& user, QString& password);
 
 class TServerConnectionContext;
+class TTCPConnection;
+struct THTTPExchange;
 
+// Lock order, for every lock of the socket layer: a connection record's exclusive lock, then the
+// record list's lock, then the server's list of live connections (its contexts), then one
+// connection's push queue. A thread that holds a later lock never waits for an earlier one.
 class TSocketServer {
 public:
     explicit TSocketServer(TSocketServerConnectionClass AConnectionClass);
@@ -77,7 +76,7 @@ public:
     void SetHttpsPort(uint16_t value) noexcept { fHttpsPort = value; }
     // Lines "Name: value" added to every HTTP response.
     const QStringList& WebResponseHeaders() const noexcept { return fWebResponseHeaders; }
-    void SetWebResponseHeaders(const QStringList& value) { fWebResponseHeaders = value; }
+    void SetWebResponseHeaders(const QStringList& value);
     // The lines joined by ";", as the configuration holds them.
     void SetWebResponseHeadersText(const QString& text);
     TDocServerStatus Status() const noexcept { return fStatus.load(std::memory_order_acquire); }
@@ -112,8 +111,37 @@ public:
     int64_t MaxRequestBodySize() const noexcept { return fMaxRequestBodySize; }
     void SetMaxRequestBodySize(int64_t value) noexcept { fMaxRequestBodySize = value; }
 
+    // Milliseconds from accepting a connection until its opening (TLS handshake, the first bytes and
+    // the connection info) must be complete, however slowly the bytes come; the read time-out
+    // alone would restart with every byte.
+    int32_t OpeningDeadline() const noexcept { return fOpeningDeadline; }
+    void SetOpeningDeadline(int32_t milliseconds) noexcept { fOpeningDeadline = std::max(milliseconds, 1); }
+    // Milliseconds within which an HTTP request's line and header must be complete, from the
+    // connection's start for its first request and from the first byte for a later one.
+    int32_t HTTPHeaderDeadline() const noexcept { return fHTTPHeaderDeadline; }
+    void SetHTTPHeaderDeadline(int32_t milliseconds) noexcept {
+        fHTTPHeaderDeadline = std::max(milliseconds, 1);
+    }
+    // The most connections served at once, in all and from one peer address; a connection beyond
+    // either is closed as it is accepted, with a line in the log. 0 sets no limit.
+    int32_t MaxConnections() const noexcept { return fMaxConnections.load(std::memory_order_relaxed); }
+    void SetMaxConnections(int32_t value) noexcept {
+        fMaxConnections.store(std::max(value, 0), std::memory_order_relaxed);
+    }
+    int32_t MaxConnectionsPerPeer() const noexcept {
+        return fMaxConnectionsPerPeer.load(std::memory_order_relaxed);
+    }
+    void SetMaxConnectionsPerPeer(int32_t value) noexcept {
+        fMaxConnectionsPerPeer.store(std::max(value, 0), std::memory_order_relaxed);
+    }
+    // The connections served now.
+    int32_t ConnectionCount();
+
+    // One line "MIME: <extension>=<type>" per entry of the MIME table, for a program that traces it.
+    QStringList MimeTrace() const;
+
     // Whether TLS is loaded (a certificate and its key were read).
-    bool TLSLoaded() const noexcept { return fTLS != nullptr; }
+    bool TLSLoaded() const noexcept;
     // The port the socket protocol listens on: Port, or the port the system chose for Port 0.
     uint16_t BoundSocketPort() const noexcept { return fBoundSocketPort; }
     // Every port listened on.
@@ -129,6 +157,10 @@ public:
 
     // The record of the connection, held; empty when none is linked.
     TSocketServerConnectionHold HoldRecord(TSocketServerConnection* ARecord);
+
+    // Serves a connection that was made elsewhere (an in-memory connection, one end of a socket
+    // pair) on the calling thread until it ends, as one accepted on localPort without TLS.
+    void ServeConnection(std::unique_ptr<TTCPConnection> connection, uint16_t localPort);
 
 protected:
     // One connection's life on its thread.
@@ -148,13 +180,21 @@ protected:
     void FlushServerMessages(TServerConnectionContext& context);
 
 private:
-    struct TListener;
+    struct TNetwork;
+
+    // The steps of one HTTP request; each false (or a raised error) ends the request.
+    bool ReadHTTPHeader(THTTPExchange& exchange);
+    bool CheckBeforeBody(THTTPExchange& exchange);
+    bool ReadHTTPBody(THTTPExchange& exchange);
+    void AuthorizeHTTP(THTTPExchange& exchange);
+    void RouteHTTP(THTTPExchange& exchange);
+    void AnswerHTTP(THTTPExchange& exchange);
 
     void SetupTLS();
     void Activate();
     void Deactivate();
     void StopSequence();
-    void AcceptLoop(TListener* listener);
+    void AcceptLoop(size_t listener);
     void JoinFinishedThreads();
     void RaiseWhileRunning(const char* message) const;
     // Waits up to the time unless the server deactivates first.
@@ -180,14 +220,21 @@ private:
     QStringList fTrustedProxies{QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
     int64_t fMaxRequestBodySize = 268435456;
 
-    std::unique_ptr<boost::asio::ssl::context> fTLS;
-    std::unique_ptr<boost::asio::io_context> fIO;
-    std::vector<std::unique_ptr<TListener>> fListeners;
+    int32_t fOpeningDeadline = 10000;
+    int32_t fHTTPHeaderDeadline = 20000;
+    std::atomic<int32_t> fMaxConnections{1024};
+    std::atomic<int32_t> fMaxConnectionsPerPeer{256};
+    // The response headers of WebResponseHeaders, split once.
+    THTTPHeaders fCustomHeaders;
+
+    // The listeners, the I/O context and TLS: the network library stays out of this header.
+    std::unique_ptr<TNetwork> fNetwork;
     uint16_t fBoundSocketPort = 0;
 
-    // The live connections; the lock is taken after the record list's lock, never before it.
+    // The live connections and how many come from each peer address (third in the lock order).
     std::mutex fContextsLock;
     std::list<std::shared_ptr<TServerConnectionContext>> fContexts;
+    QHash<QString, int32_t> fPeerConnections;
     std::vector<std::thread> fFinishedThreads;
     std::atomic<bool> fDeactivating{false};
     std::condition_variable fStopSignal;

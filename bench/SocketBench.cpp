@@ -36,7 +36,7 @@ struct TBenchServer {
         setenv("XDG_DATA_HOME", (Home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
         TRequestMappings::InitMappings(TDispatchStandIn::Mappings());
         TDispatchStandIn::AddUser(QStringLiteral("bench"), QStringLiteral("bench"));
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TYRSocketServerConnection>);
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
         Server->SetPort(0);
         Server->Start();
     }

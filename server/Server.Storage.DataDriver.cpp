@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <cstdlib>

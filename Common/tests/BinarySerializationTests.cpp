@@ -206,6 +206,7 @@ TEST(SerializationBinary, VariantUnits) {
          varArray | varOleStr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         const QByteArray unit = VariantUnit(c.value);
         EXPECT_EQ(unit, head + c.payload) << c.what;
         const TVariant back = ReadVariantUnit(unit);
@@ -405,6 +406,29 @@ TEST(SerializationBinary, DamagedStreamsGiveClearErrors) {
                  EBINStreamError);
     // An end outside of any block.
     EXPECT_THROW(Load(&rich, Signature("TRich") + QByteArray("\x01", 1)), EBINStreamError);
+}
+
+TEST(SerializationBinary, BlockCountBeyondTheStreamRaises) {
+    TRich rich;
+    rich.Lines = QStringList{QStringLiteral("a")};
+    const QByteArray good = Save(&rich);
+    const struct {
+        const char* what;
+        QByteArray from;
+        QByteArray to;
+    } cases[] = {
+        {"string list", Str("Lines") + I32(1), Str("Lines") + I32(100000)},
+        {"object", Str("Child") + I32(1), Str("Child") + I32(100000)},
+        {"negative", Str("Child") + I32(1), Str("Child") + I32(-1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bad = good;
+        ASSERT_TRUE(bad.contains(c.from));
+        bad.replace(c.from, c.to);
+        TRich back;
+        EXPECT_THROW(Load(&back, bad), EBINStreamError);
+    }
 }
 
 TEST(SerializationBinary, FuzzedStreamsEndInBoundedTime) {

@@ -95,6 +95,7 @@ TEST(Data, MixedRecordsRoundTripInEachForm) {
          {"0:", "102:", "b:False", "0:", "0:", "0:", "0:", "0:"}},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.format));
         const TRef<TData> back = Load(Save(data.get(), c.format), c.format);
         EXPECT_EQ(back->Fields(), data->Fields()) << int(c.format);
         EXPECT_EQ(back->Source(), QString::fromUtf8(c.source)) << int(c.format);
@@ -220,6 +221,7 @@ TEST(Data, DamagedStreamsRaiseAndKeepTheHolder) {
         {dsfXML, xml.left(xml.size() - 20)},         {dsfXML, "<object><meta>"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.format));
         const TRef<TData> holder = MakeData({"Kept"});
         holder->SetSource(QStringLiteral("before"));
         holder->SetValue(1, 0, TVariant(int32_t(42)));
@@ -230,6 +232,33 @@ TEST(Data, DamagedStreamsRaiseAndKeepTheHolder) {
         EXPECT_EQ(holder->Source(), QStringLiteral("before"));
         ASSERT_EQ(holder->RecordsCount(), 2);
         EXPECT_EQ(holder->GetValue(1, 0).AsInteger(), 42);
+    }
+}
+
+TEST(Data, DateThatDoesNotConvertRaisesAndNoDateKeepsItsType) {
+    const TRef<TData> data = MakeData({"When"});
+    data->SetValue(0, 0, TVariant::FromDate(EncodeDateTime(2024, 1, 31, 12, 30, 5, 250)));
+    data->SetValue(1, 0, TVariant::FromDate(NoDate));
+    const QByteArray xml = Save(data.get(), dsfXML);
+    const TRef<TData> back = Load(xml, dsfXML);
+    ASSERT_EQ(back->RecordsCount(), 2);
+    EXPECT_EQ(Show(back->GetValue(1, 0)), Show(TVariant::FromDate(NoDate)));
+
+    QByteArray bad = xml;
+    bad.replace("2024-01-31T12:30:05.250Z", "yesterday");
+    ASSERT_NE(bad, xml);
+    const QByteArray json = R"({"records":[{"When":{"type":"date","value":"yesterday"}}]})";
+    const struct {
+        TDataSerializationFormat format;
+        QByteArray bytes;
+    } cases[] = {{dsfXML, bad}, {dsfJson, json}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        const TRef<TData> holder = MakeData({"When"});
+        holder->SetValue(0, 0, TVariant(int32_t(42)));
+        TMemoryStream stream(c.bytes);
+        EXPECT_THROW(holder->LoadFromStream(stream, c.format), EConvertError);
+        EXPECT_EQ(holder->GetValue(0, 0).AsInteger(), 42);
     }
 }
 
@@ -250,6 +279,7 @@ TEST(Data, UnsupportedFormatsAndFieldsRaiseTheirTexts) {
          "TData.Save(dsfXML): the field name 'my field' can not be an XML element name."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         try {
             c.call();
             ADD_FAILURE() << c.message;
@@ -269,6 +299,7 @@ TEST(Data, RepeatedFieldNamesKeepTheirOwnValues) {
     data->SetValue(0, 2, TVariant(int32_t(2)));
     data->SetValue(1, 2, TVariant(int32_t(3)));
     for (const TDataSerializationFormat format : {dsfJson, dsfXML, dsfBinary}) {
+        SCOPED_TRACE(int(format));
         const TRef<TData> back = Load(Save(data.get(), format), format);
         EXPECT_EQ(back->GetValue(0, 0).AsInteger(), 1) << int(format);
         EXPECT_EQ(back->GetValue(0, 2).AsInteger(), 2) << int(format);
@@ -372,7 +403,7 @@ TEST(Data, EnsureValueTypeConvertsOutsideValues) {
         {TVariant(1706704200000.0), dtDateTime, false, Show(TVariant::FromDate(epochPlus))},
         {TVariant(QStringLiteral("2024-01-31T14:30:00+02:00")), dtDateTime, false,
          "7:2024-01-31T12:30:00.000Z"},
-        {TVariant(QStringLiteral("yesterday")), dtDate, false, "0:"},
+        {TVariant(QString()), dtDate, false, "0:"},
         {TVariant(true), dtTime, false, "b:True"},
         {TVariant(QStringLiteral("true")), dtBoolean, false, "b:True"},
         {TVariant(QStringLiteral("no")), dtBoolean, false, "b:False"},
@@ -387,12 +418,17 @@ TEST(Data, EnsureValueTypeConvertsOutsideValues) {
         {TVariant(QStringLiteral("x")), dtSpec, false, "102:x"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(Show(c.in) + " as " + std::to_string(int(c.type)));
         TVariant v = c.in;
         TData::EnsureValueType(v, c.type, c.preferString);
         EXPECT_EQ(Show(v), c.out) << Show(c.in) << " as " << int(c.type);
     }
     TVariant bad(QStringLiteral("abc"));
     EXPECT_THROW(TData::EnsureValueType(bad, dtInteger, false), Exception);
+    // A text that is no date is refused as a damaged number is, not taken as no value.
+    TVariant notADate(QStringLiteral("yesterday"));
+    EXPECT_THROW(TData::EnsureValueType(notADate, dtDate, false), EConvertError);
+    EXPECT_EQ(notADate.AsString(), QStringLiteral("yesterday"));
 }
 
 } // namespace

@@ -121,6 +121,26 @@ TEST(Parameters, HasValue) {
     }
 }
 
+TEST(Parameters, DamagedTextLeavesTheListAsItWas) {
+    QString many = QStringLiteral("[");
+    for (int i = 0; i < 5001; ++i) {
+        if (i) many += QLatin1Char(',');
+        many += i == 4000 ? QStringLiteral(R"({"name":"bad","value":{"type":"int","value":"x"}})")
+                          : QStringLiteral(R"({"name":"p%1","value":%1})").arg(i);
+    }
+    many += QLatin1Char(']');
+    const QString texts[] = {QStringLiteral(R"([{"name":5}])"), QStringLiteral(R"([{"name":"a"},7])"),
+                             QStringLiteral(R"({"items":{"name":"a"}})"), many};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        TParameters list;
+        for (int i = 0; i < 10; ++i) list.Add(QStringLiteral("kept%1").arg(i), TVariant(i));
+        const QString before = list.ToString();
+        EXPECT_THROW(list.FromString(text), Exception);
+        EXPECT_EQ(list.ToString(), before);
+    }
+}
+
 TEST(Parameters, TextIsABareArrayOfNameValueKind) {
     TParameters list;
     EXPECT_EQ(list.ToString(), QStringLiteral("[]"));

@@ -747,10 +747,13 @@ TEST(QuerySchema, SchemaTextRoundTrips) {
     EXPECT_EQ(back->TablesCreateList()->Item(0)->FieldList()->Item(2)->Default().Equals(TVariant(true)),
               true);
 
-    // A damaged text changes nothing.
-    EXPECT_ANY_THROW(
-        back->LoadFromString(Q(R"({"tables":[{"table":"X","fields":[{"size":1}]}],"create":[{"table")")));
-    EXPECT_EQ(back->SaveToString(), text);
+    // A damaged text changes nothing, nor does a member of a kind its property cannot hold.
+    for (const char* bad : {R"({"tables":[{"table":"X","fields":[{"size":1}]}],"create":[{"table")",
+                            R"({"tables":5})", R"({"tables":[{"table":"X","fields":{"size":1}}]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_ANY_THROW(back->LoadFromString(Q(bad)));
+        EXPECT_EQ(back->SaveToString(), text);
+    }
 }
 
 TEST(QuerySchema, VerificationTextKeepsKindsAndMessages) {

@@ -764,6 +764,20 @@ TEST_F(QueryModel, TextWithAnUnknownWordIsRefused) {
     EXPECT_EQ(read.ToString(), good);
 }
 
+TEST_F(QueryModel, TextWithAMemberOfTheWrongKindIsRefused) {
+    TQuery q(Session.get(), {}, QStringLiteral("KEEP"), QString(), false);
+    q.Where(QStringLiteral("A"), coEqual, 1);
+    q.PrepareSelect(TStringDynArray{"A"});
+    const QString before = q.ToString();
+    for (const char* text : {R"({"where":{"x":1}})", R"({"where":5})", R"({"from":5})", R"({"fields":"x"})",
+                             R"({"from":[{"table":"T"}],"fields":[{"name":[]}]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(ErrorOf([&] { q.FromString(QString::fromUtf8(text), {}); })
+                        .startsWith(QStringLiteral("Invalid JSON text")));
+        EXPECT_EQ(q.ToString(), before);
+    }
+}
+
 TEST_F(QueryModel, WhereNodeCanKeepItsQueryAlive) {
     TRef<TQueryWhere> where;
     {

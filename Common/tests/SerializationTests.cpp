@@ -102,6 +102,7 @@ TEST(SerializationJSON, Variants) {
          R"({"Value":{"type":"date","value":"2024-01-31T12:00:00.000Z"}})", varDate},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         TRich r;
         r.SetValue(c.value);
         r.Shade = TRich::shDark;
@@ -271,6 +272,7 @@ TEST(SerializationJSON, DamagedTextsRaiseAndTouchNothing) {
         "\x01\x02\xff",            // not text at all
     };
     for (const char* t : texts) {
+        SCOPED_TRACE(t);
         TSample s;
         s.Count = 42;
         s.Empty = QStringLiteral("keep");
@@ -282,6 +284,123 @@ TEST(SerializationJSON, DamagedTextsRaiseAndTouchNothing) {
     TNamedList list;
     const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
     EXPECT_THROW(list.FromString(deep, R), EJSONParseException);
+    // Up to the limit nesting reads (here as a member no property takes).
+    TSample s;
+    s.FromString(QStringLiteral(R"({"Count":3,"Deep":)") + QString(500, QLatin1Char('[')) +
+                     QString(500, QLatin1Char(']')) + QStringLiteral("}"),
+                 R);
+    EXPECT_EQ(s.Count, 3);
+}
+
+TEST(SerializationJSON, MemberOfAKindItsPropertyCannotHoldRaisesAndTouchesNothing) {
+    // Each text starts with a member that converts, so a half read would show.
+    const char* richTexts[] = {
+        R"({"Size":7,"Child":5})",                    // a number where an object is expected
+        R"({"Size":7,"Child":[{"Count":1}]})",        // a list where an object is expected
+        R"({"Size":7,"Lines":"x"})",                  // a text where a string list is expected
+        R"({"Size":7,"Child":{"Empty":{"a":1}}})",    // an object where a text is expected
+        R"({"Size":7,"Child":{"Empty":5}})",          // a number where a text is expected
+        R"({"Size":7,"Child":{"Count":[1]}})",        // a list where a number is expected
+        R"({"Size":7,"Child":{"Flag":{"x":true}}})",  // an object where a Boolean is expected
+        R"({"Size":7,"Shade":["shLight"]})",          // a list where an enumeration name is expected
+        R"({"Size":7,"When":45000})",                 // a number where a date text is expected
+    };
+    for (const char* text : richTexts) {
+        SCOPED_TRACE(text);
+        TRich r;
+        r.Child()->Empty = QStringLiteral("keep");
+        r.Lines = QStringList{QStringLiteral("line")};
+        const QString before = r.ToString(W);
+        EXPECT_THROW(r.FromString(QString::fromUtf8(text), R), EJSONParseException);
+        EXPECT_EQ(r.ToString(W), before);
+    }
+    const char* holderTexts[] = {
+        R"({"Name":"new","Pairs":{"x":1}})",       // an object where a list is expected
+        R"({"Name":"new","Pairs":5})",             // a number where a list is expected
+        R"({"Name":"new","Pairs":[5]})",           // a number where a list item is expected
+        R"({"Name":"new","Pairs":[{"Name":5}]})",  // a number where an item's text is expected
+        R"({"Name":"new","Fields":"x"})",          // a text where a collection is expected
+        R"({"Name":"new","Fields":[{"Name":[]}]})", // a list where an item's text is expected
+        R"({"Name":[],"Pairs":[]})",
+    };
+    for (const char* text : holderTexts) {
+        SCOPED_TRACE(text);
+        THolder h;
+        h.Name = QStringLiteral("old");
+        h.Fields()->Add()->Name = QStringLiteral("field");
+        h.Pairs()->Add(QStringLiteral("pair"), 3);
+        const QString before = h.ToString(W);
+        EXPECT_THROW(h.FromString(QString::fromUtf8(text), R), EJSONParseException);
+        EXPECT_EQ(h.ToString(W), before);
+    }
+    // null stands for no value: an empty list, an empty text.
+    THolder h;
+    h.Pairs()->Add(QStringLiteral("pair"));
+    h.FromString(QStringLiteral(R"({"Name":null,"Pairs":null})"), R);
+    EXPECT_EQ(h.Pairs()->_Count(), 0);
+    EXPECT_TRUE(h.Name.isEmpty());
+}
+
+TEST(SerializationJSON, DamagedItemLeavesTheWholeListAsItWas) {
+    // 5,001 items whose damaged one comes late, into a list that has items and one that has none.
+    QString text = QStringLiteral("[");
+    for (int i = 0; i < 5001; ++i) {
+        if (i) text += QLatin1Char(',');
+        text += i == 4000 ? QStringLiteral(R"({"Name":"bad","Rank":"x"})")
+                          : QStringLiteral(R"({"Name":"n%1","Rank":%1})").arg(i);
+    }
+    text += QLatin1Char(']');
+    for (int before : {10, 0}) {
+        SCOPED_TRACE(before);
+        TNamedList list;
+        for (int i = 0; i < before; ++i) list.Add(QStringLiteral("kept %1").arg(i), i);
+        const QString was = list.ToString(W);
+        EXPECT_THROW(list.FromString(text, R), EConvertError);
+        EXPECT_EQ(list._Count(), before);
+        EXPECT_EQ(list.ToString(W), was);
+    }
+    // The same list nested as a property.
+    THolder h;
+    h.Pairs()->Add(QStringLiteral("kept"));
+    const QString was = h.ToString(W);
+    EXPECT_THROW(h.FromString(QStringLiteral(R"({"Name":"new","Pairs":)") + text + QLatin1Char('}'), R),
+                 EConvertError);
+    EXPECT_EQ(h.ToString(W), was);
+}
+
+TEST(SerializationJSON, ControlCharactersAreWrittenAsUnicodeEscapes) {
+    TNamed n;
+    n.Name = QStringLiteral("a\nb\tc\x01\r\b\f\x1f\x7f\"\\");
+    const QString text = n.ToString(W);
+    EXPECT_EQ(text, QStringLiteral(R"({"Name":"a\u000ab\u0009c\u0001\u000d\u0008\u000c\u001f\u007f\"\\"})"));
+    TNamed back;
+    back.FromString(text, R);
+    EXPECT_EQ(back.Name, n.Name);
+    // Narrow texts (8-bit strings, member names) take the same escapes.
+    TRich r;
+    r.SetValue(TVariant::FromAnsi("x\ny"));
+    EXPECT_TRUE(r.ToString(W).contains(QStringLiteral(R"("Value":"x\u000ay")"))) << r.ToString(W).toStdString();
+}
+
+TEST(SerializationJSON, DateThatDoesNotConvertRaises) {
+    const char* texts[] = {
+        R"({"Size":7,"When":"yesterday"})",
+        R"({"Size":7,"When":"2024-13-45T99:00:00.000Z"})",
+        R"({"Size":7,"Value":{"type":"date","value":"yesterday"}})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        TRich r;
+        r.When = 45000;
+        EXPECT_THROW(r.FromString(QString::fromUtf8(text), R), EConvertError);
+        EXPECT_EQ(r.When, 45000);
+        EXPECT_EQ(r.Size, 5);
+    }
+    // An empty date text is no date.
+    TRich r;
+    r.When = 45000;
+    r.FromString(QStringLiteral(R"({"When":""})"), R);
+    EXPECT_TRUE(IsNoDate(r.When));
 }
 
 TEST(SerializationJSON, ReadsForeignDocumentsByName) {
@@ -294,7 +413,7 @@ TEST(SerializationJSON, ReadsForeignDocumentsByName) {
     TNamed n;
     n.Name = QStringLiteral("Zoë 東京 \U0001F600\t");
     const QString text = n.ToString(W);
-    EXPECT_EQ(text, QStringLiteral(R"({"Name":"Zo\u00eb \u6771\u4eac \ud83d\ude00\t"})"));
+    EXPECT_EQ(text, QStringLiteral(R"({"Name":"Zo\u00eb \u6771\u4eac \ud83d\ude00\u0009"})"));
     TNamed back;
     back.FromString(text, R);
     EXPECT_EQ(back.Name, n.Name);

@@ -249,6 +249,7 @@ TEST(VariantFromText, NumbersBooleansAndDates) {
         {"C", "5 Mar 2024", Day(2024, 3, 5)},
     };
     for (const auto& d : dates) {
+        SCOPED_TRACE(std::string(d.Locale) + " " + d.Text);
         const TLocaleScope dateLocale(d.Locale);
         EXPECT_DOUBLE_EQ(TVariant(d.Text).AsDateTime(), d.Expected) << d.Locale << " " << d.Text;
     }
@@ -335,6 +336,7 @@ TEST(VariantConversion, Failures) {
     };
     const TLocaleScope locale("en_US");
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
         const TRaised raised = Raised(c.Body);
         EXPECT_EQ(raised.ClassName, QString::fromLatin1(c.ClassName)) << c.Message;
         EXPECT_EQ(raised.Message, QString::fromLatin1(c.Message));

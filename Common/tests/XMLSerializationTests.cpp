@@ -52,6 +52,27 @@ QString Root(const char* className, const QString& children) {
     return open + QStringLiteral(">\n") + children + QStringLiteral("</object>\n");
 }
 
+TEST(SerializationXML, DateThatDoesNotConvertRaises) {
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"property", Root("TRich", QStringLiteral("  <Size>7</Size>\n  <When>yesterday</When>\n"))},
+        {"variant", Root("TRich", QStringLiteral("  <Size>7</Size>\n  <Value type=\"date\">yesterday</Value>\n"))},
+        {"array element",
+         Root("TRich", QStringLiteral("  <Value kind=\"array\" type=\"variant\">\n    <Value0 "
+                                      "type=\"date\">later</Value0>\n  </Value>\n"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRich r;
+        r.When = 45000;
+        EXPECT_THROW(r.FromString(c.text, DefinitionRead), EConvertError);
+        EXPECT_EQ(r.When, 45000);
+        EXPECT_EQ(r.Size, 5);
+    }
+}
+
 TEST(SerializationXML, RootSignatureAndValueTexts) {
     TSample s;
     s.Count = 5;
@@ -113,6 +134,7 @@ TEST(SerializationXML, BooleanSpellings) {
     const Case cases[] = {{"True", true}, {"true", true}, {"TRUE", true},   {"1", true},
                           {"-1", true},   {"0", false},   {"False", false}, {" false ", false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         TSample s;
         s.Flag = !c.value;
         s.FromString(QStringLiteral("<object><Flag>%1</Flag></object>").arg(QLatin1String(c.text)),
@@ -120,6 +142,7 @@ TEST(SerializationXML, BooleanSpellings) {
         EXPECT_EQ(s.Flag, c.value) << c.text;
     }
     for (const char* bad : {"yes", ""}) {
+        SCOPED_TRACE(bad);
         TSample s;
         s.Count = 3;
         EXPECT_THROW(
@@ -168,6 +191,7 @@ TEST(SerializationXML, VariantsAndArrays) {
          varArray | varVariant},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         TXmlPlain p;
         p.Value = c.value;
         const QString text = Xml(p, soXML);
@@ -179,7 +203,7 @@ TEST(SerializationXML, VariantsAndArrays) {
             EXPECT_TRUE(back.Value.SameValue(c.value)) << c.what;
         }
     }
-    // An array keeps every place, a date without value included; at the top such a date is not written.
+    // An array keeps every place, a date without value included, and so does the top.
     TXmlPlain p;
     p.Value = mixed;
     p.Values = two;
@@ -192,7 +216,11 @@ TEST(SerializationXML, VariantsAndArrays) {
         QStringLiteral("<Values kind=\"array\" type=\"string\">\n    <Value0>a</Value0>")));
     TXmlPlain noDate;
     noDate.Value = TVariant::FromDate(NoDate);
-    EXPECT_FALSE(Xml(noDate, soXML).contains(QStringLiteral("<Value ")));
+    EXPECT_TRUE(Xml(noDate, soXML).contains(QStringLiteral(R"(<Value type="date" />)")));
+    TXmlPlain noDateBack;
+    noDateBack.FromString(Xml(noDate, soXML), DefinitionRead);
+    EXPECT_EQ(noDateBack.Value.VType(), varDate);
+    EXPECT_TRUE(IsNoDate(noDateBack.Value.RawDouble()));
     // Unknown type names are refused.
     EXPECT_THROW(back.FromString(QStringLiteral(R"(<object><Value type="variant">1</Value></object>)"),
                                  DefinitionRead),
@@ -288,6 +316,7 @@ TEST(SerializationXML, RoundTripsOfTheSampleClasses) {
 TEST(SerializationXML, DamagedOrForeignDocuments) {
     for (const char* text :
          {"not xml", "", "<object><Count>5</Count>", "<object><Count>5</Flag></object>", "\x01\xff"}) {
+        SCOPED_TRACE(text);
         TSample s;
         s.Count = 42;
         EXPECT_THROW(s.FromString(QString::fromLatin1(text), DefinitionRead), EXMLParseException) << text;

@@ -65,13 +65,14 @@ TEST(ConnectionInfo, BadOpeningsCloseTheConnection) {
     TLoopback loopback;
     const QByteArray cases[] = {"[1,2]", "hello", "{\"computer\": 5", "{\"reason\":\"crNoSuch\"}"};
     for (const QByteArray& text : cases) {
+        SCOPED_TRACE(text.left(60).constData());
         TSocketPair pair = loopback.Pair();
         pair.Client->Write(text.constData(), text.size());
         pair.Client->Disconnect(true);
         pair.Server->SetReadTimeout(2000);
         TConnectionInfo info;
-        EXPECT_ANY_THROW(ReadConnectionInfo(*pair.Server, info)) << text.constData();
-        EXPECT_FALSE(pair.Server->Connected()) << text.constData();
+        EXPECT_ANY_THROW(ReadConnectionInfo(*pair.Server, info));
+        EXPECT_FALSE(pair.Server->Connected());
     }
     // An opening that never ends is cut off at the limit, not buffered without bound.
     TSocketPair pair = loopback.Pair();

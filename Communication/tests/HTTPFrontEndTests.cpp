@@ -98,9 +98,10 @@ TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
          400},
     };
     for (const TCase& c : refused) {
+        SCOPED_TRACE(c.Request);
         const THTTPAnswer answer = Ask(c.Request);
-        EXPECT_EQ(answer.Status, c.Status) << c.Request;
-        EXPECT_EQ(answer.Header("Connection"), QStringLiteral("close")) << c.Request;
+        EXPECT_EQ(answer.Status, c.Status);
+        EXPECT_EQ(answer.Header("Connection"), QStringLiteral("close"));
     }
     // An HTTP/1.0 request needs no Host.
     EXPECT_EQ(Ask("GET /standin/echo HTTP/1.0\r\n\r\n").Status, 200);
@@ -233,12 +234,12 @@ TEST_F(HTTPFrontEnd, KeepAliveAndMethodOverride) {
         {"HTTP/1.1", nullptr, false}, {"HTTP/1.1", "Close", true},       {"HTTP/1.1", "keep-alive", false},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Version) + ' ' + (c.Connection ? c.Connection : ""));
         std::unique_ptr<TTCPConnection> connection = Open();
         QByteArray request = "GET /standin/echo " + QByteArray(c.Version) + "\r\nHost: x\r\n";
         if (c.Connection) request += "Connection: " + QByteArray(c.Connection) + "\r\n";
         EXPECT_EQ(Exchange(*connection, request + "\r\n").Status, 200);
-        EXPECT_EQ(ClosedWithoutAnswer(*connection, 300), c.Closes)
-            << c.Version << ' ' << (c.Connection ? c.Connection : "");
+        EXPECT_EQ(ClosedWithoutAnswer(*connection, 300), c.Closes);
     }
     // POST with X-HTTP-Method PUT is processed as PUT: the JSON body is decoded. As DELETE it is
     // not processed at all.
@@ -300,18 +301,19 @@ TEST_F(HTTPFrontEnd, ServedFilesRedirectAndConditionalGet) {
     const THTTPAnswer changed = since(5);
     EXPECT_EQ(changed.Status, 200);
     EXPECT_EQ(changed.Body, QByteArray("<p>served</p>"));
-    // Names that climb out of the web folder are refused.
-    EXPECT_EQ(Ask("GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n").Status, 500);
-    EXPECT_EQ(Ask("GET /%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n").Status, 500);
+    // Names that climb out of the web folder, and files that are not there, are not found; the
+    // answer names no place on the server.
+    for (const char* target : {"/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/missing.html"}) {
+        SCOPED_TRACE(target);
+        const THTTPAnswer missing = Ask("GET " + QByteArray(target) + " HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(missing.Status, 404);
+        EXPECT_EQ(missing.Body, QByteArray());
+        EXPECT_EQ(missing.Header("Content-Length"), QStringLiteral("0"));
+    }
 
     // With HTTPS and a certificate, the HTTP port sends its clients over, except for ACME.
     Server->Stop();
-    WithCertificate();
-    const uint16_t httpPort = FreePort();
-    const uint16_t httpsPort = FreePort();
-    Server->SetHttpPort(httpPort);
-    Server->SetHttpsPort(httpsPort);
-    Server->Start();
+    const auto [httpPort, httpsPort] = StartWithHTTPS();
     std::unique_ptr<TTCPConnection> plain = Plain(httpPort);
     const THTTPAnswer redirect =
         Exchange(*plain, "GET /a%20b/page.html?x=1 HTTP/1.1\r\nHost: example.org:8080\r\n\r\n");

@@ -2,6 +2,8 @@
 #include "TestMappings.h"
 #include "TestSockets.h"
 
+#include <QLocale>
+
 namespace {
 
 class HTTPObjects : public TMappedTest {
@@ -79,10 +81,11 @@ TEST_F(HTTPObjects, AcceptLanguagesByWeight) {
         {"x;q=bad, y;q=0.5", "x,y"},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Header);
         THTTPRequest request(nullptr);
         if (*c.Header)
             request.RawHeaders.Add(QStringLiteral("Accept-Language"), QString::fromLatin1(c.Header));
-        EXPECT_EQ(request.GetAcceptLanguages(), QString::fromLatin1(c.Languages)) << c.Header;
+        EXPECT_EQ(request.GetAcceptLanguages(), QString::fromLatin1(c.Languages));
     }
 }
 
@@ -133,4 +136,135 @@ TEST_F(HTTPObjects, ResponseHeaderRules) {
     EXPECT_EQ(DateTimeToHTTPDate(when), QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT"));
     EXPECT_NEAR(HTTPDateToDateTime(QStringLiteral("Sun, 06 Nov 1994 08:49:37 GMT")), when, 1e-9);
     EXPECT_EQ(HTTPDateToDateTime(QStringLiteral("yesterday")), 0);
+}
+
+namespace {
+
+// Counts the writes that reach the socket and keeps their bytes.
+class TCountingConnection : public TTCPConnection {
+public:
+    int Sends = 0;
+    QByteArray Bytes;
+
+    bool Connected() const override { return true; }
+    void Disconnect(bool) override {}
+    void Abort() noexcept override {}
+    QString PeerAddress() const override { return QStringLiteral("127.0.0.1"); }
+    uint16_t LocalPort() const override { return 0; }
+
+protected:
+    int64_t ReceiveSome(void*, int64_t, int32_t) override {
+        throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
+    }
+    void SendAll(const TIOBuffer* buffers, int32_t count) override {
+        ++Sends;
+        for (int32_t i = 0; i < count; ++i)
+            Bytes.append(static_cast<const char*>(buffers[i].Data), qsizetype(buffers[i].Size));
+    }
+};
+
+} // namespace
+
+TEST_F(HTTPObjects, HeaderAndBodyLeaveInOneWrite) {
+    THTTPRequest request(nullptr);
+    request.CommandType = hcGET;
+    struct TCase {
+        const char* Name;
+        QString Text;
+        QByteArray Stream;
+    };
+    const TCase cases[] = {
+        {"content text", QStringLiteral("{\"a\":1}"), QByteArray()},
+        {"memory stream", QString(), QByteArray("streamed bytes")},
+        {"no content", QString(), QByteArray()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCountingConnection connection;
+        THTTPResponse response(&connection, &request, nullptr);
+        response.ContentText = c.Text;
+        if (!c.Stream.isEmpty()) response.SetContentStream(new TMemoryStream(c.Stream), true);
+        const QByteArray before = CurrentHTTPDate().Text;
+        response.WriteContent();
+        const QByteArray after = CurrentHTTPDate().Text;
+        EXPECT_EQ(connection.Sends, 1);
+        const QByteArray body = c.Stream.isEmpty() ? c.Text.toUtf8() : c.Stream;
+        EXPECT_TRUE(connection.Bytes.endsWith("\r\n\r\n" + (body.isEmpty() ? QByteArray("200 OK") : body)))
+            << connection.Bytes.constData();
+        // The date of the answer is the cached text of its second.
+        EXPECT_TRUE(connection.Bytes.contains("Date: " + before + "\r\n") ||
+                    connection.Bytes.contains("Date: " + after + "\r\n"))
+            << connection.Bytes.constData();
+    }
+}
+
+TEST_F(HTTPObjects, DateTextsWithoutALocale) {
+    struct TCase {
+        const char* Name;
+        TDateTime Value;
+    };
+    const TCase cases[] = {
+        {"epoch", EncodeDateTime(1970, 1, 1, 0, 0, 0)},
+        {"leap day", EncodeDateTime(2000, 2, 29, 23, 59, 59)},
+        {"32-bit end", EncodeDateTime(2038, 1, 19, 3, 14, 8)},
+        {"far", EncodeDateTime(2999, 12, 31, 12, 30, 5)},
+        {"before the epoch", EncodeDateTime(1901, 3, 4, 5, 6, 7)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString expected = QLocale::c().toString(DateTimeToQDateTime(c.Value, Qt::UTC),
+                                                       QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+        EXPECT_EQ(DateTimeToHTTPDate(c.Value), expected);
+    }
+    const THTTPDateNow& now = CurrentHTTPDate();
+    EXPECT_EQ(DateTimeToHTTPDate(now.Value).toLatin1(), now.Text);
+    EXPECT_NEAR(now.Value, NowUTC(), 2.0 / 86400.0);
+}
+
+TEST_F(HTTPObjects, PlainHostsAndConnectionTokens) {
+    struct THost {
+        const char* Host;
+        bool Plain;
+    };
+    const THost hosts[] = {
+        {"example.org", true},
+        {"example.org:8080", true},
+        {"10.0.0.1:80", true},
+        {"[::1]", true},
+        {"[fe80::1]:443", true},
+        {"localhost", true},
+        {"", false},
+        {"user@example.org", false},
+        {"example.org/path", false},
+        {"example.org?", false},
+        {"a b", false},
+        {"example.org:", false},
+        {"example.org:65536", false},
+        {"[::1", false},
+        {"[nothex]", false},
+        {".example.org", false},
+        {"a..b", false},
+        {"example.org:80:81", false},
+    };
+    for (const THost& c : hosts) {
+        SCOPED_TRACE(c.Host);
+        EXPECT_EQ(THTTPRequest::IsPlainHost(QString::fromLatin1(c.Host)), c.Plain);
+    }
+
+    struct TConnection {
+        int Version;
+        const char* Header;
+        bool KeepAlive;
+    };
+    const TConnection connections[] = {
+        {11, "", true}, {11, "close", false},     {11, "keep-alive, close", false}, {11, "Upgrade", true},
+        {10, "", true}, {10, "Keep-Alive", true}, {10, "close, keep-alive", false}, {10, "Upgrade", false},
+    };
+    for (const TConnection& c : connections) {
+        SCOPED_TRACE(std::to_string(c.Version) + " " + c.Header);
+        THTTPRequest request(nullptr);
+        request.SetVersion(c.Version);
+        request.Connection = QString::fromLatin1(c.Header);
+        EXPECT_EQ(request.KeepAlive(), c.KeepAlive);
+    }
 }

@@ -33,11 +33,12 @@ TEST_F(RequestMappings, HTTPExactThenLongestWildcard) {
         {"favicon.ico", -1, "", false},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path);
         bool decode = !c.Decode;
         QString query = QStringLiteral("stale");
-        EXPECT_EQ(TRequestMappings::HTTPRequestID(QString::fromUtf8(c.Path), decode, query), c.ID) << c.Path;
-        EXPECT_EQ(query, QString::fromUtf8(c.Query)) << c.Path;
-        EXPECT_EQ(decode, c.Decode) << c.Path;
+        EXPECT_EQ(TRequestMappings::HTTPRequestID(QString::fromUtf8(c.Path), decode, query), c.ID);
+        EXPECT_EQ(query, QString::fromUtf8(c.Query));
+        EXPECT_EQ(decode, c.Decode);
     }
     ASSERT_NE(TRequestMappings::HTTPRequestRow(AppAny), nullptr);
     EXPECT_EQ(TRequestMappings::HTTPRequestRow(AppAny)->Name, QStringLiteral("/app/*"));

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace ServerTestKit {
 
@@ -232,7 +233,7 @@ protected:
         TDispatchStandIn::ClearUsers();
         TDispatchStandIn::AddUser(QStringLiteral("alice"), QStringLiteral("secret"));
         TDispatchStandIn::AddUser(QStringLiteral("bob"), QStringLiteral("builder"));
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TYRSocketServerConnection>);
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
         Server->SetPort(0);
     }
     void TearDown() override {
@@ -245,11 +246,21 @@ protected:
         Server->SetCertKey(Certificate().Key);
         Server->SetCertPassword(QString::fromLatin1(TTestCertificate::Password));
     }
+    // Starts with the test certificate, an HTTP port and an HTTPS port; the two ports.
+    std::pair<uint16_t, uint16_t> StartWithHTTPS() {
+        WithCertificate();
+        const uint16_t httpPort = FreePort();
+        const uint16_t httpsPort = FreePort();
+        Server->SetHttpPort(httpPort);
+        Server->SetHttpsPort(httpsPort);
+        Server->Start();
+        return {httpPort, httpsPort};
+    }
     uint16_t SocketPort() const { return Server->BoundSocketPort(); }
-    TYRSocketServerConnection* RecordOf(int64_t serverConnectionID) {
+    TStandInServerConnection* RecordOf(int64_t serverConnectionID) {
         for (TSocketServerConnection* record : Server->Connections().ToArray())
             if (record->GetServerConnectionID() == serverConnectionID)
-                return static_cast<TYRSocketServerConnection*>(record);
+                return static_cast<TStandInServerConnection*>(record);
         return nullptr;
     }
 

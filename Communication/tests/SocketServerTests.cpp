@@ -162,7 +162,7 @@ TEST_F(SocketServer, RequestsNeedALoginAndTheirOwnClientID) {
     EXPECT_TRUE(V2Bool(echoed->Value(QStringLiteral("success")), false));
     EXPECT_EQ(V2Int(echoed->Value(QStringLiteral("a"))), 1);
     EXPECT_EQ(good.LastAttachment, QByteArray("attached bytes"));
-    TYRSocketServerConnection* record = RecordOf(good.Info.serverConnectionID);
+    TStandInServerConnection* record = RecordOf(good.Info.serverConnectionID);
     ASSERT_NE(record, nullptr);
     EXPECT_GT(record->BytesReceived(), 0);
     EXPECT_GT(record->BytesSent(), 0);
@@ -188,7 +188,10 @@ TEST_F(SocketServer, ReconnectContinuesALiveLoginAndOnlyTheIdOfAnExpiredOne) {
     }
     // The logged-in record outlives its connection and takes the client back.
     ASSERT_TRUE(WaitFor([&] {
-        TYRSocketServerConnection* record = RecordOf(id);
+        // The link changes under the list's lock.
+        Server->Connections().Lock(true);
+        TScopeGuard unlock([&] { Server->Connections().Unlock(true); });
+        TStandInServerConnection* record = RecordOf(id);
         return record && !record->ScktContext();
     }));
     TSocketClient again(Plain(SocketPort()), 21, id);

@@ -169,11 +169,12 @@ TEST_F(Transfer, AttachmentsSpillToFilesPastTheSwitchSize) {
     ASSERT_EQ(received->GetData()->Count(), 4);
     for (int32_t i = 0; i < 4; ++i) {
         const TCase& c = cases[i];
+        SCOPED_TRACE(std::string(c.Type) + ' ' + std::to_string(c.Size));
         TLargeData* entry = received->GetData()->Get(i);
         ASSERT_TRUE(entry->IsStreamCreated());
-        EXPECT_EQ(dynamic_cast<TMemoryStream*>(entry->Stream()) == nullptr, c.InFile) << i;
+        EXPECT_EQ(dynamic_cast<TMemoryStream*>(entry->Stream()) == nullptr, c.InFile);
         EXPECT_EQ(entry->GetSize(), c.Size);
-        EXPECT_EQ(entry->GetStream()->ReadAll(), Pattern(c.Size, char(c.Size))) << i;
+        EXPECT_EQ(entry->GetStream()->ReadAll(), Pattern(c.Size, char(c.Size)));
         if (!c.InFile) continue;
         EXPECT_FALSE(entry->GetFilePath().isEmpty());
         EXPECT_TRUE(QFile::exists(entry->GetFilePath()));

@@ -36,6 +36,11 @@ TEST(DriverInterface, InlineTextReadsToTheFirstZeroOrTheWholeCapacity) {
     std::memcpy(kind, u"ABCDEFGHIJKLMNOPQRST", MAX_KIND_LEN * sizeof(char16_t));
     EXPECT_EQ(InlineText(kind, MAX_KIND_LEN), QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
     EXPECT_EQ(DriverText(nullptr), QString());
+
+    // Packed schema records put texts at odd addresses; the sanitizer build checks the reads.
+    unsigned char packed[1 + 4 * sizeof(char16_t)] = {};
+    std::memcpy(packed + 1, u"Zo\u00eb", 3 * sizeof(char16_t));
+    EXPECT_EQ(InlineText(packed + 1, 4), QString::fromUtf16(u"Zo\u00eb"));
 }
 
 TEST(DriverInterface, KindFromTheDriverInfo) {

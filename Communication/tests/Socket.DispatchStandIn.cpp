@@ -62,15 +62,15 @@ void TDispatchStandIn::SetWebRoot(const QString& folder) {
     state.WebRoot = folder;
 }
 
-TYRSocketServerConnection::TYRSocketServerConnection(TSocketServerConnections* AConnections)
+TStandInServerConnection::TStandInServerConnection(TSocketServerConnections* AConnections)
     : TSocketServerConnection(AConnections) {}
 
-void TYRSocketServerConnection::ServerMessage(const QString& AMessage) {
+void TStandInServerConnection::ServerMessage(const QString& AMessage) {
     if (GetIsHTTP()) return;
     if (TSocketServer* server = GetSocketServer()) server->QueueServerMessage(this, AMessage.toUtf8());
 }
 
-void TYRSocketServerConnection::Login(TParameters& params, TParameters& results) {
+void TStandInServerConnection::Login(TParameters& params, TParameters& results) {
     const QString user = V2Str(params.Value(QStringLiteral("username"), TVariant(QString())));
     const QString password = V2Str(params.Value(QStringLiteral("password"), TVariant(QString())));
     if (!CheckUser(user, password)) {
@@ -86,7 +86,7 @@ void TYRSocketServerConnection::Login(TParameters& params, TParameters& results)
     results.Add(QStringLiteral("loginSuccess"), TVariant(true));
 }
 
-void TYRSocketServerConnection::ServeWebFile(IRequest* ARequest, IResponse* AResponse) {
+void TStandInServerConnection::ServeWebFile(IRequest* ARequest, IResponse* AResponse) {
     QString root;
     {
         TStandInState& state = State();
@@ -97,11 +97,19 @@ void TYRSocketServerConnection::ServeWebFile(IRequest* ARequest, IResponse* ARes
     if (root.isEmpty() || !request) throw EServerError(QStringLiteral("No web files are served"));
     if (ARequest->GetRequestID() == TDispatchStandIn::Acme)
         root = TPathHelper::ResolveUnderRoot(root, QStringLiteral(".well-known/acme-challenge"));
-    const QString path = TPathHelper::ResolveUnderRoot(root, request->RequestQuery());
+    QString path;
+    try {
+        path = TPathHelper::ResolveUnderRoot(root, request->RequestQuery());
+    } catch (const EPathOutsideRoot&) {
+        // A name outside the web folder is no file of the site: answered as missing, and the
+        // folder's place stays unsaid.
+        if (auto* response = dynamic_cast<THTTPResponse*>(AResponse)) response->NotFound();
+        return;
+    }
     AResponse->GetData()->Add(nullptr, false, false, path, QFileInfo(path).suffix(), QString(), true);
 }
 
-void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AResponse) {
+void TStandInServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AResponse) {
     TSocketServerConnection::ProcessRequest(ARequest, AResponse);
     TParameters& results = *AResponse->GetResults();
     TParameters& params = *ARequest->GetParams();
@@ -114,7 +122,7 @@ void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AR
             throw EServerError(QStringLiteral("In order to execute requests you must log in first!"));
         if (!IsValid() && id != TDispatchStandIn::Login && id != TDispatchStandIn::Logout)
             throw EServerError(
-                QStringLiteral("TYRSocketServerConnection"), QStringLiteral("ProcessRequest"), 159, esError,
+                QStringLiteral("TStandInServerConnection"), QStringLiteral("ProcessRequest"), 159, esError,
                 QStringLiteral("User logged in on a different PC '%s' therefore this session is "
                                "invalid!"),
                 GetComputer());

@@ -1,9 +1,10 @@
-// STAND-IN: the server's connection record and its request dispatch, reduced to what the socket
-// server and the HTTP front end call, until the server's request dispatch (server/) replaces this
-// unit as a whole. It logs in against a small table of users, refuses what the real dispatch
-// refuses before login and on invalid records, answers logout, keep-alive, the sessions read and
-// the message request, serves files for the web rows, and echoes every other request (parameters
-// and attachments), so that every path of the socket layer runs in the tests and the benchmark.
+// STAND-IN for the tests, the benchmarks and the fuzz targets: a connection record with a request
+// dispatch, reduced to what the socket server and the HTTP front end call. The server's own
+// dispatch (server/) is a record class of its own, handed to TSocketServer the same way. This one
+// logs in against a small table of users, refuses what the real dispatch refuses before login and
+// on invalid records, answers logout, keep-alive, the sessions read and the message request, serves
+// files for the web rows, and echoes every other request (parameters and attachments), so that
+// every path of the socket layer runs.
 #pragma once
 
 #include "Socket.Server.h"
@@ -15,11 +16,11 @@
 #include <cstdint>
 #include <vector>
 
-class TYRSocketServerConnection : public TSocketServerConnection {
+class TStandInServerConnection : public TSocketServerConnection {
     Q_GADGET
-    QV_OBJECT(TYRSocketServerConnection)
+    QV_OBJECT(TStandInServerConnection)
 public:
-    explicit TYRSocketServerConnection(TSocketServerConnections* AConnections);
+    explicit TStandInServerConnection(TSocketServerConnections* AConnections);
 
     bool IsAuthenticated() override { return fAuthenticated.load(std::memory_order_acquire); }
     QString AuthenticatedUserName() override { return fUserName; }

@@ -1,0 +1,16 @@
+// The text of a parameter list.
+#include "FuzzRoundTrip.h"
+
+#include "Common.Parameters.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TRef<TParameters> list;
+    FuzzReadWriteRead(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+        [&](const QByteArray& bytes) {
+            list = MakeRef<TParameters>();
+            list->FromString(QString::fromUtf8(bytes));
+        },
+        [&] { return list->ToString().toUtf8(); });
+    return 0;
+}

@@ -136,6 +136,10 @@ const QString SDialect = QStringLiteral(
     "Table.DropDefault=ALTER TABLE ${TABLE} ALTER ${COLUMN} DROP DEFAULT\n"
     "Table.SetNullable=ALTER TABLE ${TABLE} ALTER ${COLUMN} DROP NOT NULL\n"
     "Table.DropNullable=ALTER TABLE ${TABLE} ALTER ${COLUMN} SET NOT NULL\n"
+    "Table.Drop=DROP TABLE ${TABLE}\n"
+    "Table.DropColumn=ALTER TABLE ${TABLE} DROP ${COLUMN}\n"
+    "Table.DropConstraint=ALTER TABLE ${TABLE} DROP CONSTRAINT ${CONSTRAINT}\n"
+    "Table.DropIndex=DROP INDEX ${INDEX}\n"
     "Types.Integer=INTEGER\nTypes.VarString=VARCHAR(${SIZE})\n");
 
 class SchemaOperationTest : public ::testing::Test {
@@ -235,6 +239,29 @@ TEST_F(SchemaOperationTest, AlterFillsMissingValuesAndAddsAMissingColumn) {
                                 QStringLiteral("ExecuteDDL ALTER TABLE \"T\" ALTER \"GONE\" DROP DEFAULT"),
                                 QStringLiteral("ExecuteDDL ALTER TABLE \"T\" ALTER \"GONE\" DROP NOT NULL"),
                                 QStringLiteral("ExecuteDDL ALTER TABLE \"T\" ADD \"GONE\"\tINTEGER"),
+                            }));
+}
+
+TEST_F(SchemaOperationTest, DropAndDeleteTakeConstraintsAndIndicesFirst) {
+    const TRef<IDataDriverTransaction> t = Open(QStringLiteral("DDLErrorIf=DROP INDEX"));
+    for (const TRef<ISchemaTable>& table :
+         {Schema->AddDropTable(QStringLiteral("T")), Schema->AddDeleteTable(QStringLiteral("T"))}) {
+        table->AddConstraint(QStringLiteral("FK_U"), QStringLiteral("U"), QStringLiteral("T_ID"), false, true,
+                             false, QStringLiteral("T"), QStringLiteral("ID"), scrUpdateNoAction,
+                             scrDeleteNoAction);
+        table->AddIndex(QStringLiteral("IX_T"), false, {"A"});
+    }
+    Schema->TablesDropList()->Item(0)->AddField(QStringLiteral("A"), dtInteger, 0, 0, false, TVariant());
+    EXPECT_EQ(SchemaErrorOf([&] { t->SchemaDrop(Schema.get()); }).Method(), QStringLiteral("SchemaDrop"));
+    EXPECT_EQ(SchemaErrorOf([&] { t->SchemaDelete(Schema.get()); }).Method(), QStringLiteral("SchemaDelete"));
+    // The constraint is dropped from its own table; the failed index drops do not stop the rest.
+    EXPECT_EQ(Statements(), QStringList({
+                                QStringLiteral("ExecuteDDL ALTER TABLE \"U\" DROP CONSTRAINT FK_U"),
+                                QStringLiteral("ExecuteDDL DROP INDEX IX_T"),
+                                QStringLiteral("ExecuteDDL ALTER TABLE \"T\" DROP \"A\""),
+                                QStringLiteral("ExecuteDDL ALTER TABLE \"U\" DROP CONSTRAINT FK_U"),
+                                QStringLiteral("ExecuteDDL DROP INDEX IX_T"),
+                                QStringLiteral("ExecuteDDL DROP TABLE \"T\""),
                             }));
 }
 

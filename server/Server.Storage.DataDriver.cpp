@@ -2,10 +2,11 @@
 
 #include "Common.Exception.h"
 #include "Common.Utils.h"
+#include "Server.Storage.DataDriver.Schema.h"
+#include "Server.Storage.DataDriver.Statements.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <QUuid>
 
 #include <cstdlib>
@@ -37,12 +38,6 @@ template <class F> void Bind(void* library, const char* name, F& slot, bool requ
     if (!symbol && required)
         RaiseLoadError(QStringLiteral("Data storage driver is missing %1 method!").arg(QLatin1String(name)));
     slot = reinterpret_cast<F>(symbol);
-}
-
-bool IsSecretName(const QString& name) {
-    return name.contains(QLatin1String("PWD"), Qt::CaseInsensitive) ||
-           name.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive) ||
-           name.contains(QLatin1String("KEY"), Qt::CaseInsensitive);
 }
 
 QString DateTimeText(TDateTime value) {
@@ -213,23 +208,6 @@ void TDataDriver::DoPerformSQL(const QString& APrefix, const QString& ASQL, IPar
 
 // ---------------------------------------------------------------------------------------------
 // Texts and values of the boundary
-
-QString InlineText(const void* units, int capacity) {
-    // Inside a packed record the text may start at an odd address: it is read as bytes.
-    const auto* bytes = static_cast<const unsigned char*>(units);
-    int length = 0;
-    for (char16_t unit = 0; length < capacity; ++length) {
-        std::memcpy(&unit, bytes + size_t(length) * sizeof unit, sizeof unit);
-        if (unit == 0) break;
-    }
-    QString text(length, Qt::Uninitialized);
-    std::memcpy(text.data(), bytes, size_t(length) * sizeof(char16_t));
-    return text;
-}
-
-QString DriverText(PDriverWideStr text) {
-    return text ? QString::fromUtf16(text) : QString();
-}
 
 TDateTime ToDateTime(const TDateStamp& AStamp) {
     return EncodeDateTime(AStamp.Year, AStamp.Month, AStamp.Day);
@@ -461,8 +439,8 @@ const QString SExecuteDDLMethod = QStringLiteral("DataStorage.ExecuteDDL");
 class TDriverParams {
 public:
     TDriverParams(IParameters* AParams, IParameters* AAdditionalParams, bool AProcedure, bool AToLocalTime) {
-        fItems.reserve(
-            size_t((AParams ? AParams->Count() : 0) + (AAdditionalParams ? AAdditionalParams->Count() : 0)));
+        fItems.reserve(size_t(AParams ? AParams->Count() : 0) +
+                       size_t(AAdditionalParams ? AAdditionalParams->Count() : 0));
         Append(AParams, AProcedure, AToLocalTime);
         Append(AAdditionalParams, AProcedure, AToLocalTime);
     }
@@ -525,11 +503,6 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
         data->SetRecordsCount(r);
     }
     return TRef<IData>(data.get());
-}
-
-bool IsPlainIdentifier(const QString& name) {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*$"));
-    return identifier.match(name).hasMatch();
 }
 
 } // namespace
@@ -713,18 +686,12 @@ void TTransaction::ExecuteDDL(const QString& ASQL, IParameters* AParams) {
 
 QString TTransaction::QuoteName(const QString& AName) const {
     if (AName.isEmpty()) return AName;
+    // Only a plain identifier enters the statement, quoted or not, so it cannot end the quotes early.
+    if (!IsIdentifier(AName) || AName.contains(u'.'))
+        Fail(SExecuteDDLMethod, QStringLiteral("Invalid identifier: ") + AName);
     const TDriverSyntax* syntax = _Driver->Info().Syntax;
     const QChar quote = syntax ? QChar(syntax->QuotedChar) : QChar();
-    if (quote.isNull()) {
-        // Without a quote character only a plain identifier may enter the statement.
-        if (!IsPlainIdentifier(AName))
-            Fail(SExecuteDDLMethod, QStringLiteral("Invalid identifier: ") + AName);
-        return AName;
-    }
-    // An inner quote is doubled so that the name cannot end the identifier early.
-    QString quoted = AName;
-    quoted.replace(quote, QString(2, quote));
-    return quote + quoted + quote;
+    return quote.isNull() ? AName : quote + AName + quote;
 }
 
 const TDriverSequence& TTransaction::SequenceSyntax(const char* AMethod) const {
@@ -768,4 +735,75 @@ void TTransaction::SequenceAlter(const QString& AName, int32_t AStart, int32_t A
 void TTransaction::SequenceDrop(const QString& AName) {
     const TDriverSequence& sequence = SequenceSyntax("DataStorage.SequenceDrop");
     ExecuteDDL(SequenceStatement(sequence.Drop, AName), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data statements and schema operations
+
+TSQLDialect TTransaction::Dialect() const {
+    const TDriverCreateParameters& create = _Driver->CreateParameters();
+    TSQLDialect dialect;
+    dialect.Syntax = _Driver->Info().Syntax;
+    dialect.Database = DriverText(create.Name);
+    dialect.User = DriverText(create.User);
+    dialect.Host = DriverText(create.Host);
+    return dialect;
+}
+
+TSQLs TTransaction::ReadSQLs(IQueryReader* AQuery, bool AShort) {
+    return ::ReadSQLs(QueryDialect(Dialect(), AQuery), AQuery, AShort);
+}
+
+TSQL TTransaction::ReadDataSQL(IQueryReader* AQuery, bool AShort) {
+    int32_t counter = 0;
+    return ::ReadDataSQL(QueryDialect(Dialect(), AQuery), AQuery, AShort, counter);
+}
+
+std::vector<TSQL> TTransaction::InsertDataSQL(IQueryReader* AQuery, bool AShort) {
+    return ::InsertDataSQL(QueryDialect(Dialect(), AQuery), AQuery, AShort);
+}
+
+std::vector<TSQL> TTransaction::UpdateDataSQL(IQueryReader* AQuery, bool AShort) {
+    int32_t counter = 0;
+    return ::UpdateDataSQL(QueryDialect(Dialect(), AQuery), AQuery, AShort, counter);
+}
+
+std::vector<TSQL> TTransaction::DeleteDataSQL(IQueryReader* AQuery, bool AShort) {
+    int32_t counter = 0;
+    return ::DeleteDataSQL(QueryDialect(Dialect(), AQuery), AQuery, AShort, counter);
+}
+
+TSchemaTarget TTransaction::SchemaTarget() {
+    TSchemaTarget target;
+    target.Dialect = Dialect();
+    target.ExecuteDDL = [this](const QString& ASQL) { ExecuteDDL(ASQL, nullptr); };
+    target.ReadSchema = _Driver->ReadSchema();
+    target.GetSchema = _Driver->DataDriverGetSchema;
+    target.FreeSchema = _Driver->DataDriverSchemaFree;
+    target.Handle = _Handle;
+    return target;
+}
+
+void TTransaction::SchemaRead(ISchema* ASchema) {
+    ::SchemaRead(SchemaTarget(), ASchema);
+}
+
+void TTransaction::SchemaCreate(ISchemaReader* ASchema) {
+    ::SchemaCreate(SchemaTarget(), ASchema);
+}
+
+void TTransaction::SchemaDelete(ISchemaReader* ASchema) {
+    ::SchemaDelete(SchemaTarget(), ASchema);
+}
+
+void TTransaction::SchemaAlter(ISchemaReader* ASchema) {
+    ::SchemaAlter(SchemaTarget(), ASchema);
+}
+
+void TTransaction::SchemaDrop(ISchemaReader* ASchema) {
+    ::SchemaDrop(SchemaTarget(), ASchema);
+}
+
+QString TTransaction::SchemaDDL(ISchemaReader* ASchema) {
+    return ::SchemaDDL(Dialect(), ASchema);
 }

@@ -8,7 +8,9 @@
 #include "Common.Data.h"
 #include "Common.Log.h"
 #include "Common.Parameters.h"
+#include "Common.Query.Schema.h"
 #include "Server.Storage.DataDriver.Interface.h"
+#include "Server.Storage.DataDriver.SQL.h"
 
 #include <QString>
 
@@ -19,10 +21,6 @@
 #include <vector>
 
 class IDataDriverTransaction;
-
-// The kind text that a statement builder gives a parameter of a data statement whose value must
-// never be logged (for procedures the kind is the parameter's direction).
-inline constexpr char16_t SSecretParameterKind[] = u"secret";
 
 class IDataDriver : public virtual IUnknown {
 public:
@@ -126,11 +124,6 @@ int32_t DriverFreeMem(void* pointer);
 // The clock of LoadedAt: monotonic milliseconds.
 uint64_t MonotonicMilliseconds();
 
-// The text of an inline array of UTF-16 units: up to the first zero unit or the whole capacity.
-QString InlineText(const void* units, int capacity);
-// A zero-terminated UTF-16 text; null reads as empty.
-QString DriverText(DriverIntf::PDriverWideStr text);
-
 // Value conversions of the boundary. A string or byte payload set by ValueFromVariant points into
 // the variant's own storage, so the variant must outlive the driver call. Impossible stamp parts
 // (month 13, hour 25) raise EConvertError.
@@ -161,6 +154,23 @@ public:
     // The first phase of a two-phase commit, at the outermost level only.
     virtual void TryCommit() = 0;
     virtual void Rollback() = 0;
+    // The data statements of a query in the storage's dialect; nothing runs. AShort shortens the
+    // table aliases of the update and delete statements.
+    virtual TSQLs ReadSQLs(IQueryReader* AQuery, bool AShort) = 0;
+    virtual TSQL ReadDataSQL(IQueryReader* AQuery, bool AShort) = 0;
+    virtual std::vector<TSQL> InsertDataSQL(IQueryReader* AQuery, bool AShort) = 0;
+    virtual std::vector<TSQL> UpdateDataSQL(IQueryReader* AQuery, bool AShort) = 0;
+    virtual std::vector<TSQL> DeleteDataSQL(IQueryReader* AQuery, bool AShort) = 0;
+    // The tables of the schema's data class as the database has them.
+    virtual void SchemaRead(ISchema* ASchema) = 0;
+    // Each runs its list of the schema through ExecuteDDL and raises one ESchemaError for all
+    // the statements that failed.
+    virtual void SchemaCreate(ISchemaReader* ASchema) = 0;
+    virtual void SchemaDelete(ISchemaReader* ASchema) = 0;
+    virtual void SchemaAlter(ISchemaReader* ASchema) = 0;
+    virtual void SchemaDrop(ISchemaReader* ASchema) = 0;
+    // The text of the drop, create and alter lists; nothing runs.
+    virtual QString SchemaDDL(ISchemaReader* ASchema) = 0;
     virtual void SequenceAdd(const QString& AName) = 0;
     virtual void SequenceAlter(const QString& AName, int32_t AStart, int32_t AIncrement) = 0;
     virtual void SequenceDrop(const QString& AName) = 0;
@@ -189,6 +199,17 @@ public:
     void Commit() override;
     void TryCommit() override;
     void Rollback() override;
+    TSQLs ReadSQLs(IQueryReader* AQuery, bool AShort) override;
+    TSQL ReadDataSQL(IQueryReader* AQuery, bool AShort) override;
+    std::vector<TSQL> InsertDataSQL(IQueryReader* AQuery, bool AShort) override;
+    std::vector<TSQL> UpdateDataSQL(IQueryReader* AQuery, bool AShort) override;
+    std::vector<TSQL> DeleteDataSQL(IQueryReader* AQuery, bool AShort) override;
+    void SchemaRead(ISchema* ASchema) override;
+    void SchemaCreate(ISchemaReader* ASchema) override;
+    void SchemaDelete(ISchemaReader* ASchema) override;
+    void SchemaAlter(ISchemaReader* ASchema) override;
+    void SchemaDrop(ISchemaReader* ASchema) override;
+    QString SchemaDDL(ISchemaReader* ASchema) override;
     void SequenceAdd(const QString& AName) override;
     void SequenceAlter(const QString& AName, int32_t AStart, int32_t AIncrement) override;
     void SequenceDrop(const QString& AName) override;
@@ -198,8 +219,11 @@ public:
                            IParameters* AAdditionalParams) override;
     void ExecuteDDL(const QString& ASQL, IParameters* AParams) override;
 
-    // The name between the dialect's quote characters; an empty name stays empty.
+    // The name between the dialect's quote characters; an empty name stays empty. The name must be
+    // a plain identifier, so it cannot hold the quote character.
     QString QuoteName(const QString& AName) const;
+    // The storage's dialect as the statement and DDL generators read it.
+    TSQLDialect Dialect() const;
 
 private:
     // Gives the library transaction back and the driver to its pool.
@@ -209,6 +233,8 @@ private:
     template <class F> TRef<IData> RunStarted(F&& statement);
     // The library's output values into the callers' parameters of the same names.
     void WriteBackOutputs(const std::vector<DriverIntf::TDriverParameter>& AItems, IParameters* AParams);
+    // The schema operations' view of this transaction.
+    struct TSchemaTarget SchemaTarget();
     [[noreturn]] void Fail(const QString& AMethod, const QString& ADescription) const;
     // The dialect's sequence templates; raises for a driver without a dialect.
     const DriverIntf::TDriverSequence& SequenceSyntax(const char* AMethod) const;

@@ -16,7 +16,12 @@
 //   Out.<name>     the cell a procedure writes into the parameter record of that name
 //   Sequence       the cell NextSequenceValue returns (an integer), or "error"
 //   Syntax         "1" gives the instance a dialect; Quote, SequenceCreate, SequenceAlterStart,
-//                  SequenceAlterIncrement, SequenceDrop, SequenceGrant fill its sequence part
+//                  SequenceAlterIncrement, SequenceDrop, SequenceGrant fill its sequence part;
+//                  SelectLimit, SelectOffset, WhereLimit, WhereOffset, Merge ("1"), and
+//                  Table.<template>, Types.<type>, Formats.<kind>, Operators.<operator> the rest
+//   DDLErrorIf     fails (with the DDLError text, or "rejected") each DDL statement that holds one
+//                  of the "|"-separated texts
+// Line breaks in journalled statements are written as "\r" and "\n".
 // Cells: "null", "i32:5", "i64:5", "f:1.5", "bool:1", "s:text", "a:utf-8 text", "x:00ff" (bytes),
 // "g:<32 hex digits>" (a GUID in memory order), "dt:2020-03-29 01:30:00.000",
 // "d:2020-03-29", "t:01:30:00.000".
@@ -26,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -240,7 +246,8 @@ struct TFakeDriver {
     std::string Journal;
     std::u16string Kind, Error;
     TDriverSyntax Syntax{};
-    std::vector<std::u16string> SyntaxTexts;
+    // A list whose elements never move, since the dialect points into them.
+    std::list<std::u16string> SyntaxTexts;
 
     void Write(const std::string& line) const {
         if (Journal.empty()) return;
@@ -249,12 +256,76 @@ struct TFakeDriver {
             std::fclose(f);
         }
     }
+    // Fills the dialect's clauses, templates, formats and operators from the script.
+    void KeepSyntax();
     PDriverWideStr Keep(const std::string& key) {
         if (!Script.Has(key)) return nullptr;
         SyntaxTexts.push_back(FromUtf8(Script.Get(key)));
         return SyntaxTexts.back().c_str();
     }
 };
+
+// The scripted templates of the dialect beyond the sequence part, by key.
+struct TSyntaxKey {
+    const char* Key;
+    PDriverWideStr TDriverSyntax::*Text;
+};
+template <class G> struct TGroupKey {
+    const char* Key;
+    PDriverWideStr G::*Text;
+};
+
+void TFakeDriver::KeepSyntax() {
+    static const TSyntaxKey clauses[] = {{"SelectLimit", &TDriverSyntax::SelectLimit},
+                                         {"SelectOffset", &TDriverSyntax::SelectOffset},
+                                         {"WhereLimit", &TDriverSyntax::WhereLimit},
+                                         {"WhereOffset", &TDriverSyntax::WhereOffset}};
+    for (const TSyntaxKey& c : clauses)
+        Syntax.*c.Text = Keep(c.Key);
+    static const TGroupKey<TDriverTable> table[] = {
+        {"Grant", &TDriverTable::Grant},
+        {"Create", &TDriverTable::Create},
+        {"Drop", &TDriverTable::Drop},
+        {"AddColumn", &TDriverTable::AddColumn},
+        {"DropColumn", &TDriverTable::DropColumn},
+        {"AddPrimaryKeyConstraint", &TDriverTable::AddPrimaryKeyConstraint},
+        {"AddForeignKeyConstraint", &TDriverTable::AddForeignKeyConstraint},
+        {"AddUniqueConstraint", &TDriverTable::AddUniqueConstraint},
+        {"DropConstraint", &TDriverTable::DropConstraint},
+        {"CreateUniqueIndex", &TDriverTable::CreateUniqueIndex},
+        {"CreateIndex", &TDriverTable::CreateIndex},
+        {"DropIndex", &TDriverTable::DropIndex},
+        {"SetDefault", &TDriverTable::SetDefault},
+        {"DropDefault", &TDriverTable::DropDefault},
+        {"SetNullable", &TDriverTable::SetNullable},
+        {"DropNullable", &TDriverTable::DropNullable}};
+    for (const auto& t : table)
+        Syntax.Table.*t.Text = Keep(std::string("Table.") + t.Key);
+    static const TGroupKey<TDriverTypes> types[] = {
+        {"FixString", &TDriverTypes::FixString}, {"VarString", &TDriverTypes::VarString},
+        {"Integer", &TDriverTypes::Integer},     {"Largeint", &TDriverTypes::Largeint},
+        {"Numeric", &TDriverTypes::Numeric},     {"Currency", &TDriverTypes::Currency},
+        {"Float", &TDriverTypes::Float},         {"Double", &TDriverTypes::Double},
+        {"Date", &TDriverTypes::Date},           {"Time", &TDriverTypes::Time},
+        {"DateTime", &TDriverTypes::DateTime},   {"Boolean", &TDriverTypes::Boolean},
+        {"Clob", &TDriverTypes::Clob},           {"Blob", &TDriverTypes::Blob}};
+    for (const auto& t : types)
+        Syntax.Types.*t.Text = Keep(std::string("Types.") + t.Key);
+    static const TGroupKey<TDriverFormats> formats[] = {
+        {"Date", &TDriverFormats::Date}, {"Time", &TDriverFormats::Time}, {"DateTime", &TDriverFormats::DateTime}};
+    for (const auto& f : formats)
+        Syntax.Formats.*f.Text = Keep(std::string("Formats.") + f.Key);
+    static const TGroupKey<TDriverOperators> operators[] = {
+        {"Containing", &TDriverOperators::Containing},
+        {"ContainingCaseInsensitive", &TDriverOperators::ContainingCaseInsensitive},
+        {"StartsWith", &TDriverOperators::StartsWith},
+        {"StartsWithCaseInsensitive", &TDriverOperators::StartsWithCaseInsensitive},
+        {"EndsWith", &TDriverOperators::EndsWith},
+        {"EndsWithCaseInsensitive", &TDriverOperators::EndsWithCaseInsensitive}};
+    for (const auto& o : operators)
+        Syntax.Operators.*o.Text = Keep(std::string("Operators.") + o.Key);
+    Syntax.MergeSupport = Script.Int("Merge", 0) != 0;
+}
 
 struct TFakeTransaction {
     TFakeDriver* Driver;
@@ -288,6 +359,20 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     return parts;
 }
 
+// One journal line per call: the statement's line breaks escaped.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string ParamsText(const TDriverParameter* parameters, int32_t count) {
     std::string out = parameters ? "" : " params=none";
     for (int32_t i = 0; i < count; ++i)
@@ -300,7 +385,7 @@ TSQLResultHandle Execute(const char* what, TTransactionHandle transaction, PDriv
                          TDriverParameter* parameters, int32_t count, TDriverResult* info, bool procedure) {
     auto* t = static_cast<TFakeTransaction*>(transaction);
     TFakeDriver& driver = *t->Driver;
-    driver.Write(std::string(what) + " " + ToUtf8(sql) + " count=" + std::to_string(count) +
+    driver.Write(std::string(what) + " " + Escaped(ToUtf8(sql)) + " count=" + std::to_string(count) +
                  ParamsText(parameters, count));
     if (t->Fails("SQLError")) {
         info->Error = t->Error.c_str();
@@ -375,6 +460,7 @@ QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr name, TDriverCreatePa
             driver->Syntax.Sequence.AlterIncrement = driver->Keep("SequenceAlterIncrement");
             driver->Syntax.Sequence.Drop = driver->Keep("SequenceDrop");
             driver->Syntax.Sequence.Grant = driver->Keep("SequenceGrant");
+            driver->KeepSyntax();
             info->Syntax = &driver->Syntax;
         }
         return driver;
@@ -468,9 +554,19 @@ QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr 
                                  TDriverParameter* parameters, int32_t parameters_count) {
     Guarded(0, [&] {
         auto* t = static_cast<TFakeTransaction*>(transaction);
-        t->Driver->Write("ExecuteDDL " + ToUtf8(sql) + " count=" + std::to_string(parameters_count) +
+        const std::string text = ToUtf8(sql);
+        t->Driver->Write("ExecuteDDL " + Escaped(text) + " count=" + std::to_string(parameters_count) +
                          ParamsText(parameters, parameters_count));
-        t->Fails("DDLError");
+        if (!t->Driver->Script.Has("DDLErrorIf")) {
+            t->Fails("DDLError");
+            return 0;
+        }
+        t->Error.clear();
+        for (const std::string& part : Split(t->Driver->Script.Get("DDLErrorIf"), '|'))
+            if (!part.empty() && text.find(part) != std::string::npos) {
+                t->Error = FromUtf8(t->Driver->Script.Get("DDLError", "rejected") + ": " + text.substr(0, 40));
+                break;
+            }
         return 0;
     });
 }

@@ -346,7 +346,9 @@ TEST_F(TransactionTest, SequenceStatementsFillTheirTemplates) {
              QStringLiteral("SequenceAlterIncrement=alter sequence ${SEQUENCE} increment by ${INCREMENT}"));
     t->SequenceAdd(QStringLiteral("GEN_A"));
     t->SequenceAlter(QStringLiteral("GEN_A"), 100, 5);
-    t->SequenceDrop(QStringLiteral("odd\"name"));
+    // A quote inside the name would end the quoted identifier early.
+    EXPECT_EQ(MessageOf([&] { t->SequenceDrop(QStringLiteral("odd\"name")); }),
+              QStringLiteral("Invalid identifier: odd\"name"));
     EXPECT_EQ(
         Journal(),
         QStringList({
@@ -354,7 +356,6 @@ TEST_F(TransactionTest, SequenceStatementsFillTheirTemplates) {
             QStringLiteral("ExecuteDDL grant usage on \"GEN_A\" to sysdba@db.host:3050 count=0 params=none"),
             QStringLiteral("ExecuteDDL alter sequence \"GEN_A\" restart with 100 count=0 params=none"),
             QStringLiteral("ExecuteDDL alter sequence \"GEN_A\" increment by 5 count=0 params=none"),
-            QStringLiteral("ExecuteDDL drop sequence \"odd\"\"name\" count=0 params=none"),
         }));
 }
 

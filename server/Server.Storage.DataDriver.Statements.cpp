@@ -1,0 +1,321 @@
+#include "Server.Storage.DataDriver.Statements.h"
+
+#include "Common.ClassFields.h"
+#include "Common.SysUtils.h"
+
+using namespace DriverIntf;
+
+namespace {
+
+const QString SLineBreak = QStringLiteral("\r\n");
+
+TRef<IParameters> NewParameters() {
+    return TRef<IParameters>(new TParameters());
+}
+
+// A limit or offset clause of the dialect, or empty when the dialect or the number has none.
+QString CountClause(const TDriverSyntax* syntax, PDriverWideStr TDriverSyntax::*clause, int32_t count) {
+    if (!syntax || count <= 0) return QString();
+    const QString format = DriverText(syntax->*clause);
+    return format.isEmpty() ? QString() : Format(format, count);
+}
+
+QString SelectFieldSQL(const TSQLDialect& dialect, IQuerySelectFieldReader* field) {
+    const QChar quote = dialect.QuoteChar();
+    const QString table = field->Table(), name = field->Name(), alias = field->Alias();
+    const QString aggregate = field->Aggregate();
+    CheckIdentifier(table, quote);
+    if (name != QLatin1String("*")) CheckIdentifier(name, quote);
+    CheckIdentifier(alias, quote);
+    CheckAggregate(aggregate);
+    QString text = table.isEmpty() ? QString() : table + u'.';
+    if (!aggregate.isEmpty())
+        text = aggregate + u'(' + text + name + QStringLiteral(") ");
+    else
+        text += name;
+    if (!alias.isEmpty()) text += QStringLiteral(" as ") + alias;
+    return text;
+}
+
+// The written tables' values, each under its name, into one list.
+void AddTableValues(const TSQLDialect& dialect, IQueryTableReader* table, IParameters* params) {
+    const TRef<IQueryValuesReader> values = table->Values();
+    for (int32_t v = 0, n = values ? values->Count() : 0; v < n; ++v) {
+        const TRef<IQueryValueReader> value = values->ByIndex(v);
+        const QString name = value->Name();
+        CheckIdentifier(name, dialect.QuoteChar());
+        AddParameter(params, name, value->Value(), IsSecretColumn(dialect, name));
+    }
+}
+
+// The data class's own statements of one kind, all sharing one list of every written value.
+std::vector<TSQL> OwnStatements(const TSQLDialect& dialect, IQueryReader* query,
+                                const TStringDynArray& texts) {
+    const TRef<IParameters> params = NewParameters();
+    const TRef<IQueryTablesReader> tables = query->Tables();
+    for (int32_t t = 0, n = tables ? tables->Count() : 0; t < n; ++t)
+        AddTableValues(dialect, tables->ByIndex(t).get(), params.get());
+    std::vector<TSQL> statements;
+    statements.reserve(texts.size());
+    for (const QString& text : texts)
+        statements.push_back(TSQL{text, params, NewParameters()});
+    return statements;
+}
+
+const TStringDynArray* OwnTexts(IQueryReader* query,
+                                const TStringDynArray& (TClassDefinitionSQLs::*list)() const) {
+    const TClassDefinitionSQLs* sql = query->Sql();
+    if (!sql) return nullptr;
+    const TStringDynArray& texts = (sql->*list)();
+    return texts.empty() ? nullptr : &texts;
+}
+
+QString KeyField(const TSQLDialect& dialect, IQueryReader* query) {
+    QString key = query->KeyField();
+    CheckIdentifier(key, dialect.QuoteChar());
+    return key;
+}
+
+int32_t FromCount(IQueryReader* query) {
+    const TRef<IQueryFromsReader> froms = query->From();
+    return froms ? froms->Count() : 0;
+}
+
+// Whether the where clause can stand beside the written table itself.
+bool IsKeyedPath(IQueryReader* query, const QString& key) {
+    return FromCount(query) == 1 || IsSimpleWhere(query->Where().get(), key);
+}
+
+// The select of the key values the where clause picks over the joined tables, indented.
+QString KeySelectSQL(const TSQLDialect& dialect, IQueryReader* query, bool shortForm, const QString& key,
+                     IParameters* params, int32_t& counter) {
+    QString sql;
+    TAliasTable aliases(shortForm, QStringLiteral("A"));
+    if (FromCount(query) > 0) {
+        const TRef<IQueryFromReader> first = query->From()->ByIndex(0);
+        const QString alias = first->Alias();
+        sql += QStringLiteral("select ") + (alias.isEmpty() ? first->Table() : alias) + u'.' + key;
+    }
+    ProcessFroms(dialect, query, sql, aliases);
+    ProcessWhereOrHaving(dialect, query->Where().get(), sql, params, false, true, 0, counter);
+    sql.replace(SLineBreak, QStringLiteral("\r\n\t"));
+    SimplifyTableAliases(sql, aliases);
+    SimplifyParameters(sql, params);
+    return sql;
+}
+
+// "update <table>  set a=:a, ..." with the values added to AParams.
+QString UpdateClauseSQL(const TSQLDialect& dialect, IQueryTableReader* table, TAliasTable& aliases,
+                        IParameters* params, bool tableAsAlias, bool leaveTableOut, bool indent) {
+    const QChar quote = dialect.QuoteChar();
+    const QString name = table->Table(), alias = table->Alias();
+    CheckIdentifier(name, quote);
+    CheckIdentifier(alias, quote);
+    QString sql = indent ? QStringLiteral("\t") : QString();
+    sql += QStringLiteral("update ");
+    if (!leaveTableOut) {
+        if (!alias.isEmpty()) {
+            aliases.Add(name, alias);
+            sql += name + u' ' + alias + u' ' + SLineBreak;
+        } else if (tableAsAlias) {
+            aliases.Add(name, name);
+            sql += name + u' ' + name + u' ' + SLineBreak;
+        } else {
+            sql += name + SLineBreak;
+        }
+    }
+    sql += QStringLiteral("   set ");
+    const TRef<IQueryValuesReader> values = table->Values();
+    for (int32_t v = 0, n = values ? values->Count() : 0; v < n; ++v) {
+        const TRef<IQueryValueReader> value = values->ByIndex(v);
+        const QString column = value->Name();
+        CheckIdentifier(column, quote);
+        if (v > 0) sql += QStringLiteral("       ");
+        sql += column + QStringLiteral("=:") + column;
+        if (v + 1 < n) sql += u',' + SLineBreak;
+        AddParameter(params, column, value->Value(), IsSecretColumn(dialect, column));
+    }
+    if (indent) sql.replace(SLineBreak, QStringLiteral("\r\n\t"));
+    return sql;
+}
+
+template <class F> std::vector<TSQL> PerTable(IQueryReader* query, F&& build) {
+    std::vector<TSQL> statements;
+    const TRef<IQueryTablesReader> tables = query->Tables();
+    const int32_t n = tables ? tables->Count() : 0;
+    statements.reserve(size_t(n));
+    for (int32_t t = 0; t < n; ++t)
+        statements.push_back(build(tables->ByIndex(t).get()));
+    return statements;
+}
+
+} // namespace
+
+TSQLDialect QueryDialect(const TSQLDialect& ADialect, IQueryReader* AQuery) {
+    TSQLDialect dialect = ADialect;
+    auto* query = dynamic_cast<TQuery*>(AQuery ? AQuery->_obj() : nullptr);
+    if (!query || query->DataClasses().empty()) return dialect;
+    dialect.IsPasswordField = [classes = query->DataClasses()](const QString& AField) {
+        const QString name = AField.mid(AField.lastIndexOf(u'.') + 1);
+        for (const TRef<IDataClass>& dataClass : classes)
+            if (const TClassField* field = FindClassField(dataClass.get(), name))
+                if (field->DataType() == TDataClassField::dtPassword) return true;
+        return false;
+    };
+    return dialect;
+}
+
+TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter) {
+    const TDriverSyntax* syntax = ADialect.Syntax;
+    const TRef<IParameters> params = NewParameters();
+    TAliasTable aliases(AShort, QStringLiteral("A"));
+    QString sql;
+    if (const TClassDefinitionSQLs* own = AQuery->Sql()) sql += own->GetSelect();
+    const int32_t limit = AQuery->Limit(), offset = AQuery->Offset();
+    if (sql.isEmpty()) {
+        sql += QStringLiteral("select");
+        for (const QString& clause : {CountClause(syntax, &TDriverSyntax::SelectLimit, limit),
+                                      CountClause(syntax, &TDriverSyntax::SelectOffset, offset)})
+            if (!clause.isEmpty()) sql += u' ' + clause;
+        if (AQuery->Distinct()) sql += QStringLiteral(" distinct");
+        sql += SLineBreak;
+        const TRef<IQuerySelectFieldsReader> fields = AQuery->Fields();
+        const int32_t count = fields ? fields->Count() : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            if (i > 0) sql += u',' + SLineBreak;
+            sql += u'\t' + SelectFieldSQL(ADialect, fields->ByIndex(i).get());
+        }
+        if (count == 0) sql += QStringLiteral("\t*");
+        ProcessFroms(ADialect, AQuery, sql, aliases);
+    } else {
+        sql += SLineBreak;
+    }
+    ProcessWhereOrHaving(ADialect, AQuery->Where().get(), sql, params.get(), false, true, 0, AParamCounter);
+    ProcessGroupBy(ADialect, AQuery->GroupBy().get(), sql);
+    ProcessWhereOrHaving(ADialect, AQuery->Having().get(), sql, params.get(), true, true, 0, AParamCounter);
+    ProcessOrderBy(ADialect, AQuery->OrderBy().get(), sql);
+    for (const QString& clause : {CountClause(syntax, &TDriverSyntax::WhereLimit, limit),
+                                  CountClause(syntax, &TDriverSyntax::WhereOffset, offset)}) {
+        if (clause.isEmpty()) continue;
+        StartNewLine(sql);
+        sql += clause;
+    }
+    SimplifyTableAliases(sql, aliases);
+    SimplifyParameters(sql, params.get());
+    return TSQL{sql, params, NewParameters()};
+}
+
+std::vector<TSQL> InsertDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool /*AShort*/) {
+    if (const TStringDynArray* own = OwnTexts(AQuery, &TClassDefinitionSQLs::GetInsert))
+        return OwnStatements(ADialect, AQuery, *own);
+    return PerTable(AQuery, [&](IQueryTableReader* table) {
+        const TRef<IParameters> params = NewParameters();
+        const QString name = table->Table();
+        CheckIdentifier(name, ADialect.QuoteChar());
+        QString columns, values;
+        const TRef<IQueryValuesReader> list = table->Values();
+        for (int32_t v = 0, n = list ? list->Count() : 0; v < n; ++v) {
+            const QString column = list->ByIndex(v)->Name();
+            if (!columns.isEmpty()) {
+                columns += QStringLiteral(", ");
+                values += QStringLiteral(", ");
+            }
+            columns += u' ' + column;
+            values += u':' + column;
+        }
+        AddTableValues(ADialect, table, params.get());
+        const QString sql = QStringLiteral("insert into ") + name + SLineBreak + u'(' + columns +
+                            QStringLiteral(" )") + SLineBreak + QStringLiteral("values ") + SLineBreak +
+                            QStringLiteral("( ") + values + QStringLiteral(" )");
+        return TSQL{sql, params, NewParameters()};
+    });
+}
+
+std::vector<TSQL> UpdateDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
+                                int32_t& AParamCounter) {
+    if (const TStringDynArray* own = OwnTexts(AQuery, &TClassDefinitionSQLs::GetUpdate))
+        return OwnStatements(ADialect, AQuery, *own);
+    const QString key = KeyField(ADialect, AQuery);
+    if (IsKeyedPath(AQuery, key)) {
+        return PerTable(AQuery, [&](IQueryTableReader* table) {
+            TAliasTable aliases(AShort, QStringLiteral("A"));
+            const TRef<IParameters> params = NewParameters();
+            QString where;
+            ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0,
+                                 AParamCounter);
+            QString sql =
+                UpdateClauseSQL(ADialect, table, aliases, params.get(), false, false, false) + where;
+            if (AShort && !table->Alias().isEmpty()) SimplifyTableAliases(sql, aliases);
+            SimplifyParameters(sql, params.get());
+            return TSQL{sql, params, NewParameters()};
+        });
+    }
+    const TRef<IParameters> selectParams = NewParameters();
+    const QString keySelect = KeySelectSQL(ADialect, AQuery, AShort, key, selectParams.get(), AParamCounter);
+    const bool merge = ADialect.Syntax && ADialect.Syntax->MergeSupport;
+    return PerTable(AQuery, [&](IQueryTableReader* table) {
+        TAliasTable aliases(AShort, QStringLiteral("U"));
+        const TRef<IParameters> values = NewParameters();
+        QString update = UpdateClauseSQL(ADialect, table, aliases, values.get(), true, merge, true);
+        SimplifyTableAliases(update, aliases);
+        QString sql;
+        if (merge) {
+            QString on = QStringLiteral("on (T.ID = S.ID)");
+            on.replace(QLatin1String("ID"), key);
+            sql = QStringLiteral("merge into ") + table->Table() + QStringLiteral(" T") + SLineBreak +
+                  QStringLiteral("using ( ") + keySelect + QStringLiteral(" ) S ") + SLineBreak + on +
+                  SLineBreak + QStringLiteral("when matched then") + SLineBreak + update;
+        } else {
+            sql = update + SLineBreak + QStringLiteral("where ") + key + QStringLiteral(" in ") + SLineBreak +
+                  u'(' + keySelect + u')';
+        }
+        return TSQL{sql, selectParams, values};
+    });
+}
+
+std::vector<TSQL> DeleteDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
+                                int32_t& AParamCounter) {
+    if (const TStringDynArray* own = OwnTexts(AQuery, &TClassDefinitionSQLs::GetDelete))
+        return OwnStatements(ADialect, AQuery, *own);
+    const QString key = KeyField(ADialect, AQuery);
+    const TRef<IParameters> params = NewParameters();
+    if (IsKeyedPath(AQuery, key)) {
+        QString where;
+        ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0,
+                             AParamCounter);
+        SimplifyParameters(where, params.get());
+        return PerTable(AQuery, [&](IQueryTableReader* table) {
+            const QString name = table->Table(), alias = table->Alias();
+            const QChar quote = ADialect.QuoteChar();
+            CheckIdentifier(name, quote);
+            CheckIdentifier(alias, quote);
+            QString sql = QStringLiteral("delete from ") + name + u' ';
+            if (alias.isEmpty()) {
+                sql += where;
+            } else if (AShort) {
+                sql += QStringLiteral("A0 ") + QString(where).replace(alias + u'.', QStringLiteral("A0."));
+            } else {
+                sql += alias + u' ' + where;
+            }
+            return TSQL{sql, params, NewParameters()};
+        });
+    }
+    const QString keySelect = KeySelectSQL(ADialect, AQuery, AShort, key, params.get(), AParamCounter);
+    return PerTable(AQuery, [&](IQueryTableReader* table) {
+        const QString name = table->Table();
+        CheckIdentifier(name, ADialect.QuoteChar());
+        const QString sql = QStringLiteral("delete from ") + name + QStringLiteral(" where ") + key +
+                            QStringLiteral(" in ( ") + keySelect + QStringLiteral(" )");
+        return TSQL{sql, params, NewParameters()};
+    });
+}
+
+TSQLs ReadSQLs(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort) {
+    int32_t counter = 0;
+    TSQLs sqls;
+    sqls.Select = ReadDataSQL(ADialect, AQuery, AShort, counter);
+    sqls.Insert = InsertDataSQL(ADialect, AQuery, AShort);
+    sqls.Update = UpdateDataSQL(ADialect, AQuery, AShort, counter);
+    sqls.Delete = DeleteDataSQL(ADialect, AQuery, AShort, counter);
+    return sqls;
+}

@@ -170,6 +170,8 @@ struct dpiIntervalYM {
     int32_t years, months;
 };
 
+// Only the members the driver reads; the driver never holds arrays of these, so the library's own
+// (larger) union is reached through its pointers alone.
 union dpiDataBuffer {
     int asBoolean;
     uint32_t asUint32;

@@ -443,6 +443,13 @@ TEST_F(OracleTest, ReadingPastTheLastRowLeavesTheRowAndReportsTheCount) {
     EXPECT_EQ(update.Info.Fields, nullptr);
     EXPECT_EQ(update.Info.Fetched, 0);
     EXPECT_TRUE(Calls("dpiStmt_scroll").empty());
+
+    // A text with non-ASCII characters goes whole, its length in UTF-8 bytes.
+    Fake().Calls.clear();
+    EXPECT_NE(t.Run(QStringLiteral("update T set A = 'Grüße'")).Handle, nullptr);
+    EXPECT_EQ(Calls("dpiConn_prepareStmt"),
+              std::vector<std::string>{
+                  "dpiConn_prepareStmt(scrollable=0, sql=update T set A = 'Grüße', length=26)"});
 }
 
 TEST_F(OracleTest, ProceduresCallTheUsersBlockAndWriteOutputsBack) {

@@ -1,0 +1,77 @@
+#include "Data.Access.Oracle.h"
+
+#include <dlfcn.h>
+
+namespace DataAccessOracle {
+
+namespace {
+
+template <typename F> bool Bind(void* handle, const char* name, F& call, QString& missing) {
+    call = reinterpret_cast<F>(dlsym(handle, name));
+    if (!call && missing.isEmpty()) missing = QString::fromLatin1(name);
+    return call != nullptr;
+}
+
+} // namespace
+
+TOdpiLibrary::~TOdpiLibrary() {
+    if (fHandle) dlclose(fHandle);
+}
+
+std::unique_ptr<TOdpiLibrary> TOdpiLibrary::Open(const QString& path, QString& error) {
+    std::unique_ptr<TOdpiLibrary> library(new TOdpiLibrary());
+    library->fHandle = dlopen(path.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library->fHandle) {
+        const char* reason = dlerror();
+        error = QStringLiteral("Oracle client interface library %1 could not be loaded: %2")
+                    .arg(path, QString::fromUtf8(reason ? reason : "unknown reason"));
+        return nullptr;
+    }
+    void* h = library->fHandle;
+    TOdpiCalls& c = library->fCalls;
+    QString missing;
+#define QV_ODPI_BIND(name) Bind(h, #name, c.name, missing)
+    QV_ODPI_BIND(dpiContext_createWithParams);
+    QV_ODPI_BIND(dpiContext_destroy);
+    QV_ODPI_BIND(dpiContext_getError);
+    QV_ODPI_BIND(dpiContext_initCommonCreateParams);
+    QV_ODPI_BIND(dpiContext_initPoolCreateParams);
+    QV_ODPI_BIND(dpiPool_create);
+    QV_ODPI_BIND(dpiPool_acquireConnection);
+    QV_ODPI_BIND(dpiPool_release);
+    QV_ODPI_BIND(dpiConn_release);
+    QV_ODPI_BIND(dpiConn_tpcBegin);
+    QV_ODPI_BIND(dpiConn_tpcPrepare);
+    QV_ODPI_BIND(dpiConn_tpcCommit);
+    QV_ODPI_BIND(dpiConn_tpcRollback);
+    QV_ODPI_BIND(dpiConn_prepareStmt);
+    QV_ODPI_BIND(dpiStmt_getInfo);
+    QV_ODPI_BIND(dpiStmt_bindByName);
+    QV_ODPI_BIND(dpiStmt_execute);
+    QV_ODPI_BIND(dpiStmt_scroll);
+    QV_ODPI_BIND(dpiStmt_getOciAttr);
+    QV_ODPI_BIND(dpiStmt_getQueryInfo);
+    QV_ODPI_BIND(dpiStmt_fetch);
+    QV_ODPI_BIND(dpiStmt_getQueryValue);
+    QV_ODPI_BIND(dpiStmt_release);
+    QV_ODPI_BIND(dpiConn_newVar);
+    QV_ODPI_BIND(dpiVar_setFromBytes);
+    QV_ODPI_BIND(dpiVar_release);
+    QV_ODPI_BIND(dpiLob_setFromBytes);
+    QV_ODPI_BIND(dpiLob_getSize);
+    QV_ODPI_BIND(dpiLob_getBufferSize);
+    QV_ODPI_BIND(dpiLob_readBytes);
+#undef QV_ODPI_BIND
+    if (!missing.isEmpty()) {
+        error = QStringLiteral("Oracle client interface library %1 lacks the call %2").arg(path, missing);
+        return nullptr;
+    }
+    return library;
+}
+
+QString OdpiLibraryPath() {
+    const QByteArray setting = qgetenv("QUORVANE_ODPIC_LIBRARY");
+    return setting.isEmpty() ? QStringLiteral("libodpic.so") : QString::fromLocal8Bit(setting);
+}
+
+} // namespace DataAccessOracle

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build and runs every test.
+# Installs what is missing, builds the sanitizer build and runs every test; then the unit and
+# network tests under ThreadSanitizer, clang-tidy over the sources, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
@@ -10,6 +11,17 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
+
+# The unit and network tests once more under ThreadSanitizer (suppressions: Qt and glibc only).
+TSAN_BUILD=${QUORVANE_TSAN_BUILD:-build/tsan}
+cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON -DQUORVANE_TESTS=ON >/dev/null
+cmake --build "$TSAN_BUILD" -j"$(nproc)"
+TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir "$TSAN_BUILD" -L 'unit|net' --output-on-failure -j"$(nproc)" --timeout 300
+
+# The checks of .clang-tidy over the project's sources.
+./scripts/run-clang-tidy "$BUILD"
+
 # Every libFuzzer target for a short bounded time on its seed corpus (a longer run:
 # scripts/run-fuzzers 3600 <Name>).
 ./scripts/run-fuzzers "${QUORVANE_FUZZ_SECONDS:-5}"

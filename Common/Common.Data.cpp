@@ -149,7 +149,7 @@ int32_t TData::Find(const QString& AFiledName, const TVariant& AValue) {
 }
 
 TRef<IData> TData::Append(IData* AData) {
-    const TRef<IData> self(this);
+    TRef<IData> self(this);
     if (!AData) return self;
     CheckLayout();
     const int32_t start = fRecordCount;

@@ -31,7 +31,10 @@ public:
         fUsed = offset + size;
         return p;
     }
-    template <class T> T* AllocArray(size_t n) { return static_cast<T*>(Alloc(n * sizeof(T), alignof(T))); }
+    // T may itself be a pointer (arrays of node pointers): sizeof(T) is meant.
+    template <class T> T* AllocArray(size_t n) {
+        return static_cast<T*>(Alloc(n * sizeof(T), alignof(T))); // NOLINT(bugprone-sizeof-expression)
+    }
     char* CopyBytes(const void* data, size_t size) {
         char* p = static_cast<char*>(Alloc(size + 1, 1));
         if (size) std::memcpy(p, data, size);
@@ -131,7 +134,8 @@ struct TJSONSerializationContext::TDocument {
     template <class T> void Grow(TNode* n) {
         const uint32_t cap = n->Cap ? n->Cap * 2 : 4;
         T* fresh = Arena.AllocArray<T>(cap);
-        if (n->Count) std::memcpy(static_cast<void*>(fresh), n->Children, n->Count * sizeof(T));
+        if (n->Count)
+            std::memcpy(static_cast<void*>(fresh), n->Children, n->Count * sizeof(T)); // NOLINT(bugprone-sizeof-expression)
         n->Children = fresh;
         n->Cap = cap;
     }
@@ -202,7 +206,7 @@ bool FewDecimals(double a, char* digits, size_t& nd, int& exponent) {
 size_t FloatToJSONChars(double value, char* buf) {
     auto put = [buf](const char* t) {
         const size_t n = std::strlen(t);
-        std::memcpy(buf, t, n);
+        std::memcpy(buf, t, n); // NOLINT(bugprone-not-null-terminated-result): the length is returned
         return n;
     };
     if (!std::isfinite(value)) return put(std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF");
@@ -274,7 +278,7 @@ QByteArray FloatToJSONText(double value) {
 }
 
 QByteArray EncodeBase64Lines(const void* data, qsizetype size) {
-    const QByteArray raw = QByteArray::fromRawData(static_cast<const char*>(data), size).toBase64();
+    QByteArray raw = QByteArray::fromRawData(static_cast<const char*>(data), size).toBase64();
     if (raw.size() <= 76) return raw;
     QByteArray out;
     out.reserve(raw.size() + raw.size() / 76 * 2);

@@ -910,7 +910,8 @@ TCurrency TCurrency::FromDouble(double v) {
     return TCurrency{DoubleToCurrencyValue(v, varDouble, varCurrency)};
 }
 
-TVarArrayData::TVarArrayData(const TVarArrayData& other)
+// A copy starts with a count of its own: the base is made fresh, not copied.
+TVarArrayData::TVarArrayData(const TVarArrayData& other) // NOLINT(bugprone-copy-constructor-init)
     : QSharedData(), ElementType(other.ElementType), LowBound(other.LowBound), Count(other.Count),
       Raw(other.Raw), Items(other.Items ? new QList<TVariant>(*other.Items) : nullptr) {}
 

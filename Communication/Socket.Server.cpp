@@ -429,7 +429,10 @@ void TSocketServer::SetupTLS() {
         context->set_verify_mode(boost::asio::ssl::verify_none);
         const std::string password = fCertPassword.toStdString();
         context->set_password_callback(
-            [password](size_t, boost::asio::ssl::context::password_purpose) { return password; });
+            // Each call hands out a copy; the captured text stays for the next key.
+            [password](size_t, boost::asio::ssl::context::password_purpose) {
+                return password; // NOLINT(performance-no-automatic-move)
+            });
         context->use_certificate_chain_file(QFile::encodeName(cert).toStdString());
         context->use_private_key_file(QFile::encodeName(key).toStdString(), boost::asio::ssl::context::pem);
         fNetwork->TLS = std::move(context);
@@ -541,8 +544,9 @@ void TSocketServer::AcceptLoop(size_t index) {
             }
             if (!refusal.isEmpty()) {
                 Log()->Log(refusal);
-                // Closed before a thread or a buffer is spent on it.
-                socket.close(ignored);
+                // Closed before a thread or a buffer is spent on it. Only an accepted socket was
+                // moved into its connection; a refused one is still here.
+                socket.close(ignored); // NOLINT(bugprone-use-after-move)
             }
         } catch (const std::exception& e) {
             LogException(e, "SocketServer.Accept");
@@ -971,7 +975,7 @@ QString TSocketServer::RemoteAddress(const THTTPRequest& request, const QString&
     // left of it the client wrote itself.
     const QStringList hops = forwarded.split(u',', Qt::SkipEmptyParts);
     for (qsizetype i = hops.size() - 1; i >= 0; --i) {
-        const QString hop = hops[i].trimmed();
+        QString hop = hops[i].trimmed();
         if (!fTrustedProxies.contains(hop)) return hop;
     }
     return hops.isEmpty() ? peer : hops.first().trimmed();

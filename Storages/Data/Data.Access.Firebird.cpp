@@ -49,7 +49,7 @@ public:
         throw EDAError(QString::fromUtf8(text), code, IsConnectionLost(errors));
     }
     IUtil* Util() const { return fUtil; }
-    void Dispose() { status->dispose(); }
+    void Free() { status->dispose(); }
 
 private:
     IUtil* fUtil;
@@ -216,7 +216,7 @@ TFBConnection::TFBConnection()
 
 TFBConnection::~TFBConnection() {
     Close();
-    fStatus->Dispose();
+    fStatus->Free();
 }
 
 void TFBConnection::Reconnect() {
@@ -497,7 +497,8 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
             const uint16_t length = uint16_t(text.size());
             if (text.size() > 0xFFFF) throw EDAError(QStringLiteral("A text parameter is too long"));
             std::memcpy(at, &length, sizeof length);
-            std::memcpy(at + sizeof length, text.data(), text.size());
+            // A counted text, not a zero-terminated one.
+            std::memcpy(at + sizeof length, text.data(), text.size()); // NOLINT(bugprone-not-null-terminated-result)
             break;
         }
         case SQL_BLOB: {

@@ -184,11 +184,9 @@ void DriverOracle::ColumnType(const dpiDataTypeInfo& info, uint8_t& type, int32_
         type = dtInteger;
         break;
     case DPI_ORACLE_TYPE_NUMBER:
-        if (info.scale == 0 && info.precision == 19)
-            type = dtLargeint;
-        else if (info.scale == 0 && (info.precision == 38 || info.precision == 10))
+        if (info.scale == 0 && (info.precision == 38 || info.precision == 10))
             type = dtInteger;
-        else if (info.defaultNativeTypeNum == DPI_NATIVE_TYPE_INT64 ||
+        else if ((info.scale == 0 && info.precision == 19) || info.defaultNativeTypeNum == DPI_NATIVE_TYPE_INT64 ||
                  info.defaultNativeTypeNum == DPI_NATIVE_TYPE_UINT64)
             type = dtLargeint;
         else {

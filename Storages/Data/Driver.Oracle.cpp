@@ -258,7 +258,7 @@ void BindParameters(TOraQuery& query, dpiConn* conn, const TDriverParameter* par
             d.isNull = 1;
             break;
         case vtInt8:
-            d.value.asInt64 = value.AsInt8;
+            d.value.asInt64 = value.AsInt8; // NOLINT(bugprone-signed-char-misuse): a signed byte, sign-extended
             break;
         case vtInt16:
             d.value.asInt64 = value.AsInt16;

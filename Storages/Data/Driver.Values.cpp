@@ -424,7 +424,7 @@ void ValueToVariant(const TValue& value, TDAVariant& result) {
         break;
     case vtInt8:
         result.Kind = K::Int;
-        result.AsInt = value.AsInt8;
+        result.AsInt = value.AsInt8; // NOLINT(bugprone-signed-char-misuse): a signed byte, sign-extended
         break;
     case vtInt16:
         result.Kind = K::Int;

@@ -506,7 +506,7 @@ QV_FAKE_EXPORT int dpiLob_readBytes(dpiLob* lob, uint64_t offset, uint64_t amoun
            std::to_string(*length) + ")");
     if (Check("dpiLob_readBytes") < 0) return -1;
     const uint64_t n = std::min<uint64_t>({amount, lob->Bytes.size(), *length});
-    std::memcpy(value, lob->Bytes.data(), n);
+    std::memcpy(value, lob->Bytes.data(), n); // NOLINT(bugprone-not-null-terminated-result): bytes
     *length = n;
     return 0;
 }

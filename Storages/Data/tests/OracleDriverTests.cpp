@@ -19,7 +19,7 @@ PDriverWideStr InfoError(TDataDriver& driver) {
 const TDriverSyntax* InfoSyntax(TDataDriver& driver) {
     const TDriverSyntax* syntax;
     std::memcpy(&syntax, reinterpret_cast<const char*>(&driver.Info()) + offsetof(TDriverInfo, Syntax),
-                sizeof syntax);
+                sizeof syntax); // NOLINT(bugprone-sizeof-expression): the pointer itself is copied
     return syntax;
 }
 
@@ -106,6 +106,7 @@ TEST_F(OracleTest, CreationOpensOneThreadedPoolWithTheStorageSettings) {
         "dpiContext_createWithParams(5.1, default)",
         "dpiContext_initCommonCreateParams",
         "dpiContext_initPoolCreateParams",
+        // One entry written over two lines. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         "dpiPool_create(user=SCOTT, password=tiger, connect=db.example:1521/ORCL, mode=1, encoding=utf8, "
         "nencoding=utf8, min=0, max=7, increment=1, homogeneous=1, getMode=0)",
         "dpiPool_acquireConnection(nil, nil, nil)",

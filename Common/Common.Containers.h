@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <shared_mutex>
 #include <type_traits>
 #include <unordered_map>
@@ -26,6 +27,43 @@ template <class T> void FreeOwnedObject(T* obj) {
 
 // ---------------------------------------------------------------------------------------------
 // Smart pointer
+
+// A pointer that owns what it points at only when told so: the streams that an object frees "when
+// its flag says so" keep that flag's meaning, with the ownership held by a unique_ptr.
+template <class T> class TMaybeOwned {
+public:
+    TMaybeOwned() = default;
+    TMaybeOwned(const TMaybeOwned&) = delete;
+    TMaybeOwned& operator=(const TMaybeOwned&) = delete;
+
+    T* get() const noexcept { return fPtr; }
+    T* operator->() const noexcept { return fPtr; }
+    explicit operator bool() const noexcept { return fPtr != nullptr; }
+    bool owns() const noexcept { return fOwned != nullptr; }
+    // Points at p, owning it when `own` says so; what was owned before (and is not p) is freed.
+    void reset(T* p = nullptr, bool own = false) {
+        if (fOwned.get() == p) {
+            if (!own) (void)fOwned.release();
+        } else {
+            fOwned.reset(own ? p : nullptr);
+        }
+        fPtr = p;
+    }
+    // Takes over or gives up the ownership of what it points at.
+    void set_owns(bool own) {
+        if (own && !fOwned) fOwned.reset(fPtr);
+        if (!own) (void)fOwned.release();
+    }
+    // Hands what it points at to the caller, who owns it from then on.
+    T* release() noexcept {
+        (void)fOwned.release();
+        return std::exchange(fPtr, nullptr);
+    }
+
+private:
+    T* fPtr = nullptr;
+    std::unique_ptr<T> fOwned;
+};
 
 // The ownership token of a smart pointer to an object that is not counted itself: freeing the
 // destroyer frees the object, unless a Detach took the object back first.

@@ -220,9 +220,7 @@ TLargeData::~TLargeData() {
 }
 
 void TLargeData::FreeStream() {
-    if (fStreamDelete) delete fStream;
-    fStream = nullptr;
-    fStreamDelete = false;
+    fStream.reset();
     if (fFileDelete && !fFilePath.isEmpty()) QFile::remove(fFilePath);
     fFileDelete = false;
 }
@@ -250,40 +248,35 @@ TStream* TLargeData::CreateFileStream() {
         QDir().mkpath(environment.fTempDir);
         fFilePath = environment.TemporaryFile(QString());
         fFileDelete = true;
-        fStream = new TBufferedFileStream(fFilePath, fmCreate | fmShareDenyNone);
+        fStream.reset(new TBufferedFileStream(fFilePath, fmCreate | fmShareDenyNone), true);
     } else {
-        fStream = new TBufferedFileStream(fFilePath, fmOpenRead | fmShareDenyNone);
+        fStream.reset(new TBufferedFileStream(fFilePath, fmOpenRead | fmShareDenyNone), true);
     }
-    fStreamDelete = true;
-    return fStream;
+    return fStream.get();
 }
 
 TStream* TLargeData::GetStream() {
-    if (fStream) return fStream;
+    if (fStream) return fStream.get();
     if (fStreamType == QLatin1String("file")) return CreateFileStream();
     const bool memory = fStreamType == QLatin1String("memory");
     if (!memory && !fStreamType.isEmpty()) return nullptr;
     if (!memory && fSize > SwitchSize) return CreateFileStream();
-    fStream = new TMemoryStream();
-    fStreamDelete = true;
+    fStream.reset(new TMemoryStream(), true);
     if (memory) fFileDelete = false;
-    return fStream;
+    return fStream.get();
 }
 
 void TLargeData::SetStream(TStream* value) {
     FreeStream();
-    fStream = value;
+    fStream.reset(value, false);
 }
 
 TStream* TLargeData::DetachStream() {
-    fStreamDelete = false;
-    return std::exchange(fStream, nullptr);
+    return fStream.release();
 }
 
 void TLargeData::CloseStream() {
-    delete fStream;
-    fStream = nullptr;
-    fStreamDelete = false;
+    delete fStream.release();
 }
 
 QString TLargeData::GetFilePath() const {
@@ -293,7 +286,7 @@ QString TLargeData::GetFilePath() const {
 }
 
 TStream* TLargeData::GetInlineStream() {
-    return StoresStream() ? GetStream() : fStream;
+    return StoresStream() ? GetStream() : fStream.get();
 }
 
 void TLargeData::ReceiveFrame(TTCPConnection& connection, int32_t payloadSize) {
@@ -1090,14 +1083,12 @@ void THTTPResponse::SetCloseConnection(bool value) {
 }
 
 void THTTPResponse::ReleaseContentStream() {
-    if (fFreeContentStream) delete fContentStream;
-    fContentStream = nullptr;
+    fContentStream.reset();
 }
 
 void THTTPResponse::SetContentStream(TStream* stream, bool owned) {
     ReleaseContentStream();
-    fContentStream = stream;
-    fFreeContentStream = owned;
+    fContentStream.reset(stream, owned);
 }
 
 bool THTTPResponse::NoBodyAllowed() const {
@@ -1218,7 +1209,7 @@ void THTTPResponse::SetHeaders() {
 
 QByteArray THTTPResponse::BuildHeader() {
     if (fHeaderHasBeenWritten) throw ETransferError(QStringLiteral("Header has already been written."));
-    const bool hasContent = !ContentText.isEmpty() || fContentStream;
+    const bool hasContent = !ContentText.isEmpty() || bool(fContentStream);
     if (!AuthRealm.isEmpty()) {
         SetResponseNo(401);
         if (!hasContent) {
@@ -1287,7 +1278,7 @@ void THTTPResponse::WriteContent() {
             fContentStream->SetPosition(0);
             const int64_t size =
                 ContentLength >= 0 ? std::min(ContentLength, fContentStream->Size()) : fContentStream->Size();
-            SendStream(*fContentStream, size, send);
+            SendStream(*fContentStream.get(), size, send);
         }
     }
     if (!head.isEmpty()) fConnection->Write(head.constData(), head.size());

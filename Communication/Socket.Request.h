@@ -138,13 +138,13 @@ public:
     TStream* DetachStream();
     // Frees the stream whatever the stream-delete flag says.
     void CloseStream();
-    bool IsStreamCreated() const noexcept { return fStream != nullptr; }
+    bool IsStreamCreated() const noexcept { return bool(fStream); }
     // The path when the entry is, or will be, backed by a file; empty otherwise.
     QString GetFilePath() const;
 
-    bool StreamDelete() const noexcept { return fStreamDelete; }
-    void SetStreamDelete(bool value) noexcept { fStreamDelete = value; }
-    TStream* Stream() const noexcept { return fStream; }
+    bool StreamDelete() const noexcept { return fStream.owns(); }
+    void SetStreamDelete(bool value) { fStream.set_owns(value); }
+    TStream* Stream() const noexcept { return fStream.get(); }
     const QString& FilePath() const noexcept { return fFilePath; }
     void SetFilePath(const QString& value) { fFilePath = value; }
     bool FileDelete() const noexcept { return fFileDelete; }
@@ -171,8 +171,7 @@ private:
     bool StoresStream() const;
 
     QString fStreamType;
-    TStream* fStream = nullptr;
-    bool fStreamDelete = false;
+    TMaybeOwned<TStream> fStream;
     int32_t fSize = 0;
     QString fFilePath;
     bool fFileDelete = false;
@@ -621,7 +620,7 @@ public:
     // Frees the content stream when the response owns it, else forgets it.
     void ReleaseContentStream();
     void SetContentStream(TStream* stream, bool owned);
-    TStream* ContentStream() const noexcept { return fContentStream; }
+    TStream* ContentStream() const noexcept { return fContentStream.get(); }
     bool HeaderHasBeenWritten() const noexcept { return fHeaderHasBeenWritten; }
 
     // The standard header lines, then Server, Location, Last-Modified and the challenges.
@@ -679,9 +678,8 @@ private:
     TTCPConnection* fConnection;
     int32_t fResponseNo = 200;
     QList<THTTPCookie> fCookies;
-    TStream* fContentStream = nullptr;
+    TMaybeOwned<TStream> fContentStream;
     bool fCloseConnection = false;
-    bool fFreeContentStream = true;
     bool fHeaderHasBeenWritten = false;
     QString fResponseText;
     QString fConnectionHeader;

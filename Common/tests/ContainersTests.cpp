@@ -556,3 +556,40 @@ TEST(ContainersInterfacedObjectDictionary, CountsItsValues) {
 }
 
 } // namespace
+
+// A stream owned "when the flag says so": freed only while owned, handed over by release.
+TEST(ContainersMaybeOwned, FreesOnlyWhatItOwns) {
+    int deleted = 0;
+    struct TCounted {
+        int* Deleted;
+        ~TCounted() { ++*Deleted; }
+    };
+    {
+        TMaybeOwned<TCounted> p;
+        p.reset(new TCounted{&deleted}, true);
+        EXPECT_TRUE(p.owns());
+        p.reset(p.get(), true); // the same object again: kept
+        EXPECT_EQ(deleted, 0);
+    }
+    EXPECT_EQ(deleted, 1);
+
+    TCounted borrowed{&deleted};
+    {
+        TMaybeOwned<TCounted> p;
+        p.reset(&borrowed, false);
+        EXPECT_FALSE(p.owns());
+    }
+    EXPECT_EQ(deleted, 1);
+
+    TMaybeOwned<TCounted> p;
+    p.reset(new TCounted{&deleted}, true);
+    std::unique_ptr<TCounted> taken(p.release());
+    EXPECT_EQ(p.get(), nullptr);
+    taken.reset();
+    EXPECT_EQ(deleted, 2);
+
+    p.reset(new TCounted{&deleted}, false);
+    p.set_owns(true);
+    p.reset();
+    EXPECT_EQ(deleted, 3);
+}

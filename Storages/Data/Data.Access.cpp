@@ -25,6 +25,11 @@ int64_t TDACommand::CellInt(int row, int column) const {
     case TDADataType::dtBCD:
     case TDADataType::dtFmtBCD:
         return cell.Scale == 0 ? cell.AsInt : 0;
+    case TDADataType::dtByte:
+    case TDADataType::dtUInt16:
+    case TDADataType::dtUInt32:
+    case TDADataType::dtUInt64:
+        return cell.AsUInt <= uint64_t(INT64_MAX) ? int64_t(cell.AsUInt) : 0;
     case TDADataType::dtBoolean:
         return cell.AsBool ? 1 : 0;
     default:
@@ -99,7 +104,7 @@ TDAParsedSQL ParseParamMarkers(const std::string& sql) {
     while (i < sql.size()) {
         const char c = sql[i];
         size_t end = i + 1;
-        if (c == '\'' || c == '"') {
+        if (c == '\'' || c == '"' || c == '`') {
             end = SkipQuoted(sql, i, c);
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             end = sql.find('\n', i);

@@ -201,7 +201,7 @@ protected:
 
 // The SQL text with each ":NAME" parameter marker replaced by "?", and the parameter names in the
 // order of the markers (a name used twice is listed twice). Markers inside literals, delimited
-// identifiers and comments are left alone.
+// identifiers (in double quotes or backquotes) and comments are left alone.
 struct TDAParsedSQL {
     std::string Text;
     std::vector<QString> Markers;

@@ -1,0 +1,426 @@
+#include "Driver.MySQL.h"
+
+#include "Driver.MySQL.Schema.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+using namespace DriverIntf;
+using namespace DriverMySQL;
+using DriverFrame::FromWide;
+using DriverFrame::Guarded;
+using DriverFrame::WideText;
+
+namespace {
+
+constexpr char16_t KindText[] = u"MySQL";
+constexpr int64_t UnknownDatabase = 1049;
+// Raised by the execution of some procedures; the call has done its work all the same.
+constexpr int64_t IgnoredProcedureError = 5025;
+
+// The one state that all driver objects of the process share.
+std::atomic<int64_t> XACounter{0};
+
+const std::string& ProcessPart() {
+    static const std::string part = [] {
+        std::random_device device;
+        const uint64_t value = (uint64_t(device()) << 32) ^ uint64_t(device());
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+        return std::string(text);
+    }();
+    return part;
+}
+
+std::string Utf8(PDriverWideStr text) {
+    return FromWide(text).toUtf8().toStdString();
+}
+
+} // namespace
+
+std::string DriverMySQL::XAIdentifier(int64_t id) {
+    return "qv" + ProcessPart() + '.' + std::to_string(id);
+}
+
+void DriverMySQL::SplitHost(const QString& host, QString& server, unsigned& port) {
+    const qsizetype colon = host.indexOf(u':');
+    if (colon < 0) {
+        server = host;
+        port = 3306;
+        return;
+    }
+    server = host.left(colon);
+    const qsizetype second = host.indexOf(u':', colon + 1);
+    port = host.mid(colon + 1, second < 0 ? -1 : second - colon - 1).toUInt();
+}
+
+void DriverMySQL::FillMySQLSyntax(TDriverSyntax& s) {
+    s.SelectOffset = u"";
+    s.WhereOffset = u"offset %d";
+    s.SelectLimit = u"";
+    s.WhereLimit = u"limit %d";
+
+    s.Table.Grant = u"GRANT ALL ON ${TABLE} TO '${USER}'@'${HOST}'";
+    s.Table.Create = u"CREATE TABLE ${TABLE}";
+    s.Table.Drop = u"DROP TABLE ${TABLE}";
+    s.Table.AddColumn = u"ALTER TABLE ${TABLE} ADD COLUMN ${COLUMN}";
+    s.Table.DropColumn = u"ALTER TABLE ${TABLE} DROP COLUMN ${COLUMN}";
+    s.Table.AddPrimaryKeyConstraint = u"ALTER TABLE ${TABLE} ADD PRIMARY KEY (${COLUMNS})";
+    s.Table.AddForeignKeyConstraint =
+        u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} FOREIGN KEY (${COLUMNS}) "
+        u"REFERENCES ${REFTABLE} (${REFCOLUMNS})";
+    s.Table.AddUniqueConstraint = u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${CONSTRAINT} UNIQUE (${COLUMNS})";
+    s.Table.DropConstraint = u"ALTER TABLE ${TABLE} DROP CONSTRAINT ${CONSTRAINT}";
+    s.Table.CreateUniqueIndex = u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${INDEX} UNIQUE (${COLUMNS})";
+    s.Table.CreateIndex = u"CREATE INDEX ${INDEX} ON ${TABLE} (${COLUMNS})";
+    s.Table.DropIndex = u"DROP INDEX ${INDEX} ON ${TABLE}";
+    s.Table.SetDefault = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} DEFAULT ${VALUE}";
+    s.Table.DropDefault = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} DEFAULT NULL";
+    s.Table.SetNullable = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} NULL";
+    s.Table.DropNullable = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} NOT NULL";
+
+    s.Types.FixString = u"CHAR(${SIZE})";
+    s.Types.VarString = u"VARCHAR(${SIZE})";
+    s.Types.Integer = u"INTEGER";
+    s.Types.Largeint = u"BIGINT";
+    s.Types.Numeric = u"NUMERIC(${SIZE},${SCALE})";
+    s.Types.Currency = u"NUMERIC(38,4)";
+    s.Types.Float = u"FLOAT";
+    s.Types.Double = u"DOUBLE";
+    s.Types.Date = u"DATE";
+    s.Types.Time = u"TIME";
+    s.Types.DateTime = u"TIMESTAMP";
+    s.Types.Boolean = u"CHAR(1)";
+    s.Types.Clob = u"LONGTEXT";
+    s.Types.Blob = u"BLOB";
+
+    s.Rules.NoAction = u"NO ACTION";
+    s.Rules.Restrict = u"RESTRICT";
+    s.Rules.Cascade = u"CASCADE";
+    s.Rules.SetNull = u"SET NULL";
+    s.Rules.SetDefault = u"SET DEFAULT";
+
+    s.Formats.Date = u"yyyy-mm-dd";
+    s.Formats.Time = u"hh:nn";
+    s.Formats.DateTime = u"yyyy-mm-dd hh:nn";
+
+    s.Sequence.Create = u"CREATE TABLE ${SEQUENCE} (id BIGINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (id))";
+    s.Sequence.AlterStart = u"ALTER TABLE ${SEQUENCE} AUTO_INCREMENT = ${START}";
+    s.Sequence.AlterIncrement = u"";
+    s.Sequence.Drop = u"DROP TABLE ${SEQUENCE}";
+    s.Sequence.Grant = u"GRANT ALL ON ${SEQUENCE} TO '${USER}'@'${HOST}'";
+
+    s.Operators.Containing = u"${FIELD} like concat('%', :${PAR}, '%')";
+    s.Operators.ContainingCaseInsensitive = u"lower(${FIELD}) like lower(concat('%', :${PAR}, '%'))";
+    s.Operators.StartsWith = u"${FIELD} like concat(:${PAR}, '%')";
+    s.Operators.StartsWithCaseInsensitive = u"lower(${FIELD}) like lower(concat(:${PAR}, '%'))";
+    s.Operators.EndsWith = u"${FIELD} like concat('%', :${PAR})";
+    s.Operators.EndsWithCaseInsensitive = u"lower(${FIELD}) like lower(concat('%', :${PAR}))";
+
+    s.QuotedChar = u'`';
+    s.MergeSupport = 0;
+}
+
+DriverMySQL::TMySQLDataDriver::TMySQLDataDriver(TDriverCreateParameters* parameters)
+    : Database(std::make_unique<TMyConnection>()), CreateParameters(parameters) {
+    FillMySQLSyntax(Syntax);
+    const TDriverCreateParameters empty{};
+    const TDriverCreateParameters& p = parameters ? *parameters : empty;
+    TMyConnectionParams params;
+    QString server;
+    SplitHost(FromWide(p.Host), server, params.Port);
+    params.Host = server.toUtf8().toStdString();
+    params.Database = Utf8(p.Name);
+    params.User = Utf8(p.User);
+    params.Password = Utf8(p.Password);
+    params.CharacterSet = Utf8(p.Charset);
+    Guarded(Error, [&] {
+        try {
+            Database->Open(params);
+        } catch (const EDAError& e) {
+            if (e.Code() != UnknownDatabase) throw;
+            CreateDatabase(params);
+        }
+        ServerVersion = Database->ServerVersion();
+    });
+}
+
+void DriverMySQL::TMySQLDataDriver::CreateDatabase(const TMyConnectionParams& params) {
+    TMyConnectionParams serverOnly = params;
+    serverOnly.Database.clear();
+    Database->Open(serverOnly);
+    const std::string name = MyQuotedName(QString::fromStdString(params.Database)).toUtf8().toStdString();
+    Database->ExecuteDirect("CREATE DATABASE " + name);
+    // The account the driver is connected as, whatever the host text looks like.
+    Database->ExecuteDirect("GRANT ALL PRIVILEGES ON " + name + ".* TO CURRENT_USER");
+    Database->Close();
+    Database->Open(params);
+}
+
+QString DriverMySQL::TMySQLDataDriver::DatabaseName() const {
+    return CreateParameters ? FromWide(CreateParameters->Name) : QString();
+}
+
+void DriverMySQL::TTransaction::XA(const char* verb) {
+    Driver->Database->ExecuteDirect(std::string("XA ") + verb + " '" + XAIdentifier(ID) + '\'');
+}
+
+void DriverMySQL::TTransaction::Reset() noexcept {
+    ID = 0;
+    BEGINCalled = ENDCalled = PREPARECalled = false;
+}
+
+void DriverMySQL::TTransaction::StartTransaction() {
+    Reset();
+    ID = ++XACounter;
+    try {
+        XA("START");
+    } catch (const EDAError& e) {
+        // A connection whose link broke since its last use is opened again.
+        if (!e.ConnectionLost()) throw;
+        Driver->Database->Reconnect();
+        XA("START");
+    }
+    BEGINCalled = true;
+}
+
+void DriverMySQL::TTransaction::TryCommit() {
+    if (!ENDCalled) {
+        XA("END");
+        ENDCalled = true;
+    }
+    if (!PREPARECalled) {
+        XA("PREPARE");
+        PREPARECalled = true;
+    }
+}
+
+void DriverMySQL::TTransaction::Commit() {
+    TryCommit();
+    XA("COMMIT");
+    Reset();
+}
+
+void DriverMySQL::TTransaction::Rollback() {
+    if (!ENDCalled) {
+        XA("END");
+        ENDCalled = true;
+    }
+    XA("ROLLBACK");
+    Reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exports
+
+namespace {
+
+TTransaction* Trans(TTransactionHandle handle) {
+    return static_cast<TTransaction*>(handle);
+}
+
+// Runs a statement or procedure on the driver's connection, inside its open XA transaction if any.
+template <typename TResult, typename TCommand>
+TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text, TDriverParameter* parameters,
+                            int32_t count, TDriverResult* info, bool procedure) {
+    TTransaction* t = Trans(transaction);
+    if (!t) return nullptr;
+    t->Error.clear();
+    TSQLResultHandle handle = nullptr;
+    const bool ok = Guarded(t->Error, [&] {
+        auto result =
+            std::make_unique<TResult>(t->Driver, std::make_unique<TCommand>(*t->Driver->Database, FromWide(text)));
+        handle = DriverFrame::Run(std::move(result), parameters, count, info, procedure);
+    });
+    if (!ok && info) info->Error = WideText(t->Error);
+    return ok ? handle : nullptr;
+}
+
+// A transaction step whose failure replaces the error text.
+template <typename F> TDriverBool Step(TTransactionHandle transaction, F&& step) {
+    TTransaction* t = Trans(transaction);
+    if (!t) return 0;
+    return Guarded(t->Error, [&] { step(*t); }) ? 1 : 0;
+}
+
+} // namespace
+
+void DriverMySQL::TMyProcedureCall::Execute() {
+    try {
+        TMyStoredProc::Execute();
+    } catch (const EDAError& e) {
+        if (e.Code() != IgnoredProcedureError) throw;
+    }
+}
+
+extern "C" {
+
+QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters,
+                                            TDriverInfo* info) {
+    try {
+        auto driver = std::make_unique<TMySQLDataDriver>(parameters);
+        if (info) {
+            std::memset(info->Kind, 0, sizeof info->Kind);
+            std::memcpy(info->Kind, KindText, sizeof KindText - sizeof(char16_t));
+            info->Valid = driver->Valid() ? 1 : 0;
+            info->Flags = DRIVER_FLAG_READ_SCHEMA | DRIVER_FLAG_SQL_DATABASE;
+            info->Error = WideText(driver->Error);
+            info->Syntax = &driver->Syntax;
+        }
+        return driver.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QV_DRIVER_EXPORT void FreeDriver(TDriverHandle driver) {
+    try {
+        delete static_cast<TMySQLDataDriver*>(driver);
+    } catch (...) {
+    }
+}
+
+QV_DRIVER_EXPORT TTransactionHandle CreateTransaction(TDriverHandle driver) {
+    if (!driver) return nullptr;
+    try {
+        return new TTransaction(static_cast<TMySQLDataDriver*>(driver));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+QV_DRIVER_EXPORT void FreeTransaction(TTransactionHandle transaction) {
+    try {
+        delete Trans(transaction);
+    } catch (...) {
+    }
+}
+
+QV_DRIVER_EXPORT int32_t StartTransaction(TTransactionHandle transaction) {
+    TTransaction* t = Trans(transaction);
+    if (!t) return 0;
+    t->Error.clear();
+    if (!Guarded(t->Error, [&] { t->StartTransaction(); })) return 0;
+    return int32_t(uint32_t(uint64_t(t->ID) & 0xFFFFFFFFu));
+}
+
+QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase1(TTransactionHandle transaction) {
+    return Step(transaction, [](TTransaction& t) { t.TryCommit(); });
+}
+
+QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase2(TTransactionHandle transaction) {
+    return Step(transaction, [](TTransaction& t) { t.Commit(); });
+}
+
+QV_DRIVER_EXPORT TDriverBool RollbackTransaction(TTransactionHandle transaction) {
+    return Step(transaction, [](TTransaction& t) { t.Rollback(); });
+}
+
+QV_DRIVER_EXPORT PDriverWideStr TransactionError(TTransactionHandle transaction) {
+    TTransaction* t = Trans(transaction);
+    return t ? WideText(t->Error) : u"";
+}
+
+QV_DRIVER_EXPORT TSQLResultHandle ExecuteSQL(TTransactionHandle transaction, PDriverWideStr sql,
+                                             TDriverParameter* parameters, int32_t parameters_count,
+                                             TDriverResult* info) {
+    return RunCommand<DriverFrame::TQuery, TMyQuery>(transaction, sql, parameters, parameters_count, info,
+                                                     false);
+}
+
+QV_DRIVER_EXPORT TSQLResultHandle ExecuteProcedure(TTransactionHandle transaction, PDriverWideStr proc,
+                                                   TDriverParameter* parameters, int32_t parameters_count,
+                                                   TDriverResult* info) {
+    return RunCommand<DriverFrame::TStoredProc, TMyProcedureCall>(transaction, proc, parameters,
+                                                                  parameters_count, info, true);
+}
+
+QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr sql,
+                                 TDriverParameter* parameters, int32_t parameters_count) {
+    TTransaction* t = Trans(transaction);
+    if (!t) return;
+    t->Error.clear();
+    // The server commits a schema statement by itself; no transaction is opened for it.
+    Guarded(t->Error, [&] {
+        TMyQuery query(*t->Driver->Database, FromWide(sql));
+        if (parameters && parameters_count > 0) {
+            DriverFrame::InitParamTypes(query, parameters, parameters_count);
+            DriverFrame::InitParamValues(query, parameters, parameters_count);
+        }
+        query.Execute();
+    });
+}
+
+QV_DRIVER_EXPORT void ReadSQLResult(TSQLResultHandle sql_result, TValue* data, int32_t* fetched) {
+    if (!sql_result) return;
+    try {
+        DriverFrame::ReadSQLResult(static_cast<DriverFrame::TDriverResultSet*>(sql_result), data, fetched);
+    } catch (...) {
+    }
+}
+
+QV_DRIVER_EXPORT void FreeSQLResult(TSQLResultHandle sql_result) {
+    try {
+        delete static_cast<DriverFrame::TDriverResultSet*>(sql_result);
+    } catch (...) {
+    }
+}
+
+QV_DRIVER_EXPORT TVarData* NextSequenceValue(TVarData* result, TDriverHandle driver, PDriverWideStr name) {
+    if (!result) return result;
+    try {
+        auto* d = static_cast<TMySQLDataDriver*>(driver);
+        if (!d) throw EDAError(QStringLiteral("No driver"));
+        // Every call leaves one more row in the sequence's table; its key is the value.
+        d->Database->ExecuteDirect("INSERT INTO " + MyQuotedName(FromWide(name)).toUtf8().toStdString() +
+                                   " () VALUES ()");
+        TMyQuery last(*d->Database, QStringLiteral("SELECT LAST_INSERT_ID() AS next_val"));
+        last.Open();
+        if (last.RecordCount() > 0 && last.ColumnCount() > 0) {
+            const int64_t value = last.CellInt(0, 0);
+            std::memset(static_cast<void*>(result), 0, sizeof *result);
+            result->VType = 20; // 64-bit integer
+            result->VInt64 = value;
+        }
+    } catch (...) {
+        std::memset(static_cast<void*>(result), 0, sizeof *result);
+        result->VType = 10; // error, code 1
+        result->VInt64 = 1;
+    }
+    return result;
+}
+
+QV_DRIVER_EXPORT TSchemaHandle GetSchema(TTransactionHandle transaction, PDriverWideStr table,
+                                         TDriverTableField** fields, int32_t* fields_count,
+                                         TDriverTableIndex** indices, int32_t* indices_count,
+                                         TDriverTableConstraint** constraints, int32_t* constraints_count) {
+    if (fields) *fields = nullptr;
+    if (indices) *indices = nullptr;
+    if (constraints) *constraints = nullptr;
+    if (fields_count) *fields_count = 0;
+    if (indices_count) *indices_count = 0;
+    if (constraints_count) *constraints_count = 0;
+    TTransaction* t = Trans(transaction);
+    if (!t) return nullptr;
+    t->Error.clear();
+    std::unique_ptr<TSchema> schema;
+    bool exists = false;
+    const bool ok = Guarded(t->Error, [&] {
+        schema = std::make_unique<TSchema>();
+        exists = schema->ReadTableSchema(*t, FromWide(table));
+    });
+    if (!ok || !exists) return nullptr;
+    schema->Publish(fields, fields_count, indices, indices_count, constraints, constraints_count);
+    return schema.release();
+}
+
+QV_DRIVER_EXPORT void FreeSchema(TSchemaHandle schema) {
+    try {
+        delete static_cast<TSchema*>(schema);
+    } catch (...) {
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,230 @@
+// 100,000 rows of a ten-column table read through the MySQL driver's exports, and the same query
+// through Connector/C's own prepared-statement interface, against one private MariaDB server on a
+// loopback port in the same run. Both read every value of every row; the driver's figure includes
+// its fetch into memory and the conversion to tagged values.
+#include "Server.Storage.DataDriver.Interface.h"
+
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+using namespace DriverIntf;
+
+namespace {
+
+constexpr int Rows = 100000;
+constexpr const char16_t* Query =
+    u"SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
+constexpr const char* QueryUtf8 =
+    "SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
+constexpr const char* Password = "bench-pw";
+
+struct TExports {
+    TCreateDriverFunc CreateDriver;
+    TFreeDriverFunc FreeDriver;
+    TCreateTransactionFunc CreateTransaction;
+    TFreeTransactionFunc FreeTransaction;
+    TStartTransactionFunc StartTransaction;
+    TCommitTransactionPhase2Func Commit;
+    TTransactionErrorFunc TransactionError;
+    TExecuteSQLFunc ExecuteSQL;
+    TExecuteDDLFunc ExecuteDDL;
+    TReadSQLResultFunc ReadSQLResult;
+    TFreeSQLResultFunc FreeSQLResult;
+};
+
+template <typename T> T Bind(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    if (!symbol) throw std::runtime_error(std::string("missing export ") + name);
+    return reinterpret_cast<T>(symbol);
+}
+
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+int FreePort() {
+    // Ports above the usual ephemeral range's start are tried from the process id on.
+    return 20000 + int(getpid() % 20000);
+}
+
+// The server with the table, and the driver library with one driver on it.
+struct TBench {
+    void* Library = nullptr;
+    TExports X{};
+    TDriverHandle Driver = nullptr;
+    std::string Folder;
+    int Port = FreePort();
+    std::u16string Name = u"bench", Host, User = u"qvtest", Secret = Wide(Password), Charset = u"utf8mb4";
+    TDriverCreateParameters Parameters{};
+
+    TBench() {
+        char folder[] = "/tmp/quorvane-mysqlbench-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
+        Folder = folder;
+        setenv("QV_MARIADB_PASSWORD", Password, 1);
+        const std::string start =
+            std::string(QUORVANE_MARIADB_SERVER_SCRIPT) + " start " + Folder + ' ' + std::to_string(Port);
+        if (std::system(start.c_str()) != 0) throw std::runtime_error("the server did not start");
+        Host = Wide("127.0.0.1:" + std::to_string(Port));
+        Library = dlopen(QUORVANE_MYSQL_DRIVER, RTLD_NOW | RTLD_LOCAL);
+        if (!Library) throw std::runtime_error(dlerror());
+        X.CreateDriver = Bind<TCreateDriverFunc>(Library, "CreateDriver");
+        X.FreeDriver = Bind<TFreeDriverFunc>(Library, "FreeDriver");
+        X.CreateTransaction = Bind<TCreateTransactionFunc>(Library, "CreateTransaction");
+        X.FreeTransaction = Bind<TFreeTransactionFunc>(Library, "FreeTransaction");
+        X.StartTransaction = Bind<TStartTransactionFunc>(Library, "StartTransaction");
+        X.Commit = Bind<TCommitTransactionPhase2Func>(Library, "CommitTransactionPhase2");
+        X.TransactionError = Bind<TTransactionErrorFunc>(Library, "TransactionError");
+        X.ExecuteSQL = Bind<TExecuteSQLFunc>(Library, "ExecuteSQL");
+        X.ExecuteDDL = Bind<TExecuteDDLFunc>(Library, "ExecuteDDL");
+        X.ReadSQLResult = Bind<TReadSQLResultFunc>(Library, "ReadSQLResult");
+        X.FreeSQLResult = Bind<TFreeSQLResultFunc>(Library, "FreeSQLResult");
+
+        Parameters.Name = Name.c_str();
+        Parameters.Host = Host.c_str();
+        Parameters.User = User.c_str();
+        Parameters.Password = Secret.c_str();
+        Parameters.Charset = Charset.c_str();
+        TDriverInfo info{};
+        Driver = X.CreateDriver(u"quorvane.mysql", &Parameters, &info);
+        if (!info.Valid) throw std::runtime_error("the driver did not open the database");
+        Fill();
+    }
+
+    ~TBench() {
+        X.FreeDriver(Driver);
+        dlclose(Library);
+        const std::string stop = std::string(QUORVANE_MARIADB_SERVER_SCRIPT) + " stop " + Folder;
+        if (std::system(stop.c_str()) == 0) {
+            const std::string remove = "rm -rf " + Folder;
+            [[maybe_unused]] const int ignored = std::system(remove.c_str());
+        }
+    }
+
+    void DDL(const char16_t* sql) {
+        TTransactionHandle t = X.CreateTransaction(Driver);
+        X.ExecuteDDL(t, sql, nullptr, 0);
+        std::string error;
+        for (PDriverWideStr e = X.TransactionError(t); e && *e; ++e)
+            error += *e < 128 ? char(*e) : '?';
+        X.FreeTransaction(t);
+        if (!error.empty()) throw std::runtime_error("a schema statement failed: " + error);
+    }
+
+    void Fill() {
+        DDL(u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY SMALLINT, BIG BIGINT, PRICE DOUBLE, "
+            u"AMOUNT DECIMAL(15,2), CODE VARCHAR(12), NAME VARCHAR(40), CREATED DATETIME, ON_DAY DATE, FLAG "
+            u"BOOLEAN)");
+        DDL(u"INSERT INTO BENCH SELECT seq, seq MOD 1000, seq * 1000003, seq / 7.0, seq / 100.0, "
+            u"CONCAT('C', seq), CONCAT('Name of row ', seq, ' \u00e4\u00f6\u00fc'), "
+            u"TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL (seq MOD 3650) "
+            u"DAY, seq MOD 2 = 0 FROM seq_0_to_99999");
+    }
+};
+
+TBench& Bench() {
+    static TBench bench;
+    return bench;
+}
+
+void DriverExports(benchmark::State& state) {
+    TBench& b = Bench();
+    TValue row[10];
+    for (auto _ : state) {
+        TTransactionHandle t = b.X.CreateTransaction(b.Driver);
+        b.X.StartTransaction(t);
+        TDriverResult info{};
+        TSQLResultHandle result = b.X.ExecuteSQL(t, Query, nullptr, 0, &info);
+        if (!result || info.Fetched != Rows) {
+            state.SkipWithError("the query failed");
+            break;
+        }
+        int64_t sum = 0;
+        for (int32_t r = 0; r < info.Fetched; ++r) {
+            int32_t fetched = 0;
+            b.X.ReadSQLResult(result, row, &fetched);
+            sum += row[0].AsInt32 + row[1].AsInt16 + row[2].AsInt64 + int64_t(row[3].AsDouble) +
+                   row[4].AsCurrency + row[5].AsWideString.Size + row[6].AsWideString.Size +
+                   row[7].AsDateTime.Second + row[8].AsDate.Day + row[9].AsBool;
+        }
+        benchmark::DoNotOptimize(sum);
+        b.X.FreeSQLResult(result);
+        b.X.Commit(t);
+        b.X.FreeTransaction(t);
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void RawClient(benchmark::State& state) {
+    TBench& b = Bench();
+    MYSQL* connection = mysql_init(nullptr);
+    mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(connection, "127.0.0.1", "qvtest", Password, "bench", unsigned(b.Port), nullptr, 0)) {
+        state.SkipWithError(mysql_error(connection));
+        mysql_close(connection);
+        return;
+    }
+    for (auto _ : state) {
+        MYSQL_STMT* statement = mysql_stmt_init(connection);
+        mysql_stmt_prepare(statement, QueryUtf8, std::strlen(QueryUtf8));
+        mysql_stmt_execute(statement);
+        mysql_stmt_store_result(statement);
+        int32_t id = 0;
+        int16_t qty = 0;
+        int64_t big = 0;
+        double price = 0;
+        char amount[32], code[16], name[64];
+        MYSQL_TIME created{}, onDay{};
+        signed char flag = 0;
+        unsigned long lengths[10] = {};
+        my_bool nulls[10] = {};
+        MYSQL_BIND binds[10] = {};
+        const auto bind = [&](int i, enum_field_types type, void* buffer, unsigned long size) {
+            binds[i].buffer_type = type;
+            binds[i].buffer = buffer;
+            binds[i].buffer_length = size;
+            binds[i].length = &lengths[i];
+            binds[i].is_null = &nulls[i];
+        };
+        bind(0, MYSQL_TYPE_LONG, &id, 4);
+        bind(1, MYSQL_TYPE_SHORT, &qty, 2);
+        bind(2, MYSQL_TYPE_LONGLONG, &big, 8);
+        bind(3, MYSQL_TYPE_DOUBLE, &price, 8);
+        bind(4, MYSQL_TYPE_STRING, amount, sizeof amount);
+        bind(5, MYSQL_TYPE_STRING, code, sizeof code);
+        bind(6, MYSQL_TYPE_STRING, name, sizeof name);
+        bind(7, MYSQL_TYPE_DATETIME, &created, sizeof created);
+        bind(8, MYSQL_TYPE_DATE, &onDay, sizeof onDay);
+        bind(9, MYSQL_TYPE_TINY, &flag, 1);
+        mysql_stmt_bind_result(statement, binds);
+        int64_t sum = 0;
+        int rows = 0;
+        while (mysql_stmt_fetch(statement) == 0) {
+            sum += id + qty + big + int64_t(price) + int64_t(lengths[4]) + int64_t(lengths[5]) +
+                   int64_t(lengths[6]) + created.second + onDay.day + flag;
+            ++rows;
+        }
+        mysql_stmt_close(statement);
+        benchmark::DoNotOptimize(sum);
+        if (rows != Rows) {
+            state.SkipWithError("the query failed");
+            break;
+        }
+    }
+    mysql_close(connection);
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+} // namespace
+
+BENCHMARK(RawClient)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DriverExports)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -2,54 +2,20 @@
 // through Connector/C's own prepared-statement interface, against one private MariaDB server on a
 // loopback port in the same run. Both read every value of every row; the driver's figure includes
 // its fetch into memory and the conversion to tagged values.
-#include "Server.Storage.DataDriver.Interface.h"
+#include "DriverBenchSupport.h"
 
-#include <benchmark/benchmark.h>
 #include <mysql.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 
-using namespace DriverIntf;
+using namespace DriverBench;
 
 namespace {
 
-constexpr int Rows = 100000;
-constexpr const char16_t* Query =
-    u"SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
-constexpr const char* QueryUtf8 =
-    "SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
 constexpr const char* Password = "bench-pw";
-
-struct TExports {
-    TCreateDriverFunc CreateDriver;
-    TFreeDriverFunc FreeDriver;
-    TCreateTransactionFunc CreateTransaction;
-    TFreeTransactionFunc FreeTransaction;
-    TStartTransactionFunc StartTransaction;
-    TCommitTransactionPhase2Func Commit;
-    TTransactionErrorFunc TransactionError;
-    TExecuteSQLFunc ExecuteSQL;
-    TExecuteDDLFunc ExecuteDDL;
-    TReadSQLResultFunc ReadSQLResult;
-    TFreeSQLResultFunc FreeSQLResult;
-};
-
-template <typename T> T Bind(void* library, const char* name) {
-    void* symbol = dlsym(library, name);
-    if (!symbol) throw std::runtime_error(std::string("missing export ") + name);
-    return reinterpret_cast<T>(symbol);
-}
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
 
 int FreePort() {
     // Ports above the usual ephemeral range's start are tried from the process id on.
@@ -58,8 +24,7 @@ int FreePort() {
 
 // The server with the table, and the driver library with one driver on it.
 struct TBench {
-    void* Library = nullptr;
-    TExports X{};
+    TExports X{QUORVANE_MYSQL_DRIVER};
     TDriverHandle Driver = nullptr;
     std::string Folder;
     int Port = FreePort();
@@ -75,20 +40,6 @@ struct TBench {
             std::string(QUORVANE_MARIADB_SERVER_SCRIPT) + " start " + Folder + ' ' + std::to_string(Port);
         if (std::system(start.c_str()) != 0) throw std::runtime_error("the server did not start");
         Host = Wide("127.0.0.1:" + std::to_string(Port));
-        Library = dlopen(QUORVANE_MYSQL_DRIVER, RTLD_NOW | RTLD_LOCAL);
-        if (!Library) throw std::runtime_error(dlerror());
-        X.CreateDriver = Bind<TCreateDriverFunc>(Library, "CreateDriver");
-        X.FreeDriver = Bind<TFreeDriverFunc>(Library, "FreeDriver");
-        X.CreateTransaction = Bind<TCreateTransactionFunc>(Library, "CreateTransaction");
-        X.FreeTransaction = Bind<TFreeTransactionFunc>(Library, "FreeTransaction");
-        X.StartTransaction = Bind<TStartTransactionFunc>(Library, "StartTransaction");
-        X.Commit = Bind<TCommitTransactionPhase2Func>(Library, "CommitTransactionPhase2");
-        X.TransactionError = Bind<TTransactionErrorFunc>(Library, "TransactionError");
-        X.ExecuteSQL = Bind<TExecuteSQLFunc>(Library, "ExecuteSQL");
-        X.ExecuteDDL = Bind<TExecuteDDLFunc>(Library, "ExecuteDDL");
-        X.ReadSQLResult = Bind<TReadSQLResultFunc>(Library, "ReadSQLResult");
-        X.FreeSQLResult = Bind<TFreeSQLResultFunc>(Library, "FreeSQLResult");
-
         Parameters.Name = Name.c_str();
         Parameters.Host = Host.c_str();
         Parameters.User = User.c_str();
@@ -102,7 +53,6 @@ struct TBench {
 
     ~TBench() {
         X.FreeDriver(Driver);
-        dlclose(Library);
         const std::string stop = std::string(QUORVANE_MARIADB_SERVER_SCRIPT) + " stop " + Folder;
         if (std::system(stop.c_str()) == 0) {
             const std::string remove = "rm -rf " + Folder;
@@ -110,24 +60,17 @@ struct TBench {
         }
     }
 
-    void DDL(const char16_t* sql) {
-        TTransactionHandle t = X.CreateTransaction(Driver);
-        X.ExecuteDDL(t, sql, nullptr, 0);
-        std::string error;
-        for (PDriverWideStr e = X.TransactionError(t); e && *e; ++e)
-            error += *e < 128 ? char(*e) : '?';
-        X.FreeTransaction(t);
-        if (!error.empty()) throw std::runtime_error("a schema statement failed: " + error);
-    }
-
     void Fill() {
-        DDL(u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY SMALLINT, BIG BIGINT, PRICE DOUBLE, "
+        X.DDL(
+            Driver,
+            u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY SMALLINT, BIG BIGINT, PRICE DOUBLE, "
             u"AMOUNT DECIMAL(15,2), CODE VARCHAR(12), NAME VARCHAR(40), CREATED DATETIME, ON_DAY DATE, FLAG "
             u"BOOLEAN)");
-        DDL(u"INSERT INTO BENCH SELECT seq, seq MOD 1000, seq * 1000003, seq / 7.0, seq / 100.0, "
-            u"CONCAT('C', seq), CONCAT('Name of row ', seq, ' \u00e4\u00f6\u00fc'), "
-            u"TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL (seq MOD 3650) "
-            u"DAY, seq MOD 2 = 0 FROM seq_0_to_99999");
+        X.DDL(Driver, u"INSERT INTO BENCH SELECT seq, seq MOD 1000, seq * 1000003, seq / 7.0, seq / 100.0, "
+                      u"CONCAT('C', seq), CONCAT('Name of row ', seq, ' \u00e4\u00f6\u00fc'), "
+                      u"TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL "
+                      u"(seq MOD 3650) "
+                      u"DAY, seq MOD 2 = 0 FROM seq_0_to_99999");
     }
 };
 
@@ -138,37 +81,15 @@ TBench& Bench() {
 
 void DriverExports(benchmark::State& state) {
     TBench& b = Bench();
-    TValue row[10];
-    for (auto _ : state) {
-        TTransactionHandle t = b.X.CreateTransaction(b.Driver);
-        b.X.StartTransaction(t);
-        TDriverResult info{};
-        TSQLResultHandle result = b.X.ExecuteSQL(t, Query, nullptr, 0, &info);
-        if (!result || info.Fetched != Rows) {
-            state.SkipWithError("the query failed");
-            break;
-        }
-        int64_t sum = 0;
-        for (int32_t r = 0; r < info.Fetched; ++r) {
-            int32_t fetched = 0;
-            b.X.ReadSQLResult(result, row, &fetched);
-            sum += row[0].AsInt32 + row[1].AsInt16 + row[2].AsInt64 + int64_t(row[3].AsDouble) +
-                   row[4].AsCurrency + row[5].AsWideString.Size + row[6].AsWideString.Size +
-                   row[7].AsDateTime.Second + row[8].AsDate.Day + row[9].AsBool;
-        }
-        benchmark::DoNotOptimize(sum);
-        b.X.FreeSQLResult(result);
-        b.X.Commit(t);
-        b.X.FreeTransaction(t);
-    }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    b.X.ReadAll(state, b.Driver);
 }
 
 void RawClient(benchmark::State& state) {
     TBench& b = Bench();
     MYSQL* connection = mysql_init(nullptr);
     mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(connection, "127.0.0.1", "qvtest", Password, "bench", unsigned(b.Port), nullptr, 0)) {
+    if (!mysql_real_connect(connection, "127.0.0.1", "qvtest", Password, "bench", unsigned(b.Port), nullptr,
+                            0)) {
         state.SkipWithError(mysql_error(connection));
         mysql_close(connection);
         return;

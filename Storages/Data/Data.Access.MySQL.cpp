@@ -188,7 +188,8 @@ void TMyConnection::Open(const TMyConnectionParams& params) {
     fParams = params;
     MYSQL* handle = mysql_init(nullptr);
     if (!handle) throw EDAError(QStringLiteral("Out of memory"));
-    if (!params.CharacterSet.empty()) mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, params.CharacterSet.c_str());
+    if (!params.CharacterSet.empty())
+        mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, params.CharacterSet.c_str());
     const unsigned timeout = 30;
     mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     if (!mysql_real_connect(handle, params.Host.c_str(), params.User.c_str(), params.Password.c_str(),
@@ -220,8 +221,10 @@ void TMyConnection::ExecuteDirect(const std::string& sql) {
     if (!fHandle) throw EDAError(QStringLiteral("The connection is not open"));
     if (mysql_real_query(fHandle, sql.data(), sql.size()) != 0) Raise();
     for (;;) {
-        if (MYSQL_RES* result = mysql_store_result(fHandle)) mysql_free_result(result);
-        else if (mysql_field_count(fHandle) != 0) Raise();
+        if (MYSQL_RES* result = mysql_store_result(fHandle))
+            mysql_free_result(result);
+        else if (mysql_field_count(fHandle) != 0)
+            Raise();
         const int next = mysql_next_result(fHandle);
         if (next > 0) Raise();
         if (next < 0) break;
@@ -258,7 +261,8 @@ void TMyCommand::Prepare() {
     if (!fStatement) fConnection.Raise();
     fDirect = false;
     if (mysql_stmt_prepare(fStatement, text.data(), text.size()) != 0) {
-        if (mysql_stmt_errno(fStatement) != ER_UNSUPPORTED_PS || !fMarkers.empty()) RaiseStatement(fStatement);
+        if (mysql_stmt_errno(fStatement) != ER_UNSUPPORTED_PS || !fMarkers.empty())
+            RaiseStatement(fStatement);
         Release();
         fDirect = true;
         fDirectText = text;
@@ -451,7 +455,8 @@ void TMyCommand::FetchAll() {
 
 void TMyCommand::Open() {
     if (!fStatement && !fDirect) Prepare();
-    if (fKind != TDACommandKind::skSelect) throw EDAError(QStringLiteral("The statement returns no result set"));
+    if (fKind != TDACommandKind::skSelect)
+        throw EDAError(QStringLiteral("The statement returns no result set"));
     Run();
     FetchAll();
 }
@@ -562,14 +567,7 @@ bool TMyCommand::ReadParamCell(int, TDACell&) const {
 TMyQuery::TMyQuery(TMyConnection& connection, const QString& sql) : TMyCommand(connection) {
     TDAParsedSQL parsed = ParseParamMarkers(sql.toUtf8().toStdString());
     fText = std::move(parsed.Text);
-    for (const QString& name : parsed.Markers) {
-        TDAParam* param = FindParam(name);
-        if (!param) {
-            fParams.push_back(TDAParam{name, TDAParamType::ptInput, TDAFieldType::ftUnknown, {}});
-            param = &fParams.back();
-        }
-        fMarkers.push_back(int(param - fParams.data()));
-    }
+    fMarkers = ParamsOfMarkers(parsed.Markers);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,7 +620,8 @@ std::string TMyStoredProc::StatementText() {
         fParams.push_back(std::move(param));
     }
     fProcedure = true;
-    return QStringLiteral("CALL %1(%2)").arg(MyQuotedName(fName), arguments.join(QStringLiteral(", ")))
+    return QStringLiteral("CALL %1(%2)")
+        .arg(MyQuotedName(fName), arguments.join(QStringLiteral(", ")))
         .toUtf8()
         .toStdString();
 }

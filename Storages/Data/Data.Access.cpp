@@ -43,6 +43,20 @@ bool TDACommand::CellIsNull(int row, int column) const {
     return cell.IsNull;
 }
 
+std::vector<int> TDACommand::ParamsOfMarkers(const std::vector<QString>& names) {
+    std::vector<int> markers;
+    markers.reserve(names.size());
+    for (const QString& name : names) {
+        TDAParam* param = FindParam(name);
+        if (!param) {
+            fParams.push_back(TDAParam{name, TDAParamType::ptInput, TDAFieldType::ftUnknown, {}});
+            param = &fParams.back();
+        }
+        markers.push_back(int(param - fParams.data()));
+    }
+    return markers;
+}
+
 namespace {
 
 TDAParam& ParamOf(TDACommand& command, const QString& name) {

@@ -196,6 +196,9 @@ public:
     void SetParamInt(const QString& name, int64_t value);
 
 protected:
+    // The parameter of each marker name, added when the name is new: its index per marker.
+    std::vector<int> ParamsOfMarkers(const std::vector<QString>& names);
+
     std::vector<TDAParam> fParams;
 };
 

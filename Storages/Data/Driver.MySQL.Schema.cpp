@@ -4,28 +4,9 @@
 
 using namespace DriverIntf;
 using namespace DriverMySQL;
-using DriverFrame::CopyText;
+using namespace DriverFrame;
 
 namespace {
-
-// The field data types of the data-class model that a column is read as.
-enum TDataClassFieldDataType : uint8_t {
-    dtNone = 0,
-    dtBoolean = 1,
-    dtInteger = 2,
-    dtLargeint = 3,
-    dtNumeric = 4,
-    dtFloat = 6,
-    dtDouble = 7,
-    dtFMTBcd = 8,
-    dtDate = 9,
-    dtTime = 10,
-    dtDateTime = 11,
-    dtFixString = 12,
-    dtVarString = 13,
-    dtMemo = 16,
-    dtBlob = 18
-};
 
 const QString ExistsQuery = QStringLiteral(
     "SELECT 1 FROM INFORMATION_SCHEMA.TABLES WHERE TABLE_SCHEMA = :SCHEMA AND TABLE_NAME = :TABLE");
@@ -53,14 +34,6 @@ const QString ForeignKeysQuery = QStringLiteral(
     " AND TC.TABLE_NAME = :TABLE     AND KCU.REFERENCED_TABLE_NAME IS NOT NULL ORDER BY CONSTRAINT_NAME, "
     "ORDINAL_POSITION");
 
-uint8_t RuleOf(const QString& rule) {
-    if (rule == QLatin1String("CASCADE")) return 1;
-    if (rule == QLatin1String("SET NULL")) return 2;
-    if (rule == QLatin1String("SET DEFAULT")) return 3;
-    if (rule == QLatin1String("RESTRICT")) return 4;
-    return 0;
-}
-
 // Walks the consecutive rows that share the (trimmed) value of the name column: each group's first
 // row, its name and its rows' values of the field column, trimmed and joined with ",".
 template <typename F> void ForEachGroup(const TMyQuery& query, int nameColumn, int fieldColumn, F&& group) {
@@ -83,7 +56,8 @@ void Bind(TMyQuery& query, const QString& schema, const QString& table) {
 
 } // namespace
 
-TColumnKind DriverMySQL::ColumnKindOf(const QString& dataType, int64_t precision, int64_t scale, int64_t length) {
+TColumnKind DriverMySQL::ColumnKindOf(const QString& dataType, int64_t precision, int64_t scale,
+                                      int64_t length) {
     const QString type = dataType.toUpper();
     const auto is = [&](std::initializer_list<const char*> names) {
         for (const char* name : names)
@@ -161,8 +135,8 @@ bool DriverMySQL::TSchema::ReadTableSchema(TTransaction& transaction, const QStr
             refFields << foreignKeys.CellText(row, 5).trimmed();
         CopyText(constraint.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN, refFields.join(u','));
         constraint.IsForeignKey = 1;
-        constraint.UpdateRule = RuleOf(foreignKeys.CellText(first, 6));
-        constraint.DeleteRule = RuleOf(foreignKeys.CellText(first, 7));
+        constraint.UpdateRule = ReferentialRule(foreignKeys.CellText(first, 6));
+        constraint.DeleteRule = ReferentialRule(foreignKeys.CellText(first, 7));
         Constraints.push_back(constraint);
     });
 

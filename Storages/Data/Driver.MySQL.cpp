@@ -1,17 +1,16 @@
 #include "Driver.MySQL.h"
 
+#include "Driver.Exports.h"
 #include "Driver.MySQL.Schema.h"
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <random>
 
 using namespace DriverIntf;
 using namespace DriverMySQL;
 using DriverFrame::FromWide;
 using DriverFrame::Guarded;
-using DriverFrame::WideText;
 
 namespace {
 
@@ -76,7 +75,8 @@ void DriverMySQL::FillMySQLSyntax(TDriverSyntax& s) {
     s.Table.CreateUniqueIndex = u"ALTER TABLE ${TABLE} ADD CONSTRAINT ${INDEX} UNIQUE (${COLUMNS})";
     s.Table.CreateIndex = u"CREATE INDEX ${INDEX} ON ${TABLE} (${COLUMNS})";
     s.Table.DropIndex = u"DROP INDEX ${INDEX} ON ${TABLE}";
-    s.Table.SetDefault = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} DEFAULT ${VALUE}";
+    s.Table.SetDefault =
+        u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} DEFAULT ${VALUE}";
     s.Table.DropDefault = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} DEFAULT NULL";
     s.Table.SetNullable = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} NULL";
     s.Table.DropNullable = u"ALTER TABLE ${TABLE} MODIFY COLUMN ${COLUMN} ${COLUMN_DEFINITION} NOT NULL";
@@ -212,41 +212,6 @@ void DriverMySQL::TTransaction::Rollback() {
     Reset();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Exports
-
-namespace {
-
-TTransaction* Trans(TTransactionHandle handle) {
-    return static_cast<TTransaction*>(handle);
-}
-
-// Runs a statement or procedure on the driver's connection, inside its open XA transaction if any.
-template <typename TResult, typename TCommand>
-TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text, TDriverParameter* parameters,
-                            int32_t count, TDriverResult* info, bool procedure) {
-    TTransaction* t = Trans(transaction);
-    if (!t) return nullptr;
-    t->Error.clear();
-    TSQLResultHandle handle = nullptr;
-    const bool ok = Guarded(t->Error, [&] {
-        auto result =
-            std::make_unique<TResult>(t->Driver, std::make_unique<TCommand>(*t->Driver->Database, FromWide(text)));
-        handle = DriverFrame::Run(std::move(result), parameters, count, info, procedure);
-    });
-    if (!ok && info) info->Error = WideText(t->Error);
-    return ok ? handle : nullptr;
-}
-
-// A transaction step whose failure replaces the error text.
-template <typename F> TDriverBool Step(TTransactionHandle transaction, F&& step) {
-    TTransaction* t = Trans(transaction);
-    if (!t) return 0;
-    return Guarded(t->Error, [&] { step(*t); }) ? 1 : 0;
-}
-
-} // namespace
-
 void DriverMySQL::TMyProcedureCall::Execute() {
     try {
         TMyStoredProc::Execute();
@@ -255,72 +220,61 @@ void DriverMySQL::TMyProcedureCall::Execute() {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Exports
+
+namespace {
+
+// Runs a statement or procedure on the driver's connection, inside its open XA transaction if any.
+template <typename TResult, typename TCommand>
+TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text, TDriverParameter* parameters,
+                            int32_t count, TDriverResult* info, bool procedure) {
+    return DriverFrame::RunStatement<TTransaction>(transaction, info, [&](TTransaction& t) {
+        auto result = std::make_unique<TResult>(
+            t.Driver, std::make_unique<TCommand>(*t.Driver->Database, FromWide(text)));
+        return DriverFrame::Run(std::move(result), parameters, count, info, procedure);
+    });
+}
+
+} // namespace
+
 extern "C" {
 
 QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters,
                                             TDriverInfo* info) {
-    try {
-        auto driver = std::make_unique<TMySQLDataDriver>(parameters);
-        if (info) {
-            std::memset(info->Kind, 0, sizeof info->Kind);
-            std::memcpy(info->Kind, KindText, sizeof KindText - sizeof(char16_t));
-            info->Valid = driver->Valid() ? 1 : 0;
-            info->Flags = DRIVER_FLAG_READ_SCHEMA | DRIVER_FLAG_SQL_DATABASE;
-            info->Error = WideText(driver->Error);
-            info->Syntax = &driver->Syntax;
-        }
-        return driver.release();
-    } catch (...) {
-        return nullptr;
-    }
+    return DriverFrame::CreateDriverObject<TMySQLDataDriver>(parameters, info, KindText);
 }
 
 QV_DRIVER_EXPORT void FreeDriver(TDriverHandle driver) {
-    try {
-        delete static_cast<TMySQLDataDriver*>(driver);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<TMySQLDataDriver>(driver);
 }
 
 QV_DRIVER_EXPORT TTransactionHandle CreateTransaction(TDriverHandle driver) {
-    if (!driver) return nullptr;
-    try {
-        return new TTransaction(static_cast<TMySQLDataDriver*>(driver));
-    } catch (...) {
-        return nullptr;
-    }
+    return DriverFrame::CreateTransactionObject<TTransaction, TMySQLDataDriver>(driver);
 }
 
 QV_DRIVER_EXPORT void FreeTransaction(TTransactionHandle transaction) {
-    try {
-        delete Trans(transaction);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<TTransaction>(transaction);
 }
 
 QV_DRIVER_EXPORT int32_t StartTransaction(TTransactionHandle transaction) {
-    TTransaction* t = Trans(transaction);
-    if (!t) return 0;
-    t->Error.clear();
-    if (!Guarded(t->Error, [&] { t->StartTransaction(); })) return 0;
-    return int32_t(uint32_t(uint64_t(t->ID) & 0xFFFFFFFFu));
+    return DriverFrame::StartTransactionStep<TTransaction>(transaction);
 }
 
 QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase1(TTransactionHandle transaction) {
-    return Step(transaction, [](TTransaction& t) { t.TryCommit(); });
+    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.TryCommit(); });
 }
 
 QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase2(TTransactionHandle transaction) {
-    return Step(transaction, [](TTransaction& t) { t.Commit(); });
+    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.Commit(); });
 }
 
 QV_DRIVER_EXPORT TDriverBool RollbackTransaction(TTransactionHandle transaction) {
-    return Step(transaction, [](TTransaction& t) { t.Rollback(); });
+    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.Rollback(); });
 }
 
 QV_DRIVER_EXPORT PDriverWideStr TransactionError(TTransactionHandle transaction) {
-    TTransaction* t = Trans(transaction);
-    return t ? WideText(t->Error) : u"";
+    return DriverFrame::TransactionErrorText<TTransaction>(transaction);
 }
 
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteSQL(TTransactionHandle transaction, PDriverWideStr sql,
@@ -339,7 +293,7 @@ QV_DRIVER_EXPORT TSQLResultHandle ExecuteProcedure(TTransactionHandle transactio
 
 QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr sql,
                                  TDriverParameter* parameters, int32_t parameters_count) {
-    TTransaction* t = Trans(transaction);
+    TTransaction* t = static_cast<TTransaction*>(transaction);
     if (!t) return;
     t->Error.clear();
     // The server commits a schema statement by itself; no transaction is opened for it.
@@ -354,23 +308,15 @@ QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr 
 }
 
 QV_DRIVER_EXPORT void ReadSQLResult(TSQLResultHandle sql_result, TValue* data, int32_t* fetched) {
-    if (!sql_result) return;
-    try {
-        DriverFrame::ReadSQLResult(static_cast<DriverFrame::TDriverResultSet*>(sql_result), data, fetched);
-    } catch (...) {
-    }
+    DriverFrame::ReadResultRow(sql_result, data, fetched);
 }
 
 QV_DRIVER_EXPORT void FreeSQLResult(TSQLResultHandle sql_result) {
-    try {
-        delete static_cast<DriverFrame::TDriverResultSet*>(sql_result);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<DriverFrame::TDriverResultSet>(sql_result);
 }
 
 QV_DRIVER_EXPORT TVarData* NextSequenceValue(TVarData* result, TDriverHandle driver, PDriverWideStr name) {
-    if (!result) return result;
-    try {
+    return DriverFrame::SequenceValue(result, [&](int64_t& value) {
         auto* d = static_cast<TMySQLDataDriver*>(driver);
         if (!d) throw EDAError(QStringLiteral("No driver"));
         // Every call leaves one more row in the sequence's table; its key is the value.
@@ -378,49 +324,23 @@ QV_DRIVER_EXPORT TVarData* NextSequenceValue(TVarData* result, TDriverHandle dri
                                    " () VALUES ()");
         TMyQuery last(*d->Database, QStringLiteral("SELECT LAST_INSERT_ID() AS next_val"));
         last.Open();
-        if (last.RecordCount() > 0 && last.ColumnCount() > 0) {
-            const int64_t value = last.CellInt(0, 0);
-            std::memset(static_cast<void*>(result), 0, sizeof *result);
-            result->VType = 20; // 64-bit integer
-            result->VInt64 = value;
-        }
-    } catch (...) {
-        std::memset(static_cast<void*>(result), 0, sizeof *result);
-        result->VType = 10; // error, code 1
-        result->VInt64 = 1;
-    }
-    return result;
+        if (last.RecordCount() == 0 || last.ColumnCount() == 0) return false;
+        value = last.CellInt(0, 0);
+        return true;
+    });
 }
 
 QV_DRIVER_EXPORT TSchemaHandle GetSchema(TTransactionHandle transaction, PDriverWideStr table,
                                          TDriverTableField** fields, int32_t* fields_count,
                                          TDriverTableIndex** indices, int32_t* indices_count,
                                          TDriverTableConstraint** constraints, int32_t* constraints_count) {
-    if (fields) *fields = nullptr;
-    if (indices) *indices = nullptr;
-    if (constraints) *constraints = nullptr;
-    if (fields_count) *fields_count = 0;
-    if (indices_count) *indices_count = 0;
-    if (constraints_count) *constraints_count = 0;
-    TTransaction* t = Trans(transaction);
-    if (!t) return nullptr;
-    t->Error.clear();
-    std::unique_ptr<TSchema> schema;
-    bool exists = false;
-    const bool ok = Guarded(t->Error, [&] {
-        schema = std::make_unique<TSchema>();
-        exists = schema->ReadTableSchema(*t, FromWide(table));
-    });
-    if (!ok || !exists) return nullptr;
-    schema->Publish(fields, fields_count, indices, indices_count, constraints, constraints_count);
-    return schema.release();
+    return DriverFrame::ReadSchema<TSchema, TTransaction>(
+        transaction, fields, fields_count, indices, indices_count, constraints, constraints_count,
+        [&](TTransaction& t, TSchema& schema) { return schema.ReadTableSchema(t, FromWide(table)); });
 }
 
 QV_DRIVER_EXPORT void FreeSchema(TSchemaHandle schema) {
-    try {
-        delete static_cast<TSchema*>(schema);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<TSchema>(schema);
 }
 
 } // extern "C"

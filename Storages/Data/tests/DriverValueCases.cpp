@@ -115,8 +115,8 @@ void CheckRowCases(TDataDriver& driver) {
     TDriverResult info{};
     info.Fetched = -1;
     info.FieldCount = -1;
-    EXPECT_EQ(driver.DataDriverExecuteSQL(t.Handle(), W(QStringLiteral("UPDATE T SET A = A + 10")), nullptr, 0,
-                                          &info),
+    EXPECT_EQ(driver.DataDriverExecuteSQL(t.Handle(), W(QStringLiteral("UPDATE T SET A = A + 10")), nullptr,
+                                          0, &info),
               nullptr);
     const int32_t fieldCount = info.FieldCount, fetched = info.Fetched;
     const TFieldInfo* fields = info.Fields;
@@ -126,5 +126,37 @@ void CheckRowCases(TDataDriver& driver) {
     EXPECT_EQ(fetched, 0);
     EXPECT_EQ(error, nullptr);
     EXPECT_EQ(t.Run(QStringLiteral("SELECT MIN(A) FROM T")).Rows[0], QStringList{QStringLiteral("int32:11")});
+    EXPECT_TRUE(t.Commit()) << t.Error().toStdString();
+}
+
+void CheckFailingStatements(TDataDriver& driver, TDialect dialect) {
+    TDriverTransaction t(driver);
+    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER NOT NULL)")), "");
+    t.Start();
+    t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
+    const struct {
+        const char* Sql;
+        const char* Firebird;
+        const char* MySQL;
+    } rows[] = {
+        {"SELECT * FROM NO_SUCH_TABLE", "NO_SUCH_TABLE", "NO_SUCH_TABLE"},
+        {"INSERT INTO T VALUES (NULL)", "A", "'A'"},
+        {"SELEKT 1", "Token unknown", "SQL syntax"},
+        // A parameter with a text that is no number.
+        {"SELECT A FROM T WHERE A = :A", "", nullptr},
+        {"INSERT INTO T VALUES (:A)", nullptr, "Incorrect integer value"},
+    };
+    for (const auto& row : rows) {
+        const char* contains = dialect == TDialect::Firebird ? row.Firebird : row.MySQL;
+        if (!contains) continue;
+        SCOPED_TRACE(row.Sql);
+        const auto result = t.Run(QString::fromUtf8(row.Sql), {Param(u"A", WideValue(u"x"))});
+        EXPECT_EQ(result.Handle, nullptr);
+        ASSERT_NE(result.Info.Error, nullptr);
+        EXPECT_EQ(Text(result.Info.Error), t.Error());
+        EXPECT_TRUE(t.Error().contains(QString::fromUtf8(contains))) << t.Error().toStdString();
+    }
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT COUNT(*) FROM T")).Rows.at(0),
+              QStringList{QStringLiteral("int64:1")});
     EXPECT_TRUE(t.Commit()) << t.Error().toStdString();
 }

@@ -293,30 +293,5 @@ TEST_F(FirebirdEmbeddedTest, TheSchemaOfATableFromTheCatalogue) {
 }
 
 TEST_F(FirebirdEmbeddedTest, AFailingStatementReportsItsTextAndLosesNothing) {
-    TDriverTransaction t(*Driver);
-    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER NOT NULL)")), "");
-    t.Start();
-    t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
-    const struct {
-        const char* Sql;
-        const char* Contains;
-    } rows[] = {
-        {"SELECT * FROM NO_SUCH_TABLE", "NO_SUCH_TABLE"},
-        {"INSERT INTO T VALUES (NULL)", "A"},
-        {"SELEKT 1", "Token unknown"},
-        {"SELECT A FROM T WHERE A = :A", ""},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Sql);
-        // The last row names a parameter with a text that is no number.
-        const auto result = t.Run(QString::fromUtf8(row.Sql), {Param(u"A", WideValue(u"x"))});
-        EXPECT_EQ(result.Handle, nullptr);
-        ASSERT_NE(result.Info.Error, nullptr);
-        EXPECT_EQ(Text(result.Info.Error), t.Error());
-        EXPECT_TRUE(t.Error().contains(QString::fromUtf8(row.Contains))) << t.Error().toStdString();
-    }
-    // The transaction goes on with its row.
-    EXPECT_EQ(t.Run(QStringLiteral("SELECT COUNT(*) FROM T")).Rows[0],
-              QStringList{QStringLiteral("int64:1")});
-    EXPECT_TRUE(t.Commit());
+    CheckFailingStatements(*Driver, TDialect::Firebird);
 }

@@ -2,23 +2,13 @@
 // script and stopped by its pid.
 #include "FirebirdTestSupport.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QUuid>
 
 namespace {
 
 bool RunScript(const QStringList& arguments, const QString& password, QString& output) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ISC_PASSWORD"), password);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), arguments);
-    const bool ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
-                    process.exitCode() == 0;
-    output = QString::fromLocal8Bit(process.readAll());
-    return ok;
+    return RunServerScript(QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), arguments,
+                           QStringLiteral("ISC_PASSWORD"), password, output);
 }
 
 } // namespace

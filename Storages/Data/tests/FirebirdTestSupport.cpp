@@ -1,5 +1,8 @@
 #include "FirebirdTestSupport.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +25,20 @@ QString ClockText(int hour, int minute, int second, int ms) {
 }
 
 } // namespace
+
+bool RunServerScript(const QString& script, const QStringList& arguments, const QString& passwordVariable,
+                     const QString& password, QString& output) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(passwordVariable, password);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(script, arguments);
+    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+                    process.exitCode() == 0;
+    output = QString::fromLocal8Bit(process.readAll());
+    return ok;
+}
 
 int LoopbackPort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);

@@ -30,6 +30,11 @@ inline TRef<TDataDriver> LoadFirebird(const QString& host, const QString& name,
                                              {}));
 }
 
+// Runs a server script of the project with the password in the environment variable of that name;
+// true when it ended with 0. Its merged output goes into output.
+bool RunServerScript(const QString& script, const QStringList& arguments, const QString& passwordVariable,
+                     const QString& password, QString& output);
+
 // A loopback port that nothing listens on (free at the moment of the call).
 int LoopbackPort();
 

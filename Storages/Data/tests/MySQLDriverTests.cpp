@@ -21,21 +21,13 @@ const QString TestUser = QStringLiteral("qvtest");
 
 TRef<TDataDriver> LoadMySQL(const QString& host, const QString& name, const QString& password,
                             const QString& user = TestUser) {
-    return TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_MYSQL_DRIVER), name, host, user, password,
-                                             QStringLiteral("utf8mb4"), true, 0, QString(), {}));
+    return TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_MYSQL_DRIVER), name, host, user,
+                                             password, QStringLiteral("utf8mb4"), true, 0, QString(), {}));
 }
 
 bool RunScript(const QStringList& arguments, const QString& password, QString& output) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QV_MARIADB_PASSWORD"), password);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT), arguments);
-    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-                    process.exitCode() == 0;
-    output = QString::fromLocal8Bit(process.readAll());
-    return ok;
+    return RunServerScript(QStringLiteral(QUORVANE_MARIADB_SERVER_SCRIPT), arguments,
+                           QStringLiteral("QV_MARIADB_PASSWORD"), password, output);
 }
 
 // The id of the driver's connection on the server.
@@ -94,12 +86,12 @@ TEST(MySQLDriverUnit, ColumnTypesOfTheColumnsView) {
         int64_t Precision, Scale, Length;
         const char* Kind;
     } rows[] = {
-        {"enum", 0, 0, 5, "13 0/0"},        {"int", 10, 0, 0, "2 0/0"},        {"YEAR", 0, 0, 0, "2 0/0"},
-        {"bit", 1, 0, 0, "0 0/0"},          {"bigint", 19, 0, 0, "3 0/0"},     {"float", 12, 3, 0, "6 0/3"},
-        {"double", 22, 0, 0, "8 0/0"},      {"double", 10, 2, 0, "7 0/2"},     {"decimal", 10, 2, 0, "4 10/2"},
-        {"date", 0, 0, 0, "9 0/0"},         {"timestamp", 0, 0, 0, "11 0/0"},  {"time", 0, 0, 0, "10 0/0"},
-        {"char", 0, 0, 8, "12 8/0"},        {"varchar", 0, 0, 50, "13 50/0"},  {"varbinary", 0, 0, 9, "18 0/0"},
-        {"mediumtext", 0, 0, 0, "16 0/0"},  {"json", 0, 0, 0, "0 0/0"},
+        {"enum", 0, 0, 5, "13 0/0"},       {"int", 10, 0, 0, "2 0/0"},       {"YEAR", 0, 0, 0, "2 0/0"},
+        {"bit", 1, 0, 0, "0 0/0"},         {"bigint", 19, 0, 0, "3 0/0"},    {"float", 12, 3, 0, "6 0/3"},
+        {"double", 22, 0, 0, "8 0/0"},     {"double", 10, 2, 0, "7 0/2"},    {"decimal", 10, 2, 0, "4 10/2"},
+        {"date", 0, 0, 0, "9 0/0"},        {"timestamp", 0, 0, 0, "11 0/0"}, {"time", 0, 0, 0, "10 0/0"},
+        {"char", 0, 0, 8, "12 8/0"},       {"varchar", 0, 0, 50, "13 50/0"}, {"varbinary", 0, 0, 9, "18 0/0"},
+        {"mediumtext", 0, 0, 0, "16 0/0"}, {"json", 0, 0, 0, "0 0/0"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.DataType);
@@ -111,8 +103,8 @@ TEST(MySQLDriverUnit, ColumnTypesOfTheColumnsView) {
 }
 
 TEST(MySQLDriverUnit, AnUnreachableServerLeavesAnInvalidDriverWithItsDialect) {
-    const TRef<TDataDriver> driver =
-        LoadMySQL(QStringLiteral("127.0.0.1:%1").arg(LoopbackPort()), QStringLiteral("qv"), QStringLiteral("x"));
+    const TRef<TDataDriver> driver = LoadMySQL(QStringLiteral("127.0.0.1:%1").arg(LoopbackPort()),
+                                               QStringLiteral("qv"), QStringLiteral("x"));
     EXPECT_FALSE(driver->Valid());
     EXPECT_EQ(driver->Kind(), QStringLiteral("MySQL"));
     const uint32_t flags = driver->Info().Flags;
@@ -204,8 +196,8 @@ protected:
 
     // The XA statements that the connection of that id sent, in order.
     static QStringList XAStatements(const QString& connection) {
-        return RootRows("SELECT argument FROM mysql.general_log WHERE thread_id = " + connection.toStdString() +
-                        " AND argument LIKE 'XA %'");
+        return RootRows("SELECT argument FROM mysql.general_log WHERE thread_id = " +
+                        connection.toStdString() + " AND argument LIKE 'XA %'");
     }
 
     // The identifier that the last XA START of the connection named.
@@ -249,10 +241,12 @@ TEST_F(MySQLServerTest, AnUnknownDatabaseIsCreatedAndGrantedToTheConnectedAccoun
                   (QStringList{QStringLiteral("wide:") + name, QStringLiteral("wide:qvtest@127.0.0.1")}));
         QString quoted = name;
         quoted.replace(u'`', QStringLiteral("``"));
-        const QStringList grants = RootRows(
-            "SELECT argument FROM mysql.general_log WHERE argument LIKE 'GRANT ALL PRIVILEGES ON %' AND argument "
-            "LIKE '%" + quoted.toStdString() + "%'");
-        EXPECT_EQ(grants, QStringList{QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO CURRENT_USER").arg(quoted)});
+        const QStringList grants = RootRows("SELECT argument FROM mysql.general_log WHERE argument LIKE "
+                                            "'GRANT ALL PRIVILEGES ON %' AND argument "
+                                            "LIKE '%" +
+                                            quoted.toStdString() + "%'");
+        EXPECT_EQ(grants,
+                  QStringList{QStringLiteral("GRANT ALL PRIVILEGES ON `%1`.* TO CURRENT_USER").arg(quoted)});
     }
     // A second driver finds the database there and creates nothing.
     const TRef<TDataDriver> again = Open(QStringLiteral("qv_new"));
@@ -307,8 +301,9 @@ TEST_F(MySQLServerTest, XAStatementsOfEachWayToEnd) {
     const QString xid = LastStartedXid(connection);
     const qsizetype before = XAStatements(connection).size();
     ASSERT_TRUE(t.Phase1());
-    EXPECT_EQ(XAStatements(connection).mid(before),
-              (QStringList{QStringLiteral("XA END '%1'").arg(xid), QStringLiteral("XA PREPARE '%1'").arg(xid)}));
+    EXPECT_EQ(
+        XAStatements(connection).mid(before),
+        (QStringList{QStringLiteral("XA END '%1'").arg(xid), QStringLiteral("XA PREPARE '%1'").arg(xid)}));
     EXPECT_TRUE(RootRows("XA RECOVER").join(u' ').contains(xid));
     EXPECT_TRUE(t.Rollback());
 }
@@ -373,8 +368,9 @@ TEST_F(MySQLServerTest, TheDialectRecord) {
     EXPECT_EQ(Text(s->WhereOffset), QStringLiteral("offset %d"));
     EXPECT_EQ(Text(s->SelectLimit), QString());
     EXPECT_EQ(Text(s->SelectOffset), QString());
-    EXPECT_EQ(Text(s->Sequence.Create),
-              QStringLiteral("CREATE TABLE ${SEQUENCE} (id BIGINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (id))"));
+    EXPECT_EQ(
+        Text(s->Sequence.Create),
+        QStringLiteral("CREATE TABLE ${SEQUENCE} (id BIGINT NOT NULL AUTO_INCREMENT, PRIMARY KEY (id))"));
     EXPECT_EQ(Text(s->Sequence.AlterIncrement), QString());
     EXPECT_EQ(Text(s->Types.Currency), QStringLiteral("NUMERIC(38,4)"));
     EXPECT_EQ(Text(s->Table.DropIndex), QStringLiteral("DROP INDEX ${INDEX} ON ${TABLE}"));
@@ -453,17 +449,19 @@ TEST_F(MySQLServerTest, TheSchemaOfATableFromTheInformationViews) {
         keys << QStringLiteral("%1%2%3 %4 (%5) %6 (%7) %8/%9")
                     .arg(c.IsPrimaryKey ? "P" : "", c.IsUniqueKey ? "U" : "", c.IsForeignKey ? "F" : "")
                     .arg(Inline(c.Name, MAX_CONSTRAINT_LEN), Inline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN),
-                         Inline(c.RefTableName, MAX_TABLE_LEN), Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
+                         Inline(c.RefTableName, MAX_TABLE_LEN),
+                         Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
                     .arg(c.UpdateRule)
                     .arg(c.DeleteRule);
     }
-    EXPECT_EQ(keys, (QStringList{QStringLiteral("P PK_CHILD (ID)  () 0/0"),
-                                 QStringLiteral("F FK_PARENT (PK2,PID) PARENT (K2,ID) 1/2"),
-                                 QStringLiteral("U UQ_AB (A,B)  () 0/0"), QStringLiteral("U UQ_C (C)  () 0/0")}));
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("P PK_CHILD (ID)  () 0/0"),
+                           QStringLiteral("F FK_PARENT (PK2,PID) PARENT (K2,ID) 1/2"),
+                           QStringLiteral("U UQ_AB (A,B)  () 0/0"), QStringLiteral("U UQ_C (C)  () 0/0")}));
     QStringList indexTexts;
     for (int i = 0; i < indexCount; ++i)
-        indexTexts << Inline(indices[i].Name, MAX_INDEX_LEN) + u' ' + Inline(indices[i].Fields, MAX_INDEX_FIELDS_LEN) +
-                          (indices[i].IsUnique ? "!" : "");
+        indexTexts << Inline(indices[i].Name, MAX_INDEX_LEN) + u' ' +
+                          Inline(indices[i].Fields, MAX_INDEX_FIELDS_LEN) + (indices[i].IsUnique ? "!" : "");
     EXPECT_EQ(indexTexts, (QStringList{QStringLiteral("FK_PARENT PK2,PID"), QStringLiteral("UQ_AB A,B!"),
                                        QStringLiteral("UQ_C C!")}));
     driver->DataDriverSchemaFree(schema);
@@ -512,31 +510,9 @@ TEST_F(MySQLServerTest, ProceduresWriteTheirOutputsBack) {
 
 TEST_F(MySQLServerTest, AFailingStatementReportsItsTextAndLosesNothing) {
     const TRef<TDataDriver> driver = Open(QStringLiteral("qv_bad"));
+    CheckFailingStatements(*driver, TDialect::MySQL);
     TDriverTransaction t(*driver);
-    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER NOT NULL)")), "");
     EXPECT_NE(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
-    t.Start();
-    t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
-    const struct {
-        const char* Sql;
-        const char* Contains;
-    } rows[] = {
-        {"SELECT * FROM NO_SUCH_TABLE", "NO_SUCH_TABLE"},
-        {"INSERT INTO T VALUES (NULL)", "'A'"},
-        {"SELEKT 1", "SQL syntax"},
-        {"INSERT INTO T VALUES (:A)", "Incorrect integer value"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Sql);
-        const auto result = t.Run(QString::fromUtf8(row.Sql), {Param(u"A", WideValue(u"x"))});
-        EXPECT_EQ(result.Handle, nullptr);
-        ASSERT_NE(result.Info.Error, nullptr);
-        EXPECT_EQ(Text(result.Info.Error), t.Error());
-        EXPECT_TRUE(t.Error().contains(QString::fromUtf8(row.Contains))) << t.Error().toStdString();
-    }
-    // The transaction goes on with its row.
-    EXPECT_EQ(t.Run(QStringLiteral("SELECT COUNT(*) FROM T")).Rows.at(0), QStringList{QStringLiteral("int64:1")});
-    EXPECT_TRUE(t.Commit());
 
     // A failing XA statement: false and the server's text, on every step.
     TDriverTransaction idle(*driver);

@@ -145,6 +145,9 @@ DriverMySQL::TMySQLDataDriver::TMySQLDataDriver(TDriverCreateParameters* paramet
         }
         ServerVersion = Database->ServerVersion();
     });
+    // A creation that failed half-way may leave a connection to the server alone, without the
+    // database: such a driver is not valid.
+    if (!Error.isEmpty()) Database->Close();
 }
 
 void DriverMySQL::TMySQLDataDriver::CreateDatabase(const TMyConnectionParams& params) {

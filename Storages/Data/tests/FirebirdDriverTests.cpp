@@ -247,17 +247,7 @@ TEST_F(FirebirdEmbeddedTest, TheSchemaOfATableFromTheCatalogue) {
     EXPECT_EQ(field(2), QStringLiteral("PRICE 4 15/2 null"));
     EXPECT_EQ(field(3), QStringLiteral("MEMO 16 0/0 null"));
 
-    QStringList keys;
-    for (int i = 0; i < constraintCount; ++i) {
-        const TDriverTableConstraint& c = constraints[i];
-        keys << QStringLiteral("%1%2%3 %4 (%5) %6 (%7) %8/%9")
-                    .arg(c.IsPrimaryKey ? "P" : "", c.IsUniqueKey ? "U" : "", c.IsForeignKey ? "F" : "")
-                    .arg(Inline(c.Name, MAX_CONSTRAINT_LEN), Inline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN),
-                         Inline(c.RefTableName, MAX_TABLE_LEN),
-                         Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
-                    .arg(c.UpdateRule)
-                    .arg(c.DeleteRule);
-    }
+    const QStringList keys = ConstraintTexts(constraints, constraintCount);
     EXPECT_EQ(keys,
               (QStringList{QStringLiteral("P CHILD_PK (ID)  () 0/0"), QStringLiteral("U UQ_AB (A,B)  () 0/0"),
                            QStringLiteral("U UQ_CD (C,D)  () 0/0"),

@@ -52,6 +52,21 @@ int LoopbackPort() {
     return ntohs(address.sin_port);
 }
 
+QStringList ConstraintTexts(const TDriverTableConstraint* constraints, int32_t count) {
+    QStringList texts;
+    for (int32_t i = 0; i < count; ++i) {
+        const TDriverTableConstraint& c = constraints[i];
+        texts << QStringLiteral("%1%2%3 %4 (%5) %6 (%7) %8/%9")
+                     .arg(c.IsPrimaryKey ? "P" : "", c.IsUniqueKey ? "U" : "", c.IsForeignKey ? "F" : "")
+                     .arg(Inline(c.Name, MAX_CONSTRAINT_LEN), Inline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN),
+                          Inline(c.RefTableName, MAX_TABLE_LEN),
+                          Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
+                     .arg(c.UpdateRule)
+                     .arg(c.DeleteRule);
+    }
+    return texts;
+}
+
 QString ValueText(const TValue& v) {
     switch (v.Type) {
     case vtEmpty:

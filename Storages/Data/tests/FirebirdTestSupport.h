@@ -62,6 +62,9 @@ inline QString Inline(const void* units, size_t capacity) {
     return QString::fromUtf16(copy.data());
 }
 
+// Each schema constraint as "<P|U|F> name (fields) reftable (reffields) update/delete".
+QStringList ConstraintTexts(const TDriverTableConstraint* constraints, int32_t count);
+
 // A value as "type:payload"; texts and bytes as they are, stamps in ISO form.
 QString ValueText(const TValue& value);
 

@@ -259,6 +259,30 @@ TEST_F(MySQLServerTest, AWrongPasswordLeavesTheDriverInvalidWithTheServersText) 
     EXPECT_TRUE(driver->Error().contains(QLatin1String("Access denied"))) << driver->Error().toStdString();
 }
 
+TEST_F(MySQLServerTest, ADatabaseThatCannotBeCreatedLeavesTheDriverInvalid) {
+    // The account may create databases but not grant: creation stops after CREATE DATABASE, with a
+    // connection to the server alone, which makes no valid driver.
+    RootQuery("CREATE USER 'qvlow'@'127.0.0.1' IDENTIFIED BY 'low-pw'");
+    RootQuery("GRANT CREATE ON *.* TO 'qvlow'@'127.0.0.1'");
+    const TRef<TDataDriver> driver =
+        LoadMySQL(Host(), QStringLiteral("qv_denied"), QStringLiteral("low-pw"), QStringLiteral("qvlow"));
+    EXPECT_EQ(RootRows("SHOW DATABASES LIKE 'qv_denied'"), QStringList{QStringLiteral("qv_denied")});
+    EXPECT_FALSE(driver->Valid());
+    EXPECT_TRUE(driver->Error().contains(QLatin1String("denied"))) << driver->Error().toStdString();
+    TDriverTransaction t(*driver);
+    EXPECT_EQ(t.Start(), 0);
+}
+
+TEST_F(MySQLServerTest, ALostConnectionIsOpenedAgainAtTheNextStart) {
+    const TRef<TDataDriver> driver = Open(QStringLiteral("qv_lost"));
+    RootQuery("KILL " + ConnectionID(*driver).toStdString());
+    TDriverTransaction t(*driver);
+    EXPECT_NE(t.Start(), 0) << t.Error().toStdString();
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT DATABASE()")).Rows.at(0),
+              QStringList{QStringLiteral("wide:qv_lost")});
+    EXPECT_TRUE(t.Commit()) << t.Error().toStdString();
+}
+
 TEST_F(MySQLServerTest, XAStatementsOfEachWayToEnd) {
     const TRef<TDataDriver> driver = Open(QStringLiteral("qv_xa"));
     const QString connection = ConnectionID(*driver);
@@ -443,17 +467,7 @@ TEST_F(MySQLServerTest, TheSchemaOfATableFromTheInformationViews) {
     EXPECT_EQ(FieldText(fields[3]), QStringLiteral("RATE 8 0/0"));
     EXPECT_EQ(FieldText(fields[4]), QStringLiteral("KIND 13 0/0"));
 
-    QStringList keys;
-    for (int i = 0; i < constraintCount; ++i) {
-        const TDriverTableConstraint& c = constraints[i];
-        keys << QStringLiteral("%1%2%3 %4 (%5) %6 (%7) %8/%9")
-                    .arg(c.IsPrimaryKey ? "P" : "", c.IsUniqueKey ? "U" : "", c.IsForeignKey ? "F" : "")
-                    .arg(Inline(c.Name, MAX_CONSTRAINT_LEN), Inline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN),
-                         Inline(c.RefTableName, MAX_TABLE_LEN),
-                         Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
-                    .arg(c.UpdateRule)
-                    .arg(c.DeleteRule);
-    }
+    const QStringList keys = ConstraintTexts(constraints, constraintCount);
     EXPECT_EQ(keys,
               (QStringList{QStringLiteral("P PK_CHILD (ID)  () 0/0"),
                            QStringLiteral("F FK_PARENT (PK2,PID) PARENT (K2,ID) 1/2"),

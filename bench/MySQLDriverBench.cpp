@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,7 +53,13 @@ struct TBench {
         Fill();
     }
 
+    // Wall-clock milliseconds per reading of the table, by each way, for the closing ratio.
+    double DriverMs = 0, RawMs = 0;
+
     ~TBench() {
+        if (DriverMs > 0 && RawMs > 0)
+            std::printf("100000 rows: driver exports %.1f ms, raw Connector/C %.1f ms, ratio %.2f\n",
+                        DriverMs, RawMs, DriverMs / RawMs);
         X.FreeDriver(Driver);
         const std::string stop = std::string(QUORVANE_MARIADB_SERVER_SCRIPT) + " stop " + Folder;
         if (std::system(stop.c_str()) == 0) {
@@ -79,13 +87,21 @@ TBench& Bench() {
     return bench;
 }
 
-void DriverExports(benchmark::State& state) {
-    TBench& b = Bench();
-    b.X.ReadAll(state, b.Driver);
+// Wall-clock milliseconds per iteration of what runs.
+template <typename F> double Timed(benchmark::State& state, F&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
+    return state.iterations() > 0 ? spent.count() / double(state.iterations()) : 0;
 }
 
-void RawClient(benchmark::State& state) {
+void DriverExports(benchmark::State& state) {
     TBench& b = Bench();
+    b.DriverMs = Timed(state, [&] { b.X.ReadAll(state, b.Driver); });
+}
+
+// The table through Connector/C's prepared statements, every value bound to a typed buffer.
+void ReadRaw(benchmark::State& state, TBench& b) {
     MYSQL* connection = mysql_init(nullptr);
     mysql_optionsv(connection, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     if (!mysql_real_connect(connection, "127.0.0.1", "qvtest", Password, "bench", unsigned(b.Port), nullptr,
@@ -143,6 +159,11 @@ void RawClient(benchmark::State& state) {
     }
     mysql_close(connection);
     state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void RawClient(benchmark::State& state) {
+    TBench& b = Bench();
+    b.RawMs = Timed(state, [&] { ReadRaw(state, b); });
 }
 
 } // namespace

@@ -166,6 +166,14 @@ QString DriverMySQL::TMySQLDataDriver::DatabaseName() const {
     return CreateParameters ? FromWide(CreateParameters->Name) : QString();
 }
 
+DriverMySQL::TTransaction::~TTransaction() {
+    if (!BEGINCalled || PREPARECalled) return;
+    try {
+        Rollback();
+    } catch (...) {
+    }
+}
+
 void DriverMySQL::TTransaction::XA(const char* verb) {
     Driver->Database->ExecuteDirect(std::string("XA ") + verb + " '" + XAIdentifier(ID) + '\'');
 }

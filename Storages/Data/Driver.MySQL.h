@@ -38,6 +38,9 @@ private:
 class TTransaction {
 public:
     explicit TTransaction(TMySQLDataDriver* driver) : Driver(driver) {}
+    // A branch that was started but never prepared is rolled back, so that it does not hold the
+    // connection; a prepared one is left for the server's decision.
+    ~TTransaction();
 
     TMySQLDataDriver* Driver;
     QString Error;

@@ -346,6 +346,21 @@ TEST_F(MySQLServerTest, CommitKeepsTheRowsAndRollbackDropsThem) {
     EXPECT_EQ(RootRows("SELECT A FROM qv_commit.T"), QStringList{QStringLiteral("1")});
 }
 
+TEST_F(MySQLServerTest, AFreedTransactionThatWasNotPreparedRollsBackAndFreesTheConnection) {
+    const TRef<TDataDriver> driver = Open(QStringLiteral("qv_free"));
+    {
+        TDriverTransaction t(*driver);
+        ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+        ASSERT_NE(t.Start(), 0);
+        t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
+    }
+    TDriverTransaction next(*driver);
+    EXPECT_NE(next.Start(), 0) << next.Error().toStdString();
+    EXPECT_EQ(next.Run(QStringLiteral("SELECT COUNT(*) FROM T")).Rows.at(0),
+              QStringList{QStringLiteral("int64:0")});
+    EXPECT_TRUE(next.Commit()) << next.Error().toStdString();
+}
+
 TEST_F(MySQLServerTest, TransactionNumbersStartAtOneInEveryProcessAndIdentifiersNeverMeet) {
     bool killed = false;
     const QString first = RunChild(QStringLiteral("numbers"), killed);

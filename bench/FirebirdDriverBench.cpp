@@ -2,58 +2,22 @@
 // query through the client library's own interface, on one embedded database in the same run.
 // Both read every value of every row; the driver's figure includes its fetch into memory and the
 // conversion to tagged values.
-#include "Server.Storage.DataDriver.Interface.h"
+#include "DriverBenchSupport.h"
 
-#include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 
-using namespace DriverIntf;
+using namespace DriverBench;
 
 namespace {
 
-constexpr int Rows = 100000;
-constexpr const char16_t* Query =
-    u"SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
-constexpr const char* QueryUtf8 =
-    "SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
-
-struct TExports {
-    TCreateDriverFunc CreateDriver;
-    TFreeDriverFunc FreeDriver;
-    TCreateTransactionFunc CreateTransaction;
-    TFreeTransactionFunc FreeTransaction;
-    TStartTransactionFunc StartTransaction;
-    TCommitTransactionPhase2Func Commit;
-    TTransactionErrorFunc TransactionError;
-    TExecuteSQLFunc ExecuteSQL;
-    TExecuteDDLFunc ExecuteDDL;
-    TReadSQLResultFunc ReadSQLResult;
-    TFreeSQLResultFunc FreeSQLResult;
-};
-
-template <typename T> T Bind(void* library, const char* name) {
-    void* symbol = dlsym(library, name);
-    if (!symbol) throw std::runtime_error(std::string("missing export ") + name);
-    return reinterpret_cast<T>(symbol);
-}
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
 // The driver library with one embedded database holding the table.
 struct TBench {
-    void* Library = nullptr;
-    TExports X{};
+    TExports X{QUORVANE_FIREBIRD_DRIVER};
     TDriverHandle Driver = nullptr;
     std::string Folder, Path;
     std::u16string Name, Host = u"localhost", User = u"SYSDBA", Password = u"bench", Charset = u"UTF8";
@@ -65,20 +29,6 @@ struct TBench {
         Folder = folder;
         Path = Folder + "/bench.fdb";
         Name = Wide(Path);
-        Library = dlopen(QUORVANE_FIREBIRD_DRIVER, RTLD_NOW | RTLD_LOCAL);
-        if (!Library) throw std::runtime_error(dlerror());
-        X.CreateDriver = Bind<TCreateDriverFunc>(Library, "CreateDriver");
-        X.FreeDriver = Bind<TFreeDriverFunc>(Library, "FreeDriver");
-        X.CreateTransaction = Bind<TCreateTransactionFunc>(Library, "CreateTransaction");
-        X.FreeTransaction = Bind<TFreeTransactionFunc>(Library, "FreeTransaction");
-        X.StartTransaction = Bind<TStartTransactionFunc>(Library, "StartTransaction");
-        X.Commit = Bind<TCommitTransactionPhase2Func>(Library, "CommitTransactionPhase2");
-        X.TransactionError = Bind<TTransactionErrorFunc>(Library, "TransactionError");
-        X.ExecuteSQL = Bind<TExecuteSQLFunc>(Library, "ExecuteSQL");
-        X.ExecuteDDL = Bind<TExecuteDDLFunc>(Library, "ExecuteDDL");
-        X.ReadSQLResult = Bind<TReadSQLResultFunc>(Library, "ReadSQLResult");
-        X.FreeSQLResult = Bind<TFreeSQLResultFunc>(Library, "FreeSQLResult");
-
         Parameters.Name = Name.c_str();
         Parameters.Host = Host.c_str();
         Parameters.User = User.c_str();
@@ -92,31 +42,23 @@ struct TBench {
 
     ~TBench() {
         X.FreeDriver(Driver);
-        dlclose(Library);
         std::remove(Path.c_str());
         rmdir(Folder.c_str());
     }
 
-    void DDL(const char16_t* sql) {
-        TTransactionHandle t = X.CreateTransaction(Driver);
-        X.ExecuteDDL(t, sql, nullptr, 0);
-        std::string error;
-        for (PDriverWideStr e = X.TransactionError(t); e && *e; ++e)
-            error += *e < 128 ? char(*e) : '?';
-        X.FreeTransaction(t);
-        if (!error.empty()) throw std::runtime_error("a schema statement failed: " + error);
-    }
-
     void Fill() {
-        DDL(u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY SMALLINT, BIG BIGINT, PRICE DOUBLE "
+        X.DDL(
+            Driver,
+            u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY SMALLINT, BIG BIGINT, PRICE DOUBLE "
             u"PRECISION, "
             u"AMOUNT NUMERIC(15,2), CODE VARCHAR(12), NAME VARCHAR(40), CREATED TIMESTAMP, ON_DAY DATE, FLAG "
             u"BOOLEAN)");
-        DDL(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
-            u"INSERT INTO BENCH VALUES (:I, MOD(:I, 1000), :I * 1000003, :I / 7.0, :I / 100.0, 'C' || :I, "
-            u"'Name of row ' || :I || ' \u00e4\u00f6\u00fc', DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 "
-            u"00:00:00'), "
-            u"DATEADD(MOD(:I, 3650) DAY TO DATE '2000-01-01'), MOD(:I, 2) = 0); I = I + 1; END END");
+        X.DDL(Driver,
+              u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+              u"INSERT INTO BENCH VALUES (:I, MOD(:I, 1000), :I * 1000003, :I / 7.0, :I / 100.0, 'C' || :I, "
+              u"'Name of row ' || :I || ' \u00e4\u00f6\u00fc', DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 "
+              u"00:00:00'), "
+              u"DATEADD(MOD(:I, 3650) DAY TO DATE '2000-01-01'), MOD(:I, 2) = 0); I = I + 1; END END");
     }
 };
 
@@ -127,30 +69,7 @@ TBench& Bench() {
 
 void DriverExports(benchmark::State& state) {
     TBench& b = Bench();
-    TValue row[10];
-    for (auto _ : state) {
-        TTransactionHandle t = b.X.CreateTransaction(b.Driver);
-        b.X.StartTransaction(t);
-        TDriverResult info{};
-        TSQLResultHandle result = b.X.ExecuteSQL(t, Query, nullptr, 0, &info);
-        if (!result || info.Fetched != Rows) {
-            state.SkipWithError("the query failed");
-            break;
-        }
-        int64_t sum = 0;
-        for (int32_t r = 0; r < info.Fetched; ++r) {
-            int32_t fetched = 0;
-            b.X.ReadSQLResult(result, row, &fetched);
-            sum += row[0].AsInt32 + row[1].AsInt16 + row[2].AsInt64 + int64_t(row[3].AsDouble) +
-                   row[4].AsCurrency + row[5].AsWideString.Size + row[6].AsWideString.Size +
-                   row[7].AsDateTime.Second + row[8].AsDate.Day + row[9].AsBool;
-        }
-        benchmark::DoNotOptimize(sum);
-        b.X.FreeSQLResult(result);
-        b.X.Commit(t);
-        b.X.FreeTransaction(t);
-    }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    b.X.ReadAll(state, b.Driver);
 }
 
 void RawClient(benchmark::State& state) {

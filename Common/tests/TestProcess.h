@@ -39,6 +39,8 @@ struct TToolResult {
     bool TimedOut = false;
     // The exit code; -1 when the tool did not end normally.
     int ExitCode = -1;
+    // The signal that ended the tool; 0 when it exited.
+    int Signal = 0;
     QByteArray Output;
     QByteArray Errors;
     bool Succeeded() const { return Started && !TimedOut && ExitCode == 0; }
@@ -142,5 +144,6 @@ inline TToolResult RunTool(const QString& program, const QStringList& arguments,
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!result.TimedOut && WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
     return result;
 }

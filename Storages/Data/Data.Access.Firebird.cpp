@@ -788,14 +788,7 @@ TFBQuery::TFBQuery(TFBTransaction& transaction, const QString& sql) : TFBCommand
     }
     TDAParsedSQL parsed = ParseParamMarkers(sql.toUtf8().toStdString());
     fText = std::move(parsed.Text);
-    for (const QString& name : parsed.Markers) {
-        TDAParam* param = FindParam(name);
-        if (!param) {
-            fParams.push_back(TDAParam{name, TDAParamType::ptInput, TDAFieldType::ftUnknown, {}});
-            param = &fParams.back();
-        }
-        fMarkers.push_back(int(param - fParams.data()));
-    }
+    fMarkers = ParamsOfMarkers(parsed.Markers);
 }
 
 std::string TFBStoredProc::StatementText() {

@@ -25,6 +25,11 @@ int64_t TDACommand::CellInt(int row, int column) const {
     case TDADataType::dtBCD:
     case TDADataType::dtFmtBCD:
         return cell.Scale == 0 ? cell.AsInt : 0;
+    case TDADataType::dtByte:
+    case TDADataType::dtUInt16:
+    case TDADataType::dtUInt32:
+    case TDADataType::dtUInt64:
+        return cell.AsUInt <= uint64_t(INT64_MAX) ? int64_t(cell.AsUInt) : 0;
     case TDADataType::dtBoolean:
         return cell.AsBool ? 1 : 0;
     default:
@@ -36,6 +41,20 @@ bool TDACommand::CellIsNull(int row, int column) const {
     TDACell cell;
     ReadCell(row, column, cell);
     return cell.IsNull;
+}
+
+std::vector<int> TDACommand::ParamsOfMarkers(const std::vector<QString>& names) {
+    std::vector<int> markers;
+    markers.reserve(names.size());
+    for (const QString& name : names) {
+        TDAParam* param = FindParam(name);
+        if (!param) {
+            fParams.push_back(TDAParam{name, TDAParamType::ptInput, TDAFieldType::ftUnknown, {}});
+            param = &fParams.back();
+        }
+        markers.push_back(int(param - fParams.data()));
+    }
+    return markers;
 }
 
 namespace {
@@ -99,7 +118,7 @@ TDAParsedSQL ParseParamMarkers(const std::string& sql) {
     while (i < sql.size()) {
         const char c = sql[i];
         size_t end = i + 1;
-        if (c == '\'' || c == '"') {
+        if (c == '\'' || c == '"' || c == '`') {
             end = SkipQuoted(sql, i, c);
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             end = sql.find('\n', i);

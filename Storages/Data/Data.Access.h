@@ -196,12 +196,15 @@ public:
     void SetParamInt(const QString& name, int64_t value);
 
 protected:
+    // The parameter of each marker name, added when the name is new: its index per marker.
+    std::vector<int> ParamsOfMarkers(const std::vector<QString>& names);
+
     std::vector<TDAParam> fParams;
 };
 
 // The SQL text with each ":NAME" parameter marker replaced by "?", and the parameter names in the
 // order of the markers (a name used twice is listed twice). Markers inside literals, delimited
-// identifiers and comments are left alone.
+// identifiers (in double quotes or backquotes) and comments are left alone.
 struct TDAParsedSQL {
     std::string Text;
     std::vector<QString> Markers;

@@ -6,27 +6,9 @@
 
 using namespace DriverIntf;
 using namespace DriverFirebird;
-using DriverFrame::CopyText;
+using namespace DriverFrame;
 
 namespace {
-
-// The field data types of the data-class model that a column is read as.
-enum TDataClassFieldDataType : uint8_t {
-    dtNone = 0,
-    dtBoolean = 1,
-    dtInteger = 2,
-    dtLargeint = 3,
-    dtNumeric = 4,
-    dtFloat = 6,
-    dtDouble = 7,
-    dtDate = 9,
-    dtTime = 10,
-    dtDateTime = 11,
-    dtFixString = 12,
-    dtVarString = 13,
-    dtMemo = 16,
-    dtBlob = 18
-};
 
 const QString ExistsQuery = QStringLiteral("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :TABLE");
 const QString CharSetQuery = QStringLiteral(
@@ -120,14 +102,6 @@ int32_t PrecisionFallback(int64_t fieldType) {
     default:
         return 0;
     }
-}
-
-uint8_t RuleOf(const QString& rule) {
-    if (rule == QLatin1String("CASCADE")) return 1;
-    if (rule == QLatin1String("SET NULL")) return 2;
-    if (rule == QLatin1String("SET DEFAULT")) return 3;
-    if (rule == QLatin1String("RESTRICT")) return 4;
-    return 0;
 }
 
 // Walks the consecutive rows that share the value of the first column: each group's first row and
@@ -232,8 +206,8 @@ bool DriverFirebird::TSchema::ReadTableSchema(TTransaction& transaction, const Q
             refFields << foreignKeys.CellText(row, 4);
         CopyText(constraint.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN, refFields.join(u','));
         constraint.IsForeignKey = 1;
-        constraint.UpdateRule = RuleOf(foreignKeys.CellText(first, 1));
-        constraint.DeleteRule = RuleOf(foreignKeys.CellText(first, 2));
+        constraint.UpdateRule = ReferentialRule(foreignKeys.CellText(first, 1));
+        constraint.DeleteRule = ReferentialRule(foreignKeys.CellText(first, 2));
         Constraints.push_back(constraint);
     });
     return true;

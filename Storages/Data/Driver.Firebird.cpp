@@ -1,5 +1,6 @@
 #include "Driver.Firebird.h"
 
+#include "Driver.Exports.h"
 #include "Driver.Firebird.Schema.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@ using namespace DriverIntf;
 using namespace DriverFirebird;
 using DriverFrame::FromWide;
 using DriverFrame::Guarded;
-using DriverFrame::WideText;
 
 namespace {
 
@@ -184,37 +184,20 @@ void DriverFirebird::TTransaction::Rollback() {
 
 namespace {
 
-TTransaction* Trans(TTransactionHandle handle) {
-    return static_cast<TTransaction*>(handle);
-}
-
 // Runs a statement or procedure in the driver transaction, started for the call when the server
 // has not started it.
 template <typename TResult, typename TCommand>
 TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text, TDriverParameter* parameters,
                             int32_t count, TDriverResult* info, bool procedure) {
-    TTransaction* t = Trans(transaction);
-    if (!t) return nullptr;
-    t->Error.clear();
-    TSQLResultHandle handle = nullptr;
-    const bool ok = Guarded(t->Error, [&] {
-        TFBAutoTransaction scope(*t->FibTrans);
+    return DriverFrame::RunStatement<TTransaction>(transaction, info, [&](TTransaction& t) {
+        TFBAutoTransaction scope(*t.FibTrans);
         auto result =
-            std::make_unique<TResult>(t->Driver, std::make_unique<TCommand>(*t->FibTrans, FromWide(text)));
+            std::make_unique<TResult>(t.Driver, std::make_unique<TCommand>(*t.FibTrans, FromWide(text)));
         std::unique_ptr<DriverFrame::TDriverResultSet> owned(
             DriverFrame::Run(std::move(result), parameters, count, info, procedure));
         scope.Done();
-        handle = owned.release();
+        return owned.release();
     });
-    if (!ok && info) info->Error = WideText(t->Error);
-    return ok ? handle : nullptr;
-}
-
-// A transaction step whose failure replaces the error text.
-template <typename F> TDriverBool Step(TTransactionHandle transaction, F&& step) {
-    TTransaction* t = Trans(transaction);
-    if (!t) return 0;
-    return Guarded(t->Error, [&] { step(*t); }) ? 1 : 0;
 }
 
 } // namespace
@@ -223,68 +206,39 @@ extern "C" {
 
 QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters,
                                             TDriverInfo* info) {
-    try {
-        auto driver = std::make_unique<TFibDataDriver>(parameters);
-        if (info) {
-            std::memset(info->Kind, 0, sizeof info->Kind);
-            std::memcpy(info->Kind, KindText, sizeof KindText - sizeof(char16_t));
-            info->Valid = driver->Valid() ? 1 : 0;
-            info->Flags = DRIVER_FLAG_READ_SCHEMA | DRIVER_FLAG_SQL_DATABASE;
-            info->Error = WideText(driver->Error);
-            info->Syntax = &driver->Syntax;
-        }
-        return driver.release();
-    } catch (...) {
-        return nullptr;
-    }
+    return DriverFrame::CreateDriverObject<TFibDataDriver>(parameters, info, KindText);
 }
 
 QV_DRIVER_EXPORT void FreeDriver(TDriverHandle driver) {
-    try {
-        delete static_cast<TFibDataDriver*>(driver);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<TFibDataDriver>(driver);
 }
 
 QV_DRIVER_EXPORT TTransactionHandle CreateTransaction(TDriverHandle driver) {
-    if (!driver) return nullptr;
-    try {
-        return new TTransaction(static_cast<TFibDataDriver*>(driver));
-    } catch (...) {
-        return nullptr;
-    }
+    return DriverFrame::CreateTransactionObject<TTransaction, TFibDataDriver>(driver);
 }
 
 QV_DRIVER_EXPORT void FreeTransaction(TTransactionHandle transaction) {
-    try {
-        delete Trans(transaction);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<TTransaction>(transaction);
 }
 
 QV_DRIVER_EXPORT int32_t StartTransaction(TTransactionHandle transaction) {
-    TTransaction* t = Trans(transaction);
-    if (!t) return 0;
-    t->Error.clear();
-    if (!Guarded(t->Error, [&] { t->StartTransaction(); })) return 0;
-    return int32_t(uint32_t(uint64_t(t->ID) & 0xFFFFFFFFu));
+    return DriverFrame::StartTransactionStep<TTransaction>(transaction);
 }
 
 QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase1(TTransactionHandle transaction) {
-    return Step(transaction, [](TTransaction& t) { t.TryCommit(); });
+    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.TryCommit(); });
 }
 
 QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase2(TTransactionHandle transaction) {
-    return Step(transaction, [](TTransaction& t) { t.Commit(); });
+    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.Commit(); });
 }
 
 QV_DRIVER_EXPORT TDriverBool RollbackTransaction(TTransactionHandle transaction) {
-    return Step(transaction, [](TTransaction& t) { t.Rollback(); });
+    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.Rollback(); });
 }
 
 QV_DRIVER_EXPORT PDriverWideStr TransactionError(TTransactionHandle transaction) {
-    TTransaction* t = Trans(transaction);
-    return t ? WideText(t->Error) : u"";
+    return DriverFrame::TransactionErrorText<TTransaction>(transaction);
 }
 
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteSQL(TTransactionHandle transaction, PDriverWideStr sql,
@@ -303,7 +257,7 @@ QV_DRIVER_EXPORT TSQLResultHandle ExecuteProcedure(TTransactionHandle transactio
 
 QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr sql,
                                  TDriverParameter* parameters, int32_t parameters_count) {
-    TTransaction* t = Trans(transaction);
+    TTransaction* t = static_cast<TTransaction*>(transaction);
     if (!t) return;
     t->Error.clear();
     if (!Guarded(t->Error, [&] { t->StartTransaction(); })) return;
@@ -325,29 +279,20 @@ QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr 
 }
 
 QV_DRIVER_EXPORT void ReadSQLResult(TSQLResultHandle sql_result, TValue* data, int32_t* fetched) {
-    if (!sql_result) return;
-    try {
-        DriverFrame::ReadSQLResult(static_cast<DriverFrame::TDriverResultSet*>(sql_result), data, fetched);
-    } catch (...) {
-    }
+    DriverFrame::ReadResultRow(sql_result, data, fetched);
 }
 
 QV_DRIVER_EXPORT void FreeSQLResult(TSQLResultHandle sql_result) {
-    try {
-        delete static_cast<DriverFrame::TDriverResultSet*>(sql_result);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<DriverFrame::TDriverResultSet>(sql_result);
 }
 
 QV_DRIVER_EXPORT TVarData* NextSequenceValue(TVarData* result, TDriverHandle driver, PDriverWideStr name) {
-    if (!result) return result;
-    try {
+    return DriverFrame::SequenceValue(result, [&](int64_t& value) {
         auto* d = static_cast<TFibDataDriver*>(driver);
         if (!d) throw EDAError(QStringLiteral("No driver"));
         TFBTransaction own(*d->Database);
         own.StartTransaction();
         bool found = false;
-        int64_t value = 0;
         {
             TFBQuery query(own, QStringLiteral("SELECT NEXT VALUE FOR %1 AS next_val FROM RDB$DATABASE")
                                     .arg(FBQuotedName(FromWide(name))));
@@ -358,50 +303,26 @@ QV_DRIVER_EXPORT TVarData* NextSequenceValue(TVarData* result, TDriverHandle dri
             }
         }
         own.Commit();
-        if (found) {
-            std::memset(static_cast<void*>(result), 0, sizeof *result);
-            result->VType = 20; // 64-bit integer
-            result->VInt64 = value;
-        }
-    } catch (...) {
-        std::memset(static_cast<void*>(result), 0, sizeof *result);
-        result->VType = 10; // error, code 1
-        result->VInt64 = 1;
-    }
-    return result;
+        return found;
+    });
 }
 
 QV_DRIVER_EXPORT TSchemaHandle GetSchema(TTransactionHandle transaction, PDriverWideStr table,
                                          TDriverTableField** fields, int32_t* fields_count,
                                          TDriverTableIndex** indices, int32_t* indices_count,
                                          TDriverTableConstraint** constraints, int32_t* constraints_count) {
-    if (fields) *fields = nullptr;
-    if (indices) *indices = nullptr;
-    if (constraints) *constraints = nullptr;
-    if (fields_count) *fields_count = 0;
-    if (indices_count) *indices_count = 0;
-    if (constraints_count) *constraints_count = 0;
-    TTransaction* t = Trans(transaction);
-    if (!t) return nullptr;
-    t->Error.clear();
-    std::unique_ptr<TSchema> schema;
-    bool exists = false;
-    const bool ok = Guarded(t->Error, [&] {
-        schema = std::make_unique<TSchema>();
-        TFBAutoTransaction scope(*t->FibTrans);
-        exists = schema->ReadTableSchema(*t, FromWide(table));
-        scope.Done();
-    });
-    if (!ok || !exists) return nullptr;
-    schema->Publish(fields, fields_count, indices, indices_count, constraints, constraints_count);
-    return schema.release();
+    return DriverFrame::ReadSchema<TSchema, TTransaction>(
+        transaction, fields, fields_count, indices, indices_count, constraints, constraints_count,
+        [&](TTransaction& t, TSchema& schema) {
+            TFBAutoTransaction scope(*t.FibTrans);
+            const bool exists = schema.ReadTableSchema(t, FromWide(table));
+            scope.Done();
+            return exists;
+        });
 }
 
 QV_DRIVER_EXPORT void FreeSchema(TSchemaHandle schema) {
-    try {
-        delete static_cast<TSchema*>(schema);
-    } catch (...) {
-    }
+    DriverFrame::FreeObject<TSchema>(schema);
 }
 
 } // extern "C"

@@ -1,5 +1,7 @@
 #include "Driver.Frame.h"
 
+#include "Driver.Exports.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -139,6 +141,22 @@ void ReadSQLResult(TDriverResultSet* result, TValue* data, int32_t* fetched) {
         DriverValues::ReadRecord(*result->Command, result->Row, data, result->Cells, result->RowText);
     ++result->RecordIndex;
     if (fetched) *fetched = count;
+}
+
+uint8_t ReferentialRule(const QString& rule) {
+    if (rule == QLatin1String("CASCADE")) return 1;
+    if (rule == QLatin1String("SET NULL")) return 2;
+    if (rule == QLatin1String("SET DEFAULT")) return 3;
+    if (rule == QLatin1String("RESTRICT")) return 4;
+    return 0;
+}
+
+void ReadResultRow(TSQLResultHandle result, TValue* data, int32_t* fetched) noexcept {
+    if (!result) return;
+    try {
+        ReadSQLResult(static_cast<TDriverResultSet*>(result), data, fetched);
+    } catch (...) {
+    }
 }
 
 void CopyText(void* target, size_t capacity, const QString& text) {

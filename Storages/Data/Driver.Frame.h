@@ -90,6 +90,29 @@ public:
                  int32_t* indicesCount, TDriverTableConstraint** constraints, int32_t* constraintsCount);
 };
 
+// The field data types of the data-class model that a schema reader gives a column.
+enum TDataClassFieldDataType : uint8_t {
+    dtNone = 0,
+    dtBoolean = 1,
+    dtInteger = 2,
+    dtLargeint = 3,
+    dtNumeric = 4,
+    dtFloat = 6,
+    dtDouble = 7,
+    dtFMTBcd = 8,
+    dtDate = 9,
+    dtTime = 10,
+    dtDateTime = 11,
+    dtFixString = 12,
+    dtVarString = 13,
+    dtMemo = 16,
+    dtBlob = 18
+};
+
+// A referential rule of the catalogue as its number: "CASCADE" 1, "SET NULL" 2, "SET DEFAULT" 3,
+// "RESTRICT" 4, anything else (no action) 0.
+uint8_t ReferentialRule(const QString& rule);
+
 // The message of the exception being handled.
 QString CurrentErrorText();
 

@@ -2,7 +2,7 @@
 // creation and dialect, transactions, statements and result rows, values, procedures, sequences,
 // schema reading and bad input.
 #include "Driver.Firebird.h"
-#include "FirebirdTestSupport.h"
+#include "DriverValueCases.h"
 
 #include <QFileInfo>
 
@@ -157,129 +157,11 @@ TEST_F(FirebirdEmbeddedTest, ASchemaStatementRunsInATransactionOfItsOwn) {
 }
 
 TEST_F(FirebirdEmbeddedTest, RowsAreHandedOutInOrderAndStatementsWithoutRowsGiveNil) {
-    TDriverTransaction t(*Driver);
-    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER, B VARCHAR(10))")), "");
-    t.Start();
-    for (int i = 1; i <= 3; ++i)
-        t.Run(QStringLiteral("INSERT INTO T VALUES (%1, 'r%1')").arg(i));
-
-    const auto select = t.Run(QStringLiteral("SELECT A, B FROM T ORDER BY A"));
-    EXPECT_EQ(select.Info.Fetched, 3);
-    EXPECT_EQ(select.Columns, (QStringList{QStringLiteral("A:3"), QStringLiteral("B:257")}));
-    ASSERT_EQ(select.Rows.size(), 3u);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(select.Rows[size_t(i)], (QStringList{QStringLiteral("int32:%1").arg(i + 1),
-                                                       QStringLiteral("wide:r%1").arg(i + 1)}));
-
-    const auto none = t.Run(QStringLiteral("SELECT A FROM T WHERE A > 5"));
-    EXPECT_NE(none.Handle, nullptr);
-    EXPECT_EQ(none.Info.FieldCount, 1);
-    EXPECT_EQ(none.Info.Fetched, 0);
-
-    TDriverResult info{};
-    info.Fetched = -1;
-    info.FieldCount = -1;
-    EXPECT_EQ(Driver->DataDriverExecuteSQL(t.Handle(), W(QStringLiteral("UPDATE T SET A = A + 10")), nullptr,
-                                           0, &info),
-              nullptr);
-    const int32_t fieldCount = info.FieldCount, fetched = info.Fetched;
-    const TFieldInfo* fields = info.Fields;
-    const PDriverWideStr error = info.Error;
-    EXPECT_EQ(fieldCount, 0);
-    EXPECT_EQ(fields, nullptr);
-    EXPECT_EQ(fetched, 0);
-    EXPECT_EQ(error, nullptr);
-    EXPECT_EQ(t.Run(QStringLiteral("SELECT MIN(A) FROM T")).Rows[0], QStringList{QStringLiteral("int32:11")});
-    t.Commit();
+    CheckRowCases(*Driver);
 }
 
 TEST_F(FirebirdEmbeddedTest, ValuesTravelBothWays) {
-    TDateTimeStamp halfDayBefore{1899, 12, 29, 12, 0, 0, 0};
-    TValue stamp{};
-    stamp.Type = vtDateTime;
-    stamp.AsDateTime = halfDayBefore;
-    TValue currency{};
-    currency.Type = vtCurrency;
-    currency.AsCurrency = 1234500; // 123.45
-    TValue ansi{};
-    ansi.Type = vtAnsiString;
-    static const char utf8[] = "Zo\xc3\xab \xe6\x9d\xb1\xe4\xba\xac";
-    ansi.AsAnsiString = TAnsiString{uint32_t(sizeof utf8 - 1), utf8};
-    TValue boolean{};
-    boolean.Type = vtBool;
-    boolean.AsBool = 1;
-    TValue bytes{};
-    bytes.Type = vtBytes;
-    static const uint8_t raw[] = {0, 1, 0xFE, 0xFF};
-    bytes.AsBytes = DriverIntf::TBytes{sizeof raw, raw};
-    TValue date{};
-    date.Type = vtDate;
-    date.AsDate = TDateStamp{2024, 2, 29};
-    TValue time{};
-    time.Type = vtTime;
-    time.AsTime = TTimeStamp{23, 59, 58, 123};
-    TValue dbl{};
-    dbl.Type = vtDouble;
-    dbl.AsDouble = 2.5;
-    TValue noBytes{};
-    noBytes.Type = vtBytes;
-    noBytes.AsBytes = DriverIntf::TBytes{0, nullptr};
-    TValue empty{};
-    empty.Type = vtEmpty;
-    TValue huge{};
-    huge.Type = vtInt64;
-    huge.AsInt64 = 92233720368547758;
-    static const uint8_t guidBytes[16] = {0x78, 0x56, 0x34, 0x12, 0x34, 0x12, 0x78, 0x56,
-                                          0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
-    TValue guid{};
-    guid.Type = vtGuid;
-    guid.AsGuid = guidBytes;
-
-    const struct {
-        const char* Column;
-        TValue Input;
-        const char* Read;
-    } rows[] = {
-        {"TIMESTAMP", stamp, "datetime:1899-12-29 12:00:00.000"},
-        {"NUMERIC(15,2)", currency, "currency:1234500"},
-        {"NUMERIC(18,0)", IntValue(42), "int64:42"},
-        {"NUMERIC(18,6)", currency, "double:123.45"},
-        // Beyond the currency range the amount arrives as a floating-point number, not wrapped.
-        {"NUMERIC(18,2)", huge, "double:9.22337e+16"},
-        {"VARCHAR(20)", WideValue(u"Zo\u00eb \u6771\u4eac"), "wide:Zo\u00eb \u6771\u4eac"},
-        {"VARCHAR(20)", ansi, "wide:Zo\u00eb \u6771\u4eac"},
-        {"CHAR(5)", WideValue(u"ab"), "wide:ab"},
-        {"BLOB SUB_TYPE 1", WideValue(u"\u6771\u4eac"), "wide:\u6771\u4eac"},
-        {"BLOB SUB_TYPE 0", bytes, "bytes:0001feff"},
-        {"VARCHAR(20)", NullValue(), "null"},
-        {"INTEGER", IntValue(-7), "int32:-7"},
-        {"SMALLINT", IntValue(7), "int16:7"},
-        {"BIGINT", IntValue(7), "int64:7"},
-        {"DOUBLE PRECISION", dbl, "double:2.5"},
-        {"FLOAT", dbl, "float:2.5"},
-        {"DATE", date, "date:2024-02-29"},
-        {"TIME", time, "time:23:59:58.123"},
-        {"BOOLEAN", boolean, "bool:1"},
-        {"BLOB SUB_TYPE 0", noBytes, "bytes:"},
-        {"VARCHAR(4) CHARACTER SET OCTETS", noBytes, "bytes:"},
-        {"INTEGER", empty, "null"},
-        {"VARCHAR(38)", guid, "wide:{12345678-1234-5678-9ABC-DEF012345678}"},
-    };
-    TDriverTransaction t(*Driver);
-    int n = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Column);
-        const QString table = QStringLiteral("V%1").arg(++n);
-        ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE %1 (V %2)").arg(table, QLatin1String(row.Column))), "");
-        t.Start();
-        const auto insert = t.Run(QStringLiteral("INSERT INTO %1 (V) VALUES (:V)").arg(table),
-                                  {Param(u"v", row.Input), Param(u"UNUSED", IntValue(1))});
-        EXPECT_EQ(Text(insert.Info.Error), QStringLiteral("<nil>"));
-        const auto read = t.Run(QStringLiteral("SELECT V FROM %1").arg(table));
-        ASSERT_EQ(read.Rows.size(), 1u) << t.Error().toStdString();
-        EXPECT_EQ(read.Rows[0][0], QString::fromUtf8(row.Read));
-        t.Commit();
-    }
+    CheckValueCases(*Driver, TDialect::Firebird);
 }
 
 TEST_F(FirebirdEmbeddedTest, SelectableProceduresGiveRowsExecutableOnesTheirOutputs) {
@@ -365,17 +247,7 @@ TEST_F(FirebirdEmbeddedTest, TheSchemaOfATableFromTheCatalogue) {
     EXPECT_EQ(field(2), QStringLiteral("PRICE 4 15/2 null"));
     EXPECT_EQ(field(3), QStringLiteral("MEMO 16 0/0 null"));
 
-    QStringList keys;
-    for (int i = 0; i < constraintCount; ++i) {
-        const TDriverTableConstraint& c = constraints[i];
-        keys << QStringLiteral("%1%2%3 %4 (%5) %6 (%7) %8/%9")
-                    .arg(c.IsPrimaryKey ? "P" : "", c.IsUniqueKey ? "U" : "", c.IsForeignKey ? "F" : "")
-                    .arg(Inline(c.Name, MAX_CONSTRAINT_LEN), Inline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN),
-                         Inline(c.RefTableName, MAX_TABLE_LEN),
-                         Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
-                    .arg(c.UpdateRule)
-                    .arg(c.DeleteRule);
-    }
+    const QStringList keys = ConstraintTexts(constraints, constraintCount);
     EXPECT_EQ(keys,
               (QStringList{QStringLiteral("P CHILD_PK (ID)  () 0/0"), QStringLiteral("U UQ_AB (A,B)  () 0/0"),
                            QStringLiteral("U UQ_CD (C,D)  () 0/0"),
@@ -411,30 +283,5 @@ TEST_F(FirebirdEmbeddedTest, TheSchemaOfATableFromTheCatalogue) {
 }
 
 TEST_F(FirebirdEmbeddedTest, AFailingStatementReportsItsTextAndLosesNothing) {
-    TDriverTransaction t(*Driver);
-    ASSERT_EQ(t.DDL(QStringLiteral("CREATE TABLE T (A INTEGER NOT NULL)")), "");
-    t.Start();
-    t.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
-    const struct {
-        const char* Sql;
-        const char* Contains;
-    } rows[] = {
-        {"SELECT * FROM NO_SUCH_TABLE", "NO_SUCH_TABLE"},
-        {"INSERT INTO T VALUES (NULL)", "A"},
-        {"SELEKT 1", "Token unknown"},
-        {"SELECT A FROM T WHERE A = :A", ""},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.Sql);
-        // The last row names a parameter with a text that is no number.
-        const auto result = t.Run(QString::fromUtf8(row.Sql), {Param(u"A", WideValue(u"x"))});
-        EXPECT_EQ(result.Handle, nullptr);
-        ASSERT_NE(result.Info.Error, nullptr);
-        EXPECT_EQ(Text(result.Info.Error), t.Error());
-        EXPECT_TRUE(t.Error().contains(QString::fromUtf8(row.Contains))) << t.Error().toStdString();
-    }
-    // The transaction goes on with its row.
-    EXPECT_EQ(t.Run(QStringLiteral("SELECT COUNT(*) FROM T")).Rows[0],
-              QStringList{QStringLiteral("int64:1")});
-    EXPECT_TRUE(t.Commit());
+    CheckFailingStatements(*Driver, TDialect::Firebird);
 }

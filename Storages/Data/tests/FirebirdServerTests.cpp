@@ -2,19 +2,13 @@
 // script and stopped by its pid.
 #include "FirebirdTestSupport.h"
 
-#include "TestProcess.h"
-
 #include <QUuid>
 
 namespace {
 
 bool RunScript(const QStringList& arguments, const QString& password, QString& output) {
-    TToolOptions options;
-    options.Environment = {{QStringLiteral("ISC_PASSWORD"), password}};
-    options.MergeErrors = true;
-    const TToolResult run = RunTool(QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), arguments, options);
-    output = QString::fromLocal8Bit(run.Output);
-    return run.Succeeded();
+    return RunServerScript(QStringLiteral(QUORVANE_FIREBIRD_SERVER_SCRIPT), arguments,
+                           QStringLiteral("ISC_PASSWORD"), password, output);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "FirebirdTestSupport.h"
 
+#include "TestProcess.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,6 +25,17 @@ QString ClockText(int hour, int minute, int second, int ms) {
 
 } // namespace
 
+bool RunServerScript(const QString& script, const QStringList& arguments, const QString& passwordVariable,
+                     const QString& password, QString& output) {
+    TToolOptions options;
+    options.Environment = {{passwordVariable, password}};
+    options.MergeErrors = true;
+    options.TimeoutMs = 120000;
+    const TToolResult run = RunTool(script, arguments, options);
+    output = QString::fromLocal8Bit(run.Output);
+    return run.Succeeded();
+}
+
 int LoopbackPort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -36,6 +49,21 @@ int LoopbackPort() {
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
     close(s);
     return ntohs(address.sin_port);
+}
+
+QStringList ConstraintTexts(const TDriverTableConstraint* constraints, int32_t count) {
+    QStringList texts;
+    for (int32_t i = 0; i < count; ++i) {
+        const TDriverTableConstraint& c = constraints[i];
+        texts << QStringLiteral("%1%2%3 %4 (%5) %6 (%7) %8/%9")
+                     .arg(c.IsPrimaryKey ? "P" : "", c.IsUniqueKey ? "U" : "", c.IsForeignKey ? "F" : "")
+                     .arg(Inline(c.Name, MAX_CONSTRAINT_LEN), Inline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN),
+                          Inline(c.RefTableName, MAX_TABLE_LEN),
+                          Inline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN))
+                     .arg(c.UpdateRule)
+                     .arg(c.DeleteRule);
+    }
+    return texts;
 }
 
 QString ValueText(const TValue& v) {

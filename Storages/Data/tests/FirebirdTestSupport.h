@@ -30,6 +30,11 @@ inline TRef<TDataDriver> LoadFirebird(const QString& host, const QString& name,
                                              {}));
 }
 
+// Runs a server script of the project with the password in the environment variable of that name;
+// true when it ended with 0. Its merged output goes into output.
+bool RunServerScript(const QString& script, const QStringList& arguments, const QString& passwordVariable,
+                     const QString& password, QString& output);
+
 // A loopback port that nothing listens on (free at the moment of the call).
 int LoopbackPort();
 
@@ -56,6 +61,9 @@ inline QString Inline(const void* units, size_t capacity) {
     std::memcpy(copy.data(), units, capacity * sizeof(char16_t));
     return QString::fromUtf16(copy.data());
 }
+
+// Each schema constraint as "<P|U|F> name (fields) reftable (reffields) update/delete".
+QStringList ConstraintTexts(const TDriverTableConstraint* constraints, int32_t count);
 
 // A value as "type:payload"; texts and bytes as they are, stamps in ISO form.
 QString ValueText(const TValue& value);

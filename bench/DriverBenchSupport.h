@@ -1,0 +1,104 @@
+// What the driver benchmarks share: the exports they call, bound from a loaded driver library, a
+// schema statement through them, and the timed reading of the ten-column table through them.
+#pragma once
+
+#include "Server.Storage.DataDriver.Interface.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace DriverBench {
+
+using namespace DriverIntf;
+
+constexpr int Rows = 100000;
+constexpr const char16_t* Query =
+    u"SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
+constexpr const char* QueryUtf8 =
+    "SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
+
+template <typename T> T Bind(void* library, const char* name) {
+    void* symbol = dlsym(library, name);
+    if (!symbol) throw std::runtime_error(std::string("missing export ") + name);
+    return reinterpret_cast<T>(symbol);
+}
+
+inline std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+struct TExports {
+    TCreateDriverFunc CreateDriver;
+    TFreeDriverFunc FreeDriver;
+    TCreateTransactionFunc CreateTransaction;
+    TFreeTransactionFunc FreeTransaction;
+    TStartTransactionFunc StartTransaction;
+    TCommitTransactionPhase2Func Commit;
+    TTransactionErrorFunc TransactionError;
+    TExecuteSQLFunc ExecuteSQL;
+    TExecuteDDLFunc ExecuteDDL;
+    TReadSQLResultFunc ReadSQLResult;
+    TFreeSQLResultFunc FreeSQLResult;
+
+    // The library at that path, opened for the life of the process.
+    explicit TExports(const char* path) {
+        void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!library) throw std::runtime_error(dlerror());
+        CreateDriver = Bind<TCreateDriverFunc>(library, "CreateDriver");
+        FreeDriver = Bind<TFreeDriverFunc>(library, "FreeDriver");
+        CreateTransaction = Bind<TCreateTransactionFunc>(library, "CreateTransaction");
+        FreeTransaction = Bind<TFreeTransactionFunc>(library, "FreeTransaction");
+        StartTransaction = Bind<TStartTransactionFunc>(library, "StartTransaction");
+        Commit = Bind<TCommitTransactionPhase2Func>(library, "CommitTransactionPhase2");
+        TransactionError = Bind<TTransactionErrorFunc>(library, "TransactionError");
+        ExecuteSQL = Bind<TExecuteSQLFunc>(library, "ExecuteSQL");
+        ExecuteDDL = Bind<TExecuteDDLFunc>(library, "ExecuteDDL");
+        ReadSQLResult = Bind<TReadSQLResultFunc>(library, "ReadSQLResult");
+        FreeSQLResult = Bind<TFreeSQLResultFunc>(library, "FreeSQLResult");
+    }
+
+    // A schema statement on its own transaction; raises with the driver's text when it fails.
+    void DDL(TDriverHandle driver, const char16_t* sql) const {
+        TTransactionHandle t = CreateTransaction(driver);
+        ExecuteDDL(t, sql, nullptr, 0);
+        std::string error;
+        for (PDriverWideStr e = TransactionError(t); e && *e; ++e)
+            error += *e < 128 ? char(*e) : '?';
+        FreeTransaction(t);
+        if (!error.empty()) throw std::runtime_error("a schema statement failed: " + error);
+    }
+
+    // Every value of every row of the table, through the exports, once per iteration.
+    void ReadAll(benchmark::State& state, TDriverHandle driver) const {
+        TValue row[10];
+        for (auto _ : state) {
+            TTransactionHandle t = CreateTransaction(driver);
+            StartTransaction(t);
+            TDriverResult info{};
+            TSQLResultHandle result = ExecuteSQL(t, Query, nullptr, 0, &info);
+            if (!result || info.Fetched != Rows) {
+                state.SkipWithError("the query failed");
+                break;
+            }
+            int64_t sum = 0;
+            for (int32_t r = 0; r < info.Fetched; ++r) {
+                int32_t fetched = 0;
+                ReadSQLResult(result, row, &fetched);
+                sum += row[0].AsInt32 + row[1].AsInt16 + row[2].AsInt64 + int64_t(row[3].AsDouble) +
+                       row[4].AsCurrency + row[5].AsWideString.Size + row[6].AsWideString.Size +
+                       row[7].AsDateTime.Second + row[8].AsDate.Day + row[9].AsBool;
+            }
+            benchmark::DoNotOptimize(sum);
+            FreeSQLResult(result);
+            Commit(t);
+            FreeTransaction(t);
+        }
+        state.SetItemsProcessed(state.iterations() * Rows);
+    }
+};
+
+} // namespace DriverBench

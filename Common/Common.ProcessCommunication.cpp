@@ -33,6 +33,9 @@ namespace {
 
 // The descriptor on which a started process finds its login token.
 constexpr int TokenDescriptor = 3;
+QByteArray TokenArgument() {
+    return QByteArray("fd:") + QByteArray::number(TokenDescriptor);
+}
 // How long a runner whose group was ended is given to go.
 constexpr int KilledRunnerWait = 5000;
 
@@ -154,21 +157,23 @@ public:
     }
 
     void Init() {
-        const std::lock_guard lock(fSync);
+        const std::lock_guard life(fLifeSync);
         if (fThread.joinable()) return;
-        fStop = false;
         fWake = eventfd(0, EFD_CLOEXEC);
         if (fWake < 0)
             throw EOSError(
                 Format(QStringLiteral("Cannot start the process job. %s"), qt_error_string(errno)));
+        {
+            const std::lock_guard lock(fSync);
+            fClosing = false;
+        }
+        fStop = false;
         fThread = std::thread([this] { Run(); });
     }
 
     void Close() {
-        {
-            const std::lock_guard lock(fSync);
-            if (!fThread.joinable()) return;
-        }
+        const std::lock_guard life(fLifeSync);
+        if (!fThread.joinable()) return;
         Call([this] {
             for (const TStartedProcess& child : fChildren) {
                 killpg(child.Pid, SIGKILL);
@@ -180,7 +185,6 @@ public:
             fChildren.clear();
             fStop = true;
         });
-        const std::lock_guard lock(fSync);
         fThread.join();
         close(fWake);
         fWake = -1;
@@ -190,6 +194,7 @@ public:
     TStartedProcess Start(const TSpawn& spawn, int& error) {
         Init();
         TStartedProcess started;
+        error = ECANCELED; // the job closed meanwhile
         Call([&] { started = Fork(spawn, error); });
         return started;
     }
@@ -206,20 +211,23 @@ public:
     }
 
 private:
+    // Guards the start and the end of the thread; fSync guards the calls handed to it.
+    std::mutex fLifeSync;
     std::mutex fSync;
     std::thread fThread;
     int fWake = -1;
     std::deque<std::function<void()>> fTasks;
+    bool fClosing = true;
     // On the job's thread only.
     std::vector<TStartedProcess> fChildren;
     bool fStop = false;
 
-    // Runs the task on the job's thread and waits for it.
+    // Runs the task on the job's thread and waits for it; nothing runs once the job is closing.
     void Call(const std::function<void()>& task) {
         std::promise<void> done;
         {
             const std::lock_guard lock(fSync);
-            if (!fThread.joinable()) return;
+            if (fClosing) return;
             fTasks.emplace_back([&] {
                 task();
                 done.set_value();
@@ -251,6 +259,15 @@ private:
             for (const auto& task : tasks)
                 task();
         }
+        // Calls that came after the closing one are let go without running.
+        std::deque<std::function<void()>> late;
+        {
+            const std::lock_guard lock(fSync);
+            fClosing = true;
+            late.swap(fTasks);
+        }
+        for (const auto& task : late)
+            task();
     }
 
     void Reap(const std::vector<pollfd>& entries) {
@@ -334,8 +351,7 @@ TStartedProcess StartProcess(const QString& AProgram, const QStringList& AArgume
         // read it; the runner takes it from the inherited descriptor.
         if (isToken && !spawn.Token) spawn.Token = AArguments[i].toUtf8();
         logged.append(isToken ? QStringLiteral("****") : AArguments[i]);
-        spawn.Arguments.append(isToken ? QByteArray("fd:") + QByteArray::number(TokenDescriptor)
-                                       : QFile::encodeName(AArguments[i]));
+        spawn.Arguments.append(isToken ? TokenArgument() : QFile::encodeName(AArguments[i]));
     }
     Log()->LogOperation(QStringLiteral("ProcessCommunicator.RunProcess ") + DoubleQuotedStr(AProgram) + u' ' +
                         logged.join(u' '));
@@ -399,10 +415,8 @@ bool UseProcessLauncher() {
 }
 
 QString ReceiveLoginToken(const QString& value) {
-    if (!value.startsWith(u"fd:")) return value;
-    bool ok = false;
-    const int fd = value.mid(3).toInt(&ok);
-    if (!ok || fd < 0) return value;
+    const int fd = TokenDescriptor;
+    if (value != QString::fromLatin1(TokenArgument())) return value;
     QByteArray token;
     char buffer[4096];
     for (;;) {

@@ -75,7 +75,7 @@ void SetUseProcessLauncher(bool value);
 bool UseProcessLauncher();
 
 // The runner end's reading of the value after "-logintoken": RunProcess hands the token over on
-// an inherited descriptor and puts "fd:<n>" on the command line; this reads and closes that
+// an inherited descriptor and puts "fd:3" on the command line; this reads and closes that
 // descriptor. Any other value is the token itself.
 QString ReceiveLoginToken(const QString& value);
 

@@ -184,6 +184,7 @@ TEST_F(ProcessCommunicationTest, ErrorsAndMetaAreCutToTheirAreas) {
     EXPECT_EQ(error, QStringLiteral("it failed"));
     EXPECT_TRUE(result.isEmpty());
     EXPECT_TRUE(meta.isEmpty());
+    EXPECT_EQ(QString::fromUtf16(fBlock->Meta), QStringLiteral("meta of error")) << "sent, not read";
 
     fChannel->SendCommand(Program, {}, QStringLiteral("longmeta"), QStringLiteral("9000"), true, nullptr,
                           &meta);

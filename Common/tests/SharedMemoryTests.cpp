@@ -115,20 +115,23 @@ TEST_F(SharedEventTest, OneSignalWakesEveryWaiter) {
 }
 
 // The channel's pattern: the sender resets the answer event, then signals the command; the
-// receiver resets the command event, then answers. No round is lost or counted twice.
+// receiver resets the command event, then answers. No round is lost or counted twice. Both
+// threads use one mapping of each event, so that ThreadSanitizer sees the order they give; the
+// channel tests run the same pattern between processes.
 TEST_F(SharedEventTest, ResetThenSignalNeitherLosesNorDoublesAWakeUp) {
     int error = 0;
     const QString answerName = NewName();
     auto answer = TSharedEvent::Create(answerName, error);
-    auto answerOther = TSharedEvent::Open(answerName, error);
-    ASSERT_TRUE(answer && answerOther);
+    ASSERT_TRUE(answer);
+    TSharedEvent* answerOther = answer.get();
+    TSharedEvent* command = fEvent.get();
     constexpr int rounds = 2000;
     std::atomic<int> handled{0};
     int request = 0; // ordered by the events
     std::thread receiver([&] {
         for (int i = 0; i < rounds; ++i) {
-            if (fOther->Wait(10000) != TSyncWait::Signaled) return;
-            fOther->Reset();
+            if (command->Wait(10000) != TSyncWait::Signaled) return;
+            command->Reset();
             EXPECT_EQ(request, i);
             ++handled;
             answerOther->Signal();
@@ -138,7 +141,7 @@ TEST_F(SharedEventTest, ResetThenSignalNeitherLosesNorDoublesAWakeUp) {
     for (int i = 0; i < rounds; ++i) {
         request = i;
         answer->Reset();
-        fEvent->Signal();
+        command->Signal();
         if (answer->Wait(10000) != TSyncWait::Signaled) break;
         ++answered;
         EXPECT_EQ(handled, i + 1);
@@ -146,7 +149,6 @@ TEST_F(SharedEventTest, ResetThenSignalNeitherLosesNorDoublesAWakeUp) {
     receiver.join();
     EXPECT_EQ(answered, rounds);
     EXPECT_EQ(handled, rounds);
-    answerOther.reset();
     answer.reset();
     EXPECT_FALSE(NameExists(answerName));
 }

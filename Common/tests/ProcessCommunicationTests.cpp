@@ -376,3 +376,27 @@ TEST(ProcessCommunicator, KillingTheHolderEndsAllItsRunners) {
         for (const char* suffix : {"", "Command", "Result"})
             shm_unlink(TSharedMemory::PosixNameOf(id + QString::fromUtf8(suffix)).constData());
 }
+
+// Between processes: a signal wakes a waiter of another process, and a waiter killed in its wait
+// leaves the event as usable as before (no process ever holds a lock in it).
+TEST(SharedEvent, WakesAnotherProcessAndOutlivesAKilledWaiter) {
+    const QString name = NewChannelID();
+    const QString answerName = NewChannelID();
+    int error = 0;
+    const auto event = TSharedEvent::Create(name, error);
+    const auto answer = TSharedEvent::Create(answerName, error);
+    ASSERT_TRUE(event && answer) << error;
+    const QStringList arguments{QStringLiteral("-waitevent"), name, answerName};
+    const pid_t killed = TProcessCommunicator::RunProcess(Program, arguments);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(killed, SIGKILL);
+    ASSERT_TRUE(Ended(killed));
+    EXPECT_FALSE(event->IsSignaled());
+
+    const pid_t waiter = TProcessCommunicator::RunProcess(Program, arguments);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(answer->Wait(0), TSyncWait::TimedOut);
+    event->Signal();
+    EXPECT_EQ(answer->Wait(10000), TSyncWait::Signaled);
+    EXPECT_TRUE(Ended(waiter));
+}

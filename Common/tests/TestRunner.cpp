@@ -4,6 +4,7 @@
 //   quorvane.testrunner -apprunner <id> [-senderror <text>] [-logintoken <value>] [other switches]
 //   quorvane.testrunner -holder <ready file> <id>...
 //   quorvane.testrunner -sleep
+//   quorvane.testrunner -waitevent <event> <answer event>   (waits for the one, then signals the other)
 //
 // Commands: "echo" (the arguments as result, "meta of echo" as meta), "argv" (the command line,
 // one argument a line), "token" (the login token received), "long"/"longmeta"/"longerror" (a text
@@ -112,6 +113,15 @@ int Hold(const QStringList& arguments) {
     Hang();
 }
 
+int WaitEvent(const QStringList& arguments) {
+    int error = 0;
+    const auto event = TSharedEvent::Open(arguments.value(1), error);
+    const auto answer = TSharedEvent::Open(arguments.value(2), error);
+    if (!event || !answer || event->Wait(SyncWaitInfinite) != TSyncWait::Signaled) return 2;
+    answer->Signal();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +132,7 @@ int main(int argc, char** argv) {
         if (arguments.value(0) == u"-apprunner") return Serve(arguments);
         if (arguments.value(0) == u"-holder") return Hold(arguments);
         if (arguments.value(0) == u"-sleep") Hang();
+        if (arguments.value(0) == u"-waitevent") return WaitEvent(arguments);
     } catch (const std::exception& e) {
         fprintf(stderr, "%s\n", e.what());
         return 1;

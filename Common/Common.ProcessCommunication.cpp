@@ -217,7 +217,11 @@ private:
     std::mutex fSync;
     std::thread fThread;
     int fWake = -1;
-    std::deque<std::function<void()>> fTasks;
+    struct TTask {
+        const std::function<void()>* Run;
+        std::promise<void>* Done;
+    };
+    std::deque<TTask> fTasks;
     bool fClosing = true;
     // On the job's thread only.
     std::vector<TStartedProcess> fChildren;
@@ -229,10 +233,7 @@ private:
         {
             const std::lock_guard lock(fSync);
             if (fClosing) return;
-            fTasks.emplace_back([&] {
-                task();
-                done.set_value();
-            });
+            fTasks.push_back({&task, &done});
             const uint64_t one = 1;
             while (write(fWake, &one, sizeof one) < 0 && errno == EINTR) {
             }
@@ -252,23 +253,25 @@ private:
             uint64_t count = 0;
             while (read(fWake, &count, sizeof count) < 0 && errno == EINTR) {
             }
-            std::deque<std::function<void()>> tasks;
+            std::deque<TTask> tasks;
             {
                 const std::lock_guard lock(fSync);
                 tasks.swap(fTasks);
             }
-            for (const auto& task : tasks)
-                task();
+            for (const TTask& task : tasks) {
+                (*task.Run)();
+                task.Done->set_value();
+            }
         }
         // Calls that came after the closing one are let go without running.
-        std::deque<std::function<void()>> late;
+        std::deque<TTask> late;
         {
             const std::lock_guard lock(fSync);
             fClosing = true;
             late.swap(fTasks);
         }
-        for (const auto& task : late)
-            task();
+        for (const TTask& task : late)
+            task.Done->set_value();
     }
 
     void Reap(const std::vector<pollfd>& entries) {

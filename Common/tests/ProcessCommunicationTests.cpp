@@ -1,0 +1,402 @@
+#include "Common.Exception.h"
+#include "Common.Log.h"
+#include "Common.ProcessCommunication.h"
+#include "Common.Utils.h"
+#include "TestFiles.h"
+#include "TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+using TestFiles::MessageOf;
+
+const QString Program = QStringLiteral(QUORVANE_TEST_RUNNER);
+
+int64_t MillisecondsSince(TClock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(TClock::now() - start).count();
+}
+
+// True when the process has ended (or is gone) within the time.
+bool Ended(pid_t pid, int milliseconds = 10000) {
+    const int pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) return errno == ESRCH;
+    pollfd entry{pidfd, POLLIN, 0};
+    const bool ended = poll(&entry, 1, milliseconds) == 1;
+    close(pidfd);
+    return ended;
+}
+
+bool NameExists(const QString& name) {
+    return QFile::exists(QStringLiteral("/dev/shm/") + name);
+}
+
+QString NewChannelID() {
+    return QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QByteArray CommandLineOf(pid_t pid) {
+    return TestFiles::ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+}
+
+} // namespace
+
+TEST(SharedData, LayoutIsTheChannelsOwn) {
+    struct TRow {
+        const char* field;
+        size_t offset;
+        size_t expected;
+    };
+    const TRow rows[] = {
+        {"pid", offsetof(TSharedData, Pid), 0},        {"flags", offsetof(TSharedData, Flags), 4},
+        {"status", offsetof(TSharedData, Status), 5},  {"command", offsetof(TSharedData, Command), 6},
+        {"args", offsetof(TSharedData, Args), 32776},  {"result", offsetof(TSharedData, Result), 294922},
+        {"meta", offsetof(TSharedData, Meta), 557068}, {"padding", offsetof(TSharedData, Padding), 573454},
+        {"size", sizeof(TSharedData), 573456},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.field);
+        EXPECT_EQ(row.offset, row.expected);
+    }
+    const TProcessCommunicatorTimeouts defaults;
+    EXPECT_EQ(defaults.StartWait, 10000u);
+    EXPECT_EQ(defaults.AliveWait, 1000u);
+}
+
+// A channel with short waits, a view of its block as a runner sees it, and the check that
+// nothing of it is left when it is gone.
+class ProcessCommunicationTest : public ::testing::Test {
+protected:
+    QString fID = NewChannelID();
+    std::unique_ptr<TProcessCommunicator> fChannel;
+    std::unique_ptr<TSharedMemory> fView;
+    TSharedData* fBlock = nullptr;
+
+    void SetUp() override {
+        fChannel = std::make_unique<TProcessCommunicator>(fID);
+        fChannel->SetTimeouts({3000, 150, 2000});
+        int error = 0;
+        fView = TSharedMemory::Open(fID, sizeof(TSharedData), error);
+        ASSERT_TRUE(fView) << error;
+        fBlock = static_cast<TSharedData*>(fView->View());
+    }
+
+    void TearDown() override {
+        const pid_t pid = pid_t(fBlock->Pid);
+        fView.reset();
+        fChannel.reset();
+        for (const QString& suffix : {QString(), QStringLiteral("Command"), QStringLiteral("Result")})
+            EXPECT_FALSE(NameExists(fID + suffix)) << qPrintable(suffix);
+        // A runner told to "quit" goes by itself; one that misbehaved is ended here.
+        if (pid != 0 && !Ended(pid, 3000)) kill(pid, SIGKILL);
+    }
+
+    QString Send(const QString& command, const QString& args = QString(),
+                 const QStringList& programArgs = {}) {
+        QString result;
+        fChannel->SendCommand(Program, programArgs, command, args, true, &result);
+        return result;
+    }
+};
+
+TEST_F(ProcessCommunicationTest, FirstCommandStartsTheRunnerWithTheChannel) {
+    const TDateTime constructed = fChannel->ProcessRunAt();
+    EXPECT_GT(constructed, 0.0);
+    EXPECT_EQ(fBlock->Pid, 0u);
+    QString result;
+    QString meta;
+    fChannel->SendCommand(Program, {QStringLiteral("-x"), QStringLiteral("two words")},
+                          QStringLiteral("argv"), QString(), true, &result, &meta);
+    EXPECT_EQ(result, QStringLiteral("-apprunner\n") + fID + QStringLiteral("\n-x\ntwo words"));
+    EXPECT_TRUE(meta.isEmpty());
+    EXPECT_EQ(fBlock->Status, TSharedData::ResultInMemory);
+    EXPECT_EQ(fBlock->Flags, TSharedData::ArgsInMemory | TSharedData::NeedResult | TSharedData::NeedMeta);
+    EXPECT_NE(fBlock->Pid, 0u);
+    EXPECT_TRUE(fChannel->IsProcessAlive());
+    EXPECT_GE(fChannel->ProcessRunAt(), constructed);
+
+    // The same runner serves the next command.
+    const uint32_t pid = fBlock->Pid;
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("again")), QStringLiteral("again"));
+    EXPECT_EQ(fBlock->Pid, pid);
+
+    fChannel->EndProcess(true);
+    EXPECT_EQ(fBlock->Pid, 0u);
+    EXPECT_EQ(fChannel->ProcessRunAt(), 0.0);
+    EXPECT_TRUE(Ended(pid_t(pid)));
+    EXPECT_EQ(fBlock->Status, TSharedData::Terminate);
+}
+
+TEST_F(ProcessCommunicationTest, ArgumentsBeyondTheAreaTravelThroughAFileTheRunnerDeletes) {
+    struct TRow {
+        qsizetype units;
+        uint8_t flag;
+    };
+    for (const TRow row : {TRow{131072, TSharedData::ArgsInMemory}, TRow{131073, TSharedData::ArgsInFile}}) {
+        SCOPED_TRACE(row.units);
+        const QString args(row.units, u'a');
+        EXPECT_EQ(Send(QStringLiteral("echo"), args), args);
+        EXPECT_EQ(fBlock->Flags & (TSharedData::ArgsInMemory | TSharedData::ArgsInFile), row.flag);
+        if (row.flag != TSharedData::ArgsInFile) continue;
+        const QString path = QString::fromUtf16(fBlock->Args);
+        EXPECT_TRUE(path.startsWith(QDir::tempPath())) << qPrintable(path);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+TEST_F(ProcessCommunicationTest, ResultsBeyondTheAreaComeBackThroughAFileTheServerDeletes) {
+    struct TRow {
+        int units;
+        uint8_t status;
+    };
+    for (const TRow row :
+         {TRow{131072, TSharedData::ResultInMemory}, TRow{131073, TSharedData::ResultInFile}}) {
+        SCOPED_TRACE(row.units);
+        EXPECT_EQ(Send(QStringLiteral("long"), QString::number(row.units)), QString(row.units, u'r'));
+        EXPECT_EQ(fBlock->Status, row.status);
+        if (row.status == TSharedData::ResultInFile) {
+            EXPECT_FALSE(QFile::exists(QString::fromUtf16(fBlock->Result)));
+        }
+    }
+}
+
+TEST_F(ProcessCommunicationTest, ErrorsAndMetaAreCutToTheirAreas) {
+    QString result;
+    QString meta;
+    QString error;
+    fChannel->SendCommand(Program, {}, QStringLiteral("error"), QStringLiteral("it failed"), true, &result,
+                          &meta, &error);
+    EXPECT_EQ(fBlock->Status, TSharedData::ErrorInMemory);
+    EXPECT_EQ(error, QStringLiteral("it failed"));
+    EXPECT_TRUE(result.isEmpty());
+    EXPECT_TRUE(meta.isEmpty());
+    EXPECT_EQ(QString::fromUtf16(fBlock->Meta), QStringLiteral("meta of error")) << "sent, not read";
+
+    fChannel->SendCommand(Program, {}, QStringLiteral("longmeta"), QStringLiteral("9000"), true, nullptr,
+                          &meta);
+    EXPECT_EQ(meta, QString(8192, u'm'));
+    fChannel->SendCommand(Program, {}, QStringLiteral("longerror"), QStringLiteral("140000"), true, nullptr,
+                          nullptr, &error);
+    EXPECT_EQ(error, QString(131072, u'e'));
+    EXPECT_EQ(fBlock->Result[131072], u'\0');
+}
+
+TEST_F(ProcessCommunicationTest, QuitInCapitalsEndsTheLoop) {
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("x")), QStringLiteral("x"));
+    const pid_t pid = pid_t(fBlock->Pid);
+    EXPECT_EQ(Send(QStringLiteral("QUIT")), QString());
+    EXPECT_EQ(fBlock->Status, TSharedData::Terminate);
+    EXPECT_TRUE(Ended(pid));
+}
+
+TEST_F(ProcessCommunicationTest, SendErrorBeforeTheLoopReachesTheWaitingServer) {
+    QString result;
+    QString error;
+    fChannel->SendCommand(Program, {QStringLiteral("-senderror"), QStringLiteral("Login failed")},
+                          QStringLiteral("echo"), QStringLiteral("x"), true, &result, nullptr, &error);
+    EXPECT_EQ(error, QStringLiteral("Login failed"));
+    EXPECT_TRUE(result.isEmpty());
+    // An error the caller did not ask for is raised, not dropped.
+    EXPECT_EQ(MessageOf<EServerError>([&] {
+                  Send(QStringLiteral("echo"), QString(),
+                       {QStringLiteral("-senderror"), QStringLiteral("unasked")});
+              }),
+              QStringLiteral("unasked"));
+}
+
+TEST_F(ProcessCommunicationTest, ARunnerKilledBetweenCommandsIsReplaced) {
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("first")), QStringLiteral("first"));
+    const pid_t first = pid_t(fBlock->Pid);
+    kill(first, SIGKILL);
+    ASSERT_TRUE(Ended(first));
+    const auto start = TClock::now();
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("second")), QStringLiteral("second"));
+    EXPECT_GE(MillisecondsSince(start), 150) << "found dead after the alive wait";
+    EXPECT_NE(pid_t(fBlock->Pid), first);
+}
+
+TEST_F(ProcessCommunicationTest, ARunnerDyingThreeTimesFailsTheCommand) {
+    fChannel->SetTimeouts({400, 50, 2000});
+    const auto start = TClock::now();
+    EXPECT_EQ(MessageOf<EServerError>([&] { Send(QStringLiteral("die")); }),
+              Program + QStringLiteral(" wroker process is dead and cannot be restarted!"));
+    // Each fresh runner is given the start wait before it is checked.
+    EXPECT_GE(MillisecondsSince(start), 3 * 400);
+    EXPECT_EQ(fBlock->Pid, 0u);
+    // The channel still works afterwards.
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("x")), QStringLiteral("x"));
+}
+
+TEST_F(ProcessCommunicationTest, SendWithoutWaitReturnsAndAHungRunnerIsEndedBeforeTheNextStarts) {
+    fChannel->SetTimeouts({3000, 150, 300});
+    auto start = TClock::now();
+    fChannel->SendCommand(Program, {}, QStringLiteral("hang"), QString(), false);
+    EXPECT_LT(MillisecondsSince(start), 2000);
+    // The runner has taken the command when it has reset the command event.
+    int error = 0;
+    const auto command = TSharedEvent::Open(fID + QStringLiteral("Command"), error);
+    ASSERT_TRUE(command);
+    for (int i = 0; i < 400 && command->IsSignaled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_FALSE(command->IsSignaled());
+    const pid_t hung = pid_t(fBlock->Pid);
+    fChannel->EndProcess(true);
+    start = TClock::now();
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("after")), QStringLiteral("after"));
+    EXPECT_GE(MillisecondsSince(start), 300) << "the quit wait";
+    EXPECT_TRUE(Ended(hung, 0));
+    EXPECT_NE(pid_t(fBlock->Pid), hung);
+}
+
+TEST_F(ProcessCommunicationTest, BadAnswersGiveClearErrors) {
+    struct TRow {
+        const char* answer;
+        const char* expected;
+    };
+    const TRow rows[] = {
+        {"4 ", "ProcessCommunicator => Unexpected answer status 4 from \"%s\""},
+        {"9 ", "ProcessCommunicator => Unexpected answer status 9 from \"%s\""},
+        {"2 /nonexistent/result.~tmp", "Cannot open file \"/nonexistent/result.~tmp\"."},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.answer);
+        const QString message =
+            MessageOf<Exception>([&] { Send(QStringLiteral("status"), QString::fromUtf8(row.answer)); });
+        EXPECT_TRUE(
+            message.startsWith(QString::fromUtf8(row.expected).replace(QStringLiteral("%s"), Program)))
+            << qPrintable(message);
+        const pid_t pid = pid_t(fBlock->Pid);
+        fChannel->EndProcess(false);
+        kill(pid, SIGKILL);
+        EXPECT_TRUE(Ended(pid));
+    }
+    EXPECT_EQ(MessageOf<EServerError>([&] { Send(QString(16385, u'c')); }),
+              QStringLiteral("ProcessCommunicator => The command is longer than 16384 characters"));
+}
+
+TEST_F(ProcessCommunicationTest, TheLoginTokenStaysOffTheCommandLine) {
+    LogSettings().fLogLevel = TLogLevels{llError, llOperation};
+    const TScopeGuard restore([] { LogSettings() = TLogSettings(); });
+    const QString token = QStringLiteral("c2VjcmV0LXRva2Vu");
+    EXPECT_EQ(Send(QStringLiteral("token"), QString(), {QStringLiteral("-LoginToken"), token}), token);
+    const QByteArray commandLine = CommandLineOf(pid_t(fBlock->Pid));
+    EXPECT_FALSE(commandLine.isEmpty());
+    EXPECT_FALSE(commandLine.contains(token.toUtf8()));
+    Log()->Save();
+    const QString log = QString::fromUtf8(TestFiles::ReadFile(dynamic_cast<TLog*>(Log())->FileName()));
+    EXPECT_TRUE(log.contains(QStringLiteral("ProcessCommunicator.RunProcess \"") + Program +
+                             QStringLiteral("\" -apprunner ") + fID + QStringLiteral(" -LoginToken ****")))
+        << qPrintable(log);
+    EXPECT_FALSE(log.contains(token));
+}
+
+TEST(ProcessCommunicator, AnExistingNameFailsTheChannelAndLeavesNothingOfItsOwn) {
+    const QString id = NewChannelID();
+    {
+        TProcessCommunicator first(id);
+        EXPECT_EQ(MessageOf<EServerError>([&] { TProcessCommunicator second(id); }),
+                  QStringLiteral("Failed to create shared memory at \"") + id +
+                      QStringLiteral("\". Error: 17"));
+        EXPECT_TRUE(NameExists(id)) << "the first channel keeps its names";
+    }
+    const QString other = NewChannelID();
+    int error = 0;
+    auto taken = TSharedEvent::Create(other + QStringLiteral("Result"), error);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(MessageOf<EServerError>([&] { TProcessCommunicator channel(other); }),
+              QStringLiteral("Failed to create named events/semaphores for \"") + other +
+                  QStringLiteral("\". Error: 17"));
+    EXPECT_FALSE(NameExists(other));
+    EXPECT_FALSE(NameExists(other + QStringLiteral("Command")));
+    EXPECT_EQ(
+        MessageOf<EClientError>([&] { TProcessCommunicatorListener listener(NewChannelID()); }).left(34),
+        QStringLiteral("Failed to create shared memory at "));
+}
+
+TEST(ProcessCommunicator, StartFailuresAreReported) {
+    const QString missing = QStringLiteral("/nonexistent/quorvane.command");
+    EXPECT_EQ(MessageOf<EServerError>([&] { TProcessCommunicator::RunProcess(missing, {}); }),
+              QStringLiteral("ProcessCommunicator => Failed to create process \"") + missing +
+                  QStringLiteral("\". Error: 2"));
+    SetUseProcessLauncher(true);
+    const TScopeGuard off([] { SetUseProcessLauncher(false); });
+    EXPECT_EQ(MessageOf<EServerError>([&] { TProcessCommunicator::RunProcess(Program, {}); }),
+              QStringLiteral("Failed to create process \"") + Program + QStringLiteral("\". Error: ") +
+                  QString::number(ENOSYS));
+}
+
+TEST(ProcessCommunicator, ClosingTheJobEndsEveryProcess) {
+    InitJobObject();
+    const pid_t one = TProcessCommunicator::RunProcess(Program, {QStringLiteral("-sleep")});
+    const pid_t two = TProcessCommunicator::RunProcess(Program, {QStringLiteral("-sleep")});
+    EXPECT_EQ(getpgid(one), one) << "a group of its own";
+    EXPECT_FALSE(Ended(one, 200));
+    CloseJobObject();
+    EXPECT_TRUE(Ended(one, 0));
+    EXPECT_TRUE(Ended(two, 0));
+    EXPECT_NE(kill(one, 0), 0) << "reaped";
+}
+
+TEST(ProcessCommunicator, KillingTheHolderEndsAllItsRunners) {
+    const QStringList ids{NewChannelID(), NewChannelID()};
+    const QString ready = TestHome().Path(QStringLiteral("holder-") + NewGuid());
+    const pid_t holder =
+        TProcessCommunicator::RunProcess(Program, QStringList{QStringLiteral("-holder"), ready} + ids);
+    for (int i = 0; i < 400 && !QFile::exists(ready); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(QFile::exists(ready));
+    std::vector<pid_t> runners;
+    for (const QString& id : ids) {
+        int error = 0;
+        const auto block = TSharedMemory::Open(id, sizeof(TSharedData), error);
+        ASSERT_TRUE(block) << error;
+        runners.push_back(pid_t(static_cast<TSharedData*>(block->View())->Pid));
+        EXPECT_FALSE(Ended(runners.back(), 0));
+    }
+    kill(holder, SIGKILL);
+    EXPECT_TRUE(Ended(holder));
+    for (const pid_t runner : runners)
+        EXPECT_TRUE(Ended(runner)) << runner;
+    // A killed holder cannot remove its names.
+    for (const QString& id : ids)
+        for (const char* suffix : {"", "Command", "Result"})
+            shm_unlink(TSharedMemory::PosixNameOf(id + QString::fromUtf8(suffix)).constData());
+}
+
+// Between processes: a signal wakes a waiter of another process, and a waiter killed in its wait
+// leaves the event as usable as before (no process ever holds a lock in it).
+TEST(SharedEvent, WakesAnotherProcessAndOutlivesAKilledWaiter) {
+    const QString name = NewChannelID();
+    const QString answerName = NewChannelID();
+    int error = 0;
+    const auto event = TSharedEvent::Create(name, error);
+    const auto answer = TSharedEvent::Create(answerName, error);
+    ASSERT_TRUE(event && answer) << error;
+    const QStringList arguments{QStringLiteral("-waitevent"), name, answerName};
+    const pid_t killed = TProcessCommunicator::RunProcess(Program, arguments);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(killed, SIGKILL);
+    ASSERT_TRUE(Ended(killed));
+    EXPECT_FALSE(event->IsSignaled());
+
+    const pid_t waiter = TProcessCommunicator::RunProcess(Program, arguments);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(answer->Wait(0), TSyncWait::TimedOut);
+    event->Signal();
+    EXPECT_EQ(answer->Wait(10000), TSyncWait::Signaled);
+    EXPECT_TRUE(Ended(waiter));
+}

@@ -1,0 +1,141 @@
+// The runner end that the channel tests start: the command loop with an echo handler and a few
+// commands that misbehave on purpose. Also the holder of channels whose kill the tests watch.
+//
+//   quorvane.testrunner -apprunner <id> [-senderror <text>] [-logintoken <value>] [other switches]
+//   quorvane.testrunner -holder <ready file> <id>...
+//   quorvane.testrunner -sleep
+//   quorvane.testrunner -waitevent <event> <answer event>   (waits for the one, then signals the other)
+//
+// Commands: "echo" (the arguments as result, "meta of echo" as meta), "argv" (the command line,
+// one argument a line), "token" (the login token received), "long"/"longmeta"/"longerror" (a text
+// of as many units as the arguments say), "error" (the arguments as error, "meta of error" as
+// meta), "die", "hang", and "status" (writes the raw answer "<status> <result text>" from the
+// arguments into the block itself and hangs, as a broken runner would).
+#include "Common.ProcessCommunication.h"
+#include "Common.SharedMemory.h"
+#include "Common.Utils.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void Hang() {
+    for (;;)
+        pause();
+}
+
+// The value of a switch, its name matched ignoring case as the console runner does.
+QString SwitchValue(const QStringList& arguments, const QString& name) {
+    for (const TCmdLineSwitch& entry : CmdLineSwitches(arguments))
+        if (entry.Name.compare(name, Qt::CaseInsensitive) == 0) return entry.Value;
+    return QString();
+}
+
+void WriteRawAnswer(const QString& id, const QString& answer) {
+    int error = 0;
+    const auto memory = TSharedMemory::Open(id, sizeof(TSharedData), error);
+    const auto result = TSharedEvent::Open(id + QStringLiteral("Result"), error);
+    if (!memory || !result) _exit(2);
+    auto* data = static_cast<TSharedData*>(memory->View());
+    const QString text = answer.section(u' ', 1);
+    std::memcpy(data->Result, text.utf16(), size_t(text.size() + 1) * sizeof(char16_t));
+    data->Status = uint8_t(answer.section(u' ', 0, 0).toInt());
+    result->Signal();
+}
+
+int Serve(const QStringList& arguments) {
+    const QString id = arguments.value(1);
+    TProcessCommunicatorListener listener(id);
+    if (arguments.contains(QStringLiteral("-senderror"))) {
+        listener.SendError(SwitchValue(arguments, QStringLiteral("senderror")));
+        return 0;
+    }
+    const QString token = ReceiveLoginToken(SwitchValue(arguments, QStringLiteral("logintoken")));
+    listener.OnCommand(
+        [&](const QString& command, const QString& args, QString* result, QString* meta, QString* error) {
+            const auto set = [](QString* output, const QString& text) {
+                if (output) *output = text;
+            };
+            if (command == u"echo") {
+                set(result, args);
+                set(meta, QStringLiteral("meta of echo"));
+            } else if (command == u"argv") {
+                set(result, arguments.join(u'\n'));
+            } else if (command == u"token") {
+                set(result, token);
+            } else if (command == u"long") {
+                set(result, QString(args.toInt(), u'r'));
+            } else if (command == u"longmeta") {
+                set(meta, QString(args.toInt(), u'm'));
+            } else if (command == u"longerror") {
+                set(error, QString(args.toInt(), u'e'));
+            } else if (command == u"error") {
+                set(error, args);
+                set(meta, QStringLiteral("meta of error"));
+            } else if (command == u"die") {
+                raise(SIGKILL);
+            } else if (command == u"hang") {
+                Hang();
+            } else if (command == u"status") {
+                WriteRawAnswer(id, args);
+                Hang();
+            } else {
+                set(error, QStringLiteral("Unknown command ") + command);
+            }
+        });
+    return 0;
+}
+
+// Starts a runner on each channel, writes the ready file and waits to be killed.
+int Hold(const QStringList& arguments) {
+    const QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    InitJobObject();
+    std::vector<std::unique_ptr<TProcessCommunicator>> channels;
+    for (qsizetype i = 2; i < arguments.size(); ++i) {
+        channels.push_back(std::make_unique<TProcessCommunicator>(arguments[i]));
+        QString result;
+        channels.back()->SendCommand(program, {}, QStringLiteral("echo"), QStringLiteral("held"), true,
+                                     &result);
+        if (result != u"held") return 2;
+    }
+    QFile ready(arguments.value(1));
+    if (!ready.open(QIODevice::WriteOnly)) return 2;
+    ready.close();
+    Hang();
+}
+
+int WaitEvent(const QStringList& arguments) {
+    int error = 0;
+    const auto event = TSharedEvent::Open(arguments.value(1), error);
+    const auto answer = TSharedEvent::Open(arguments.value(2), error);
+    if (!event || !answer || event->Wait(SyncWaitInfinite) != TSyncWait::Signaled) return 2;
+    answer->Signal();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    try {
+        if (arguments.value(0) == u"-apprunner") return Serve(arguments);
+        if (arguments.value(0) == u"-holder") return Hold(arguments);
+        if (arguments.value(0) == u"-sleep") Hang();
+        if (arguments.value(0) == u"-waitevent") return WaitEvent(arguments);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 2;
+}

@@ -62,7 +62,7 @@ template <size_t N> QString ReadArea(const char16_t (&area)[N]) {
 
 // A new temporary file, readable by its owner only, with the text in UTF-8; its path.
 QString WriteTemporaryText(const QString& text) {
-    const QString path = Environment().TemporaryFile(QString());
+    QString path = Environment().TemporaryFile(QString());
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw EFCreateError(
@@ -124,12 +124,10 @@ struct TSpawn {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int failure = 0;
-    if (setpgid(0, 0) != 0 || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        failure = errno;
-    else if (getppid() != parent)
+    const bool detached = setpgid(0, 0) == 0 && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
+    if (detached && getppid() != parent)
         _exit(127); // the job's thread has gone already and the signal would never come
-    else if (chdir(spawn.WorkDir.constData()) != 0)
-        failure = errno;
+    if (!detached || chdir(spawn.WorkDir.constData()) != 0) failure = errno;
     if (failure == 0 && tokenFd >= 0) {
         if (errorFd == TokenDescriptor) errorFd = fcntl(errorFd, F_DUPFD_CLOEXEC, TokenDescriptor + 1);
         if (tokenFd == TokenDescriptor ? fcntl(tokenFd, F_SETFD, 0) != 0 : dup2(tokenFd, TokenDescriptor) < 0)

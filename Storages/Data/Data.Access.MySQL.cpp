@@ -492,7 +492,7 @@ void TMyCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
         cell.AsBool = *at != 0;
         break;
     case D::dtSByte:
-        cell.AsInt = int8_t(*at);
+        cell.AsInt = int8_t(*at); // NOLINT(bugprone-signed-char-misuse): a signed byte, sign-extended
         break;
     case D::dtByte:
         cell.AsUInt = *at;

@@ -1,5 +1,6 @@
 #include "Common.ClassDefinition.h"
 
+#include "Common.Serialization.h"
 #include "Common.Stream.h"
 #include "Common.Utils.h"
 

@@ -1,5 +1,6 @@
 #include "Common.Classes.h"
 
+#include "Common.Serialization.h"
 #include "Common.Stream.h"
 
 #include <algorithm>

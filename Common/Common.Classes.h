@@ -4,7 +4,7 @@
 // The smart pointer, the locks and the generic containers of this unit are in Common.Containers.h.
 #pragma once
 
-#include "Common.Serialization.h"
+#include "Common.Serialization.Interfaces.h"
 #include "Common.SysUtils.h"
 #include "Common.Variant.h"
 

@@ -5,7 +5,7 @@
 // through OpenSSL's EVP interfaces; no function keeps state between calls.
 #pragma once
 
-#include "Common.Serialization.h"
+#include "Common.Serialization.Interfaces.h"
 #include "Common.Stream.h"
 #include "Common.SysUtils.h"
 #include "Common.Variant.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "Common.Classes.h"
-#include "Common.Serialization.h"
+#include "Common.Serialization.Interfaces.h"
 #include "Common.Types.h"
 #include "Common.Utils.h"
 

@@ -1,5 +1,6 @@
 #include "Common.Types.h"
 
+#include "Common.Serialization.h"
 #include "Common.Utils.h"
 
 #include <QMetaType>

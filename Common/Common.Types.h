@@ -14,7 +14,7 @@
 // writes it as "[inSearch,inAttribute]"; SetOf, InSet and IncludeIn convert between members and sets.
 #pragma once
 
-#include "Common.Serialization.h"
+#include "Common.Serialization.Interfaces.h"
 #include "Common.Variant.h"
 
 #include <QFlags>

@@ -1,5 +1,6 @@
 #include "Common.UserStatistics.h"
 
+#include "Common.Serialization.h"
 #include "Common.Stream.h"
 
 void TLoggedUser::Assign(ILoggedUserStatistics* Source) {

@@ -50,7 +50,7 @@ struct TBenchServer {
         setenv("XDG_DATA_HOME", (Home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
         TRequestMappings::InitMappings(TDispatchStandIn::Mappings());
         TDispatchStandIn::AddUser(QString(), QString());
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TYRSocketServerConnection>);
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
         Server->SetPort(0);
         // Every client comes from one address, and each run of a benchmark leaves its logged-in
         // records behind for reconnection: the per-peer cap would let newcomers push each other out.

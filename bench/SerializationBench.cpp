@@ -1,6 +1,7 @@
 // The JSON serializer against RapidJSON on the same texts: a wide object and a long list.
 #include "BenchObjects.h"
 
+#include "Common.Serialization.h"
 #include "Common.Stream.h"
 
 #include <benchmark/benchmark.h>

@@ -379,24 +379,37 @@ void TServerTransaction::DeleteData(const TStorageArray& AStorages, IQueryReader
     RunStatements(AStorages, AQuery, &IDataDriverTransaction::DeleteDataSQL);
 }
 
-TRef<IData> TServerTransaction::ExecuteOnEach(const TStorageArray& AStorages,
-                                              const std::function<TRef<IData>(IDataDriverTransaction*)>& ARun) {
+TRef<IData> TServerTransaction::ExecuteOnEach(const TStorageArray& AStorages, const QString& AText,
+                                              IParameters* AParams, const TRunText& ARun) {
     if (AStorages.empty()) return nullptr;
     return Framed(AStorages, [&](const TDriverTransactions& transactions) {
-        TDataArray tables(transactions.size());
+        // Drivers read the text and the values in place, which may detach them: with several
+        // storages every task gets copies of its own, made here.
+        const size_t count = transactions.size();
+        std::vector<QString> texts(count > 1 ? count : 0, AText);
+        std::vector<TRef<IParameters>> params(count > 1 && AParams ? count : 0);
+        for (TRef<IParameters>& copy : params) {
+            copy = MakeRef<TParameters>().get();
+            copy->Assign(AParams);
+        }
+        TDataArray tables(count);
         SmartParalelFor(transactions, [&](int32_t i, IDataDriverTransaction* transaction) {
-            tables[size_t(i)] = ARun(transaction);
-            if (tables[size_t(i)]) tables[size_t(i)]->SetSource(AStorages[size_t(i)]->GetName());
+            const size_t k = size_t(i);
+            tables[k] = ARun(transaction, texts.empty() ? AText : texts[k], params.empty() ? AParams : params[k].get());
+            if (tables[k]) tables[k]->SetSource(AStorages[k]->GetName());
         });
+        // Output values come back from the first storage.
+        if (!params.empty()) AParams->Assign(params[0].get());
         return MergeTables(tables);
     });
 }
 
 TRef<IData> TServerTransaction::ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL,
                                            IParameters* AParams) {
-    return ExecuteOnEach(AStorages, [&](IDataDriverTransaction* transaction) {
-        return transaction->ExecuteSQL(ASQL, AParams);
-    });
+    return ExecuteOnEach(AStorages, ASQL, AParams,
+                         [](IDataDriverTransaction* transaction, const QString& text, IParameters* params) {
+                             return transaction->ExecuteSQL(text, params);
+                         });
 }
 
 TRef<IData> TServerTransaction::ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL,
@@ -406,9 +419,10 @@ TRef<IData> TServerTransaction::ExecuteSQL(const TStorageArray& AStorages, const
 
 TRef<IData> TServerTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
                                                  IParameters* AParams) {
-    return ExecuteOnEach(AStorages, [&](IDataDriverTransaction* transaction) {
-        return transaction->ExecuteProcedure(AProcedure, AParams);
-    });
+    return ExecuteOnEach(AStorages, AProcedure, AParams,
+                         [](IDataDriverTransaction* transaction, const QString& name, IParameters* params) {
+                             return transaction->ExecuteProcedure(name, params);
+                         });
 }
 
 TRef<IData> TServerTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,

@@ -145,9 +145,11 @@ private:
     // Each storage's statements run in order on its own driver transaction.
     void RunStatements(const TStorageArray& AStorages, IQueryReader* AQuery,
                        std::vector<TSQL> (IDataDriverTransaction::*ABuild)(IQueryReader*, bool));
-    // Every storage runs the same statement; the tables merged, each named after its storage first.
-    TRef<IData> ExecuteOnEach(const TStorageArray& AStorages,
-                              const std::function<TRef<IData>(IDataDriverTransaction*)>& ARun);
+    // Every storage runs the same statement or procedure; the tables merged, each named after its
+    // storage first.
+    using TRunText = std::function<TRef<IData>(IDataDriverTransaction*, const QString&, IParameters*)>;
+    TRef<IData> ExecuteOnEach(const TStorageArray& AStorages, const QString& AText, IParameters* AParams,
+                              const TRunText& ARun);
 };
 
 // The query object that a server transaction executes; it keeps the transaction alive.

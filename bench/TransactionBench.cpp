@@ -42,8 +42,9 @@ struct TBench {
         TDriverInfo info{};
         Driver = X.CreateDriver(u"quorvane.firebird", &Parameters, &info);
         if (!info.Valid) throw std::runtime_error("the driver did not open the database");
-        X.DDL(Driver, u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, PRICE DOUBLE PRECISION, "
-                      u"CODE VARCHAR(12), CREATED TIMESTAMP)");
+        X.DDL(Driver,
+              u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, PRICE DOUBLE PRECISION, "
+              u"CODE VARCHAR(12), CREATED TIMESTAMP)");
         X.DDL(Driver, u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
                       u"INSERT INTO BENCH VALUES (:I, MOD(:I, 1000), :I / 7.0, 'C' || :I, "
                       u"DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00')); I = I + 1; END END");
@@ -111,8 +112,9 @@ void ServerTransactionQuery(benchmark::State& state) {
     for (auto _ : state) {
         TRef<TServerTransaction> transaction(new TServerTransaction(nullptr, nullptr, nullptr));
         TRef<IQuery> query = transaction->Query({b.Storage}, QStringLiteral("BENCH"), QString(), false);
-        query->PrepareSelect(TStringDynArray{QStringLiteral("ID"), QStringLiteral("QTY"), QStringLiteral("PRICE"),
-                                             QStringLiteral("CODE"), QStringLiteral("CREATED")});
+        query->PrepareSelect(TStringDynArray{QStringLiteral("ID"), QStringLiteral("QTY"),
+                                             QStringLiteral("PRICE"), QStringLiteral("CODE"),
+                                             QStringLiteral("CREATED")});
         const TRef<IData> rows = query->ReadData();
         if (!rows || rows->GetRecordsCount() != Rows) {
             state.SkipWithError("the query failed");

@@ -217,8 +217,9 @@ TRef<IDataDriverTransaction> TServerTransaction::AcquireDriverTransaction(IStora
         if (own) dataStorage = dynamic_cast<IServerDataStorage*>(own->GetDataStorage().get());
     }
     if (!dataStorage)
-        throw EServerError(QStringLiteral("TServerTransaction"), QStringLiteral("Transaction.AcquireTransaction"), 0,
-                           esError, QStringLiteral("No data storage for storage ") + AStorage->GetName());
+        throw EServerError(QStringLiteral("TServerTransaction"),
+                           QStringLiteral("Transaction.AcquireTransaction"), 0, esError,
+                           QStringLiteral("No data storage for storage ") + AStorage->GetName());
     return dataStorage->AcquireTransaction(fLog);
 }
 
@@ -254,7 +255,8 @@ TServerTransaction::TDriverTransactions
 TServerTransaction::GetStorageTransactions(const TStorageArray& AStorages) const {
     TDriverTransactions result(AStorages.size());
     for (size_t k = 0; k < AStorages.size(); ++k) {
-        const auto found = std::find(fStoragesInTransaction.begin(), fStoragesInTransaction.end(), AStorages[k]);
+        const auto found =
+            std::find(fStoragesInTransaction.begin(), fStoragesInTransaction.end(), AStorages[k]);
         if (found != fStoragesInTransaction.end())
             result[k] = fStorageTransactions[size_t(found - fStoragesInTransaction.begin())];
     }
@@ -352,7 +354,8 @@ TDataArray TServerTransaction::ReadManyData(const TStorageArray& AStorages, IQue
 }
 
 void TServerTransaction::RunStatements(const TStorageArray& AStorages, IQueryReader* AQuery,
-                                       std::vector<TSQL> (IDataDriverTransaction::*ABuild)(IQueryReader*, bool)) {
+                                       std::vector<TSQL> (IDataDriverTransaction::*ABuild)(IQueryReader*,
+                                                                                           bool)) {
     if (AStorages.empty()) return;
     Framed(AStorages, [&](const TDriverTransactions& transactions) {
         std::vector<std::vector<TSQL>> statements;
@@ -395,7 +398,8 @@ TRef<IData> TServerTransaction::ExecuteOnEach(const TStorageArray& AStorages, co
         TDataArray tables(count);
         SmartParalelFor(transactions, [&](int32_t i, IDataDriverTransaction* transaction) {
             const size_t k = size_t(i);
-            tables[k] = ARun(transaction, texts.empty() ? AText : texts[k], params.empty() ? AParams : params[k].get());
+            tables[k] = ARun(transaction, texts.empty() ? AText : texts[k],
+                             params.empty() ? AParams : params[k].get());
             if (tables[k]) tables[k]->SetSource(AStorages[k]->GetName());
         });
         // Output values come back from the first storage.
@@ -461,10 +465,10 @@ TRef<IQuery> TServerTransaction::Query() {
     return TRef<IQuery>(new TServerTransactionQuery(this));
 }
 
-TRef<IQuery> TServerTransaction::Query(const TStorageArray& AStorages, const QString& ATable, const QString& AAlias,
-                                       bool ACheckSecurity) {
-    return TRef<IQuery>(new TServerTransactionQuery(this, dynamic_cast<ISession*>(fSession), AStorages, ATable,
-                                                    AAlias, ACheckSecurity));
+TRef<IQuery> TServerTransaction::Query(const TStorageArray& AStorages, const QString& ATable,
+                                       const QString& AAlias, bool ACheckSecurity) {
+    return TRef<IQuery>(new TServerTransactionQuery(this, dynamic_cast<ISession*>(fSession), AStorages,
+                                                    ATable, AAlias, ACheckSecurity));
 }
 
 TRef<IQuery> TServerTransaction::Query(const TStorageArray& AStorages, IDataClass* ADataClass,
@@ -478,7 +482,8 @@ TRef<ISchema> TServerTransaction::Schema(IStorage* AStorage, IDataClass* ADataCl
         new TServerTransactionSchema(this, dynamic_cast<ISession*>(fSession), AStorage, ADataClass));
 }
 
-TServerTransactionQuery::TServerTransactionQuery(TServerTransaction* ATransaction) : fTransaction(ATransaction) {}
+TServerTransactionQuery::TServerTransactionQuery(TServerTransaction* ATransaction)
+    : fTransaction(ATransaction) {}
 
 TServerTransactionQuery::TServerTransactionQuery(TServerTransaction* ATransaction, ISession* ASession,
                                                  const TStorageArray& AStorages, const QString& ATable,
@@ -492,7 +497,8 @@ TServerTransactionQuery::TServerTransactionQuery(TServerTransaction* ATransactio
 
 TSQLs TServerTransactionQuery::ReadSQLs() {
     const TStorageArray storages = Storages();
-    if (storages.empty()) throw Exception(QStringLiteral("The query has no storage to build its statements for"));
+    if (storages.empty())
+        throw Exception(QStringLiteral("The query has no storage to build its statements for"));
     return fTransaction->ReadSQLs(storages[0].get(), this, true);
 }
 

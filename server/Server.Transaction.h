@@ -76,7 +76,8 @@ public:
                                  IParameters* AParams) override;
     TRef<IData> ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
                                  const std::vector<TParameterRec>& AParams) override;
-    TRef<IData> ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL, IParameters* AParams) override;
+    TRef<IData> ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL,
+                           IParameters* AParams) override;
     TRef<IData> ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL,
                            const std::vector<TParameterRec>& AParams) override;
     TRef<ISchema> Schema(IStorage* AStorage, IDataClass* ADataClass) override;
@@ -158,10 +159,12 @@ class TServerTransactionQuery : public TQuery {
     QV_OBJECT(TServerTransactionQuery)
 public:
     explicit TServerTransactionQuery(TServerTransaction* ATransaction);
-    TServerTransactionQuery(TServerTransaction* ATransaction, ISession* ASession, const TStorageArray& AStorages,
-                            const QString& ATable, const QString& AAlias, bool ACheckSecurity);
-    TServerTransactionQuery(TServerTransaction* ATransaction, ISession* ASession, const TStorageArray& AStorages,
-                            IDataClass* ADataClass, const QString& AAlias, bool ACheckSecurity);
+    TServerTransactionQuery(TServerTransaction* ATransaction, ISession* ASession,
+                            const TStorageArray& AStorages, const QString& ATable, const QString& AAlias,
+                            bool ACheckSecurity);
+    TServerTransactionQuery(TServerTransaction* ATransaction, ISession* ASession,
+                            const TStorageArray& AStorages, IDataClass* ADataClass, const QString& AAlias,
+                            bool ACheckSecurity);
 
     TSQLs ReadSQLs() override;
     TRef<IData> ReadData() override;

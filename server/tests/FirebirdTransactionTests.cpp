@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fDir.isValid());
         Server->Storages = Storages.get();
-        Environment().fStorageDriverDir = QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        Environment().fStorageDriverDir =
+            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
         A = AddStorage(QStringLiteral("A"));
         B = AddStorage(QStringLiteral("B"));
         Run({A, B}, QStringLiteral("create table T (ID integer not null primary key, NAME varchar(20))"));
@@ -52,8 +53,8 @@ protected:
         Session->NewTransaction()->ExecuteSQL(storages, sql, nullptr);
     }
     QString IDs(const TRef<IStorage>& storage) {
-        const TRef<IData> rows =
-            Session->NewTransaction()->ExecuteSQL({storage}, QStringLiteral("select ID from T order by ID"), nullptr);
+        const TRef<IData> rows = Session->NewTransaction()->ExecuteSQL(
+            {storage}, QStringLiteral("select ID from T order by ID"), nullptr);
         QStringList ids;
         for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
             ids.append(V2Str(rows->GetValue(r, 0)));
@@ -67,7 +68,8 @@ TEST_F(FirebirdTransactionTest, AnExplicitTransactionCommitsOrRollsBackBothDatab
     TRef<TServerTransaction> t = Session->NewTransaction();
     t->Start();
     t->ExecuteSQL({A, B}, QStringLiteral("insert into T (ID, NAME) values (:ID, :NAME)"),
-                  std::vector<TParameterRec>{{QStringLiteral("ID"), 2}, {QStringLiteral("NAME"), QStringLiteral("two")}});
+                  std::vector<TParameterRec>{{QStringLiteral("ID"), 2},
+                                             {QStringLiteral("NAME"), QStringLiteral("two")}});
     t->ExecuteSQL({B}, QStringLiteral("insert into T (ID, NAME) values (3, 'three')"), nullptr);
     t->Commit();
     EXPECT_EQ(IDs(A), QStringLiteral("1,2"));
@@ -94,8 +96,9 @@ TEST_F(FirebirdTransactionTest, ReadsOfBothDatabasesAreMergedFirstStorageFirst) 
 TEST_F(FirebirdTransactionTest, AnAutomaticWriteFailingOnOneDatabaseRollsBothBack) {
     Run({B}, QStringLiteral("insert into T (ID, NAME) values (5, 'taken')"));
     TRef<TServerTransaction> t = Session->NewTransaction();
-    EXPECT_THROW(t->ExecuteSQL({A, B}, QStringLiteral("insert into T (ID, NAME) values (5, 'five')"), nullptr),
-                 Exception);
+    EXPECT_THROW(
+        t->ExecuteSQL({A, B}, QStringLiteral("insert into T (ID, NAME) values (5, 'five')"), nullptr),
+        Exception);
     EXPECT_FALSE(t->InTransaction());
     EXPECT_EQ(IDs(A), QStringLiteral("1"));
     EXPECT_EQ(IDs(B), QStringLiteral("1,5"));

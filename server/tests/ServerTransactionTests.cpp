@@ -271,14 +271,15 @@ TEST_F(ServerTransactionTest, ReadsMergeRowsAndManyReadsTakeTheFirstAndTheArchiv
 TEST_F(ServerTransactionTest, DirectStatementsTakeTheRecordsInOrderAndNameTheirSource) {
     const TRef<IStorage> a = AddStorage(QStringLiteral("A"), QStringLiteral("Columns=X\nRow=i32:1\n"));
     TRef<TServerTransaction> t = Session->NewTransaction();
-    const TRef<IData> rows = t->ExecuteSQL({a}, QStringLiteral("select X from T where A = :P1 and B = :P0"),
-                                           std::vector<TParameterRec>{{QStringLiteral("P1"), 7},
-                                                                      {QStringLiteral("P0"), QStringLiteral("b")}});
+    const TRef<IData> rows = t->ExecuteSQL(
+        {a}, QStringLiteral("select X from T where A = :P1 and B = :P0"),
+        std::vector<TParameterRec>{{QStringLiteral("P1"), 7}, {QStringLiteral("P0"), QStringLiteral("b")}});
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->GetSource(), QStringLiteral("A"));
     const QStringList executed = Folder.TakeJournal(QStringLiteral("A")).filter(QStringLiteral("ExecuteSQL"));
     ASSERT_EQ(executed.size(), 1);
-    EXPECT_TRUE(executed[0].endsWith(QStringLiteral("count=2 P1/0=i32:7 P0/0=s:b"))) << executed[0].toStdString();
+    EXPECT_TRUE(executed[0].endsWith(QStringLiteral("count=2 P1/0=i32:7 P0/0=s:b")))
+        << executed[0].toStdString();
 }
 
 TEST_F(ServerTransactionTest, FailuresOfAutomaticOperationsRollEveryStorageBack) {
@@ -308,23 +309,28 @@ TEST_F(ServerTransactionTest, FailuresOfAutomaticOperationsRollEveryStorageBack)
 }
 
 TEST_F(ServerTransactionTest, SchemaWriteRunsEachListOnADriverTransactionOfItsOwn) {
-    const TRef<IStorage> a = AddStorage(
-        QStringLiteral("A"), QStringLiteral("Table.Create=CREATE TABLE ${TABLE}\nTable.Drop=DROP TABLE ${TABLE}\n"
-                                            "Table.AddColumn=ALTER TABLE ${TABLE} ADD ${COLUMN}\n"
-                                            "Table.DropColumn=ALTER TABLE ${TABLE} DROP ${COLUMN}\n"
-                                            "Types.Integer=INTEGER\n"));
+    const TRef<IStorage> a =
+        AddStorage(QStringLiteral("A"),
+                   QStringLiteral("Table.Create=CREATE TABLE ${TABLE}\nTable.Drop=DROP TABLE ${TABLE}\n"
+                                  "Table.AddColumn=ALTER TABLE ${TABLE} ADD ${COLUMN}\n"
+                                  "Table.DropColumn=ALTER TABLE ${TABLE} DROP ${COLUMN}\n"
+                                  "Types.Integer=INTEGER\n"));
     TRef<TServerTransaction> t = Session->NewTransaction();
     TRef<ISchema> schema = t->Schema(a.get(), nullptr);
-    schema->AddCreateTable(QStringLiteral("C"))->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
-    schema->AddAlterTable(QStringLiteral("L"))->AddField(QStringLiteral("Q"), dtInteger, 0, 0, false, TVariant());
+    schema->AddCreateTable(QStringLiteral("C"))
+        ->AddField(QStringLiteral("ID"), dtInteger, 0, 0, true, TVariant());
+    schema->AddAlterTable(QStringLiteral("L"))
+        ->AddField(QStringLiteral("Q"), dtInteger, 0, 0, false, TVariant());
     Calls(QStringLiteral("A"));
     schema->Write();
 
     // One block of calls per driver transaction: drop, delete, create, alter.
     std::vector<QStringList> blocks;
     for (const QString& line : Folder.TakeJournal(QStringLiteral("A"))) {
-        if (line == QStringLiteral("CreateTransaction")) blocks.emplace_back();
-        else if (!blocks.empty() && line.startsWith(QStringLiteral("ExecuteDDL"))) blocks.back().append(line);
+        if (line == QStringLiteral("CreateTransaction"))
+            blocks.emplace_back();
+        else if (!blocks.empty() && line.startsWith(QStringLiteral("ExecuteDDL")))
+            blocks.back().append(line);
     }
     ASSERT_EQ(blocks.size(), 4u);
     EXPECT_TRUE(blocks[0].isEmpty());

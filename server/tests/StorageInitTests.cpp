@@ -18,11 +18,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QStringList SColumns = QString(QStringLiteral(
-                                         "ID,NAME,TYP,REPLG,READONLY,OPT,APS,APE,DSNAME,DSHOST,DSUSER,DSPWD,DSCHARSET,"
-                                         "DSUTC,DSDRIVER,DSLICENSE_COUNT,FSNAME,FSHOST,FSUSER,FSPWD,FSDRIVER,"
-                                         "FSLICENSE_COUNT"))
-                                 .split(u',');
+const QStringList SColumns =
+    QString(QStringLiteral("ID,NAME,TYP,REPLG,READONLY,OPT,APS,APE,DSNAME,DSHOST,DSUSER,DSPWD,DSCHARSET,"
+                           "DSUTC,DSDRIVER,DSLICENSE_COUNT,FSNAME,FSHOST,FSUSER,FSPWD,FSDRIVER,"
+                           "FSLICENSE_COUNT"))
+        .split(u',');
 const QString SSystemID = QString::fromUtf16(SSystemStorageID);
 
 using TRow = std::map<QString, TVariant>;
@@ -66,7 +66,8 @@ protected:
                 data->SetValueByName(int32_t(r), name, value);
         return TRef<IData>(data.get());
     }
-    static TRow Row(const QString& id, const QString& name, const QString& dsName, const QString& driver = QStringLiteral("A")) {
+    static TRow Row(const QString& id, const QString& name, const QString& dsName,
+                    const QString& driver = QStringLiteral("A")) {
         return {{QStringLiteral("ID"), id},
                 {QStringLiteral("NAME"), name},
                 {QStringLiteral("TYP"), QStringLiteral("W")},
@@ -83,11 +84,12 @@ protected:
 } // namespace
 
 TEST_F(StorageInitTest, InitReadsTheTableThroughTheSystemStorageAndKeepsItsDriver) {
-    SystemRows({QStringLiteral("s:") + SSystemID +
-                    QStringLiteral("|s:SYSTEM|s:W|s:T|s:F|null|null|null|s:SYSDB|s:db.host|null|null|null|s:T|s:SYS|"
-                                   "i32:4|null|null|null|null|null|null"),
-                QStringLiteral("s:D1|s:DOCS|s:A|s:F|s:T|s:x=1|null|null|s:DOCSDB|null|null|null|null|s:F|s:A|i32:3|"
-                               "null|null|null|null|null|null")});
+    SystemRows(
+        {QStringLiteral("s:") + SSystemID +
+             QStringLiteral("|s:SYSTEM|s:W|s:T|s:F|null|null|null|s:SYSDB|s:db.host|null|null|null|s:T|s:SYS|"
+                            "i32:4|null|null|null|null|null|null"),
+         QStringLiteral("s:D1|s:DOCS|s:A|s:F|s:T|s:x=1|null|null|s:DOCSDB|null|null|null|null|s:F|s:A|i32:3|"
+                        "null|null|null|null|null|null")});
     const TRef<IStorage> system = Storages->AddSystemStorage();
     ASSERT_EQ(CreatedDrivers(QStringLiteral("SYS")), 1);
     const qsizetype logged = DefaultLogText().size();
@@ -114,9 +116,12 @@ TEST_F(StorageInitTest, PoolSizesAreReadLeniently) {
         TVariant Count;
         uint32_t Pool;
     };
-    const TCase cases[] = {{"empty", TVariant(), 2u},         {"zero", 0, 2u},
-                           {"one", 1, 2u},                    {"not a number", QStringLiteral("abc"), 2u},
-                           {"a fraction", 3.7, 3u},           {"a text number", QStringLiteral("5"), 5u}};
+    const TCase cases[] = {{"empty", TVariant(), 2u},
+                           {"zero", 0, 2u},
+                           {"one", 1, 2u},
+                           {"not a number", QStringLiteral("abc"), 2u},
+                           {"a fraction", 3.7, 3u},
+                           {"a text number", QStringLiteral("5"), 5u}};
     std::vector<TRow> rows;
     for (const TCase& c : cases) {
         TRow row = Row(QLatin1String(c.Name), QLatin1String(c.Name), QLatin1String(c.Name));
@@ -139,8 +144,10 @@ TEST_F(StorageInitTest, PoolSizesAreReadLeniently) {
 
 TEST_F(StorageInitTest, OnlyAChangedConnectionReloadsAndDroppedRowsGo) {
     TRow a = Row(QStringLiteral("1"), QStringLiteral("ONE"), QStringLiteral("DB1"));
-    const TRow b = Row(QStringLiteral("2"), QStringLiteral("TWO"), QStringLiteral("DB2"), QStringLiteral("B"));
-    TRow shared = Row(QStringLiteral("3"), QStringLiteral("THREE"), QStringLiteral("db2"), QStringLiteral("B"));
+    const TRow b =
+        Row(QStringLiteral("2"), QStringLiteral("TWO"), QStringLiteral("DB2"), QStringLiteral("B"));
+    TRow shared =
+        Row(QStringLiteral("3"), QStringLiteral("THREE"), QStringLiteral("db2"), QStringLiteral("B"));
     Storages->InitStorages(Table({a, b, shared}).get());
     EXPECT_EQ(CreatedDrivers(QStringLiteral("A")), 1);
     const TRef<IStorage> one = Storages->GetByName(QStringLiteral("ONE"));
@@ -186,7 +193,8 @@ TEST_F(StorageInitTest, AReloadWithTransactionsOutKeepsThePoolWithinItsSize) {
     const TRef<IServerDataStorage> db1 = Storages->DataStorages().GetByName(QStringLiteral("DB1"));
     auto* pool = static_cast<TDataStorage*>(db1->_obj());
     pool->SetPermitTimeout(50ms);
-    std::vector<TRef<IDataDriverTransaction>> out{db1->AcquireTransaction(nullptr), db1->AcquireTransaction(nullptr)};
+    std::vector<TRef<IDataDriverTransaction>> out{db1->AcquireTransaction(nullptr),
+                                                  db1->AcquireTransaction(nullptr)};
 
     a[QStringLiteral("DSHOST")] = QStringLiteral("other.host");
     Storages->InitStorages(Table({a}).get());
@@ -196,10 +204,11 @@ TEST_F(StorageInitTest, AReloadWithTransactionsOutKeepsThePoolWithinItsSize) {
 }
 
 TEST_F(StorageInitTest, AnUnknownDriverEndsInitWithEarlierRowsAppliedAndTheLockFree) {
-    SystemRows({QStringLiteral("s:1|s:ONE|s:W|null|null|null|null|null|s:DB1|s:db.host|null|null|null|null|s:A|"
-                               "i32:2|null|null|null|null|null|null"),
-                QStringLiteral("s:2|s:TWO|s:W|null|null|null|null|null|s:DB2|s:db.host|null|null|null|null|"
-                               "s:missing|i32:2|null|null|null|null|null|null")});
+    SystemRows(
+        {QStringLiteral("s:1|s:ONE|s:W|null|null|null|null|null|s:DB1|s:db.host|null|null|null|null|s:A|"
+                        "i32:2|null|null|null|null|null|null"),
+         QStringLiteral("s:2|s:TWO|s:W|null|null|null|null|null|s:DB2|s:db.host|null|null|null|null|"
+                        "s:missing|i32:2|null|null|null|null|null|null")});
     Storages->AddSystemStorage();
     const EServerError error = ServerErrorOf([&] { Storages->Init(); });
     EXPECT_EQ(error.Method(), QStringLiteral("DataStorage.LoadDriver"));

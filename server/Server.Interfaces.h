@@ -28,7 +28,14 @@ bool SameTextAZ(QStringView a, QStringView b);
 // Sessions and services of the server, as the server object hands them out. Their operations come
 // with the sessions; here they are only the types that the server object names.
 
-class IServerSession : public virtual IBaseInterface {};
+class IServerSession : public virtual IBaseInterface {
+public:
+    virtual int64_t ID() = 0;
+    // The session's explicitly started transactions that are still open.
+    virtual TRef<ITransactions> Transactions() = 0;
+    // A new transaction of the session, not started and not registered.
+    virtual TRef<ITransaction> AcquireTransaction() = 0;
+};
 class IServerSessions : public virtual IBaseInterface {};
 class ILockService : public virtual IBaseInterface {};
 class ISettingsService : public virtual IBaseInterface {};

@@ -1,12 +1,15 @@
 #include "Server.Storage.h"
 
+#include "Common.Crypto.h"
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
 #include "Common.Utils.h"
+#include "Server.Transaction.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -363,6 +366,18 @@ template <class T, class I> TRef<I> AppendObject(TThreadInterfacedObjectList<T>&
     return AStorage;
 }
 
+template <class T> void KeepNamedIn(TThreadInterfacedObjectList<T>& AList, const QStringList& ANames) {
+    AList.Delete([&](T* s) { return !ANames.contains(s->GetName(), Qt::CaseSensitive); });
+}
+
+void TDataStorages::KeepNamed(const QStringList& ANames) {
+    KeepNamedIn(fList, ANames);
+}
+
+void TFileStorages::KeepNamed(const QStringList& ANames) {
+    KeepNamedIn(fList, ANames);
+}
+
 TRef<IServerDataStorage> TDataStorages::GetByName(const QString& AName) {
     return FindByName(fList, AName);
 }
@@ -451,4 +466,179 @@ bool TStorages::HasOracleStorage() {
         const TRef<IServerDataStorage> data = s->DataStorage();
         return s->GetActive() && data && SameTextAZ(data->Kind(), u"Oracle");
     }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading the storages
+
+namespace {
+
+// The cell as text: no value, an empty date and an interface read as the empty text.
+QString RowText(IData* AData, int32_t ARow, const QString& AName) {
+    const TVariant v = AData->GetValueByName(ARow, AName);
+    return VarIsNullOrClear(v) ? QString() : V2Str(v);
+}
+
+bool RowBool(IData* AData, int32_t ARow, const QString& AName) {
+    return V2Bool(AData->GetValueByName(ARow, AName), false);
+}
+
+// Integers as they are, floats truncated, texts read as integers; anything else 0. Raised to the
+// minimum.
+uint32_t RowPoolSize(IData* AData, int32_t ARow, const QString& AName, int32_t AMinimum) {
+    return uint32_t(std::max(V2Int(AData->GetValueByName(ARow, AName), 0), AMinimum));
+}
+
+TDateTime RowDate(IData* AData, int32_t ARow, const QString& AName) {
+    const TVariant v = AData->GetValueByName(ARow, AName);
+    return VarIsNullOrClear(v) ? NoDate : V2DateTime(v);
+}
+
+// Stored passwords are enciphered; an empty one stays empty.
+QString RowPassword(IData* AData, int32_t ARow, const QString& AName) {
+    const QString stored = RowText(AData, ARow, AName);
+    return stored.isEmpty() ? QString() : DecryptPassword(stored);
+}
+
+QString HostOrLocalhost(const QString& AHost) {
+    return AHost.isEmpty() ? QStringLiteral("localhost") : AHost;
+}
+
+} // namespace
+
+TRef<IStorage> TStorages::AddSystemStorage() {
+    Log()->LogOperation(QStringLiteral("Loading system storage..."));
+    IyrServerConfiguration* config = fServer->GetConfiguration();
+    if (!config) throw Exception(QStringLiteral("The server has no configuration to load the system storage from"));
+    TRef<IStorage> storage = Add();
+    auto* record = ObjectOf<TStorage>(storage.get());
+    record->SetID(QString::fromUtf16(SSystemStorageID));
+    record->SetName(QString::fromUtf16(SSystemStorageName));
+    record->SetType(TStorageType(u'W'));
+
+    const TRef<IServerDataStorage> data = fDataStorages->Add();
+    record->SetDataStorage(data.get());
+    data->SetName(config->DataStorageName());
+    data->SetDriver(config->DataStorageDriver());
+    data->SetHostName(config->DataStorageHost());
+    data->SetUserName(config->DataStorageUserName());
+    data->SetPassword(config->DataStoragePassword());
+    data->SetCharset(config->DataStorageCharset());
+    data->SetUTC(config->DataStorageUTC());
+    data->SetLicenseCount(1);
+    Log()->LogOperation(QStringLiteral("Loading system data storage drivers %s:%s..."),
+                        HostOrLocalhost(data->GetHostName()), data->GetName());
+    data->LoadDrivers();
+
+    const TRef<IServerFileStorage> files = fFileStorages->Add();
+    record->SetFileStorage(files.get());
+    files->SetName(config->FileStorageName());
+    files->SetHostName(config->FileStorageHost());
+    files->SetUserName(config->FileStorageUserName());
+    files->SetPassword(config->FileStoragePassword());
+    files->SetDriver(config->FileStorageDriver());
+    files->SetLicenseCount(1);
+    Log()->LogOperation(QStringLiteral("Loading system file storage drivers %s:%s..."),
+                        HostOrLocalhost(files->GetHostName()), files->GetName());
+    files->LoadDrivers();
+    return storage;
+}
+
+void TStorages::Init() {
+    Log()->LogOperation(QStringLiteral("Loading storages..."));
+    std::lock_guard<TThreadInterfacedObjectList<TStorage>> guard(fList);
+    const TRef<IServerSession> root = fServer->GetSession();
+    if (!root) throw Exception(QStringLiteral("The server has no root session to read the storages with"));
+    const TRef<ITransaction> transaction = root->AcquireTransaction();
+    const TRef<IData> rows = StoragesRead(fServer.get(), transaction.get());
+    if (!rows) throw Exception(QStringLiteral("SYS$STORAGE gave no table"));
+    InitStorages(rows.get());
+}
+
+void TStorages::InitStorages(IData* ADataSet) {
+    std::lock_guard<TThreadInterfacedObjectList<TStorage>> guard(fList);
+    const int32_t count = ADataSet->GetRecordsCount();
+    QStringList names, dataNames, fileNames;
+    for (int32_t r = 0; r < count; ++r) {
+        const QString name = RowText(ADataSet, r, QStringLiteral("NAME"));
+        const QString dataName = RowText(ADataSet, r, QStringLiteral("DSNAME"));
+        const QString fileName = RowText(ADataSet, r, QStringLiteral("FSNAME"));
+        names.append(name);
+        dataNames.append(dataName);
+        if (!fileName.isEmpty()) fileNames.append(fileName);
+
+        const QString host = RowText(ADataSet, r, QStringLiteral("DSHOST"));
+        const QString user = RowText(ADataSet, r, QStringLiteral("DSUSER"));
+        const QString password = RowPassword(ADataSet, r, QStringLiteral("DSPWD"));
+        const QString charset = RowText(ADataSet, r, QStringLiteral("DSCHARSET"));
+        const QString driver = RowText(ADataSet, r, QStringLiteral("DSDRIVER"));
+        TRef<IServerDataStorage> data = fDataStorages->GetByName(dataName);
+        const bool dataChanged = !data || !data->Loaded() || !SameTextAZ(data->GetName(), dataName) ||
+                                 !SameTextAZ(data->GetHostName(), host) || !SameTextAZ(data->GetUserName(), user) ||
+                                 !SameTextAZ(data->GetCharset(), charset) || !SameTextAZ(data->GetDriver(), driver) ||
+                                 data->GetPassword() != password;
+        if (!data) data = fDataStorages->Add();
+        data->SetName(dataName);
+        data->SetHostName(host);
+        data->SetUserName(user);
+        data->SetPassword(password);
+        data->SetCharset(charset);
+        data->SetUTC(RowBool(ADataSet, r, QStringLiteral("DSUTC")));
+        data->SetDriver(driver);
+        data->SetLicenseCount(RowPoolSize(ADataSet, r, QStringLiteral("DSLICENSE_COUNT"), 2));
+        if (!data->GetName().isEmpty() && !data->GetDriver().isEmpty() && dataChanged) {
+            Log()->LogOperation(QStringLiteral("Loading %s storage data drivers (%d) %s:%s..."), name,
+                                int32_t(data->GetLicenseCount()), HostOrLocalhost(data->GetHostName()),
+                                data->GetName());
+            data->LoadDrivers();
+        }
+
+        if (fileName.isEmpty()) continue;
+        const QString fileHost = RowText(ADataSet, r, QStringLiteral("FSHOST"));
+        const QString fileUser = RowText(ADataSet, r, QStringLiteral("FSUSER"));
+        const QString filePassword = RowPassword(ADataSet, r, QStringLiteral("FSPWD"));
+        const QString fileDriver = RowText(ADataSet, r, QStringLiteral("FSDRIVER"));
+        const uint32_t filePool = RowPoolSize(ADataSet, r, QStringLiteral("FSLICENSE_COUNT"), 1);
+        TRef<IServerFileStorage> files = fFileStorages->GetByName(fileName);
+        const bool filesChanged = !files || !files->Loaded() || !SameTextAZ(files->GetName(), fileName) ||
+                                  !SameTextAZ(files->GetHostName(), fileHost) ||
+                                  !SameTextAZ(files->GetUserName(), fileUser) ||
+                                  files->GetPassword() != filePassword || !SameTextAZ(files->GetDriver(), fileDriver) ||
+                                  files->GetLicenseCount() != filePool;
+        if (!files) files = fFileStorages->Add();
+        files->SetName(fileName);
+        files->SetHostName(fileHost);
+        files->SetUserName(fileUser);
+        files->SetPassword(filePassword);
+        files->SetDriver(fileDriver);
+        files->SetLicenseCount(filePool);
+        if (!files->GetName().isEmpty() && !files->GetDriver().isEmpty() && filesChanged) {
+            Log()->LogOperation(QStringLiteral("Loading %s storage file drivers (%d) %s:%s..."), name,
+                                int32_t(files->GetLicenseCount()), HostOrLocalhost(files->GetHostName()),
+                                files->GetName());
+            files->LoadDrivers();
+        }
+    }
+
+    for (int32_t r = 0; r < count; ++r) {
+        const QString id = RowText(ADataSet, r, QStringLiteral("ID"));
+        TStorage* record = fList.Find([&](TStorage* s) { return s->GetID() == id; }).get();
+        if (!record) record = ObjectOf<TStorage>(Add().get());
+        record->SetID(id);
+        record->SetName(RowText(ADataSet, r, QStringLiteral("NAME")));
+        record->SetType(TStorageType(RowText(ADataSet, r, QStringLiteral("TYP"))));
+        record->SetActive(true);
+        record->SetReplicateGrantees(RowBool(ADataSet, r, QStringLiteral("REPLG")));
+        record->SetReadonly(RowBool(ADataSet, r, QStringLiteral("READONLY")));
+        record->SetOptions(RowText(ADataSet, r, QStringLiteral("OPT")));
+        record->SetArchivalPeriodStart(RowDate(ADataSet, r, QStringLiteral("APS")));
+        record->SetArchivalPeriodEnd(RowDate(ADataSet, r, QStringLiteral("APE")));
+        record->SetDataStorage(fDataStorages->GetByName(RowText(ADataSet, r, QStringLiteral("DSNAME"))).get());
+        const QString fileName = RowText(ADataSet, r, QStringLiteral("FSNAME"));
+        record->SetFileStorage(fileName.isEmpty() ? nullptr : fFileStorages->GetByName(fileName).get());
+    }
+
+    fList.Delete([&](TStorage* s) { return !names.contains(s->GetName(), Qt::CaseSensitive); });
+    fDataStorages->KeepNamed(dataNames);
+    fFileStorages->KeepNamed(fileNames);
 }

@@ -9,7 +9,10 @@
 #include "Server.Storage.DataDriver.h"
 #include "Server.Storage.FileDriver.h"
 
+#include "Common.Data.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <chrono>
@@ -365,6 +368,8 @@ public:
     TRef<IServerDataStorage> Add() override { return fList.AddSelf(new TDataStorage(this)); }
     TRef<IServerDataStorage> Append(IServerDataStorage* AStorage) override;
     void Delete(IServerDataStorage* AStorage) override;
+    // Removes every entry whose name is not among the names (compared exactly).
+    void KeepNamed(const QStringList& ANames);
 
 private:
     TThreadInterfacedObjectList<TDataStorage> fList;
@@ -383,6 +388,8 @@ public:
     TRef<IServerFileStorage> Add() override { return fList.AddSelf(new TFileStorage(this)); }
     TRef<IServerFileStorage> Append(IServerFileStorage* AStorage) override;
     void Delete(IServerFileStorage* AStorage) override;
+    // Removes every entry whose name is not among the names (compared exactly).
+    void KeepNamed(const QStringList& ANames);
 
 private:
     TThreadInterfacedObjectList<TFileStorage> fList;
@@ -410,6 +417,17 @@ public:
     TStorageArray ToArray() override;
     TRef<IStorages> Filter(const IFuncIs<IStorage>& APredicate) override;
     bool HasOracleStorage() override;
+
+    // The system storage as the server's configuration describes it, with pools of one; its
+    // drivers are loaded.
+    TRef<IStorage> AddSystemStorage();
+    // Reads SYS$STORAGE through the root session and brings the lists into line with it, under
+    // the list's write lock throughout. A failure ends it where it happened, earlier rows applied.
+    void Init();
+    // The reconciliation on all columns of all rows of SYS$STORAGE: data and file storages created
+    // or updated (drivers reloaded only when the connection changed), storage records updated,
+    // and whatever no row names any more removed. Objects keep their identity across reloads.
+    void InitStorages(IData* ADataSet);
 
     IyrServer* Server() const { return fServer.get(); }
     TDataStorages& DataStorages() const { return *fDataStorages; }

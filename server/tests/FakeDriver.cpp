@@ -19,6 +19,7 @@
 //                  SequenceAlterIncrement, SequenceDrop, SequenceGrant fill its sequence part;
 //                  SelectLimit, SelectOffset, WhereLimit, WhereOffset, Merge ("1"), and
 //                  Table.<template>, Types.<type>, Formats.<kind>, Operators.<operator> the rest
+//   JournalThread  "1" ends every journal line with " thread=" and the hash of the calling thread's id
 //   DDLErrorIf     fails (with the DDLError text, or "rejected") each DDL statement that holds one
 //                  of the "|"-separated texts
 // Line breaks in journalled statements are written as "\r" and "\n".
@@ -36,6 +37,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace DriverIntf;
@@ -251,8 +253,11 @@ struct TFakeDriver {
 
     void Write(const std::string& line) const {
         if (Journal.empty()) return;
+        std::string text = line;
+        if (Script.Has("JournalThread"))
+            text += " thread=" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
         if (FILE* f = std::fopen(Journal.c_str(), "a")) {
-            std::fputs((line + "\n").c_str(), f);
+            std::fputs((text + "\n").c_str(), f);
             std::fclose(f);
         }
     }

@@ -14,10 +14,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-// Every getter answers none: the state of a server before its first start.
+// Every getter answers none, the state of a server before its first start, unless a test names the
+// root session, the storages or the configuration (not counted: the test keeps them alive).
 class TTestServer : public TInterfacedObject, public virtual IyrServer {
 public:
-    TRef<IServerSession> GetSession() override { return nullptr; }
+    IServerSession* Session = nullptr;
+    IServerStorages* Storages = nullptr;
+    IyrServerConfiguration* Configuration = nullptr;
+
+    TRef<IServerSession> GetSession() override { return Session; }
     TRef<IServerSessions> GetSessions() override { return nullptr; }
     QString GetSystemId() override { return fSystemId; }
     void SetSystemId(const QString& Value) override { fSystemId = Value; }
@@ -29,13 +34,15 @@ public:
     QString GetInstanceName() override { return fInstanceName; }
     void SetInstanceName(const QString& Value) override { fInstanceName = Value; }
     TRef<IDataClasses> GetDataClasses() override { return nullptr; }
-    TRef<IServerStorages> GetStorages() override { return nullptr; }
+    TRef<IServerStorages> GetStorages() override { return Storages; }
     TRef<IStorages> GetStoragesByNames(const TStringDynArray&) override { return nullptr; }
-    TRef<IStorage> GetSystemStorage() override { return nullptr; }
+    TRef<IStorage> GetSystemStorage() override {
+        return Storages ? Storages->GetByID(QString::fromUtf16(SSystemStorageID)) : nullptr;
+    }
     TRef<IStorage> GetDirectoryServicesStorage() override { return nullptr; }
     TRef<ILockService> GetLockService() override { return nullptr; }
     TRef<ISettingsService> GetSettingsService() override { return nullptr; }
-    IyrServerConfiguration* GetConfiguration() override { return nullptr; }
+    IyrServerConfiguration* GetConfiguration() override { return Configuration; }
     void Start() override {}
     void Stop() override {}
     TRef<IServerSession> AcquireSession(int64_t, const QString&, const QString&, const QString&) override {

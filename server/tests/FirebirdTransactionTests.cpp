@@ -1,0 +1,105 @@
+// Server transactions over two real storages: two embedded Firebird databases, each a fresh file,
+// reached through their data storages' pools.
+#include "DriverTestSupport.h"
+#include "ServerTestSupport.h"
+#include "SessionTestSupport.h"
+
+#include "Common.Utils.h"
+#include "Server.Storage.h"
+
+#include <QFileInfo>
+
+namespace {
+
+class FirebirdTransactionTest : public ::testing::Test {
+protected:
+    QTemporaryDir fDir;
+    QString fSavedDrivers = Environment().fStorageDriverDir;
+    TRef<TTestServer> Server{new TTestServer()};
+    TRef<TStorages> Storages{new TStorages(Server.get())};
+    TRef<TTestSession> Session{new TTestSession(Server.get())};
+    TRef<IStorage> A, B;
+
+    void SetUp() override {
+        ASSERT_TRUE(fDir.isValid());
+        Server->Storages = Storages.get();
+        Environment().fStorageDriverDir =
+            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        A = AddStorage(QStringLiteral("A"));
+        B = AddStorage(QStringLiteral("B"));
+        Run({A, B}, QStringLiteral("create table T (ID integer not null primary key, NAME varchar(20))"));
+        Run({A, B}, QStringLiteral("insert into T (ID, NAME) values (1, 'one')"));
+    }
+    void TearDown() override { Environment().fStorageDriverDir = fSavedDrivers; }
+
+    TRef<IStorage> AddStorage(const QString& name) {
+        TRef<IServerDataStorage> data = Storages->DataStorages().Add();
+        data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
+        data->SetName(fDir.path() + u'/' + name + QStringLiteral(".fdb"));
+        data->SetHostName(QStringLiteral("localhost"));
+        data->SetUserName(QStringLiteral("SYSDBA"));
+        data->SetPassword(QStringLiteral("test-pw"));
+        data->SetCharset(QStringLiteral("utf8"));
+        data->SetLicenseCount(2);
+        TRef<IStorage> storage = Storages->Add();
+        auto* record = static_cast<TStorage*>(storage->_obj());
+        record->SetID(name);
+        record->SetName(name);
+        record->SetDataStorage(data.get());
+        return storage;
+    }
+    // A statement in a transaction of its own.
+    void Run(const TStorageArray& storages, const QString& sql) {
+        Session->NewTransaction()->ExecuteSQL(storages, sql, nullptr);
+    }
+    QString IDs(const TRef<IStorage>& storage) {
+        const TRef<IData> rows = Session->NewTransaction()->ExecuteSQL(
+            {storage}, QStringLiteral("select ID from T order by ID"), nullptr);
+        QStringList ids;
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+            ids.append(V2Str(rows->GetValue(r, 0)));
+        return ids.join(u',');
+    }
+};
+
+} // namespace
+
+TEST_F(FirebirdTransactionTest, AnExplicitTransactionCommitsOrRollsBackBothDatabases) {
+    TRef<TServerTransaction> t = Session->NewTransaction();
+    t->Start();
+    t->ExecuteSQL({A, B}, QStringLiteral("insert into T (ID, NAME) values (:ID, :NAME)"),
+                  std::vector<TParameterRec>{{QStringLiteral("ID"), 2},
+                                             {QStringLiteral("NAME"), QStringLiteral("two")}});
+    t->ExecuteSQL({B}, QStringLiteral("insert into T (ID, NAME) values (3, 'three')"), nullptr);
+    t->Commit();
+    EXPECT_EQ(IDs(A), QStringLiteral("1,2"));
+    EXPECT_EQ(IDs(B), QStringLiteral("1,2,3"));
+
+    t->Start();
+    t->ExecuteSQL({A, B}, QStringLiteral("insert into T (ID, NAME) values (4, 'four')"), nullptr);
+    t->Rollback();
+    EXPECT_EQ(IDs(A), QStringLiteral("1,2"));
+    EXPECT_EQ(IDs(B), QStringLiteral("1,2,3"));
+    EXPECT_EQ(Session->List().Count(), 0);
+}
+
+TEST_F(FirebirdTransactionTest, ReadsOfBothDatabasesAreMergedFirstStorageFirst) {
+    Run({B}, QStringLiteral("insert into T (ID, NAME) values (7, 'seven')"));
+    TRef<IQuery> query = Session->NewTransaction()->Query({A, B}, QStringLiteral("T"), QString(), false);
+    query->PrepareSelect(TStringDynArray{QStringLiteral("ID"), QStringLiteral("NAME")});
+    const TRef<IData> rows = query->ReadData();
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->GetRecordsCount(), 3);
+    EXPECT_EQ(V2Str(rows->GetValue(2, 1)), QStringLiteral("seven"));
+}
+
+TEST_F(FirebirdTransactionTest, AnAutomaticWriteFailingOnOneDatabaseRollsBothBack) {
+    Run({B}, QStringLiteral("insert into T (ID, NAME) values (5, 'taken')"));
+    TRef<TServerTransaction> t = Session->NewTransaction();
+    EXPECT_THROW(
+        t->ExecuteSQL({A, B}, QStringLiteral("insert into T (ID, NAME) values (5, 'five')"), nullptr),
+        Exception);
+    EXPECT_FALSE(t->InTransaction());
+    EXPECT_EQ(IDs(A), QStringLiteral("1"));
+    EXPECT_EQ(IDs(B), QStringLiteral("1,5"));
+}

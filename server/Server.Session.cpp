@@ -56,7 +56,8 @@ TRef<IGeneratorService> TServerServiceCreator::GeneratorService() {
     return TRef<IGeneratorService>(Make<TGeneratorService>().get());
 }
 TRef<ILockService> TServerServiceCreator::LockService() {
-    return fSession->GetServer()->GetLockService();
+    IyrServer* server = fSession->GetServer();
+    return server ? server->GetLockService() : nullptr;
 }
 TRef<IStorageService> TServerServiceCreator::StorageService() {
     return TRef<IStorageService>(Make<TStorageService>().get());
@@ -80,7 +81,8 @@ TRef<ILogService> TServerServiceCreator::LogService() {
     return TRef<ILogService>(Make<TLogService>().get());
 }
 TRef<ISettingsService> TServerServiceCreator::SettingsService() {
-    return fSession->GetServer()->GetSettingsService();
+    IyrServer* server = fSession->GetServer();
+    return server ? server->GetSettingsService() : nullptr;
 }
 TRef<IAIService> TServerServiceCreator::AIService() {
     return TRef<IAIService>(Make<TAIService>().get());

@@ -25,20 +25,110 @@ inline constexpr char16_t SSystemStorageName[] = u"SYSTEM";
 bool SameTextAZ(QStringView a, QStringView b);
 
 // ---------------------------------------------------------------------------------------------
-// Sessions and services of the server, as the server object hands them out. Their operations come
-// with the sessions; here they are only the types that the server object names.
+// Sessions and services of the server
 
-class IServerSession : public virtual IBaseInterface {
+class IServiceCreator;
+
+// A session as the server's request handlers see it: the client's operations, and what only the
+// server side has (rights switch, counters, time-out, subscribers of server messages).
+class IServerSession : public virtual ISession {
 public:
-    virtual int64_t ID() = 0;
-    // The session's explicitly started transactions that are still open.
-    virtual TRef<ITransactions> Transactions() = 0;
-    // A new transaction of the session, not started and not registered.
-    virtual TRef<ITransaction> AcquireTransaction() = 0;
+    virtual TRef<IServiceCreator> Service() = 0;
+    // Acquisitions for logins not yet released.
+    virtual int32_t GetGranteesReferenceCount() = 0;
+    virtual void SetGranteesReferenceCount(int32_t Value) = 0;
+    virtual bool GetEnableSecurity() = 0;
+    virtual void SetEnableSecurity(bool Value) = 0;
+    virtual TRef<ILog> GetLog() = 0;
+    virtual int64_t GetBytesReceived() = 0;
+    virtual int64_t GetBytesSent() = 0;
+    // Minutes.
+    virtual int32_t GetTimeout() = 0;
+    virtual void SetTimeout(int32_t Value) = 0;
+    virtual QString GetIPAddress() = 0;
+    virtual void SetIPAddress(const QString& Value) = 0;
+    // The time-out has run out since the last request (a session without one has expired).
+    virtual bool Expired() = 0;
+    virtual void IncBytesSent(int64_t Value) = 0;
+    virtual void IncBytesReceived(int64_t Value) = 0;
+    // Appends the subscriber unless it is listed already.
+    virtual void Subscribe(IUnknown* ASubscriber) = 0;
+    virtual void Unsubscribe(IUnknown* ASubscriber) = 0;
+    // Hands the message to the subscribers on the calling thread; waits while a login fills the
+    // session.
+    virtual void DispatchServerMessage(IServerMessage* AMessage) = 0;
 };
-class IServerSessions : public virtual IBaseInterface {};
-class ILockService : public virtual IBaseInterface {};
+
+// The live sessions of logged-in connections. The operations take no lock: callers bracket them
+// with Lock/Unlock (shared for walks, exclusive for changes). The lock is not re-entrant.
+class IServerSessions : public virtual IBaseInterface {
+public:
+    // A new session with that id, appended even when one with the id is listed.
+    virtual TRef<IServerSession> Add(int64_t ASessionID) = 0;
+    // Removes every session with that id.
+    virtual void Delete(int64_t ASessionID) = 0;
+    // Removes the expired sessions.
+    virtual void DeleteExpired() = 0;
+    virtual void Lock(bool ARead) = 0;
+    virtual void Unlock(bool ARead) = 0;
+    virtual int32_t Count() = 0;
+    // 0 is the oldest; an index outside the list raises.
+    virtual TRef<IServerSession> Get(int32_t AIndex) = 0;
+};
+
+// The server's one record-lock service.
+class ILockService : public virtual IBaseInterface {
+public:
+    // Releases every record lock held under the session's id.
+    virtual void SessionUnlock(int64_t ASessionID) = 0;
+};
 class ISettingsService : public virtual IBaseInterface {};
+// The domain services; their operations come with each service.
+class IDataService : public virtual IBaseInterface {};
+class IDocumentService : public virtual IDataService {};
+class IDataClassService : public virtual IDocumentService {};
+class ISearchService : public virtual IDataService {};
+class IStorageService : public virtual IBaseInterface {};
+class IGranteeService : public virtual IBaseInterface {};
+class ISecurityManagementService : public virtual IBaseInterface {};
+class IGeneratorService : public virtual IBaseInterface {};
+class IRemarkService : public virtual IBaseInterface {};
+class ITrackChangeService : public virtual IBaseInterface {};
+class ILogService : public virtual IBaseInterface {};
+class ISystemStatisticsService : public virtual IBaseInterface {};
+class IAIService : public virtual IBaseInterface {};
+class IMCPService : public virtual IBaseInterface {};
+
+class IServiceCreatorNew;
+
+// A session's source of services.
+class IServiceCreator : public virtual IBaseInterface {
+public:
+    // The same creator through its accessors.
+    virtual TRef<IServiceCreatorNew> New() = 0;
+};
+
+// One accessor per service: a fresh object each call, except the server's single record-lock and
+// settings services. TrackChangeService always answers none.
+class IServiceCreatorNew : public virtual IBaseInterface {
+public:
+    virtual TRef<IDocumentService> DocumentService() = 0;
+    virtual TRef<IDataService> DataService() = 0;
+    virtual TRef<IDataClassService> DataClassService() = 0;
+    virtual TRef<IGeneratorService> GeneratorService() = 0;
+    virtual TRef<ILockService> LockService() = 0;
+    virtual TRef<IStorageService> StorageService() = 0;
+    virtual TRef<IRemarkService> RemarkService() = 0;
+    virtual TRef<IGranteeService> GranteeService() = 0;
+    virtual TRef<ISearchService> SearchService() = 0;
+    virtual TRef<ISecurityManagementService> SecurityManagementService() = 0;
+    virtual TRef<ITrackChangeService> TrackChangeService() = 0;
+    virtual TRef<ISystemStatisticsService> SystemStatisticsService() = 0;
+    virtual TRef<ILogService> LogService() = 0;
+    virtual TRef<ISettingsService> SettingsService() = 0;
+    virtual TRef<IAIService> AIService() = 0;
+    virtual TRef<IMCPService> MCPService() = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Start-up configuration: the values of the configuration file, read-only. They change only at a

@@ -15,15 +15,18 @@
 #include <QTemporaryDir>
 
 // Every getter answers none, the state of a server before its first start, unless a test names the
-// root session, the storages or the configuration (not counted: the test keeps them alive).
+// root session, the session list, the record-lock service, the storages or the configuration (not
+// counted: the test keeps them alive).
 class TTestServer : public TInterfacedObject, public virtual IyrServer {
 public:
     IServerSession* Session = nullptr;
+    IServerSessions* Sessions = nullptr;
+    ILockService* LockService = nullptr;
     IServerStorages* Storages = nullptr;
     IyrServerConfiguration* Configuration = nullptr;
 
     TRef<IServerSession> GetSession() override { return Session; }
-    TRef<IServerSessions> GetSessions() override { return nullptr; }
+    TRef<IServerSessions> GetSessions() override { return Sessions; }
     QString GetSystemId() override { return fSystemId; }
     void SetSystemId(const QString& Value) override { fSystemId = Value; }
     QString GetSystemName() override { return fSystemName; }
@@ -40,7 +43,7 @@ public:
         return Storages ? Storages->GetByID(QString::fromUtf16(SSystemStorageID)) : nullptr;
     }
     TRef<IStorage> GetDirectoryServicesStorage() override { return nullptr; }
-    TRef<ILockService> GetLockService() override { return nullptr; }
+    TRef<ILockService> GetLockService() override { return LockService; }
     TRef<ISettingsService> GetSettingsService() override { return nullptr; }
     IyrServerConfiguration* GetConfiguration() override { return Configuration; }
     void Start() override {}

@@ -32,7 +32,7 @@ protected:
     TDriverFolder Folder;
     TRef<TTestServer> Server{new TTestServer()};
     TRef<TStorages> Storages{new TStorages(Server.get())};
-    TRef<TTestRootSession> Root{new TTestRootSession(Server.get())};
+    TRef<TServerRootSession> Root{new TServerRootSession(Server.get())};
     std::unique_ptr<TYRServer::TConfiguration> Config = std::make_unique<TYRServer::TConfiguration>();
     TLogLevelScope Levels{TLogLevels{llError, llOperation}};
 

@@ -1,0 +1,53 @@
+// The base of every domain service: the server object and the session the service works for. A
+// service made without a session works for the server's root session.
+#pragma once
+
+#include "Server.Interfaces.h"
+
+class TBaseService : public TInterfacedObject {
+public:
+    TBaseService(IyrServer* AServer, IServerSession* ASession);
+    ~TBaseService() override = default;
+
+    IyrServer* Server() const { return fServer.get(); }
+    // Counted: a service keeps its session alive while it works.
+    IServerSession* Session() const { return fSession.get(); }
+
+private:
+    TRef<IyrServer> fServer;
+    TRef<IServerSession> fSession;
+};
+
+// The services as far as the session hands them out; each gains its operations in a unit of its
+// own.
+class TDataService : public TBaseService, public virtual IDataService {
+public:
+    using TBaseService::TBaseService;
+};
+class TDocumentService : public TDataService, public virtual IDocumentService {
+public:
+    using TDataService::TDataService;
+};
+class TDataClassService : public TDocumentService, public virtual IDataClassService {
+public:
+    using TDocumentService::TDocumentService;
+};
+class TSearchService : public TDataService, public virtual ISearchService {
+public:
+    using TDataService::TDataService;
+};
+#define QV_PLAIN_SERVICE(Name)                                                                               \
+    class T##Name : public TBaseService, public virtual I##Name {                                            \
+    public:                                                                                                  \
+        using TBaseService::TBaseService;                                                                    \
+    };
+QV_PLAIN_SERVICE(StorageService)
+QV_PLAIN_SERVICE(GranteeService)
+QV_PLAIN_SERVICE(SecurityManagementService)
+QV_PLAIN_SERVICE(GeneratorService)
+QV_PLAIN_SERVICE(RemarkService)
+QV_PLAIN_SERVICE(LogService)
+QV_PLAIN_SERVICE(SystemStatisticsService)
+QV_PLAIN_SERVICE(AIService)
+QV_PLAIN_SERVICE(MCPService)
+#undef QV_PLAIN_SERVICE

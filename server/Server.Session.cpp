@@ -1,0 +1,593 @@
+#include "Server.Session.h"
+
+#include "Common.Exception.h"
+#include "Common.Security.h"
+
+#include <QDateTime>
+
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+std::atomic<TUTCClock> gClock{nullptr};
+
+const QString SSessionClass = QStringLiteral("TServerSession");
+const QString SRootGranteeID = QStringLiteral("0000000000000000000000000000000F");
+constexpr int32_t DefaultSessionTimeout = 15;
+
+// The 32-bit millisecond tick count, widened without sign.
+int64_t TickCount() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count();
+    return static_cast<int64_t>(static_cast<uint32_t>(ms));
+}
+
+} // namespace
+
+TDateTime SessionNowUTC() {
+    const TUTCClock clock = gClock.load();
+    return clock ? clock() : NowUTC();
+}
+
+void SetSessionClock(TUTCClock AClock) {
+    gClock.store(AClock);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TServerServiceCreator
+
+template <class TService> TRef<TService> TServerServiceCreator::Make() {
+    return MakeRef<TService>(fSession->GetServer(), static_cast<IServerSession*>(fSession));
+}
+
+TRef<IDocumentService> TServerServiceCreator::DocumentService() {
+    return TRef<IDocumentService>(Make<TDocumentService>().get());
+}
+TRef<IDataService> TServerServiceCreator::DataService() {
+    return TRef<IDataService>(Make<TDataService>().get());
+}
+TRef<IDataClassService> TServerServiceCreator::DataClassService() {
+    return TRef<IDataClassService>(Make<TDataClassService>().get());
+}
+TRef<IGeneratorService> TServerServiceCreator::GeneratorService() {
+    return TRef<IGeneratorService>(Make<TGeneratorService>().get());
+}
+TRef<ILockService> TServerServiceCreator::LockService() {
+    IyrServer* server = fSession->GetServer();
+    return server ? server->GetLockService() : nullptr;
+}
+TRef<IStorageService> TServerServiceCreator::StorageService() {
+    return TRef<IStorageService>(Make<TStorageService>().get());
+}
+TRef<IRemarkService> TServerServiceCreator::RemarkService() {
+    return TRef<IRemarkService>(Make<TRemarkService>().get());
+}
+TRef<IGranteeService> TServerServiceCreator::GranteeService() {
+    return TRef<IGranteeService>(Make<TGranteeService>().get());
+}
+TRef<ISearchService> TServerServiceCreator::SearchService() {
+    return TRef<ISearchService>(Make<TSearchService>().get());
+}
+TRef<ISecurityManagementService> TServerServiceCreator::SecurityManagementService() {
+    return TRef<ISecurityManagementService>(Make<TSecurityManagementService>().get());
+}
+TRef<ISystemStatisticsService> TServerServiceCreator::SystemStatisticsService() {
+    return TRef<ISystemStatisticsService>(Make<TSystemStatisticsService>().get());
+}
+TRef<ILogService> TServerServiceCreator::LogService() {
+    return TRef<ILogService>(Make<TLogService>().get());
+}
+TRef<ISettingsService> TServerServiceCreator::SettingsService() {
+    IyrServer* server = fSession->GetServer();
+    return server ? server->GetSettingsService() : nullptr;
+}
+TRef<IAIService> TServerServiceCreator::AIService() {
+    return TRef<IAIService>(Make<TAIService>().get());
+}
+TRef<IMCPService> TServerServiceCreator::MCPService() {
+    return TRef<IMCPService>(Make<TMCPService>().get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TServerSession
+
+std::atomic<TDateTime> TServerSession::fGranteesChangedAt{0};
+std::atomic<TDateTime> TServerSession::fClassesChangedAt{0};
+std::atomic<TDateTime> TServerSession::fAppsChangedAt{0};
+
+TServerSession::TEventDispatcher::TEventDispatcher(TServerSession* ASession)
+    : TSessionEventDispatcher(static_cast<IServerSession*>(ASession)) {}
+
+TServerSession::TServerSession(IyrServer* AServer, int64_t ASessionID)
+    : fSessionID(ASessionID), fCreatedAt(TickCount()), fServer(AServer), fLog(Log()),
+      fTimeout(AServer && AServer->GetConfiguration()
+                   ? static_cast<int32_t>(AServer->GetConfiguration()->SessionTimeout())
+                   : DefaultSessionTimeout) {
+    fServiceCreator = MakeRef<TServerServiceCreator>(this);
+    fEventDispatcher = MakeRef<TEventDispatcher>(this);
+    fTransactions = MakeRef<TServerTransactions>();
+}
+
+TServerSession::~TServerSession() {
+    // Record locks go only with a session whose logins were all released: a connection that
+    // dropped without logging out leaves them to their own expiry.
+    if (fGranteesReferenceCount.load() == 0) {
+        try {
+            if (const TRef<ILockService> locks = fServiceCreator->LockService())
+                locks->SessionUnlock(fSessionID);
+        } catch (...) { // NOLINT(bugprone-empty-catch): the clean-up must not stop the release
+        }
+    }
+    fTransactions = nullptr;
+    fEventDispatcher = nullptr;
+    fServiceCreator = nullptr;
+}
+
+void TServerSession::Lock(bool ARead) {
+    ARead ? fLock.lock_shared() : fLock.lock();
+}
+void TServerSession::Unlock(bool ARead) {
+    ARead ? fLock.unlock_shared() : fLock.unlock();
+}
+
+void TServerSession::SetGrantee(const TGranteeFacts& AFacts) {
+    std::atomic_store(&fFacts, std::shared_ptr<const TGranteeFacts>(std::make_shared<TGranteeFacts>(AFacts)));
+}
+
+void TServerSession::SetIPAddress(const QString& Value) {
+    std::atomic_store(&fIPAddress, std::shared_ptr<const QString>(std::make_shared<QString>(Value)));
+}
+
+bool TServerSession::HasName(const QStringList& ANames, const QString& AName) {
+    return ANames.contains(AName, Qt::CaseSensitive);
+}
+
+bool TServerSession::IsMemberOf(const QString& AGroupName) {
+    return HasName(Facts()->MemberOfNames, AGroupName);
+}
+
+bool TServerSession::IsAdministrator() {
+    // Computed once per session object: a later login's groups do not change the answer.
+    int flag = fGranteeIsAdministratorGroup.load();
+    if (flag == 0) {
+        flag = HasName(Facts()->MemberOfNames, QStringLiteral("admin")) ? 2 : 1;
+        fGranteeIsAdministratorGroup.store(flag);
+    }
+    return flag == 2 || GetName().compare(QLatin1String(RootUserName), Qt::CaseInsensitive) == 0;
+}
+
+bool TServerSession::IsDeveloper() {
+    int flag = fGranteeIsDeveloperGroup.load();
+    if (flag == 0) {
+        flag = HasName(Facts()->MemberOfNames, QStringLiteral("dev")) ? 2 : 1;
+        fGranteeIsDeveloperGroup.store(flag);
+    }
+    return flag == 2;
+}
+
+bool TServerSession::IsAnonymous() {
+    return GetName() == QLatin1String("anonymous");
+}
+
+TRef<ITransaction> TServerSession::AcquireTransaction() {
+    return TRef<ITransaction>(
+        MakeRef<TServerTransaction>(fServer.get(), static_cast<IServerSession*>(this), fLog.get()).get());
+}
+
+TRef<ISessionEventDispatcher> TServerSession::GetEventDispatcher() {
+    return TRef<ISessionEventDispatcher>(fEventDispatcher.get());
+}
+
+TRef<IServiceCreator> TServerSession::Service() {
+    return TRef<IServiceCreator>(fServiceCreator.get());
+}
+
+bool TServerSession::IsExpired(TDateTime ALastRequestAt, int32_t ATimeoutMinutes, TDateTime ANow) {
+    const auto elapsed = static_cast<int64_t>(std::llround((ANow - ALastRequestAt) * MSecsPerDay));
+    return elapsed > int64_t{ATimeoutMinutes} * 60 * 1000;
+}
+
+bool TServerSession::Expired() {
+    return IsExpired(GetLastRequestAt(), GetTimeout(), SessionNowUTC());
+}
+
+void TServerSession::Subscribe(IUnknown* ASubscriber) {
+    const std::lock_guard guard(fLock);
+    fEventDispatcher->Subscribe(ASubscriber);
+}
+
+void TServerSession::Unsubscribe(IUnknown* ASubscriber) {
+    const std::lock_guard guard(fLock);
+    fEventDispatcher->Unsubscribe(ASubscriber);
+}
+
+void TServerSession::DispatchServerMessage(IServerMessage* AMessage) {
+    const std::shared_lock guard(fLock);
+    fEventDispatcher->DoServerMessage(AMessage);
+}
+
+void TServerSession::NotBuilt(const char* AOperation) {
+    throw EServerError(SSessionClass, QLatin1String(AOperation), 0, esError,
+                       QStringLiteral("%1 is not available on this server").arg(QLatin1String(AOperation)));
+}
+
+TRef<INamedProperties> TServerSession::ServerInfo() {
+    NotBuilt("ServerInfo");
+}
+TRef<IData> TServerSession::ExecuteSQL(ITransaction*, const TStorageArray&, const QString&, IParameters*) {
+    NotBuilt("ExecuteSQL");
+}
+TRef<IData> TServerSession::ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString&,
+                                                IParameters*) {
+    NotBuilt("ExecuteSQLProcedure");
+}
+TRef<IData> TServerSession::StoragesRead() {
+    NotBuilt("StoragesRead");
+}
+TRef<IData> TServerSession::StoragesRead(const QString&) {
+    NotBuilt("StoragesRead");
+}
+void TServerSession::StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&,
+                                bool, bool, const QString&, const QString&, const QString&, const QString&,
+                                const QString&, const QString&, bool, const QString&, const QString&,
+                                const QString&, const QString&, const QString&, const QString&) {
+    NotBuilt("StorageAdd");
+}
+void TServerSession::StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&,
+                                 bool, bool, const QString&, const QString&, const QString&, const QString&,
+                                 const QString&, const QString&, bool, const QString&, const QString&,
+                                 const QString&, const QString&, const QString&, const QString&) {
+    NotBuilt("StorageEdit");
+}
+void TServerSession::StorageDelete(const QString&) {
+    NotBuilt("StorageDelete");
+}
+bool TServerSession::StorageTestFileStorageConnection(const QString&) {
+    NotBuilt("StorageTestFileStorageConnection");
+}
+bool TServerSession::StorageTestDataStorageConnection(const QString&) {
+    NotBuilt("StorageTestDataStorageConnection");
+}
+bool TServerSession::StorageBackupDataStorage(const QString&, const QString&) {
+    NotBuilt("StorageBackupDataStorage");
+}
+bool TServerSession::StorageBackupFileStorage(const QString&, const QString&) {
+    NotBuilt("StorageBackupFileStorage");
+}
+TRef<ISchemaVerifies> TServerSession::DataClassStorageAttach(IDataClass*, IStorage*, bool, bool,
+                                                             TStringDynArray*) {
+    NotBuilt("DataClassStorageAttach");
+}
+bool TServerSession::DataClassStorageDetach(IDataClass*, IStorage*, bool, TStringDynArray*) {
+    NotBuilt("DataClassStorageDetach");
+}
+TRef<ISchemaVerifies> TServerSession::DataClassStorageCreate(IDataClass*, IStorage*, TSchemaKinds,
+                                                             TStringDynArray*) {
+    NotBuilt("DataClassStorageCreate");
+}
+QString TServerSession::DataClassStorageCreateDDL(IDataClass*, IStorage*, TSchemaKinds) {
+    NotBuilt("DataClassStorageCreateDDL");
+}
+QString TServerSession::DataClassStorageAlterDDL(IDataClass*, IStorage*, TSchemaKinds) {
+    NotBuilt("DataClassStorageAlterDDL");
+}
+void TServerSession::DataClassStorageUpdate(IDataClass*, IStorage*, bool) {
+    NotBuilt("DataClassStorageUpdate");
+}
+TRef<ISchemaVerifies> TServerSession::DataClassSchemaAlter(IDataClass*, IStorage*, const TStringDynArray&,
+                                                           const TStringDynArray&, TStringDynArray*) {
+    NotBuilt("DataClassSchemaAlter");
+}
+TRef<ISchemaVerifies> TServerSession::DataClassSchemaDrop(IDataClass*, IStorage*, const TStringDynArray&,
+                                                          const TStringDynArray&, TStringDynArray*) {
+    NotBuilt("DataClassSchemaDrop");
+}
+TRef<ISchemaVerifies> TServerSession::DataClassSchemaRebuild(IDataClass*, IStorage*, const TStringDynArray&,
+                                                             const TStringDynArray&, TStringDynArray*) {
+    NotBuilt("DataClassSchemaRebuild");
+}
+TRef<ISchemaVerifies> TServerSession::DataClassStorageVerify(IDataClass*, IStorage*) {
+    NotBuilt("DataClassStorageVerify");
+}
+void TServerSession::DataClassDocumentSchema(IDataClass*, IStorage*) {
+    NotBuilt("DataClassDocumentSchema");
+}
+void TServerSession::DataClassAccessSchema(IDataClass*, IStorage*) {
+    NotBuilt("DataClassAccessSchema");
+}
+TRef<IData> TServerSession::GeneratorsRead() {
+    NotBuilt("GeneratorsRead");
+}
+void TServerSession::GeneratorAdd(const QString&, const QString&, const QString&, int32_t, int32_t) {
+    NotBuilt("GeneratorAdd");
+}
+void TServerSession::GeneratorEdit(const QString&, const QString&, const QString&, int32_t, int32_t, bool) {
+    NotBuilt("GeneratorEdit");
+}
+void TServerSession::GeneratorDelete(const QString&, const QString&) {
+    NotBuilt("GeneratorDelete");
+}
+TVariant TServerSession::GeneratorNextValue(const QString&) {
+    NotBuilt("GeneratorNextValue");
+}
+TRef<IData> TServerSession::SearchesRead(const QString&) {
+    NotBuilt("SearchesRead");
+}
+void TServerSession::SearchAdd(const QString&, IParameters*, TStream*) {
+    NotBuilt("SearchAdd");
+}
+void TServerSession::SearchEdit(const QString&, IParameters*, TStream*) {
+    NotBuilt("SearchEdit");
+}
+void TServerSession::SearchDelete(const QString&) {
+    NotBuilt("SearchDelete");
+}
+void TServerSession::SearchGetDefinition(const QString&, TStream*) {
+    NotBuilt("SearchGetDefinition");
+}
+void TServerSession::SearchSetDefinition(const QString&, TStream*) {
+    NotBuilt("SearchSetDefinition");
+}
+TRef<IData> TServerSession::GranteesRead() {
+    NotBuilt("GranteesRead");
+}
+TRef<IData> TServerSession::GranteesRead(int16_t) {
+    NotBuilt("GranteesRead");
+}
+void TServerSession::GranteeAdd(const QString&, const QString&, const QString&, const QString&, bool, int16_t,
+                                const QString&, const QString&, const QString&, const QString&, int32_t) {
+    NotBuilt("GranteeAdd");
+}
+void TServerSession::GranteeEdit(const QString&, const QString&, const QString&, const QString&, bool,
+                                 int16_t, const QString&, const QString&, const QString&, const QString&,
+                                 int32_t) {
+    NotBuilt("GranteeEdit");
+}
+void TServerSession::GranteeDelete(const QString&) {
+    NotBuilt("GranteeDelete");
+}
+TRef<IData> TServerSession::GranteeMembersRead(const QString&, const QString&) {
+    NotBuilt("GranteeMembersRead");
+}
+TRef<IData> TServerSession::GranteeMemberOfRead(const QString&, const QString&) {
+    NotBuilt("GranteeMemberOfRead");
+}
+void TServerSession::GranteeRelationAdd(const QString&, const QString&) {
+    NotBuilt("GranteeRelationAdd");
+}
+void TServerSession::GranteeRelationDelete(const QString&, const QString&) {
+    NotBuilt("GranteeRelationDelete");
+}
+TDataArray TServerSession::GranteeLogin(const QString&, const QString&, const QString&, const QString&,
+                                        const QString&, const QString&) {
+    NotBuilt("GranteeLogin");
+}
+void TServerSession::GranteeLogOut() {
+    NotBuilt("GranteeLogOut");
+}
+void TServerSession::GranteeChangePassword(const QString&, const QString&, const QString&) {
+    NotBuilt("GranteeChangePassword");
+}
+void TServerSession::GranteeResetPassword(const QString&, const QString&) {
+    NotBuilt("GranteeResetPassword");
+}
+void TServerSession::GranteeChangeLanguage(const QString&, const QString&) {
+    NotBuilt("GranteeChangeLanguage");
+}
+QString TServerSession::RightsOnObjectRead(IDataClass*, const QString&) {
+    NotBuilt("RightsOnObjectRead");
+}
+void TServerSession::RightsOnObjectGrant(IDataClass*, const QString&, const QString&, const QByteArray&) {
+    NotBuilt("RightsOnObjectGrant");
+}
+void TServerSession::RightsOnObjectRevoke(IDataClass*, const QString&, const QString&, const QByteArray&) {
+    NotBuilt("RightsOnObjectRevoke");
+}
+void TServerSession::DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*,
+                                  IFileTransfer*, ILogAttributes*) {
+    NotBuilt("DataClassAdd");
+}
+void TServerSession::DataClassEdit(ITransaction*, const QString&, const QString&, IParameters*, TStream*,
+                                   TStream*, TStream*, IFileTransfer*, bool, ILogAttributes*) {
+    NotBuilt("DataClassEdit");
+}
+void TServerSession::DataClassDelete(ITransaction*, const QString&, const QString&, ILogAttributes*) {
+    NotBuilt("DataClassDelete");
+}
+TRef<IClassMetadatas> TServerSession::DataClassGetMetadata(ITransaction*, IDataClass*, TDateTime) {
+    NotBuilt("DataClassGetMetadata");
+}
+void TServerSession::DataClassSetMetadata(ITransaction*, IDataClass*, const QString&, const QString&,
+                                          const QString&) {
+    NotBuilt("DataClassSetMetadata");
+}
+void TServerSession::DataClassSaveScript(ITransaction*, IDataClass*, TStream*) {
+    NotBuilt("DataClassSaveScript");
+}
+TRef<IData> TServerSession::DataClassDependencysRead(ITransaction*, IDataClass*,
+                                                     TDataClassTypes::DependencyRelation) {
+    NotBuilt("DataClassDependencysRead");
+}
+void TServerSession::DataClassDependencyEdit(ITransaction*, const QString&, const QString&, IDataClass*,
+                                             const QString&, IDataClass*, const QString&,
+                                             TDataClassTypes::DependencyType,
+                                             TDataClassTypes::DependencyRelation, int32_t) {
+    NotBuilt("DataClassDependencyEdit");
+}
+TRef<IData> TServerSession::RecordRead(ITransaction*, IStorage*, const QString&) {
+    NotBuilt("RecordRead");
+}
+TRef<IData> TServerSession::RecordRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
+    NotBuilt("RecordRead");
+}
+TRef<IData> TServerSession::RecordRead(ITransaction*, IDataClass*, bool, const QString&) {
+    NotBuilt("RecordRead");
+}
+TDataArray TServerSession::RecordsRead(ITransaction*, IDataClass*, IStorage*, bool, ICondition*, ISorting*,
+                                       int32_t, bool) {
+    NotBuilt("RecordsRead");
+}
+void TServerSession::RecordAdd(ITransaction*, IDataClass*, const QString&, IParameters*, ILogAttributes*) {
+    NotBuilt("RecordAdd");
+}
+void TServerSession::RecordEdit(ITransaction*, IDataClass*, const QString&, IParameters*, bool,
+                                ILogAttributes*) {
+    NotBuilt("RecordEdit");
+}
+void TServerSession::RecordDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
+    NotBuilt("RecordDelete");
+}
+void TServerSession::RecordReplace(ITransaction*, IDataClass*, const QString&, const QString&, bool) {
+    NotBuilt("RecordReplace");
+}
+void TServerSession::RecordMarkAsRead(ITransaction*, IDataClass*, const QString&, TDateTime) {
+    NotBuilt("RecordMarkAsRead");
+}
+void TServerSession::RecordFinalize(ITransaction*, IDataClass*, const QString&) {
+    NotBuilt("RecordFinalize");
+}
+bool TServerSession::RecordsLock(TRef<IRecordLockInfos>&) {
+    NotBuilt("RecordsLock");
+}
+bool TServerSession::RecordsUnlock(bool, TRef<IRecordLockInfos>&) {
+    NotBuilt("RecordsUnlock");
+}
+void TServerSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
+                                 bool, ILogAttributes*) {
+    NotBuilt("DocumentAdd");
+}
+void TServerSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*,
+                                  IFileTransfer*, bool, bool, ILogAttributes*) {
+    NotBuilt("DocumentEdit");
+}
+void TServerSession::DocumentDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
+    NotBuilt("DocumentDelete");
+}
+void TServerSession::DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t,
+                                     int32_t, const QString&) {
+    NotBuilt("DocumentCheckIn");
+}
+TRef<IData> TServerSession::DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&,
+                                             const QString&, const QString&) {
+    NotBuilt("DocumentCheckOut");
+}
+void TServerSession::DocumentUndoCheckOut(ITransaction*, IDataClass*, const QString&, const QString&) {
+    NotBuilt("DocumentUndoCheckOut");
+}
+void TServerSession::DocumentFinalize(ITransaction*, IDataClass*, const QString&, const QStringList&) {
+    NotBuilt("DocumentFinalize");
+}
+void TServerSession::DocumentPack(ITransaction*, IDataClass*, const QString&, const QStringList&) {
+    NotBuilt("DocumentPack");
+}
+TDataArray TServerSession::DocumentVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
+    NotBuilt("DocumentVersionsRead");
+}
+TRef<IData> TServerSession::FilesRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
+    NotBuilt("FilesRead");
+}
+TRef<IData> TServerSession::FileVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
+    NotBuilt("FileVersionsRead");
+}
+void TServerSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
+                                  QString&, bool, TDocumentFileFlags&) {
+    NotBuilt("FileRetrieve");
+}
+QString TServerSession::AIAsk(const QString&) {
+    NotBuilt("AIAsk");
+}
+bool TServerSession::AIAnswer(const QString&, bool, QString&) {
+    NotBuilt("AIAnswer");
+}
+QString TServerSession::AIMcpCall(const QString&, const QString&) {
+    NotBuilt("AIMcpCall");
+}
+void TServerSession::AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*,
+                            QString*) {
+    NotBuilt("AppRun");
+}
+void TServerSession::ResetAppRunners() {
+    NotBuilt("ResetAppRunners");
+}
+void TServerSession::RemarkAdd(ITransaction*, IDataClass*, const QString&, TDateTime, const QString&) {
+    NotBuilt("RemarkAdd");
+}
+void TServerSession::RemarkDelete(ITransaction*, IDataClass*, const QString&, TDateTime) {
+    NotBuilt("RemarkDelete");
+}
+TRef<IData> TServerSession::RemarksRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
+    NotBuilt("RemarksRead");
+}
+void TServerSession::SettingsUpdate(const QString&, const QString&) {
+    NotBuilt("SettingsUpdate");
+}
+void TServerSession::SettingsDelete(const QString&) {
+    NotBuilt("SettingsDelete");
+}
+TRef<IData> TServerSession::SettingsRead() {
+    NotBuilt("SettingsRead");
+}
+TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
+    NotBuilt("GetLockedRecords");
+}
+TRef<ILoggedUsers> TServerSession::GetLoggedUsers() {
+    NotBuilt("GetLoggedUsers");
+}
+void TServerSession::PostServerMessage(int64_t, const QString&, const QString&, IServerMessage*, bool) {
+    NotBuilt("PostServerMessage");
+}
+
+// ---------------------------------------------------------------------------------------------
+// TServerRootSession
+
+TServerRootSession::TServerRootSession(IyrServer* AServer) : TServerSession(AServer, 0) {
+    TGranteeFacts facts;
+    facts.ID = SRootGranteeID;
+    facts.Name = QStringLiteral("server");
+    facts.LastLoginAt = SessionNowUTC();
+    SetGrantee(facts);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TServerSessions
+
+TServerSessions::~TServerSessions() {
+    for (int32_t i = fList.Count() - 1; i >= 0; --i)
+        fList.Delete(i);
+}
+
+TRef<IServerSession> TServerSessions::Add(int64_t ASessionID) {
+    const TRef<TServerSession> session = MakeRef<TServerSession>(fYRServer.get(), ASessionID);
+    fList.Add(session.get());
+    return TRef<IServerSession>(session.get());
+}
+
+void TServerSessions::Delete(int64_t ASessionID) {
+    for (int32_t i = fList.Count() - 1; i >= 0; --i)
+        if (fList.GetObject(i)->ID() == ASessionID) fList.Delete(i);
+}
+
+void TServerSessions::DeleteExpired() {
+    const TDateTime now = SessionNowUTC();
+    for (int32_t i = fList.Count() - 1; i >= 0; --i) {
+        TServerSession* session = fList.GetObject(i);
+        if (!TServerSession::IsExpired(session->GetLastRequestAt(), session->GetTimeout(), now)) continue;
+        try {
+            // The list's reference goes with the extracted one, here, where a failure is caught.
+            TRef<TServerSession> gone = fList.ExtractAt(i);
+            gone = nullptr;
+        } catch (...) { // NOLINT(bugprone-empty-catch): one failing entry must not stop the sweep
+        }
+    }
+}
+
+TRef<IServerSession> TServerSessions::Get(int32_t AIndex) {
+    if (AIndex < 0 || AIndex >= fList.Count())
+        throw EServerError(
+            QStringLiteral("TServerSessions"), QStringLiteral("Get"), 0, esError,
+            QStringLiteral("Session index %1 is out of range (%2 sessions)").arg(AIndex).arg(fList.Count()));
+    return TRef<IServerSession>(fList.GetObject(AIndex));
+}

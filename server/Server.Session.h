@@ -1,0 +1,354 @@
+// The server session: the object behind each logged-in connection, and the root session that the
+// server's own work runs under. Every dispatched request reaches the domain through one of its
+// operations. Also the list of live sessions with its expiry sweep, and the service creator that
+// hands a session its domain services.
+#pragma once
+
+#include "Common.Interfaces.h"
+#include "Common.Log.h"
+#include "Common.ServerMessage.h"
+#include "Common.SysUtils.h"
+#include "Server.Interfaces.h"
+#include "Server.Service.h"
+#include "Server.Transaction.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+
+class TServerSession;
+
+// The UTC clock that sessions, the sweep and the change stamps read; tests put in their own.
+using TUTCClock = TDateTime (*)();
+TDateTime SessionNowUTC();
+// nullptr brings the system clock back.
+void SetSessionClock(TUTCClock AClock);
+
+// Hands a session its domain services: most are made fresh for each call, the record-lock and the
+// settings service are the server's single ones.
+class TServerServiceCreator : public TInterfacedObject,
+                              public virtual IServiceCreator,
+                              public virtual IServiceCreatorNew {
+    Q_GADGET
+    QV_OBJECT(TServerServiceCreator)
+public:
+    // Not counted: the session owns the creator.
+    explicit TServerServiceCreator(TServerSession* ASession) : fSession(ASession) {}
+
+    TRef<IServiceCreatorNew> New() override { return TRef<IServiceCreatorNew>(this); }
+
+    TRef<IDocumentService> DocumentService() override;
+    TRef<IDataService> DataService() override;
+    TRef<IDataClassService> DataClassService() override;
+    TRef<IGeneratorService> GeneratorService() override;
+    TRef<ILockService> LockService() override;
+    TRef<IStorageService> StorageService() override;
+    TRef<IRemarkService> RemarkService() override;
+    TRef<IGranteeService> GranteeService() override;
+    TRef<ISearchService> SearchService() override;
+    TRef<ISecurityManagementService> SecurityManagementService() override;
+    // This system has no track-change service.
+    TRef<ITrackChangeService> TrackChangeService() override { return nullptr; }
+    TRef<ISystemStatisticsService> SystemStatisticsService() override;
+    TRef<ILogService> LogService() override;
+    TRef<ISettingsService> SettingsService() override;
+    TRef<IAIService> AIService() override;
+    TRef<IMCPService> MCPService() override;
+
+private:
+    template <class TService> TRef<TService> Make();
+
+    TServerSession* fSession;
+};
+
+class TServerSession : public TInterfacedObject,
+                       public virtual ISessionGrantee,
+                       public virtual IServerSession {
+    Q_GADGET
+    QV_OBJECT(TServerSession)
+public:
+    // The subscriber list; the session is a plain back reference.
+    class TEventDispatcher : public TSessionEventDispatcher {
+    public:
+        explicit TEventDispatcher(TServerSession* ASession);
+    };
+
+    TServerSession(IyrServer* AServer, int64_t ASessionID);
+    ~TServerSession() override;
+
+    // Process-wide change stamps (UTC), read and written without a lock.
+    static std::atomic<TDateTime> fGranteesChangedAt;
+    static std::atomic<TDateTime> fClassesChangedAt;
+    static std::atomic<TDateTime> fAppsChangedAt;
+
+    // The session lock: exclusive while a login fills the grantee fields, shared while a message is
+    // delivered. Not re-entrant.
+    void Lock(bool ARead);
+    void Unlock(bool ARead);
+    IyrServer* GetServer() const { return fServer.get(); }
+    // The list of started transactions itself.
+    TServerTransactions& TransactionList() { return *fTransactions; }
+
+    // What a login fills, under the exclusive session lock.
+    struct TGranteeFacts {
+        QString ID, Name, Password, DistinguishedName, Label, Computer, ComputerUID, Email, ApplicationType,
+            Language;
+        TDateTime LastLoginAt = 0;
+        QStringList MemberOfIDs, MemberOfNames;
+    };
+    void SetGrantee(const TGranteeFacts& AFacts);
+
+    // ISessionGrantee
+    QString GetID() override { return Facts()->ID; }
+    QString GetName() override { return Facts()->Name; }
+    void SetName(const QString&) override {}
+    QString GetLabel() override { return Facts()->Label; }
+    void SetLabel(const QString&) override {}
+    QString GetDistinguishedName() override { return Facts()->DistinguishedName; }
+    void SetDistinguishedName(const QString&) override {}
+    bool GetEnabled() override { return true; }
+    void SetEnabled(bool) override {}
+    QString GetDescription() override { return {}; }
+    void SetDescription(const QString&) override {}
+    int16_t GetGranteeType() override { return 1; }
+    void SetGranteeType(int16_t) override {}
+    QString GetEmail() override { return Facts()->Email; }
+    void SetEmail(const QString&) override {}
+    bool IsMemberOf(const QString& AGroupName) override;
+    bool IsAdministrator() override;
+    bool IsDeveloper() override;
+    bool IsAnonymous() override;
+    QString GetGranteeComputer() override { return Facts()->Computer; }
+    QString GetGranteeComputerUID() override { return Facts()->ComputerUID; }
+    QString GetGranteeApplicationType() override { return Facts()->ApplicationType; }
+    TDateTime GetGranteeLastLoginAt() override { return Facts()->LastLoginAt; }
+
+    // ISession: what the session answers itself
+    int64_t ID() override { return fSessionID; }
+    int64_t CreatedAt() override { return fCreatedAt; }
+    QString System() override { return QStringLiteral("localhost"); }
+    TDateTime ServerTime() override { return SessionNowUTC(); }
+    TRef<ISessionGrantee> Grantee() override { return TRef<ISessionGrantee>(this); }
+    TRef<ITransactions> Transactions() override { return TRef<ITransactions>(fTransactions.get()); }
+    TRef<ITransaction> AcquireTransaction() override;
+    TRef<ISessionDiagnostics> GetDiagnostics() override { return nullptr; }
+    void SetDiagnostics(ISessionDiagnostics*) override {}
+    QString CheckForOpenedSessions() override { return {}; }
+    void EndSession(int64_t) override {}
+    void ServerRestart() override {}
+    void SchedulerRecheck() override {}
+    TRef<ISessionEventDispatcher> GetEventDispatcher() override;
+    TDateTime GetLastRequestAt() override { return fLastRequestAt.load(); }
+    void SetLastRequestAt(TDateTime Value) override { fLastRequestAt.store(Value); }
+
+    // ISession: the operations of the domain services; each raises a server error naming itself
+    // until its service exists.
+    TRef<INamedProperties> ServerInfo() override;
+    TRef<IData> ExecuteSQL(ITransaction*, const TStorageArray&, const QString&, IParameters*) override;
+    TRef<IData> ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString&,
+                                    IParameters*) override;
+    TRef<IData> StoragesRead() override;
+    TRef<IData> StoragesRead(const QString&) override;
+    void StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
+                    const QString&, const QString&, const QString&, const QString&, const QString&,
+                    const QString&, bool, const QString&, const QString&, const QString&, const QString&,
+                    const QString&, const QString&) override;
+    void StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
+                     const QString&, const QString&, const QString&, const QString&, const QString&,
+                     const QString&, bool, const QString&, const QString&, const QString&, const QString&,
+                     const QString&, const QString&) override;
+    void StorageDelete(const QString&) override;
+    bool StorageTestFileStorageConnection(const QString&) override;
+    bool StorageTestDataStorageConnection(const QString&) override;
+    bool StorageBackupDataStorage(const QString&, const QString&) override;
+    bool StorageBackupFileStorage(const QString&, const QString&) override;
+    TRef<ISchemaVerifies> DataClassStorageAttach(IDataClass*, IStorage*, bool, bool,
+                                                 TStringDynArray*) override;
+    bool DataClassStorageDetach(IDataClass*, IStorage*, bool, TStringDynArray*) override;
+    TRef<ISchemaVerifies> DataClassStorageCreate(IDataClass*, IStorage*, TSchemaKinds,
+                                                 TStringDynArray*) override;
+    QString DataClassStorageCreateDDL(IDataClass*, IStorage*, TSchemaKinds) override;
+    QString DataClassStorageAlterDDL(IDataClass*, IStorage*, TSchemaKinds) override;
+    void DataClassStorageUpdate(IDataClass*, IStorage*, bool) override;
+    TRef<ISchemaVerifies> DataClassSchemaAlter(IDataClass*, IStorage*, const TStringDynArray&,
+                                               const TStringDynArray&, TStringDynArray*) override;
+    TRef<ISchemaVerifies> DataClassSchemaDrop(IDataClass*, IStorage*, const TStringDynArray&,
+                                              const TStringDynArray&, TStringDynArray*) override;
+    TRef<ISchemaVerifies> DataClassSchemaRebuild(IDataClass*, IStorage*, const TStringDynArray&,
+                                                 const TStringDynArray&, TStringDynArray*) override;
+    TRef<ISchemaVerifies> DataClassStorageVerify(IDataClass*, IStorage*) override;
+    void DataClassDocumentSchema(IDataClass*, IStorage*) override;
+    void DataClassAccessSchema(IDataClass*, IStorage*) override;
+    TRef<IData> GeneratorsRead() override;
+    void GeneratorAdd(const QString&, const QString&, const QString&, int32_t, int32_t) override;
+    void GeneratorEdit(const QString&, const QString&, const QString&, int32_t, int32_t, bool) override;
+    void GeneratorDelete(const QString&, const QString&) override;
+    TVariant GeneratorNextValue(const QString&) override;
+    TRef<IData> SearchesRead(const QString&) override;
+    void SearchAdd(const QString&, IParameters*, TStream*) override;
+    void SearchEdit(const QString&, IParameters*, TStream*) override;
+    void SearchDelete(const QString&) override;
+    void SearchGetDefinition(const QString&, TStream*) override;
+    void SearchSetDefinition(const QString&, TStream*) override;
+    TRef<IData> GranteesRead() override;
+    TRef<IData> GranteesRead(int16_t) override;
+    void GranteeAdd(const QString&, const QString&, const QString&, const QString&, bool, int16_t,
+                    const QString&, const QString&, const QString&, const QString&, int32_t) override;
+    void GranteeEdit(const QString&, const QString&, const QString&, const QString&, bool, int16_t,
+                     const QString&, const QString&, const QString&, const QString&, int32_t) override;
+    void GranteeDelete(const QString&) override;
+    TRef<IData> GranteeMembersRead(const QString&, const QString&) override;
+    TRef<IData> GranteeMemberOfRead(const QString&, const QString&) override;
+    void GranteeRelationAdd(const QString&, const QString&) override;
+    void GranteeRelationDelete(const QString&, const QString&) override;
+    TDataArray GranteeLogin(const QString&, const QString&, const QString&, const QString&, const QString&,
+                            const QString&) override;
+    void GranteeLogOut() override;
+    void GranteeChangePassword(const QString&, const QString&, const QString&) override;
+    void GranteeResetPassword(const QString&, const QString&) override;
+    void GranteeChangeLanguage(const QString&, const QString&) override;
+    QString RightsOnObjectRead(IDataClass*, const QString&) override;
+    void RightsOnObjectGrant(IDataClass*, const QString&, const QString&, const QByteArray&) override;
+    void RightsOnObjectRevoke(IDataClass*, const QString&, const QString&, const QByteArray&) override;
+    void DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*,
+                      IFileTransfer*, ILogAttributes*) override;
+    void DataClassEdit(ITransaction*, const QString&, const QString&, IParameters*, TStream*, TStream*,
+                       TStream*, IFileTransfer*, bool, ILogAttributes*) override;
+    void DataClassDelete(ITransaction*, const QString&, const QString&, ILogAttributes*) override;
+    TRef<IClassMetadatas> DataClassGetMetadata(ITransaction*, IDataClass*, TDateTime) override;
+    void DataClassSetMetadata(ITransaction*, IDataClass*, const QString&, const QString&,
+                              const QString&) override;
+    void DataClassSaveScript(ITransaction*, IDataClass*, TStream*) override;
+    TRef<IData> DataClassDependencysRead(ITransaction*, IDataClass*,
+                                         TDataClassTypes::DependencyRelation) override;
+    void DataClassDependencyEdit(ITransaction*, const QString&, const QString&, IDataClass*, const QString&,
+                                 IDataClass*, const QString&, TDataClassTypes::DependencyType,
+                                 TDataClassTypes::DependencyRelation, int32_t) override;
+    TRef<IData> RecordRead(ITransaction*, IStorage*, const QString&) override;
+    TRef<IData> RecordRead(ITransaction*, IDataClass*, IStorage*, const QString&) override;
+    TRef<IData> RecordRead(ITransaction*, IDataClass*, bool, const QString&) override;
+    TDataArray RecordsRead(ITransaction*, IDataClass*, IStorage*, bool, ICondition*, ISorting*, int32_t,
+                           bool) override;
+    void RecordAdd(ITransaction*, IDataClass*, const QString&, IParameters*, ILogAttributes*) override;
+    void RecordEdit(ITransaction*, IDataClass*, const QString&, IParameters*, bool, ILogAttributes*) override;
+    void RecordDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) override;
+    void RecordReplace(ITransaction*, IDataClass*, const QString&, const QString&, bool) override;
+    void RecordMarkAsRead(ITransaction*, IDataClass*, const QString&, TDateTime) override;
+    void RecordFinalize(ITransaction*, IDataClass*, const QString&) override;
+    bool RecordsLock(TRef<IRecordLockInfos>&) override;
+    bool RecordsUnlock(bool, TRef<IRecordLockInfos>&) override;
+    void DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*, bool,
+                     ILogAttributes*) override;
+    void DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*,
+                      IFileTransfer*, bool, bool, ILogAttributes*) override;
+    void DocumentDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) override;
+    void DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t, int32_t,
+                         const QString&) override;
+    TRef<IData> DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&, const QString&,
+                                 const QString&) override;
+    void DocumentUndoCheckOut(ITransaction*, IDataClass*, const QString&, const QString&) override;
+    void DocumentFinalize(ITransaction*, IDataClass*, const QString&, const QStringList&) override;
+    void DocumentPack(ITransaction*, IDataClass*, const QString&, const QStringList&) override;
+    TDataArray DocumentVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) override;
+    TRef<IData> FilesRead(ITransaction*, IDataClass*, IStorage*, const QString&) override;
+    TRef<IData> FileVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) override;
+    void FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool, QString&, bool,
+                      TDocumentFileFlags&) override;
+    QString AIAsk(const QString&) override;
+    bool AIAnswer(const QString&, bool, QString&) override;
+    QString AIMcpCall(const QString&, const QString&) override;
+    void AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*,
+                QString*) override;
+    void ResetAppRunners() override;
+    void RemarkAdd(ITransaction*, IDataClass*, const QString&, TDateTime, const QString&) override;
+    void RemarkDelete(ITransaction*, IDataClass*, const QString&, TDateTime) override;
+    TRef<IData> RemarksRead(ITransaction*, IDataClass*, IStorage*, const QString&) override;
+    void SettingsUpdate(const QString&, const QString&) override;
+    void SettingsDelete(const QString&) override;
+    TRef<IData> SettingsRead() override;
+    TRef<IRecordLockInfos> GetLockedRecords() override;
+    TRef<ILoggedUsers> GetLoggedUsers() override;
+    void PostServerMessage(int64_t, const QString&, const QString&, IServerMessage*, bool) override;
+
+    // IServerSession
+    TRef<IServiceCreator> Service() override;
+    int32_t GetGranteesReferenceCount() override { return fGranteesReferenceCount.load(); }
+    void SetGranteesReferenceCount(int32_t Value) override { fGranteesReferenceCount.store(Value); }
+    bool GetEnableSecurity() override { return fEnableSecurity.load(); }
+    void SetEnableSecurity(bool Value) override { fEnableSecurity.store(Value); }
+    TRef<ILog> GetLog() override { return fLog; }
+    int64_t GetBytesReceived() override { return fBytesReceived.load(); }
+    int64_t GetBytesSent() override { return fBytesSent.load(); }
+    int32_t GetTimeout() override { return fTimeout.load(); }
+    void SetTimeout(int32_t Value) override { fTimeout.store(Value); }
+    QString GetIPAddress() override { return *std::atomic_load(&fIPAddress); }
+    void SetIPAddress(const QString& Value) override;
+    bool Expired() override;
+    void IncBytesSent(int64_t Value) override { fBytesSent.fetch_add(Value); }
+    void IncBytesReceived(int64_t Value) override { fBytesReceived.fetch_add(Value); }
+    void Subscribe(IUnknown* ASubscriber) override;
+    void Unsubscribe(IUnknown* ASubscriber) override;
+    void DispatchServerMessage(IServerMessage* AMessage) override;
+
+    // True when a last request at that time, with that time-out in minutes, is too old at that
+    // time; whole milliseconds are compared.
+    static bool IsExpired(TDateTime ALastRequestAt, int32_t ATimeoutMinutes, TDateTime ANow);
+
+protected:
+    // Read without the session lock: a login swaps the whole record.
+    std::shared_ptr<const TGranteeFacts> Facts() const { return std::atomic_load(&fFacts); }
+
+private:
+    [[noreturn]] static void NotBuilt(const char* AOperation);
+    static bool HasName(const QStringList& ANames, const QString& AName);
+
+    std::shared_mutex fLock;
+    int64_t fSessionID;
+    std::shared_ptr<const QString> fIPAddress = std::make_shared<const QString>();
+    int64_t fCreatedAt;
+    TRef<IyrServer> fServer;
+    TRef<TServerServiceCreator> fServiceCreator;
+    std::atomic<int32_t> fGranteesReferenceCount{0};
+    std::atomic<bool> fEnableSecurity{false};
+    TRef<ILog> fLog;
+    std::atomic<int64_t> fBytesReceived{0};
+    std::atomic<int64_t> fBytesSent{0};
+    std::atomic<int32_t> fTimeout;
+    TRef<TServerTransactions> fTransactions;
+    std::atomic<TDateTime> fLastRequestAt{0};
+    TRef<TEventDispatcher> fEventDispatcher;
+    std::shared_ptr<const TGranteeFacts> fFacts = std::make_shared<const TGranteeFacts>();
+    // Role caches: 0 not yet computed, 1 no, 2 yes.
+    std::atomic<int> fGranteeIsAdministratorGroup{0};
+    std::atomic<int> fGranteeIsDeveloperGroup{0};
+};
+
+// The session of the server's own work: id 0, in no list, never logged in.
+class TServerRootSession : public TServerSession {
+public:
+    explicit TServerRootSession(IyrServer* AServer);
+};
+
+// The live sessions, in the order they were added.
+class TServerSessions : public TObjectImplements, public virtual IServerSessions {
+public:
+    explicit TServerSessions(IyrServer* AServer) : fYRServer(AServer) {}
+    ~TServerSessions() override;
+
+    TRef<IServerSession> Add(int64_t ASessionID) override;
+    void Delete(int64_t ASessionID) override;
+    void DeleteExpired() override;
+    void Lock(bool ARead) override { ARead ? fLock.lock_shared() : fLock.lock(); }
+    void Unlock(bool ARead) override { ARead ? fLock.unlock_shared() : fLock.unlock(); }
+    int32_t Count() override { return fList.Count(); }
+    TRef<IServerSession> Get(int32_t AIndex) override;
+
+private:
+    std::shared_mutex fLock;
+    TInterfacedObjectList<TServerSession> fList;
+    TRef<IyrServer> fYRServer;
+};

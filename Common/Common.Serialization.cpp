@@ -240,9 +240,11 @@ const TClassProps& GetClassProps(const QMetaObject* metaObject) {
         auto it = cache.Map.find(metaObject);
         if (it != cache.Map.end()) return *(last = it->second.get());
     }
-    auto built = BuildClassProps(metaObject);
+    // Built under the exclusive lock, once per class: building asks Qt for the properties' meta
+    // types, which registers them on first use, and two threads must not do that at once.
     std::unique_lock lock(cache.Lock);
-    auto [it, inserted] = cache.Map.emplace(metaObject, std::move(built));
+    auto it = cache.Map.find(metaObject);
+    if (it == cache.Map.end()) it = cache.Map.emplace(metaObject, BuildClassProps(metaObject)).first;
     return *(last = it->second.get());
 }
 

@@ -182,9 +182,8 @@ QDateTime TLog::CurrentTime() const {
 }
 
 uint32_t TLog::CurrentTick() const {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint32_t(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
+    // A 32-bit tick that wraps around, as the pause check expects.
+    return uint32_t(MonotonicMilliseconds());
 }
 
 QString TLog::RecordText(const QString& message) {

@@ -243,6 +243,8 @@ QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec = Qt::UTC);
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                          int msec = 0);
 TDateTime NowUTC();
+// Milliseconds of the monotonic clock: for intervals, never for dates.
+uint64_t MonotonicMilliseconds();
 
 // "yyyy-mm-ddThh:nn:ss.zzzZ" of a value taken as UTC (no conversion).
 QString DateToISO8601(TDateTime value);

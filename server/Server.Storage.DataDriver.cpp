@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include <vector>
 
@@ -88,12 +87,6 @@ void* DriverReallocMem(void* pointer, int64_t size) {
 int32_t DriverFreeMem(void* pointer) {
     std::free(pointer);
     return 0;
-}
-
-uint64_t MonotonicMilliseconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
 // ---------------------------------------------------------------------------------------------

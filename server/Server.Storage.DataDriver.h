@@ -121,8 +121,6 @@ private:
 void* DriverAllocMem(int64_t size);
 void* DriverReallocMem(void* pointer, int64_t size);
 int32_t DriverFreeMem(void* pointer);
-// The clock of LoadedAt: monotonic milliseconds.
-uint64_t MonotonicMilliseconds();
 
 // Value conversions of the boundary. A string or byte payload set by ValueFromVariant points into
 // the variant's own storage, so the variant must outlive the driver call. Impossible stamp parts

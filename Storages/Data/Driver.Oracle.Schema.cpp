@@ -6,26 +6,9 @@
 
 using namespace DriverIntf;
 using namespace DriverOracle;
+using namespace DriverFrame;
 
 namespace {
-
-// The field data types of the data-class model that a column is read as.
-enum TDataClassFieldDataType : uint8_t {
-    dtNone = 0,
-    dtBoolean = 1,
-    dtInteger = 2,
-    dtLargeint = 3,
-    dtNumeric = 4,
-    dtFloat = 6,
-    dtDouble = 7,
-    dtDateTime = 11,
-    dtFixString = 12,
-    dtVarString = 13,
-    dtMemo = 16,
-    dtBlob = 18
-};
-
-enum TRule : uint8_t { scrNoAction = 0, scrCascade = 1, scrSetNull = 2, scrSetDefault = 3, scrRestrict = 4 };
 
 // Each query orders by name, then position: the columns of a key arrive in key order.
 const QString PrimaryKeyQuery = QStringLiteral(
@@ -139,18 +122,11 @@ TDriverTableConstraint Constraint(const QString& name, const QString& table, con
     CopyInline(c.Name, MAX_CONSTRAINT_LEN, name);
     CopyInline(c.TableName, MAX_TABLE_LEN, table);
     CopyInline(c.FieldName, MAX_CONSTRAINT_FIELDS_LEN, fields);
-    c.UpdateRule = scrNoAction;
-    c.DeleteRule = scrNoAction;
+    c.UpdateRule = 0; // no action
+    c.DeleteRule = 0;
     return c;
 }
 
-uint8_t DeleteRule(const QString& rule) {
-    if (rule == QLatin1String("RESTRICT")) return scrRestrict;
-    if (rule == QLatin1String("CASCADE")) return scrCascade;
-    if (rule == QLatin1String("SET NULL")) return scrSetNull;
-    if (rule == QLatin1String("SET DEFAULT")) return scrSetDefault;
-    return scrNoAction;
-}
 
 } // namespace
 
@@ -328,7 +304,7 @@ bool DriverOracle::TSchema::ReadTableSchema(TTransaction& t, const QString& tabl
         c.IsForeignKey = 1;
         CopyInline(c.RefTableName, MAX_TABLE_LEN, g.RefTable);
         CopyInline(c.RefFieldName, MAX_CONSTRAINT_FIELDS_LEN, g.RefFields);
-        c.DeleteRule = DeleteRule(g.Extra);
+        c.DeleteRule = ReferentialRule(g.Extra);
         Constraints.push_back(c);
     }
     return true;

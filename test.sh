@@ -9,7 +9,10 @@ BUILD=${QUORVANE_TEST_BUILD:-build/test}
 # measured by hand in the release build.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The leak checker's reading of dynamic thread-local blocks (the embedded database engine keeps
+# them) can take a block's first words for an old glibc header and crash its tracer at exit; it
+# scans thread stacks and static TLS without it.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300

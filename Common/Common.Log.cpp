@@ -232,17 +232,17 @@ void TLog::Log(const QString& Msg) {
 }
 
 void TLog::LogOperation(const QString& Msg) {
-    if (!LogSettings().fLogLevel.Contains(llOperation)) return;
+    if (!LogSettings().fLogLevel.load().Contains(llOperation)) return;
     Log(Msg);
 }
 
 void TLog::LogInfo(const QString& Msg) {
-    if (!LogSettings().fLogLevel.Contains(llInfo)) return;
+    if (!LogSettings().fLogLevel.load().Contains(llInfo)) return;
     Log(Msg);
 }
 
 void TLog::LogError(const QString& Error, const QString& Desc) {
-    if (!LogSettings().fLogLevel.Contains(llError)) return;
+    if (!LogSettings().fLogLevel.load().Contains(llError)) return;
     QString message = QStringLiteral("ERROR: ") + Error + QStringLiteral("\r\n");
     if (!Desc.isEmpty()) message += QStringLiteral("DESCRIPTION: ") + Desc + QStringLiteral("\r\n");
     Add(message, false);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -34,13 +35,24 @@ private:
     uint8_t fBits = 0;
 };
 
-// The process-wide settings of all logs, set by InitLog and only read afterwards.
+// The process-wide settings of all logs, set by InitLog. The levels may change while other threads
+// log (the server's start widens them for its own lines), so they are read and written whole.
 struct TLogSettings {
-    TLogLevels fLogLevel{llError};
+    std::atomic<TLogLevels> fLogLevel{TLogLevels{llError}};
     int32_t fLogHistoryLevel = 10; // kept in the file; nothing depends on it
     bool fLogBuffered = false;
     // Console programs also echo every record to standard output; the desktop programs do not.
     bool fConsole = false;
+
+    TLogSettings() = default;
+    TLogSettings(const TLogSettings& other) { *this = other; }
+    TLogSettings& operator=(const TLogSettings& other) {
+        fLogLevel = other.fLogLevel.load();
+        fLogHistoryLevel = other.fLogHistoryLevel;
+        fLogBuffered = other.fLogBuffered;
+        fConsole = other.fConsole;
+        return *this;
+    }
 };
 
 TLogSettings& LogSettings();

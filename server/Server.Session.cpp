@@ -570,6 +570,11 @@ void TServerSessions::Delete(int64_t ASessionID) {
         if (fList.GetObject(i)->ID() == ASessionID) fList.Delete(i);
 }
 
+void TServerSessions::Remove(IServerSession* ASession) {
+    for (int32_t i = fList.Count() - 1; i >= 0; --i)
+        if (static_cast<IServerSession*>(fList.GetObject(i)) == ASession) fList.Delete(i);
+}
+
 void TServerSessions::DeleteExpired() {
     const TDateTime now = SessionNowUTC();
     for (int32_t i = fList.Count() - 1; i >= 0; --i) {

@@ -341,6 +341,8 @@ public:
 
     TRef<IServerSession> Add(int64_t ASessionID) override;
     void Delete(int64_t ASessionID) override;
+    // That session alone: another login's session may share its id.
+    void Remove(IServerSession* ASession);
     void DeleteExpired() override;
     void Lock(bool ARead) override { ARead ? fLock.lock_shared() : fLock.lock(); }
     void Unlock(bool ARead) override { ARead ? fLock.unlock_shared() : fLock.unlock(); }

@@ -188,7 +188,7 @@ TVariant TDataDriver::NextSequenceValue(const QString& AName) {
 
 void TDataDriver::DoPerformSQL(const QString& APrefix, const QString& ASQL, IParameters* AParams,
                                IParameters* AAdditionalParams) {
-    if (!_Log || !LogSettings().fLogLevel.Contains(llOperation)) return;
+    if (!_Log || !LogSettings().fLogLevel.load().Contains(llOperation)) return;
     try {
         QString line = APrefix + QStringLiteral(": [") + _StorageName + QStringLiteral("] \r\n ") + ASQL;
         AppendLoggedParams(line, AParams, !_DateTimeIsUTC);

@@ -6,12 +6,16 @@
 #include "Common.IniFile.h"
 #include "Common.Log.h"
 #include "Common.Utils.h"
+#include "Server.Session.h"
+#include "Server.Storage.h"
+#include "Server.Transaction.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -52,11 +56,172 @@ void WriteIfEmpty(TIniFile& ini, const QString& key, const QString& value) {
 
 } // namespace
 
+// The names of the levels without their prefix, joined by commas.
+QString LogLevelNames(TLogLevels levels) {
+    QStringList names;
+    if (levels.Contains(llError)) names << QStringLiteral("Error");
+    if (levels.Contains(llOperation)) names << QStringLiteral("Operation");
+    if (levels.Contains(llInfo)) names << QStringLiteral("Info");
+    return names.join(u',');
+}
+
 TYRServer::TYRServer(const QString& AInstanceName, ILog* ALog)
     : fConfiguration(std::make_unique<TConfiguration>()), fInstanceName(AInstanceName),
+      fIsEmbedded(AInstanceName.compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0),
       fLog(ALog ? ALog : Log()) {}
 
-TYRServer::~TYRServer() = default;
+TYRServer::~TYRServer() {
+    InternalStop();
+}
+
+TRef<IServerSessions> TYRServer::GetSessions() {
+    return fSessions.get();
+}
+
+TRef<IServerStorages> TYRServer::GetStorages() {
+    return fStorages.get();
+}
+
+TRef<IStorages> TYRServer::GetStoragesByNames(const TStringDynArray& ANames) {
+    TRef<TStorages> result(new TStorages(this));
+    if (!fStorages) return result.get();
+    for (const QString& name : ANames)
+        if (const TRef<IStorage> storage = fStorages->GetByName(name)) result->Append(storage.get());
+    return result.get();
+}
+
+void TYRServer::Start() {
+    TLogSettings& settings = LogSettings();
+    const TLogLevels configured = settings.fLogLevel.exchange(TLogLevels{llError, llOperation, llInfo});
+    const TScopeGuard restore([&] { settings.fLogLevel = configured; });
+    fLog->LogOperation(QStringLiteral("Starting..."));
+    fLog->LogOperation(QStringLiteral("Log level: ") + LogLevelNames(configured) + QStringLiteral(" (") +
+                       Environment().fAppDir + Environment().fApplicationName + QStringLiteral(".log.cfg)"));
+    InternalStart();
+}
+
+void TYRServer::Stop() {
+    fLog->LogOperation(QStringLiteral("Stopping..."));
+    InternalStop();
+}
+
+void TYRServer::InternalStart() {
+    InternalStop();
+    ReadConfig();
+    Init();
+    fStartedAt = uint32_t(MonotonicMilliseconds());
+    fIsStarted = true;
+}
+
+void TYRServer::Init() {
+    QString cacheRoot = Environment().fCacheRootDirDefault + fConfiguration->Name();
+    if (!cacheRoot.endsWith(u'/')) cacheRoot += u'/';
+    Environment().SetCacheRootDir(cacheRoot);
+
+    fSessions = std::make_unique<TServerSessions>(this);
+    fSession = new TServerRootSession(this);
+    fStorages = new TStorages(this);
+    fSystemStorage = fStorages->AddSystemStorage();
+    try {
+        fStorages->Init();
+    } catch (const Exception& e) {
+        fLog->LogError(QStringLiteral("QuorvaneServer: Storages.Init"), e.Message());
+    }
+    fDirectoryServicesStorage = fStorages->GetByName(QStringLiteral("DS"));
+    InitSystemIdentity();
+}
+
+void TYRServer::InitSystemIdentity() {
+    // Without an id or a key the server cannot tell itself from others or read its secrets, so a
+    // failure here ends the start instead of leaving either empty.
+    try {
+        const TStorageArray system{fSystemStorage};
+        const TRef<ITransaction> read = fSession->AcquireTransaction();
+        const TDataArray result = read->Query(system, QStringLiteral("SYS$META"), QString(), false)
+                                      ->Select({QStringLiteral("NAME"), QStringLiteral("VAL")});
+        const TRef<IData> rows = result.empty() ? nullptr : result.front();
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
+            const QString name = V2Str(rows->GetValueByName(r, QStringLiteral("NAME")));
+            const QString value = V2Str(rows->GetValueByName(r, QStringLiteral("VAL")));
+            if (name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+                fSystemId = value;
+            else if (name == QLatin1String("version"))
+                fSystemVersion = value;
+            else if (name == QLatin1String("encryption-key"))
+                fSystemEncryptionKey = QByteArray::fromBase64(value.toLatin1());
+        }
+        // The key's row goes through a transaction without a log, so no statement line shows it.
+        const auto insert = [&](const QString& name, const QString& value, bool logged) {
+            const TRef<ITransaction> write =
+                logged ? fSession->AcquireTransaction()
+                       : TRef<ITransaction>(new TServerTransaction(this, fSession.get(), nullptr));
+            write->Query(system, QStringLiteral("SYS$META"), QString(), false)
+                ->Insert(std::vector<TParameterRec>{{QStringLiteral("NAME"), name}, {QStringLiteral("VAL"), value}});
+        };
+        if (fSystemId.isEmpty()) {
+            const QString id = NewGuid();
+            insert(QStringLiteral("id"), id, true);
+            fSystemId = id;
+        }
+        if (fSystemEncryptionKey.isEmpty()) {
+            const TBytes key = NewCypherKey();
+            const QByteArray bytes(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
+            insert(QStringLiteral("encryption-key"), QString::fromLatin1(bytes.toBase64()), false);
+            fSystemEncryptionKey = bytes;
+        }
+    } catch (const Exception& e) {
+        fLog->LogError(QStringLiteral("Reading the system identity failed"), e.Message());
+        throw;
+    }
+}
+
+void TYRServer::InternalStop() {
+    const bool wasStarted = fIsStarted.exchange(false);
+    (void)wasStarted;
+    fLockService = nullptr;
+    fDataClasses = nullptr;
+    fSessions.reset();
+    fSession = nullptr;
+    fStorages = nullptr;
+    fSystemStorage = nullptr;
+    fDirectoryServicesStorage = nullptr;
+}
+
+TRef<IServerSession> TYRServer::AcquireSession(int64_t ASesssionID, const QString& AGranteeName,
+                                               const QString&, const QString& AComputerUID) {
+    if (!fSessions)
+        throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("AcquireSession"), 0, esError,
+                           QStringLiteral("The server is not started."));
+    IServerSessions& sessions = *fSessions;
+    sessions.Lock(false);
+    const TScopeGuard unlock([&] { sessions.Unlock(false); });
+    sessions.DeleteExpired();
+    TRef<IServerSession> result;
+    for (int32_t i = 0; i < sessions.Count() && !result; ++i) {
+        const TRef<IServerSession> session = sessions.Get(i);
+        if (session->ID() != ASesssionID) continue;
+        const TRef<ISessionGrantee> grantee = session->Grantee();
+        if (grantee->GetName().compare(AGranteeName, Qt::CaseInsensitive) == 0 &&
+            grantee->GetGranteeComputerUID().compare(AComputerUID, Qt::CaseInsensitive) == 0)
+            result = session;
+    }
+    if (!result) result = sessions.Add(ASesssionID);
+    // The login is the session's first request: until the dispatcher counts the next one, the
+    // expiry of another login must not take it.
+    result->SetLastRequestAt(SessionNowUTC());
+    result->SetGranteesReferenceCount(result->GetGranteesReferenceCount() + 1);
+    return result;
+}
+
+void TYRServer::ReleaseSession(IServerSession* ASession) {
+    if (!ASession || !fSessions) return;
+    IServerSessions& sessions = *fSessions;
+    sessions.Lock(false);
+    const TScopeGuard unlock([&] { sessions.Unlock(false); });
+    const int32_t uses = ASession->GetGranteesReferenceCount() - 1;
+    ASession->SetGranteesReferenceCount(uses);
+    if (uses <= 0) fSessions->Remove(ASession);
+}
 
 QString TYRServer::ConfigFileInConfigFolder() const {
     return TPathHelper::ResolveUnderRoot(Environment().fConfigDir, ConfigFileName(fInstanceName));
@@ -219,4 +384,11 @@ void TYRServer::WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPo
     // shows later, when the server uses them.
     if (QDir::isAbsolutePath(ADBName)) QDir().mkpath(QFileInfo(ADBName).absolutePath());
     if (QDir::isAbsolutePath(AArchivePath)) QDir().mkpath(AArchivePath);
+}
+
+void TYRServer::ProcessServerMessage(IServerSession*, int64_t, const QString&, const QString&, IServerMessage*,
+                                     bool) {}
+
+QString TYRServer::LoadBalancingRedirect() {
+    return {};
 }

@@ -1,6 +1,9 @@
-// The server object. So far it holds its instance and system names and its start-up configuration:
-// the ini file "<instance>.qvc" (or "server.qvc"), section "Server", read at every start and
-// written by the console switch "configure".
+// The server object: the root of the server program. It owns the start-up configuration (the ini
+// file "<instance>.qvc" or "server.qvc", section "Server", read at every start and written by the
+// console switch "configure"), the live sessions and the root session, the storages with the
+// system storage, the data-class cache and the load-balancing nodes, and it carries the system's
+// identity. It starts and stops them in a fixed order; every other part of the server reaches it
+// through IyrServer.
 #pragma once
 
 #include "Common.Classes.h"
@@ -9,14 +12,17 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
 class TIniFile;
+class TServerSessions;
+class TStorages;
 
 // The value macro switches access, which the formatter cannot follow.
 // clang-format off
-class TYRServer {
+class TYRServer : public TObjectImplements, public virtual IyrServer {
 public:
     // The values of the configuration file; one object per server object, which frees it.
     class TConfiguration : public TObjectImplements, public IyrServerConfiguration {
@@ -87,10 +93,49 @@ private:                                                                        
     TYRServer(const TYRServer&) = delete;
     TYRServer& operator=(const TYRServer&) = delete;
 
-    IyrServerConfiguration* GetConfiguration() { return fConfiguration.get(); }
+    IyrServerConfiguration* GetConfiguration() override { return fConfiguration.get(); }
     TConfiguration& Configuration() { return *fConfiguration; }
-    QString GetSystemName() const { return fSystemName; }
-    QString GetInstanceName() const { return fInstanceName; }
+
+    // The getters answer none before the first start and after a stop.
+    TRef<IServerSession> GetSession() override { return fSession; }
+    TRef<IServerSessions> GetSessions() override;
+    QString GetSystemId() override { return fSystemId; }
+    void SetSystemId(const QString& Value) override { fSystemId = Value; }
+    QString GetSystemName() override { return fSystemName; }
+    void SetSystemName(const QString& Value) override { fSystemName = Value; }
+    QString GetSystemVersion() override { return fSystemVersion; }
+    void SetSystemVersion(const QString& Value) override { fSystemVersion = Value; }
+    QByteArray GetSystemEncryptionKey() override { return fSystemEncryptionKey; }
+    QString GetInstanceName() override { return fInstanceName; }
+    void SetInstanceName(const QString& Value) override { fInstanceName = Value; }
+    TRef<IDataClasses> GetDataClasses() override { return fDataClasses; }
+    TRef<IServerStorages> GetStorages() override;
+    // A new list of this server, not initialised, with the storages of those names (A to Z folded)
+    // in the order named; names without a storage are passed over.
+    TRef<IStorages> GetStoragesByNames(const TStringDynArray& ANames) override;
+    TRef<IStorage> GetSystemStorage() override { return fSystemStorage; }
+    TRef<IStorage> GetDirectoryServicesStorage() override { return fDirectoryServicesStorage; }
+    TRef<ILockService> GetLockService() override { return fLockService; }
+    TRef<ISettingsService> GetSettingsService() override { return fSettingsService; }
+
+    // Logs "Starting..." and the configured levels with every level on, then stops whatever runs
+    // and builds everything anew; a failure leaves the server not started and reaches the caller.
+    void Start() override;
+    void Stop() override;
+    bool IsStarted() override { return fIsStarted; }
+    uint32_t StartedAt() override { return fStartedAt; }
+    // The instance "embedded", in any case.
+    bool IsEmbedded() override { return fIsEmbedded; }
+
+    // The live session of that connection, user and computer identifier (both A to Z folded), or a
+    // new one; expired sessions go first. Every acquire counts one use.
+    TRef<IServerSession> AcquireSession(int64_t ASesssionID, const QString& AGranteeName,
+                                        const QString& AComputer, const QString& AComputerUID) override;
+    // One use less; the session leaves the list at none.
+    void ReleaseSession(IServerSession* ASession) override;
+    void ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
+                              const QString& AComputer, IServerMessage* AMessage, bool APropagated) override;
+    QString LoadBalancingRedirect() override;
 
     // Reads the configuration file into the configuration and the system name, and writes the
     // file's text to the log with its secrets masked. Without a file it logs the error and keeps
@@ -117,9 +162,28 @@ private:                                                                        
 private:
     std::unique_ptr<TConfiguration> fConfiguration;
     QString fInstanceName;
+    QString fSystemId;
     QString fSystemName;
+    QString fSystemVersion;
+    QByteArray fSystemEncryptionKey;
+    TRef<TStorages> fStorages;
+    TRef<IStorage> fSystemStorage;
+    TRef<IStorage> fDirectoryServicesStorage;
+    TRef<IDataClasses> fDataClasses;
+    TRef<IServerSession> fSession;
+    std::unique_ptr<TServerSessions> fSessions;
+    TRef<ILockService> fLockService;
+    TRef<ISettingsService> fSettingsService;
+    std::atomic<uint32_t> fStartedAt{0};
+    std::atomic<bool> fIsStarted{false};
+    bool fIsEmbedded;
     ILog* fLog;
 
     void ReadValues(const TIniFile& AIni);
+    void InternalStart();
+    void InternalStop();
+    void Init();
+    // The id and the key of SYS$META, written there when missing.
+    void InitSystemIdentity();
 };
 // clang-format on

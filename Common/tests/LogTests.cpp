@@ -78,7 +78,7 @@ TEST_F(LogTest, MissingConfigurationIsWrittenWithItsKeysInOrder) {
         "LogHistoryLevel=10\n"
         ";Buffered=enable to increase server performance, but operations might not be logged after a crash\n"
         "Buffered=0\n");
-    EXPECT_EQ(LogSettings().fLogLevel, TLogLevels{llError});
+    EXPECT_EQ(LogSettings().fLogLevel.load(), TLogLevels{llError});
     EXPECT_FALSE(LogSettings().fLogBuffered);
 }
 

@@ -1,0 +1,165 @@
+// The server object over a real embedded Firebird system database (a fresh file per test): start
+// and stop, the system identity in SYS$META, the log lines of the start, and sessions handed out
+// to logins.
+#include "DriverTestSupport.h"
+#include "ServerTestSupport.h"
+
+#include "Common.Utils.h"
+#include "Server.Session.h"
+#include "Server.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+class ServerObjectTest : public ::testing::Test {
+protected:
+    TProgramFolders Folders;
+    QString fSavedDrivers = Environment().fStorageDriverDir;
+    std::unique_ptr<TYRServer> Server;
+
+    void SetUp() override {
+        Environment().fStorageDriverDir = QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        WriteConfig();
+        Server = std::make_unique<TYRServer>(QString());
+    }
+    void TearDown() override {
+        Server.reset();
+        Environment().fStorageDriverDir = fSavedDrivers;
+    }
+
+    void WriteConfig(const QString& driver = QStringLiteral("quorvane.firebird")) {
+        WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"),
+                  QStringLiteral("[Server]\nName=Test\nDataStorageDriver=%1\nDataStorageHost=localhost\n"
+                                 "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n")
+                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")))
+                      .toUtf8());
+    }
+
+    // A start on a database without SYS$META fails while reading the identity; the system storage
+    // it built serves to create the table, as the set-up would.
+    void StartWithMetaTable(const QStringList& rows = {}) {
+        EXPECT_THROW(Server->Start(), Exception);
+        ASSERT_TRUE(Server->GetSystemStorage());
+        Sql(QStringLiteral("create table SYS$META (NAME varchar(100) not null primary key, VAL varchar(1000))"));
+        for (const QString& row : rows) Sql(row);
+        Server->Start();
+    }
+    TRef<IData> Sql(const QString& sql) {
+        return Server->GetSession()->AcquireTransaction()->ExecuteSQL({Server->GetSystemStorage()}, sql, nullptr);
+    }
+    QStringList MetaRows() {
+        const TRef<IData> rows = Sql(QStringLiteral("select NAME, VAL from SYS$META order by NAME"));
+        QStringList result;
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+            result << V2Str(rows->GetValue(r, 0)) + u'=' + V2Str(rows->GetValue(r, 1));
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(ServerObjectTest, AFirstStartWritesTheIdentityAndASecondReadsItBack) {
+    EXPECT_FALSE(Server->GetSession());
+    EXPECT_FALSE(Server->GetSessions());
+    EXPECT_FALSE(Server->GetSystemStorage());
+    StartWithMetaTable();
+    ASSERT_TRUE(Server->IsStarted());
+    const QString id = Server->GetSystemId();
+    const QByteArray key = Server->GetSystemEncryptionKey();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_EQ(key.size(), 32);
+    EXPECT_EQ(MetaRows(), (QStringList{QStringLiteral("encryption-key=") + QString::fromLatin1(key.toBase64()),
+                                       QStringLiteral("id=") + id}));
+    // Without SYS$STORAGE the storage list cannot load; the start goes on.
+    EXPECT_TRUE(DefaultLogText().contains(QLatin1String("QuorvaneServer: Storages.Init")));
+    EXPECT_FALSE(Server->GetDirectoryServicesStorage());
+
+    Server->Start();
+    EXPECT_EQ(Server->GetSystemId(), id);
+    EXPECT_EQ(Server->GetSystemEncryptionKey(), key);
+    EXPECT_EQ(MetaRows().size(), 2);
+
+    Server->Stop();
+    EXPECT_FALSE(Server->IsStarted());
+    EXPECT_FALSE(Server->GetSession());
+    EXPECT_FALSE(Server->GetStorages());
+}
+
+TEST_F(ServerObjectTest, AnIdRowInCapitalsCountsAndTheVersionIsRead) {
+    StartWithMetaTable({QStringLiteral("insert into SYS$META (NAME, VAL) values ('ID', 'abc')"),
+                        QStringLiteral("insert into SYS$META (NAME, VAL) values ('version', '1.3.18')")});
+    EXPECT_EQ(Server->GetSystemId(), QStringLiteral("abc"));
+    EXPECT_EQ(Server->GetSystemVersion(), QStringLiteral("1.3.18"));
+    EXPECT_EQ(MetaRows().size(), 3); // the key only was added
+}
+
+TEST_F(ServerObjectTest, AtLevelErrorOnlyTheStartLinesStillAppearAndNoLineShowsTheKey) {
+    const TLogLevelScope errorsOnly({llError});
+    StartWithMetaTable();
+    Log()->LogOperation(QStringLiteral("an operation after the start"));
+    const QString text = DefaultLogText();
+    EXPECT_TRUE(text.contains(QLatin1String("Starting...")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Log level: Error (") + Environment().fAppDir)) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("an operation after the start")));
+    EXPECT_FALSE(text.contains(QString::fromLatin1(Server->GetSystemEncryptionKey().toBase64())));
+    EXPECT_EQ(LogSettings().fLogLevel.load(), TLogLevels{llError});
+}
+
+TEST_F(ServerObjectTest, AFailingSystemStorageEndsTheStart) {
+    WriteConfig(QStringLiteral("quorvane.none"));
+    EXPECT_THROW(Server->Start(), Exception);
+    EXPECT_FALSE(Server->IsStarted());
+}
+
+TEST_F(ServerObjectTest, SessionsAreSharedByConnectionUserAndComputer) {
+    StartWithMetaTable();
+    const auto login = [&](int64_t id, const QString& user, const QString& uid) {
+        const TRef<IServerSession> session = Server->AcquireSession(id, user, QStringLiteral("pc"), uid);
+        // A login fills in the user of a new session.
+        if (session->GetGranteesReferenceCount() == 1) {
+            TServerSession::TGranteeFacts facts;
+            facts.Name = user;
+            facts.ComputerUID = uid;
+            static_cast<TServerSession*>(session->_obj())->SetGrantee(facts);
+        }
+        return session;
+    };
+    const TRef<IServerSession> first = login(7, QStringLiteral("alice"), QStringLiteral("UID-1"));
+    const TRef<IServerSession> again = login(7, QStringLiteral("ALICE"), QStringLiteral("uid-1"));
+    EXPECT_EQ(first.get(), again.get());
+    EXPECT_EQ(first->GetGranteesReferenceCount(), 2);
+    const TRef<IServerSession> other = login(7, QStringLiteral("alice"), QStringLiteral("UID-2"));
+    EXPECT_NE(other.get(), first.get());
+    EXPECT_EQ(other->ID(), 7);
+    EXPECT_EQ(Server->GetSessions()->Count(), 2);
+
+    Server->ReleaseSession(first.get());
+    EXPECT_EQ(first->GetGranteesReferenceCount(), 1);
+    EXPECT_EQ(Server->GetSessions()->Count(), 2);
+    Server->ReleaseSession(again.get());
+    EXPECT_EQ(Server->GetSessions()->Count(), 1);
+    Server->ReleaseSession(nullptr);
+
+    // An expired session goes before the lookup: its id gets a new one.
+    other->SetLastRequestAt(SessionNowUTC() - 1.0 / 24);
+    const TRef<IServerSession> fresh = login(7, QStringLiteral("alice"), QStringLiteral("UID-2"));
+    EXPECT_NE(fresh.get(), other.get());
+    EXPECT_EQ(Server->GetSessions()->Count(), 1);
+
+    Server->Start();
+    EXPECT_EQ(Server->GetSessions()->Count(), 0);
+}
+
+TEST_F(ServerObjectTest, StoragesByNamesAndTheEmbeddedInstance) {
+    StartWithMetaTable();
+    const QString system = Server->GetSystemStorage()->GetName();
+    const TRef<IStorages> found = Server->GetStoragesByNames({QStringLiteral("nothing"), system.toLower()});
+    ASSERT_EQ(found->Count(), 1);
+    EXPECT_EQ(found->Get(0).get(), Server->GetSystemStorage().get());
+    EXPECT_EQ(Server->GetStoragesByNames({})->Count(), 0);
+
+    EXPECT_TRUE(TYRServer(QStringLiteral("Embedded")).IsEmbedded());
+    EXPECT_FALSE(TYRServer(QStringLiteral("embeddedx")).IsEmbedded());
+}

@@ -65,8 +65,9 @@ public:
                                         const QString& AObjectID) = 0;
     virtual void CheckRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
                             const QString& ARight, bool AIgnoreUnknownRights) = 0;
-    virtual bool CheckRightSilent(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
-                                  const QString& ARight, bool AIgnoreUnknownRights) = 0;
+    virtual bool CheckRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
+                                  const QString& AObjectID, const QString& ARight,
+                                  bool AIgnoreUnknownRights) = 0;
     virtual void CheckAnyRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
                                const QStringList& ARights, bool AIgnoreUnknownRights) = 0;
 };
@@ -115,8 +116,9 @@ class ISecurityManagementService : public virtual IBaseInterface {
 public:
     // Both replace the object's list by AACL in every working storage of the class, in one
     // transaction; a grant leaves one access row of the grantee, a revoke none.
-    virtual void RightsOnObjectGrant(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
-                                     const QString& AGranteeID, const QByteArray& AACL) = 0;
+    virtual void RightsOnObjectGrant(ITransaction* ATransaction, IDataClass* ADataClass,
+                                     const QString& AObjectID, const QString& AGranteeID,
+                                     const QByteArray& AACL) = 0;
     virtual void RightsOnObjectRevoke(ITransaction* ATransaction, IDataClass* ADataClass,
                                       const QString& AObjectID, const QString& AGranteeID,
                                       const QByteArray& AACL) = 0;

@@ -57,16 +57,16 @@ void TLogService::LogChanges(IDataClass* ADataClass, const QString& ARecordID, c
     const TRef<ITransaction> transaction = session->AcquireTransaction();
     const QString logClassName = logClass->GetName();
     transaction->Query(TStorageArray{logStorage}, logClassName, QString(), true)
-        ->Insert(std::vector<TParameterRec>{
-            {QStringLiteral("ID"), AChangedAttributes->GetLogID()},
-            {QStringLiteral("ACTION"), ALogAction},
-            {QStringLiteral("DAT"), TVariant::FromDate(session->ServerTime())},
-            {QStringLiteral("USR"), session->Grantee()->GetName()},
-            {QStringLiteral("LABEL"), AChangedAttributes->GetLogLabel()},
-            {QStringLiteral("RCLS"), ADataClass->GetName()},
-            {QStringLiteral("RID"), ARecordID},
-            {QStringLiteral("MID"), AChangedAttributes->GetMasterLogID()},
-            {QStringLiteral("RATTRS"), AChangedAttributes->ToString(false)}});
+        ->Insert(
+            std::vector<TParameterRec>{{QStringLiteral("ID"), AChangedAttributes->GetLogID()},
+                                       {QStringLiteral("ACTION"), ALogAction},
+                                       {QStringLiteral("DAT"), TVariant::FromDate(session->ServerTime())},
+                                       {QStringLiteral("USR"), session->Grantee()->GetName()},
+                                       {QStringLiteral("LABEL"), AChangedAttributes->GetLogLabel()},
+                                       {QStringLiteral("RCLS"), ADataClass->GetName()},
+                                       {QStringLiteral("RID"), ARecordID},
+                                       {QStringLiteral("MID"), AChangedAttributes->GetMasterLogID()},
+                                       {QStringLiteral("RATTRS"), AChangedAttributes->ToString(false)}});
 
     IyrServerConfiguration* configuration = Server() ? Server()->GetConfiguration() : nullptr;
     const int32_t maxLogAge = configuration ? configuration->MaxLogAgeInDays() : 0;
@@ -81,7 +81,8 @@ void TLogService::LogChanges(IDataClass* ADataClass, const QString& ARecordID, c
         const std::lock_guard guard(gCleanersLock);
         ++gCleaners;
     }
-    std::thread([maxLogAge, logClassName, storage = logStorage, owner = TRef<IServerSession>(session)]() mutable {
+    std::thread([maxLogAge, logClassName, storage = logStorage,
+                 owner = TRef<IServerSession>(session)]() mutable {
         SetThreadName(QStringLiteral("Log Cleaner"));
         CleanUp(maxLogAge, logClassName, storage, owner);
         // What the thread holds goes before it counts as done.

@@ -36,6 +36,6 @@ public:
 
 private:
     // The Log Cleaner's work: removes the entries of the table older than the age in days.
-    static void CleanUp(int32_t AMaxLogAgeInDays, const QString& ALogClassName, const TRef<IStorage>& ALogStorage,
-                        const TRef<IServerSession>& ASession);
+    static void CleanUp(int32_t AMaxLogAgeInDays, const QString& ALogClassName,
+                        const TRef<IStorage>& ALogStorage, const TRef<IServerSession>& ASession);
 };

@@ -53,7 +53,8 @@ struct TEvaluators {
         TRightInfos* rights = ADataClass->AvailableRights();
         const QByteArray classAcl = _getACL(rows, classID);
         if (!classAcl.isEmpty()) {
-            Class = std::make_unique<ServerSecurity::TSecurity>(classAcl, nullptr, rights, AGrantee, AMemberOfNames);
+            Class = std::make_unique<ServerSecurity::TSecurity>(classAcl, nullptr, rights, AGrantee,
+                                                                AMemberOfNames);
             Class->Load();
         }
         const QByteArray recordAcl = _getACL(rows, AObjectID);
@@ -123,8 +124,8 @@ bool TSecurityManagementService::CheckRight(ITransaction* ATransaction, IGrantee
 }
 
 bool TSecurityManagementService::CheckAccessRight(ITransaction* ATransaction, IGrantee* AGrantee,
-                                                  const QStringList& AGranteeMemberOfIDs, IDataClass* ADataClass,
-                                                  const QString& AObjectID) {
+                                                  const QStringList& AGranteeMemberOfIDs,
+                                                  IDataClass* ADataClass, const QString& AObjectID) {
     QStringList identities = AGranteeMemberOfIDs;
     identities.append(AGrantee->GetID());
     const QString key = IsClassObject(AObjectID) ? ADataClass->GetID() : AObjectID;

@@ -54,8 +54,9 @@ public:
                                const QString& AObjectID) override;
     bool CheckRight(ITransaction* ATransaction, IGrantee* AGrantee, const QStringList& AGranteeMemberOfNames,
                     IDataClass* ADataClass, const QString& AObjectID, const QString& ARight) override;
-    bool CheckAccessRight(ITransaction* ATransaction, IGrantee* AGrantee, const QStringList& AGranteeMemberOfIDs,
-                          IDataClass* ADataClass, const QString& AObjectID) override;
+    bool CheckAccessRight(ITransaction* ATransaction, IGrantee* AGrantee,
+                          const QStringList& AGranteeMemberOfIDs, IDataClass* ADataClass,
+                          const QString& AObjectID) override;
 
 private:
     // The statements of a grant (with the new access row) or a revoke, between Start and Commit.

@@ -384,7 +384,8 @@ void TServerSession::GranteeChangeLanguage(const QString&, const QString&) {
 }
 QString TServerSession::RightsOnObjectRead(IDataClass* ADataClass, const QString& AObjectID) {
     return fServiceCreator->SecurityManagementService()->RightsOnObjectRead(
-        AcquireTransaction().get(), static_cast<IGrantee*>(this), Facts()->MemberOfNames, ADataClass, AObjectID);
+        AcquireTransaction().get(), static_cast<IGrantee*>(this), Facts()->MemberOfNames, ADataClass,
+        AObjectID);
 }
 void TServerSession::RightsOnObjectGrant(IDataClass* ADataClass, const QString& AObjectID,
                                          const QString& AGranteeID, const QByteArray& AACL) {
@@ -422,9 +423,9 @@ bool TServerSession::CheckRightSilent(ITransaction* ATransaction, IDataClass* AD
                                       bool AIgnoreUnknownRights) {
     if (!GetEnableSecurity() || IsAdministrator() || !ADataClass) return true;
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
-    if (fServiceCreator->SecurityManagementService()->CheckRight(transaction.get(), static_cast<IGrantee*>(this),
-                                                                 Facts()->MemberOfNames, ADataClass, AObjectID,
-                                                                 ARight))
+    if (fServiceCreator->SecurityManagementService()->CheckRight(
+            transaction.get(), static_cast<IGrantee*>(this), Facts()->MemberOfNames, ADataClass, AObjectID,
+            ARight))
         return true;
     const TRightInfos* rights = ADataClass->AvailableRights();
     return AIgnoreUnknownRights && !(rights && rights->GetByRight(ARight));
@@ -450,8 +451,9 @@ bool TServerSession::CheckAnyRightSilent(ITransaction* ATransaction, IDataClass*
     return false;
 }
 
-void TServerSession::CheckAnyRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
-                                   const QStringList& ARights, bool AIgnoreUnknownRights) {
+void TServerSession::CheckAnyRight(ITransaction* ATransaction, IDataClass* ADataClass,
+                                   const QString& AObjectID, const QStringList& ARights,
+                                   bool AIgnoreUnknownRights) {
     if (!GetEnableSecurity()) return;
     if (CheckAnyRightSilent(ATransaction, ADataClass, AObjectID, ARights, AIgnoreUnknownRights)) return;
     const TRightInfos* rights = ADataClass->AvailableRights();
@@ -460,8 +462,8 @@ void TServerSession::CheckAnyRight(ITransaction* ATransaction, IDataClass* AData
         const TRightInfo* info = rights ? rights->GetByRight(right) : nullptr;
         names.append(info ? info->GetLabel() : right);
     }
-    throw EAccessDenied(
-        Format("You do not have '%s' right granted on %s", names.join(QStringLiteral(", ")), ADataClass->GetLabel()));
+    throw EAccessDenied(Format("You do not have '%s' right granted on %s", names.join(QStringLiteral(", ")),
+                               ADataClass->GetLabel()));
 }
 
 bool TServerSession::CheckAccessRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
@@ -489,8 +491,8 @@ TRef<IDataClass> TServerSession::CheckedClassByID(const QString& ADataClassID) {
     return dataClass;
 }
 
-void TServerSession::CheckRight(ITransaction* ATransaction, const QString& ADataClassID, const QString& AObjectID,
-                                const QString& ARight, bool AIgnoreUnknownRights) {
+void TServerSession::CheckRight(ITransaction* ATransaction, const QString& ADataClassID,
+                                const QString& AObjectID, const QString& ARight, bool AIgnoreUnknownRights) {
     if (const TRef<IDataClass> dataClass = CheckedClassByID(ADataClassID))
         CheckRight(ATransaction, dataClass.get(), AObjectID, ARight, AIgnoreUnknownRights);
 }

@@ -296,7 +296,8 @@ public:
 
     // Rights checks of the session's user. With the security switch off, for an administrator and
     // without a class every check passes before any query.
-    void CheckAccessRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID) override;
+    void CheckAccessRight(ITransaction* ATransaction, IDataClass* ADataClass,
+                          const QString& AObjectID) override;
     bool CheckAccessRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
                                 const QString& AObjectID) override;
     void CheckRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,

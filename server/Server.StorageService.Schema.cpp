@@ -147,7 +147,7 @@ TRef<ISchema> TStorageService::EmptySchema(IStorage* AStorage) {
 
 TRef<ISchemaTable> TStorageService::Schema_AddTable(ISchema* ASchema, const QString& ATableName,
                                                     const QString& AFilePath, TSchemaKinds AKinds) {
-    const TRef<ISchemaTable> table = AddTable(ASchema, ATableName, AKinds);
+    TRef<ISchemaTable> table = AddTable(ASchema, ATableName, AKinds);
     TClassDefinition definition;
     try {
         if (AFilePath.endsWith(QLatin1String(".def")))
@@ -171,7 +171,8 @@ TRef<ISchemaTable> TStorageService::Schema_AddTable(ISchema* ASchema, const QStr
     if (Has(AKinds, sdkIndices))
         for (TClassIndex* index : *definition.GetIndices()) {
             const QStringList& fields = index->GetFields();
-            table->AddIndex(index->GetName(), index->GetUnique(), TStringDynArray(fields.begin(), fields.end()));
+            table->AddIndex(index->GetName(), index->GetUnique(),
+                            TStringDynArray(fields.begin(), fields.end()));
         }
     return table;
 }
@@ -254,7 +255,8 @@ void TStorageService::InternalDocumentSchema(ISchema* ASchema, IStorage*, const 
                   QStringLiteral("VER"), scrDeleteCascade);
     if (Has(AKinds, sdkIndices)) {
         f->AddIndex(QStringLiteral("IX_") + fStem + QStringLiteral("_VER"), false, {QStringLiteral("VER")});
-        f->AddIndex(QStringLiteral("IX_") + fStem + QStringLiteral("_LINKD"), false, {QStringLiteral("LINKD")});
+        f->AddIndex(QStringLiteral("IX_") + fStem + QStringLiteral("_LINKD"), false,
+                    {QStringLiteral("LINKD")});
     }
 }
 
@@ -269,31 +271,32 @@ void TStorageService::InternalAccessSchema(ISchema* ASchema, IStorage*, const QS
                 {"ACSSTAT", dtInteger, 0, true, TVariant(0)}});
     const QString stem = Stem(access);
     AddPrimaryKey(a.get(), AKinds, QStringLiteral("PK_") + stem, access, QStringLiteral("ID,ACSUSR"));
-    AddForeignKey(a.get(), AKinds, QStringLiteral("FK_") + stem, access, SID, ABaseTable, SID, scrDeleteCascade);
+    AddForeignKey(a.get(), AKinds, QStringLiteral("FK_") + stem, access, SID, ABaseTable, SID,
+                  scrDeleteCascade);
     AddForeignKey(a.get(), AKinds, QStringLiteral("FK_") + stem + QStringLiteral("_USR"), access,
                   QStringLiteral("ACSUSR"), SGrantee, SID, scrDeleteNoAction);
 }
 
 TRef<ISchema> TStorageService::GranteeSchema(IStorage* AStorage) {
-    const TRef<ISchema> schema = EmptySchema(AStorage);
+    TRef<ISchema> schema = EmptySchema(AStorage);
     InternalGranteeSchema(schema.get(), AStorage, AllSchemaKinds);
     return schema;
 }
 
 TRef<ISchema> TStorageService::DocumentSchema(IStorage* AStorage, const QString& ABaseClass) {
-    const TRef<ISchema> schema = EmptySchema(AStorage);
+    TRef<ISchema> schema = EmptySchema(AStorage);
     InternalDocumentSchema(schema.get(), AStorage, ABaseClass, AllSchemaKinds);
     return schema;
 }
 
 TRef<ISchema> TStorageService::AccessSchema(IStorage* AStorage, const QString& ABaseClass) {
-    const TRef<ISchema> schema = EmptySchema(AStorage);
+    TRef<ISchema> schema = EmptySchema(AStorage);
     InternalAccessSchema(schema.get(), AStorage, ABaseClass, AllSchemaKinds);
     return schema;
 }
 
 TRef<ISchema> TStorageService::SystemSchema(IStorage* AStorage, TSchemaKinds AKind) {
-    const TRef<ISchema> schema = EmptySchema(AStorage);
+    TRef<ISchema> schema = EmptySchema(AStorage);
     ISchema* s = schema.get();
     const TSchemaKinds k = AKind;
     // A table with only an identifier key, its columns from a file, the builder's ID column after
@@ -336,7 +339,8 @@ TRef<ISchema> TStorageService::SystemSchema(IStorage* AStorage, TSchemaKinds AKi
         Schema_AddTable(s, noteName, DefinitionFile(QStringLiteral("remarks.fields")), k);
     AddPrimaryKey(note.get(), k, QStringLiteral("PK_NOTE"), noteName, QStringLiteral("ID,DAT"));
 
-    const TRef<ISchemaTable> dataClass = Schema_AddTable(s, SClass, DefinitionFile(QStringLiteral("$class.def")), k);
+    const TRef<ISchemaTable> dataClass =
+        Schema_AddTable(s, SClass, DefinitionFile(QStringLiteral("$class.def")), k);
     AddIDColumn(dataClass.get(), k);
     AddPrimaryKey(dataClass.get(), k, QStringLiteral("PK_CLASS"), SClass, SID);
     AddForeignKey(dataClass.get(), k, QStringLiteral("FK_CLASS"), SClass, SID, SData, SID, scrDeleteCascade);
@@ -370,7 +374,8 @@ TRef<ISchema> TStorageService::SystemSchema(IStorage* AStorage, TSchemaKinds AKi
                   QStringLiteral("STORAGE"), SStorage, SID, scrDeleteNoAction);
 
     const TRef<ISchemaTable> generator = fileTable("SYS$GENERATOR", "generators.fields", false);
-    AddUniqueKey(generator.get(), k, QStringLiteral("UK_GENERATOR_NAME"), QStringLiteral("SYS$GENERATOR"), SName);
+    AddUniqueKey(generator.get(), k, QStringLiteral("UK_GENERATOR_NAME"), QStringLiteral("SYS$GENERATOR"),
+                 SName);
 
     fileTable("SYS$LOCAL", "$local.def", false);
     fileTable("SYS$VIEWER", "$viewer.def", true);

@@ -71,7 +71,8 @@ protected:
 
 TEST_F(LogServiceTest, AnEntryGoesToTheLogClassNamedOrTheDefaultOne) {
     Log(Orders);
-    const TRef<IData> row = Run(QStringLiteral("select ACTION, DAT, USR, LABEL, RCLS, RID, MID, RATTRS from LOG$DEFAULT"));
+    const TRef<IData> row =
+        Run(QStringLiteral("select ACTION, DAT, USR, LABEL, RCLS, RID, MID, RATTRS from LOG$DEFAULT"));
     ASSERT_EQ(row->GetRecordsCount(), 1);
     EXPECT_EQ(V2Str(row->GetValueByName(0, QStringLiteral("ACTION"))), QStringLiteral("M"));
     EXPECT_DOUBLE_EQ(V2DateTime(row->GetValueByName(0, QStringLiteral("DAT"))), SNow);
@@ -84,7 +85,8 @@ TEST_F(LogServiceTest, AnEntryGoesToTheLogClassNamedOrTheDefaultOne) {
     Run(QStringLiteral("create table \"LOG$ORDERS\" (ID char(32) not null, ACTION char(1), DAT timestamp, "
                        "USR varchar(100), LABEL varchar(255), RCLS varchar(64), RID char(32), MID char(32), "
                        "RATTRS varchar(4000))"));
-    AddClass(QStringLiteral("0000000000000000000000000000A0FE"), QStringLiteral("LOG$ORDERS"), QStringLiteral("L"));
+    AddClass(QStringLiteral("0000000000000000000000000000A0FE"), QStringLiteral("LOG$ORDERS"),
+             QStringLiteral("L"));
     Orders->Definition().SetLogClass(QStringLiteral("LOG$ORDERS"));
     Log(Orders, QStringLiteral("M1"));
     EXPECT_EQ(Column(QStringLiteral("select MID from LOG$ORDERS")), QStringLiteral("M1"));

@@ -32,7 +32,8 @@ protected:
     void StoreAccess(const QString& grantee, const QString& id) {
         Run(QStringLiteral("insert into SYS$GRANTEE (ID, NAME) values ('%1', '%2')")
                 .arg(grantee, grantee.toLower()));
-        Run(QStringLiteral("insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('%1', '%2')").arg(grantee, id));
+        Run(QStringLiteral("insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('%1', '%2')")
+                .arg(grantee, id));
     }
 };
 
@@ -49,16 +50,42 @@ TEST_F(SecurityManagementTest, TheClassAndRecordListsDecideTheUsersRights) {
     const TCase cases[] = {
         {"own entry grants c", QStringLiteral("u1:c,w,-w"), QString(), {}, "c", true},
         {"own entry denies w it also grants", QStringLiteral("u1:c,w,-w"), QString(), {}, "w", false},
-        {"a group's denial beats the user's grant", QStringLiteral("u1:c;staff:-c"), QString(), {"staff"}, "c",
+        {"a group's denial beats the user's grant",
+         QStringLiteral("u1:c;staff:-c"),
+         QString(),
+         {"staff"},
+         "c",
          false},
         {"a group's grant", QStringLiteral("staff:d"), QString(), {"staff"}, "d", true},
-        {"an entry of a group the user is not in", QStringLiteral("staff:d"), QString(), {"other"}, "d", false},
-        {"a record list without the user keeps the class list", QStringLiteral("u1:d"), QStringLiteral("u2:c"),
-         {}, "d", true},
-        {"a record list's denial removes the class list's grant", QStringLiteral("u1:d"), QStringLiteral("u1:-d"),
-         {}, "d", false},
-        {"a record list adds to the class list", QStringLiteral("u1:c"), QStringLiteral("u1:d"), {}, "d", true},
-        {"a group's rights group stands for its codes", QStringLiteral("staff:Full"), QString(), {"staff"}, "o",
+        {"an entry of a group the user is not in",
+         QStringLiteral("staff:d"),
+         QString(),
+         {"other"},
+         "d",
+         false},
+        {"a record list without the user keeps the class list",
+         QStringLiteral("u1:d"),
+         QStringLiteral("u2:c"),
+         {},
+         "d",
+         true},
+        {"a record list's denial removes the class list's grant",
+         QStringLiteral("u1:d"),
+         QStringLiteral("u1:-d"),
+         {},
+         "d",
+         false},
+        {"a record list adds to the class list",
+         QStringLiteral("u1:c"),
+         QStringLiteral("u1:d"),
+         {},
+         "d",
+         true},
+        {"a group's rights group stands for its codes",
+         QStringLiteral("staff:Full"),
+         QString(),
+         {"staff"},
+         "o",
          true},
         {"no stored list grants nothing", QString(), QString(), {}, "c", false},
     };
@@ -68,7 +95,8 @@ TEST_F(SecurityManagementTest, TheClassAndRecordListsDecideTheUsersRights) {
         StoreAcl(SOrdersID, c.ClassAcl);
         StoreAcl(SRecordID, c.RecordAcl);
         const TRef<TTestSession> session = SessionOf(QStringLiteral("u1"), c.Groups);
-        EXPECT_EQ(session->CheckRightSilent(nullptr, Orders, SRecordID, QLatin1String(c.Right), false), c.Held);
+        EXPECT_EQ(session->CheckRightSilent(nullptr, Orders, SRecordID, QLatin1String(c.Right), false),
+                  c.Held);
     }
 }
 
@@ -78,16 +106,18 @@ TEST_F(SecurityManagementTest, AnEntryForAdminMeansFullWhateverItLists) {
     const TRef<TTestSession> session = SessionOf(QStringLiteral("admin"));
     EXPECT_FALSE(session->IsAdministrator());
     for (const char* right : {"c", "w", "d", "m", "o"})
-        EXPECT_TRUE(session->CheckRightSilent(nullptr, Orders, SClassObject, QLatin1String(right), false)) << right;
-    EXPECT_FALSE(SessionOf(QStringLiteral("u1"))->CheckRightSilent(nullptr, Orders, SClassObject,
-                                                                   QStringLiteral("c"), false));
+        EXPECT_TRUE(session->CheckRightSilent(nullptr, Orders, SClassObject, QLatin1String(right), false))
+            << right;
+    EXPECT_FALSE(SessionOf(QStringLiteral("u1"))
+                     ->CheckRightSilent(nullptr, Orders, SClassObject, QStringLiteral("c"), false));
 }
 
 TEST_F(SecurityManagementTest, SwitchedOffOrAnAdministratorPassesWithoutAQuery) {
     // A class whose storage has no database behind it: any query on it would fail.
     const TRef<TStorage> nowhere = MakeRef<TStorage>(Storages.get());
-    TTestServerClass* unreachable = AddClass(QStringLiteral("0000000000000000000000000000A002"),
-                                             QStringLiteral("ELSEWHERE"), QStringLiteral("Elsewhere"), nowhere.get());
+    TTestServerClass* unreachable =
+        AddClass(QStringLiteral("0000000000000000000000000000A002"), QStringLiteral("ELSEWHERE"),
+                 QStringLiteral("Elsewhere"), nowhere.get());
     const struct {
         const char* Name;
         TRef<TTestSession> Session;
@@ -98,12 +128,13 @@ TEST_F(SecurityManagementTest, SwitchedOffOrAnAdministratorPassesWithoutAQuery) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_TRUE(c.Session->CheckRightSilent(nullptr, unreachable, SRecordID, QStringLiteral("zz"), false));
+        EXPECT_TRUE(
+            c.Session->CheckRightSilent(nullptr, unreachable, SRecordID, QStringLiteral("zz"), false));
         EXPECT_NO_THROW(c.Session->CheckRight(nullptr, unreachable, SRecordID, QStringLiteral("c"), false));
         EXPECT_NO_THROW(c.Session->CheckAnyRight(nullptr, unreachable, SRecordID, {}, false));
         EXPECT_NO_THROW(c.Session->CheckAccessRight(nullptr, unreachable, SRecordID));
-        EXPECT_NO_THROW(c.Session->CheckRight(nullptr, QStringLiteral("UNKNOWN"), SRecordID, QStringLiteral("c"),
-                                              false));
+        EXPECT_NO_THROW(
+            c.Session->CheckRight(nullptr, QStringLiteral("UNKNOWN"), SRecordID, QStringLiteral("c"), false));
     }
     EXPECT_THROW(SessionOf(QStringLiteral("u1"))
                      ->CheckRightSilent(nullptr, unreachable, SRecordID, QStringLiteral("c"), false),
@@ -125,16 +156,20 @@ TEST_F(SecurityManagementTest, RefusalsSayWhatIsMissing) {
          [&] { session->CheckRight(nullptr, Orders, SRecordID, QStringLiteral("zz"), false); },
          QStringLiteral("Right 'zz' is not defined for Order")},
         {"several rights",
-         [&] { session->CheckAnyRight(nullptr, Orders, SRecordID, {QStringLiteral("c"), QStringLiteral("zz")},
-                                      false); },
+         [&] {
+             session->CheckAnyRight(nullptr, Orders, SRecordID, {QStringLiteral("c"), QStringLiteral("zz")},
+                                    false);
+         },
          QStringLiteral("You do not have 'Create Order, zz' right granted on Order")},
         {"an empty list of rights", [&] { session->CheckAnyRight(nullptr, Orders, SRecordID, {}, false); },
          QStringLiteral("You do not have '' right granted on Order")},
         {"access", [&] { session->CheckAccessRight(nullptr, Orders, SRecordID); },
          QStringLiteral("You do not have 'Access' right granted on Order")},
         {"an unknown class ID",
-         [&] { session->CheckRight(nullptr, QStringLiteral("0000000000000000000000000000BEEF"), SRecordID,
-                                   QStringLiteral("c"), true); },
+         [&] {
+             session->CheckRight(nullptr, QStringLiteral("0000000000000000000000000000BEEF"), SRecordID,
+                                 QStringLiteral("c"), true);
+         },
          QStringLiteral("There is no data class with ID '0000000000000000000000000000BEEF'")},
     };
     for (const auto& c : cases) {
@@ -144,8 +179,8 @@ TEST_F(SecurityManagementTest, RefusalsSayWhatIsMissing) {
     // An unknown right passes when unknown rights are ignored; a known one still decides.
     EXPECT_NO_THROW(session->CheckRight(nullptr, Orders, SRecordID, QStringLiteral("zz"), true));
     EXPECT_NO_THROW(session->CheckRight(nullptr, SOrdersID, SRecordID, QStringLiteral("w"), false));
-    EXPECT_NO_THROW(session->CheckAnyRight(nullptr, Orders, SRecordID, {QStringLiteral("c"), QStringLiteral("w")},
-                                           false));
+    EXPECT_NO_THROW(session->CheckAnyRight(nullptr, Orders, SRecordID,
+                                           {QStringLiteral("c"), QStringLiteral("w")}, false));
 }
 
 TEST_F(SecurityManagementTest, AccessRowsOfTheUserOrAGroupOpenTheClassOrTheRecord) {
@@ -187,9 +222,11 @@ TEST_F(SecurityManagementTest, GrantingTwiceLeavesOneRowOfEachAndLogsTheGrant) {
               QStringLiteral("u1:c,w;u2:c"));
     EXPECT_EQ(session->RightsOnObjectRead(Orders, SRecordID), QStringLiteral("m,c,w"));
 
-    const TRef<IData> log = Run(QStringLiteral("select ID, ACTION, RCLS, RID, LABEL, RATTRS, USR from LOG$DEFAULT"));
+    const TRef<IData> log =
+        Run(QStringLiteral("select ID, ACTION, RCLS, RID, LABEL, RATTRS, USR from LOG$DEFAULT"));
     ASSERT_EQ(log->GetRecordsCount(), 2);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(V2Str(log->GetValue(0, 0))).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(V2Str(log->GetValue(0, 0))).hasMatch())
         << V2Str(log->GetValue(0, 0)).toStdString();
     EXPECT_NE(V2Str(log->GetValue(0, 0)), V2Str(log->GetValue(1, 0)));
     EXPECT_EQ(V2Str(log->GetValue(0, 1)), QStringLiteral("G"));
@@ -201,8 +238,9 @@ TEST_F(SecurityManagementTest, GrantingTwiceLeavesOneRowOfEachAndLogsTheGrant) {
     EXPECT_EQ(V2Str(log->GetValue(0, 6)), QStringLiteral("u1"));
 
     session->RightsOnObjectRevoke(Orders, SRecordID, QStringLiteral("U_u1"), "u2:c");
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from SYS$GRANTEE_RIGHTS where ID = '%1'").arg(SRecordID)),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        Column(QStringLiteral("select count(*) from SYS$GRANTEE_RIGHTS where ID = '%1'").arg(SRecordID)),
+        QStringLiteral("0"));
     EXPECT_EQ(Column(QStringLiteral("select ACL from SYS$ACL where ID = '%1'").arg(SRecordID)),
               QStringLiteral("u2:c"));
     EXPECT_EQ(Column(QStringLiteral("select ACTION from LOG$DEFAULT order by DAT, ACTION")),
@@ -212,8 +250,9 @@ TEST_F(SecurityManagementTest, GrantingTwiceLeavesOneRowOfEachAndLogsTheGrant) {
 TEST_F(SecurityManagementTest, WithoutManageRightsNothingIsWritten) {
     StoreAcl(SOrdersID, QStringLiteral("u1:c,w,d"));
     const TRef<TTestSession> session = SessionOf(QStringLiteral("u1"));
-    EXPECT_EQ(RaisedMessage<EAccessDenied>(
-                  [&] { session->RightsOnObjectGrant(Orders, SRecordID, QStringLiteral("U_u1"), "u1:Full"); }),
+    EXPECT_EQ(RaisedMessage<EAccessDenied>([&] {
+                  session->RightsOnObjectGrant(Orders, SRecordID, QStringLiteral("U_u1"), "u1:Full");
+              }),
               QStringLiteral("You do not have 'Manage rights' right granted on Order"));
     EXPECT_THROW(session->RightsOnObjectRevoke(Orders, SOrdersID, QStringLiteral("U_u1"), "u1:Full"),
                  EAccessDenied);

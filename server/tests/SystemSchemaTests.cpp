@@ -76,8 +76,12 @@ TEST_F(SystemSchemaTest, EachSelectionOfKindsGivesItsPartsOfEveryTable) {
     };
     const TCase cases[] = {
         {"tables only", KindSet({sdkTable}), 24, 0, {0, 0, 0, 0, 0, 0}, true},
-        {"primary, unique, indices (42)", KindSet({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}), 0, 24,
-         {0, 0, 24, 5, 0, 5}, false},
+        {"primary, unique, indices (42)",
+         KindSet({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}),
+         0,
+         24,
+         {0, 0, 24, 5, 0, 5},
+         false},
         {"foreign keys (4)", KindSet({sdkForeignKeys}), 0, 24, {0, 0, 0, 0, 20, 0}, false},
         {"all constraints (16)", KindSet({sdkConstraints}), 0, 24, {0, 0, 24, 5, 20, 0}, false},
         {"everything (63)", AllSchemaKinds, 24, 0, {0, 0, 24, 5, 20, 5}, true},
@@ -128,7 +132,8 @@ TEST_F(SystemSchemaTest, KeyNamesAndTheBuildersOwnColumns) {
     EXPECT_EQ(pwd->DataType(), dtVarString);
     EXPECT_EQ(pwd->Size(), 65);
     EXPECT_FALSE(pwd->IsMust());
-    EXPECT_EQ(ColumnNames(FindTable(tables.get(), QStringLiteral("SYS$CLASS")).get()).last(), QStringLiteral("ID"));
+    EXPECT_EQ(ColumnNames(FindTable(tables.get(), QStringLiteral("SYS$CLASS")).get()).last(),
+              QStringLiteral("ID"));
     for (const char* own : {"SYS$LOCAL", "SYS$ICON"}) {
         SCOPED_TRACE(own);
         const QStringList names = ColumnNames(FindTable(tables.get(), QLatin1String(own)).get());
@@ -140,11 +145,14 @@ TEST_F(SystemSchemaTest, KeyNamesAndTheBuildersOwnColumns) {
         const char* Table;
         QStringList Columns;
     } declared[] = {
-        {"SYS$GRANTEE", {"ID", "TYP", "NAME", "LABEL", "DSDN", "ENABLED", "DESCRIPTION", "OCCUPATION", "TITLE",
-                         "EMAIL", "LOCKPER", "LANG"}},
-        {"SYS$DATA", {"ID", "CLS", "CUSR", "MUSR", "OUSR", "CDAT", "MDAT", "STATUS", "VER", "VERC", "VERD",
-                      "MAJOR", "MINOR", "WVER", "WVERC", "WVERD"}},
-        {"SYS$STORAGE", {"ID", "TYP", "NAME", "REPLG", "READONLY", "DSNAME", "DSUTC", "DSLICENSE_COUNT", "FSPWD"}},
+        {"SYS$GRANTEE",
+         {"ID", "TYP", "NAME", "LABEL", "DSDN", "ENABLED", "DESCRIPTION", "OCCUPATION", "TITLE", "EMAIL",
+          "LOCKPER", "LANG"}},
+        {"SYS$DATA",
+         {"ID", "CLS", "CUSR", "MUSR", "OUSR", "CDAT", "MDAT", "STATUS", "VER", "VERC", "VERD", "MAJOR",
+          "MINOR", "WVER", "WVERC", "WVERD"}},
+        {"SYS$STORAGE",
+         {"ID", "TYP", "NAME", "REPLG", "READONLY", "DSNAME", "DSUTC", "DSLICENSE_COUNT", "FSPWD"}},
         {"SYS$SCHEDULER", {"NAME", "ENABLED", "NEXTRUNAT", "ID"}},
     };
     for (const auto& d : declared) {
@@ -156,12 +164,14 @@ TEST_F(SystemSchemaTest, KeyNamesAndTheBuildersOwnColumns) {
 }
 
 TEST_F(SystemSchemaTest, ThreePassesMakeEveryTableAndKeyAndTheGranteeTablesAreNotMadeTwice) {
-    for (const TSchemaKinds kinds : {KindSet({sdkTable}), KindSet({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}),
-                                     KindSet({sdkForeignKeys})})
+    for (const TSchemaKinds kinds :
+         {KindSet({sdkTable}), KindSet({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}),
+          KindSet({sdkForeignKeys})})
         StorageService()->SystemSchema(Storage.get(), kinds)->Write();
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name starting with "
-                                    "'SYS$'")),
-              QStringLiteral("24"));
+    EXPECT_EQ(
+        Column(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name starting with "
+                              "'SYS$'")),
+        QStringLiteral("24"));
     // Every key of the system tables, by kind (the engine's own tables have unique keys too).
     EXPECT_EQ(Column(QStringLiteral("select count(*) from rdb$relation_constraints where rdb$relation_name "
                                     "starting with 'SYS$' and rdb$constraint_type <> 'NOT NULL' "
@@ -170,7 +180,8 @@ TEST_F(SystemSchemaTest, ThreePassesMakeEveryTableAndKeyAndTheGranteeTablesAreNo
 
     // SYS$GRANTEE exists now: a pass with tables leaves the four grantee tables out, one without
     // them still adds their keys.
-    const TRef<ISchemaReader> tables = Reader(StorageService()->SystemSchema(Storage.get(), KindSet({sdkTable})));
+    const TRef<ISchemaReader> tables =
+        Reader(StorageService()->SystemSchema(Storage.get(), KindSet({sdkTable})));
     EXPECT_EQ(tables->TablesCreate()->Count(), 20);
     for (const char* name : {"SYS$GRANTEE", "SYS$GRANTEE_RELATION", "SYS$GRANTEE_RIGHTS", "SYS$ACL"})
         EXPECT_FALSE(FindTable(tables->TablesCreate().get(), QLatin1String(name))) << name;
@@ -181,8 +192,9 @@ TEST_F(SystemSchemaTest, ThreePassesMakeEveryTableAndKeyAndTheGranteeTablesAreNo
 }
 
 TEST_F(SystemSchemaTest, DeletingARootRecordCascadesAndAGranteeInUseCannotBeDeleted) {
-    for (const TSchemaKinds kinds : {KindSet({sdkTable}), KindSet({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}),
-                                     KindSet({sdkForeignKeys})})
+    for (const TSchemaKinds kinds :
+         {KindSet({sdkTable}), KindSet({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}),
+          KindSet({sdkForeignKeys})})
         StorageService()->SystemSchema(Storage.get(), kinds)->Write();
     const QString user = QStringLiteral("'U0000000000000000000000000000001'");
     const QString other = QStringLiteral("'U0000000000000000000000000000002'");
@@ -190,7 +202,8 @@ TEST_F(SystemSchemaTest, DeletingARootRecordCascadesAndAGranteeInUseCannotBeDele
     const QString version = QStringLiteral("'V0000000000000000000000000000001'");
     Run(QStringLiteral("insert into SYS$GRANTEE (ID, NAME) values (%1, 'u1')").arg(user));
     Run(QStringLiteral("insert into SYS$GRANTEE (ID, NAME) values (%1, 'u2')").arg(other));
-    Run(QStringLiteral("insert into SYS$DATA (ID, CLS, CUSR) values (%1, 'SYS$CLASS', %2)").arg(record, user));
+    Run(QStringLiteral("insert into SYS$DATA (ID, CLS, CUSR) values (%1, 'SYS$CLASS', %2)")
+            .arg(record, user));
     Run(QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values (%1, 0, 'x')").arg(record));
     Run(QStringLiteral("insert into SYS$CLASS (ID, NAME) values (%1, 'ORDERS')").arg(record));
     Run(QStringLiteral("insert into SYS$DATA$V (ID, VER, MAJOR, MINOR, VERC, VERCD) values "
@@ -198,13 +211,40 @@ TEST_F(SystemSchemaTest, DeletingARootRecordCascadesAndAGranteeInUseCannotBeDele
             .arg(record, version, user));
     Run(QStringLiteral("insert into SYS$DATA$F (ID, VER, BUILD) values ('F1', %1, 1)").arg(version));
     Run(QStringLiteral("insert into SYS$DATA$A (ID, ACSUSR) values (%1, %2)").arg(record, other));
+    Run(QStringLiteral("insert into SYS$STORAGE (ID, NAME) values ('S1', 'store')"));
+    Run(QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE) values (%1, 'S1')").arg(record));
+    Run(QStringLiteral("insert into SYS$DEPENDENCY (CLASS_NAME, FIELD_NAME, REF_CLASS_NAME) values "
+                       "('ORDERS', 'F', 'ORDERS')"));
+    // A derived class and a child app, each with its own root row.
+    for (const char* id : {"'R2'", "'P1'", "'P2'"})
+        Run(QStringLiteral("insert into SYS$DATA (ID, CLS) values (%1, 'X')").arg(QLatin1String(id)));
+    Run(QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE) values ('R2', 'DERIVED', 'ORDERS')"));
+    Run(QStringLiteral("insert into SYS$APP (ID, NAME) values ('P1', 'A1')"));
+    Run(QStringLiteral("insert into SYS$APP (ID, NAME, BASE, PARENT) values ('P2', 'A2', 'A1', 'P1')"));
 
-    EXPECT_THROW(Run(QStringLiteral("delete from SYS$GRANTEE where ID = %1").arg(user)), Exception);
-    EXPECT_THROW(Run(QStringLiteral("delete from SYS$GRANTEE where ID = %1").arg(other)), Exception);
+    const struct {
+        const char* Name;
+        QString Delete;
+    } refused[] = {
+        {"a grantee named in CUSR", QStringLiteral("delete from SYS$GRANTEE where ID = %1").arg(user)},
+        {"a grantee named in ACSUSR", QStringLiteral("delete from SYS$GRANTEE where ID = %1").arg(other)},
+        {"a storage a class is attached to", QStringLiteral("delete from SYS$STORAGE")},
+        {"a class another names as its base",
+         QStringLiteral("delete from SYS$DATA where ID = %1").arg(record)},
+        {"an app another names as base and parent", QStringLiteral("delete from SYS$DATA where ID = 'P1'")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Name);
+        EXPECT_THROW(Run(r.Delete), Exception);
+    }
+    for (const char* id : {"'R2'", "'P2'", "'P1'"})
+        Run(QStringLiteral("delete from SYS$DATA where ID = %1").arg(QLatin1String(id)));
 
     Run(QStringLiteral("delete from SYS$DATA where ID = %1").arg(record));
-    for (const char* table : {"SYS$BINARIES", "SYS$CLASS", "SYS$DATA$V", "SYS$DATA$F", "SYS$DATA$A"})
-        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))), QStringLiteral("0"))
+    for (const char* table : {"SYS$BINARIES", "SYS$CLASS", "SYS$DATA$V", "SYS$DATA$F", "SYS$DATA$A",
+                              "SYS$CLASS_STORAGE", "SYS$DEPENDENCY", "SYS$APP"})
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from %1").arg(QLatin1String(table))),
+                  QStringLiteral("0"))
             << table;
     // With nothing naming it any more the grantee goes.
     Run(QStringLiteral("delete from SYS$GRANTEE where ID = %1").arg(other));
@@ -215,15 +255,17 @@ TEST_F(SystemSchemaTest, AFileFieldAddsAColumnOnlyForItsOwnTable) {
     const QString path = fDir.path() + QStringLiteral("/sources.def");
     TClassDefinition definition;
     definition.SetName(QStringLiteral("SYS$CLASS"));
-    for (const auto& [name, source] : {std::pair{"PLAIN", ""}, {"MIXED", "sys$Class"}, {"JOINED", "SYS$DATA"}})
+    for (const auto& [name, source] :
+         {std::pair{"PLAIN", ""}, {"MIXED", "sys$Class"}, {"JOINED", "SYS$DATA"}})
         definition.GetFields()
-            ->Add(QLatin1String(name), QString(), QString(), Kind::Data, dtVarString, TVariant(), 10, 0, false, false)
+            ->Add(QLatin1String(name), QString(), QString(), Kind::Data, dtVarString, TVariant(), 10, 0,
+                  false, false)
             ->SetSource(QLatin1String(source));
     definition.SaveToFile(path);
 
     const TRef<TSchema> schema(new TSchema(nullptr));
-    const TRef<ISchemaTable> table =
-        StorageService()->Schema_AddTable(schema.get(), QStringLiteral("SYS$CLASS"), path, KindSet({sdkTable}));
+    const TRef<ISchemaTable> table = StorageService()->Schema_AddTable(
+        schema.get(), QStringLiteral("SYS$CLASS"), path, KindSet({sdkTable}));
     EXPECT_EQ(ColumnNames(dynamic_cast<ISchemaTableReader*>(table.get())),
               (QStringList{QStringLiteral("PLAIN"), QStringLiteral("MIXED")}));
 
@@ -239,8 +281,9 @@ TEST_F(SystemSchemaTest, AMissingOrDamagedDefinitionFileIsNamedInTheError) {
     const QString damaged = fDir.path() + QStringLiteral("/damaged.fields");
     WriteFile(damaged, "<object className=\"TClassFields\"><fields><field0><name>X");
     const QString noSize = fDir.path() + QStringLiteral("/nosize.fields");
-    WriteFile(noSize, "<object className=\"TClassFields\"><fields><field0><name>X</name><type>VarString</type>"
-                      "</field0></fields></object>");
+    WriteFile(noSize,
+              "<object className=\"TClassFields\"><fields><field0><name>X</name><type>VarString</type>"
+              "</field0></fields></object>");
     const struct {
         const char* Name;
         QString Path;
@@ -264,7 +307,8 @@ TEST_F(SystemSchemaTest, AMissingOrDamagedDefinitionFileIsNamedInTheError) {
 
 TEST_F(SystemSchemaTest, EveryDefinitionFileOfTheTreeReadsAndVerifies) {
     const QDir dir(QStringLiteral(QUORVANE_SERVER_DATA_DIR));
-    const QStringList files = dir.entryList({QStringLiteral("*.def"), QStringLiteral("*.fields")}, QDir::Files);
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.def"), QStringLiteral("*.fields")}, QDir::Files);
     EXPECT_EQ(files.size(), 15);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());

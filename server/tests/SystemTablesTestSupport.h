@@ -134,9 +134,10 @@ protected:
     // The grantee, access-list and change-log tables the rights tests need.
     void CreateRightsTables() {
         StorageService()->GranteeSchema(Storage.get())->Write();
-        Run(QStringLiteral("create table \"LOG$DEFAULT\" (ID char(32) not null, ACTION char(1), DAT timestamp, "
-                           "USR varchar(100), LABEL varchar(255), RCLS varchar(64), RID char(32), MID char(32), "
-                           "RATTRS varchar(4000))"));
+        Run(QStringLiteral(
+            "create table \"LOG$DEFAULT\" (ID char(32) not null, ACTION char(1), DAT timestamp, "
+            "USR varchar(100), LABEL varchar(255), RCLS varchar(64), RID char(32), MID char(32), "
+            "RATTRS varchar(4000))"));
     }
 
     TRef<IData> Run(const QString& sql) {

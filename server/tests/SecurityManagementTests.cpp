@@ -269,3 +269,36 @@ TEST_F(SecurityManagementTest, ReadingRightsWithoutAnyListGivesNothingEvenToAnAd
               Orders->AvailableRights()->MaximumRights().ToString());
     EXPECT_EQ(SessionOf(QStringLiteral("u2"))->RightsOnObjectRead(Orders, SRecordID), QString());
 }
+
+TEST_F(SecurityManagementTest, AGrantReplacesTheListAndAFailedOneLeavesEverythingAsItWas) {
+    StoreAcl(SOrdersID, QStringLiteral("u1:m"));
+    Run(QStringLiteral("insert into SYS$GRANTEE (ID, NAME) values ('U_u1', 'u1')"));
+    Run(QStringLiteral("insert into SYS$GRANTEE (ID, NAME) values ('U_u2', 'u2')"));
+    const TRef<TTestSession> session = SessionOf(QStringLiteral("u1"));
+    const TRef<TTestSession> u2 = SessionOf(QStringLiteral("u2"));
+
+    // The class's own ID as object sets the class list, which a record's check sees as its parent.
+    session->RightsOnObjectGrant(Orders, SOrdersID, QStringLiteral("U_u2"), "u1:m;u2:c");
+    EXPECT_TRUE(u2->CheckRightSilent(nullptr, Orders, SRecordID, QStringLiteral("c"), false));
+    // An empty record list builds no evaluator: the class list decides.
+    session->RightsOnObjectGrant(Orders, SRecordID, QStringLiteral("U_u2"), "");
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from SYS$ACL where ID = '%1'").arg(SRecordID)),
+              QStringLiteral("1"));
+    EXPECT_TRUE(u2->CheckRightSilent(nullptr, Orders, SRecordID, QStringLiteral("c"), false));
+    // A revoke for a grantee without an access row still replaces the list.
+    session->RightsOnObjectRevoke(Orders, SRecordID, QStringLiteral("U_u1"), "u2:-c");
+    EXPECT_FALSE(u2->CheckRightSilent(nullptr, Orders, SRecordID, QStringLiteral("c"), false));
+    EXPECT_EQ(Column(QStringLiteral("select GRANTEE from SYS$GRANTEE_RIGHTS where ID = '%1'").arg(SRecordID)),
+              QStringLiteral("U_u2"));
+
+    // A list the table cannot hold: every statement of the grant is rolled back, nothing is logged.
+    const QString logged = Column(QStringLiteral("select count(*) from LOG$DEFAULT"));
+    EXPECT_THROW(
+        session->RightsOnObjectGrant(Orders, SRecordID, QStringLiteral("U_u1"), QByteArray(2000, 'c')),
+        Exception);
+    EXPECT_EQ(Column(QStringLiteral("select ACL from SYS$ACL where ID = '%1'").arg(SRecordID)),
+              QStringLiteral("u2:-c"));
+    EXPECT_EQ(Column(QStringLiteral("select GRANTEE from SYS$GRANTEE_RIGHTS where ID = '%1'").arg(SRecordID)),
+              QStringLiteral("U_u2"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from LOG$DEFAULT")), logged);
+}

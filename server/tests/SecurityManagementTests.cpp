@@ -57,6 +57,7 @@ TEST_F(SecurityManagementTest, TheClassAndRecordListsDecideTheUsersRights) {
          "c",
          false},
         {"a group's grant", QStringLiteral("staff:d"), QString(), {"staff"}, "d", true},
+        {"group names are compared exactly", QStringLiteral("Staff:d"), QString(), {"staff"}, "d", false},
         {"an entry of a group the user is not in",
          QStringLiteral("staff:d"),
          QString(),

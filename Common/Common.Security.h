@@ -23,6 +23,9 @@ class IDataClass;
 class IGrantee;
 class TRightInfos;
 
+// A right refused to the user; its message is the text the client sees.
+QV_EXCEPTION(EAccessDenied, Exception)
+
 // The built-in root administrator account's user name: its access-list entries always grant
 // "Full", as do those of the grantee "admin".
 inline constexpr const char* RootUserName = "root";

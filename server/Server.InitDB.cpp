@@ -9,6 +9,7 @@
 #include "Common.Utils.h"
 #include "Server.Session.h"
 #include "Server.Storage.h"
+#include "Server.StorageService.Schema.h"
 #include "Server.Transaction.h"
 #include "Server.h"
 
@@ -563,30 +564,18 @@ void TSystemDatabaseSetup::_LoadDataClassData(const QString& AFile, const QStrin
 // ---------------------------------------------------------------------------------------------
 // The server object's maintenance runs
 
-namespace {
-
-TSystemDatabaseSetup::TSystemSchemaSource& SystemSchemaSource() {
-    static TSystemDatabaseSetup::TSystemSchemaSource source;
-    return source;
-}
-
-} // namespace
-
-void TSystemDatabaseSetup::SetSystemSchemaSource(TSystemSchemaSource ASource) {
-    SystemSchemaSource() = std::move(ASource);
-}
-
 TRef<ISchema> TSystemDatabaseSetup::SystemSchema(TSchemaKinds AKinds) const {
-    const TSystemSchemaSource& source = SystemSchemaSource();
-    if (!source)
-        throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("InitDB"), 0, esError,
-                           QStringLiteral("The layouts of the system tables are not available."));
-    return source(fServer, fServer.GetSystemStorage().get(), AKinds);
+    return fServer.GetSession()->Service()->New()->StorageService()->SystemSchema(
+        fServer.GetSystemStorage().get(), AKinds);
 }
 
 bool TSystemDatabaseSetup::SystemTableExists(const QString& ATable) const {
-    (void)ATable;
-    return false;
+    const TRef<IDataClass> table = TableDataClass(ATable);
+    const TRef<ISchema> schema =
+        fServer.GetSession()->AcquireTransaction()->Schema(fServer.GetSystemStorage().get(), table.get());
+    schema->Read();
+    const TRef<ISchemaReader> found(dynamic_cast<ISchemaReader*>(schema.get()));
+    return found && found->Tables()->Count() > 0;
 }
 
 void TSystemDatabaseSetup::InitSession(TYRServer& AServer) {

@@ -72,10 +72,6 @@ public:
     // storage added: what the maintenance runs work on instead of a started server.
     static void InitSession(TYRServer& AServer);
 
-    // Where the layouts of the system tables come from: the storage service of the root session.
-    using TSystemSchemaSource = std::function<TRef<ISchema>(TYRServer&, IStorage*, TSchemaKinds)>;
-    static void SetSystemSchemaSource(TSystemSchemaSource ASource);
-
 private:
     TYRServer& fServer;
     QString fDir;
@@ -110,6 +106,7 @@ private:
     // One schema pass over the sorted classes that are no system classes.
     void ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds, bool ASetsErrors);
     TRef<IQuery> TableQuery(const QString& ATable) const;
+    // The layouts of the system tables, from the root session's storage service.
     TRef<ISchema> SystemSchema(TSchemaKinds AKinds) const;
     // Read from the database's own description, so that a failing read of the table's rows
     // cannot pass for a missing table.

@@ -57,6 +57,19 @@ public:
     // Hands the message to the subscribers on the calling thread; waits while a login fills the
     // session.
     virtual void DispatchServerMessage(IServerMessage* AMessage) = 0;
+    // Rights checks of the session's user on a class or one of its records; a missing transaction
+    // means a fresh one of the session. The silent forms answer, the others raise EAccessDenied.
+    virtual void CheckAccessRight(ITransaction* ATransaction, IDataClass* ADataClass,
+                                  const QString& AObjectID) = 0;
+    virtual bool CheckAccessRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        const QString& AObjectID) = 0;
+    virtual void CheckRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
+                            const QString& ARight, bool AIgnoreUnknownRights) = 0;
+    virtual bool CheckRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
+                                  const QString& AObjectID, const QString& ARight,
+                                  bool AIgnoreUnknownRights) = 0;
+    virtual void CheckAnyRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
+                               const QStringList& ARights, bool AIgnoreUnknownRights) = 0;
 };
 
 // The live sessions of logged-in connections. The operations take no lock: callers bracket them
@@ -88,13 +101,48 @@ class IDataService : public virtual IBaseInterface {};
 class IDocumentService : public virtual IDataService {};
 class IDataClassService : public virtual IDocumentService {};
 class ISearchService : public virtual IDataService {};
-class IStorageService : public virtual IBaseInterface {};
+// The layouts of the system tables, the grantee tables and the document and access tables of a
+// class hierarchy, as schema descriptions bound to the storage.
+class IStorageService : public virtual IBaseInterface {
+public:
+    virtual TRef<ISchema> GranteeSchema(IStorage* AStorage) = 0;
+    virtual TRef<ISchema> DocumentSchema(IStorage* AStorage, const QString& ABaseClass) = 0;
+    virtual TRef<ISchema> AccessSchema(IStorage* AStorage, const QString& ABaseClass) = 0;
+    virtual TRef<ISchema> SystemSchema(IStorage* AStorage, TSchemaKinds AKind) = 0;
+};
 class IGranteeService : public virtual IBaseInterface {};
-class ISecurityManagementService : public virtual IBaseInterface {};
+// Access lists and access rows of classes and records: their writers and the checks that read them.
+class ISecurityManagementService : public virtual IBaseInterface {
+public:
+    // Both replace the object's list by AACL in every working storage of the class, in one
+    // transaction; a grant leaves one access row of the grantee, a revoke none.
+    virtual void RightsOnObjectGrant(ITransaction* ATransaction, IDataClass* ADataClass,
+                                     const QString& AObjectID, const QString& AGranteeID,
+                                     const QByteArray& AACL) = 0;
+    virtual void RightsOnObjectRevoke(ITransaction* ATransaction, IDataClass* ADataClass,
+                                      const QString& AObjectID, const QString& AGranteeID,
+                                      const QByteArray& AACL) = 0;
+    // The effective rights of the grantee as codes separated by commas; empty without a list.
+    virtual QString RightsOnObjectRead(ITransaction* ATransaction, IGrantee* AGrantee,
+                                       const QStringList& AGranteeMemberOfNames, IDataClass* ADataClass,
+                                       const QString& AObjectID) = 0;
+    virtual bool CheckRight(ITransaction* ATransaction, IGrantee* AGrantee,
+                            const QStringList& AGranteeMemberOfNames, IDataClass* ADataClass,
+                            const QString& AObjectID, const QString& ARight) = 0;
+    virtual bool CheckAccessRight(ITransaction* ATransaction, IGrantee* AGrantee,
+                                  const QStringList& AGranteeMemberOfIDs, IDataClass* ADataClass,
+                                  const QString& AObjectID) = 0;
+};
 class IGeneratorService : public virtual IBaseInterface {};
 class IRemarkService : public virtual IBaseInterface {};
 class ITrackChangeService : public virtual IBaseInterface {};
-class ILogService : public virtual IBaseInterface {};
+// The change log of records, documents and data classes.
+class ILogService : public virtual IBaseInterface {
+public:
+    // One entry in the table of the class's log class; nothing without a class or a log class.
+    virtual void LogChanges(IDataClass* ADataClass, const QString& ARecordID, const QString& ALogAction,
+                            ILogAttributes* AChangedAttributes) = 0;
+};
 class ISystemStatisticsService : public virtual IBaseInterface {};
 class IAIService : public virtual IBaseInterface {};
 class IMCPService : public virtual IBaseInterface {};

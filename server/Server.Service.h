@@ -41,12 +41,9 @@ public:
     public:                                                                                                  \
         using TBaseService::TBaseService;                                                                    \
     };
-QV_PLAIN_SERVICE(StorageService)
 QV_PLAIN_SERVICE(GranteeService)
-QV_PLAIN_SERVICE(SecurityManagementService)
 QV_PLAIN_SERVICE(GeneratorService)
 QV_PLAIN_SERVICE(RemarkService)
-QV_PLAIN_SERVICE(LogService)
 QV_PLAIN_SERVICE(SystemStatisticsService)
 QV_PLAIN_SERVICE(AIService)
 QV_PLAIN_SERVICE(MCPService)

@@ -1,7 +1,12 @@
 #include "Server.Session.h"
 
+#include "Common.Attributes.h"
 #include "Common.Exception.h"
 #include "Common.Security.h"
+#include "Common.Utils.h"
+#include "Server.LogService.h"
+#include "Server.SecurityManagement.h"
+#include "Server.StorageService.Schema.h"
 
 #include <QDateTime>
 
@@ -377,14 +382,132 @@ void TServerSession::GranteeResetPassword(const QString&, const QString&) {
 void TServerSession::GranteeChangeLanguage(const QString&, const QString&) {
     NotBuilt("GranteeChangeLanguage");
 }
-QString TServerSession::RightsOnObjectRead(IDataClass*, const QString&) {
-    NotBuilt("RightsOnObjectRead");
+QString TServerSession::RightsOnObjectRead(IDataClass* ADataClass, const QString& AObjectID) {
+    return fServiceCreator->SecurityManagementService()->RightsOnObjectRead(
+        AcquireTransaction().get(), static_cast<IGrantee*>(this), Facts()->MemberOfNames, ADataClass,
+        AObjectID);
 }
-void TServerSession::RightsOnObjectGrant(IDataClass*, const QString&, const QString&, const QByteArray&) {
-    NotBuilt("RightsOnObjectGrant");
+void TServerSession::RightsOnObjectGrant(IDataClass* ADataClass, const QString& AObjectID,
+                                         const QString& AGranteeID, const QByteArray& AACL) {
+    CheckRight(nullptr, ADataClass, AObjectID, QLatin1String(RightManageRights), true);
+    fServiceCreator->SecurityManagementService()->RightsOnObjectGrant(AcquireTransaction().get(), ADataClass,
+                                                                      AObjectID, AGranteeID, AACL);
+    LogRightsChange(ADataClass, AObjectID, AACL, QStringLiteral("G"));
 }
-void TServerSession::RightsOnObjectRevoke(IDataClass*, const QString&, const QString&, const QByteArray&) {
-    NotBuilt("RightsOnObjectRevoke");
+void TServerSession::RightsOnObjectRevoke(IDataClass* ADataClass, const QString& AObjectID,
+                                          const QString& AGranteeID, const QByteArray& AACL) {
+    CheckRight(nullptr, ADataClass, AObjectID, QLatin1String(RightManageRights), true);
+    fServiceCreator->SecurityManagementService()->RightsOnObjectRevoke(AcquireTransaction().get(), ADataClass,
+                                                                       AObjectID, AGranteeID, AACL);
+    LogRightsChange(ADataClass, AObjectID, AACL, QStringLiteral("R"));
+}
+
+void TServerSession::LogRightsChange(IDataClass* ADataClass, const QString& AObjectID, const QByteArray& AACL,
+                                     const QString& AAction) {
+    const TRef<TLogAttributes> entry = MakeRef<TLogAttributes>();
+    entry->SetLogID(NewGuid().toUpper());
+    entry->SetLogLabel(ADataClass->GetLabel());
+    entry->AddOrUpdate(QStringLiteral("Securty"), QString::fromUtf8(AACL), TVariant());
+    fServiceCreator->LogService()->LogChanges(ADataClass, AObjectID, AAction, entry.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rights checks
+
+TRef<ITransaction> TServerSession::TransactionOrNew(ITransaction* ATransaction) {
+    return ATransaction ? TRef<ITransaction>(ATransaction) : AcquireTransaction();
+}
+
+bool TServerSession::CheckRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
+                                      const QString& AObjectID, const QString& ARight,
+                                      bool AIgnoreUnknownRights) {
+    if (!GetEnableSecurity() || IsAdministrator() || !ADataClass) return true;
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    if (fServiceCreator->SecurityManagementService()->CheckRight(
+            transaction.get(), static_cast<IGrantee*>(this), Facts()->MemberOfNames, ADataClass, AObjectID,
+            ARight))
+        return true;
+    const TRightInfos* rights = ADataClass->AvailableRights();
+    return AIgnoreUnknownRights && !(rights && rights->GetByRight(ARight));
+}
+
+void TServerSession::CheckRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
+                                const QString& ARight, bool AIgnoreUnknownRights) {
+    if (!GetEnableSecurity()) return;
+    if (CheckRightSilent(ATransaction, ADataClass, AObjectID, ARight, AIgnoreUnknownRights)) return;
+    const TRightInfos* rights = ADataClass->AvailableRights();
+    if (const TRightInfo* info = rights ? rights->GetByRight(ARight) : nullptr)
+        throw EAccessDenied(
+            Format("You do not have '%s' right granted on %s", info->GetLabel(), ADataClass->GetLabel()));
+    throw EAccessDenied(Format("Right '%s' is not defined for %s", ARight, ADataClass->GetLabel()));
+}
+
+bool TServerSession::CheckAnyRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
+                                         const QString& AObjectID, const QStringList& ARights,
+                                         bool AIgnoreUnknownRights) {
+    if (!GetEnableSecurity() || IsAdministrator() || !ADataClass) return true;
+    for (const QString& right : ARights)
+        if (CheckRightSilent(ATransaction, ADataClass, AObjectID, right, AIgnoreUnknownRights)) return true;
+    return false;
+}
+
+void TServerSession::CheckAnyRight(ITransaction* ATransaction, IDataClass* ADataClass,
+                                   const QString& AObjectID, const QStringList& ARights,
+                                   bool AIgnoreUnknownRights) {
+    if (!GetEnableSecurity()) return;
+    if (CheckAnyRightSilent(ATransaction, ADataClass, AObjectID, ARights, AIgnoreUnknownRights)) return;
+    const TRightInfos* rights = ADataClass->AvailableRights();
+    QStringList names;
+    for (const QString& right : ARights) {
+        const TRightInfo* info = rights ? rights->GetByRight(right) : nullptr;
+        names.append(info ? info->GetLabel() : right);
+    }
+    throw EAccessDenied(Format("You do not have '%s' right granted on %s", names.join(QStringLiteral(", ")),
+                               ADataClass->GetLabel()));
+}
+
+bool TServerSession::CheckAccessRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            const QString& AObjectID) {
+    if (!GetEnableSecurity() || IsAdministrator() || !ADataClass) return true;
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    return fServiceCreator->SecurityManagementService()->CheckAccessRight(
+        transaction.get(), static_cast<IGrantee*>(this), Facts()->MemberOfIDs, ADataClass, AObjectID);
+}
+
+void TServerSession::CheckAccessRight(ITransaction* ATransaction, IDataClass* ADataClass,
+                                      const QString& AObjectID) {
+    if (!GetEnableSecurity() || IsAdministrator() || !ADataClass) return;
+    const QString object = ADataClass->HasSecurity() ? AObjectID : QString::fromUtf16(SClassObjectID);
+    if (!CheckAccessRightSilent(ATransaction, ADataClass, object))
+        throw EAccessDenied(Format("You do not have 'Access' right granted on %s", ADataClass->GetLabel()));
+}
+
+TRef<IDataClass> TServerSession::CheckedClassByID(const QString& ADataClassID) {
+    if (!GetEnableSecurity() || IsAdministrator()) return nullptr;
+    const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
+    TRef<IDataClass> dataClass = classes ? classes->GetByID(ADataClassID) : nullptr;
+    // Refused rather than passed: a check must not be skipped because its class is not loaded.
+    if (!dataClass) throw EAccessDenied(Format("There is no data class with ID '%s'", ADataClassID));
+    return dataClass;
+}
+
+void TServerSession::CheckRight(ITransaction* ATransaction, const QString& ADataClassID,
+                                const QString& AObjectID, const QString& ARight, bool AIgnoreUnknownRights) {
+    if (const TRef<IDataClass> dataClass = CheckedClassByID(ADataClassID))
+        CheckRight(ATransaction, dataClass.get(), AObjectID, ARight, AIgnoreUnknownRights);
+}
+
+void TServerSession::CheckAnyRight(ITransaction* ATransaction, const QString& ADataClassID,
+                                   const QString& AObjectID, const QStringList& ARights,
+                                   bool AIgnoreUnknownRights) {
+    if (const TRef<IDataClass> dataClass = CheckedClassByID(ADataClassID))
+        CheckAnyRight(ATransaction, dataClass.get(), AObjectID, ARights, AIgnoreUnknownRights);
+}
+
+void TServerSession::CheckAccessRight(ITransaction* ATransaction, const QString& ADataClassID,
+                                      const QString& AObjectID) {
+    if (const TRef<IDataClass> dataClass = CheckedClassByID(ADataClassID))
+        CheckAccessRight(ATransaction, dataClass.get(), AObjectID);
 }
 void TServerSession::DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*,
                                   IFileTransfer*, ILogAttributes*) {

@@ -294,6 +294,29 @@ public:
     void Unsubscribe(IUnknown* ASubscriber) override;
     void DispatchServerMessage(IServerMessage* AMessage) override;
 
+    // Rights checks of the session's user. With the security switch off, for an administrator and
+    // without a class every check passes before any query.
+    void CheckAccessRight(ITransaction* ATransaction, IDataClass* ADataClass,
+                          const QString& AObjectID) override;
+    bool CheckAccessRightSilent(ITransaction* ATransaction, IDataClass* ADataClass,
+                                const QString& AObjectID) override;
+    void CheckRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
+                    const QString& ARight, bool AIgnoreUnknownRights) override;
+    bool CheckRightSilent(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
+                          const QString& ARight, bool AIgnoreUnknownRights) override;
+    void CheckAnyRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
+                       const QStringList& ARights, bool AIgnoreUnknownRights) override;
+    // False for an empty list.
+    bool CheckAnyRightSilent(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
+                             const QStringList& ARights, bool AIgnoreUnknownRights);
+    // The class looked up among the server's data classes; an ID that no loaded class has is
+    // refused, naming the ID.
+    void CheckRight(ITransaction* ATransaction, const QString& ADataClassID, const QString& AObjectID,
+                    const QString& ARight, bool AIgnoreUnknownRights);
+    void CheckAnyRight(ITransaction* ATransaction, const QString& ADataClassID, const QString& AObjectID,
+                       const QStringList& ARights, bool AIgnoreUnknownRights);
+    void CheckAccessRight(ITransaction* ATransaction, const QString& ADataClassID, const QString& AObjectID);
+
     // True when a last request at that time, with that time-out in minutes, is too old at that
     // time; whole milliseconds are compared.
     static bool IsExpired(TDateTime ALastRequestAt, int32_t ATimeoutMinutes, TDateTime ANow);
@@ -304,6 +327,13 @@ protected:
 
 private:
     [[noreturn]] static void NotBuilt(const char* AOperation);
+    // The given transaction, or a fresh one of the session.
+    TRef<ITransaction> TransactionOrNew(ITransaction* ATransaction);
+    // None when the checks are off for this session (switch off, or an administrator).
+    TRef<IDataClass> CheckedClassByID(const QString& ADataClassID);
+    // The change-log entry of a grant ("G") or revoke ("R").
+    void LogRightsChange(IDataClass* ADataClass, const QString& AObjectID, const QByteArray& AACL,
+                         const QString& AAction);
     static bool HasName(const QStringList& ANames, const QString& AName);
 
     std::shared_mutex fLock;

@@ -25,136 +25,6 @@ namespace {
 
 using namespace TDataClassField;
 
-struct TColumn {
-    const char* Name;
-    DataType Type;
-    int32_t Size;
-    bool Must;
-};
-
-struct TTable {
-    const char* Name;
-    std::vector<TColumn> Columns;
-    // Primary key columns; empty for none.
-    const char* Key;
-};
-
-// What the set-up needs of the system tables, for the tests: the grantee, storage, meta and
-// document tables with the columns the loaders and the set-up's procedures name.
-const std::vector<TTable>& TestTables() {
-    static const std::vector<TTable> tables{
-        {"SYS$META", {{"NAME", dtVarString, 50, true}, {"VAL", dtVarString, 255, true}}, "NAME"},
-        {"SYS$GRANTEE",
-         {{"ID", dtFixString, 32, true},
-          {"TYP", dtInteger, 0, false},
-          {"NAME", dtVarString, 100, true},
-          {"LABEL", dtVarString, 100, false},
-          {"DSDN", dtVarString, 255, false},
-          {"ENABLED", dtFixString, 1, false},
-          {"DESCRIPTION", dtVarString, 255, false},
-          {"OCCUPATION", dtVarString, 100, false},
-          {"TITLE", dtVarString, 100, false},
-          {"EMAIL", dtVarString, 100, false},
-          {"LOCKPER", dtInteger, 0, false},
-          {"LANG", dtVarString, 10, false},
-          {"PWD", dtVarString, 65, false}},
-         "ID"},
-        {"SYS$GRANTEE_RELATION",
-         {{"GRANTEE", dtFixString, 32, true}, {"GRANTEE_PARENT", dtFixString, 32, true}},
-         "GRANTEE,GRANTEE_PARENT"},
-        {"SYS$GRANTEE_RIGHTS",
-         {{"GRANTEE", dtFixString, 32, true}, {"ID", dtFixString, 32, true}},
-         "GRANTEE,ID"},
-        {"SYS$STORAGE",
-         {{"ID", dtFixString, 32, true},
-          {"TYP", dtFixString, 1, false},
-          {"NAME", dtVarString, 100, false},
-          {"LABEL", dtVarString, 100, false},
-          {"DESCRIPTION", dtVarString, 255, false},
-          {"REPLG", dtFixString, 1, false},
-          {"READONLY", dtFixString, 1, false},
-          {"OPT", dtVarString, 255, false},
-          {"APS", dtDateTime, 0, false},
-          {"APE", dtDateTime, 0, false},
-          {"DSNAME", dtVarString, 255, false},
-          {"DSHOST", dtVarString, 255, false},
-          {"DSUSER", dtVarString, 100, false},
-          {"DSPWD", dtVarString, 255, false},
-          {"DSCHARSET", dtVarString, 20, false},
-          {"DSUTC", dtFixString, 1, false},
-          {"DSDRIVER", dtVarString, 100, false},
-          {"DSLICENSE_COUNT", dtInteger, 0, false},
-          {"FSNAME", dtVarString, 255, false},
-          {"FSHOST", dtVarString, 255, false},
-          {"FSUSER", dtVarString, 100, false},
-          {"FSPWD", dtVarString, 255, false},
-          {"FSDRIVER", dtVarString, 100, false},
-          {"FSLICENSE_COUNT", dtInteger, 0, false}},
-         "ID"},
-        {"SYS$DATA",
-         {{"ID", dtFixString, 32, true},
-          {"CLS", dtFixString, 32, false},
-          {"STATUS", dtInteger, 0, false},
-          {"VER", dtFixString, 32, false},
-          {"VERC", dtFixString, 32, false},
-          {"VERD", dtDateTime, 0, false},
-          {"MAJOR", dtInteger, 0, false},
-          {"MINOR", dtInteger, 0, false},
-          {"WVER", dtFixString, 32, false},
-          {"WVERC", dtFixString, 32, false},
-          {"WVERD", dtDateTime, 0, false}},
-         "ID"},
-        {"SYS$DATA$V",
-         {{"ID", dtFixString, 32, true},
-          {"VER", dtFixString, 32, true},
-          {"VERC", dtFixString, 32, false},
-          {"VERCD", dtDateTime, 0, false},
-          {"VERD", dtDateTime, 0, false},
-          {"MAJOR", dtInteger, 0, false},
-          {"MINOR", dtInteger, 0, false},
-          {"CMNT", dtVarString, 1024, false}},
-         "VER"},
-        {"SYS$DATA$F",
-         {{"ID", dtFixString, 32, true},
-          {"VER", dtFixString, 32, true},
-          {"LINKC", dtFixString, 32, false},
-          {"LINKD", dtDateTime, 0, false},
-          {"NAME", dtVarString, 255, false},
-          {"BUILD", dtInteger, 0, false},
-          {"ARCHID", dtVarString, 64, false},
-          {"FSIZE", dtLargeint, 0, false},
-          {"FHASH", dtVarString, 64, false},
-          {"SHASH", dtVarString, 64, false},
-          {"FLAG", dtInteger, 0, false},
-          {"SDAT", dtDateTime, 0, false},
-          {"LWT", dtDateTime, 0, false}},
-         "ID,VER"},
-    };
-    return tables;
-}
-
-TRef<ISchema> TestSystemSchema(TYRServer& AServer, IStorage* AStorage, TSchemaKinds AKinds) {
-    const TRef<ISchema> schema = AServer.GetSession()->AcquireTransaction()->Schema(AStorage, nullptr);
-    for (const TTable& t : TestTables()) {
-        const QString name = QLatin1String(t.Name);
-        if (AKinds.testFlag(CommonInterfaces::TSchemaKindBit::sdkTable)) {
-            const TRef<ISchemaTable> table = schema->AddCreateTable(name);
-            for (const TColumn& c : t.Columns)
-                table->AddField(QLatin1String(c.Name), c.Type, c.Size, 0, c.Must, TVariant());
-        } else if (AKinds.testFlag(CommonInterfaces::TSchemaKindBit::sdkPrimaryKeys)) {
-            schema->AddAlterTable(name)->AddConstraint(
-                QStringLiteral("PK_") + name.mid(4).replace(u'$', u'_'), name, QLatin1String(t.Key), true,
-                false, false, QString(), QString(), scrUpdateNoAction, scrDeleteNoAction);
-        } else if (AKinds.testFlag(CommonInterfaces::TSchemaKindBit::sdkForeignKeys) &&
-                   name == QLatin1String("SYS$GRANTEE_RELATION")) {
-            schema->AddAlterTable(name)->AddConstraint(
-                QStringLiteral("FK_GRANTEE_RELATION"), name, QStringLiteral("GRANTEE"), false, true, false,
-                QStringLiteral("SYS$GRANTEE"), QStringLiteral("ID"), scrUpdateNoAction, scrDeleteCascade);
-        }
-    }
-    return schema;
-}
-
 // A data file: the fields, then one row of values per record (an unassigned value is left out).
 void WriteDataFile(const QString& APath, const QStringList& AFields,
                    const std::vector<std::vector<TVariant>>& ARows) {
@@ -178,13 +48,12 @@ protected:
     void SetUp() override {
         Environment().fStorageDriverDir =
             QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
-        TSystemDatabaseSetup::SetSystemSchemaSource(&TestSystemSchema);
+        CopyFolder(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QString());
         WriteConfig(QStringLiteral("localhost"));
         NewServer();
     }
     void TearDown() override {
         Server.reset();
-        TSystemDatabaseSetup::SetSystemSchemaSource(nullptr);
         Environment().fStorageDriverDir = fSavedDrivers;
     }
     void NewServer() {
@@ -204,13 +73,17 @@ protected:
     void Put(const QString& ARelative, const QByteArray& AText) {
         WriteFile(Folders.AppDir + ARelative, AText);
     }
-    // The program's own set-up folder, copied into the test's program folder.
-    void CopyProgramSetUpFolder() {
-        QDirIterator files(QStringLiteral(QUORVANE_DBINIT_DIR), QDir::Files);
+    // The files of a folder of the tree into a folder of the test's program folder.
+    void CopyFolder(const QString& AFrom, const QString& ATo) {
+        QDirIterator files(AFrom, QDir::Files);
         while (files.hasNext()) {
             const QString file = files.next();
-            Put(QStringLiteral("dbinit/") + QFileInfo(file).fileName(), ReadFile(file));
+            Put(ATo + QFileInfo(file).fileName(), ReadFile(file));
         }
+    }
+    // The program's own set-up folder.
+    void CopyProgramSetUpFolder() {
+        CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"));
     }
 
     TRef<IData> Sql(const QString& ASql, const std::vector<TParameterRec>& AParams = {}) {
@@ -336,8 +209,9 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
     // The procedures and views of the set-up compiled and answer.
     Sql(QStringLiteral(
         "insert into SYS$DATA (ID, CLS, STATUS, VER, MAJOR, MINOR) values ('D1', 'C', 0, 'V1', 1, 0)"));
-    Sql(QStringLiteral("insert into SYS$DATA$V (ID, VER, MAJOR, MINOR) values ('D1', 'V1', 1, 0)"));
-    Sql(QStringLiteral("insert into SYS$DATA$F (ID, VER, NAME) values ('F1', 'V1', 'a.txt')"));
+    Sql(QStringLiteral("insert into SYS$DATA$V (ID, VER, MAJOR, MINOR, VERC, VERCD) values ('D1', 'V1', 1, "
+                       "0, 'U1', current_timestamp)"));
+    Sql(QStringLiteral("insert into SYS$DATA$F (ID, VER, NAME, BUILD) values ('F1', 'V1', 'a.txt', 1)"));
     // The STATUS a document procedure answers.
     const auto status = [&](const char* procedure, const std::vector<TParameterRec>& params) {
         const TRef<IParameters> list = ParametersFromArray(params);
@@ -580,7 +454,8 @@ TEST_F(ProgramTest, InitDatabaseNamesThePasswordFileAndChangePasswordReadsStanda
     EXPECT_TRUE(output.contains(QStringLiteral("\nInitializing Database Done.\n"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("The password of the administrator root is in ") + file))
         << output.toStdString();
-    EXPECT_EQ(QFileInfo(file).permissions() & 0x0777, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QFileInfo(file).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
     const QByteArray password = ReadFile(file).trimmed();
     ASSERT_EQ(password.size(), 24);
     // The password never shows on the console or in the log.
@@ -606,17 +481,25 @@ TEST_F(ProgramTest, InitDatabaseNamesThePasswordFileAndChangePasswordReadsStanda
         {"wrong password",
          {"-changepassword", "-user", "Root", "-passwordstdin"},
          "wrong\nnew\n",
-         0,
+         1,
          QStringLiteral("User password change failed: Current password for user Root is incorrect.")},
         {"unknown user",
          {"-changepassword", "-user", "nobody", "-passwordstdin"},
          password + "\nnew\n",
-         0,
+         1,
          QStringLiteral("User password change failed: User nobody does not exist.")},
+        {"right password, from a file",
+         {"-changepassword", "-user", "root", "-passwordfile", "PASSWORDS"},
+         {},
+         0,
+         QString()},
     };
+    WriteFile(Home.path() + QStringLiteral("/passwords"), password + "\r\nnew one\r\n");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const TToolResult run = Run(row.arguments, row.input);
+        QStringList arguments = row.arguments;
+        arguments.replaceInStrings(QStringLiteral("PASSWORDS"), Home.path() + QStringLiteral("/passwords"));
+        const TToolResult run = Run(arguments, row.input);
         EXPECT_EQ(run.ExitCode, row.exitCode);
         EXPECT_TRUE(QString::fromUtf8(run.Output).contains(row.line)) << run.Output.toStdString();
     }

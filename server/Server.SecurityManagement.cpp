@@ -1,0 +1,139 @@
+#include "Server.SecurityManagement.h"
+
+#include "Common.Data.h"
+#include "Common.Query.h"
+#include "Common.Utils.h"
+
+#include <memory>
+
+namespace {
+
+const QString SAclTable = QStringLiteral("SYS$ACL");
+const QString SRightsTable = QStringLiteral("SYS$GRANTEE_RIGHTS");
+const QString SID = QStringLiteral("ID");
+const QString SAcl = QStringLiteral("ACL");
+const QString SGrantee = QStringLiteral("GRANTEE");
+
+bool IsClassObject(const QString& AObjectID) {
+    return AObjectID == QStringView(SClassObjectID);
+}
+
+TStorageArray PrimaryStorage(IDataClass* ADataClass) {
+    return TStorageArray{ADataClass->GetPrimaryStorage()};
+}
+
+TRef<IQuery> TableQuery(ITransaction* ATransaction, const TStorageArray& AStorages, const QString& ATable) {
+    return ATransaction->Query(AStorages, ATable, QString(), true);
+}
+
+// The access-list text of the object in the rows read from SYS$ACL; empty when no row has it.
+QByteArray _getACL(IData* ARows, const QString& AObjectID) {
+    for (int32_t r = 0; ARows && r < ARows->GetRecordsCount(); ++r)
+        if (V2Str(ARows->GetValueByName(r, SID)) == AObjectID)
+            return V2Str(ARows->GetValueByName(r, SAcl)).toUtf8();
+    return {};
+}
+
+// The evaluators of the class list and, above it, of the record list, built from SYS$ACL in the
+// class's primary storage; either is missing when its list is empty or not stored.
+struct TEvaluators {
+    std::unique_ptr<ServerSecurity::TSecurity> Class;
+    std::unique_ptr<ServerSecurity::TSecurity> Record;
+
+    TEvaluators(ITransaction* ATransaction, IGrantee* AGrantee, const QStringList& AMemberOfNames,
+                IDataClass* ADataClass, const QString& AObjectID) {
+        const QString classID = ADataClass->GetID();
+        const QStringList objects =
+            IsClassObject(AObjectID) ? QStringList{classID} : QStringList{classID, AObjectID};
+        const TDataArray result = TableQuery(ATransaction, PrimaryStorage(ADataClass), SAclTable)
+                                      ->Where(SID, coIn, TVarUtils::StringArrayToVariantArray(objects))
+                                      ->Select(TStringDynArray{SID, SAcl});
+        IData* rows = result.empty() ? nullptr : result.front().get();
+        if (!rows || rows->GetRecordsCount() == 0) return;
+        TRightInfos* rights = ADataClass->AvailableRights();
+        const QByteArray classAcl = _getACL(rows, classID);
+        if (!classAcl.isEmpty()) {
+            Class = std::make_unique<ServerSecurity::TSecurity>(classAcl, nullptr, rights, AGrantee,
+                                                                AMemberOfNames);
+            Class->Load();
+        }
+        const QByteArray recordAcl = _getACL(rows, AObjectID);
+        if (!recordAcl.isEmpty()) {
+            Record = std::make_unique<ServerSecurity::TSecurity>(recordAcl, Class.get(), rights, AGrantee,
+                                                                 AMemberOfNames);
+            Record->Load();
+        }
+    }
+
+    // The record's evaluator when there is one, else the class's.
+    ::TSecurity* Deciding() const { return Record ? Record.get() : Class.get(); }
+};
+
+} // namespace
+
+void TSecurityManagementService::WriteRights(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             const QString& AObjectID, const QString& AGranteeID,
+                                             const QByteArray& AACL, bool AGrant) {
+    const TRef<IStorages> working = ADataClass->GetWorkingStorages();
+    const TStorageArray storages = working ? working->ToArray() : TStorageArray();
+    ATransaction->Start();
+    try {
+        TableQuery(ATransaction, storages, SRightsTable)
+            ->Where(SGrantee, coEqual, AGranteeID)
+            ->And(SID, coEqual, AObjectID)
+            ->Delete();
+        if (AGrant)
+            TableQuery(ATransaction, storages, SRightsTable)
+                ->Insert(std::vector<TParameterRec>{{SGrantee, AGranteeID}, {SID, AObjectID}});
+        TableQuery(ATransaction, storages, SAclTable)->Where(SID, coEqual, AObjectID)->Delete();
+        TableQuery(ATransaction, storages, SAclTable)
+            ->Insert(std::vector<TParameterRec>{{SID, AObjectID}, {SAcl, QString::fromUtf8(AACL)}});
+        ATransaction->Commit();
+    } catch (...) {
+        ATransaction->Rollback();
+        throw;
+    }
+}
+
+void TSecurityManagementService::RightsOnObjectGrant(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                     const QString& AObjectID, const QString& AGranteeID,
+                                                     const QByteArray& AACL) {
+    WriteRights(ATransaction, ADataClass, AObjectID, AGranteeID, AACL, true);
+}
+
+void TSecurityManagementService::RightsOnObjectRevoke(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                      const QString& AObjectID, const QString& AGranteeID,
+                                                      const QByteArray& AACL) {
+    WriteRights(ATransaction, ADataClass, AObjectID, AGranteeID, AACL, false);
+}
+
+QString TSecurityManagementService::RightsOnObjectRead(ITransaction* ATransaction, IGrantee* AGrantee,
+                                                       const QStringList& AGranteeMemberOfNames,
+                                                       IDataClass* ADataClass, const QString& AObjectID) {
+    const TEvaluators evaluators(ATransaction, AGrantee, AGranteeMemberOfNames, ADataClass, AObjectID);
+    ::TSecurity* deciding = evaluators.Deciding();
+    return deciding ? deciding->EffectiveRights().ToString() : QString();
+}
+
+bool TSecurityManagementService::CheckRight(ITransaction* ATransaction, IGrantee* AGrantee,
+                                            const QStringList& AGranteeMemberOfNames, IDataClass* ADataClass,
+                                            const QString& AObjectID, const QString& ARight) {
+    const TEvaluators evaluators(ATransaction, AGrantee, AGranteeMemberOfNames, ADataClass, AObjectID);
+    ::TSecurity* deciding = evaluators.Deciding();
+    return deciding && deciding->CheckRight(ARight);
+}
+
+bool TSecurityManagementService::CheckAccessRight(ITransaction* ATransaction, IGrantee* AGrantee,
+                                                  const QStringList& AGranteeMemberOfIDs,
+                                                  IDataClass* ADataClass, const QString& AObjectID) {
+    QStringList identities = AGranteeMemberOfIDs;
+    identities.append(AGrantee->GetID());
+    const QString key = IsClassObject(AObjectID) ? ADataClass->GetID() : AObjectID;
+    const TDataArray result = TableQuery(ATransaction, PrimaryStorage(ADataClass), SRightsTable)
+                                  ->Where(SID, coEqual, key)
+                                  ->And(SGrantee, coIn, TVarUtils::StringArrayToVariantArray(identities))
+                                  ->Select(TStringDynArray{SGrantee, SID});
+    return !result.empty() && result.front() && result.front()->GetRecordsCount() > 0;
+}
+
+#include "moc_Server.SecurityManagement.cpp"

@@ -492,6 +492,13 @@ void TSystemDatabaseSetup::_LoadSysTables(const QString& AFolder, bool AOverwrit
 }
 
 void TSystemDatabaseSetup::PrepareDataClasses() {
+    // As at a start: a storage whose driver cannot load (the directory-services row names a
+    // driver that may not be installed) must not end the set-up of the system storage's tables.
+    try {
+        fServer.fStorages->Init();
+    } catch (const Exception& e) {
+        LogFailure(QStringLiteral("QuorvaneServer: Storages.Init"), e.Message());
+    }
     fClassesSorted = true;
 }
 

@@ -316,7 +316,13 @@ TEST_F(InitDBTest, ADDLFileWithoutSetTermRunsNothingAndEndsWithErrors) {
 TEST_F(InitDBTest, AnUnreachableDatabaseEndsRightAfterTheFirstLine) {
     WriteConfig(QStringLiteral("127.0.0.1:1"));
     CopyProgramSetUpFolder();
+    // The run's own entry: the storage layer logs the failed driver load beside it.
+    const auto errors = [] {
+        return DefaultLogText().count(QLatin1String("] ERROR: Storage \"127.0.0.1:1:"));
+    };
+    const qsizetype before = errors();
     EXPECT_FALSE(Server->InitDB(QStringLiteral("dbinit"), false));
+    EXPECT_EQ(errors() - before, 1);
     EXPECT_EQ(Lines, (QStringList{QStringLiteral("Preparing database from ") + Folders.AppDir +
                                       QStringLiteral("dbinit/..."),
                                   QStringLiteral("Initializing Database Done (with errors).")}));

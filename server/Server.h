@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common.Classes.h"
+#include "Common.Containers.h"
 #include "Server.Interfaces.h"
 
 #include <QString>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+class IData;
 class TIniFile;
 
 // The value macro switches access, which the formatter cannot follow.
@@ -123,3 +125,19 @@ private:
     void ReadValues(const TIniFile& AIni);
 };
 // clang-format on
+
+// ---------------------------------------------------------------------------------------------
+// The order in which classes are set up, and version numbers
+
+// The class's base class name (when it has one), then the REF_CLASS_NAME of every dependency row
+// whose CLASS_NAME is the class's name (letter case ignored), each text once. An empty name may
+// come back; callers skip it.
+TStringDynArray GetClassDeps(IDataClass* AClass, IData* AClassDependencies);
+// Appends the classes so that each comes after its base class and the classes it refers to;
+// classes already in the list are not appended again. A cycle raises and appends nothing.
+void SortClasses(IDataClasses* AClasses, IData* AClassDependencies, TList<TRef<IDataClass>>& ASortedClasses);
+// "major.minor" as major * 100 + minor: the minor is padded to two digits and written after the
+// major, so "1.3" and "1.03" give 103 and "1.123" gives 1123; pieces after the second are ignored.
+// A piece that is not a number, or a text without a minor, raises EConvertError.
+int32_t _VersionStrToInt(const QString& AVersion);
+QString _VersionIntToStr(int32_t AVersion);

@@ -15,7 +15,8 @@
 #include <QTemporaryDir>
 
 // Every getter answers none, the state of a server before its first start, unless a test names the
-// root session, the session list, the record-lock service, the storages or the configuration (not
+// root session, the session list, the record-lock service, the storages, the configuration or the
+// data classes (not
 // counted: the test keeps them alive).
 class TTestServer : public TInterfacedObject, public virtual IyrServer {
 public:
@@ -24,6 +25,7 @@ public:
     ILockService* LockService = nullptr;
     IServerStorages* Storages = nullptr;
     IyrServerConfiguration* Configuration = nullptr;
+    IDataClasses* DataClasses = nullptr;
 
     TRef<IServerSession> GetSession() override { return Session; }
     TRef<IServerSessions> GetSessions() override { return Sessions; }
@@ -36,7 +38,7 @@ public:
     QByteArray GetSystemEncryptionKey() override { return {}; }
     QString GetInstanceName() override { return fInstanceName; }
     void SetInstanceName(const QString& Value) override { fInstanceName = Value; }
-    TRef<IDataClasses> GetDataClasses() override { return nullptr; }
+    TRef<IDataClasses> GetDataClasses() override { return DataClasses; }
     TRef<IServerStorages> GetStorages() override { return Storages; }
     TRef<IStorages> GetStoragesByNames(const TStringDynArray&) override { return nullptr; }
     TRef<IStorage> GetSystemStorage() override {

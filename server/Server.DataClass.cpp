@@ -128,7 +128,10 @@ TRef<IStorage> TDataClassStorages::Add() {
     RaiseServerSide("To add a storage to Data Class Working Storages, use function Add(const AStorage: IStorage)");
 }
 
-TRef<IStorage> TDataClassStorages::Append(IStorage* AStorage) { return fList.AddSelf(TRef<IStorage>(AStorage)); }
+TRef<IStorage> TDataClassStorages::Append(IStorage* AStorage) {
+    // An empty entry would fail every reader of the list.
+    return AStorage ? fList.AddSelf(TRef<IStorage>(AStorage)) : nullptr;
+}
 
 void TDataClassStorages::Delete(IStorage* AStorage) {
     fList.Delete([&](const TRef<IStorage>& s) { return s.get() == AStorage; });
@@ -467,7 +470,7 @@ void TDataClasses::AddBootstrapClass(const QString& AFileName, const QString& AI
     TBufferedFileStream stream(Environment().fAppDir + AFileName, fmOpenRead | fmShareDenyWrite, 32768);
     TRef<IDataClass> dataClass = Add(AID, ABaseClassName, AName, QString(), QString(), QString(), AFlags, &stream);
     dataClass->GetDefinition()->GetSQL()->SetSelect(ASelect);
-    dataClass->GetWorkingStorages()->Append(fServer->GetSystemStorage().get());
+    if (TRef<IStorage> system = fServer->GetSystemStorage()) dataClass->GetWorkingStorages()->Append(system.get());
 }
 
 void TDataClasses::AddFromRows(IData* AClasses, int32_t ARow, IData* AStorages) {

@@ -16,8 +16,7 @@
 
 // Every getter answers none, the state of a server before its first start, unless a test names the
 // root session, the session list, the record-lock service, the storages, the configuration or the
-// data classes (not
-// counted: the test keeps them alive).
+// data classes (not counted: the test keeps them alive).
 class TTestServer : public TInterfacedObject, public virtual IyrServer {
 public:
     IServerSession* Session = nullptr;

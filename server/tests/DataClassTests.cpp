@@ -443,7 +443,12 @@ TEST_F(DataClassTest, InitWithoutTheClassListFileFailsAndReleasesTheLock) {
     const QString built = Environment().fAppDir;
     TProgramFolders folders;
     WriteFile(folders.AppDir + QStringLiteral("$data.def"), ReadFile(built + QStringLiteral("$data.def")));
-    EXPECT_THROW(Classes->Init(), Exception);
+    try {
+        Classes->Init();
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& e) {
+        EXPECT_TRUE(e.Message().contains(folders.AppDir + QStringLiteral("$class.def"))) << e.Message().toStdString();
+    }
     ASSERT_EQ(std::async(std::launch::async, [&] { return Classes->Count(); }).get(), 1);
     EXPECT_EQ(Classes->Get(0)->GetName(), QStringLiteral("SYS$DATA"));
 }

@@ -17,7 +17,9 @@ QString Text(IData* AData, int32_t ARow, const QString& AColumn) {
     return V2Str(AData->GetValueByName(ARow, AColumn), QString());
 }
 
-[[noreturn]] void RaiseServerSide(const char* AMessage) { throw Exception(QLatin1String(AMessage)); }
+[[noreturn]] void RaiseServerSide(const char* AMessage) {
+    throw Exception(QLatin1String(AMessage));
+}
 
 // The body between Start and Commit; a failure rolls back and passes on.
 template <class F> auto Framed(ITransaction* ATransaction, F&& ABody) {
@@ -47,11 +49,13 @@ TStorageArray ClassListStorage(IDataClasses* ADataClasses) {
 // Dependency lists
 
 TRef<IDataClass> TDataClassDependency::GetRefDataClassObject() {
-    RaiseServerSide("DataClassDependency.RefDataClass is available on the clinet side only.Self On the server "
-                    "side use RefDataClassName.");
+    RaiseServerSide(
+        "DataClassDependency.RefDataClass is available on the clinet side only.Self On the server "
+        "side use RefDataClassName.");
 }
 
-TDataClassDependencies::TDataClassDependencies(IDataClass* ADataClass) : fDataClassName(ADataClass->GetName()) {}
+TDataClassDependencies::TDataClassDependencies(IDataClass* ADataClass)
+    : fDataClassName(ADataClass->GetName()) {}
 
 TRef<IDataClassDependency> TDataClassDependencies::Get(int32_t AIndex) {
     if (AIndex < 0 || AIndex >= Count()) RaiseListIndexError();
@@ -64,7 +68,8 @@ TRef<IDataClassDependency> TDataClassDependencies::GetByName(const QString& ANam
     return nullptr;
 }
 
-TRef<IDataClassDependency> TDataClassDependencies::Add(const QString& ARefClassName, const QString& AFieldName,
+TRef<IDataClassDependency> TDataClassDependencies::Add(const QString& ARefClassName,
+                                                       const QString& AFieldName,
                                                        const QString& ARefFieldName,
                                                        TDataClassTypes::DependencyType AType) {
     TRef<TDataClassDependency> dependency = MakeRef<TDataClassDependency>(fDataClassName);
@@ -125,7 +130,8 @@ TRef<IStorages> TDataClassStorages::Filter(const IFuncIs<IStorage>& APredicate) 
 }
 
 TRef<IStorage> TDataClassStorages::Add() {
-    RaiseServerSide("To add a storage to Data Class Working Storages, use function Add(const AStorage: IStorage)");
+    RaiseServerSide(
+        "To add a storage to Data Class Working Storages, use function Add(const AStorage: IStorage)");
 }
 
 TRef<IStorage> TDataClassStorages::Append(IStorage* AStorage) {
@@ -161,8 +167,8 @@ TRef<IDataClass> TDataClassLink::Get() const {
 
 TDataClass::TDataClass(IyrServer* AServer)
     : fServer(AServer), fValues(std::make_shared<const TValues>()),
-      fWorkingStorages(MakeRef<TDataClassStorages>(AServer)), fArchiveStorages(MakeRef<TDataClassStorages>(AServer)),
-      fLife(std::make_shared<TDataClassLife>()) {
+      fWorkingStorages(MakeRef<TDataClassStorages>(AServer)),
+      fArchiveStorages(MakeRef<TDataClassStorages>(AServer)), fLife(std::make_shared<TDataClassLife>()) {
     fLife->DataClass = this;
 }
 
@@ -198,7 +204,9 @@ void TDataClass::SetName(const QString& Value) {
     ChangeValues([&](TValues& v) { v.Name = Value; });
 }
 
-TRef<IDataClasses> TDataClass::Cache() const { return fServer ? fServer->GetDataClasses() : nullptr; }
+TRef<IDataClasses> TDataClass::Cache() const {
+    return fServer ? fServer->GetDataClasses() : nullptr;
+}
 
 TRef<IDataClass> TDataClass::GetRootClass() {
     TRef<IDataClass> root(static_cast<IDataClass*>(this));
@@ -222,13 +230,21 @@ TRef<IDataClass> TDataClass::GetLogClass() {
     return log;
 }
 
-QString TDataClass::GetCategory() { RaiseServerSide("DataClass.Category not implemented on the server side"); }
-QString TDataClass::GetIconName() { RaiseServerSide("TDataClass.IconName cannot be used on the server side."); }
-TRef<IIcon> TDataClass::GetIcon() { RaiseServerSide("TDataClass.Icon cannot be used on the server side."); }
+QString TDataClass::GetCategory() {
+    RaiseServerSide("DataClass.Category not implemented on the server side");
+}
+QString TDataClass::GetIconName() {
+    RaiseServerSide("TDataClass.IconName cannot be used on the server side.");
+}
+TRef<IIcon> TDataClass::GetIcon() {
+    RaiseServerSide("TDataClass.Icon cannot be used on the server side.");
+}
 QString TDataClass::GetAttributesLayoutCode() {
     RaiseServerSide("DataClass.AttributesLayoutCode not implemented on the server side");
 }
-QString TDataClass::GetScript() { RaiseServerSide("DataClass.Script not implemented on the server side"); }
+QString TDataClass::GetScript() {
+    RaiseServerSide("DataClass.Script not implemented on the server side");
+}
 bool TDataClass::CheckRightSilent(const QString&, bool) {
     RaiseServerSide("DataClass.CheckRight cannot be used on the server side");
 }
@@ -431,7 +447,8 @@ TRef<IDataClass> TDataClasses::Edit(const QString& ADataClassID, const QString& 
                                     const QString& AClassLabel, const QString& AClassDescription,
                                     int32_t AClassFlags, TStream* AClassDefinition) {
     // The values are swapped whole, so the class changes without holding the list.
-    TSmartPointer<TDataClass> dataClass = Find([&](TDataClass* c) { return c->Values()->ID == ADataClassID; });
+    TSmartPointer<TDataClass> dataClass =
+        Find([&](TDataClass* c) { return c->Values()->ID == ADataClassID; });
     if (!dataClass) return nullptr;
     TRef<IDataClass> base = GetByName(ABaseClassName);
     dataClass->ChangeValues([&](TDataClass::TValues& v) {
@@ -465,19 +482,22 @@ void TDataClasses::LinkBaseClasses() {
     }
 }
 
-void TDataClasses::AddBootstrapClass(const QString& AFileName, const QString& AID, const QString& ABaseClassName,
-                                     const QString& AName, int32_t AFlags, const QString& ASelect) {
+void TDataClasses::AddBootstrapClass(const QString& AFileName, const QString& AID,
+                                     const QString& ABaseClassName, const QString& AName, int32_t AFlags,
+                                     const QString& ASelect) {
     TBufferedFileStream stream(Environment().fAppDir + AFileName, fmOpenRead | fmShareDenyWrite, 32768);
-    TRef<IDataClass> dataClass = Add(AID, ABaseClassName, AName, QString(), QString(), QString(), AFlags, &stream);
+    TRef<IDataClass> dataClass =
+        Add(AID, ABaseClassName, AName, QString(), QString(), QString(), AFlags, &stream);
     dataClass->GetDefinition()->GetSQL()->SetSelect(ASelect);
-    if (TRef<IStorage> system = fServer->GetSystemStorage()) dataClass->GetWorkingStorages()->Append(system.get());
+    if (TRef<IStorage> system = fServer->GetSystemStorage())
+        dataClass->GetWorkingStorages()->Append(system.get());
 }
 
 void TDataClasses::AddFromRows(IData* AClasses, int32_t ARow, IData* AStorages) {
     auto column = [&](const char* AName) { return Text(AClasses, ARow, QLatin1String(AName)); };
     TRef<IDataClass> added =
-        Add(column("ID"), column("BASE"), column("NAME"), column("JSNAME"), column("LABEL"), column("DESCRIPTION"),
-            V2Int(AClasses->GetValueByName(ARow, QStringLiteral("FLAGS"))), nullptr);
+        Add(column("ID"), column("BASE"), column("NAME"), column("JSNAME"), column("LABEL"),
+            column("DESCRIPTION"), V2Int(AClasses->GetValueByName(ARow, QStringLiteral("FLAGS"))), nullptr);
     auto* dataClass = static_cast<TDataClass*>(added->_obj());
     const QString id = dataClass->GetID();
     TRef<IServerStorages> storages = fServer->GetStorages();
@@ -489,8 +509,8 @@ void TDataClasses::AddFromRows(IData* AClasses, int32_t ARow, IData* AStorages) 
         TRef<IStorage> storage = storages ? storages->GetByID(storageID) : nullptr;
         if (!storage) {
             // A storage that failed to load at start: the class goes on without it.
-            Log()->LogError(Format("Data class %s: storage %s is not loaded and is skipped", dataClass->GetName(),
-                                   storageID));
+            Log()->LogError(Format("Data class %s: storage %s is not loaded and is skipped",
+                                   dataClass->GetName(), storageID));
             continue;
         }
         (type == u"W" ? dataClass->WorkingStorages() : dataClass->ArchiveStorages()).Append(storage.get());
@@ -510,11 +530,13 @@ void TDataClasses::Init() {
     std::lock_guard guard(fList);
     Log()->LogOperation(QStringLiteral("Loading data classes..."));
     AddBootstrapClass(QStringLiteral("$data.def"), QString::fromUtf16(SDataRootClassID), QString(),
-                      QString::fromUtf16(SDataRootClassName), 8192, QStringLiteral("select * from SYS$DATA as DATA"));
-    AddBootstrapClass(QStringLiteral("$class.def"), QString::fromUtf16(SClassListClassID),
-                      QString::fromUtf16(SDataRootClassName), QString::fromUtf16(SClassListClassName), 534528,
-                      QStringLiteral("select * from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
-                                     "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)"));
+                      QString::fromUtf16(SDataRootClassName), 8192,
+                      QStringLiteral("select * from SYS$DATA as DATA"));
+    AddBootstrapClass(
+        QStringLiteral("$class.def"), QString::fromUtf16(SClassListClassID),
+        QString::fromUtf16(SDataRootClassName), QString::fromUtf16(SClassListClassName), 534528,
+        QStringLiteral("select * from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
+                       "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)"));
     LinkBaseClasses();
     TRef<IServerSession> session = fServer->GetSession();
     if (!session) throw Exception(QStringLiteral("The server has no root session"));
@@ -533,7 +555,8 @@ void TDataClasses::Init() {
 TRef<IData> DataClassesRead(IDataClasses* ADataClasses, ITransaction* ATransaction, bool AllClasses) {
     TRef<IDataClass> classList = ADataClasses->GetByName(QString::fromUtf16(SClassListClassName));
     if (!classList) throw Exception(QStringLiteral("The data class SYS$CLASS is not loaded"));
-    TRef<IQuery> query = ATransaction->Query(ClassListStorage(ADataClasses), classList.get(), QString(), !AllClasses);
+    TRef<IQuery> query =
+        ATransaction->Query(ClassListStorage(ADataClasses), classList.get(), QString(), !AllClasses);
     return IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("*")}));
 }
 
@@ -553,20 +576,24 @@ TRef<IData> DataClassDependencysRead(IDataClasses* ADataClasses, ITransaction* A
         TStringDynArray columns;
         QString own;
         if (ARelation == TDataClassTypes::IDependOnClasses) {
-            columns = {QStringLiteral("CLASS_NAME"), QStringLiteral("FIELD_NAME"), QStringLiteral("REF_CLASS_NAME"),
-                       QStringLiteral("REF_FIELD_NAME")};
+            columns = {QStringLiteral("CLASS_NAME"), QStringLiteral("FIELD_NAME"),
+                       QStringLiteral("REF_CLASS_NAME"), QStringLiteral("REF_FIELD_NAME")};
             own = QStringLiteral("CLASS_NAME");
         } else if (ARelation == TDataClassTypes::ClassesDependOnMe) {
-            columns = {QStringLiteral("REF_CLASS_NAME AS CLASS_NAME"), QStringLiteral("REF_FIELD_NAME AS FIELD_NAME"),
-                       QStringLiteral("CLASS_NAME AS REF_CLASS_NAME"), QStringLiteral("FIELD_NAME AS REF_FIELD_NAME")};
+            columns = {QStringLiteral("REF_CLASS_NAME AS CLASS_NAME"),
+                       QStringLiteral("REF_FIELD_NAME AS FIELD_NAME"),
+                       QStringLiteral("CLASS_NAME AS REF_CLASS_NAME"),
+                       QStringLiteral("FIELD_NAME AS REF_FIELD_NAME")};
             own = QStringLiteral("REF_CLASS_NAME");
         } else {
             return nullptr;
         }
-        columns.insert(columns.end(), {QStringLiteral("LABEL"), QStringLiteral("JS"), QStringLiteral("REF_TYPE"),
-                                       QStringLiteral("POS")});
-        TRef<IQuery> query = ATransaction->Query(storages, QStringLiteral("SYS$DEPENDENCY"), QString(), false);
-        query->Where(own, coEqual, ADataClass->GetName())->OrderBy(QStringLiteral("POS"), QStringLiteral("asc"));
+        columns.insert(columns.end(), {QStringLiteral("LABEL"), QStringLiteral("JS"),
+                                       QStringLiteral("REF_TYPE"), QStringLiteral("POS")});
+        TRef<IQuery> query =
+            ATransaction->Query(storages, QStringLiteral("SYS$DEPENDENCY"), QString(), false);
+        query->Where(own, coEqual, ADataClass->GetName())
+            ->OrderBy(QStringLiteral("POS"), QStringLiteral("asc"));
         return IDataArrayHelper::First(query->Select(columns));
     });
 }
@@ -590,7 +617,8 @@ TRef<IClassMetadatas> DataClassGetMetadata(IDataClasses* ADataClasses, ITransact
                 query->Where(id, coEqual, ADataClass->GetID());
         }
         query->OrderBy(QStringLiteral("SYS$BINARIES.ID"), QStringLiteral("asc"));
-        const TRef<IData> rows = IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("SYS$BINARIES.*")}));
+        const TRef<IData> rows =
+            IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("SYS$BINARIES.*")}));
         TClassMetadata* entry = nullptr;
         for (int32_t row = 0; rows && row < rows->GetRecordsCount(); ++row) {
             const QString id = Text(rows.get(), row, QStringLiteral("ID"));
@@ -598,12 +626,20 @@ TRef<IClassMetadatas> DataClassGetMetadata(IDataClasses* ADataClasses, ITransact
                 entry = list->Add();
                 entry->_id = id;
             }
-            const QString bin = TVarUtils::VariantToString(rows->GetValueByName(row, QStringLiteral("BIN")), QString());
+            const QString bin =
+                TVarUtils::VariantToString(rows->GetValueByName(row, QStringLiteral("BIN")), QString());
             switch (V2Int(rows->GetValueByName(row, QStringLiteral("TYP")), -1)) {
-            case 0: entry->_definition = bin; break;
-            case 1: entry->_layout = bin; break;
-            case 2: entry->_script = bin; break;
-            default: break;
+            case 0:
+                entry->_definition = bin;
+                break;
+            case 1:
+                entry->_layout = bin;
+                break;
+            case 2:
+                entry->_script = bin;
+                break;
+            default:
+                break;
             }
         }
         return TRef<IClassMetadatas>(list.get());

@@ -296,12 +296,12 @@ public:
     TRef<IDataClass> GetByName(const QString& AName) override;
     TRef<IDataClass> GetByJSName(const QString& AJSName) override;
 
-    TRef<IDataClass> Add(const QString& ADataClassID, const QString& ABaseClassName, const QString& AClassName,
-                         const QString& AClassJSName, const QString& AClassLabel,
+    TRef<IDataClass> Add(const QString& ADataClassID, const QString& ABaseClassName,
+                         const QString& AClassName, const QString& AClassJSName, const QString& AClassLabel,
                          const QString& AClassDescription, int32_t AClassFlags,
                          TStream* AClassDefinition) override;
-    TRef<IDataClass> Edit(const QString& ADataClassID, const QString& ABaseClassName, const QString& AClassName,
-                          const QString& AClassJSName, const QString& AClassLabel,
+    TRef<IDataClass> Edit(const QString& ADataClassID, const QString& ABaseClassName,
+                          const QString& AClassName, const QString& AClassJSName, const QString& AClassLabel,
                           const QString& AClassDescription, int32_t AClassFlags,
                           TStream* AClassDefinition) override;
     void Delete(const QString& ADataClassID) override;

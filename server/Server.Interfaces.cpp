@@ -13,4 +13,6 @@ bool SameTextAZ(QStringView a, QStringView b) {
     return true;
 }
 
-TRef<IData> IDataArrayHelper::First(const TDataArray& AArray) { return AArray.empty() ? nullptr : AArray.front(); }
+TRef<IData> IDataArrayHelper::First(const TDataArray& AArray) {
+    return AArray.empty() ? nullptr : AArray.front();
+}

@@ -232,9 +232,11 @@ TStringDynArray GetClassDeps(IDataClass* AClass, IData* AClassDependencies) {
     if (!base.isEmpty()) result.push_back(base);
     const QString name = AClass->GetName();
     for (int32_t row = 0; AClassDependencies && row < AClassDependencies->GetRecordsCount(); ++row) {
-        const QString dependent = V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("CLASS_NAME")), QString());
+        const QString dependent =
+            V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("CLASS_NAME")), QString());
         if (dependent.compare(name, Qt::CaseInsensitive) != 0) continue;
-        const QString target = V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("REF_CLASS_NAME")), QString());
+        const QString target =
+            V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("REF_CLASS_NAME")), QString());
         if (std::find(result.begin(), result.end(), target) == result.end()) result.push_back(target);
     }
     return result;

@@ -45,9 +45,10 @@ protected:
         Server->Storages = Storages.get();
         Server->Session = Root.get();
         Server->DataClasses = Classes.get();
-        Environment().fStorageDriverDir = QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
-        System = AddStorage(QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName), u'W', 0,
-                            true);
+        Environment().fStorageDriverDir =
+            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        System = AddStorage(QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName),
+                            u'W', 0, true);
         AddStorage(QStringLiteral("W2"), QStringLiteral("W2"), u'W', 0);
         AddStorage(QStringLiteral("A20"), QStringLiteral("A20"), u'A', YearStart(2020));
         AddStorage(QStringLiteral("A24"), QStringLiteral("A24"), u'A', YearStart(2024));
@@ -61,7 +62,9 @@ protected:
         Environment().fStorageDriverDir = fSavedDrivers;
     }
 
-    static TDateTime YearStart(int AYear) { return QDate(AYear, 1, 1).toJulianDay() - QDate(1899, 12, 30).toJulianDay(); }
+    static TDateTime YearStart(int AYear) {
+        return QDate(AYear, 1, 1).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    }
 
     TRef<IStorage> AddStorage(const QString& AID, const QString& AName, TStorageType AType, TDateTime AStart,
                               bool ADatabase = false) {
@@ -97,8 +100,10 @@ protected:
         TClassFields* fields = definition.GetFields();
         for (int32_t i = 0; i < fields->Count(); ++i) {
             TClassField* f = fields->Get(i);
-            if (!f->GetSource().isEmpty() && f->GetSource().compare(ATable2, Qt::CaseInsensitive) != 0) continue;
-            ATable->AddField(f->GetName(), f->DataType(), f->GetSize(), f->GetScale(), f->IsMust(), TVariant());
+            if (!f->GetSource().isEmpty() && f->GetSource().compare(ATable2, Qt::CaseInsensitive) != 0)
+                continue;
+            ATable->AddField(f->GetName(), f->DataType(), f->GetSize(), f->GetScale(), f->IsMust(),
+                             TVariant());
         }
     }
     void CreateBinaries() {
@@ -116,10 +121,13 @@ protected:
         AddColumns(classes.get(), {{"ID", dtFixString, 32, true}});
         AddColumns(schema->AddCreateTable(QStringLiteral("SYS$ACL")).get(),
                    {{"ID", dtFixString, 32, true}, {"ACL", dtVarString, 1024, true}});
-        AddColumns(schema->AddCreateTable(QStringLiteral("SYS$STORAGE")).get(),
-                   {{"ID", dtFixString, 32, true}, {"TYP", dtFixString, 1, true}, {"NAME", dtVarString, 50, true}});
+        AddColumns(
+            schema->AddCreateTable(QStringLiteral("SYS$STORAGE")).get(),
+            {{"ID", dtFixString, 32, true}, {"TYP", dtFixString, 1, true}, {"NAME", dtVarString, 50, true}});
         AddColumns(schema->AddCreateTable(QStringLiteral("SYS$CLASS_STORAGE")).get(),
-                   {{"CLS", dtFixString, 32, true}, {"STORAGE", dtFixString, 32, true}, {"ACTV", dtFixString, 1, false}});
+                   {{"CLS", dtFixString, 32, true},
+                    {"STORAGE", dtFixString, 32, true},
+                    {"ACTV", dtFixString, 1, false}});
         AddColumns(schema->AddCreateTable(QStringLiteral("SYS$DEPENDENCY")).get(),
                    {{"CLASS_NAME", dtVarString, 50, true},
                     {"FIELD_NAME", dtVarString, 50, true},
@@ -157,8 +165,9 @@ protected:
     }
     void AddDependency(const QString& AClass, const QString& AField, const QString& ARefClass,
                        const QString& ARefField, int32_t AType, int32_t APos) {
-        Run(QStringLiteral("insert into SYS$DEPENDENCY (CLASS_NAME, FIELD_NAME, REF_CLASS_NAME, REF_FIELD_NAME, "
-                           "LABEL, JS, REF_TYPE, POS) values (:C, :F, :RC, :RF, 'label', 'js', :T, :P)"),
+        Run(QStringLiteral(
+                "insert into SYS$DEPENDENCY (CLASS_NAME, FIELD_NAME, REF_CLASS_NAME, REF_FIELD_NAME, "
+                "LABEL, JS, REF_TYPE, POS) values (:C, :F, :RC, :RF, 'label', 'js', :T, :P)"),
             {{QStringLiteral("C"), AClass},
              {QStringLiteral("F"), AField},
              {QStringLiteral("RC"), ARefClass},
@@ -174,8 +183,8 @@ protected:
     void FillRows() {
         // ORDERS names a base class whose row comes after it.
         AddClassRow(SOrdersID, QStringLiteral("ORDERS"), QStringLiteral("DOCS"), 512);
-        AddClassRow(QString::fromUtf16(SClassListClassID), QStringLiteral("SYS$CLASS"), QStringLiteral("SYS$DATA"),
-                    534528);
+        AddClassRow(QString::fromUtf16(SClassListClassID), QStringLiteral("SYS$CLASS"),
+                    QStringLiteral("SYS$DATA"), 534528);
         AddClassRow(SDocsID, QStringLiteral("DOCS"), QString(), 0);
         AddClassRow(SCustomerID, QStringLiteral("CUSTOMER"), QString(), 0);
         for (const char* id : {"W2", "A20", "A24", "A22", "GONE"})
@@ -190,21 +199,24 @@ protected:
 
         AddDependency(QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER"), QStringLiteral("CUSTOMER"),
                       QStringLiteral("ID"), 0, 2);
-        AddDependency(QStringLiteral("ORDERS"), QStringLiteral("LINES"), QStringLiteral("DOCS"), QString(), 1, 1);
-        AddDependency(QStringLiteral("DOCS"), QStringLiteral("ID"), QStringLiteral("ORDERS"), QStringLiteral("ID"), 3,
+        AddDependency(QStringLiteral("ORDERS"), QStringLiteral("LINES"), QStringLiteral("DOCS"), QString(), 1,
                       1);
-        SetDefinition(SOrdersID, Def(QStringLiteral("ORDERS"),
-                                     QStringLiteral("<field0><source>ORDERS</source><name>CUSTOMER</name>"
-                                                    "<kind>LookUp</kind><type>FixString</type><size>32</size>"
-                                                    "<lookUp><dataClass>CUSTOMER</dataClass><keyField>ID</keyField>"
-                                                    "</lookUp></field0>")));
+        AddDependency(QStringLiteral("DOCS"), QStringLiteral("ID"), QStringLiteral("ORDERS"),
+                      QStringLiteral("ID"), 3, 1);
+        SetDefinition(SOrdersID,
+                      Def(QStringLiteral("ORDERS"),
+                          QStringLiteral("<field0><source>ORDERS</source><name>CUSTOMER</name>"
+                                         "<kind>LookUp</kind><type>FixString</type><size>32</size>"
+                                         "<lookUp><dataClass>CUSTOMER</dataClass><keyField>ID</keyField>"
+                                         "</lookUp></field0>")));
     }
     // The class identifiers of the class list as the database returns it to the same statement.
     QStringList RowOrder() {
         const TRef<IData> rows = Root->AcquireTransaction()->ExecuteSQL(
             {System},
-            QStringLiteral("select CLASS.ID from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
-                           "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)"),
+            QStringLiteral(
+                "select CLASS.ID from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
+                "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)"),
             nullptr);
         QStringList ids;
         for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
@@ -274,8 +286,7 @@ TEST_F(FirebirdDataClassTest, AFailedDefinitionReadIsRepeatedByTheNextCall) {
         const char* Row;
         std::function<void()> Break, Mend;
     } cases[] = {
-        {"metadata read fails",
-         [&] { Run(QStringLiteral("drop table SYS$BINARIES")); },
+        {"metadata read fails", [&] { Run(QStringLiteral("drop table SYS$BINARIES")); },
          [&] {
              CreateBinaries();
              SetDefinition(SOrdersID, Def(QStringLiteral("ORDERS"),
@@ -284,8 +295,9 @@ TEST_F(FirebirdDataClassTest, AFailedDefinitionReadIsRepeatedByTheNextCall) {
         {"damaged definition text",
          [&] { SetDefinition(SCustomerID, QStringLiteral("<object className=\"TClassDefinition\"><name>")); },
          [&] {
-             SetDefinition(SCustomerID, Def(QStringLiteral("CUSTOMER"),
-                                            QStringLiteral("<field0><name>A</name><type>Int</type></field0>")));
+             SetDefinition(SCustomerID,
+                           Def(QStringLiteral("CUSTOMER"),
+                               QStringLiteral("<field0><name>A</name><type>Int</type></field0>")));
          }},
     };
     const TRef<IDataClass> customer = Classes->GetByName(QStringLiteral("CUSTOMER"));

@@ -20,7 +20,8 @@ QString Definition(const QString& AName, const QString& ALogClass = QString()) {
     return QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name>%2<fields>"
                           "<field0><source>%1</source><name>CODE</name><type>VarString</type><size>10</size>"
                           "</field0></fields></object>")
-        .arg(AName, ALogClass.isEmpty() ? QString() : QStringLiteral("<logClass>%1</logClass>").arg(ALogClass));
+        .arg(AName,
+             ALogClass.isEmpty() ? QString() : QStringLiteral("<logClass>%1</logClass>").arg(ALogClass));
 }
 
 class DataClassTest : public ::testing::Test {
@@ -72,7 +73,8 @@ TEST_F(DataClassTest, LookupsAndNumberingFollowTheListOrder) {
         const char* Expected; // nullptr: none
     } cases[] = {
         {"name in other case", [&] { return Classes->GetByName(QStringLiteral("sys$class")); }, "SYS$CLASS"},
-        {"script name in other case", [&] { return Classes->GetByJSName(QStringLiteral("CUSTOMER")); }, "CUSTOMER"},
+        {"script name in other case", [&] { return Classes->GetByJSName(QStringLiteral("CUSTOMER")); },
+         "CUSTOMER"},
         {"identifier in other case", [&] { return Classes->GetByID(QStringLiteral("orders_id")); }, nullptr},
         {"duplicate identifier", [&] { return Classes->GetByID(QStringLiteral("ORDERS_ID")); }, "ORDERS"},
         {"unknown name", [&] { return Classes->GetByName(QStringLiteral("NONE")); }, nullptr},
@@ -145,7 +147,8 @@ TEST_F(DataClassTest, EachOptionBitAnswersOnlyItsQueries) {
         SCOPED_TRACE(c.Flags);
         const TRef<IDataClass> dataClass = Add(QStringLiteral("C%1").arg(c.Flags), QString(), c.Flags);
         for (const TOption& option : options)
-            EXPECT_EQ((dataClass.get()->*option.Query)(), c.True.contains(QLatin1String(option.Name))) << option.Name;
+            EXPECT_EQ((dataClass.get()->*option.Query)(), c.True.contains(QLatin1String(option.Name)))
+                << option.Name;
         EXPECT_EQ(dataClass->GetFlags(), c.Flags);
     }
 }
@@ -231,8 +234,9 @@ TEST_F(DataClassTest, EditChangesValuesInPlaceAndKeepsAnUnloadedDefinitionUnload
     const TRef<IDataClass> loaded = Add(QStringLiteral("L"));
     Add(QStringLiteral("NEWBASE"));
     TStringStream text(Definition(QStringLiteral("L2")));
-    EXPECT_EQ(Classes->Edit(QStringLiteral("U"), QStringLiteral("NEWBASE"), QStringLiteral("U2"),
-                            QStringLiteral("u2"), QStringLiteral("U two"), QStringLiteral("d"), 512, &text)
+    EXPECT_EQ(Classes
+                  ->Edit(QStringLiteral("U"), QStringLiteral("NEWBASE"), QStringLiteral("U2"),
+                         QStringLiteral("u2"), QStringLiteral("U two"), QStringLiteral("d"), 512, &text)
                   .get(),
               unloaded.get());
     EXPECT_EQ(unloaded->GetName(), QStringLiteral("U2"));
@@ -271,9 +275,10 @@ TEST_F(DataClassTest, StorageListsOfAClass) {
     const TRef<IStorages> none = working->GetByType(u'B');
     ASSERT_TRUE(none);
     EXPECT_EQ(none->Count(), 0);
-    EXPECT_EQ(Names(c->GetStoragesByNames({QStringLiteral("Old"), QStringLiteral("Gone"), QStringLiteral("Main")})
-                        .get()),
-              QStringLiteral("Old,Main"));
+    EXPECT_EQ(
+        Names(c->GetStoragesByNames({QStringLiteral("Old"), QStringLiteral("Gone"), QStringLiteral("Main")})
+                  .get()),
+        QStringLiteral("Old,Main"));
     EXPECT_EQ(Names(working->Filter([](const TRef<IStorage>& s) { return s->GetName() == u"Second"; }).get()),
               QStringLiteral("Second"));
 
@@ -299,8 +304,8 @@ TEST_F(DataClassTest, DependencyListsNameAndFillTheirEntries) {
     EXPECT_THROW(customer->GetRefDataClassObject(), Exception);
 
     TRef<TData> rows = MakeRef<TData>();
-    rows->GetFields() = QStringList{"CLASS_NAME", "FIELD_NAME", "REF_CLASS_NAME", "REF_FIELD_NAME", "LABEL", "REF_TYPE",
-                                    "POS"};
+    rows->GetFields() = QStringList{"CLASS_NAME", "FIELD_NAME", "REF_CLASS_NAME", "REF_FIELD_NAME", "LABEL",
+                                    "REF_TYPE",   "POS"};
     const int32_t types[] = {0, 1, 3};
     rows->SetRecordsCount(3);
     for (int32_t r = 0; r < 3; ++r) {
@@ -344,7 +349,8 @@ TEST_F(DataClassTest, ValuesKeptWithoutTheClassLockAreKeptOnce) {
     for (int i = 0; i < Threads; ++i)
         results.push_back(std::async(std::launch::async, [&] {
             start.wait();
-            return std::make_tuple(c->GetNormalizedFields(), c->AvailableRights(), c->GetPrimaryStorage().get());
+            return std::make_tuple(c->GetNormalizedFields(), c->AvailableRights(),
+                                   c->GetPrimaryStorage().get());
         }));
     go.set_value();
     const auto first = results[0].get();
@@ -361,14 +367,16 @@ TEST_F(DataClassTest, ReadersSeeTheOldOrTheNewValuesWhole) {
     std::thread writer([&] {
         for (int i = 0; i < 2000; ++i) {
             const QString& value = i % 2 ? a : b;
-            Classes->Edit(QStringLiteral("ORDERS_ID"), {}, value, value, value, value, i % 2 ? 512 : 0, nullptr);
+            Classes->Edit(QStringLiteral("ORDERS_ID"), {}, value, value, value, value, i % 2 ? 512 : 0,
+                          nullptr);
         }
         stop = true;
     });
     int mixed = 0;
     while (!stop) {
         const QString name = c->GetName(), label = c->GetLabel();
-        if ((name != a && name != b && name != u"ORDERS") || (label != a && label != b && !label.endsWith(u"label")))
+        if ((name != a && name != b && name != u"ORDERS") ||
+            (label != a && label != b && !label.endsWith(u"label")))
             ++mixed;
     }
     writer.join();
@@ -425,7 +433,7 @@ TEST(VersionNumbers, TextsAndNumbers) {
         int32_t Number;
         const char* Back;
     } cases[] = {
-        {"1.3", 103, "1.3"},   {"1.03", 103, "1.3"},    {"1.3.18", 103, "1.3"}, {"2.10", 210, "2.10"},
+        {"1.3", 103, "1.3"},      {"1.03", 103, "1.3"},     {"1.3.18", 103, "1.3"}, {"2.10", 210, "2.10"},
         {"13.18", 1318, "13.18"}, {"1.123", 1123, "11.23"}, {"1.0", 100, "1.0"},
     };
     for (const TCase& c : cases) {
@@ -447,7 +455,8 @@ TEST_F(DataClassTest, InitWithoutTheClassListFileFailsAndReleasesTheLock) {
         Classes->Init();
         ADD_FAILURE() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_TRUE(e.Message().contains(folders.AppDir + QStringLiteral("$class.def"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(folders.AppDir + QStringLiteral("$class.def")))
+            << e.Message().toStdString();
     }
     ASSERT_EQ(std::async(std::launch::async, [&] { return Classes->Count(); }).get(), 1);
     EXPECT_EQ(Classes->Get(0)->GetName(), QStringLiteral("SYS$DATA"));

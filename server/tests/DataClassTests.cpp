@@ -447,19 +447,44 @@ TEST(VersionNumbers, TextsAndNumbers) {
     }
 }
 
-TEST_F(DataClassTest, InitWithoutTheClassListFileFailsAndReleasesTheLock) {
-    const QString built = Environment().fAppDir;
-    TProgramFolders folders;
-    WriteFile(folders.AppDir + QStringLiteral("$data.def"), ReadFile(built + QStringLiteral("$data.def")));
-    try {
-        Classes->Init();
-        ADD_FAILURE() << "no error";
-    } catch (const EFOpenError& e) {
-        EXPECT_TRUE(e.Message().contains(folders.AppDir + QStringLiteral("$class.def")))
-            << e.Message().toStdString();
+TEST_F(DataClassTest, MissingOrDamagedBootstrapFilesFailInitAndReleaseTheLock) {
+    const QByteArray data = ReadFile(Environment().fAppDir + QStringLiteral("$data.def"));
+    ASSERT_FALSE(data.isEmpty()) << "the build copies the definition files beside the test program";
+    const QByteArray damaged = "<object className=\"TClassDefinition\"><name>";
+    struct TCase {
+        const char* Row;
+        QByteArray Data, Class; // empty: no file
+        const char* Failing;
+        QStringList Left;
+    } cases[] = {
+        {"no $data.def", {}, {}, "$data.def", {}},
+        {"no $class.def", data, {}, "$class.def", {"SYS$DATA"}},
+        {"damaged $class.def", data, damaged, nullptr, {"SYS$DATA"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Row);
+        TProgramFolders folders;
+        if (!c.Data.isEmpty()) WriteFile(folders.AppDir + QStringLiteral("$data.def"), c.Data);
+        if (!c.Class.isEmpty()) WriteFile(folders.AppDir + QStringLiteral("$class.def"), c.Class);
+        TRef<TDataClasses> classes(new TDataClasses(Server.get()));
+        try {
+            classes->Init();
+            ADD_FAILURE() << "no error";
+        } catch (const EFOpenError& e) {
+            ASSERT_TRUE(c.Failing) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(folders.AppDir + QLatin1String(c.Failing)))
+                << e.Message().toStdString();
+        } catch (const Exception& e) {
+            EXPECT_FALSE(c.Failing) << e.Message().toStdString();
+        }
+        // Another thread is not kept waiting.
+        QStringList left;
+        std::async(std::launch::async, [&] {
+            for (int32_t i = 0; i < classes->Count(); ++i)
+                left << classes->Get(i)->GetName();
+        }).get();
+        EXPECT_EQ(left, c.Left);
     }
-    ASSERT_EQ(std::async(std::launch::async, [&] { return Classes->Count(); }).get(), 1);
-    EXPECT_EQ(Classes->Get(0)->GetName(), QStringLiteral("SYS$DATA"));
 }
 
 } // namespace

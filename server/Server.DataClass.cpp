@@ -193,11 +193,18 @@ TRef<IDataClass> TDataClass::TryReference() {
     return nullptr;
 }
 
+std::shared_ptr<const TDataClass::TValues> TDataClass::Values() const {
+    std::lock_guard guard(fValuesLock);
+    return fValues;
+}
+
 void TDataClass::ChangeValues(const std::function<void(TValues&)>& AChange) {
-    std::lock_guard guard(fValuesWriter);
-    auto values = std::make_shared<TValues>(*Values());
+    std::shared_ptr<const TValues> old;
+    std::lock_guard guard(fValuesLock);
+    auto values = std::make_shared<TValues>(*fValues);
     AChange(*values);
-    fValues.store(std::move(values), std::memory_order_release);
+    // The old record goes after the lock, with the last reader that holds it.
+    old = std::exchange(fValues, std::move(values));
 }
 
 void TDataClass::SetName(const QString& Value) {

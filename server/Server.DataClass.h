@@ -230,9 +230,9 @@ public:
     // What the cache sets.
     void SetIndex(int32_t Value) { fIndex.store(Value, std::memory_order_relaxed); }
     void SetName(const QString& Value);
-    // The values changed as a whole, under the class's writer lock.
+    // The values changed as a whole: a changed copy replaces the record.
     void ChangeValues(const std::function<void(TValues&)>& AChange);
-    std::shared_ptr<const TValues> Values() const { return fValues.load(std::memory_order_acquire); }
+    std::shared_ptr<const TValues> Values() const;
     TDataClassStorages& WorkingStorages() const { return *fWorkingStorages; }
     TDataClassStorages& ArchiveStorages() const { return *fArchiveStorages; }
     void ResetAvailableRights();
@@ -251,8 +251,9 @@ public:
 private:
     TRef<IyrServer> fServer;
     std::atomic<int32_t> fIndex{-1};
-    std::atomic<std::shared_ptr<const TValues>> fValues;
-    std::mutex fValuesWriter;
+    // Taken only to copy or swap the record pointer.
+    mutable std::mutex fValuesLock;
+    std::shared_ptr<const TValues> fValues;
     std::unique_ptr<TClassDefinition> fDefinition;
     TRef<TDataClassDependencies> fIDependOnClasses;
     TRef<TDataClassDependencies> fClassesDependOnMe;

@@ -6,6 +6,7 @@
 #include "ServerTestSupport.h"
 
 #include "Common.Query.Schema.h"
+#include "Common.Stream.h"
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
 #include "Server.Session.h"
@@ -268,7 +269,11 @@ TEST_F(FirebirdDataClassTest, InitHoldsExactlyTheClassListWithItsStorages) {
 
 TEST_F(FirebirdDataClassTest, ADefinitionIsReadOnFirstUseWithItsLookupsLinked) {
     Classes->Init();
-    const TRef<IDataClass> orders = Classes->GetByName(QStringLiteral("ORDERS"));
+    // An edit with a definition before the first use keeps it unread: it comes from the database.
+    TStringStream other(Def(QStringLiteral("ORDERS"), QString()));
+    const TRef<IDataClass> orders =
+        Classes->Edit(SOrdersID, QStringLiteral("DOCS"), QStringLiteral("ORDERS"), {}, {}, {}, 512, &other);
+    ASSERT_TRUE(orders);
     TClassDefinition* definition = orders->GetDefinition();
     ASSERT_EQ(definition->GetFields()->Count(), 1);
     TClassField* customer = definition->GetFields()->Get(0);

@@ -317,6 +317,15 @@ void TDataClass::InitLookupDataClasses(TClassFields* AFields) {
     }
 }
 
+void TDataClass::RelinkLookupDataClasses() {
+    {
+        std::lock_guard guard(fSync);
+        if (fDefinition) InitLookupDataClasses(fDefinition->GetFields());
+    }
+    std::lock_guard guard(fKeptLock);
+    InitLookupDataClasses(fNormalizedFields);
+}
+
 TClassFields* TDataClass::GetNormalizedFields() {
     {
         std::lock_guard guard(fKeptLock);
@@ -473,11 +482,30 @@ TRef<IDataClass> TDataClasses::Edit(const QString& ADataClassID, const QString& 
 }
 
 void TDataClasses::Delete(const QString& ADataClassID) {
-    fList.Delete([&](TDataClass* c) { return c->Values()->ID == ADataClassID; });
-    std::shared_lock guard(fList);
-    int32_t index = 0;
-    for (TDataClass* dataClass : fList)
-        dataClass->SetIndex(index++);
+    Remove(ADataClassID, true);
+}
+
+void TDataClasses::Remove(const QString& ADataClassID, bool ARelink) {
+    // The removed classes stay alive here until no lookup of the others points at them any more.
+    std::vector<TSmartPointer<TDataClass>> removed, kept;
+    {
+        std::lock_guard guard(fList);
+        const auto match = [&](TDataClass* c) { return c->Values()->ID == ADataClassID; };
+        for (TDataClass* dataClass : fList)
+            if (match(dataClass)) removed.emplace_back(dataClass);
+        fList.Delete(match);
+    }
+    {
+        std::shared_lock guard(fList);
+        int32_t index = 0;
+        for (TDataClass* dataClass : fList) {
+            dataClass->SetIndex(index++);
+            if (ARelink && !removed.empty()) kept.emplace_back(dataClass);
+        }
+    }
+    // Outside the list's lock: a class takes its own lock before the list's.
+    for (const TSmartPointer<TDataClass>& dataClass : kept)
+        dataClass->RelinkLookupDataClasses();
 }
 
 void TDataClasses::LinkBaseClasses() {
@@ -549,8 +577,10 @@ void TDataClasses::Init() {
     if (!session) throw Exception(QStringLiteral("The server has no root session"));
     const TRef<IData> classes = DataClassesRead(this, session->AcquireTransaction().get(), true);
     const TRef<IData> storages = DataClassStoragesRead(fServer.get(), session->AcquireTransaction().get());
-    Delete(QString::fromUtf16(SDataRootClassID));
-    Delete(QString::fromUtf16(SClassListClassID));
+    // Nothing but these two is loaded, so no lookup needs linking again (which would take class
+    // locks under the list's write lock).
+    Remove(QString::fromUtf16(SDataRootClassID), false);
+    Remove(QString::fromUtf16(SClassListClassID), false);
     for (int32_t row = 0; classes && row < classes->GetRecordsCount(); ++row)
         AddFromRows(classes.get(), row, storages.get());
     LinkBaseClasses();

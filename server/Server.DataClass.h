@@ -239,6 +239,9 @@ public:
     void ResetNormalizedFields();
     // Links each lookup field, nested lookups included, to the cache's class of its name.
     void InitLookupDataClasses(TClassFields* AFields);
+    // The same for the loaded definition and the kept normalized fields, after classes left the
+    // cache: no lookup keeps pointing at a class that may be gone.
+    void RelinkLookupDataClasses();
     // Loads a definition text from the stream (read from its start): the first time as the class's
     // definition, later into the loaded one; a class whose definition was never loaded keeps it
     // unloaded unless AFirst. The normalized fields are dropped and the lookups linked again.
@@ -313,6 +316,8 @@ private:
     TRef<IyrServer> fServer;
 
     TSmartPointer<TDataClass> Find(const std::function<bool(TDataClass*)>& AMatch) const;
+    // Delete, with the lookups of the remaining classes linked again when asked.
+    void Remove(const QString& ADataClassID, bool ARelink);
     // The base-class link of every class, from its base class name.
     void LinkBaseClasses();
     // A bootstrap class read from its file in the program folder, working in the system storage.

@@ -228,6 +228,25 @@ TEST_F(DataClassTest, LinksDoNotKeepAClassAlive) {
     EXPECT_EQ(derived->GetBaseClassName(), QStringLiteral("BASE"));
 }
 
+TEST_F(DataClassTest, LookupsOfOtherClassesLetADeletedClassGo) {
+    Add(QStringLiteral("CUSTOMER"));
+    TStringStream text(
+        QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>ORDERS</name>"
+                       "<fields><field0><source>ORDERS</source><name>CUSTOMER</name><kind>LookUp</kind>"
+                       "<type>FixString</type><size>32</size><lookUp><dataClass>CUSTOMER</dataClass>"
+                       "<keyField>ID</keyField></lookUp></field0></fields></object>"));
+    const TRef<IDataClass> orders =
+        Classes->Add(QStringLiteral("ORDERS_ID"), {}, QStringLiteral("ORDERS"), {}, {}, {}, 0, &text);
+    TClassFieldLookupDefinition* lookup = orders->GetFields()->Get(0)->GetLookUp();
+    TClassFieldLookupDefinition* normalized = orders->GetNormalizedFields()->Get(0)->GetLookUp();
+    const auto* customer = static_cast<IBaseInterface*>(Classes->GetByName(QStringLiteral("CUSTOMER")).get());
+    ASSERT_EQ(lookup->DataClassObject(), customer);
+    ASSERT_EQ(normalized->DataClassObject(), customer);
+    Classes->Delete(QStringLiteral("CUSTOMER_ID"));
+    EXPECT_EQ(lookup->DataClassObject(), nullptr);
+    EXPECT_EQ(normalized->DataClassObject(), nullptr);
+}
+
 TEST_F(DataClassTest, EditChangesValuesInPlaceAndKeepsAnUnloadedDefinitionUnloaded) {
     const TRef<IDataClass> unloaded =
         Classes->Add(QStringLiteral("U"), {}, QStringLiteral("U"), {}, {}, {}, 0, nullptr);

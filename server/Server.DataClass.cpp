@@ -216,9 +216,15 @@ TRef<IDataClasses> TDataClass::Cache() const {
 }
 
 TRef<IDataClass> TDataClass::GetRootClass() {
+    // Base names come from stored rows: a chain that leads back into itself ends at the last class
+    // before the repetition instead of running for ever.
     TRef<IDataClass> root(static_cast<IDataClass*>(this));
-    while (TRef<IDataClass> base = root->GetBaseClass())
+    std::vector<IDataClass*> seen{root.get()};
+    while (TRef<IDataClass> base = root->GetBaseClass()) {
+        if (std::find(seen.begin(), seen.end(), base.get()) != seen.end()) break;
+        seen.push_back(base.get());
         root = base;
+    }
     return root;
 }
 

@@ -204,6 +204,12 @@ TEST_F(DataClassTest, SystemClassesRootAndLogClass) {
     const TRef<IDataClass> c = Add(QStringLiteral("C"), QStringLiteral("B"));
     EXPECT_EQ(a->GetRootClass().get(), a.get());
     EXPECT_EQ(c->GetRootClass().get(), a.get());
+    // Rows naming each other as base classes end the walk instead of looping.
+    const TRef<IDataClass> p = Add(QStringLiteral("P"), QStringLiteral("Q"));
+    const TRef<IDataClass> q = Add(QStringLiteral("Q"), QStringLiteral("P"));
+    static_cast<TDataClass*>(p->_obj())->ChangeValues(
+        [&](TDataClass::TValues& v) { v.BaseClass = TDataClassLink(q.get()); });
+    EXPECT_EQ(p->GetRootClass().get(), q.get());
 
     const TRef<IDataClass> noDefault = Add(QStringLiteral("ORPHAN"), {}, 0, QStringLiteral("LOG$NONE"));
     EXPECT_FALSE(noDefault->GetLogClass());

@@ -1,11 +1,14 @@
 #include "Server.h"
 
 #include "Common.Crypto.h"
+#include "Common.Data.h"
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.IniFile.h"
 #include "Common.Log.h"
+#include "Common.TopologicalSort.h"
 #include "Common.Utils.h"
+#include "Server.DataClass.h"
 #include "Server.Session.h"
 #include "Server.Storage.h"
 #include "Server.Transaction.h"
@@ -78,6 +81,10 @@ TRef<IServerSessions> TYRServer::GetSessions() {
     return fSessions.get();
 }
 
+TRef<IDataClasses> TYRServer::GetDataClasses() {
+    return fDataClasses.get();
+}
+
 TRef<IServerStorages> TYRServer::GetStorages() {
     return fStorages.get();
 }
@@ -120,6 +127,7 @@ void TYRServer::Init() {
 
     fSessions = std::make_unique<TServerSessions>(this);
     fSession = new TServerRootSession(this);
+    fDataClasses = new TDataClasses(this);
     fStorages = new TStorages(this);
     fSystemStorage = fStorages->AddSystemStorage();
     try {
@@ -129,6 +137,7 @@ void TYRServer::Init() {
     }
     fDirectoryServicesStorage = fStorages->GetByName(QStringLiteral("DS"));
     InitSystemIdentity();
+    fDataClasses->Init();
 }
 
 void TYRServer::InitSystemIdentity() {
@@ -391,4 +400,58 @@ void TYRServer::ProcessServerMessage(IServerSession*, int64_t, const QString&, c
 
 QString TYRServer::LoadBalancingRedirect() {
     return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The order in which classes are set up, and version numbers
+
+TStringDynArray GetClassDeps(IDataClass* AClass, IData* AClassDependencies) {
+    TStringDynArray result;
+    const QString base = AClass->GetBaseClassName();
+    if (!base.isEmpty()) result.push_back(base);
+    const QString name = AClass->GetName();
+    for (int32_t row = 0; AClassDependencies && row < AClassDependencies->GetRecordsCount(); ++row) {
+        const QString dependent =
+            V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("CLASS_NAME")), QString());
+        if (dependent.compare(name, Qt::CaseInsensitive) != 0) continue;
+        const QString target =
+            V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("REF_CLASS_NAME")), QString());
+        if (std::find(result.begin(), result.end(), target) == result.end()) result.push_back(target);
+    }
+    return result;
+}
+
+void SortClasses(IDataClasses* AClasses, IData* AClassDependencies, TList<TRef<IDataClass>>& ASortedClasses) {
+    TNamedTopologicalSort<TRef<IDataClass>> sort;
+    const int32_t count = AClasses->Count();
+    for (int32_t i = 0; i < count; ++i) {
+        TRef<IDataClass> dataClass = AClasses->Get(i);
+        sort.AddNode(dataClass->GetName(), dataClass);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        TRef<IDataClass> dataClass = AClasses->Get(i);
+        for (const QString& target : GetClassDeps(dataClass.get(), AClassDependencies))
+            if (!target.isEmpty()) sort.AddDependency(dataClass->GetName(), target);
+    }
+    sort.Sort(ASortedClasses);
+}
+
+namespace {
+int32_t VersionPiece(const QString& APiece) {
+    bool ok = false;
+    const int32_t value = APiece.trimmed().toInt(&ok);
+    if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", APiece));
+    return value;
+}
+} // namespace
+
+int32_t _VersionStrToInt(const QString& AVersion) {
+    const QStringList pieces = SplitString(AVersion, u'.');
+    if (pieces.size() < 2) throw EConvertError(Format("'%s' is not a valid version number", AVersion));
+    const QString minor = QString::number(VersionPiece(pieces[1])).rightJustified(2, u'0');
+    return VersionPiece(pieces[0] + minor);
+}
+
+QString _VersionIntToStr(int32_t AVersion) {
+    return QString::number(AVersion / 100) + u'.' + QString::number(AVersion % 100);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Common.Classes.h"
+#include "Common.Containers.h"
 #include "Server.Interfaces.h"
 
 #include <QString>
@@ -16,7 +17,9 @@
 #include <cstdint>
 #include <memory>
 
+class IData;
 class TIniFile;
+class TDataClasses;
 class TServerSessions;
 class TStorages;
 
@@ -108,7 +111,7 @@ private:                                                                        
     QByteArray GetSystemEncryptionKey() override { return fSystemEncryptionKey; }
     QString GetInstanceName() override { return fInstanceName; }
     void SetInstanceName(const QString& Value) override { fInstanceName = Value; }
-    TRef<IDataClasses> GetDataClasses() override { return fDataClasses; }
+    TRef<IDataClasses> GetDataClasses() override;
     TRef<IServerStorages> GetStorages() override;
     // A new list of this server, not initialised, with the storages of those names (A to Z folded)
     // in the order named; names without a storage are passed over.
@@ -169,7 +172,7 @@ private:
     TRef<TStorages> fStorages;
     TRef<IStorage> fSystemStorage;
     TRef<IStorage> fDirectoryServicesStorage;
-    TRef<IDataClasses> fDataClasses;
+    TRef<TDataClasses> fDataClasses;
     TRef<IServerSession> fSession;
     std::unique_ptr<TServerSessions> fSessions;
     TRef<ILockService> fLockService;
@@ -187,3 +190,19 @@ private:
     void InitSystemIdentity();
 };
 // clang-format on
+
+// ---------------------------------------------------------------------------------------------
+// The order in which classes are set up, and version numbers
+
+// The class's base class name (when it has one), then the REF_CLASS_NAME of every dependency row
+// whose CLASS_NAME is the class's name (letter case ignored), each text once. An empty name may
+// come back; callers skip it.
+TStringDynArray GetClassDeps(IDataClass* AClass, IData* AClassDependencies);
+// Appends the classes so that each comes after its base class and the classes it refers to;
+// classes already in the list are not appended again. A cycle raises and appends nothing.
+void SortClasses(IDataClasses* AClasses, IData* AClassDependencies, TList<TRef<IDataClass>>& ASortedClasses);
+// "major.minor" as major * 100 + minor: the minor is padded to two digits and written after the
+// major, so "1.3" and "1.03" give 103 and "1.123" gives 1123; pieces after the second are ignored.
+// A piece that is not a number, or a text without a minor, raises EConvertError.
+int32_t _VersionStrToInt(const QString& AVersion);
+QString _VersionIntToStr(int32_t AVersion);

@@ -273,6 +273,8 @@ public:
     double Time() const noexcept { return fTime; }
     void SetTime(double value) noexcept { fTime = value; }
     TTCPConnection* Connection() const noexcept { return fConnection; }
+    // A client that connects anew sends the same object on the new connection.
+    void SetConnection(TTCPConnection* AConnection) noexcept { fConnection = AConnection; }
 
 protected:
     // The name that the diagnostics hook hears: the request path, or "response".

@@ -52,7 +52,8 @@ void TSocketClientConnection::Connect() {
     fInfo.refusedReason.clear();
     TConnectionInfo answer;
     WriteConnectionOpening(*connection, fInfo);
-    ReadConnectionInfo(*connection, answer, MaxConnectionInfoSize, std::chrono::steady_clock::now() + std::chrono::milliseconds(fReadTimeout));
+    ReadConnectionInfo(*connection, answer, MaxConnectionInfoSize,
+                       std::chrono::steady_clock::now() + std::chrono::milliseconds(fReadTimeout));
     if (answer.refused) {
         connection->Disconnect(true);
         throw ESocketError(answer.refusedReason);
@@ -72,7 +73,7 @@ void TSocketClientConnection::SkipServerMessages() {
     TTCPConnection& connection = *fConnection;
     for (;;) {
         if (connection.InputSize() == 0) FillInputBefore(connection, {});
-        if (connection.InputData()[0] != ServerMessageStart) return;
+        if (connection.InputSize() == 0 || connection.InputData()[0] != ServerMessageStart) return;
         const QByteArray text = ReadJSONText(connection, connection.FrameLimits().MaxMemoryFrame);
         if (fOnServerMessage) fOnServerMessage(QString::fromUtf8(text));
     }

@@ -32,7 +32,9 @@ public:
     // Milliseconds a read waits (the opening and every response); 30000 unless set.
     void SetReadTimeout(int32_t ATimeout) { fReadTimeout = ATimeout; }
     // Called with the text of every server message read between responses.
-    void SetOnServerMessage(std::function<void(const QString&)> AHook) { fOnServerMessage = std::move(AHook); }
+    void SetOnServerMessage(std::function<void(const QString&)> AHook) {
+        fOnServerMessage = std::move(AHook);
+    }
 
     // Opens the TCP connection and makes the opening: the magic and the connection info in one
     // write, the peer's info back. A refused opening closes the connection and raises ESocketError

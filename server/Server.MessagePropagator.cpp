@@ -9,6 +9,8 @@
 
 #include <QThreadPool>
 
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -46,6 +48,11 @@ bool IsTarget(IServerSession* ASession, int64_t ACallerID, bool AHasCaller, int6
     return true;
 }
 
+// The forwarding tasks still running.
+std::mutex gForwardingLock;
+std::condition_variable gForwardingDone;
+int gForwarding = 0;
+
 void LogPropagationError(const std::exception& AError, const char* ADescription) {
     Log()->LogError(RequestErrorText(AError), QString::fromLatin1(ADescription));
 }
@@ -77,8 +84,8 @@ void TServerMessagePropagator::Connect() {
     IyrServerConfiguration* configuration = fServer->GetConfiguration();
     const TRef<TParameters> params(new TParameters());
     params->Add(QStringLiteral("serverHost"), TVariant(fHost), false);
-    params->Add(QStringLiteral("username"), TVariant(configuration ? configuration->LicenseServerUser() : QString()),
-                false);
+    params->Add(QStringLiteral("username"),
+                TVariant(configuration ? configuration->LicenseServerUser() : QString()), false);
     params->Add(QStringLiteral("password"),
                 TVariant(configuration ? configuration->LicenseServerPassword() : QString()), false);
     params->Add(QStringLiteral("COMPUTER_NAME"), TVariant(Environment().fComputer), false);
@@ -164,7 +171,15 @@ void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerS
     if (hosts.isEmpty()) return;
     TRef<IyrServer> server(AServer);
     TRef<IServerMessage> message(AMessage);
+    {
+        const std::lock_guard guard(gForwardingLock);
+        ++gForwarding;
+    }
     QThreadPool::globalInstance()->start([server, message, hosts, ASessionID, AGranteeName, AComputer] {
+        const TScopeGuard done([] {
+            const std::lock_guard guard(gForwardingLock);
+            if (--gForwarding == 0) gForwardingDone.notify_all();
+        });
         for (const QString& host : hosts) {
             try {
                 TServerMessagePropagator propagator(server.get(), host);
@@ -174,4 +189,9 @@ void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerS
             }
         }
     });
+}
+
+void TServerMessagePropagator::WaitForForwarding() {
+    std::unique_lock guard(gForwardingLock);
+    gForwardingDone.wait(guard, [] { return gForwarding == 0; });
 }

@@ -45,6 +45,10 @@ public:
                                      const QString& AGranteeName, const QString& AComputer,
                                      IServerMessage* AMessage, bool APropagated);
 
+    // Returns once every forwarding task started so far has ended; a server object calls it
+    // before it goes, since the tasks reach it.
+    static void WaitForForwarding();
+
 private:
     void Connect();
     void Disconnect();

@@ -75,8 +75,9 @@ TDateTime RunCheck(IyrServer* AServer, IClock& AClock, TDateTime ANow) {
         start = Milliseconds(ANow) >= Milliseconds(due);
     }
     if (start) {
-        AServer->GetSession()->AppRun(QString::fromUtf16(SSchedulerAppID), QString::fromUtf16(SSchedulerAppName),
-                                      QString(), QString(), false, nullptr, nullptr);
+        AServer->GetSession()->AppRun(QString::fromUtf16(SSchedulerAppID),
+                                      QString::fromUtf16(SSchedulerAppName), QString(), QString(), false,
+                                      nullptr, nullptr);
         next = AddSeconds(CutMilliseconds(AClock.NowUTC()), 30);
     } else if (count > 0 && earliest != MaxDateTime) {
         next = CutMilliseconds(earliest);
@@ -97,7 +98,8 @@ TRef<IData> ReadEnabledRows(IyrServer* AServer) {
     const TRef<ITransaction> transaction = root->AcquireTransaction();
     const TRef<IQuery> query = transaction->Query({system}, QStringLiteral("SYS$SCHEDULER"), QString(), true);
     query->Where(QStringLiteral("ENABLED"), coEqual, TVariant(QStringLiteral("T")));
-    const TDataArray tables = query->Select(TStringDynArray{QStringLiteral("NAME"), QStringLiteral("NEXTRUNAT")});
+    const TDataArray tables =
+        query->Select(TStringDynArray{QStringLiteral("NAME"), QStringLiteral("NEXTRUNAT")});
     return tables.empty() ? nullptr : tables[0];
 }
 

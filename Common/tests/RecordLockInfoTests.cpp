@@ -112,7 +112,8 @@ TEST(RecordLockInfos, LookupAndRemovalByRecordId) {
 
 TEST(RecordLockInfos, AssignCopiesDeeplyAndNilEmpties) {
     const TRef<TRecordLockInfos> source(new TRecordLockInfos);
-    for (int i = 1; i <= 3; ++i) AddFull(source.get(), QStringLiteral("r%1").arg(i), i * 10);
+    for (int i = 1; i <= 3; ++i)
+        AddFull(source.get(), QStringLiteral("r%1").arg(i), i * 10);
     const TRef<TRecordLockInfos> copy(new TRecordLockInfos);
     AddFull(copy.get(), QStringLiteral("old"), 99);
     copy->Assign(source.get());

@@ -67,7 +67,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(fDir.isValid());
-        Environment().fStorageDriverDir = QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        Environment().fStorageDriverDir =
+            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
         Server->Storages = Storages.get();
         TRef<IServerDataStorage> data = Storages->DataStorages().Add();
         data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
@@ -96,17 +97,19 @@ protected:
         Server->Shutdown();
         Environment().fStorageDriverDir = fSavedDrivers;
     }
-    void Run(const QString& sql, std::vector<TParameterRec> params = {}) {
-        const TRef<TServerTransaction> transaction =
-            MakeRef<TServerTransaction>(Server.get(), static_cast<IServerSession*>(Server->Root.get()), nullptr);
+    void Run(const QString& sql, const std::vector<TParameterRec>& params = {}) {
+        const TRef<TServerTransaction> transaction = MakeRef<TServerTransaction>(
+            Server.get(), static_cast<IServerSession*>(Server->Root.get()), nullptr);
         transaction->ExecuteSQL({System}, sql, params);
     }
     // A row due that many seconds after noon; none for no due time.
     void AddRow(int id, const char* enabled, std::optional<int> dueAfterNoon) {
         TVariant due = TVariant::Null();
         if (dueAfterNoon)
-            due = TVariant::FromDate(static_cast<double>(NoonMs + int64_t{*dueAfterNoon} * 1000) / MSecsPerDay);
-        Run(QStringLiteral("insert into SYS$SCHEDULER (ID, NAME, ENABLED, NEXTRUNAT) values (:ID, :NAME, :EN, :DUE)"),
+            due =
+                TVariant::FromDate(static_cast<double>(NoonMs + int64_t{*dueAfterNoon} * 1000) / MSecsPerDay);
+        Run(QStringLiteral(
+                "insert into SYS$SCHEDULER (ID, NAME, ENABLED, NEXTRUNAT) values (:ID, :NAME, :EN, :DUE)"),
             {{QStringLiteral("ID"), TVariant(id)},
              {QStringLiteral("NAME"), TVariant(QStringLiteral("job %1").arg(id))},
              {QStringLiteral("EN"), TVariant(QString::fromLatin1(enabled))},
@@ -137,7 +140,8 @@ TEST_F(SchedulerTest, WhenTheLoopReadsAndStartsTheApp) {
         SCOPED_TRACE(row.name);
         Run(QStringLiteral("delete from SYS$SCHEDULER"));
         int id = 0;
-        for (const auto& [enabled, due] : row.rows) AddRow(++id, enabled, due);
+        for (const auto& [enabled, due] : row.rows)
+            AddRow(++id, enabled, due);
         Clock.NowMs = StartMs;
         Root->Reads.clear();
         Root->Starts.clear();
@@ -145,9 +149,11 @@ TEST_F(SchedulerTest, WhenTheLoopReadsAndStartsTheApp) {
         // Reads happen on whole seconds plus the 400 ms of the start: the loop cuts milliseconds
         // from its check times, not from the clock.
         std::vector<double> reads;
-        for (double at : Root->Reads) reads.push_back(std::floor(at));
+        for (double at : Root->Reads)
+            reads.push_back(std::floor(at));
         std::vector<double> starts;
-        for (double at : Root->Starts) starts.push_back(std::floor(at));
+        for (double at : Root->Starts)
+            starts.push_back(std::floor(at));
         EXPECT_EQ(reads, row.reads);
         EXPECT_EQ(starts, row.starts);
     }

@@ -8,8 +8,6 @@
 #include "Socket.Server.h"
 #include "Socket.ServerConnection.h"
 
-#include <QThreadPool>
-
 #include <boost/asio/ip/tcp.hpp>
 
 #include <chrono>
@@ -46,13 +44,13 @@ protected:
     }
     TRef<TServerSession> Add(int64_t id, const char* name, const char* computer, const char* ip,
                              const QStringList& groups = {}) {
-        TRef<TServerSession> session = Server->AddSession(id, QString::fromLatin1(name), QString::fromLatin1(computer),
-                                                          QString::fromLatin1(ip), groups);
+        TRef<TServerSession> session = Server->AddSession(
+            id, QString::fromLatin1(name), QString::fromLatin1(computer), QString::fromLatin1(ip), groups);
         session->Subscribe(Recorder.get());
         return session;
     }
-    void Post(IServerSession* caller, int64_t id, const QString& user, const QString& host, IServerMessage* message,
-              bool propagated = false) {
+    void Post(IServerSession* caller, int64_t id, const QString& user, const QString& host,
+              IServerMessage* message, bool propagated = false) {
         Server->ProcessServerMessage(caller, id, user, host, message, propagated);
     }
 };
@@ -93,12 +91,14 @@ TEST_F(ServerMessageTest, AMessageReachesTheSessionsItNamesButTheCallers) {
 
 TEST_F(ServerMessageTest, EndOfSessionIsDeliveredThenTheSessionsGo) {
     Admin = Add(7, "root", "PC-R", "10.0.0.9");
-    Post(Admin.get(), 2, QString(), QString(), Message(QStringLiteral("bye"), ServerMessageSessionEnded).get());
+    Post(Admin.get(), 2, QString(), QString(),
+         Message(QStringLiteral("bye"), ServerMessageSessionEnded).get());
     EXPECT_EQ(Recorder->Received(), (QStringList{"bob:bye", "carl:bye"}));
     EXPECT_EQ(Server->SessionCount(), 4);
 
     // For the caller's own id nothing is delivered and nothing deleted.
-    Post(Admin.get(), 7, QString(), QString(), Message(QStringLiteral("self"), ServerMessageSessionEnded).get());
+    Post(Admin.get(), 7, QString(), QString(),
+         Message(QStringLiteral("self"), ServerMessageSessionEnded).get());
     EXPECT_EQ(Recorder->Received().size(), 2);
     EXPECT_EQ(Server->SessionCount(), 4);
 }
@@ -127,8 +127,8 @@ TEST_F(ServerMessageTest, OnlyTheServerAnAdministratorOrANodeEndsSessionsOrPasse
         const qsizetype before = Recorder->Received().size();
         // A session id no session has, so that an allowed end of session deletes nothing.
         const auto post = [&] {
-            Post(row.caller, -1, QStringLiteral("bob"), QString(), Message(QStringLiteral("x"), row.type).get(),
-                 row.propagated);
+            Post(row.caller, -1, QStringLiteral("bob"), QString(),
+                 Message(QStringLiteral("x"), row.type).get(), row.propagated);
         };
         if (row.allowed) {
             post();
@@ -162,7 +162,8 @@ TEST(LoadBalancingNodes, NodesFromTheSettingAndRedirectsToTheLeastLoaded) {
         nodes.Init(QString::fromLatin1(row.setting));
         EXPECT_EQ(nodes.Hosts(), row.hosts);
         QStringList redirects;
-        for (qsizetype i = 0; i < row.redirects.size(); ++i) redirects << nodes.Redirect();
+        for (qsizetype i = 0; i < row.redirects.size(); ++i)
+            redirects << nodes.Redirect();
         EXPECT_EQ(redirects, row.redirects);
     }
     // The empty host still counted its redirect.
@@ -175,11 +176,14 @@ TEST(LoadBalancingNodes, ConcurrentRedirectsLoseNoCount) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&nodes] {
-            for (int i = 0; i < 300; ++i) nodes.Redirect();
+            for (int i = 0; i < 300; ++i)
+                nodes.Redirect();
         });
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     int32_t total = 0;
-    for (int32_t i = 0; i < nodes.Count(); ++i) total += nodes.Get(i)->Load.load();
+    for (int32_t i = 0; i < nodes.Count(); ++i)
+        total += nodes.Get(i)->Load.load();
     EXPECT_EQ(total, 1200);
 }
 
@@ -200,7 +204,8 @@ TNodeTestServer* NodeOf(TSocketServer* socketServer) {
 // a message request goes to the session's PostServerMessage.
 class TNodeTestConnection : public TSocketServerConnection {
 public:
-    explicit TNodeTestConnection(TSocketServerConnections* AConnections) : TSocketServerConnection(AConnections) {}
+    explicit TNodeTestConnection(TSocketServerConnections* AConnections)
+        : TSocketServerConnection(AConnections) {}
 
     bool IsAuthenticated() override { return fAuthenticated.load(); }
     QString AuthenticatedUserName() override { return {}; }
@@ -212,9 +217,14 @@ public:
         try {
             TNodeTestServer* server = NodeOf(GetSocketServer());
             if (!server) throw EServerError(QStringLiteral("No server"));
-            const auto text = [&params](const char* name) { return V2Str(params.Value(QString::fromLatin1(name))); };
+            const auto text = [&params](const char* name) {
+                return V2Str(params.Value(QString::fromLatin1(name)));
+            };
             if (ARequest->GetRequestID() == PropagatorLoginRequestID) {
-                LoginParams = params.ToString();
+                SetLoginParams(text("username") + u';' + text("APP_TYP") + u';' +
+                               (V2Bool(params.Value(QStringLiteral("loginRedirect")), true)
+                                    ? QStringLiteral("redirect")
+                                    : QStringLiteral("stay")));
                 const bool known = text("username") == server->Config.LicenseServerUser() &&
                                    text("password") == server->Config.LicenseServerPassword();
                 if (known) {
@@ -224,7 +234,8 @@ public:
                 }
                 results.Add(QStringLiteral("loginSuccess"), TVariant(known), false);
             } else if (ARequest->GetRequestID() == PropagatorMessageRequestID) {
-                if (!fSession) throw EServerError(QStringLiteral("In order to execute requests you must log in first!"));
+                if (!fSession)
+                    throw EServerError(QStringLiteral("In order to execute requests you must log in first!"));
                 const TRef<TServerMessage> message(new TServerMessage());
                 message->FromString(text("message"));
                 fSession->PostServerMessage(V2Int64(params.Value(QStringLiteral("session"))), text("user"),
@@ -237,9 +248,19 @@ public:
         }
     }
 
-    static inline QString LoginParams;
+    // User, application type and redirect choice of the last login.
+    static QString LoginParams() {
+        const std::lock_guard guard(fLoginLock);
+        return fLoginParams;
+    }
 
 private:
+    static void SetLoginParams(const QString& AText) {
+        const std::lock_guard guard(fLoginLock);
+        fLoginParams = AText;
+    }
+    static inline std::mutex fLoginLock;
+    static inline QString fLoginParams;
     std::atomic<bool> fAuthenticated{false};
     TRef<IServerSession> fSession;
 };
@@ -257,8 +278,9 @@ protected:
 
     void SetUp() override {
         LogSettings().fLogLevel = {llError, llOperation, llInfo};
-        TRequestMappings::InitMappings({{PropagatorLoginRequestID, QStringLiteral("/login"), {rmoDecodeBodyToParams}},
-                                        {PropagatorMessageRequestID, QStringLiteral("/message"), {rmoDecodeBodyToParams}}});
+        TRequestMappings::InitMappings(
+            {{PropagatorLoginRequestID, QStringLiteral("/login"), {rmoDecodeBodyToParams}},
+             {PropagatorMessageRequestID, QStringLiteral("/message"), {rmoDecodeBodyToParams}}});
         for (TNode* node : {&Main, &Worker}) {
             node->Server->Config.SetLicenseServerUser(QStringLiteral("node"));
             node->Server->Config.SetLicenseServerPassword(QStringLiteral("node-pw"));
@@ -272,7 +294,7 @@ protected:
         Worker.Server->Config.SetLicenseServer(Main.Address());
     }
     void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone();
+        TServerMessagePropagator::WaitForForwarding();
         for (TNode* node : {&Main, &Worker}) {
             {
                 const std::lock_guard guard(gNodesLock);
@@ -292,7 +314,7 @@ protected:
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Recorder->Received() != expected && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        QThreadPool::globalInstance()->waitForDone();
+        TServerMessagePropagator::WaitForForwarding();
         return Recorder->Received() == expected;
     }
 };
@@ -311,21 +333,24 @@ TEST_F(NodeLoopbackTest, AMessagePostedAtAWorkerReachesBothNodesThroughTheMain) 
     Add(Worker, 21, "bob");
     carl->PostServerMessage(-1, QString(), QString(), Message(QStringLiteral("hello")).get(), false);
     // The poster's own session gets its message back from the main node.
-    EXPECT_TRUE(Received({"anna:hello", "bob:hello", "carl:hello"})) << Recorder->Received().join(u',').toStdString();
+    EXPECT_TRUE(Received({"anna:hello", "bob:hello", "carl:hello"}))
+        << Recorder->Received().join(u',').toStdString();
     // The main node logged in at the worker with its own account, never to be sent on.
-    EXPECT_TRUE(TNodeTestConnection::LoginParams.contains(QStringLiteral("\"loginRedirect\"")));
-    EXPECT_TRUE(TNodeTestConnection::LoginParams.contains(QStringLiteral("quor.vane.server")));
+    EXPECT_EQ(TNodeTestConnection::LoginParams(), QStringLiteral("node;quor.vane.server;stay"));
 }
 
 TEST_F(NodeLoopbackTest, AnUnreachableWorkerIsLoggedAndTheOthersStillGetTheMessage) {
-    Main.Server->Config.SetLoadBalancing(QStringLiteral("127.0.0.1:%1;").arg(ClosedPort()) + Worker.Address());
+    Main.Server->Config.SetLoadBalancing(QStringLiteral("127.0.0.1:%1;127.0.0.1:x8;").arg(ClosedPort()) +
+                                         Worker.Address());
     Main.Server->NodeList.Init(Main.Server->Config.LoadBalancing());
     const TRef<TServerSession> anna = Add(Main, 11, "anna");
     Add(Main, 12, "ben");
     Add(Worker, 21, "bob");
     anna->PostServerMessage(-1, QString(), QString(), Message(QStringLiteral("tea")).get(), false);
     EXPECT_TRUE(Received({"ben:tea", "bob:tea"})) << Recorder->Received().join(u',').toStdString();
-    EXPECT_TRUE(DefaultLogText().contains(QStringLiteral("Error propagating server message to worker nodes.")));
+    const QString log = DefaultLogText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Error propagating server message to worker nodes.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("'x8' is not a valid integer value")));
 }
 
 TEST_F(NodeLoopbackTest, AWorkerWithoutItsMainNodeLogsAndDeliversNothing) {
@@ -334,7 +359,8 @@ TEST_F(NodeLoopbackTest, AWorkerWithoutItsMainNodeLogsAndDeliversNothing) {
     Add(Worker, 22, "carl");
     bob->PostServerMessage(-1, QString(), QString(), Message(QStringLiteral("lost")).get(), false);
     EXPECT_EQ(Recorder->Received(), QStringList());
-    EXPECT_TRUE(DefaultLogText().contains(QStringLiteral("Error propagating server message to the main server.")));
+    EXPECT_TRUE(
+        DefaultLogText().contains(QStringLiteral("Error propagating server message to the main server.")));
 }
 
 TEST_F(NodeLoopbackTest, AMainNodeRefusesAPlainUsersClaimToBeANode) {

@@ -86,7 +86,6 @@ TEST_F(ClientConnectionTest, ASecondTryOnANewConnectionOnlyWithRetry) {
         SCOPED_TRACE(row.name);
         auto client = Client(port);
         LogIn(*client);
-        const int64_t firstID = client->ServerConnectionID();
         // The server goes and comes back on the same port: the open connection is dead.
         Server.reset();
         Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
@@ -102,7 +101,6 @@ TEST_F(ClientConnectionTest, ASecondTryOnANewConnectionOnlyWithRetry) {
             EXPECT_TRUE(V2Bool(response.Result(QStringLiteral("loginSuccess")), false));
             EXPECT_EQ(client->Info().reason, crReconnect);
             EXPECT_NE(client->ServerConnectionID(), 0);
-            (void)firstID;
         } else {
             try {
                 client->PostRequest(request, response, true, false);

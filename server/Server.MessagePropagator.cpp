@@ -53,6 +53,12 @@ std::mutex gForwardingLock;
 std::condition_variable gForwardingDone;
 int gForwarding = 0;
 
+void RequireMessage(IServerMessage* AMessage, const char* AMethod) {
+    if (!AMessage)
+        throw EServerError(SPropagatorClass, QLatin1String(AMethod), 0, esError,
+                           QStringLiteral("No message to send"));
+}
+
 void LogPropagationError(const std::exception& AError, const char* ADescription) {
     Log()->LogError(RequestErrorText(AError), QString::fromLatin1(ADescription));
 }
@@ -109,12 +115,13 @@ void TServerMessagePropagator::PropagateMessage(int64_t ASessionID, const QStrin
         TServerMessagePropagator* Self;
         ~TClose() { Self->Disconnect(); }
     } close{this};
+    RequireMessage(AMessage, "PropagateMessage");
     Connect();
     const TRef<TParameters> params(new TParameters());
     params->Add(QStringLiteral("session"), TVariant(ASessionID), false);
     params->Add(QStringLiteral("user"), TVariant(AGranteeName), false);
     params->Add(QStringLiteral("host"), TVariant(AComputer), false);
-    params->Add(QStringLiteral("message"), TVariant(AMessage ? AMessage->ToString() : QString()), false);
+    params->Add(QStringLiteral("message"), TVariant(AMessage->ToString()), false);
     params->Add(QStringLiteral("propagated"), TVariant(APropagated), false);
     fSocketConnection->PostRequest(PropagatorMessageRequestID, params.get(), nullptr, nullptr, 0, true);
 }
@@ -123,7 +130,8 @@ void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerS
                                                     int64_t ASessionID, const QString& AGranteeName,
                                                     const QString& AComputer, IServerMessage* AMessage,
                                                     bool APropagated) {
-    const bool endsSession = AMessage && AMessage->Type() == ServerMessageSessionEnded;
+    RequireMessage(AMessage, "ProcessServerMessage");
+    const bool endsSession = AMessage->Type() == ServerMessageSessionEnded;
     if ((endsSession || APropagated) && !MayEndSessionsOrForward(AServer, ACaller))
         throw EServerError(SPropagatorClass, QStringLiteral("ProcessServerMessage"), 0, esError,
                            QStringLiteral("Only an administrator may end sessions or pass on messages of "

@@ -40,7 +40,7 @@ public:
     // match any. An end-of-session message or one that claims to come from another node is taken
     // only from the server's own work (no caller, or the root session), an administrator, or a
     // session of the account the nodes share; from anyone else it raises EServerError and nothing
-    // is delivered, deleted or forwarded.
+    // is delivered, deleted or forwarded. A missing message raises as well.
     static void ProcessServerMessage(IyrServer* AServer, IServerSession* ACaller, int64_t ASessionID,
                                      const QString& AGranteeName, const QString& AComputer,
                                      IServerMessage* AMessage, bool APropagated);

@@ -141,6 +141,7 @@ TEST_F(ServerMessageTest, OnlyTheServerAnAdministratorOrANodeEndsSessionsOrPasse
     EXPECT_THROW(Post(Anna.get(), 2, QString(), QString(),
                       Message(QStringLiteral("bye"), ServerMessageSessionEnded).get()),
                  EServerError);
+    EXPECT_THROW(Post(Admin.get(), -1, QString(), QString(), nullptr), EServerError);
     EXPECT_EQ(Server->SessionCount(), 7);
 }
 

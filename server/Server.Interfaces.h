@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ILog;
+class TLoadBalancingNodes;
 
 // The identifier and the name of the storage that the configuration file describes.
 inline constexpr char16_t SSystemStorageID[] = u"00000000000000000000000000000000";
@@ -352,4 +353,6 @@ public:
     virtual uint32_t StartedAt() = 0;
     virtual bool IsEmbedded() = 0;
     virtual QString LoadBalancingRedirect() = 0;
+    // The worker nodes of the LoadBalancing setting; none before a start.
+    virtual TLoadBalancingNodes* GetLoadBalancingNodes() = 0;
 };

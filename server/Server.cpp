@@ -9,6 +9,10 @@
 #include "Common.TopologicalSort.h"
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
+#include "Server.LogService.h"
+#include "Server.MessagePropagator.h"
+#include "Server.Node.h"
+#include "Server.Scheduler.h"
 #include "Server.Session.h"
 #include "Server.Storage.h"
 #include "Server.Transaction.h"
@@ -70,6 +74,7 @@ QString LogLevelNames(TLogLevels levels) {
 
 TYRServer::TYRServer(const QString& AInstanceName, ILog* ALog)
     : fConfiguration(std::make_unique<TConfiguration>()), fInstanceName(AInstanceName),
+      fLoadBalancingNodes(std::make_unique<TLoadBalancingNodes>()),
       fIsEmbedded(AInstanceName.compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0),
       fLog(ALog ? ALog : Log()) {}
 
@@ -138,6 +143,11 @@ void TYRServer::Init() {
     fDirectoryServicesStorage = fStorages->GetByName(QStringLiteral("DS"));
     InitSystemIdentity();
     fDataClasses->Init();
+    fLoadBalancingNodes->Init(fConfiguration->LoadBalancing());
+    fScheduler = std::thread([this] {
+        SetThreadName(QStringLiteral("Scheduler"));
+        Scheduler::Check(this);
+    });
 }
 
 void TYRServer::InitSystemIdentity() {
@@ -185,8 +195,15 @@ void TYRServer::InitSystemIdentity() {
 }
 
 void TYRServer::InternalStop() {
-    const bool wasStarted = fIsStarted.exchange(false);
-    (void)wasStarted;
+    fIsStarted = false;
+    // The scheduler, the message forwarding and the log clean-ups reach this object and its
+    // storages; they end before anything goes. The scheduler loop ends within one sleep step.
+    if (fScheduler.joinable()) {
+        Scheduler::TerminateCheck();
+        fScheduler.join();
+    }
+    TServerMessagePropagator::WaitForForwarding();
+    TLogService::WaitForCleaners();
     fLockService = nullptr;
     fDataClasses = nullptr;
     fSessions.reset();
@@ -395,11 +412,14 @@ void TYRServer::WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPo
     if (QDir::isAbsolutePath(AArchivePath)) QDir().mkpath(AArchivePath);
 }
 
-void TYRServer::ProcessServerMessage(IServerSession*, int64_t, const QString&, const QString&, IServerMessage*,
-                                     bool) {}
+void TYRServer::ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
+                                     const QString& AComputer, IServerMessage* AMessage, bool APropagated) {
+    TServerMessagePropagator::ProcessServerMessage(this, ACaller, ASessionID, AGranteeName, AComputer, AMessage,
+                                                   APropagated);
+}
 
 QString TYRServer::LoadBalancingRedirect() {
-    return {};
+    return fLoadBalancingNodes->Redirect();
 }
 
 // ---------------------------------------------------------------------------------------------

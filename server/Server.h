@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 class IData;
 class TIniFile;
@@ -138,7 +139,9 @@ private:                                                                        
     void ReleaseSession(IServerSession* ASession) override;
     void ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
                               const QString& AComputer, IServerMessage* AMessage, bool APropagated) override;
+    // The host of the first least-loaded worker node, counted; empty without nodes.
     QString LoadBalancingRedirect() override;
+    TLoadBalancingNodes* GetLoadBalancingNodes() override { return fLoadBalancingNodes.get(); }
 
     // Reads the configuration file into the configuration and the system name, and writes the
     // file's text to the log with its secrets masked. Without a file it logs the error and keeps
@@ -177,6 +180,8 @@ private:
     std::unique_ptr<TServerSessions> fSessions;
     TRef<ILockService> fLockService;
     TRef<ISettingsService> fSettingsService;
+    std::unique_ptr<TLoadBalancingNodes> fLoadBalancingNodes;
+    std::thread fScheduler;
     std::atomic<uint32_t> fStartedAt{0};
     std::atomic<bool> fIsStarted{false};
     bool fIsEmbedded;

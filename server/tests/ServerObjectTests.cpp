@@ -5,6 +5,7 @@
 #include "ServerTestSupport.h"
 
 #include "Common.Utils.h"
+#include "Server.Node.h"
 #include "Server.Session.h"
 #include "Server.StorageService.Schema.h"
 #include "Server.h"
@@ -35,11 +36,13 @@ protected:
         Environment().fStorageDriverDir = fSavedDrivers;
     }
 
-    void WriteConfig(const QString& driver = QStringLiteral("quorvane.firebird")) {
+    void WriteConfig(const QString& driver = QStringLiteral("quorvane.firebird"), const QString& nodes = {}) {
         WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"),
                   QStringLiteral("[Server]\nName=Test\nDataStorageDriver=%1\nDataStorageHost=localhost\n"
-                                 "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n")
-                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")))
+                                 "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n"
+                                 "LoadBalancing=%4\n")
+                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")),
+                           nodes)
                       .toUtf8());
     }
 
@@ -190,4 +193,18 @@ TEST_F(ServerObjectTest, StoragesByNamesAndTheEmbeddedInstance) {
 
     EXPECT_TRUE(TYRServer(QStringLiteral("Embedded")).IsEmbedded());
     EXPECT_FALSE(TYRServer(QStringLiteral("embeddedx")).IsEmbedded());
+}
+
+TEST_F(ServerObjectTest, TheNodesOfTheLoadBalancingSettingTakeLoginsInTurn) {
+    StartWithMetaTable();
+    EXPECT_TRUE(Server->GetLoadBalancingNodes()->Hosts().isEmpty());
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QString());
+
+    WriteConfig(QStringLiteral("quorvane.firebird"), QStringLiteral("first:8091;second:8092"));
+    Server->Start();
+    EXPECT_EQ(Server->GetLoadBalancingNodes()->Hosts(),
+              (QStringList{QStringLiteral("first:8091"), QStringLiteral("second:8092")}));
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("first:8091"));
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("second:8092"));
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("first:8091"));
 }

@@ -10,6 +10,7 @@
 
 #include "Common.Classes.h"
 #include "Common.Exception.h"
+#include "Common.Interfaces.h"
 #include "Common.Parameters.h"
 #include "Common.Stream.h"
 
@@ -91,13 +92,8 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Diagnostics
 
-// The optional hook through which a session watches what it sends and receives: the serialized
-// object, its name (the request path, or "response") and the readable rendering.
-class ISessionDiagnostics : public virtual IUnknown {
-public:
-    virtual void OnSend(TStream& buffer, const QString& name, const QString& text) = 0;
-    virtual void OnReceive(TStream& buffer, const QString& name, const QString& text) = 0;
-};
+// The optional hook through which a session watches what it sends and receives is
+// ISessionDiagnostics of the data model's interfaces.
 
 // ---------------------------------------------------------------------------------------------
 // Attachments
@@ -273,6 +269,8 @@ public:
     double Time() const noexcept { return fTime; }
     void SetTime(double value) noexcept { fTime = value; }
     TTCPConnection* Connection() const noexcept { return fConnection; }
+    // A client that connects anew sends the same object on the new connection.
+    void SetConnection(TTCPConnection* AConnection) noexcept { fConnection = AConnection; }
 
 protected:
     // The name that the diagnostics hook hears: the request path, or "response".

@@ -7,6 +7,7 @@
 #include "Common.Query.h"
 #include "Common.Stream.h"
 #include "Common.Utils.h"
+#include "Server.DataClass.h"
 #include "Server.Session.h"
 #include "Server.Storage.h"
 #include "Server.StorageService.Schema.h"
@@ -42,21 +43,6 @@ QStringList ReadLines(const QString& APath) {
     // A final line break ends the last line; it starts no empty one.
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     return lines;
-}
-
-// Major × 100 + minor; the pieces after the second are ignored, a piece that is no number raises.
-int32_t VersionNumber(const QString& AVersion) {
-    const QStringList pieces = AVersion.split(u'.');
-    bool okMajor = false, okMinor = pieces.size() < 2;
-    const int32_t major = pieces.value(0).toInt(&okMajor);
-    const int32_t minor = pieces.size() < 2 ? 0 : pieces[1].toInt(&okMinor);
-    if (!okMajor || !okMinor || major < 0 || minor < 0)
-        throw EConvertError(Format(QStringLiteral("'%s' is not a valid version"), AVersion));
-    return QString(QString::number(major) + QString::number(minor).rightJustified(2, u'0')).toInt();
-}
-
-QString VersionText(int32_t AVersion) {
-    return QString::number(AVersion / 100) + u'.' + QString::number(AVersion % 100);
 }
 
 TRef<IData> LoadDataFile(const QString& AFile) {
@@ -171,11 +157,10 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
         fInstalledVersion = setup ? _InstalledVersion() : 0;
         if (fInstalledVersion != 0) {
             fOperation = QStringLiteral("Updating");
-            Write(QStringLiteral("Updating System Version from ") + VersionText(fInstalledVersion) +
+            Write(QStringLiteral("Updating System Version from ") + _VersionIntToStr(fInstalledVersion) +
                   QStringLiteral(" to ") + QString::fromUtf16(SCurrentSystemVersion) + QStringLiteral("..."));
             for (const QString& folder : _getUpdateDDLPaths(fInstalledVersion)) {
                 InitSession(fServer);
-                fClassesSorted = false;
                 _RunDDLs(folder);
                 _LoadSysTables(folder, AOverwrite);
                 _LoadDataClassesData(folder, AOverwrite);
@@ -220,7 +205,7 @@ int32_t TSystemDatabaseSetup::_InstalledVersion() {
     }
     if (!rows || rows->GetRecordsCount() == 0) return 0;
     fVersionExists = true;
-    return VersionNumber(V2Str(rows->GetValue(0, 0)));
+    return _VersionStrToInt(V2Str(rows->GetValue(0, 0)));
 }
 
 QStringList TSystemDatabaseSetup::_getUpdateDDLPaths(int32_t AInstalledVersion) {
@@ -232,7 +217,7 @@ QStringList TSystemDatabaseSetup::_getUpdateDDLPaths(int32_t AInstalledVersion) 
         if (!name.startsWith(QLatin1String("update"))) continue;
         const QString version = name.mid(6);
         if (version.isEmpty()) continue;
-        const int32_t number = VersionNumber(version);
+        const int32_t number = _VersionStrToInt(version);
         if (number > AInstalledVersion) folders.emplace_back(number, WithSlash(fDir + name));
     }
     std::stable_sort(folders.begin(), folders.end(),
@@ -499,7 +484,18 @@ void TSystemDatabaseSetup::PrepareDataClasses() {
     } catch (const Exception& e) {
         LogFailure(QStringLiteral("QuorvaneServer: Storages.Init"), e.Message());
     }
-    fClassesSorted = true;
+    fServer.fDataClasses->Init();
+    const TDataArray dependencies =
+        fServer.GetSession()
+            ->AcquireTransaction()
+            ->Query({fServer.GetSystemStorage()}, QStringLiteral("SYS$DEPENDENCY"), QString(), false)
+            ->Select({QStringLiteral("*")});
+    fDependencies = dependencies.empty() ? nullptr : dependencies.front();
+    TList<TRef<IDataClass>> sorted;
+    SortClasses(fServer.fDataClasses.get(), fDependencies.get(), sorted);
+    fSortedClasses.clear();
+    for (int32_t i = 0; i < sorted.Count(); ++i)
+        fSortedClasses.push_back(sorted[i]);
 }
 
 void TSystemDatabaseSetup::ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds, bool ASetsErrors) {
@@ -534,7 +530,8 @@ void TSystemDatabaseSetup::_InitDataClassesTableConstraints() {
 }
 
 void TSystemDatabaseSetup::_LoadDataClassesData(const QString& AFolder, bool AOverwrite) {
-    if (!fClassesSorted) PrepareDataClasses();
+    // After each new session of an upgrade the cache is new and empty.
+    if (fServer.fDataClasses->Count() == 0) PrepareDataClasses();
     for (const TRef<IDataClass>& dataClass : fSortedClasses) {
         const QString name = dataClass->GetName();
         if (name.startsWith(QLatin1String("SYS$"))) continue;
@@ -593,6 +590,7 @@ void TSystemDatabaseSetup::InitSession(TYRServer& AServer) {
     AServer.fSystemStorage = nullptr;
     AServer.fSessions = std::make_unique<TServerSessions>(&AServer);
     AServer.fSession = new TServerRootSession(&AServer);
+    AServer.fDataClasses = new TDataClasses(&AServer);
     AServer.fStorages = new TStorages(&AServer);
     AServer.ReadConfig();
     AServer.fSystemStorage = AServer.fStorages->AddSystemStorage();

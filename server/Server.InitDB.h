@@ -83,7 +83,6 @@ private:
     TRef<ITransaction> fTransaction;
     TRef<IData> fDependencies;
     std::vector<TRef<IDataClass>> fSortedClasses;
-    bool fClassesSorted = false;
 
     void Write(const QString& ALine) const;
     void LogFailure(const QString& AText, const QString& ADescription = QString()) const;

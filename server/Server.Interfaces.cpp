@@ -1,5 +1,7 @@
 #include "Server.Interfaces.h"
 
+#include "Common.Data.h"
+
 bool SameTextAZ(QStringView a, QStringView b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -9,4 +11,8 @@ bool SameTextAZ(QStringView a, QStringView b) {
         if (x != y) return false;
     }
     return true;
+}
+
+TRef<IData> IDataArrayHelper::First(const TDataArray& AArray) {
+    return AArray.empty() ? nullptr : AArray.front();
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class ILog;
+class TLoadBalancingNodes;
 
 // The identifier and the name of the storage that the configuration file describes.
 inline constexpr char16_t SSystemStorageID[] = u"00000000000000000000000000000000";
@@ -286,6 +287,35 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Data classes as the server keeps them
+
+// The server's cache of data classes: the shared read-only view and what keeps it current.
+class IServerDataClasses : public virtual IDataClasses {
+public:
+    // Appended without looking for a class of the same identifier or name. A definition stream is
+    // read from its start; without one the definition is read from the database on first use.
+    virtual TRef<IDataClass> Add(const QString& ADataClassID, const QString& ABaseClassName,
+                                 const QString& AClassName, const QString& AClassJSName,
+                                 const QString& AClassLabel, const QString& AClassDescription,
+                                 int32_t AClassFlags, TStream* AClassDefinition) = 0;
+    // None, and nothing changed, for an unknown identifier.
+    virtual TRef<IDataClass> Edit(const QString& ADataClassID, const QString& ABaseClassName,
+                                  const QString& AClassName, const QString& AClassJSName,
+                                  const QString& AClassLabel, const QString& AClassDescription,
+                                  int32_t AClassFlags, TStream* AClassDefinition) = 0;
+    // Every class with that identifier; the rest are numbered again.
+    virtual void Delete(const QString& ADataClassID) = 0;
+    // Loads the classes and their storages from the system database, once, on an empty cache.
+    virtual void Init() = 0;
+};
+
+// The single result table of a query.
+struct IDataArrayHelper {
+    // None for an empty array.
+    static TRef<IData> First(const TDataArray& AArray);
+};
+
+// ---------------------------------------------------------------------------------------------
 // The server object
 
 class IyrServer : public virtual IBaseInterface {
@@ -323,4 +353,6 @@ public:
     virtual uint32_t StartedAt() = 0;
     virtual bool IsEmbedded() = 0;
     virtual QString LoadBalancingRedirect() = 0;
+    // The worker nodes of the LoadBalancing setting; none before a start.
+    virtual TLoadBalancingNodes* GetLoadBalancingNodes() = 0;
 };

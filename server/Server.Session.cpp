@@ -659,8 +659,10 @@ TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
 TRef<ILoggedUsers> TServerSession::GetLoggedUsers() {
     NotBuilt("GetLoggedUsers");
 }
-void TServerSession::PostServerMessage(int64_t, const QString&, const QString&, IServerMessage*, bool) {
-    NotBuilt("PostServerMessage");
+void TServerSession::PostServerMessage(int64_t ASessionID, const QString& AGranteeName, const QString& AComputer,
+                                       IServerMessage* AMessage, bool APropagated) {
+    if (!fServer) NotBuilt("PostServerMessage");
+    fServer->ProcessServerMessage(this, ASessionID, AGranteeName, AComputer, AMessage, APropagated);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -672,6 +674,17 @@ TServerRootSession::TServerRootSession(IyrServer* AServer) : TServerSession(ASer
     facts.Name = QStringLiteral("server");
     facts.LastLoginAt = SessionNowUTC();
     SetGrantee(facts);
+}
+
+void TServerRootSession::AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                                const QString& ALangs, bool AWait, QString*, QString*) {
+    const std::lock_guard guard(fAppRunsLock);
+    fAppRuns.push_back({AAppID, AAppName, AArgs, ALangs, AWait});
+}
+
+std::vector<TServerRootSession::TAppRunCall> TServerRootSession::AppRuns() {
+    const std::lock_guard guard(fAppRunsLock);
+    return fAppRuns;
 }
 
 // ---------------------------------------------------------------------------------------------

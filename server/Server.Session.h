@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 class TServerSession;
 
@@ -361,6 +363,19 @@ private:
 class TServerRootSession : public TServerSession {
 public:
     explicit TServerRootSession(IyrServer* AServer);
+
+    // Until apps run on the server, the root session keeps the runs it is asked for.
+    struct TAppRunCall {
+        QString AppID, AppName, Args, Langs;
+        bool Wait = false;
+    };
+    void AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs, const QString& ALangs,
+                bool AWait, QString* AResult, QString* AMeta) override;
+    std::vector<TAppRunCall> AppRuns();
+
+private:
+    std::mutex fAppRunsLock;
+    std::vector<TAppRunCall> fAppRuns;
 };
 
 // The live sessions, in the order they were added.

@@ -1,11 +1,18 @@
 #include "Server.h"
 
 #include "Common.Crypto.h"
+#include "Common.Data.h"
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.IniFile.h"
 #include "Common.Log.h"
+#include "Common.TopologicalSort.h"
 #include "Common.Utils.h"
+#include "Server.DataClass.h"
+#include "Server.LogService.h"
+#include "Server.MessagePropagator.h"
+#include "Server.Node.h"
+#include "Server.Scheduler.h"
 #include "Server.Session.h"
 #include "Server.Storage.h"
 #include "Server.Transaction.h"
@@ -67,6 +74,7 @@ QString LogLevelNames(TLogLevels levels) {
 
 TYRServer::TYRServer(const QString& AInstanceName, ILog* ALog)
     : fConfiguration(std::make_unique<TConfiguration>()), fInstanceName(AInstanceName),
+      fLoadBalancingNodes(std::make_unique<TLoadBalancingNodes>()),
       fIsEmbedded(AInstanceName.compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0),
       fLog(ALog ? ALog : Log()) {}
 
@@ -76,6 +84,10 @@ TYRServer::~TYRServer() {
 
 TRef<IServerSessions> TYRServer::GetSessions() {
     return fSessions.get();
+}
+
+TRef<IDataClasses> TYRServer::GetDataClasses() {
+    return fDataClasses.get();
 }
 
 TRef<IServerStorages> TYRServer::GetStorages() {
@@ -120,6 +132,7 @@ void TYRServer::Init() {
 
     fSessions = std::make_unique<TServerSessions>(this);
     fSession = new TServerRootSession(this);
+    fDataClasses = new TDataClasses(this);
     fStorages = new TStorages(this);
     fSystemStorage = fStorages->AddSystemStorage();
     try {
@@ -129,6 +142,12 @@ void TYRServer::Init() {
     }
     fDirectoryServicesStorage = fStorages->GetByName(QStringLiteral("DS"));
     InitSystemIdentity();
+    fDataClasses->Init();
+    fLoadBalancingNodes->Init(fConfiguration->LoadBalancing());
+    fScheduler = std::thread([this] {
+        SetThreadName(QStringLiteral("Scheduler"));
+        Scheduler::Check(this);
+    });
 }
 
 void TYRServer::InitSystemIdentity() {
@@ -176,8 +195,15 @@ void TYRServer::InitSystemIdentity() {
 }
 
 void TYRServer::InternalStop() {
-    const bool wasStarted = fIsStarted.exchange(false);
-    (void)wasStarted;
+    fIsStarted = false;
+    // The scheduler, the message forwarding and the log clean-ups reach this object and its
+    // storages; they end before anything goes. The scheduler loop ends within one sleep step.
+    if (fScheduler.joinable()) {
+        Scheduler::TerminateCheck();
+        fScheduler.join();
+    }
+    TServerMessagePropagator::WaitForForwarding();
+    TLogService::WaitForCleaners();
     fLockService = nullptr;
     fDataClasses = nullptr;
     fSessions.reset();
@@ -386,9 +412,66 @@ void TYRServer::WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPo
     if (QDir::isAbsolutePath(AArchivePath)) QDir().mkpath(AArchivePath);
 }
 
-void TYRServer::ProcessServerMessage(IServerSession*, int64_t, const QString&, const QString&, IServerMessage*,
-                                     bool) {}
+void TYRServer::ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
+                                     const QString& AComputer, IServerMessage* AMessage, bool APropagated) {
+    TServerMessagePropagator::ProcessServerMessage(this, ACaller, ASessionID, AGranteeName, AComputer, AMessage,
+                                                   APropagated);
+}
 
 QString TYRServer::LoadBalancingRedirect() {
-    return {};
+    return fLoadBalancingNodes->Redirect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The order in which classes are set up, and version numbers
+
+TStringDynArray GetClassDeps(IDataClass* AClass, IData* AClassDependencies) {
+    TStringDynArray result;
+    const QString base = AClass->GetBaseClassName();
+    if (!base.isEmpty()) result.push_back(base);
+    const QString name = AClass->GetName();
+    for (int32_t row = 0; AClassDependencies && row < AClassDependencies->GetRecordsCount(); ++row) {
+        const QString dependent =
+            V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("CLASS_NAME")), QString());
+        if (dependent.compare(name, Qt::CaseInsensitive) != 0) continue;
+        const QString target =
+            V2Str(AClassDependencies->GetValueByName(row, QStringLiteral("REF_CLASS_NAME")), QString());
+        if (std::find(result.begin(), result.end(), target) == result.end()) result.push_back(target);
+    }
+    return result;
+}
+
+void SortClasses(IDataClasses* AClasses, IData* AClassDependencies, TList<TRef<IDataClass>>& ASortedClasses) {
+    TNamedTopologicalSort<TRef<IDataClass>> sort;
+    const int32_t count = AClasses->Count();
+    for (int32_t i = 0; i < count; ++i) {
+        TRef<IDataClass> dataClass = AClasses->Get(i);
+        sort.AddNode(dataClass->GetName(), dataClass);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        TRef<IDataClass> dataClass = AClasses->Get(i);
+        for (const QString& target : GetClassDeps(dataClass.get(), AClassDependencies))
+            if (!target.isEmpty()) sort.AddDependency(dataClass->GetName(), target);
+    }
+    sort.Sort(ASortedClasses);
+}
+
+namespace {
+int32_t VersionPiece(const QString& APiece) {
+    bool ok = false;
+    const int32_t value = APiece.trimmed().toInt(&ok);
+    if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", APiece));
+    return value;
+}
+} // namespace
+
+int32_t _VersionStrToInt(const QString& AVersion) {
+    const QStringList pieces = SplitString(AVersion, u'.');
+    if (pieces.size() < 2) throw EConvertError(Format("'%s' is not a valid version number", AVersion));
+    const QString minor = QString::number(VersionPiece(pieces[1])).rightJustified(2, u'0');
+    return VersionPiece(pieces[0] + minor);
+}
+
+QString _VersionIntToStr(int32_t AVersion) {
+    return QString::number(AVersion / 100) + u'.' + QString::number(AVersion % 100);
 }

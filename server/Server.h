@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Common.Classes.h"
+#include "Common.Containers.h"
 #include "Server.Interfaces.h"
 
 #include <QString>
@@ -16,8 +17,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
+class IData;
 class TIniFile;
+class TDataClasses;
 class TServerSessions;
 class TStorages;
 
@@ -109,7 +113,7 @@ private:                                                                        
     QByteArray GetSystemEncryptionKey() override { return fSystemEncryptionKey; }
     QString GetInstanceName() override { return fInstanceName; }
     void SetInstanceName(const QString& Value) override { fInstanceName = Value; }
-    TRef<IDataClasses> GetDataClasses() override { return fDataClasses; }
+    TRef<IDataClasses> GetDataClasses() override;
     TRef<IServerStorages> GetStorages() override;
     // A new list of this server, not initialised, with the storages of those names (A to Z folded)
     // in the order named; names without a storage are passed over.
@@ -136,7 +140,9 @@ private:                                                                        
     void ReleaseSession(IServerSession* ASession) override;
     void ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
                               const QString& AComputer, IServerMessage* AMessage, bool APropagated) override;
+    // The host of the first least-loaded worker node, counted; empty without nodes.
     QString LoadBalancingRedirect() override;
+    TLoadBalancingNodes* GetLoadBalancingNodes() override { return fLoadBalancingNodes.get(); }
 
     // Reads the configuration file into the configuration and the system name, and writes the
     // file's text to the log with its secrets masked. Without a file it logs the error and keeps
@@ -189,11 +195,13 @@ private:
     TRef<TStorages> fStorages;
     TRef<IStorage> fSystemStorage;
     TRef<IStorage> fDirectoryServicesStorage;
-    TRef<IDataClasses> fDataClasses;
+    TRef<TDataClasses> fDataClasses;
     TRef<IServerSession> fSession;
     std::unique_ptr<TServerSessions> fSessions;
     TRef<ILockService> fLockService;
     TRef<ISettingsService> fSettingsService;
+    std::unique_ptr<TLoadBalancingNodes> fLoadBalancingNodes;
+    std::thread fScheduler;
     std::atomic<uint32_t> fStartedAt{0};
     std::atomic<bool> fIsStarted{false};
     bool fIsEmbedded;
@@ -208,3 +216,19 @@ private:
     void InitSystemIdentity();
 };
 // clang-format on
+
+// ---------------------------------------------------------------------------------------------
+// The order in which classes are set up, and version numbers
+
+// The class's base class name (when it has one), then the REF_CLASS_NAME of every dependency row
+// whose CLASS_NAME is the class's name (letter case ignored), each text once. An empty name may
+// come back; callers skip it.
+TStringDynArray GetClassDeps(IDataClass* AClass, IData* AClassDependencies);
+// Appends the classes so that each comes after its base class and the classes it refers to;
+// classes already in the list are not appended again. A cycle raises and appends nothing.
+void SortClasses(IDataClasses* AClasses, IData* AClassDependencies, TList<TRef<IDataClass>>& ASortedClasses);
+// "major.minor" as major * 100 + minor: the minor is padded to two digits and written after the
+// major, so "1.3" and "1.03" give 103 and "1.123" gives 1123; pieces after the second are ignored.
+// A piece that is not a number, or a text without a minor, raises EConvertError.
+int32_t _VersionStrToInt(const QString& AVersion);
+QString _VersionIntToStr(int32_t AVersion);

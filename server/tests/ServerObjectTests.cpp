@@ -5,9 +5,12 @@
 #include "ServerTestSupport.h"
 
 #include "Common.Utils.h"
+#include "Server.Node.h"
 #include "Server.Session.h"
+#include "Server.StorageService.Schema.h"
 #include "Server.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -21,6 +24,10 @@ protected:
 
     void SetUp() override {
         Environment().fStorageDriverDir = QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        for (QDirIterator files(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QDir::Files); files.hasNext();) {
+            const QString file = files.next();
+            QFile::copy(file, Folders.AppDir + QFileInfo(file).fileName());
+        }
         WriteConfig();
         Server = std::make_unique<TYRServer>(QString());
     }
@@ -29,21 +36,29 @@ protected:
         Environment().fStorageDriverDir = fSavedDrivers;
     }
 
-    void WriteConfig(const QString& driver = QStringLiteral("quorvane.firebird")) {
+    void WriteConfig(const QString& driver = QStringLiteral("quorvane.firebird"), const QString& nodes = {}) {
         WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"),
                   QStringLiteral("[Server]\nName=Test\nDataStorageDriver=%1\nDataStorageHost=localhost\n"
-                                 "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n")
-                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")))
+                                 "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n"
+                                 "LoadBalancing=%4\n")
+                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")),
+                           nodes)
                       .toUtf8());
     }
 
-    // A start on a database without SYS$META fails while reading the identity; the system storage
-    // it built serves to create the table, as the set-up would.
-    void StartWithMetaTable(const QStringList& rows = {}) {
+    // A start on an empty database fails while reading the identity; the system storage it built
+    // serves to create the system tables, as the set-up would.
+    void CreateSystemTables(const QStringList& statements = {}) {
         EXPECT_THROW(Server->Start(), Exception);
+        EXPECT_FALSE(Server->IsStarted());
         ASSERT_TRUE(Server->GetSystemStorage());
-        Sql(QStringLiteral("create table SYS$META (NAME varchar(100) not null primary key, VAL varchar(1000))"));
-        for (const QString& row : rows) Sql(row);
+        MakeRef<TStorageService>(Server.get(), Server->GetSession().get())
+            ->SystemSchema(Server->GetSystemStorage().get(), SetOf<TSchemaKinds>({sdkTable}))
+            ->Write();
+        for (const QString& statement : statements) Sql(statement);
+    }
+    void StartWithMetaTable(const QStringList& statements = {}) {
+        CreateSystemTables(statements);
         Server->Start();
     }
     TRef<IData> Sql(const QString& sql) {
@@ -72,9 +87,8 @@ TEST_F(ServerObjectTest, AFirstStartWritesTheIdentityAndASecondReadsItBack) {
     EXPECT_EQ(key.size(), 32);
     EXPECT_EQ(MetaRows(), (QStringList{QStringLiteral("encryption-key=") + QString::fromLatin1(key.toBase64()),
                                        QStringLiteral("id=") + id}));
-    // Without SYS$STORAGE the storage list cannot load; the start goes on.
-    EXPECT_TRUE(DefaultLogText().contains(QLatin1String("QuorvaneServer: Storages.Init")));
     EXPECT_FALSE(Server->GetDirectoryServicesStorage());
+    EXPECT_GE(Server->GetDataClasses()->Count(), 0);
 
     Server->Start();
     EXPECT_EQ(Server->GetSystemId(), id);
@@ -107,8 +121,20 @@ TEST_F(ServerObjectTest, AtLevelErrorOnlyTheStartLinesStillAppearAndNoLineShowsT
     EXPECT_EQ(LogSettings().fLogLevel.load(), TLogLevels{llError});
 }
 
-TEST_F(ServerObjectTest, AFailingSystemStorageEndsTheStart) {
+TEST_F(ServerObjectTest, AFailingSystemStorageOrCacheEndsTheStartAFailingStorageLoadDoesNot) {
     WriteConfig(QStringLiteral("quorvane.none"));
+    EXPECT_THROW(Server->Start(), Exception);
+    EXPECT_FALSE(Server->IsStarted());
+
+    // A password that does not decipher stops the storage list where it stands.
+    WriteConfig();
+    CreateSystemTables({QStringLiteral("insert into SYS$STORAGE (ID, TYP, NAME, DSPWD) values "
+                                       "('0123456789ABCDEF0123456789ABCDEF', 'W', 'BROKEN', 'no cipher')")});
+    Server->Start();
+    EXPECT_TRUE(Server->IsStarted());
+    EXPECT_TRUE(DefaultLogText().contains(QLatin1String("QuorvaneServer: Storages.Init")));
+
+    ASSERT_TRUE(QFile::remove(Folders.AppDir + QStringLiteral("$class.def")));
     EXPECT_THROW(Server->Start(), Exception);
     EXPECT_FALSE(Server->IsStarted());
 }
@@ -153,7 +179,12 @@ TEST_F(ServerObjectTest, SessionsAreSharedByConnectionUserAndComputer) {
 }
 
 TEST_F(ServerObjectTest, StoragesByNamesAndTheEmbeddedInstance) {
-    StartWithMetaTable();
+    // The set-up writes the system storage's own row; without it the list would let it go.
+    StartWithMetaTable({QStringLiteral("insert into SYS$STORAGE (ID, TYP, NAME, DSNAME, DSHOST, DSUSER, DSCHARSET, "
+                                       "DSDRIVER, FSNAME, FSHOST, FSDRIVER) values ('%1', 'W', '%2', '%3', "
+                                       "'localhost', 'SYSDBA', 'utf8', 'quorvane.firebird', 'SYSTEM', '%4', 'builtin')")
+                            .arg(QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName),
+                                 Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")))});
     const QString system = Server->GetSystemStorage()->GetName();
     const TRef<IStorages> found = Server->GetStoragesByNames({QStringLiteral("nothing"), system.toLower()});
     ASSERT_EQ(found->Count(), 1);
@@ -162,4 +193,18 @@ TEST_F(ServerObjectTest, StoragesByNamesAndTheEmbeddedInstance) {
 
     EXPECT_TRUE(TYRServer(QStringLiteral("Embedded")).IsEmbedded());
     EXPECT_FALSE(TYRServer(QStringLiteral("embeddedx")).IsEmbedded());
+}
+
+TEST_F(ServerObjectTest, TheNodesOfTheLoadBalancingSettingTakeLoginsInTurn) {
+    StartWithMetaTable();
+    EXPECT_TRUE(Server->GetLoadBalancingNodes()->Hosts().isEmpty());
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QString());
+
+    WriteConfig(QStringLiteral("quorvane.firebird"), QStringLiteral("first:8091;second:8092"));
+    Server->Start();
+    EXPECT_EQ(Server->GetLoadBalancingNodes()->Hosts(),
+              (QStringList{QStringLiteral("first:8091"), QStringLiteral("second:8092")}));
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("first:8091"));
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("second:8092"));
+    EXPECT_EQ(Server->LoadBalancingRedirect(), QStringLiteral("first:8091"));
 }

@@ -59,6 +59,8 @@ public:
     uint32_t StartedAt() override { return 0; }
     bool IsEmbedded() override { return false; }
     QString LoadBalancingRedirect() override { return {}; }
+    TLoadBalancingNodes* GetLoadBalancingNodes() override { return Nodes; }
+    TLoadBalancingNodes* Nodes = nullptr;
 
 private:
     QString fSystemId, fSystemName, fSystemVersion, fInstanceName;

@@ -1,0 +1,175 @@
+// The client side of the socket protocol against the socket server with the dispatch stand-in, and
+// against a raw listener that refuses the opening.
+#include "ServerTestKit.h"
+#include "Socket.ClientConnection.h"
+
+#include "Common.Parameters.h"
+
+#include <boost/asio/write.hpp>
+
+#include <mutex>
+#include <thread>
+
+using namespace ServerTestKit;
+
+namespace {
+
+class ClientConnectionTest : public ServerTest {
+protected:
+    std::unique_ptr<TSocketClientConnection> Client(uint16_t port) {
+        auto client = std::make_unique<TSocketClientConnection>();
+        client->SetHost(QStringLiteral("127.0.0.1"));
+        client->SetPort(port);
+        client->SetApplicationType(QStringLiteral("quor.vane.server"));
+        client->SetReadTimeout(5000);
+        return client;
+    }
+    static TRef<TParameters> Params(std::initializer_list<std::pair<const char*, TVariant>> values) {
+        TRef<TParameters> params(new TParameters());
+        for (const auto& [name, value] : values)
+            params->Add(QString::fromLatin1(name), value, false);
+        return params;
+    }
+    static void LogIn(TSocketClientConnection& client, const char* user = "alice",
+                      const char* password = "secret") {
+        const TRef<TParameters> results(new TParameters());
+        client.PostRequest(TDispatchStandIn::Login,
+                           Params({{"username", TVariant(QString::fromLatin1(user))},
+                                   {"password", TVariant(QString::fromLatin1(password))}})
+                               .get(),
+                           results.get(), nullptr, 0, true);
+        ASSERT_TRUE(V2Bool(results->Value(QStringLiteral("loginSuccess"), TVariant(false)), false));
+    }
+    static QString Echo(TSocketClientConnection& client, const QString& text) {
+        const TRef<TParameters> results(new TParameters());
+        client.PostRequest(TDispatchStandIn::Echo, Params({{"text", TVariant(text)}}).get(), results.get(),
+                           nullptr, 0, true);
+        return V2Str(results->Value(QStringLiteral("text")));
+    }
+    static QString NotAvailable(uint16_t port) {
+        return QStringLiteral("Server 127.0.0.1:%1 is not available!").arg(port);
+    }
+};
+
+TEST_F(ClientConnectionTest, OpeningKeepsTheServersIdsAndRequestsAreAnswered) {
+    Server->Start();
+    auto client = Client(SocketPort());
+    client->Connect();
+    EXPECT_NE(client->ServerConnectionID(), 0);
+    EXPECT_GT(client->Info().lastConnected, 0);
+    ASSERT_NE(RecordOf(client->ServerConnectionID()), nullptr);
+    LogIn(*client);
+    EXPECT_EQ(Echo(*client, QStringLiteral("hello")), QStringLiteral("hello"));
+}
+
+TEST_F(ClientConnectionTest, AFailedRequestRaisesTheServersErrorText) {
+    Server->Start();
+    auto client = Client(SocketPort());
+    // Before the login the stand-in refuses every request, as the server's dispatch does.
+    try {
+        Echo(*client, QStringLiteral("x"));
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("you must log in first")));
+    }
+    EXPECT_TRUE(client->Connected());
+}
+
+TEST_F(ClientConnectionTest, ASecondTryOnANewConnectionOnlyWithRetry) {
+    Server->Start();
+    const uint16_t port = SocketPort();
+    struct Row {
+        const char* name;
+        bool retry;
+    };
+    for (const Row row : {Row{"with retry", true}, Row{"without retry", false}}) {
+        SCOPED_TRACE(row.name);
+        auto client = Client(port);
+        LogIn(*client);
+        // The server goes and comes back on the same port: the open connection is dead.
+        Server.reset();
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
+        Server->SetPort(port);
+        Server->Start();
+        TSocketRequest request(nullptr);
+        TSocketResponse response(nullptr);
+        request.SetRid(TDispatchStandIn::Login);
+        request.AddParam(QStringLiteral("username"), TVariant(QStringLiteral("alice")));
+        request.AddParam(QStringLiteral("password"), TVariant(QStringLiteral("secret")));
+        if (row.retry) {
+            client->PostRequest(request, response, true, true);
+            EXPECT_TRUE(V2Bool(response.Result(QStringLiteral("loginSuccess")), false));
+            EXPECT_EQ(client->Info().reason, crReconnect);
+            EXPECT_NE(client->ServerConnectionID(), 0);
+        } else {
+            try {
+                client->PostRequest(request, response, true, false);
+                FAIL() << "no error";
+            } catch (const ESocketError& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), NotAvailable(port));
+            }
+        }
+    }
+}
+
+TEST_F(ClientConnectionTest, NoServerMeansNotAvailable) {
+    const uint16_t port = FreePort();
+    auto client = Client(port);
+    try {
+        Echo(*client, QStringLiteral("x"));
+        FAIL() << "no error";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), NotAvailable(port));
+    }
+    EXPECT_FALSE(client->Connected());
+}
+
+TEST_F(ClientConnectionTest, ServerMessagesBetweenResponsesGoToTheHook) {
+    Server->Start();
+    auto sender = Client(SocketPort());
+    auto receiver = Client(SocketPort());
+    std::mutex lock;
+    QStringList received;
+    receiver->SetOnServerMessage([&](const QString& text) {
+        const std::lock_guard guard(lock);
+        received << text;
+    });
+    LogIn(*sender);
+    LogIn(*receiver, "bob", "builder");
+    const QString message = QStringLiteral(R"({"_type":100002,"_message":"tea {is} ready"})");
+    sender->PostRequest(TDispatchStandIn::Message, Params({{"message", TVariant(message)}}).get(), nullptr,
+                        nullptr, 0, true);
+    // Wait until the message has been written, then the next answer comes after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Echo(*receiver, QStringLiteral("after")), QStringLiteral("after"));
+    const std::lock_guard guard(lock);
+    EXPECT_EQ(received, QStringList{message});
+}
+
+TEST(ClientConnection, ARefusedOpeningRaisesThePeersReason) {
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const uint16_t port = acceptor.local_endpoint().port();
+    std::thread peer([&] {
+        boost::asio::ip::tcp::socket socket(io);
+        acceptor.accept(socket);
+        char opening[512];
+        boost::system::error_code ec;
+        socket.read_some(boost::asio::buffer(opening), ec);
+        const std::string answer = R"({"refused":true,"refusedReason":"Too many nodes"})";
+        boost::asio::write(socket, boost::asio::buffer(answer), ec);
+    });
+    TSocketClientConnection client;
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(port);
+    try {
+        client.Connect();
+        ADD_FAILURE() << "no error";
+    } catch (const ESocketError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Too many nodes"));
+    }
+    EXPECT_FALSE(client.Connected());
+    peer.join();
+}
+
+} // namespace

@@ -81,6 +81,11 @@ protected:
             Put(ATo + QFileInfo(file).fileName(), ReadFile(file));
         }
     }
+    // The program's set-up folder as "setup", with one data class more: COUNTRY, attached to the
+    // system storage, and its rows.
+    void WriteCountrySetUp();
+    // A data class with an ID and a NAME column in the "setup" folder.
+    void AddClass(const QString& AID, const QString& AName);
     // The program's own set-up folder.
     void CopyProgramSetUpFolder() {
         CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"));
@@ -249,7 +254,7 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
                                  {QStringLiteral("MINOR"), TVariant(0)},
                                  {QStringLiteral("CMNT"), text("c")}}),
               0);
-    EXPECT_EQ(Rows(QStringLiteral("select STATUS, VER, MAJOR, MINOR from SYS$DATA")),
+    EXPECT_EQ(Rows(QStringLiteral("select STATUS, VER, MAJOR, MINOR from SYS$DATA where ID = 'D1'")),
               QStringList{"0|W1|2|0"});
     EXPECT_EQ(undo("D1", "W1"), 1);
     EXPECT_EQ(Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF")),
@@ -544,4 +549,105 @@ TEST_F(ProgramTest, APlainStartServesUntilSigint) {
     EXPECT_TRUE(output.contains(QStringLiteral("Quorvane Server started on port ") + port))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Shutting down..."))) << output.toStdString();
+}
+
+namespace {
+
+const QString SCountryID = QStringLiteral("C0UNTRY0000000000000000000000001");
+
+// Rows added to a data file (made when missing); a field the file lacks is added to it.
+void AppendRows(const QString& APath, const QStringList& AFields,
+                const std::vector<std::vector<TVariant>>& ARows) {
+    const TRef<TData> data(new TData());
+    if (QFileInfo::exists(APath)) {
+        TFileStream in(APath, fmOpenRead);
+        data->LoadFromStream(in, dsfXML);
+    }
+    for (const QString& field : AFields)
+        if (data->IndexOfField(field) < 0) data->Fields() << field;
+    for (const auto& row : ARows) {
+        const int32_t r = data->RecordsCount();
+        for (int32_t f = 0; f < int32_t(row.size()); ++f)
+            data->SetValue(r, data->IndexOfField(AFields[f]), row[f]);
+    }
+    TFileStream out(APath, fmCreate);
+    data->SaveToStream(out, dsfXML);
+}
+
+} // namespace
+
+void InitDBTest::AddClass(const QString& AID, const QString& AName) {
+    const auto path = [&](const char* file) {
+        return Folders.AppDir + QStringLiteral("setup/") + QLatin1String(file);
+    };
+    const QString classList = QStringLiteral("00000000000000000000000000000000");
+    AppendRows(path("SYS$DATA.xml"), {QStringLiteral("ID"), QStringLiteral("CLS")}, {{AID, classList}});
+    AppendRows(path("SYS$CLASS.xml"),
+               {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("JSNAME"),
+                QStringLiteral("LABEL"), QStringLiteral("FLAGS")},
+               {{AID, AName, AName.toLower(), AName, 0}});
+    AppendRows(
+        path("SYS$BINARIES.xml"), {QStringLiteral("ID"), QStringLiteral("TYP"), QStringLiteral("BIN")},
+        {{AID, 0,
+          QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><fields>"
+                         "<field0><source>%1</source><name>ID</name><type>FixString</type>"
+                         "<size>32</size><must>True</must><unique>True</unique></field0>"
+                         "<field1><source>%1</source><name>NAME</name><type>VarString</type>"
+                         "<size>100</size></field1></fields></object>")
+              .arg(AName)}});
+    AppendRows(path("SYS$CLASS_STORAGE.xml"),
+               {QStringLiteral("CLS"), QStringLiteral("STORAGE"), QStringLiteral("ACTV")},
+               {{AID, QString::fromUtf16(SSystemStorageID), QStringLiteral("T")}});
+}
+
+void InitDBTest::WriteCountrySetUp() {
+    CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("setup/"));
+    AddClass(SCountryID, QStringLiteral("COUNTRY"));
+    AppendRows(Folders.AppDir + QStringLiteral("setup/COUNTRY.xml"),
+               {QStringLiteral("ID"), QStringLiteral("NAME")},
+               {{QStringLiteral("AT"), QStringLiteral("Austria")},
+                {QStringLiteral("SI"), QStringLiteral("Slovenia")}});
+    Put(QStringLiteral("setup/table.list"),
+        ReadFile(Folders.AppDir + QStringLiteral("setup/table.list")) + "COUNTRY\nSYS$ACL\n");
+}
+
+TEST_F(InitDBTest, DataClassesGetTheirTablesKeysAndRowsAfterTheSystemTables) {
+    WriteCountrySetUp();
+    EXPECT_TRUE(Server->InitDB(QStringLiteral("setup"), true)) << Lines.join(u'\n').toStdString();
+    const QStringList expected{QStringLiteral("Initializing SYS$CLASS_STORAGE..."),
+                               QStringLiteral("Initializing COUNTRY(with no constraints)..."),
+                               QStringLiteral("Initializing COUNTRY Data..."),
+                               QStringLiteral("Initializing COUNTRY Keys/Indices..."),
+                               QStringLiteral("Initializing COUNTRY Constraints...")};
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        SCOPED_TRACE(line.toStdString());
+        const qsizetype found = Lines.indexOf(line, at);
+        EXPECT_GE(found, at) << Lines.join(u'\n').toStdString();
+        at = std::max(found, at);
+    }
+    // COUNTRY is a data class: its rows come through the class, not as a system table.
+    EXPECT_FALSE(Lines.contains(QStringLiteral("Initializing COUNTRY...")));
+    EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from COUNTRY order by ID")),
+              (QStringList{QStringLiteral("AT|Austria"), QStringLiteral("SI|Slovenia")}));
+}
+
+TEST_F(InitDBTest, ClassesThatDependOnEachOtherEndTheRunBeforeAnyClassTable) {
+    WriteCountrySetUp();
+    AddClass(QStringLiteral("REGI0N00000000000000000000000001"), QStringLiteral("REGION"));
+    const QStringList fields{QStringLiteral("CLASS_NAME"),     QStringLiteral("FIELD_NAME"),
+                             QStringLiteral("REF_CLASS_NAME"), QStringLiteral("REF_FIELD_NAME"),
+                             QStringLiteral("REF_TYPE"),       QStringLiteral("POS")};
+    WriteDataFile(Folders.AppDir + QStringLiteral("setup/SYS$DEPENDENCY.xml"), fields,
+                  {{QStringLiteral("COUNTRY"), QStringLiteral("NAME"), QStringLiteral("REGION"),
+                    QStringLiteral("ID"), 0, 1},
+                   {QStringLiteral("REGION"), QStringLiteral("NAME"), QStringLiteral("COUNTRY"),
+                    QStringLiteral("ID"), 0, 1}});
+    Put(QStringLiteral("setup/table.list"),
+        ReadFile(Folders.AppDir + QStringLiteral("setup/table.list")) + "SYS$DEPENDENCY\n");
+    EXPECT_FALSE(Server->InitDB(QStringLiteral("setup"), true));
+    EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done (with errors)."));
+    EXPECT_FALSE(TableExists(QStringLiteral("COUNTRY")));
+    EXPECT_TRUE(DefaultLogText().contains(
+        QLatin1String("Cycle (circular dependency) detected, cannot sort further!")));
 }

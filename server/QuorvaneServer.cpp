@@ -88,7 +88,7 @@ bool ReadPasswords(const TSwitches& ASwitches, int ACount, QStringList& APasswor
 // A new password of 24 characters, kept in a file of the configuration folder made for it alone.
 QString NewPasswordFile(const QString& AInstance, QString& APassword) {
     QDir().mkpath(Environment().fConfigDir);
-    const QString path = TPathHelper::ResolveUnderRoot(
+    QString path = TPathHelper::ResolveUnderRoot(
         Environment().fConfigDir,
         (AInstance.isEmpty() ? QStringLiteral("server") : AInstance) + QStringLiteral(".root-password"));
     const TBytes key = NewCypherKey();

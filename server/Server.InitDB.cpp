@@ -231,8 +231,8 @@ QStringList TSystemDatabaseSetup::_getUpdateDDLPaths(int32_t AInstalledVersion) 
 QStringList TSystemDatabaseSetup::_getDDLs(const QString& AFilePath) {
     IyrServerConfiguration* config = fServer.GetConfiguration();
     bool missingTerm = false;
-    const QStringList statements = SplitDDLText(ReadLines(AFilePath), config->DataStorageHost(),
-                                                config->DataStorageUserName(), missingTerm);
+    QStringList statements = SplitDDLText(ReadLines(AFilePath), config->DataStorageHost(),
+                                          config->DataStorageUserName(), missingTerm);
     if (missingTerm)
         Failed(QStringLiteral("Error reading DDL file"),
                AFilePath + QStringLiteral(": the first line does not name the terminator (SET TERM ^ ;)"));

@@ -60,13 +60,12 @@ protected:
         Server = std::make_unique<TYRServer>(QString());
         Server->SetConsoleWriter([this](const QString& line) { Lines << line; });
     }
-    void WriteConfig(const QString& AHost) {
+    void WriteConfig(const QString& AHost, const QString& ADatabase = QStringLiteral("SYSTEM.fdb")) {
         WriteFile(
             Folders.ConfigDir + QStringLiteral("server.qvc"),
             QStringLiteral("[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=%1\n"
                            "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n")
-                .arg(AHost, Folders.Path(QStringLiteral("SYSTEM.fdb")),
-                     Folders.Path(QStringLiteral("archive")))
+                .arg(AHost, Folders.Path(ADatabase), Folders.Path(QStringLiteral("archive")))
                 .toUtf8());
     }
     // A file of a set-up folder in the program folder.
@@ -91,7 +90,9 @@ protected:
         CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"));
     }
 
+    // On the server's system storage; a server that has run nothing yet gets its session first.
     TRef<IData> Sql(const QString& ASql, const std::vector<TParameterRec>& AParams = {}) {
+        if (!Server->GetSession()) TSystemDatabaseSetup::InitSession(*Server);
         return Server->GetSession()->AcquireTransaction()->ExecuteSQL({Server->GetSystemStorage()}, ASql,
                                                                       AParams);
     }
@@ -428,8 +429,9 @@ protected:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            address.sin_port = 0;
         close(fd);
         return ntohs(address.sin_port);
     }
@@ -650,4 +652,31 @@ TEST_F(InitDBTest, ClassesThatDependOnEachOtherEndTheRunBeforeAnyClassTable) {
     EXPECT_FALSE(TableExists(QStringLiteral("COUNTRY")));
     EXPECT_TRUE(DefaultLogText().contains(
         QLatin1String("Cycle (circular dependency) detected, cannot sort further!")));
+}
+
+TEST_F(InitDBTest, OnlyAMissingMetaTableMeansANewDatabase) {
+    const struct {
+        const char* name;
+        const char* sql;
+    } rows[] = {
+        {"version that is no version", "update SYS$META set VAL = 'one.two' where NAME = 'version'"},
+        {"table that cannot be read", "alter table SYS$META drop VAL"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteConfig(QStringLiteral("localhost"),
+                    QString::fromLatin1(row.name).section(u' ', 0, 0) + QStringLiteral(".fdb"));
+        NewServer();
+        InstallVersion(QStringLiteral("1.2"));
+        Sql(QLatin1String(row.sql));
+        CopyProgramSetUpFolder();
+        Put(QStringLiteral("dbinit/update1.3/firebird.sql"),
+            "SET TERM ^ ;\ncreate table T_13 (X integer)\n^\n");
+        EXPECT_FALSE(Server->InitDB(QStringLiteral("dbinit"), false));
+        EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done (with errors)."));
+        // Nothing was set up anew over what the database holds.
+        EXPECT_FALSE(TableExists(QStringLiteral("T_13")));
+        EXPECT_FALSE(Lines.contains(QStringLiteral("Initializing System Tables (with no constaraints)...")));
+        EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$GRANTEE")), QStringList{"0"});
+    }
 }

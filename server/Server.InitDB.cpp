@@ -139,10 +139,10 @@ TRef<IDataDriverTransaction> TSystemDatabaseSetup::DriverTransaction(bool ALogge
 }
 
 void TSystemDatabaseSetup::Run(bool AOverwrite) {
-    const bool debug =
-        std::any_of(CmdLineSwitches().begin(), CmdLineSwitches().end(), [](const TCmdLineSwitch& s) {
-            return s.Name.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
-        });
+    const TCmdLineSwitches switches = CmdLineSwitches();
+    const bool debug = std::any_of(switches.begin(), switches.end(), [](const TCmdLineSwitch& s) {
+        return s.Name.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
+    });
     LogSettings().fLogLevel = debug ? TLogLevels{llError, llOperation, llInfo} : TLogLevels{llError};
     const bool setup = fDir == WithSlash(Environment().fAppDir + SSystemSetupDir);
     Write(QStringLiteral("Preparing database from ") + fDir + QStringLiteral("..."));

@@ -519,8 +519,13 @@ TEST_F(ProgramTest, InitDatabaseNamesThePasswordFileAndChangePasswordReadsStanda
 
     // A second run finds the installed version, keeps the administrator's password and makes no
     // file.
+    // Started as run.sh starts it: by a relative path, with -debug.
     QFile::remove(file);
-    const TToolResult again = Run({QStringLiteral("-initdatabase")});
+    const QFileInfo program(QStringLiteral(QUORVANE_SERVER_PROGRAM));
+    TToolOptions relative = Options();
+    relative.WorkingDirectory = program.absolutePath();
+    const TToolResult again = RunTool(QStringLiteral("./") + program.fileName(),
+                                      {QStringLiteral("-initdatabase"), QStringLiteral("-debug")}, relative);
     EXPECT_TRUE(again.Output.contains("Updating System Version from 1.3 to 1.3.18..."))
         << again.Output.toStdString();
     EXPECT_TRUE(again.Output.contains("The administrator root keeps the password it has."));

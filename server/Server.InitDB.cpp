@@ -15,7 +15,6 @@
 #include "Server.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -112,7 +111,8 @@ QStringList SplitDDLText(const QStringList& ALines, const QString& AHost, const 
     return statements;
 }
 
-TSystemDatabaseSetup::TSystemDatabaseSetup(TYRServer& AServer, const QString& ADir) : fServer(AServer) {
+TSystemDatabaseSetup::TSystemDatabaseSetup(TYRServer& AServer, const QString& ADir)
+    : fServer(AServer), fDirName(ADir) {
     fDir = WithSlash(QDir::isRelativePath(ADir) ? Environment().fAppDir + ADir : ADir);
 }
 
@@ -144,7 +144,8 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
         return s.Name.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
     });
     LogSettings().fLogLevel = debug ? TLogLevels{llError, llOperation, llInfo} : TLogLevels{llError};
-    const bool setup = fDir == WithSlash(Environment().fAppDir + SSystemSetupDir);
+    // Only the program's own folder by its exact name upgrades; any other folder is imported.
+    const bool setup = fDirName == SSystemSetupDir;
     Write(QStringLiteral("Preparing database from ") + fDir + QStringLiteral("..."));
     fOperation = QStringLiteral("Initializing");
     const auto done = [&] {

@@ -74,6 +74,8 @@ public:
 
 private:
     TYRServer& fServer;
+    QString fDirName;
+    // The folder with its trailing "/".
     QString fDir;
     QString fOperation = QStringLiteral("Initializing");
     bool fWithErrors = false;

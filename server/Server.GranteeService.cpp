@@ -142,7 +142,7 @@ TStorageArray TGranteeService::SystemStorage() {
 }
 
 TRef<IStorage> TGranteeService::UsableDirectoryStorage() {
-    const TRef<IStorage> storage = Server()->GetDirectoryServicesStorage();
+    TRef<IStorage> storage = Server()->GetDirectoryServicesStorage();
     const TRef<IDataStorage> data = storage ? storage->GetDataStorage() : nullptr;
     if (!data || data->GetName().isEmpty() || data->GetDriver().isEmpty()) return nullptr;
     return storage;
@@ -161,7 +161,7 @@ TRef<IData> TGranteeService::GranteesReadWhere(bool AByType, int16_t AType) {
     const TRef<IQuery> query = transaction->Query(SystemStorage(), SGrantee, QString(), true);
     query->Join(SAcl, QString(), QLatin1String(SQueryLeftOuterJoin))->On(SAcl + ".ID", SGrantee + ".ID");
     if (AByType) query->Where(QStringLiteral("TYP"), coEqual, TVariant::FromSmallint(AType), {});
-    const TRef<IData> result =
+    TRef<IData> result =
         IDataArrayHelper::First(query->OrderBy(QStringLiteral("NAME"), QStringLiteral("asc"))->Select({"*"}));
     HidePasswords(result.get());
     return result;

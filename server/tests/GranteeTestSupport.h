@@ -10,6 +10,7 @@
 #include "ServerTestSupport.h"
 
 #include "Common.Crypto.h"
+#include "Common.Log.h"
 #include "Common.Utils.h"
 #include "Server.GranteeService.h"
 #include "Server.InitDB.h"
@@ -25,6 +26,39 @@
 #include <memory>
 
 inline const QString SRootPassword = QStringLiteral("root-secret-1");
+
+// Operation lines logged, into a folder of the test's own, while the object lives. Named logs
+// stay for the whole program, so a test that reads one names it by a computer of its own.
+class TOperationLog {
+public:
+    explicit TOperationLog(const QString& AFolder) {
+        QDir().mkpath(AFolder);
+        LogSettings().fLogLevel.store(TLogLevels{llError, llOperation});
+        Environment().fLogDir = AFolder + u'/';
+    }
+    ~TOperationLog() {
+        LogSettings().fLogLevel.store(fLevels);
+        Environment().fLogDir = fDir;
+    }
+    TOperationLog(const TOperationLog&) = delete;
+    TOperationLog& operator=(const TOperationLog&) = delete;
+
+    // Every log file of the folder, the named ones saved first.
+    QString Text(const QStringList& ANamedLogs) const {
+        for (const QString& name : ANamedLogs)
+            Log(name)->Save();
+        Log()->Save();
+        QString text;
+        for (QDirIterator files(Environment().fLogDir, {QStringLiteral("*.log")}, QDir::Files);
+             files.hasNext();)
+            text += QString::fromUtf8(ReadFile(files.next()));
+        return text;
+    }
+
+private:
+    TLogLevels fLevels = LogSettings().fLogLevel.load();
+    QString fDir = Environment().fLogDir;
+};
 
 class TGranteeServerTest : public ::testing::Test {
 protected:

@@ -117,32 +117,13 @@ TEST_F(GranteeLoginTest, ASystemUserLogsInWithTheRightPasswordOnly) {
 
 TEST_F(GranteeLoginTest, ARepeatedLoginUsesTheCacheUntilAGranteeChanges) {
     AddAlice();
-    // Operation lines logged, into a folder of the test's own; a computer of its own, as a named
-    // log stays for the whole program.
-    const TLogLevels levels = LogSettings().fLogLevel.load();
-    const QString logDir = Environment().fLogDir;
-    LogSettings().fLogLevel.store(TLogLevels{llError, llOperation});
-    Environment().fLogDir = Folders.Path(QStringLiteral("logs/"));
-    QDir().mkpath(Environment().fLogDir);
-    const TScopeGuard restore([&] {
-        LogSettings().fLogLevel.store(levels);
-        Environment().fLogDir = logDir;
-    });
+    const TOperationLog log(Folders.Path(QStringLiteral("logs")));
     const QString computer = QStringLiteral("pc-") + NewGuid();
     const QString line = QStringLiteral("Grantee Login: alice/localhost");
     const TRef<IServerSession> session = NewSession(11);
     const TDataArray first = Login(session, QStringLiteral("alice"), QStringLiteral("alice-pw"), computer);
     ASSERT_TRUE(Succeeded(first));
-    ILog* named = Log(QStringLiteral("alice@") + computer);
-    const auto lines = [&]() -> qsizetype {
-        named->Save();
-        for (QDirIterator files(Environment().fLogDir,
-                                {QStringLiteral("*@alice@") + computer + QStringLiteral(".log")},
-                                QDir::Files);
-             files.hasNext();)
-            return QString::fromUtf8(ReadFile(files.next())).count(line);
-        return 0;
-    };
+    const auto lines = [&] { return log.Text({QStringLiteral("alice@") + computer}).count(line); };
     // Under the cache a password changed in the table goes unnoticed, and nothing is logged.
     Sql(QStringLiteral("update SYS$GRANTEE set PWD = 'gone' where NAME = 'alice'"));
     const TDataArray again = Login(session, QStringLiteral("alice"), QStringLiteral("alice-pw"), computer);
@@ -183,24 +164,32 @@ TEST_F(GranteeLoginTest, AnOldReversiblePasswordLogsInOnceThenIsAHash) {
 
 TEST_F(GranteeLoginTest, ALoginSetsTheLastRequestTimeAndWritesNoPassword) {
     AddAlice(QStringLiteral("very-secret-9"));
+    WriteDirectory(
+        {QStringLiteral("user=D0000000000000000000000000000005|dora|dir-secret-7|Dora|cn=dora|T|1|")});
+    const TOperationLog log(Folders.Path(QStringLiteral("logs")));
+    const QString computer = QStringLiteral("pc-") + NewGuid();
     const TRef<IServerSession> session = NewSession(30);
     session->SetLastRequestAt(0);
-    ASSERT_TRUE(Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("very-secret-9"))));
+    ASSERT_TRUE(
+        Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("very-secret-9"), computer)));
     EXPECT_GT(session->GetLastRequestAt(), 0);
     EXPECT_FALSE(session->Expired());
-    Log()->Save();
-    Of(session).GetLog()->Save();
-    int logs = 0;
-    for (QDirIterator files(Environment().fLogDir, {QStringLiteral("*.log")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-         files.hasNext(); ++logs) {
-        const QByteArray text = ReadFile(files.next());
-        if (text.contains("Grantee Login: alice/localhost")) ++logs;
-        const int at = text.indexOf("very-secret-9");
-        EXPECT_LT(at, 0) << text.mid(std::max(0, at - 300), 340).toStdString();
-        EXPECT_FALSE(text.contains(CryptPassword(QStringLiteral("very-secret-9")).toUtf8()));
+    // Each later login writes into the named log of the one before, in the test's folder.
+    ASSERT_TRUE(Succeeded(Login(session, QStringLiteral("dora"), QStringLiteral("dir-secret-7"), computer)));
+    ASSERT_TRUE(
+        Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("very-secret-9"), computer)));
+
+    const QString text = log.Text({QStringLiteral("alice@") + computer, QStringLiteral("dora@") + computer});
+    // The statements are logged, their passwords are not.
+    EXPECT_TRUE(text.contains(QStringLiteral("Grantee Login: dora/localhost")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Grantee Login: alice/localhost")));
+    EXPECT_EQ(text.count(QStringLiteral("AUTHENTICATE_GRANTEE")), 2);
+    EXPECT_GE(text.count(QStringLiteral("PWD=**********")), 2);
+    for (const QString& secret : {QStringLiteral("very-secret-9"), QStringLiteral("dir-secret-7")}) {
+        SCOPED_TRACE(secret.toStdString());
+        EXPECT_FALSE(text.contains(secret));
+        EXPECT_FALSE(text.contains(CryptPassword(secret)));
     }
-    EXPECT_GT(logs, 1);
 }
 
 TEST_F(GranteeLoginTest, ADirectoryUserIsCopiedInAndFollowsTheDirectoryGroups) {

@@ -173,11 +173,6 @@ private:
             const QString file = Shared().path() + QStringLiteral("/template.fdb");
             WriteConfig(SystemPath());
             CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("dbinit"));
-            TSystemDatabaseSetup::SetSystemSchemaSource(
-                [](TYRServer& AServer, IStorage* AStorage, TSchemaKinds AKinds) {
-                    return MakeRef<TStorageService>(&AServer, AServer.GetSession().get())
-                        ->SystemSchema(AStorage, AKinds);
-                });
             {
                 TYRServer server{QString()};
                 if (!server.InitDB(QStringLiteral("dbinit"), false)) return QString();
@@ -215,36 +210,38 @@ private:
                     const QString id = QString::fromUtf16(c.ID);
                     t->ExecuteSQL(
                         system,
-                        QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values (:ID, :CLS, 0)"),
+                        QStringLiteral("update or insert into SYS$DATA (ID, CLS, STATUS) values (:ID, :CLS, "
+                                       "0) matching (ID)"),
                         {{QStringLiteral("ID"), id},
                          {QStringLiteral("CLS"), QStringLiteral("00000000000000000000000000000000")}});
                     t->ExecuteSQL(
                         system,
-                        QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values "
-                                       "(:ID, :NAME, :BASE, :NAME, :NAME, :FLAGS)"),
+                        QStringLiteral(
+                            "update or insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values "
+                            "(:ID, :NAME, :BASE, :NAME, :NAME, :FLAGS) matching (ID)"),
                         {{QStringLiteral("ID"), id},
                          {QStringLiteral("NAME"), QString::fromLatin1(c.Name)},
                          {QStringLiteral("BASE"),
                           c.Base ? TVariant(QString::fromLatin1(c.Base)) : TVariant::Null()},
                          {QStringLiteral("FLAGS"), c.Flags}});
+                    t->ExecuteSQL(system,
+                                  QStringLiteral("update or insert into SYS$BINARIES (ID, TYP, BIN) values "
+                                                 "(:ID, 0, :BIN) matching (ID, TYP)"),
+                                  {{QStringLiteral("ID"), id},
+                                   {QStringLiteral("BIN"),
+                                    QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_SERVER_DATA_DIR "/") +
+                                                               QLatin1String(c.File)))}});
                     t->ExecuteSQL(
                         system,
-                        QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values (:ID, 0, :BIN)"),
-                        {{QStringLiteral("ID"), id},
-                         {QStringLiteral("BIN"),
-                          QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_SERVER_DATA_DIR "/") +
-                                                     QLatin1String(c.File)))}});
-                    t->ExecuteSQL(
-                        system,
-                        QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values (:CLS, "
-                                       "'00000000000000000000000000000000', 'T')"),
+                        QStringLiteral(
+                            "update or insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values (:CLS, "
+                            "'00000000000000000000000000000000', 'T') matching (CLS, STORAGE)"),
                         {{QStringLiteral("CLS"), id}});
                 }
                 if (server.SetUserPassword(QStringLiteral("root"), SRootPassword, false) !=
                     TYRServer::TPasswordSet::Stored)
                     return QString();
             }
-            TSystemDatabaseSetup::SetSystemSchemaSource(nullptr);
             return QFile::copy(SystemPath(), file) ? file : QString();
         }();
         return made;

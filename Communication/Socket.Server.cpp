@@ -126,7 +126,6 @@ private:
     TSocketServerConnection* fRecord;
 };
 
-
 } // namespace
 
 namespace SocketServerHTTP {
@@ -697,16 +696,16 @@ void TSocketServer::RenewServerConnectionID(TSocketServerConnection* record) {
 }
 
 QString TSocketServer::GetAllOtherGranteeSessionLogins(TSocketServerConnection* ARecord) {
-    QString text;
+    // Exact names: a name that only occurs inside another one ("PC1" in "PC10") is a computer of
+    // its own.
+    QStringList names;
     std::shared_lock lock(*fConnections);
     for (TSocketServerConnection* record : fConnections->List()) {
         if (!record || record == ARecord) continue;
         const QString computer = record->GetComputer();
-        if (text.contains(computer)) continue;
-        if (!text.isEmpty()) text += QStringLiteral(", ");
-        text += computer;
+        if (!names.contains(computer)) names << computer;
     }
-    return text;
+    return names.join(QStringLiteral(", "));
 }
 
 bool TSocketServer::QueueServerMessage(TSocketServerConnection* ARecord, const QByteArray& text) {
@@ -857,7 +856,8 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         bool takeOverID = info.serverConnectionID != 0;
         if (!hold) {
             fConnections->Add(info.app, peer, &hold);
-            if (takeOverID && fConnections->HasServerConnectionID(info.serverConnectionID)) takeOverID = false;
+            if (takeOverID && fConnections->HasServerConnectionID(info.serverConnectionID))
+                takeOverID = false;
         }
         if (!hold) return;
         TSocketServerConnection* record = hold.get();

@@ -168,8 +168,8 @@ int Serve(const QString& AInstance, const sigset_t& ASignals) {
     IyrServerConfiguration* config = server.GetConfiguration();
     std::unique_ptr<TConsoleListener> listener;
     try {
-        listener =
-            std::make_unique<TConsoleListener>(config->Port(), config->HttpPort(), config->SessionTimeout());
+        listener = std::make_unique<TConsoleListener>(&server, config->Port(), config->HttpPort(),
+                                                      config->SessionTimeout());
     } catch (const Exception& e) {
         Print(QStringLiteral("Error starting the server: ") + e.Message());
         return 1;

@@ -1,0 +1,532 @@
+#include "Server.SocketConnection.h"
+
+#include "Common.Crypto.h"
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.Log.h"
+#include "Common.Utils.h"
+#include "Server.RequestMappings.h"
+
+#include <QFile>
+
+namespace {
+
+const QString SConnectionClass = QStringLiteral("TYRSocketServerConnection");
+const QString SProcessRequest = QStringLiteral("ProcessRequest");
+constexpr uint32_t STextMessageType = 100002;
+
+[[noreturn]] void RaiseFrameError(int32_t ACode, const QString& AText) {
+    throw EServerError(SConnectionClass, SProcessRequest, ACode, esCritical, AText);
+}
+
+// A flag: Booleans as they are, texts "T" and "F" as well; anything else, and an absent value, the
+// default.
+bool Flag(const TParameters& AParams, const QString& AName, bool ADefault) {
+    return AParams.Exists(AName) ? V2Bool(AParams.Value(AName), ADefault) : ADefault;
+}
+
+QString TextOr(const TParameters& AParams, const QString& AName, const QString& ADefault) {
+    return AParams.Exists(AName) ? V2Str(AParams.Value(AName)) : ADefault;
+}
+
+// A value that must be there, converted strictly (a null value does not convert).
+QString PlainOr(const TParameters& AParams, const QString& AName, const QString& ADefault) {
+    return AParams.Exists(AName) ? AParams.Value(AName).AsString() : ADefault;
+}
+
+// The page substitutes the address into HTML, so every character that could end an attribute or
+// open a tag is written as an entity.
+QString HTMLEscaped(const QString& AText) {
+    QString result;
+    result.reserve(AText.size());
+    for (const QChar c : AText) {
+        switch (c.unicode()) {
+        case u'&':
+            result += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            result += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            result += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            result += QStringLiteral("&quot;");
+            break;
+        case u'\'':
+            result += QStringLiteral("&#39;");
+            break;
+        default:
+            result += c;
+        }
+    }
+    return result;
+}
+
+// The browser is sent on only to a path of this server: "//host" and "/\host" name another one.
+bool IsSameOriginPath(const QString& AURL) {
+    return AURL.startsWith(u'/') && !AURL.startsWith(QLatin1String("//")) &&
+           !AURL.startsWith(QLatin1String("/\\"));
+}
+
+// The values of the parameters in order, all looked up before any is converted: the first one
+// missing fails the request.
+std::vector<TVariant> Lookup(const TParameters& AParams, std::initializer_list<const char*> ANames) {
+    std::vector<TVariant> values;
+    values.reserve(ANames.size());
+    for (const char* name : ANames)
+        values.push_back(AParams.Value(QLatin1String(name)));
+    return values;
+}
+
+// A grantee type travels as any integer; its low 16 bits are the type.
+int16_t GranteeType(const TVariant& AValue) {
+    return int16_t(uint16_t(AValue.AsInteger() & 0xFFFF));
+}
+
+void AttachTable(IResponse* AResponse, IData* ATable, TDataSerializationFormat AFormat, bool AEncoded) {
+    auto* stream = new TMemoryStream();
+    AResponse->GetData()->Add(stream, AEncoded, true);
+    if (ATable) ATable->SaveToStream(*stream, AFormat);
+    stream->SetPosition(0);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TServerMessageSink
+
+class TServerMessageSink : public TInterfacedObject, public virtual IOnServerMessage {
+public:
+    TServerMessageSink(TSocketServer* AServer, TSocketServerConnection* ARecord)
+        : fServer(AServer), fRecord(ARecord) {}
+
+    void Detach() noexcept { fRecord.store(nullptr, std::memory_order_release); }
+
+    // Queued for the record's own thread, which writes it between responses: a request that posts
+    // a message never waits for the lock of the connection it writes to.
+    void OnServerMessage(ISession*, IServerMessage* AMsg) override {
+        TSocketServerConnection* record = fRecord.load(std::memory_order_acquire);
+        if (!record || !fServer || !AMsg || record->GetIsHTTP()) return;
+        fServer->QueueServerMessage(record, AMsg->ToString().toUtf8());
+    }
+
+private:
+    TSocketServer* fServer;
+    std::atomic<TSocketServerConnection*> fRecord;
+};
+
+// ---------------------------------------------------------------------------------------------
+// TYRSocketServer
+
+TYRSocketServer::TYRSocketServer(IyrServer* AServer)
+    : TSocketServer(&SocketServerConnectionOf<TYRSocketServerConnection>), fServer(AServer) {
+    RegisterServerRequestMappings();
+}
+
+TYRSocketServer::~TYRSocketServer() {
+    WaitForRestart();
+    Stop();
+}
+
+void TYRSocketServer::EnterRequest() {
+    std::unique_lock lock(fGateLock);
+    fGateChanged.wait(lock, [this] { return !fRestarting; });
+    ++fRunning;
+}
+
+void TYRSocketServer::LeaveRequest() {
+    {
+        std::lock_guard lock(fGateLock);
+        --fRunning;
+    }
+    fGateChanged.notify_all();
+}
+
+void TYRSocketServer::WaitForRestart() {
+    std::lock_guard lock(fRestartLock);
+    if (fRestartThread.joinable()) fRestartThread.join();
+}
+
+void TYRSocketServer::RestartServer() {
+    std::lock_guard lock(fRestartLock);
+    // A restart under way serves this request too; joining it here would wait for the request that
+    // asks.
+    if (fRestartThread.joinable() && !fRestartDone.load(std::memory_order_acquire)) return;
+    if (fRestartThread.joinable()) fRestartThread.join();
+    fRestartDone.store(false, std::memory_order_release);
+    fRestartThread = std::thread([this] {
+        SetThreadName(QStringLiteral("Restart"));
+        {
+            std::unique_lock gate(fGateLock);
+            fGateChanged.wait(gate, [this] { return !fRestarting; });
+            fRestarting = true;
+            fGateChanged.wait(gate, [this] { return fRunning == 0; });
+        }
+        const TScopeGuard open([this] {
+            {
+                std::lock_guard gate(fGateLock);
+                fRestarting = false;
+            }
+            fGateChanged.notify_all();
+            fRestartDone.store(true, std::memory_order_release);
+        });
+        try {
+            fServer->Stop();
+            fServer->Start();
+        } catch (const std::exception& e) {
+            // Nobody waits for the answer any more: the log is the one place left.
+            Log()->LogError(QStringLiteral("Server restart failed"), QString::fromUtf8(e.what()));
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// TYRSocketServerConnection
+
+TYRSocketServerConnection::TYRSocketServerConnection(TSocketServerConnections* AConnections)
+    : TSocketServerConnection(AConnections) {
+    if (auto* server = dynamic_cast<TYRSocketServer*>(GetSocketServer())) fServer = server->Server();
+    fSink = MakeRef<TServerMessageSink>(GetSocketServer(), this);
+}
+
+TYRSocketServerConnection::~TYRSocketServerConnection() {
+    // The record may go under the record list's lock, where a session that is pushing a message
+    // (under its own lock) could be waiting: the sink is only detached here, never unsubscribed,
+    // and goes with the session.
+    fSink->Detach();
+    TRef<IServerSession> session;
+    {
+        std::lock_guard lock(fStateLock);
+        session = std::move(fSession);
+    }
+    if (IyrServer* server = fServer.load(); session && server) {
+        try {
+            server->ReleaseSession(session.get());
+        } catch (...) {
+            // A record that goes must not raise; the session expires on its own.
+        }
+    }
+}
+
+QString TYRSocketServerConnection::AuthenticatedUserName() {
+    std::lock_guard lock(fStateLock);
+    return fUserName;
+}
+
+QString TYRSocketServerConnection::AuthenticatedPassword() {
+    std::lock_guard lock(fStateLock);
+    return fPassword;
+}
+
+TRef<IServerSession> TYRSocketServerConnection::Session() {
+    std::lock_guard lock(fStateLock);
+    return fSession;
+}
+
+void TYRSocketServerConnection::SetSession(const TRef<IServerSession>& ASession) {
+    {
+        std::lock_guard lock(fStateLock);
+        fSession = ASession;
+        if (!ASession) {
+            fUserName.clear();
+            fPassword.clear();
+        }
+    }
+    fAuthenticated.store(ASession != nullptr, std::memory_order_release);
+}
+
+void TYRSocketServerConnection::IncBytesSent(int64_t ABytes) {
+    if (const TRef<IServerSession> session = Session()) session->IncBytesSent(ABytes);
+}
+
+void TYRSocketServerConnection::IncBytesReceived(int64_t ABytes) {
+    if (const TRef<IServerSession> session = Session()) session->IncBytesReceived(ABytes);
+}
+
+TYRSocketServer* TYRSocketServerConnection::YRSocketServer() const {
+    return dynamic_cast<TYRSocketServer*>(GetSocketServer());
+}
+
+void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AResponse) {
+    TSocketServerConnection::ProcessRequest(ARequest, AResponse);
+    TParameters& results = *AResponse->GetResults();
+    const bool http = GetIsHTTP();
+    if (!http) results.Add(QStringLiteral("success"), TVariant(false));
+    const TRef<IServerSession> session = Session();
+    try {
+        const int32_t id = ARequest->GetRequestID();
+        const bool loginOrLogout = id == RequestID::Login || id == RequestID::Logout;
+        if (!fServer.load())
+            RaiseFrameError(101, QStringLiteral("Server session failed to login or has expred!"));
+        if (!IsAuthenticated() && !loginOrLogout && id != RequestID::KeepAlive)
+            RaiseFrameError(101, QStringLiteral("In order to execute requests you must log in first!"));
+        if (!loginOrLogout && !IsValid())
+            throw EServerError(SConnectionClass, SProcessRequest, 159, esCritical,
+                               QStringLiteral("User logged in on a different PC '%s' therefore this session "
+                                              "is invalid!"),
+                               GetComputer());
+        if (session) session->SetLastRequestAt(GetLastRequestAt());
+        if (TYRSocketServer* server = YRSocketServer()) {
+            server->EnterRequest();
+            const TScopeGuard leave([server] { server->LeaveRequest(); });
+            Dispatch(ARequest, AResponse);
+        } else {
+            Dispatch(ARequest, AResponse);
+        }
+        if (!http) results.Add(QStringLiteral("success"), TVariant(true));
+    } catch (const std::exception& e) {
+        const auto* serverError = dynamic_cast<const EServerError*>(&e);
+        const QString text =
+            serverError && serverError->Data() ? serverError->DataText() : RequestErrorText(e);
+        const QString title = Format("[%s] Process Request error", GetComputer());
+        if (const TRef<ILog> log = session ? session->GetLog() : TRef<ILog>())
+            log->LogError(title, text);
+        else
+            Log()->LogError(title, text);
+        if (http) throw Exception(RequestErrorText(e));
+        SetRequestError(results, e);
+    }
+}
+
+void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    if (id >= 200 && id <= 249)
+        ProcessGranteeRequests(ARequest, AResponse);
+    else if (id >= 2250 && id <= 10049)
+        ProcessMessageRequests(ARequest, AResponse);
+    else if (id >= 10100 && id <= 11049)
+        ProcessSystemRequests(ARequest, AResponse);
+    // The other families are not served yet: their ids, like ids of no range, do nothing.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login, logout and the grantee requests
+
+void TYRSocketServerConnection::LetGo(const TRef<IServerSession>& ASession) {
+    if (!ASession) return;
+    ASession->Unsubscribe(static_cast<IOnServerMessage*>(fSink.get()));
+    if (IyrServer* server = fServer.load()) server->ReleaseSession(ASession.get());
+}
+
+void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) {
+    IyrServer* server = fServer.load();
+    TParameters& params = *ARequest->GetParams();
+    TParameters& results = *AResponse->GetResults();
+    if (!server->IsStarted())
+        throw EServerError(SConnectionClass, QStringLiteral("ServerSession.GranteeLogin"), 0, esCritical,
+                           QStringLiteral("The Quorvane server has failed to initialize.\nPlease, check the "
+                                          "server logs for more details."));
+    if (Flag(params, QStringLiteral("loginRedirect"), true)) {
+        const QString node = server->LoadBalancingRedirect();
+        if (!node.isEmpty()) {
+            results.Add(QStringLiteral("loginSuccess"), TVariant(false));
+            results.Add(QStringLiteral("loginRedirect"), TVariant(node));
+            return;
+        }
+    }
+    const bool http = GetIsHTTP();
+    auto* httpRequest = http ? dynamic_cast<THTTPRequest*>(ARequest) : nullptr;
+    auto* httpResponse = http ? dynamic_cast<THTTPResponse*>(AResponse) : nullptr;
+    const QString redirectURL = TextOr(params, QStringLiteral("redirectURL"), QString());
+    if (httpRequest && httpResponse && httpRequest->CommandType == hcGET) {
+        const QString pageFile = Environment().fAppDir + QStringLiteral("login.html");
+        if (QFile file(pageFile); file.exists()) {
+            if (!file.open(QIODevice::ReadOnly))
+                throw EServerError(Format("Cannot open file \"%s\". %s", pageFile, file.errorString()));
+            QString page = QString::fromUtf8(file.readAll());
+            if (page.startsWith(QChar(0xFEFF))) page.remove(0, 1);
+            page.replace(QStringLiteral("{URL}"), HTMLEscaped(redirectURL));
+            AResponse->GetData()->Add(new TMemoryStream(page.toUtf8()), false, true, QString(),
+                                      QStringLiteral(".html"), QString(), true);
+            httpResponse->CustomHeaders.Add(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
+            httpResponse->CharSet = QStringLiteral("utf-8");
+            return;
+        }
+    }
+
+    const QString user = V2Str(params.Value(QStringLiteral("username")));
+    const QString sent = V2Str(params.Value(QStringLiteral("password")));
+    const QString password = http ? CryptPassword(sent) : sent;
+    const QString appType =
+        TextOr(params, QStringLiteral("APP_TYP"), http ? QStringLiteral("web") : QString());
+    const QString computer = http ? PlainOr(params, QStringLiteral("COMPUTER_NAME"), QStringLiteral("Web"))
+                                  : params.Value(QStringLiteral("COMPUTER_NAME")).AsString();
+    const QString computerUID = http ? PlainOr(params, QStringLiteral("COMPUTER_UID"),
+                                               QStringLiteral("00000000000000000000000000000000"))
+                                     : params.Value(QStringLiteral("COMPUTER_UID")).AsString();
+
+    const TRef<IServerSession> session =
+        server->AcquireSession(GetServerConnectionID(), user, computer, computerUID);
+    // The connection holds one reference to its session, however often it logs in.
+    const TRef<IServerSession> previous = Session();
+    if (previous.get() == session.get()) {
+        server->ReleaseSession(session.get());
+    } else {
+        SetSession(session);
+        LetGo(previous);
+    }
+    try {
+        session->Subscribe(static_cast<IOnServerMessage*>(fSink.get()));
+        session->SetEnableSecurity(true);
+        session->SetIPAddress(IPAddress());
+        const TDataArray tables = session->GranteeLogin(QStringLiteral("localhost"), user, password, computer,
+                                                        computerUID, appType);
+        results.Add(QStringLiteral("loginSuccess"), TVariant(!tables.empty()));
+        if (tables.empty() || !tables.front() || tables.front()->GetRecordsCount() == 0) {
+            SetNotValid();
+        } else {
+            results.Add(QStringLiteral("sid"), TVariant(session->ID()));
+            if (!Flag(params, QStringLiteral("loginNoData"), false))
+                for (size_t i = 0; i < tables.size() && i < 2; ++i)
+                    AttachTable(AResponse, tables[i].get(), DataSerializationFormat(), !http);
+            {
+                std::lock_guard lock(fStateLock);
+                fUserName = user;
+                fPassword = password;
+            }
+            SetValid();
+        }
+    } catch (...) {
+        SetNotValid();
+        throw;
+    }
+    if (httpResponse && !redirectURL.isEmpty() && redirectURL != QLatin1String("{URL}") &&
+        IsSameOriginPath(redirectURL)) {
+        httpResponse->SetResponseNo(302);
+        httpResponse->Location = redirectURL;
+    }
+}
+
+void TYRSocketServerConnection::Logout() {
+    const TRef<IServerSession> session = Session();
+    if (session) session->GranteeLogOut();
+    SetNotValid();
+    LetGo(session);
+    SetSession(nullptr);
+    fServer.store(nullptr);
+}
+
+void TYRSocketServerConnection::ProcessGranteeRequests(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    switch (id) {
+    case RequestID::Login:
+        Login(ARequest, AResponse);
+        return;
+    case RequestID::Logout:
+        Logout();
+        return;
+    case RequestID::SessionsRead:
+        AResponse->GetResults()->Add(QStringLiteral("openedSessions"),
+                                     TVariant(GetSocketServer()
+                                                  ? GetSocketServer()->GetAllOtherGranteeSessionLogins(this)
+                                                  : QString()));
+        return;
+    default:
+        break;
+    }
+    const TParameters& params = *ARequest->GetParams();
+    const TRef<IServerSession> session = Session();
+    const bool http = GetIsHTTP();
+    const auto attach = [&](const TRef<IData>& ATable) {
+        AttachTable(AResponse, ATable.get(), DataSerializationFormat(), !http);
+    };
+    switch (id) {
+    case RequestID::GranteeRelationAdd:
+    case RequestID::GranteeRelationDelete: {
+        const std::vector<TVariant> v = Lookup(params, {"GRANTEE", "GRANTEE_PARENT"});
+        if (id == RequestID::GranteeRelationAdd)
+            session->GranteeRelationAdd(v[0].AsString(), v[1].AsString());
+        else
+            session->GranteeRelationDelete(v[0].AsString(), v[1].AsString());
+        break;
+    }
+    case RequestID::GranteeRead:
+        attach(params.Exists(QStringLiteral("TYP"))
+                   ? session->GranteesRead(GranteeType(params.Value(QStringLiteral("TYP"))))
+                   : session->GranteesRead());
+        break;
+    case RequestID::GranteeAdd:
+    case RequestID::GranteeEdit: {
+        const std::vector<TVariant> v =
+            Lookup(params, {"ID", "NAME", "LABEL", "DSDN", "ENABLED", "TYP", "DESCRIPTION", "OCCUPATION",
+                            "TITLE", "EMAIL", "LOCKPER"});
+        const bool enabled = V2Bool(v[4], false);
+        const QString values[] = {v[0].AsString(), v[1].AsString(), v[2].AsString(), v[3].AsString()};
+        const int16_t type = GranteeType(v[5]);
+        const QString more[] = {v[6].AsString(), v[7].AsString(), v[8].AsString(), v[9].AsString()};
+        const int32_t lockingPeriod = v[10].AsInteger();
+        if (id == RequestID::GranteeAdd)
+            session->GranteeAdd(values[0], values[1], values[2], values[3], enabled, type, more[0], more[1],
+                                more[2], more[3], lockingPeriod);
+        else
+            session->GranteeEdit(values[0], values[1], values[2], values[3], enabled, type, more[0], more[1],
+                                 more[2], more[3], lockingPeriod);
+        break;
+    }
+    case RequestID::GranteeDelete:
+        session->GranteeDelete(params.Value(QStringLiteral("ID")).AsString());
+        break;
+    case RequestID::GranteeMembers:
+    case RequestID::GranteeMemberOf: {
+        const std::vector<TVariant> v = Lookup(params, {"ID", "DSDN"});
+        attach(id == RequestID::GranteeMembers
+                   ? session->GranteeMembersRead(v[0].AsString(), v[1].AsString())
+                   : session->GranteeMemberOfRead(v[0].AsString(), v[1].AsString()));
+        break;
+    }
+    case RequestID::GranteePasswordChange: {
+        const std::vector<TVariant> v = Lookup(params, {"ID", "PWD", "OLD_PWD"});
+        session->GranteeChangePassword(v[0].AsString(), v[1].AsString(), v[2].AsString());
+        break;
+    }
+    case RequestID::GranteePasswordReset: {
+        const std::vector<TVariant> v = Lookup(params, {"ID", "PWD"});
+        session->GranteeResetPassword(v[0].AsString(), v[1].AsString());
+        break;
+    }
+    case RequestID::GranteeLanguageChange: {
+        const std::vector<TVariant> v = Lookup(params, {"ID", "LANG"});
+        session->GranteeChangeLanguage(v[0].AsString(), v[1].AsString());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Server messages and the restart
+
+void TYRSocketServerConnection::ProcessMessageRequests(IRequest* ARequest, IResponse*) {
+    if (ARequest->GetRequestID() != RequestID::Message) return;
+    const TParameters& params = *ARequest->GetParams();
+    const TVariant sessionID = params.Exists(QStringLiteral("session"))
+                                   ? params.Value(QStringLiteral("session"))
+                                   : TVariant(int64_t(-1));
+    const TVariant user = params.Value(QStringLiteral("user"), TVariant(QString()));
+    const TVariant host = params.Value(QStringLiteral("host"), TVariant(QString()));
+    const TVariant text = params.Value(QStringLiteral("message"));
+    TRef<TServerMessage> message;
+    if (GetIsHTTP()) {
+        message = MakeRef<TServerMessage>(STextMessageType, V2Str(text));
+    } else {
+        message = MakeRef<TServerMessage>();
+        message->FromString(text.AsString());
+    }
+    const bool propagated = params.Value(QStringLiteral("propagated"), TVariant(false)).AsBoolean();
+    Session()->PostServerMessage(sessionID.AsInt64(), user.AsString(), host.AsString(), message.get(),
+                                 propagated);
+}
+
+void TYRSocketServerConnection::ProcessSystemRequests(IRequest* ARequest, IResponse*) {
+    if (ARequest->GetRequestID() != RequestID::Restart) return;
+    const TRef<IServerSession> session = Session();
+    const TRef<ISessionGrantee> grantee = session->Grantee();
+    if (!grantee || !grantee->IsAdministrator())
+        RaiseFrameError(0, QStringLiteral("Restart request is reserved for administrators!"));
+    session->ServerRestart();
+    if (TYRSocketServer* server = YRSocketServer()) server->RestartServer();
+}
+
+#include "moc_Server.SocketConnection.cpp"

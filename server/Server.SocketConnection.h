@@ -1,0 +1,95 @@
+// The application server's end of every client connection: the socket server that carries the
+// server object, and the connection record whose ProcessRequest checks the login and the record's
+// validity, hands the request to the family of its id and reports the outcome.
+#pragma once
+
+#include "Common.ServerMessage.h"
+#include "Server.Interfaces.h"
+#include "Socket.Server.h"
+#include "Socket.ServerConnection.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+// The socket server of the application server. A restart of the server object runs on a thread of
+// its own, which this object joins before it goes.
+class TYRSocketServer : public TSocketServer {
+public:
+    explicit TYRSocketServer(IyrServer* AServer);
+    ~TYRSocketServer() override;
+
+    QString ClassName() const override { return QStringLiteral("TYRSocketServer"); }
+    IyrServer* Server() const noexcept { return fServer; }
+
+    // Requests pass this gate: a restart waits for the running ones before it stops the server
+    // object and holds new ones until the start has returned.
+    void EnterRequest();
+    void LeaveRequest();
+    // Stops and starts the server object on the thread "Restart"; returns at once. A restart asked
+    // for while one runs waits for it.
+    void RestartServer();
+    // Waits for a restart in progress.
+    void WaitForRestart();
+
+private:
+    IyrServer* fServer;
+    std::mutex fGateLock;
+    std::condition_variable fGateChanged;
+    int32_t fRunning = 0;
+    bool fRestarting = false;
+    std::mutex fRestartLock;
+    std::thread fRestartThread;
+    std::atomic<bool> fRestartDone{true};
+};
+
+class TServerMessageSink;
+
+class TYRSocketServerConnection : public TSocketServerConnection {
+    Q_GADGET
+    QV_OBJECT(TYRSocketServerConnection)
+public:
+    explicit TYRSocketServerConnection(TSocketServerConnections* AConnections);
+    ~TYRSocketServerConnection() override;
+
+    bool IsAuthenticated() override { return fAuthenticated.load(std::memory_order_acquire); }
+    QString AuthenticatedUserName() override;
+    QString AuthenticatedPassword() override;
+    void IncBytesSent(int64_t ABytes) override;
+    void IncBytesReceived(int64_t ABytes) override;
+    void ProcessRequest(IRequest* ARequest, IResponse* AResponse) override;
+
+    // The session held, for the tests; none before a login and after a logout.
+    TRef<IServerSession> Session();
+
+private:
+    // The request families served so far; every other id reaches no handler.
+    void ProcessGranteeRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessMessageRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessSystemRequests(IRequest* ARequest, IResponse* AResponse);
+
+    void Login(IRequest* ARequest, IResponse* AResponse);
+    void Logout();
+    void Dispatch(IRequest* ARequest, IResponse* AResponse);
+    // Lets go of a session: unsubscribed, then released to the server object.
+    void LetGo(const TRef<IServerSession>& ASession);
+    void SetSession(const TRef<IServerSession>& ASession);
+    TYRSocketServer* YRSocketServer() const;
+
+    // The server object; cleared by a logout.
+    std::atomic<IyrServer*> fServer{nullptr};
+    // The session and the login's texts, read by other threads (the HTTP front, the byte counts).
+    mutable std::mutex fStateLock;
+    TRef<IServerSession> fSession;
+    QString fUserName;
+    QString fPassword;
+    std::atomic<bool> fAuthenticated{false};
+    // What the sessions call for server messages: a counted object of its own, which the record
+    // detaches when it goes, since a record may be freed under the record list's lock and must not
+    // wait there for a session's lock.
+    TRef<TServerMessageSink> fSink;
+};

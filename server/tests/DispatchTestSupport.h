@@ -1,0 +1,209 @@
+// The request dispatch as a client meets it: the server object of the login tests behind the
+// application server's socket server on loopback ports, a socket-protocol client (requests by path,
+// raw frames for paths the table lacks, the pushes that arrive between responses) and plain HTTP
+// exchanges.
+#pragma once
+
+#include "GranteeTestSupport.h"
+
+#include "Server.RequestMappings.h"
+#include "Server.SocketConnection.h"
+#include "Socket.AsioConnection.h"
+#include "Socket.ConnectionInfo.h"
+#include "Socket.Request.h"
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <thread>
+
+inline const QString SAdminGroupID = QStringLiteral("00000000000000000000000000000010");
+
+// The socket protocol's client side: the opening, then one request at a time.
+class TDispatchClient {
+public:
+    TDispatchClient(uint16_t APort, const QString& AComputer) {
+        static boost::asio::io_context io;
+        Connection = TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), APort);
+        Connection->SetReadTimeout(20000);
+        Info.clientConnectionID = 4711;
+        Info.app = QStringLiteral("desktop");
+        Info.computer = AComputer;
+        Info.os = QStringLiteral("Linux");
+        Info.reason = crConnect;
+        WriteConnectionOpening(*Connection, Info);
+        ReadConnectionInfo(*Connection, Info);
+    }
+
+    using TParams = std::vector<std::pair<const char*, TVariant>>;
+
+    // One request by path and its results; the attachments' count stays in Attachments.
+    TRef<TParameters> Call(const QString& APath, const TParams& AParams = {}) {
+        TSocketRequest request(Connection.get());
+        request.SetRequest(APath);
+        request.SetCID(Info.clientConnectionID);
+        request.SetSID(Info.serverConnectionID);
+        for (const auto& [name, value] : AParams)
+            request.AddParam(QString::fromLatin1(name), value);
+        request.Send();
+        return Receive();
+    }
+    // A request whose path the table lacks: its frame written by hand.
+    TRef<TParameters> CallUnknown(const QString& APath) {
+        const QByteArray json = "{\"cid\":" + QByteArray::number(Info.clientConnectionID) +
+                                ",\"request\":\"" + APath.toUtf8() + "\"}";
+        const unsigned char header[4] = {0, 0, 0, uint8_t(json.size())};
+        Connection->Write(header, 4);
+        Connection->Write(json.constData(), json.size());
+        return Receive();
+    }
+    // A login with the computer's name and UID; the password goes scrambled, as clients send it.
+    TRef<TParameters> Login(const QString& AUser, const QString& APassword, bool ANoData = true) {
+        return Call(QStringLiteral("/login"), {{"username", AUser},
+                                               {"password", CryptPassword(APassword)},
+                                               {"COMPUTER_NAME", Info.computer},
+                                               {"COMPUTER_UID", QStringLiteral("uid-") + Info.computer},
+                                               {"loginNoData", ANoData}});
+    }
+    // The text of one server message pushed to this client, or empty when none comes in time.
+    QString ReadPush(int AMilliseconds = 5000) {
+        Connection->SetReadTimeout(AMilliseconds);
+        QByteArray text;
+        int depth = 0;
+        bool inString = false;
+        bool escaped = false;
+        try {
+            do {
+                char c = 0;
+                Connection->ReadBuffer(&c, 1);
+                text += c;
+                if (inString) {
+                    if (escaped)
+                        escaped = false;
+                    else if (c == '\\')
+                        escaped = true;
+                    else if (c == '"')
+                        inString = false;
+                } else if (c == '"') {
+                    inString = true;
+                } else if (c == '{') {
+                    ++depth;
+                } else if (c == '}') {
+                    --depth;
+                }
+            } while (depth > 0 || text.isEmpty());
+        } catch (const EReadTimeout&) {
+            text.clear();
+        }
+        Connection->SetReadTimeout(20000);
+        return QString::fromUtf8(text);
+    }
+    // True when the server closes the connection within the time without sending anything.
+    bool Closed(int AMilliseconds = 5000) {
+        Connection->SetReadTimeout(AMilliseconds);
+        try {
+            char c;
+            Connection->ReadBuffer(&c, 1);
+            return false;
+        } catch (const EReadTimeout&) {
+            return false;
+        } catch (const std::exception&) {
+            return true;
+        }
+    }
+
+    std::unique_ptr<TTCPConnection> Connection;
+    TConnectionInfo Info;
+    int32_t Attachments = 0;
+
+private:
+    TRef<TParameters> Receive() {
+        TSocketResponse response(Connection.get());
+        response.Receive(20000);
+        Attachments = response.IsDataStored() ? response.GetData()->Count() : 0;
+        return TRef<TParameters>(response.GetResults());
+    }
+};
+
+// One HTTP answer: status, header lines and body.
+struct THTTPResult {
+    int Status = 0;
+    QString Headers;
+    QByteArray Body;
+};
+
+class TDispatchServerTest : public TGranteeServerTest {
+protected:
+    std::unique_ptr<TYRSocketServer> Sockets;
+    uint16_t HttpPort = 0;
+
+    void SetUp() override {
+        TGranteeServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        Sockets = std::make_unique<TYRSocketServer>(Server.get());
+        Sockets->SetPort(0);
+        HttpPort = FreePort();
+        Sockets->SetHttpPort(HttpPort);
+        Sockets->Start();
+    }
+    void TearDown() override {
+        Sockets.reset();
+        TGranteeServerTest::TearDown();
+    }
+
+    static uint16_t FreePort() {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+        return acceptor.local_endpoint().port();
+    }
+    std::unique_ptr<TDispatchClient> Client(const QString& AComputer) {
+        return std::make_unique<TDispatchClient>(Sockets->BoundSocketPort(), AComputer);
+    }
+    // A system user with that password, optionally a member of the group "admin".
+    void AddUser(const QString& AID, const QString& AName, const QString& APassword, bool AAdmin = false) {
+        const TRef<IServerSession> root = RootSession(AID.right(4).toLongLong(nullptr, 16) + 1000);
+        root->GranteeAdd(AID, AName, AName, {}, true, 1, {}, {}, {}, AName + QStringLiteral("@example.org"),
+                         0);
+        root->GranteeResetPassword(AID, CryptPassword(APassword));
+        if (AAdmin) root->GranteeRelationAdd(AID, SAdminGroupID);
+        Server->ReleaseSession(root.get());
+    }
+    // The record that serves the client, held by the caller's hold.
+    TYRSocketServerConnection* RecordOf(int64_t AServerConnectionID) {
+        for (TSocketServerConnection* record : Sockets->Connections().ToArray())
+            if (record->GetServerConnectionID() == AServerConnectionID)
+                return static_cast<TYRSocketServerConnection*>(record);
+        return nullptr;
+    }
+    // One HTTP/1.1 exchange on a fresh connection that the server closes after the answer.
+    THTTPResult Http(const QByteArray& AMethod, const QByteArray& ATarget, const QByteArray& ABody = {},
+                     const QByteArray& AUserPassword = {}) {
+        static boost::asio::io_context io;
+        const std::unique_ptr<TTCPConnection> connection =
+            TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), HttpPort);
+        connection->SetReadTimeout(20000);
+        QByteArray request =
+            AMethod + ' ' + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+        if (!AUserPassword.isEmpty()) request += "Authorization: Basic " + AUserPassword.toBase64() + "\r\n";
+        if (!ABody.isEmpty())
+            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                       QByteArray::number(ABody.size()) + "\r\n";
+        request += "\r\n" + ABody;
+        connection->Write(request.constData(), request.size());
+        QByteArray raw;
+        try {
+            for (;;) {
+                char c;
+                connection->ReadBuffer(&c, 1);
+                raw += c;
+            }
+        } catch (const std::exception&) {
+        }
+        THTTPResult result;
+        const qsizetype end = raw.indexOf("\r\n\r\n");
+        result.Status = raw.mid(9, 3).toInt();
+        result.Headers = QString::fromUtf8(raw.left(end));
+        result.Body = end < 0 ? QByteArray() : raw.mid(end + 4);
+        return result;
+    }
+};

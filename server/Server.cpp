@@ -9,7 +9,9 @@
 #include "Common.TopologicalSort.h"
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
+#include "Server.LockService.h"
 #include "Server.LogService.h"
+#include "Server.SettingsService.h"
 #include "Server.MessagePropagator.h"
 #include "Server.Node.h"
 #include "Server.Scheduler.h"
@@ -141,8 +143,10 @@ void TYRServer::Init() {
         fLog->LogError(QStringLiteral("QuorvaneServer: Storages.Init"), e.Message());
     }
     fDirectoryServicesStorage = fStorages->GetByName(QStringLiteral("DS"));
+    fSettingsService = new TSettingsService(this, fSession.get());
     InitSystemIdentity();
     fDataClasses->Init();
+    fLockService = new TLockService(this, fSession.get());
     fLoadBalancingNodes->Init(fConfiguration->LoadBalancing());
     fScheduler = std::thread([this] {
         SetThreadName(QStringLiteral("Scheduler"));

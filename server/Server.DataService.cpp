@@ -262,9 +262,10 @@ void TDataService::RecordDelete(ITransaction* ATransaction, IDataClass* ADataCla
             ATransaction->Query(storages, SAclTable, QString(), true)->Where(SID, coEqual, AID)->Delete();
             ATransaction->Query(storages, SRightsTable, QString(), true)->Where(SID, coEqual, AID)->Delete();
         }
-        ATransaction->Query(storages, RootOf(ADataClass).get(), QString(), true)
-            ->Where(SID, coEqual, AID)
-            ->Delete();
+        // Table by table along the class line, the class's own first: a data-class query would
+        // also delete from the tables its access joins bring in (the rights view, the read marks).
+        for (TRef<IDataClass> c(ADataClass); c; c = c->GetBaseClass())
+            ATransaction->Query(storages, c->GetName(), QString(), true)->Where(SID, coEqual, AID)->Delete();
     });
 }
 

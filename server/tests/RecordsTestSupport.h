@@ -50,24 +50,7 @@ private:
     TRecordClass* fBase;
 };
 
-class TRecordClasses : public TInterfacedObject, public virtual IDataClasses {
-public:
-    std::vector<TRef<TRecordClass>> List;
-
-    int32_t Count() override { return int32_t(List.size()); }
-    TRef<IDataClass> Get(int32_t AIndex) override { return List.at(size_t(AIndex)); }
-    TRef<IDataClass> GetByID(const QString& AID) override {
-        for (const auto& c : List)
-            if (c->GetID() == AID) return c;
-        return nullptr;
-    }
-    TRef<IDataClass> GetByName(const QString& AName) override {
-        for (const auto& c : List)
-            if (c->GetName() == AName) return c;
-        return nullptr;
-    }
-    TRef<IDataClass> GetByJSName(const QString&) override { return nullptr; }
-};
+class TRecordClasses : public TDataClassList<TRecordClass> {};
 
 class TRecordsTest : public TSystemStorageTest {
 protected:

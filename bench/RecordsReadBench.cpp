@@ -26,12 +26,14 @@ const QString SClassID = QStringLiteral("0000000000000000000000000000BE01");
 // The class the records belong to: its table on the bench's storage, rights per record.
 class TSecuredClass : public TTestDataClass {
 public:
-    explicit TSecuredClass(IStorage* AStorage) : TTestDataClass(QStringLiteral("SECURED")), fStorage(AStorage) {
-        for (const auto& [name, type, size] :
-             {std::tuple(QStringLiteral("ID"), dtFixString, 32), std::tuple(QStringLiteral("NAME"), dtVarString, 40),
-              std::tuple(QStringLiteral("QTY"), dtInteger, 0), std::tuple(QStringLiteral("CDAT"), dtDateTime, 0)})
-            GetFields()->Add(name, name.toLower(), name, TDataClassField::Kind::Data, type, TVariant(), size, 0,
-                             false, false);
+    explicit TSecuredClass(IStorage* AStorage)
+        : TTestDataClass(QStringLiteral("SECURED")), fStorage(AStorage) {
+        for (const auto& [name, type, size] : {std::tuple(QStringLiteral("ID"), dtFixString, 32),
+                                               std::tuple(QStringLiteral("NAME"), dtVarString, 40),
+                                               std::tuple(QStringLiteral("QTY"), dtInteger, 0),
+                                               std::tuple(QStringLiteral("CDAT"), dtDateTime, 0)})
+            GetFields()->Add(name, name.toLower(), name, TDataClassField::Kind::Data, type, TVariant(), size,
+                             0, false, false);
     }
     QString GetID() override { return SClassID; }
     TRef<IStorage> GetPrimaryStorage() override { return fStorage; }
@@ -72,14 +74,16 @@ struct TBench {
               u"CREATE TABLE SYS$GRANTEE_RIGHTS (GRANTEE CHAR(32) NOT NULL, ID CHAR(32) NOT NULL, "
               u"PRIMARY KEY (GRANTEE, ID))",
               u"CREATE INDEX IX_RIGHTS_ID ON SYS$GRANTEE_RIGHTS (ID)",
-              u"CREATE TABLE SYS$GRANTEE_RELATION (GRANTEE CHAR(32) NOT NULL, GRANTEE_PARENT CHAR(32) NOT NULL, "
+              u"CREATE TABLE SYS$GRANTEE_RELATION (GRANTEE CHAR(32) NOT NULL, GRANTEE_PARENT CHAR(32) NOT "
+              u"NULL, "
               u"PRIMARY KEY (GRANTEE, GRANTEE_PARENT))",
               u"CREATE INDEX IX_RELATION_PARENT ON SYS$GRANTEE_RELATION (GRANTEE_PARENT)",
               u"CREATE TABLE SYS$ACL (ID CHAR(32) NOT NULL PRIMARY KEY, ACL VARCHAR(1024) NOT NULL)",
               u"CREATE VIEW V_RIGHTS (ID, GRANTEE) AS SELECT R.ID, R.GRANTEE FROM SYS$GRANTEE_RIGHTS R "
               u"UNION SELECT R.ID, M.GRANTEE FROM SYS$GRANTEE_RIGHTS R "
               u"JOIN SYS$GRANTEE_RELATION M ON M.GRANTEE_PARENT = R.GRANTEE",
-              u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K CHAR(32); BEGIN WHILE (I < 100000) DO BEGIN "
+              u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K CHAR(32); BEGIN WHILE (I < 100000) DO "
+              u"BEGIN "
               u"K = LPAD(I, 32, '0'); "
               u"INSERT INTO SECURED VALUES (:K, 'Record ' || :I, MOD(:I, 1000), "
               u"DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00')); "
@@ -160,9 +164,24 @@ void QueryWithoutAccessFilter(benchmark::State& state) {
     TBench& b = Bench();
     for (auto _ : state) {
         const TRef<ITransaction> transaction = b.Session->AcquireTransaction();
-        const TRef<IQuery> query = transaction->Query({b.Storage}, QStringLiteral("SECURED"), QString(), false);
-        query->PrepareSelect(TStringDynArray{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("QTY"),
-                                             QStringLiteral("CDAT")});
+        const TRef<IQuery> query =
+            transaction->Query({b.Storage}, QStringLiteral("SECURED"), QString(), false);
+        query->PrepareSelect(TStringDynArray{QStringLiteral("ID"), QStringLiteral("NAME"),
+                                             QStringLiteral("QTY"), QStringLiteral("CDAT")});
+        if (!Touch(state, query->ReadData())) break;
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+// The same rows with their access lists, still without the filter: what the rights view adds.
+void ClassQueryWithAccessListsWithoutFilter(benchmark::State& state) {
+    TBench& b = Bench();
+    for (auto _ : state) {
+        const TRef<ITransaction> transaction = b.Session->AcquireTransaction();
+        const TRef<IQuery> query = transaction->Query({b.Storage}, b.Class.get(), QString(), false);
+        query->PrepareSelect(TStringDynArray{QStringLiteral("SECURED.ID"), QStringLiteral("SECURED.NAME"),
+                                             QStringLiteral("SECURED.QTY"), QStringLiteral("SECURED.CDAT"),
+                                             QStringLiteral("SYS$ACL.ACL")});
         if (!Touch(state, query->ReadData())) break;
     }
     state.SetItemsProcessed(state.iterations() * Rows);
@@ -172,3 +191,4 @@ void QueryWithoutAccessFilter(benchmark::State& state) {
 
 BENCHMARK(RecordsReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(QueryWithoutAccessFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ClassQueryWithAccessListsWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);

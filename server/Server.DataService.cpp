@@ -1,9 +1,9 @@
 #include "Server.DataService.h"
 
 #include "Common.ClassFields.h"
-#include "Common.Exception.h"
 #include "Common.Condition.h"
 #include "Common.Data.h"
+#include "Common.Exception.h"
 #include "Common.Security.h"
 #include "Common.Sorting.h"
 #include "Common.Utils.h"
@@ -54,7 +54,8 @@ void CheckConditionFields(IDataClass* ADataClass, ICondition* ACondition) {
     for (int32_t i = 0; i < ACondition->Count(); ++i) {
         const TRef<IConditionItem> item = ACondition->Get(i);
         if (item->IsItemList()) {
-            if (const TRef<ICondition> sub = item->GetSubCondition()) CheckConditionFields(ADataClass, sub.get());
+            if (const TRef<ICondition> sub = item->GetSubCondition())
+                CheckConditionFields(ADataClass, sub.get());
             continue;
         }
         CheckReadField(ADataClass, item->GetFieldName());
@@ -89,7 +90,8 @@ template <class TWork> void InFrame(ITransaction* ATransaction, TWork&& AWork) {
 
 } // namespace
 
-TStorageArray TDataService::WorkingStorages(IDataClass* ADataClass, const char* AMethod, const char* AMessage) {
+TStorageArray TDataService::WorkingStorages(IDataClass* ADataClass, const char* AMethod,
+                                            const char* AMessage) {
     const TRef<IStorages> working = ADataClass->GetWorkingStorages();
     if (!working || working->Count() == 0) RaiseServiceError(AMethod, ADataClass, QLatin1String(AMessage));
     return working->ToArray();
@@ -102,7 +104,8 @@ void TDataService::CheckReadFields(IDataClass* ADataClass, ICondition* AConditio
 }
 
 void TDataService::RecordsRead_ProcessSelect(TQuerySelects& ASelects, IDataClass* ADataClass) {
-    if (const TRef<IDataClass> base = ADataClass->GetBaseClass()) RecordsRead_ProcessSelect(ASelects, base.get());
+    if (const TRef<IDataClass> base = ADataClass->GetBaseClass())
+        RecordsRead_ProcessSelect(ASelects, base.get());
     for (TClassField* field : *ADataClass->GetFields()) {
         if (field->IsCalculated()) continue;
         const QString source = field->GetSource();
@@ -155,21 +158,23 @@ TDataArray TDataService::RecordsRead(ITransaction* ATransaction, IDataClass* ADa
                     ->On(SAclTable + QStringLiteral(".ID"), root->GetName() + QStringLiteral(".ID"));
             source = SAclTable;
         }
-        selects.push_back(Select(nullptr, source, QStringLiteral("ACL"), QStringLiteral("ACL"), QString(),
-                                 QString()));
+        selects.push_back(
+            Select(nullptr, source, QStringLiteral("ACL"), QStringLiteral("ACL"), QString(), QString()));
     }
     return query->Select(selects);
 }
 
 TRef<IData> TDataService::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                      const QString& AID) {
-    const TRef<ICondition> condition = KeyCondition(RootOf(ADataClass)->GetName() + QStringLiteral(".ID"), AID);
+    const TRef<ICondition> condition =
+        KeyCondition(RootOf(ADataClass)->GetName() + QStringLiteral(".ID"), AID);
     return FirstOf(RecordsRead(ATransaction, ADataClass, AStorage, false, condition.get(), nullptr, 1, true));
 }
 
 TRef<IData> TDataService::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
                                      const QString& AID) {
-    const TRef<ICondition> condition = KeyCondition(RootOf(ADataClass)->GetName() + QStringLiteral(".ID"), AID);
+    const TRef<ICondition> condition =
+        KeyCondition(RootOf(ADataClass)->GetName() + QStringLiteral(".ID"), AID);
     return FirstOf(
         RecordsRead(ATransaction, ADataClass, nullptr, ASearchArchive, condition.get(), nullptr, 1, true));
 }
@@ -179,8 +184,8 @@ TRef<IData> TDataService::RecordRead(ITransaction* ATransaction, IStorage* AStor
     ADataClass = nullptr;
     TRef<IData> result;
     InFrame(ATransaction, [&] {
-        const TRef<IQuery> query =
-            ATransaction->Query(TStorageArray{TRef<IStorage>(AStorage)}, QStringLiteral("SYS$DATA"), QString(), true);
+        const TRef<IQuery> query = ATransaction->Query(TStorageArray{TRef<IStorage>(AStorage)},
+                                                       QStringLiteral("SYS$DATA"), QString(), true);
         query->Where(SID, coEqual, AID)->Limit(1);
         const TRef<IData> rows = FirstOf(query->Select(TStringDynArray{QStringLiteral("CLS")}));
         if (!rows || rows->GetRecordsCount() == 0) return;
@@ -196,8 +201,9 @@ TRef<IData> TDataService::RecordRead(ITransaction* ATransaction, IStorage* AStor
 
 void TDataService::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                              IParameters* AAttributes) {
-    const TStorageArray storages = WorkingStorages(
-        ADataClass, "RecordAdd", "Record cannot be added as data-class does not have any working storage attached!");
+    const TStorageArray storages =
+        WorkingStorages(ADataClass, "RecordAdd",
+                        "Record cannot be added as data-class does not have any working storage attached!");
     InFrame(ATransaction, [&] {
         IServerSession* session = Session();
         const QString user = session->Grantee()->GetID();
@@ -222,7 +228,8 @@ void TDataService::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass,
         ATransaction->Query(storages, ADataClass, QString(), true)->Insert(AAttributes);
         if (ADataClass->IsMonitoredUserAccess())
             RecordMarkAsRead(ATransaction, ADataClass, AID,
-                             V2DateTime(AAttributes->Value(QStringLiteral("MDAT"), TVariant::FromDate(session->ServerTime()))));
+                             V2DateTime(AAttributes->Value(QStringLiteral("MDAT"),
+                                                           TVariant::FromDate(session->ServerTime()))));
         const TRef<ISessionGrantee> grantee = session->Grantee();
         if (ADataClass->HasSecurity() && grantee->GetName() != QLatin1String(RootUserName)) {
             const TRef<ISecurityManagementService> rights =
@@ -246,7 +253,9 @@ void TDataService::RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass
             AAttributes->Add(QStringLiteral("MUSR"), session->Grantee()->GetID());
         if (!AAttributes->Exists(QStringLiteral("MDAT")) && RootHasField(root.get(), QStringLiteral("MDAT")))
             AAttributes->Add(QStringLiteral("MDAT"), TVariant::FromDate(now));
-        ATransaction->Query(storages, ADataClass, QString(), true)->Where(SID, coEqual, AID)->Update(AAttributes);
+        ATransaction->Query(storages, ADataClass, QString(), true)
+            ->Where(SID, coEqual, AID)
+            ->Update(AAttributes);
         if (ADataClass->IsMonitoredUserAccess())
             RecordMarkAsRead(ATransaction, ADataClass, AID,
                              V2DateTime(AAttributes->Value(QStringLiteral("MDAT"), TVariant::FromDate(now))));
@@ -274,8 +283,9 @@ void TDataService::RecordFinalize(ITransaction* ATransaction, IDataClass* ADataC
     const QString root = RootOf(ADataClass)->GetName();
     ATransaction->Query(working ? working->ToArray() : TStorageArray(), root, QString(), true)
         ->Where(root + QStringLiteral(".ID"), coEqual, AID)
-        ->Update(std::vector<TParameterRec>{{QStringLiteral("STATUS"), 8},
-                                            {QStringLiteral("MDAT"), TVariant::FromDate(Session()->ServerTime())}});
+        ->Update(std::vector<TParameterRec>{
+            {QStringLiteral("STATUS"), 8},
+            {QStringLiteral("MDAT"), TVariant::FromDate(Session()->ServerTime())}});
 }
 
 void TDataService::RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
@@ -290,7 +300,8 @@ void TDataService::RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADat
             ->And(QStringLiteral("ACSUSR"), coEqual, user)
             ->Delete();
         ATransaction->Query(storages, table, QString(), true)
-            ->Insert(std::vector<TParameterRec>{
-                {SID, AID}, {QStringLiteral("ACSUSR"), user}, {QStringLiteral("ACSDAT"), TVariant::FromDate(AccessDate)}});
+            ->Insert(std::vector<TParameterRec>{{SID, AID},
+                                                {QStringLiteral("ACSUSR"), user},
+                                                {QStringLiteral("ACSDAT"), TVariant::FromDate(AccessDate)}});
     });
 }

@@ -32,11 +32,11 @@ TRef<IQuery> TGeneratorService::GeneratorQuery(ITransaction* ATransaction) {
 
 TRef<IServerDataStorage> TGeneratorService::SystemDataStorage() {
     const TRef<IStorage> system = Server()->GetSystemStorage();
-    TRef<IServerDataStorage> data(
-        system ? dynamic_cast<IServerDataStorage*>(system->GetDataStorage().get()) : nullptr);
+    TRef<IServerDataStorage> data(system ? dynamic_cast<IServerDataStorage*>(system->GetDataStorage().get())
+                                         : nullptr);
     if (!data)
-        throw EServerError(QStringLiteral("TGeneratorService"), QStringLiteral("SystemDataStorage"), 0, esError,
-                           QStringLiteral("The system storage has no data storage"));
+        throw EServerError(QStringLiteral("TGeneratorService"), QStringLiteral("SystemDataStorage"), 0,
+                           esError, QStringLiteral("The system storage has no data storage"));
     return data;
 }
 
@@ -57,15 +57,16 @@ int32_t TGeneratorService::StoredNumber(const TVariant& AValue) {
 }
 
 bool TGeneratorService::IsListed(ITransaction* ATransaction, IStorage* AStorage, const QString& AName) {
-    const TRef<IData> rows = FirstOf(ATransaction->Query(TStorageArray{TRef<IStorage>(AStorage)}, SGeneratorTable,
-                                                         QString(), true)
-                                         ->Where(SName, coEqual, AName)
-                                         ->Select(TStringDynArray{SID}));
+    const TRef<IData> rows =
+        FirstOf(ATransaction->Query(TStorageArray{TRef<IStorage>(AStorage)}, SGeneratorTable, QString(), true)
+                    ->Where(SName, coEqual, AName)
+                    ->Select(TStringDynArray{SID}));
     return rows && rows->GetRecordsCount() > 0;
 }
 
 TRef<IData> TGeneratorService::GeneratorsRead() {
-    return FirstOf(GeneratorQuery(Session()->AcquireTransaction().get())->Select(TStringDynArray{QStringLiteral("*")}));
+    return FirstOf(
+        GeneratorQuery(Session()->AcquireTransaction().get())->Select(TStringDynArray{QStringLiteral("*")}));
 }
 
 void TGeneratorService::GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode,
@@ -83,8 +84,9 @@ void TGeneratorService::GeneratorEdit(const QString& AID, const QString& AName, 
                                       int32_t AStart, int32_t AIncrement, bool AForceUpdate) {
     CheckPlainName(AName);
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
-    const TRef<IData> rows = FirstOf(
-        GeneratorQuery(transaction.get())->Where(SID, coEqual, AID)->Select(TStringDynArray{QStringLiteral("*")}));
+    const TRef<IData> rows = FirstOf(GeneratorQuery(transaction.get())
+                                         ->Where(SID, coEqual, AID)
+                                         ->Select(TStringDynArray{QStringLiteral("*")}));
     if (!rows || rows->GetRecordsCount() == 0)
         throw EServerError(Format("Cannot change generator %s. It does not exist.", AName));
     const TRef<IDataDriverTransaction> sequences = SequenceTransaction();
@@ -96,7 +98,9 @@ void TGeneratorService::GeneratorEdit(const QString& AID, const QString& AName, 
     if (AForceUpdate || AStart != StoredNumber(rows->GetValueByName(0, SStart)) ||
         AIncrement != StoredNumber(rows->GetValueByName(0, SIncrement)))
         sequences->SequenceAlter(AName, AStart, AIncrement);
-    GeneratorQuery(transaction.get())->Where(SID, coEqual, AID)->Update(RowValues(AName, ACode, AStart, AIncrement));
+    GeneratorQuery(transaction.get())
+        ->Where(SID, coEqual, AID)
+        ->Update(RowValues(AName, ACode, AStart, AIncrement));
 }
 
 void TGeneratorService::GeneratorDelete(const QString& AID, const QString& AName) {

@@ -99,7 +99,8 @@ void TLockService::SessionUnlock(int64_t ASessionID) {
 }
 
 void TLockService::GranteeUnlock(const QString& AUserName, const QString&) {
-    RemoveWhere([&](IRecordLockInfo* e) { return e->GetUser().compare(AUserName, Qt::CaseInsensitive) == 0; });
+    RemoveWhere(
+        [&](IRecordLockInfo* e) { return e->GetUser().compare(AUserName, Qt::CaseInsensitive) == 0; });
 }
 
 bool TLockService::IsLocked(const QString& ARecordID) {

@@ -27,8 +27,8 @@ void Append(TStorageArray& AList, const TRef<IStorages>& AStorages) {
 
 } // namespace
 
-TRef<IData> TRemarkService::RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
-                                        const QString& AID) {
+TRef<IData> TRemarkService::RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        IStorage* AStorage, const QString& AID) {
     TStorageArray storages;
     if (AStorage) {
         storages.push_back(TRef<IStorage>(AStorage));

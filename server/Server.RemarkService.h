@@ -19,6 +19,6 @@ public:
                       TDateTime ADate) override;
 
     // Whether the remark of that record and time in the primary storage was written by the user.
-    static bool IsAuthor(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, TDateTime ADate,
-                         const QString& AUserID);
+    static bool IsAuthor(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                         TDateTime ADate, const QString& AUserID);
 };

@@ -321,13 +321,13 @@ void TServerSession::CheckGeneratorChange() {
     if (GetEnableSecurity() && !IsAdministrator() && !IsDeveloper())
         throw EAccessDenied(QStringLiteral("You must be Administrator or Developer to change generators."));
 }
-void TServerSession::GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
-                                  int32_t AIncrement) {
+void TServerSession::GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode,
+                                  int32_t AStart, int32_t AIncrement) {
     CheckGeneratorChange();
     fServiceCreator->GeneratorService()->GeneratorAdd(AID, AName, ACode, AStart, AIncrement);
 }
-void TServerSession::GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
-                                   int32_t AIncrement, bool AForceUpdate) {
+void TServerSession::GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode,
+                                   int32_t AStart, int32_t AIncrement, bool AForceUpdate) {
     CheckGeneratorChange();
     fServiceCreator->GeneratorService()->GeneratorEdit(AID, AName, ACode, AStart, AIncrement, AForceUpdate);
 }
@@ -340,7 +340,8 @@ TVariant TServerSession::GeneratorNextValue(const QString& AName) {
         if (IsAnonymous())
             throw EAccessDenied(QStringLiteral("Anonymous users cannot draw generator values."));
         // Clients draw only from the generators listed, not from any sequence of the database.
-        if (!TGeneratorService::IsListed(AcquireTransaction().get(), fServer->GetSystemStorage().get(), AName))
+        if (!TGeneratorService::IsListed(AcquireTransaction().get(), fServer->GetSystemStorage().get(),
+                                         AName))
             throw EAccessDenied(Format("There is no generator %s", AName));
     }
     return fServiceCreator->GeneratorService()->GeneratorNextValue(AName);
@@ -570,19 +571,21 @@ void TServerSession::DataClassDependencyEdit(ITransaction*, const QString&, cons
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     TRef<IDataClass> dataClass;
-    TRef<IData> result = fServiceCreator->DataService()->RecordRead(transaction.get(), AStorage, AID, dataClass);
+    TRef<IData> result =
+        fServiceCreator->DataService()->RecordRead(transaction.get(), AStorage, AID, dataClass);
     if (result && dataClass) CheckAccessRight(transaction.get(), dataClass.get(), AID);
     return result;
 }
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                        const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
-    TRef<IData> result = fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, AStorage, AID);
+    TRef<IData> result =
+        fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, AStorage, AID);
     if (result) CheckAccessRight(transaction.get(), ADataClass, AID);
     return result;
 }
-TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
-                                       const QString& AID) {
+TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                       bool ASearchArchive, const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckAccessRight(transaction.get(), ADataClass, AID);
     return fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, ASearchArchive, AID);
@@ -594,8 +597,9 @@ TDataArray TServerSession::RecordsRead(ITransaction* ATransaction, IDataClass* A
     CheckAccessRight(transaction.get(), ADataClass, QString::fromUtf16(SClassObjectID));
     // A user whose reads are checked cannot ask for the records without the access filter.
     const bool checked = ACheckSecurity || (GetEnableSecurity() && !IsAdministrator());
-    return fServiceCreator->DataService()->RecordsRead(transaction.get(), ADataClass, AStorage, ASearchArchive,
-                                                       ACondition, ASorting, AMaxRecordCount, checked);
+    return fServiceCreator->DataService()->RecordsRead(transaction.get(), ADataClass, AStorage,
+                                                       ASearchArchive, ACondition, ASorting, AMaxRecordCount,
+                                                       checked);
 }
 void TServerSession::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                                IParameters* AAttributes, ILogAttributes* AChangeLog) {
@@ -633,7 +637,8 @@ void TServerSession::RecordReplace(ITransaction* ATransaction, IDataClass* AData
                                    const QString& ANewID, bool ATakeOverDetails) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
-    fServiceCreator->DataService()->RecordReplace(transaction.get(), ADataClass, AID, ANewID, ATakeOverDetails);
+    fServiceCreator->DataService()->RecordReplace(transaction.get(), ADataClass, AID, ANewID,
+                                                  ATakeOverDetails);
 }
 void TServerSession::RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                                       TDateTime AccessDate) {
@@ -651,7 +656,8 @@ bool TServerSession::RecordsLock(TRef<IRecordLockInfos>& ALockInfos) {
     const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
     for (int32_t i = 0; classes && i < ALockInfos->Count(); ++i)
         if (const TRef<IDataClass> dataClass = classes->GetByID(ALockInfos->Get(i)->GetCls()))
-            CheckRight(nullptr, dataClass.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("w"), true);
+            CheckRight(nullptr, dataClass.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("w"),
+                       true);
     return RequiredLockService()->RecordsLock(fSessionID, GetName(), Facts()->Computer, GetIPAddress(),
                                               ALockInfos.get());
 }
@@ -736,11 +742,12 @@ void TServerSession::RemarkDelete(ITransaction* ATransaction, IDataClass* ADataC
     if (GetEnableSecurity() && !IsAdministrator() &&
         !CheckRightSilent(transaction.get(), ADataClass, AID, QStringLiteral("w"), false) &&
         !TRemarkService::IsAuthor(transaction.get(), ADataClass, AID, ADate, GetID()))
-        throw EAccessDenied(Format("You cannot delete a remark of another user on %s", ADataClass->GetLabel()));
+        throw EAccessDenied(
+            Format("You cannot delete a remark of another user on %s", ADataClass->GetLabel()));
     fServiceCreator->RemarkService()->RemarkDelete(transaction.get(), ADataClass, AID, ADate);
 }
-TRef<IData> TServerSession::RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
-                                        const QString& AID) {
+TRef<IData> TServerSession::RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        IStorage* AStorage, const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckAccessRight(transaction.get(), ADataClass, AID);
     return fServiceCreator->RemarkService()->RemarksRead(transaction.get(), ADataClass, AStorage, AID);
@@ -769,8 +776,8 @@ TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
 TRef<ILoggedUsers> TServerSession::GetLoggedUsers() {
     NotBuilt("GetLoggedUsers");
 }
-void TServerSession::PostServerMessage(int64_t ASessionID, const QString& AGranteeName, const QString& AComputer,
-                                       IServerMessage* AMessage, bool APropagated) {
+void TServerSession::PostServerMessage(int64_t ASessionID, const QString& AGranteeName,
+                                       const QString& AComputer, IServerMessage* AMessage, bool APropagated) {
     if (!fServer) NotBuilt("PostServerMessage");
     fServer->ProcessServerMessage(this, ASessionID, AGranteeName, AComputer, AMessage, APropagated);
 }

@@ -30,8 +30,9 @@ TRef<IData> TSettingsService::SettingsRead() {
     const std::lock_guard guard(fSynchronizer);
     if (fSettingsData) return fSettingsData;
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
-    const TDataArray tables =
-        MetaQuery(transaction.get())->Where(SName, coNotEqual, SKeyName)->Select(TStringDynArray{QStringLiteral("*")});
+    const TDataArray tables = MetaQuery(transaction.get())
+                                  ->Where(SName, coNotEqual, SKeyName)
+                                  ->Select(TStringDynArray{QStringLiteral("*")});
     fSettingsData = tables.empty() ? TRef<IData>() : tables.front();
     return fSettingsData;
 }

@@ -11,11 +11,11 @@
 #include "Server.DataClass.h"
 #include "Server.LockService.h"
 #include "Server.LogService.h"
-#include "Server.SettingsService.h"
 #include "Server.MessagePropagator.h"
 #include "Server.Node.h"
 #include "Server.Scheduler.h"
 #include "Server.Session.h"
+#include "Server.SettingsService.h"
 #include "Server.Storage.h"
 #include "Server.Transaction.h"
 
@@ -418,8 +418,8 @@ void TYRServer::WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPo
 
 void TYRServer::ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
                                      const QString& AComputer, IServerMessage* AMessage, bool APropagated) {
-    TServerMessagePropagator::ProcessServerMessage(this, ACaller, ASessionID, AGranteeName, AComputer, AMessage,
-                                                   APropagated);
+    TServerMessagePropagator::ProcessServerMessage(this, ACaller, ASessionID, AGranteeName, AComputer,
+                                                   AMessage, APropagated);
 }
 
 QString TYRServer::LoadBalancingRedirect() {

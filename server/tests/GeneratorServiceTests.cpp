@@ -27,8 +27,9 @@ protected:
                                      "where rdb$system_flag = 0 order by 1"));
     }
     QString Rows() {
-        return Column(QStringLiteral("select trim(ID) || ':' || NAME || ':' || STARTWITH || ':' || INCREMENTBY || "
-                                     "':' || coalesce(CODE, '') from SYS$GENERATOR order by ID"));
+        return Column(
+            QStringLiteral("select trim(ID) || ':' || NAME || ':' || STARTWITH || ':' || INCREMENTBY || "
+                           "':' || coalesce(CODE, '') from SYS$GENERATOR order by ID"));
     }
 };
 
@@ -51,9 +52,10 @@ TEST_F(GeneratorServiceTest, AnAddAltersTheSequenceOnlyForAStartOrAnIncrement) {
         Developer->GeneratorAdd(name, name, QStringLiteral("code"), c.Start, c.Increment);
         const int64_t first = Next(name);
         EXPECT_EQ(Next(name) - first, c.Step);
-        if (c.Start > 0) EXPECT_GT(first, c.Start - 1);
+        EXPECT_GE(first, c.Start);
     }
-    EXPECT_EQ(Rows(), QStringLiteral("G_HUNDRED:G_HUNDRED:100:1:code,G_PLAIN:G_PLAIN:0:1:code,G_TWO:G_TWO:0:2:code"));
+    EXPECT_EQ(Rows(),
+              QStringLiteral("G_HUNDRED:G_HUNDRED:100:1:code,G_PLAIN:G_PLAIN:0:1:code,G_TWO:G_TWO:0:2:code"));
     const TRef<IData> listed = SessionOf(QStringLiteral("anna"))->GeneratorsRead();
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->GetRecordsCount(), 3);
@@ -65,7 +67,8 @@ TEST_F(GeneratorServiceTest, AnEditRenamesRestartsOrFailsForAnUnknownID) {
     Next(QStringLiteral("G_OLD"));
 
     EXPECT_EQ(RaisedMessage<EServerError>([&] {
-                  Developer->GeneratorEdit(QStringLiteral("9"), QStringLiteral("G_NEW"), QString(), 0, 1, false);
+                  Developer->GeneratorEdit(QStringLiteral("9"), QStringLiteral("G_NEW"), QString(), 0, 1,
+                                           false);
               }),
               QStringLiteral("Cannot change generator G_NEW. It does not exist."));
     EXPECT_EQ(Sequences(), QStringLiteral("G_OLD"));
@@ -87,7 +90,8 @@ TEST_F(GeneratorServiceTest, ADeleteWhoseSequenceIsGoneIsLoggedAndTheRowGoes) {
     Run(QStringLiteral("drop sequence G_GONE"));
     Developer->GeneratorDelete(QStringLiteral("1"), QStringLiteral("G_GONE"));
     EXPECT_EQ(Rows(), QString());
-    EXPECT_TRUE(DefaultLogText().contains(QStringLiteral("Error deleting generator/sequence G_GONE ignored")));
+    EXPECT_TRUE(
+        DefaultLogText().contains(QStringLiteral("Error deleting generator/sequence G_GONE ignored")));
 }
 
 TEST_F(GeneratorServiceTest, RefusedCallersAndBadNamesChangeNothing) {
@@ -100,7 +104,8 @@ TEST_F(GeneratorServiceTest, RefusedCallersAndBadNamesChangeNothing) {
         std::function<void()> Call;
         QString Message;
     } cases[] = {
-        {"a user adds", [&] { user->GeneratorAdd(QStringLiteral("2"), QStringLiteral("G_X"), QString(), 0, 1); },
+        {"a user adds",
+         [&] { user->GeneratorAdd(QStringLiteral("2"), QStringLiteral("G_X"), QString(), 0, 1); },
          QStringLiteral("You must be Administrator or Developer to change generators.")},
         {"a user edits",
          [&] { user->GeneratorEdit(QStringLiteral("1"), QStringLiteral("G_X"), QString(), 5, 1, true); },
@@ -112,12 +117,18 @@ TEST_F(GeneratorServiceTest, RefusedCallersAndBadNamesChangeNothing) {
         {"a sequence that is no generator", [&] { user->GeneratorNextValue(QStringLiteral("G_UNLISTED")); },
          QStringLiteral("There is no generator G_UNLISTED")},
         {"a name with a statement in it",
-         [&] { Developer->GeneratorAdd(QStringLiteral("3"), QStringLiteral("G; drop table SYS$META"), QString(), 0, 1); },
+         [&] {
+             Developer->GeneratorAdd(QStringLiteral("3"), QStringLiteral("G; drop table SYS$META"), QString(),
+                                     0, 1);
+         },
          QStringLiteral("Invalid identifier: G; drop table SYS$META")},
         {"a qualified name",
-         [&] { Developer->GeneratorEdit(QStringLiteral("1"), QStringLiteral("A.B"), QString(), 0, 1, false); },
+         [&] {
+             Developer->GeneratorEdit(QStringLiteral("1"), QStringLiteral("A.B"), QString(), 0, 1, false);
+         },
          QStringLiteral("Invalid identifier: A.B")},
-        {"a quoted name", [&] { Developer->GeneratorDelete(QStringLiteral("1"), QStringLiteral("\"G_KEEP\"")); },
+        {"a quoted name",
+         [&] { Developer->GeneratorDelete(QStringLiteral("1"), QStringLiteral("\"G_KEEP\"")); },
          QStringLiteral("Invalid identifier: \"G_KEEP\"")},
     };
     for (const auto& c : cases) {

@@ -56,8 +56,8 @@ TEST_F(LockServiceTest, ALockMeetingOtherHoldersMarksThemAllAndLocksNothing) {
     Hold({"R1"}, 1, "anna");
     Hold({"R3"}, 2, "bert");
     const TRef<TRecordLockInfos> request = Request({"R1", "R2", "R3"});
-    EXPECT_FALSE(Locks->RecordsLock(3, QStringLiteral("carl"), QStringLiteral("pc-c"), QStringLiteral("10.0.0.3"),
-                                    request.get()));
+    EXPECT_FALSE(Locks->RecordsLock(3, QStringLiteral("carl"), QStringLiteral("pc-c"),
+                                    QStringLiteral("10.0.0.3"), request.get()));
     ASSERT_EQ(request->Count(), 3);
     EXPECT_EQ(request->Get(0)->GetStatus(), QStringLiteral("locked"));
     EXPECT_EQ(request->Get(0)->GetUser(), QStringLiteral("anna"));
@@ -96,8 +96,8 @@ TEST_F(LockServiceTest, RelockingRenewsTheDateAndTheConnection) {
     Hold({"R1"});
     gNow = gNow + 10 * OneMinute;
     const TRef<TRecordLockInfos> request = Request({"R1"});
-    ASSERT_TRUE(Locks->RecordsLock(1, QStringLiteral("anna"), QStringLiteral("pc-new"), QStringLiteral("10.9.9.9"),
-                                   request.get()));
+    ASSERT_TRUE(Locks->RecordsLock(1, QStringLiteral("anna"), QStringLiteral("pc-new"),
+                                   QStringLiteral("10.9.9.9"), request.get()));
     const TRef<IRecordLockInfos> all = Locks->GetLockedRecords();
     ASSERT_EQ(all->Count(), 1);
     EXPECT_EQ(all->Get(0)->GetLockDate(), gNow.load());

@@ -52,7 +52,9 @@ protected:
         TRecordsTest::TearDown();
     }
 
-    TRef<TDataService> Service(IServerSession* session) { return MakeRef<TDataService>(Server.get(), session); }
+    TRef<TDataService> Service(IServerSession* session) {
+        return MakeRef<TDataService>(Server.get(), session);
+    }
     TRef<TParameters> Attributes(std::initializer_list<std::pair<const char*, TVariant>> values = {}) {
         TRef<TParameters> list = MakeRef<TParameters>();
         for (const auto& [name, value] : values)
@@ -77,8 +79,9 @@ TEST_F(RecordsServiceTest, AnEmptyAddFillsTheSystemColumnsAndTheChangeLogListsTh
     const TRef<TParameters> attributes = Attributes();
     const TRef<TLogAttributes> log = MakeRef<TLogAttributes>();
     anna->RecordAdd(nullptr, Orders, QStringLiteral("R1"), attributes.get(), log.get());
-    EXPECT_EQ(Column(QStringLiteral("select ID || '|' || OUSR || '|' || CUSR || '|' || CLS || '|' || STATUS || '|' || "
-                                    "VER || '|' || VERC || '|' || MAJOR || '|' || MINOR from ORDERS")),
+    EXPECT_EQ(Column(QStringLiteral(
+                  "select ID || '|' || OUSR || '|' || CUSR || '|' || CLS || '|' || STATUS || '|' || "
+                  "VER || '|' || VERC || '|' || MAJOR || '|' || MINOR from ORDERS")),
               QStringLiteral("R1                              |U_anna                          |"
                              "U_anna                          |ORDERS                          |0|"
                              "R1                              |U_anna                          |1|1"));
@@ -86,10 +89,12 @@ TEST_F(RecordsServiceTest, AnEmptyAddFillsTheSystemColumnsAndTheChangeLogListsTh
               QStringLiteral("1"));
     // Neither columns the root class lacks nor the edit's own are filled.
     EXPECT_FALSE(attributes->Exists(QStringLiteral("MDAT")));
-    for (const char* name : {"ID", "OUSR", "CUSR", "CDAT", "CLS", "STATUS", "VER", "VERC", "VERD", "MAJOR", "MINOR"})
+    for (const char* name :
+         {"ID", "OUSR", "CUSR", "CDAT", "CLS", "STATUS", "VER", "VERC", "VERD", "MAJOR", "MINOR"})
         EXPECT_TRUE(log->Get(QString::fromLatin1(name))) << name;
     // The class monitors access: the creator's read mark.
-    EXPECT_EQ(Column(QStringLiteral("select ACSUSR from ORDERS$A where ID = 'R1'")), QStringLiteral("U_anna"));
+    EXPECT_EQ(Column(QStringLiteral("select ACSUSR from ORDERS$A where ID = 'R1'")),
+              QStringLiteral("U_anna"));
 
     const TRef<TParameters> own = Attributes({{"ousr", QStringLiteral("U_other")}});
     anna->RecordAdd(nullptr, Orders, QStringLiteral("R2"), own.get(), nullptr);
@@ -113,10 +118,11 @@ TEST_F(RecordsServiceTest, TheCreatorOfASecuredRecordGetsFullRightsTheRootAdmini
         Run(QStringLiteral("delete from SYS$GRANTEE"));
         AddGrantee(QStringLiteral("U_") + c.User, c.User);
         const QString id = QStringLiteral("S_") + c.User;
-        Service(SessionOf(c.User, {}, false).get())->RecordAdd(Tx().get(), Secured, id,
-                                                                 Attributes().get());
-        EXPECT_EQ(Column(QStringLiteral("select count(*) from SECURED where ID = '%1'").arg(id)), QStringLiteral("1"));
-        EXPECT_EQ(Column(QStringLiteral("select GRANTEE from SYS$GRANTEE_RIGHTS where ID = '%1'").arg(id)), c.Rights);
+        Service(SessionOf(c.User, {}, false).get())->RecordAdd(Tx().get(), Secured, id, Attributes().get());
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from SECURED where ID = '%1'").arg(id)),
+                  QStringLiteral("1"));
+        EXPECT_EQ(Column(QStringLiteral("select GRANTEE from SYS$GRANTEE_RIGHTS where ID = '%1'").arg(id)),
+                  c.Rights);
         EXPECT_EQ(Column(QStringLiteral("select ACL from SYS$ACL where ID = '%1'").arg(id)), c.Acl);
     }
 }
@@ -134,23 +140,26 @@ TEST_F(RecordsServiceTest, AFailingGrantTakesTheAddBack) {
 }
 
 TEST_F(RecordsServiceTest, TheSelectListRunsFromTheBaseClassAndLeavesCalculatedFieldsOut) {
-    TRecordClass* special = AddRecordClass(QStringLiteral("0000000000000000000000000000B003"),
-                                           QStringLiteral("SPECIAL"), Orders);
+    TRecordClass* special =
+        AddRecordClass(QStringLiteral("0000000000000000000000000000B003"), QStringLiteral("SPECIAL"), Orders);
     special->AddField(QStringLiteral("EXTRA"), dtVarString, 20);
     special->AddField(QStringLiteral("SUM2"), dtInteger, 0, TDataClassField::Kind::Calculated);
-    TClassField* owner = special->AddField(QStringLiteral("OWNER"), dtFixString, 32, TDataClassField::Kind::LookUp);
+    TClassField* owner =
+        special->AddField(QStringLiteral("OWNER"), dtFixString, 32, TDataClassField::Kind::LookUp);
     owner->SetAttributesFlags(owner->AttributesFlags() | TClassFieldAttributeBit::faSystem);
     TQuerySelects selects;
     TDataService::RecordsRead_ProcessSelect(selects, special);
     QStringList names;
     for (const TQuerySelect& s : selects)
         names.append(s.FieldName + (s.FieldName == s.FieldAlias ? QString() : QStringLiteral("!")));
-    EXPECT_EQ(names.join(u','), QStringLiteral("ID,CLS,OUSR,CUSR,MUSR,VER,VERC,CDAT,MDAT,VERD,STATUS,MAJOR,MINOR,"
-                                               "NAME,EXTRA,OWNER"));
+    EXPECT_EQ(names.join(u','),
+              QStringLiteral("ID,CLS,OUSR,CUSR,MUSR,VER,VERC,CDAT,MDAT,VERD,STATUS,MAJOR,MINOR,"
+                             "NAME,EXTRA,OWNER"));
 
     CreateTable(special);
-    Service(RootSession.get())->RecordAdd(Tx().get(), special, QStringLiteral("P1"),
-                                     Attributes({{"NAME", QStringLiteral("first")}, {"EXTRA", QStringLiteral("x")}}).get());
+    Service(RootSession.get())
+        ->RecordAdd(Tx().get(), special, QStringLiteral("P1"),
+                    Attributes({{"NAME", QStringLiteral("first")}, {"EXTRA", QStringLiteral("x")}}).get());
     const TRef<IData> row =
         Service(RootSession.get())->RecordRead(Tx().get(), special, nullptr, QStringLiteral("P1"));
     ASSERT_TRUE(row);
@@ -180,23 +189,29 @@ TEST_F(RecordsServiceTest, ReadsAreFilteredByAccessEvenWhenTheCallerAsksForNoChe
         bool Check;
         const char* Expected;
     } cases[] = {
-        {"a user without the check", SessionOf(QStringLiteral("anna"), {QStringLiteral("staff")}), false, "S1,S3"},
-        {"a user with the check", SessionOf(QStringLiteral("anna"), {QStringLiteral("staff")}), true, "S1,S3"},
-        {"an administrator without the check", SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")}), false,
-         "S1,S2,S3"},
+        {"a user without the check", SessionOf(QStringLiteral("anna"), {QStringLiteral("staff")}), false,
+         "S1,S3"},
+        {"a user with the check", SessionOf(QStringLiteral("anna"), {QStringLiteral("staff")}), true,
+         "S1,S3"},
+        {"an administrator without the check", SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")}),
+         false, "S1,S2,S3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TDataArray tables = c.Session->RecordsRead(nullptr, Secured, nullptr, false, nullptr, nullptr, 0, c.Check);
+        const TDataArray tables =
+            c.Session->RecordsRead(nullptr, Secured, nullptr, false, nullptr, nullptr, 0, c.Check);
         EXPECT_EQ(IDs(tables), QLatin1String(c.Expected));
         ASSERT_FALSE(tables.empty());
         EXPECT_TRUE(tables.front()->GetFields().contains(QStringLiteral("ACL")));
         const int32_t s1 = tables.front()->Find(QStringLiteral("ID"), QStringLiteral("S1"));
-        if (s1 >= 0) EXPECT_EQ(V2Str(tables.front()->GetValueByName(s1, QStringLiteral("ACL"))), QStringLiteral("staff:Full"));
+        ASSERT_GE(s1, 0);
+        EXPECT_EQ(V2Str(tables.front()->GetValueByName(s1, QStringLiteral("ACL"))),
+                  QStringLiteral("staff:Full"));
     }
     // Without access to the class nothing is read.
     EXPECT_EQ(RaisedMessage<EAccessDenied>([&] {
-                  SessionOf(QStringLiteral("carl"))->RecordsRead(nullptr, Secured, nullptr, false, nullptr, nullptr, 0, false);
+                  SessionOf(QStringLiteral("carl"))
+                      ->RecordsRead(nullptr, Secured, nullptr, false, nullptr, nullptr, 0, false);
               }),
               QStringLiteral("You do not have 'Access' right granted on secured"));
 }
@@ -211,7 +226,8 @@ TEST_F(RecordsServiceTest, ConditionAndSortingNameOnlyFieldsOfTheClass) {
         bool Sorting;
         QString Message;
     } cases[] = {
-        {"a field of no class", QStringLiteral("NOPE"), false, QStringLiteral("Field NOPE is not a field of data-class ORDERS")},
+        {"a field of no class", QStringLiteral("NOPE"), false,
+         QStringLiteral("Field NOPE is not a field of data-class ORDERS")},
         {"a calculated-looking name of another class", QStringLiteral("SECURED.NAME"), false,
          QStringLiteral("Field SECURED.NAME is not a field of data-class ORDERS")},
         {"text that is no identifier", QStringLiteral("NAME) or (1=1"), false,
@@ -228,8 +244,8 @@ TEST_F(RecordsServiceTest, ConditionAndSortingNameOnlyFieldsOfTheClass) {
         else
             condition->Where(c.Field, coEqual, TVariant(QStringLiteral("a")));
         EXPECT_EQ(RaisedMessage<EServerError>([&] {
-                      root->RecordsRead(Tx().get(), Orders, nullptr, false, condition.get(),
-                                        sorting.get(), 0, false);
+                      root->RecordsRead(Tx().get(), Orders, nullptr, false, condition.get(), sorting.get(), 0,
+                                        false);
                   }),
                   c.Message);
     }
@@ -237,15 +253,15 @@ TEST_F(RecordsServiceTest, ConditionAndSortingNameOnlyFieldsOfTheClass) {
     good->Where(QStringLiteral("ORDERS.NAME"), coEqual, TVariant(QStringLiteral("a")));
     const TRef<TSorting> byName = MakeRef<TSorting>();
     byName->Add(QStringLiteral("NAME"), QStringLiteral("desc"));
-    EXPECT_EQ(IDs(root->RecordsRead(Tx().get(), Orders, nullptr, false, good.get(),
-                                    byName.get(), -1, false)),
+    EXPECT_EQ(IDs(root->RecordsRead(Tx().get(), Orders, nullptr, false, good.get(), byName.get(), -1, false)),
               QStringLiteral("R1"));
 }
 
 TEST_F(RecordsServiceTest, AClassWithoutStoragesRefusesReadsAndChangesBeforeAnyStatement) {
-    TRecordClass* nowhere = AddRecordClass(QStringLiteral("0000000000000000000000000000B009"), QStringLiteral("NOWHERE"));
-    auto* detached = new TRecordClass(QStringLiteral("0000000000000000000000000000B00A"), QStringLiteral("DETACHED"),
-                                      nullptr, nullptr, nullptr);
+    TRecordClass* nowhere =
+        AddRecordClass(QStringLiteral("0000000000000000000000000000B009"), QStringLiteral("NOWHERE"));
+    auto* detached = new TRecordClass(QStringLiteral("0000000000000000000000000000B00A"),
+                                      QStringLiteral("DETACHED"), nullptr, nullptr, nullptr);
     RecordClasses->List.push_back(TRef<TRecordClass>(detached));
     (void)nowhere;
     const TRef<TDataService> root = Service(RootSession.get());
@@ -255,14 +271,20 @@ TEST_F(RecordsServiceTest, AClassWithoutStoragesRefusesReadsAndChangesBeforeAnyS
         std::function<void()> Call;
         QString Message;
     } cases[] = {
-        {"read", [&] { root->RecordsRead(transaction.get(), detached, nullptr, false, nullptr, nullptr, 0, false); },
-         QStringLiteral("Cannot read records as data-class DETACHED does not have any working storage attached!")},
-        {"add", [&] { root->RecordAdd(transaction.get(), detached, QStringLiteral("X"), Attributes().get()); },
+        {"read",
+         [&] { root->RecordsRead(transaction.get(), detached, nullptr, false, nullptr, nullptr, 0, false); },
+         QStringLiteral(
+             "Cannot read records as data-class DETACHED does not have any working storage attached!")},
+        {"add",
+         [&] { root->RecordAdd(transaction.get(), detached, QStringLiteral("X"), Attributes().get()); },
          QStringLiteral("Record cannot be added as data-class does not have any working storage attached!")},
-        {"edit", [&] { root->RecordEdit(transaction.get(), detached, QStringLiteral("X"), Attributes().get()); },
-         QStringLiteral("Record cannot be changed as data-class does not have any working storage attached!")},
+        {"edit",
+         [&] { root->RecordEdit(transaction.get(), detached, QStringLiteral("X"), Attributes().get()); },
+         QStringLiteral(
+             "Record cannot be changed as data-class does not have any working storage attached!")},
         {"delete", [&] { root->RecordDelete(transaction.get(), detached, QStringLiteral("X")); },
-         QStringLiteral("Record cannot be deleted as data-class does not have any working storage attached!")},
+         QStringLiteral(
+             "Record cannot be deleted as data-class does not have any working storage attached!")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -273,7 +295,8 @@ TEST_F(RecordsServiceTest, AClassWithoutStoragesRefusesReadsAndChangesBeforeAnyS
 
 TEST_F(RecordsServiceTest, EditDeleteFinalizeAndReadMarks) {
     const TRef<TTestSession> anna = SessionOf(QStringLiteral("anna"), {}, false);
-    anna->RecordAdd(nullptr, Orders, QStringLiteral("R1"), Attributes({{"NAME", QStringLiteral("a")}}).get(), nullptr);
+    anna->RecordAdd(nullptr, Orders, QStringLiteral("R1"), Attributes({{"NAME", QStringLiteral("a")}}).get(),
+                    nullptr);
     const auto lock = [&] {
         TRef<IRecordLockInfos> request(MakeRef<TRecordLockInfos>().get());
         request->Add()->SetID(QStringLiteral("R1"));
@@ -282,21 +305,22 @@ TEST_F(RecordsServiceTest, EditDeleteFinalizeAndReadMarks) {
 
     lock();
     gNow = gNow + 1.0 / 24 / 60;
-    anna->RecordEdit(nullptr, Orders, QStringLiteral("R1"), Attributes({{"NAME", QStringLiteral("b")}}).get(), false,
-                     nullptr);
+    anna->RecordEdit(nullptr, Orders, QStringLiteral("R1"), Attributes({{"NAME", QStringLiteral("b")}}).get(),
+                     false, nullptr);
     EXPECT_TRUE(Locks->IsLocked(QStringLiteral("R1")));
-    EXPECT_EQ(Column(QStringLiteral("select NAME || '/' || MUSR from ORDERS")),
-              QStringLiteral("b/U_anna"));
+    EXPECT_EQ(Column(QStringLiteral("select NAME || '/' || MUSR from ORDERS")), QStringLiteral("b/U_anna"));
     EXPECT_EQ(Column(QStringLiteral("select count(*) from ORDERS where MDAT > CDAT")), QStringLiteral("1"));
     // The edit's time is the read mark's: one row of the user, the second time.
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from ORDERS$A A join ORDERS O on O.ID = A.ID and A.ACSDAT = O.MDAT")),
+    EXPECT_EQ(Column(QStringLiteral(
+                  "select count(*) from ORDERS$A A join ORDERS O on O.ID = A.ID and A.ACSDAT = O.MDAT")),
               QStringLiteral("1"));
     anna->RecordEdit(nullptr, Orders, QStringLiteral("R1"), Attributes().get(), true, nullptr);
     EXPECT_FALSE(Locks->IsLocked(QStringLiteral("R1")));
 
     Run(QStringLiteral("update ORDERS set STATUS = 8, MDAT = null"));
     anna->RecordFinalize(nullptr, Orders, QStringLiteral("R1"));
-    EXPECT_EQ(Column(QStringLiteral("select STATUS from ORDERS where MDAT is not null")), QStringLiteral("8"));
+    EXPECT_EQ(Column(QStringLiteral("select STATUS from ORDERS where MDAT is not null")),
+              QStringLiteral("8"));
 
     anna->RecordReplace(nullptr, Orders, QStringLiteral("R1"), QStringLiteral("R9"), true);
     lock();
@@ -338,7 +362,8 @@ TEST_F(RecordsServiceTest, AReadByStorageAndIDFindsTheClassInSysData) {
         SCOPED_TRACE(c.Name);
         TRef<IDataClass> found(Secured);
         const TRef<ITransaction> transaction = Tx();
-        const TRef<IData> row = root->RecordRead(transaction.get(), Storage.get(), QLatin1String(c.ID), found);
+        const TRef<IData> row =
+            root->RecordRead(transaction.get(), Storage.get(), QLatin1String(c.ID), found);
         EXPECT_EQ(row && row->GetRecordsCount() == 1, c.Found);
         EXPECT_EQ(found.get() == nullptr, c.Class == nullptr);
         EXPECT_FALSE(transaction->InTransaction());
@@ -350,19 +375,20 @@ TEST_F(RecordsServiceTest, DirectSQLNeedsTheSqlRight) {
         AddRecordClass(QStringLiteral("00000000000000000000000000000004"), QStringLiteral("SYS$GRANTEE"));
     (void)grantees;
     EXPECT_EQ(RaisedMessage<EAccessDenied>([&] {
-                  SessionOf(QStringLiteral("anna"))->ExecuteSQL(nullptr, {Storage}, QStringLiteral("select 1 from rdb$database"),
-                                                                nullptr);
+                  SessionOf(QStringLiteral("anna"))
+                      ->ExecuteSQL(nullptr, {Storage}, QStringLiteral("select 1 from rdb$database"), nullptr);
               }),
               QStringLiteral("You do not have 'Execute SQL/DDL' right granted on sys$grantee"));
     EXPECT_EQ(RaisedMessage<EAccessDenied>([&] {
-                  SessionOf(QStringLiteral("anna"))->ExecuteSQLProcedure(nullptr, {Storage}, QStringLiteral("NOTHING"),
-                                                                         nullptr);
+                  SessionOf(QStringLiteral("anna"))
+                      ->ExecuteSQLProcedure(nullptr, {Storage}, QStringLiteral("NOTHING"), nullptr);
               }),
               QStringLiteral("You do not have 'Execute SQL/DDL' right granted on sys$grantee"));
     const TRef<TParameters> params = Attributes({{"N", 41}});
-    const TRef<IData> rows = SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")})
-                                 ->ExecuteSQL(nullptr, {Storage}, QStringLiteral("select cast(:N as integer) + 1 from rdb$database"),
-                                              params.get());
+    const TRef<IData> rows =
+        SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")})
+            ->ExecuteSQL(nullptr, {Storage},
+                         QStringLiteral("select cast(:N as integer) + 1 from rdb$database"), params.get());
     ASSERT_TRUE(rows);
     EXPECT_EQ(V2Int(rows->GetValue(0, 0)), 42);
 }

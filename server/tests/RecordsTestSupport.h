@@ -14,8 +14,10 @@
 // monitored access are the root class's.
 class TRecordClass : public TTestDataClass {
 public:
-    TRecordClass(const QString& id, const QString& name, TRecordClass* base, IStorage* primary, IStorages* working)
-        : TTestDataClass(name, name.toLower(), base), fID(id), fPrimary(primary), fWorking(working), fBase(base) {}
+    TRecordClass(const QString& id, const QString& name, TRecordClass* base, IStorage* primary,
+                 IStorages* working)
+        : TTestDataClass(name, name.toLower(), base), fID(id), fPrimary(primary), fWorking(working),
+          fBase(base) {}
 
     bool Security = false;
     bool Custom = false;
@@ -72,16 +74,17 @@ protected:
     // The system tables with their primary and unique keys, and the rights view: one row for every
     // object and every user who holds an access row of it, directly or through a group.
     void CreateSystemDatabase() {
-        for (const TSchemaKinds kinds : {SetOf<TSchemaKinds>({sdkTable}),
-                                         SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys})})
+        for (const TSchemaKinds kinds :
+             {SetOf<TSchemaKinds>({sdkTable}), SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys})})
             StorageService()->SystemSchema(Storage.get(), kinds)->Write();
         Run(QStringLiteral("create view V_RIGHTS (ID, GRANTEE) as "
                            "select R.ID, R.GRANTEE from SYS$GRANTEE_RIGHTS R "
                            "union select R.ID, M.GRANTEE from SYS$GRANTEE_RIGHTS R "
                            "join SYS$GRANTEE_RELATION M on M.GRANTEE_PARENT = R.GRANTEE"));
-        Run(QStringLiteral("create table \"LOG$DEFAULT\" (ID char(32) not null, ACTION char(1), DAT timestamp, "
-                           "USR varchar(100), LABEL varchar(255), RCLS varchar(64), RID char(32), MID char(32), "
-                           "RATTRS varchar(4000))"));
+        Run(QStringLiteral(
+            "create table \"LOG$DEFAULT\" (ID char(32) not null, ACTION char(1), DAT timestamp, "
+            "USR varchar(100), LABEL varchar(255), RCLS varchar(64), RID char(32), MID char(32), "
+            "RATTRS varchar(4000))"));
     }
 
     TRef<ITransaction> Tx() { return RootSession->AcquireTransaction(); }
@@ -100,7 +103,8 @@ protected:
     void CreateTable(TRecordClass* dataClass) {
         const TRef<ISchema> schema = Tx()->Schema(Storage.get(), nullptr);
         const TRef<ISchemaTable> table = schema->AddCreateTable(dataClass->GetName());
-        if (dataClass->GetBaseClass()) table->AddField(QStringLiteral("ID"), dtFixString, 32, 0, true, TVariant());
+        if (dataClass->GetBaseClass())
+            table->AddField(QStringLiteral("ID"), dtFixString, 32, 0, true, TVariant());
         for (TClassField* field : *dataClass->GetFields())
             if (!field->IsCalculated())
                 table->AddField(field->GetName(), field->DataType(), field->GetSize(), 0,
@@ -110,8 +114,9 @@ protected:
         Run(QStringLiteral("alter table %1 add constraint PK_%1 primary key (ID)").arg(name));
         // Without the keys to the record and the grantee, so that rows need no more than they name.
         if (!dataClass->GetBaseClass() && dataClass->Monitored)
-            Run(QStringLiteral("create table %1$A (ID char(32) not null, ACSUSR char(32) not null, "
-                               "ACSDAT timestamp, ACSSTAT integer default 0 not null, primary key (ID, ACSUSR))")
+            Run(QStringLiteral(
+                    "create table %1$A (ID char(32) not null, ACSUSR char(32) not null, "
+                    "ACSDAT timestamp, ACSSTAT integer default 0 not null, primary key (ID, ACSUSR))")
                     .arg(name));
     }
 
@@ -124,7 +129,8 @@ protected:
                 .arg(user, group));
     }
     void GrantAccess(const QString& grantee, const QString& object) {
-        Run(QStringLiteral("insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('%1', '%2')").arg(grantee, object));
+        Run(QStringLiteral("insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('%1', '%2')")
+                .arg(grantee, object));
     }
     void StoreAcl(const QString& id, const QString& acl) {
         Run(QStringLiteral("insert into SYS$ACL (ID, ACL) values ('%1', '%2')").arg(id, acl));

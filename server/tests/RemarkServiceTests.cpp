@@ -65,7 +65,8 @@ TEST_F(RemarkServiceTest, OnlyTheAuthorAnAdministratorOrAChangerDeletesARemark) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Run(QStringLiteral("delete from SYS$NOTE"));
-        SessionOf(QStringLiteral("anna"))->RemarkAdd(nullptr, Notes, QStringLiteral("R1"), At(10), QStringLiteral("x"));
+        SessionOf(QStringLiteral("anna"))
+            ->RemarkAdd(nullptr, Notes, QStringLiteral("R1"), At(10), QStringLiteral("x"));
         if (c.Deletes) {
             EXPECT_NO_THROW(c.Session->RemarkDelete(nullptr, Notes, QStringLiteral("R1"), At(10)));
         } else {
@@ -73,6 +74,7 @@ TEST_F(RemarkServiceTest, OnlyTheAuthorAnAdministratorOrAChangerDeletesARemark) 
                           [&] { c.Session->RemarkDelete(nullptr, Notes, QStringLiteral("R1"), At(10)); }),
                       QStringLiteral("You cannot delete a remark of another user on notes"));
         }
-        EXPECT_EQ(Column(QStringLiteral("select count(*) from SYS$NOTE")), c.Deletes ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(Column(QStringLiteral("select count(*) from SYS$NOTE")),
+                  c.Deletes ? QStringLiteral("0") : QStringLiteral("1"));
     }
 }

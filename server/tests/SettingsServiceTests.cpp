@@ -16,8 +16,8 @@ protected:
         TRecordsTest::SetUp();
         Settings = MakeRef<TSettingsService>(Server.get(), RootSession.get());
         Server->SettingsService = Settings.get();
-        for (const char* row : {"('id', 'SYSTEM-ID')", "('version', '7')", "('encryption-key', 'S3CR3T')",
-                                "('theme', 'dark')"})
+        for (const char* row :
+             {"('id', 'SYSTEM-ID')", "('version', '7')", "('encryption-key', 'S3CR3T')", "('theme', 'dark')"})
             Run(QStringLiteral("insert into SYS$META (NAME, VAL) values ") + QLatin1String(row));
     }
     void TearDown() override {
@@ -66,12 +66,15 @@ TEST_F(SettingsServiceTest, WhoMayChangeWhatAndInWhichOrderTheRefusalsCome) {
     } cases[] = {
         {"a user, even on a read-only name", user, false, "id",
          QStringLiteral("You must be Administrator to change server settings.")},
-        {"a user's delete", user, true, "theme", QStringLiteral("You must be Administrator to delete server settings.")},
+        {"a user's delete", user, true, "theme",
+         QStringLiteral("You must be Administrator to delete server settings.")},
         {"the system id", admin, false, "id", QStringLiteral("You cannot change readonly setting id")},
-        {"the version", admin, false, "version", QStringLiteral("You cannot change readonly setting version")},
+        {"the version", admin, false, "version",
+         QStringLiteral("You cannot change readonly setting version")},
         {"the cipher key", admin, false, "encryption-key",
          QStringLiteral("You cannot change readonly setting encryption-key")},
-        {"deleting the key", admin, true, "encryption-key", QStringLiteral("You cannot delete readonly settings.")},
+        {"deleting the key", admin, true, "encryption-key",
+         QStringLiteral("You cannot delete readonly settings.")},
         {"another spelling is another row", admin, false, "ID", QString()},
     };
     for (const auto& c : cases) {
@@ -95,6 +98,7 @@ TEST_F(SettingsServiceTest, WhoMayChangeWhatAndInWhichOrderTheRefusalsCome) {
 TEST_F(SettingsServiceTest, AnOverlongValueFailsAndTheOldOneStays) {
     const TRef<TTestSession> admin = SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")});
     EXPECT_THROW(admin->SettingsUpdate(QStringLiteral("theme"), QString(300, u'x')), Exception);
-    EXPECT_EQ(Column(QStringLiteral("select VAL from SYS$META where NAME = 'theme'")), QStringLiteral("dark"));
+    EXPECT_EQ(Column(QStringLiteral("select VAL from SYS$META where NAME = 'theme'")),
+              QStringLiteral("dark"));
     EXPECT_EQ(Read(admin.get()), QStringLiteral("id=SYSTEM-ID,theme=dark,version=7"));
 }

@@ -2,7 +2,11 @@
 
 #include "Common.ClassDefinition.h"
 #include "Common.Interfaces.h"
+#include "Common.Exception.h"
 #include "Common.Resources.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,13 @@ TRef<IDataClass> DocumentClassOf(IDataClass* dataClass) {
 } // namespace
 
 TClassFields* CreateNormalizedFields(IDataClass* dataClass, bool countReference) {
+    // A base class's fields come first, through the base's own normalized list; stored classes
+    // whose base chain leads back to one of them would recurse without end.
+    thread_local std::vector<IDataClass*> inProgress;
+    if (std::find(inProgress.begin(), inProgress.end(), dataClass) != inProgress.end())
+        throw Exception(QStringLiteral("The base classes of %1 lead back to it").arg(dataClass->GetName()));
+    inProgress.push_back(dataClass);
+    const TScopeGuard done([] { inProgress.pop_back(); });
     auto list = std::make_unique<TClassFields>(dataClass->GetName(), countReference);
     if (TRef<IDataClass> base = dataClass->GetBaseClass()) {
         list->Assign(base->GetNormalizedFields());

@@ -93,7 +93,7 @@ private:                                                                        
     // AInstanceName is empty for the default instance; ALog receives the configuration's log lines
     // (the default log when nullptr).
     explicit TYRServer(const QString& AInstanceName, ILog* ALog = nullptr);
-    ~TYRServer();
+    ~TYRServer() override;
     TYRServer(const TYRServer&) = delete;
     TYRServer& operator=(const TYRServer&) = delete;
 

@@ -210,6 +210,8 @@ TEST_F(DataClassTest, SystemClassesRootAndLogClass) {
     static_cast<TDataClass*>(p->_obj())->ChangeValues(
         [&](TDataClass::TValues& v) { v.BaseClass = TDataClassLink(q.get()); });
     EXPECT_EQ(p->GetRootClass().get(), q.get());
+    // Their fields cannot be put together: the error says so instead of recursing without end.
+    EXPECT_THROW(p->GetNormalizedFields(), Exception);
 
     const TRef<IDataClass> noDefault = Add(QStringLiteral("ORPHAN"), {}, 0, QStringLiteral("LOG$NONE"));
     EXPECT_FALSE(noDefault->GetLogClass());

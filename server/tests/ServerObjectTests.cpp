@@ -142,7 +142,7 @@ TEST_F(ServerObjectTest, AFailingSystemStorageOrCacheEndsTheStartAFailingStorage
 TEST_F(ServerObjectTest, SessionsAreSharedByConnectionUserAndComputer) {
     StartWithMetaTable();
     const auto login = [&](int64_t id, const QString& user, const QString& uid) {
-        const TRef<IServerSession> session = Server->AcquireSession(id, user, QStringLiteral("pc"), uid);
+        TRef<IServerSession> session = Server->AcquireSession(id, user, QStringLiteral("pc"), uid);
         // A login fills in the user of a new session.
         if (session->GetGranteesReferenceCount() == 1) {
             TServerSession::TGranteeFacts facts;

@@ -1,6 +1,7 @@
 #include "Server.Session.h"
 
 #include "Common.Attributes.h"
+#include "Common.Data.h"
 #include "Common.Exception.h"
 #include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
@@ -573,7 +574,8 @@ TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IStorage* ASt
     TRef<IDataClass> dataClass;
     TRef<IData> result =
         fServiceCreator->DataService()->RecordRead(transaction.get(), AStorage, AID, dataClass);
-    if (result && dataClass) CheckAccessRight(transaction.get(), dataClass.get(), AID);
+    if (result && result->GetRecordsCount() > 0 && dataClass)
+        CheckAccessRight(transaction.get(), dataClass.get(), AID);
     return result;
 }
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
@@ -581,7 +583,7 @@ TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* A
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     TRef<IData> result =
         fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, AStorage, AID);
-    if (result) CheckAccessRight(transaction.get(), ADataClass, AID);
+    if (result && result->GetRecordsCount() > 0) CheckAccessRight(transaction.get(), ADataClass, AID);
     return result;
 }
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass,

@@ -392,3 +392,39 @@ TEST_F(RecordsServiceTest, DirectSQLNeedsTheSqlRight) {
     ASSERT_TRUE(rows);
     EXPECT_EQ(V2Int(rows->GetValue(0, 0)), 42);
 }
+
+TEST_F(RecordsServiceTest, SingleReadsCheckTheRecordAndLocksTheChangeRightOfTheClass) {
+    AddGrantee(QStringLiteral("U_anna"), QStringLiteral("anna"));
+    GrantAccess(QStringLiteral("U_anna"), SSecuredID);
+    const TRef<TDataService> root = Service(RootSession.get());
+    for (const char* id : {"S1", "S2"})
+        root->RecordAdd(Tx().get(), Secured, QLatin1String(id), Attributes().get());
+    GrantAccess(QStringLiteral("U_anna"), QStringLiteral("S1"));
+    const TRef<TTestSession> anna = SessionOf(QStringLiteral("anna"));
+    const auto count = [](const TRef<IData>& rows) { return rows ? rows->GetRecordsCount() : -1; };
+    EXPECT_EQ(count(anna->RecordRead(nullptr, Secured, Storage.get(), QStringLiteral("S1"))), 1);
+    // The filter hides a record the user may not see, as if it were missing; no refusal then.
+    EXPECT_EQ(count(anna->RecordRead(nullptr, Secured, Storage.get(), QStringLiteral("S2"))), 0);
+    EXPECT_EQ(count(anna->RecordRead(nullptr, Secured, Storage.get(), QStringLiteral("S9"))), 0);
+    EXPECT_EQ(count(anna->RecordRead(nullptr, Secured, false, QStringLiteral("S1"))), 1);
+    // This form checks before it reads.
+    EXPECT_EQ(RaisedMessage<EAccessDenied>(
+                  [&] { anna->RecordRead(nullptr, Secured, false, QStringLiteral("S2")); }),
+              QStringLiteral("You do not have 'Access' right granted on secured"));
+
+    const auto lock = [&](const QString& cls) {
+        TRef<IRecordLockInfos> request(MakeRef<TRecordLockInfos>().get());
+        IRecordLockInfo* entry = request->Add();
+        entry->SetID(QStringLiteral("S1"));
+        entry->SetCls(cls);
+        return anna->RecordsLock(request);
+    };
+    EXPECT_EQ(RaisedMessage<EAccessDenied>([&] { lock(SSecuredID); }),
+              QStringLiteral("You do not have 'Change secured' right granted on secured"));
+    EXPECT_FALSE(Locks->IsLocked(QStringLiteral("S1")));
+    // An entry whose class is not known is not checked.
+    EXPECT_TRUE(lock(QStringLiteral("NO-SUCH-CLASS")));
+    Locks->RecordUnlock(QStringLiteral("S1"));
+    StoreAcl(SSecuredID, QStringLiteral("anna:w"));
+    EXPECT_TRUE(lock(SSecuredID));
+}

@@ -428,3 +428,27 @@ TEST_F(RecordsServiceTest, SingleReadsCheckTheRecordAndLocksTheChangeRightOfTheC
     StoreAcl(SSecuredID, QStringLiteral("anna:w"));
     EXPECT_TRUE(lock(SSecuredID));
 }
+
+TEST_F(RecordsServiceTest, StatementLinesHideValuesOfPasswordFieldsAndSecretNames) {
+    TRecordClass* accounts =
+        AddRecordClass(QStringLiteral("0000000000000000000000000000B00B"), QStringLiteral("ACCOUNTS"));
+    accounts->AddField(QStringLiteral("SECRETWORD"), dtPassword, 40);
+    accounts->AddField(QStringLiteral("APIKEY"), dtVarString, 40);
+    accounts->AddField(QStringLiteral("NAME"), dtVarString, 40);
+    CreateTable(accounts);
+    TLogSettings& settings = LogSettings();
+    const TLogLevels saved = settings.fLogLevel.exchange(TLogLevels{llError, llOperation, llInfo});
+    const TScopeGuard restore([&] { settings.fLogLevel = saved; });
+    const qsizetype before = DefaultLogText().size();
+    Service(RootSession.get())
+        ->RecordAdd(Tx().get(), accounts, QStringLiteral("A1"),
+                    Attributes({{"SECRETWORD", QStringLiteral("hunter2")},
+                                {"APIKEY", QStringLiteral("k-123")},
+                                {"NAME", QStringLiteral("visible-name")}})
+                        .get());
+    const QString lines = DefaultLogText().mid(before);
+    EXPECT_TRUE(lines.contains(QStringLiteral("visible-name")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("hunter2")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("k-123")));
+    EXPECT_EQ(Column(QStringLiteral("select SECRETWORD from ACCOUNTS")), QStringLiteral("hunter2"));
+}

@@ -40,16 +40,24 @@ TEST_F(GeneratorServiceTest, AnAddAltersTheSequenceOnlyForAStartOrAnIncrement) {
         const char* Name;
         const char* Generator;
         int32_t Start, Increment;
+        bool Alters;
         int64_t Step;
     } cases[] = {
-        {"start 0, increment 1: the database's defaults", "G_PLAIN", 0, 1, 1},
-        {"increment 2", "G_TWO", 0, 2, 2},
-        {"start 100", "G_HUNDRED", 100, 1, 1},
+        {"start 0, increment 1: the database's defaults", "G_PLAIN", 0, 1, false, 1},
+        {"increment 2", "G_TWO", 0, 2, true, 2},
+        {"start 100", "G_HUNDRED", 100, 1, true, 1},
     };
+    TLogSettings& settings = LogSettings();
+    const TLogLevels saved = settings.fLogLevel.exchange(TLogLevels{llError, llOperation, llInfo});
+    const TScopeGuard restore([&] { settings.fLogLevel = saved; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString name = QLatin1String(c.Generator);
+        const qsizetype before = DefaultLogText().size();
         Developer->GeneratorAdd(name, name, QStringLiteral("code"), c.Start, c.Increment);
+        const QString lines = DefaultLogText().mid(before);
+        EXPECT_TRUE(lines.contains(QStringLiteral("CREATE SEQUENCE"), Qt::CaseInsensitive));
+        EXPECT_EQ(lines.contains(QStringLiteral("ALTER SEQUENCE"), Qt::CaseInsensitive), c.Alters);
         const int64_t first = Next(name);
         EXPECT_EQ(Next(name) - first, c.Step);
         EXPECT_GE(first, c.Start);

@@ -452,3 +452,39 @@ TEST_F(RecordsServiceTest, StatementLinesHideValuesOfPasswordFieldsAndSecretName
     EXPECT_FALSE(lines.contains(QStringLiteral("k-123")));
     EXPECT_EQ(Column(QStringLiteral("select SECRETWORD from ACCOUNTS")), QStringLiteral("hunter2"));
 }
+
+TEST_F(RecordsServiceTest, ARefusedChangeRaisesBeforeAnythingIsWritten) {
+    Service(RootSession.get())
+        ->RecordAdd(Tx().get(), Orders, QStringLiteral("R1"),
+                    Attributes({{"NAME", QStringLiteral("a")}}).get());
+    StoreAcl(SOrdersID, QStringLiteral("anna:-c,-w,-d,-f"));
+    const TRef<TTestSession> anna = SessionOf(QStringLiteral("anna"));
+    const struct {
+        const char* Name;
+        std::function<void()> Call;
+        QString Message;
+    } cases[] = {
+        {"add", [&] { anna->RecordAdd(nullptr, Orders, QStringLiteral("R2"), Attributes().get(), nullptr); },
+         QStringLiteral("You do not have 'Create orders' right granted on orders")},
+        {"edit",
+         [&] {
+             anna->RecordEdit(nullptr, Orders, QStringLiteral("R1"),
+                              Attributes({{"NAME", QStringLiteral("b")}}).get(), true, nullptr);
+         },
+         QStringLiteral("You do not have 'Change orders' right granted on orders")},
+        {"replace",
+         [&] { anna->RecordReplace(nullptr, Orders, QStringLiteral("R1"), QStringLiteral("R3"), false); },
+         QStringLiteral("You do not have 'Change orders' right granted on orders")},
+        {"delete", [&] { anna->RecordDelete(nullptr, Orders, QStringLiteral("R1"), true, nullptr); },
+         QStringLiteral("You do not have 'Delete orders' right granted on orders")},
+        {"finalize", [&] { anna->RecordFinalize(nullptr, Orders, QStringLiteral("R1")); },
+         QStringLiteral("You do not have 'Finalize orders' right granted on orders")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(RaisedMessage<EAccessDenied>(c.Call), c.Message);
+    }
+    EXPECT_EQ(Column(QStringLiteral(
+                  "select trim(ID) || ':' || NAME || ':' || STATUS || ':' || count(*) over () from ORDERS")),
+              QStringLiteral("R1:a:0:1"));
+}

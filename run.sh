@@ -1,14 +1,55 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build and starts the main program.
+# Installs what is missing, builds the release build and starts the server. On the first run it
+# writes the default configuration (readable by its owner only) and sets up the system database,
+# an embedded Firebird database in the server's data folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
 BUILD=${QUORVANE_RUN_BUILD:-build/release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
-if [ -x "$BUILD/server/quorvane.server" ]; then
-  exec "$BUILD/server/quorvane.server" -debug "$@"
+SERVER="$BUILD/server/quorvane.server"
+if [ ! -x "$SERVER" ]; then
+  echo "The server program is not part of this build yet. Built:"
+  find "$BUILD" -maxdepth 3 -type f \( -name 'quorvane.*' -o -name 'bench.*' -o -name '*.a' -o -name '*.so' \) \
+    -not -path '*/CMakeFiles/*' -not -name '*.cmake' | sort | sed 's/^/  /'
+  exit 0
 fi
-echo "The server program is not part of this build yet. Built:"
-find "$BUILD" -maxdepth 3 -type f \( -name 'quorvane.*' -o -name 'bench.*' -o -name '*.a' -o -name '*.so' \) \
-  -not -path '*/CMakeFiles/*' -not -name '*.cmake' | sort | sed 's/^/  /'
+
+# With arguments (an instance, a maintenance switch) the program alone decides what happens.
+if [ $# -eq 0 ]; then
+  CONFIG_DIR="${XDG_CONFIG_HOME:-$HOME/.config}/Quorvane"
+  CONFIG="$CONFIG_DIR/server.qvc"
+  DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/Quorvane/quorvane.server"
+  if [ ! -e "$CONFIG" ]; then
+    mkdir -p "$CONFIG_DIR" "$DATA_DIR/archive"
+    (
+      umask 077
+      cat >"$CONFIG" <<CONF
+[Server]
+Name=Quorvane
+Port=8090
+HttpPort=0
+HttpsPort=0
+SessionTimeout=15
+DataStorageDriver=quorvane.firebird
+DataStorageHost=localhost
+DataStorageName=YRSYSTEM
+DataStorageUserName=SYSDBA
+FileStorageDriver=builtin
+FileStorageHost=$DATA_DIR/archive
+FileStorageName=SYSTEM
+CONF
+    )
+    chmod 600 "$CONFIG"
+    echo "Wrote the default configuration $CONFIG"
+  fi
+  # Only the default database is set up here; a configuration naming another one is the
+  # administrator's to set up with -initdatabase.
+  if grep -qx 'DataStorageName=YRSYSTEM' "$CONFIG" && grep -qx 'DataStorageHost=localhost' "$CONFIG" &&
+    [ ! -s "$DATA_DIR/YRSYSTEM.fdb" ]; then
+    # A set-up that failed leaves no half-made database behind, so the next run tries again.
+    "$SERVER" -initdatabase || { rm -f "$DATA_DIR/YRSYSTEM.fdb"; exit 1; }
+  fi
+fi
+exec "$SERVER" -debug "$@"

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -492,4 +493,53 @@ QString HashDigestAsString(const TBytes& digest) {
 
 QString GetHashString(const TBytes& bytes) {
     return HashDigestAsString(GetHashBytes(bytes));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Account passwords
+
+namespace {
+
+constexpr int PasswordSaltLength = 12;
+constexpr int PasswordKeyLength = 32;
+// OWASP's figure for PBKDF2-HMAC-SHA256; a new scheme gets a new prefix, so stored forms of this
+// one stay readable when the figure grows.
+constexpr int PasswordIterations = 600000;
+constexpr char PasswordScheme[] = "P1$";
+
+QByteArray DerivePasswordKey(const QString& password, const QByteArray& salt) {
+    const QByteArray secret = password.toUtf8();
+    QByteArray key(PasswordKeyLength, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                          PasswordIterations, EVP_sha256(), PasswordKeyLength,
+                          reinterpret_cast<unsigned char*>(key.data())) != 1)
+        Fail("PKCS5_PBKDF2_HMAC failed");
+    return key;
+}
+
+constexpr auto PasswordBase64 = QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals;
+
+} // namespace
+
+QString HashPassword(const QString& password) {
+    QByteArray salt(PasswordSaltLength, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), PasswordSaltLength) != 1)
+        Fail("RAND_bytes failed");
+    return QLatin1String(PasswordScheme) + QString::fromLatin1(salt.toBase64(PasswordBase64)) + u'$' +
+           QString::fromLatin1(DerivePasswordKey(password, salt).toBase64(PasswordBase64));
+}
+
+bool VerifyPasswordHash(const QString& password, const QString& stored) {
+    if (!stored.startsWith(QLatin1String(PasswordScheme))) return false;
+    const QStringList parts = stored.mid(int(std::strlen(PasswordScheme))).split(u'$');
+    if (parts.size() != 2) return false;
+    const auto salt = QByteArray::fromBase64Encoding(
+        parts[0].toLatin1(), PasswordBase64 | QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts[1].toLatin1(),
+                                                    PasswordBase64 | QByteArray::AbortOnBase64DecodingErrors);
+    if (!salt || !key || salt.decoded.size() != PasswordSaltLength || key.decoded.size() != PasswordKeyLength)
+        return false;
+    const QByteArray computed = DerivePasswordKey(password, salt.decoded);
+    return CRYPTO_memcmp(computed.constData(), key.decoded.constData(), size_t(PasswordKeyLength)) == 0;
 }

@@ -81,6 +81,14 @@ QString Decrypt(const QString& text, QByteArrayView key, QByteArrayView iv);
 QString CryptPassword(const QString& pwd, const QString& cypherKey = QString());
 QString DecryptPassword(const QString& pwd, const QString& cypherKey = QString());
 
+// The stored form of an account password: PBKDF2-HMAC-SHA256 with a new random salt, written
+// as "P1$" + the salt + "$" + the derived key (both Base64 without padding), 63 characters. The
+// password cannot be read back from it; VerifyPasswordHash recomputes the key from the salt.
+QString HashPassword(const QString& password);
+// True when the password gives the stored form; a text in any other form (empty, a scrambled
+// password of an older installation) never matches.
+bool VerifyPasswordHash(const QString& password, const QString& stored);
+
 // A new GUID, the user, the password and the UTC time of now joined by "#", scrambled with
 // CryptPassword.
 QString EncodeLoginToken(const QString& user, const QString& password, const QString& cypherKey = QString());

@@ -137,6 +137,10 @@ private:
 
 } // namespace
 
+TRef<IDataClass> TableDataClass(const QString& ATableName) {
+    return MakeRef<TTableClass>(ATableName).get();
+}
+
 QString TStorageService::DefinitionFile(const QString& AFileName) {
     return Environment().fAppDir + AFileName;
 }

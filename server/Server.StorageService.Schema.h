@@ -48,3 +48,7 @@ private:
     // An empty description bound to the storage, on a fresh transaction of the session.
     TRef<ISchema> EmptySchema(IStorage* AStorage);
 };
+
+// A data class standing for one table name alone, for reading that table's description back from
+// a storage (whether the table exists).
+TRef<IDataClass> TableDataClass(const QString& ATableName);

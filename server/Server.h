@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -165,7 +166,26 @@ private:                                                                        
     // The text with the value of every line whose key holds a secret replaced by "***".
     static QString MaskSecrets(const QString& AText);
 
+    // Sets up the system database of a new installation from the set-up folder, or brings an
+    // installed one up to the current version; on a server object that is never started. "dbinit"
+    // is the program folder's own set-up folder; a relative folder lies in the program folder.
+    // False when the run ended with errors (they are logged).
+    bool InitDB(const QString& ADir, bool AOverwrite);
+    // Checks the grantee's current password and stores the new one; the outcome goes to the log
+    // and the console only. True when the password changed.
+    bool ChangeUserPassword(const QString& AUser, const QString& AOldPassword, const QString& ANewPassword);
+    // Stores the password of the grantee (the set-up's administrator) without asking for the old
+    // one; with AOnlyWhenUnset a grantee that has a password keeps it. A missing grantee or a
+    // failure is logged and shown on the console.
+    enum class TPasswordSet { Stored, Kept, Failed };
+    TPasswordSet SetUserPassword(const QString& AUser, const QString& APassword, bool AOnlyWhenUnset);
+    // The maintenance runs' progress lines: standard output in a console program, or the writer
+    // given here.
+    void WriteConsole(const QString& ALine) const;
+    void SetConsoleWriter(std::function<void(const QString&)> AWriter) { fConsoleWriter = std::move(AWriter); }
+
 private:
+    friend class TSystemDatabaseSetup;
     std::unique_ptr<TConfiguration> fConfiguration;
     QString fInstanceName;
     QString fSystemId;
@@ -186,6 +206,7 @@ private:
     std::atomic<bool> fIsStarted{false};
     bool fIsEmbedded;
     ILog* fLog;
+    std::function<void(const QString&)> fConsoleWriter;
 
     void ReadValues(const TIniFile& AIni);
     void InternalStart();

@@ -1,8 +1,8 @@
 #include "Common.Crypto.h"
 #include "Common.Utils.h"
 #include "TestErrorText.h"
-#include "TestProcess.h"
 #include "TestHome.h"
+#include "TestProcess.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -271,4 +271,50 @@ TEST(CryptoLauncherToken, KeepsOtherLinesAndReadsDefaults) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(DecryptPassword(QString::fromUtf8(f.readAll())), u"Host=other\nPort=211\nUser=");
+}
+
+TEST(CryptoPasswordHash, StoredFormIsPbkdf2OfTheSaltAsOpensslComputesIt) {
+    const QString password = QStringLiteral("Grüße, Welt");
+    const QString stored = HashPassword(password);
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^P1\\$[A-Za-z0-9+/]{16}\\$[A-Za-z0-9+/]{43}$"))
+                    .match(stored)
+                    .hasMatch())
+        << stored.toStdString();
+    EXPECT_LE(stored.size(), 65); // the width of the grantee's password column
+    const QStringList parts = stored.split(u'$');
+    const QByteArray salt = QByteArray::fromBase64(parts[1].toLatin1());
+    const QByteArray printed = OpenSsl(
+        {QStringLiteral("kdf"), QStringLiteral("-keylen"), QStringLiteral("32"), QStringLiteral("-kdfopt"),
+         QStringLiteral("digest:SHA256"), QStringLiteral("-kdfopt"), QStringLiteral("pass:") + password,
+         QStringLiteral("-kdfopt"), QStringLiteral("hexsalt:") + QString::fromLatin1(salt.toHex()),
+         QStringLiteral("-kdfopt"), QStringLiteral("iter:600000"), QStringLiteral("PBKDF2")},
+        {});
+    const QByteArray derived = QByteArray::fromHex(printed.trimmed().replace(':', ""));
+    EXPECT_EQ(parts[2].toLatin1(),
+              derived.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+    // A new salt every time: the same password never gives the same text twice.
+    EXPECT_NE(HashPassword(password), stored);
+}
+
+TEST(CryptoPasswordHash, OnlyTheRightPasswordAndAWellFormedTextMatch) {
+    const QString stored = HashPassword(QStringLiteral("secret"));
+    EXPECT_TRUE(VerifyPasswordHash(QStringLiteral("secret"), stored));
+    const struct {
+        const char* name;
+        QString password, stored;
+    } rows[] = {
+        {"wrong password", QStringLiteral("Secret"), stored},
+        {"empty password", QString(), stored},
+        {"empty stored text", QString(), QString()},
+        {"scrambled form", QStringLiteral("secret"), CryptPassword(QStringLiteral("secret"))},
+        {"plain text", QStringLiteral("secret"), QStringLiteral("secret")},
+        {"other scheme", QStringLiteral("secret"), QStringLiteral("P2") + stored.mid(2)},
+        {"cut key", QStringLiteral("secret"), stored.left(stored.size() - 1)},
+        {"extra part", QStringLiteral("secret"), stored + QStringLiteral("$x")},
+        {"bad Base64", QStringLiteral("secret"), stored.left(4) + u'*' + stored.mid(5)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(VerifyPasswordHash(row.password, row.stored));
+    }
 }

@@ -1,0 +1,708 @@
+#include "Server.InitDB.h"
+
+#include "Common.Crypto.h"
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.Log.h"
+#include "Common.Query.h"
+#include "Common.Stream.h"
+#include "Common.Utils.h"
+#include "Server.DataClass.h"
+#include "Server.Session.h"
+#include "Server.Storage.h"
+#include "Server.StorageService.Schema.h"
+#include "Server.Transaction.h"
+#include "Server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString SSystemSetupDir = QStringLiteral("dbinit");
+const QString SDirectoryServicesStorageID = QStringLiteral("00000000000000000000000000001000");
+const QString SSysMeta = QStringLiteral("SYS$META");
+
+QString WithSlash(const QString& APath) {
+    return APath.endsWith(u'/') ? APath : APath + u'/';
+}
+
+QStringList ReadLines(const QString& APath) {
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(Format(QStringLiteral("Cannot open file \"%s\". %s"), APath, file.errorString()));
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QStringList lines = text.split(u'\n');
+    // A final line break ends the last line; it starts no empty one.
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+TRef<IData> LoadDataFile(const QString& AFile) {
+    TFileStream stream(AFile, fmOpenRead);
+    TRef<IData> data(new TData());
+    data->LoadFromStream(stream, dsfXML);
+    return data;
+}
+
+// One entry per column that holds something; a null value is kept and written as null.
+TRef<IParameters> RowValues(IData* AData, int32_t ARow) {
+    TRef<IParameters> values(new TParameters());
+    const QStringList& fields = AData->GetFields();
+    for (int32_t f = 0; f < fields.size(); ++f) {
+        const TVariant value = AData->GetValue(ARow, f);
+        if (!value.IsEmpty()) values->Add(fields[f], value);
+    }
+    return values;
+}
+
+} // namespace
+
+QStringList SplitDDLText(const QStringList& ALines, const QString& AHost, const QString& ASchema,
+                         bool& AMissingTerm) {
+    AMissingTerm = false;
+    QStringList statements;
+    if (ALines.isEmpty()) return statements;
+    static const QRegularExpression setTerm(QStringLiteral("set term"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString first = ALines.first();
+    if (!first.contains(setTerm)) {
+        AMissingTerm = true;
+        return statements;
+    }
+    first.remove(setTerm);
+    // Blanks and semicolons around the terminator are no part of it.
+    qsizetype from = 0, to = first.size();
+    const auto padding = [](QChar c) { return c.isSpace() || c == u';'; };
+    while (from < to && padding(first[from]))
+        ++from;
+    while (to > from && padding(first[to - 1]))
+        --to;
+    const QString terminator = first.mid(from, to - from);
+
+    QString statement;
+    const auto close = [&] {
+        if (!statement.isEmpty()) statements << statement;
+        statement.clear();
+    };
+    for (qsizetype i = 1; i < ALines.size(); ++i) {
+        QString line = ALines[i];
+        const qsizetype at = terminator.isEmpty() ? -1 : line.indexOf(terminator);
+        if (at >= 0) {
+            line.truncate(at);
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+        }
+        // A terminator line keeps what stands before the terminator ("END ^" ends with "END").
+        if (at < 0 || !line.trimmed().isEmpty()) {
+            line.replace(QLatin1String("${HOST}"), AHost);
+            line.replace(QLatin1String("${SCHEMA}"), ASchema);
+            statement += line + QStringLiteral("\r\n");
+        }
+        if (at >= 0) close();
+    }
+    close();
+    return statements;
+}
+
+TSystemDatabaseSetup::TSystemDatabaseSetup(TYRServer& AServer, const QString& ADir)
+    : fServer(AServer), fDirName(ADir) {
+    fDir = WithSlash(QDir::isRelativePath(ADir) ? Environment().fAppDir + ADir : ADir);
+}
+
+void TSystemDatabaseSetup::Write(const QString& ALine) const {
+    fServer.WriteConsole(ALine);
+}
+
+void TSystemDatabaseSetup::LogFailure(const QString& AText, const QString& ADescription) const {
+    Log()->LogError(AText, ADescription);
+}
+
+void TSystemDatabaseSetup::Failed(const QString& AText, const QString& ADescription) {
+    fWithErrors = true;
+    LogFailure(AText, ADescription);
+}
+
+TRef<IDataDriverTransaction> TSystemDatabaseSetup::DriverTransaction(bool ALogged) const {
+    const TRef<IStorage> system = fServer.GetSystemStorage();
+    const TRef<IServerDataStorage> data(dynamic_cast<IServerDataStorage*>(system->GetDataStorage().get()));
+    if (!data)
+        throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("InitDB"), 0, esError,
+                           QStringLiteral("The system storage has no data storage."));
+    return data->AcquireTransaction(ALogged ? Log() : nullptr);
+}
+
+void TSystemDatabaseSetup::Run(bool AOverwrite) {
+    const TCmdLineSwitches switches = CmdLineSwitches();
+    const bool debug = std::any_of(switches.begin(), switches.end(), [](const TCmdLineSwitch& s) {
+        return s.Name.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
+    });
+    LogSettings().fLogLevel = debug ? TLogLevels{llError, llOperation, llInfo} : TLogLevels{llError};
+    // Only the program's own folder by its exact name upgrades; any other folder is imported.
+    const bool setup = fDirName == SSystemSetupDir;
+    Write(QStringLiteral("Preparing database from ") + fDir + QStringLiteral("..."));
+    fOperation = QStringLiteral("Initializing");
+    const auto done = [&] {
+        Write(fOperation + (fWithErrors ? QStringLiteral(" Database Done (with errors).")
+                                        : QStringLiteral(" Database Done.")));
+    };
+    try {
+        InitSession(fServer);
+        _TestConnection();
+        fInstalledVersion = setup ? _InstalledVersion() : 0;
+        if (fInstalledVersion != 0) {
+            fOperation = QStringLiteral("Updating");
+            Write(QStringLiteral("Updating System Version from ") + _VersionIntToStr(fInstalledVersion) +
+                  QStringLiteral(" to ") + QString::fromUtf16(SCurrentSystemVersion) + QStringLiteral("..."));
+            for (const QString& folder : _getUpdateDDLPaths(fInstalledVersion)) {
+                InitSession(fServer);
+                _RunDDLs(folder);
+                _LoadSysTables(folder, AOverwrite);
+                _LoadDataClassesData(folder, AOverwrite);
+            }
+        } else {
+            _InitSysTables();
+            _RunDDLs(fDir);
+            _InitStorages();
+            _LoadSysTables(fDir, true);
+            _InitSysTableKeys();
+            _InitSysTableConstraints();
+            _InitDataClassesTables();
+            _LoadDataClassesData(fDir, true);
+            _InitDataClassesTableKeys();
+            _InitDataClassesTableConstraints();
+        }
+        _WriteCurrentVersion();
+    } catch (const Exception& e) {
+        Failed(e.Message());
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
+void TSystemDatabaseSetup::_TestConnection() {
+    DriverTransaction(true);
+}
+
+int32_t TSystemDatabaseSetup::_InstalledVersion() {
+    fVersionExists = false;
+    TRef<IData> rows;
+    try {
+        rows = DriverTransaction(false)->ExecuteSQL(
+            QStringLiteral("select VAL from SYS$META where NAME='version' "), nullptr);
+    } catch (const Exception&) {
+        // Only a database without the table is a new one; anything else must not be set up anew
+        // over what it holds.
+        if (!SystemTableExists(SSysMeta)) return 0;
+        throw;
+    }
+    if (!rows || rows->GetRecordsCount() == 0) return 0;
+    fVersionExists = true;
+    return _VersionStrToInt(V2Str(rows->GetValue(0, 0)));
+}
+
+QStringList TSystemDatabaseSetup::_getUpdateDDLPaths(int32_t AInstalledVersion) {
+    std::vector<std::pair<int32_t, QString>> folders;
+    const QDir dir(fDir);
+    for (const QString& name :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+        // Case matters: "Update1.4" is no update folder.
+        if (!name.startsWith(QLatin1String("update"))) continue;
+        const QString version = name.mid(6);
+        if (version.isEmpty()) continue;
+        const int32_t number = _VersionStrToInt(version);
+        if (number > AInstalledVersion) folders.emplace_back(number, WithSlash(fDir + name));
+    }
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList result;
+    for (const auto& folder : folders)
+        result << folder.second;
+    return result;
+}
+
+QStringList TSystemDatabaseSetup::_getDDLs(const QString& AFilePath) {
+    IyrServerConfiguration* config = fServer.GetConfiguration();
+    bool missingTerm = false;
+    QStringList statements = SplitDDLText(ReadLines(AFilePath), config->DataStorageHost(),
+                                          config->DataStorageUserName(), missingTerm);
+    if (missingTerm)
+        Failed(QStringLiteral("Error reading DDL file"),
+               AFilePath + QStringLiteral(": the first line does not name the terminator (SET TERM ^ ;)"));
+    return statements;
+}
+
+void TSystemDatabaseSetup::_RunDDLs(const QString& AFolder) {
+    const TRef<IServerDataStorage> data(
+        dynamic_cast<IServerDataStorage*>(fServer.GetSystemStorage()->GetDataStorage().get()));
+    const QString file = AFolder + data->Kind().toLower() + QStringLiteral(".sql");
+    if (!QFileInfo::exists(file)) return;
+    for (const QString& statement : _getDDLs(file)) {
+        try {
+            DriverTransaction(true)->ExecuteDDL(statement, nullptr);
+        } catch (const Exception& e) {
+            Failed(e.Message(), QStringLiteral("Error executing DDL: ") + statement);
+        }
+    }
+}
+
+void TSystemDatabaseSetup::_WriteCurrentVersion() {
+    if (fVersionWritten) return;
+    const QString version = QString::fromUtf16(SCurrentSystemVersion);
+    const QString sql =
+        fVersionExists
+            ? QStringLiteral("update SYS$META set VAL='%1' where NAME='version' ").arg(version)
+            : QStringLiteral("insert into SYS$META (NAME, VAL) values ('version', '%1')").arg(version);
+    try {
+        DriverTransaction(false)->ExecuteSQL(sql, nullptr);
+    } catch (const Exception& e) {
+        // The old version stays, so the next run repeats the same update folders.
+        Failed(e.Message(), QStringLiteral("Writing the system version failed"));
+    }
+}
+
+void TSystemDatabaseSetup::WriteSystemSchema(const QString& ALine, TSchemaKinds AKinds) {
+    Write(ALine);
+    try {
+        SystemSchema(AKinds)->Write();
+    } catch (const Exception& e) {
+        Failed(e.Message());
+    }
+}
+
+void TSystemDatabaseSetup::_InitSysTables() {
+    Write(fOperation + QStringLiteral(" System Tables (with no constaraints)..."));
+    try {
+        SystemSchema(SetOf<TSchemaKinds>({sdkTable}))->Write();
+        const TBytes key = NewCypherKey();
+        const QByteArray bytes(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()));
+        const auto insert = [&](const QString& name, const QString& value, bool logged) {
+            const TRef<IParameters> params =
+                ParametersFromArray({{QStringLiteral("NAME"), name}, {QStringLiteral("VAL"), value}});
+            DriverTransaction(logged)->ExecuteSQL(
+                QStringLiteral("insert into SYS$META (NAME, VAL) values (:NAME, :VAL)"), params.get());
+        };
+        insert(QStringLiteral("version"), QString::fromUtf16(SCurrentSystemVersion), true);
+        // Without a log: the key must never show in a statement line.
+        insert(QStringLiteral("encryption-key"), QString::fromLatin1(bytes.toBase64()), false);
+        fVersionWritten = true;
+    } catch (const Exception& e) {
+        Failed(e.Message());
+    }
+}
+
+void TSystemDatabaseSetup::_InitSysTableKeys() {
+    WriteSystemSchema(fOperation + QStringLiteral(" System Tables Keys/Indices..."),
+                      SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}));
+}
+
+void TSystemDatabaseSetup::_InitSysTableConstraints() {
+    WriteSystemSchema(fOperation + QStringLiteral(" System Tables Constaraints..."),
+                      SetOf<TSchemaKinds>({sdkForeignKeys}));
+}
+
+void TSystemDatabaseSetup::BeginTransaction() {
+    fTransaction = fServer.GetSession()->AcquireTransaction();
+    fTransaction->Start();
+}
+
+void TSystemDatabaseSetup::_InitStorages() {
+    BeginTransaction();
+    try {
+        Write(QStringLiteral("Initializing SYS$STORAGE..."));
+        const TRef<TStorage> system(dynamic_cast<TStorage*>(fServer.GetSystemStorage().get()));
+        const TRef<IServerDataStorage> data = system->DataStorage();
+        const TRef<IServerFileStorage> files = system->FileStorage();
+        const auto text = [](const char* value) { return TVariant(QString::fromLatin1(value)); };
+        const auto fileValue = [&](auto getter) { return TVariant(files ? getter(files.get()) : QString()); };
+        _UpdateOrInsert(
+            QStringLiteral("SYS$STORAGE"), {QStringLiteral("ID")},
+            std::vector<TParameterRec>{
+                {QStringLiteral("ID"), system->GetID()},
+                {QStringLiteral("TYP"), system->GetType().ToString()},
+                {QStringLiteral("NAME"), system->GetName()},
+                {QStringLiteral("LABEL"), system->GetName()},
+                {QStringLiteral("DESCRIPTION"), system->GetName()},
+                {QStringLiteral("REPLG"), text("F")},
+                {QStringLiteral("READONLY"), text("F")},
+                {QStringLiteral("OPT"), QString()},
+                {QStringLiteral("DSNAME"), data->GetName()},
+                {QStringLiteral("DSHOST"), data->GetHostName()},
+                {QStringLiteral("DSUSER"), data->GetUserName()},
+                {QStringLiteral("DSPWD"), CryptPassword(data->GetPassword())},
+                {QStringLiteral("DSCHARSET"), data->GetCharset()},
+                {QStringLiteral("DSUTC"), text("T")},
+                {QStringLiteral("DSDRIVER"), data->GetDriver()},
+                {QStringLiteral("DSLICENSE_COUNT"), int32_t(std::max<uint32_t>(data->GetLicenseCount(), 10))},
+                {QStringLiteral("FSNAME"), fileValue([](IServerFileStorage* f) { return f->GetName(); })},
+                {QStringLiteral("FSHOST"), fileValue([](IServerFileStorage* f) { return f->GetHostName(); })},
+                {QStringLiteral("FSUSER"), fileValue([](IServerFileStorage* f) { return f->GetUserName(); })},
+                {QStringLiteral("FSPWD"),
+                 fileValue([](IServerFileStorage* f) { return CryptPassword(f->GetPassword()); })},
+                {QStringLiteral("FSDRIVER"), fileValue([](IServerFileStorage* f) { return f->GetDriver(); })},
+                {QStringLiteral("FSLICENSE_COUNT"), int32_t(0)},
+            },
+            true);
+        _UpdateOrInsert(QStringLiteral("SYS$STORAGE"), {QStringLiteral("ID")},
+                        std::vector<TParameterRec>{
+                            {QStringLiteral("ID"), SDirectoryServicesStorageID},
+                            {QStringLiteral("TYP"), text("W")},
+                            {QStringLiteral("NAME"), text("DS")},
+                            {QStringLiteral("LABEL"), text("Directory Services Storage")},
+                            {QStringLiteral("DESCRIPTION"), text("Directory Services Storage")},
+                            {QStringLiteral("REPLG"), text("F")},
+                            {QStringLiteral("READONLY"), text("T")},
+                            {QStringLiteral("OPT"), text("readonly,")},
+                            {QStringLiteral("DSNAME"), QString()},
+                            {QStringLiteral("DSHOST"), text("ldap:")},
+                            {QStringLiteral("DSUSER"), QString()},
+                            {QStringLiteral("DSPWD"), QString()},
+                            {QStringLiteral("DSCHARSET"), text("utf8")},
+                            {QStringLiteral("DSUTC"), text("T")},
+                            {QStringLiteral("DSDRIVER"), text("quorvane.directoryservices")},
+                            {QStringLiteral("DSLICENSE_COUNT"), int32_t(1)},
+                            {QStringLiteral("FSNAME"), QString()},
+                            {QStringLiteral("FSHOST"), QString()},
+                            {QStringLiteral("FSUSER"), QString()},
+                            {QStringLiteral("FSPWD"), QString()},
+                            {QStringLiteral("FSDRIVER"), QString()},
+                            {QStringLiteral("FSLICENSE_COUNT"), int32_t(0)},
+                        },
+                        true);
+        fTransaction->Commit();
+    } catch (const Exception& e) {
+        fTransaction->Rollback();
+        Failed(e.Message());
+    }
+}
+
+TRef<IQuery> TSystemDatabaseSetup::TableQuery(const QString& ATable) const {
+    return fTransaction->Query({fServer.GetSystemStorage()}, ATable, QString(), true);
+}
+
+bool TSystemDatabaseSetup::_Exists(const QString& ATable, const QStringList& AKeys, IParameters* AValues) {
+    if (AKeys.isEmpty()) return false;
+    const TRef<IQuery> query = TableQuery(ATable);
+    for (const QString& key : AKeys)
+        if (AValues->Exists(key)) query->And()->Where(key, coEqual, AValues->Value(key), {});
+    const TDataArray result = query->Select({AKeys.first()});
+    return !result.empty() && result.front() && result.front()->GetRecordsCount() > 0;
+}
+
+void TSystemDatabaseSetup::_UpdateOrInsert(const QString& ATable, const QStringList& AKeys,
+                                           IParameters* AValues, bool AOverwrite) {
+    if (!_Exists(ATable, AKeys, AValues)) {
+        TableQuery(ATable)->Insert(AValues);
+        return;
+    }
+    if (!AOverwrite) return;
+    const TRef<IQuery> query = TableQuery(ATable);
+    for (const QString& key : AKeys)
+        if (AValues->Exists(key)) query->And()->Where(key, coEqual, AValues->Value(key), {});
+    query->Update(AValues);
+}
+
+void TSystemDatabaseSetup::_UpdateOrInsert(const QString& ATable, const QStringList& AKeys,
+                                           const std::vector<TParameterRec>& AValues, bool AOverwrite) {
+    _UpdateOrInsert(ATable, AKeys, ParametersFromArray(AValues).get(), AOverwrite);
+}
+
+QStringList TSystemDatabaseSetup::SysTableKeys(const QString& ATable) {
+    static const struct {
+        const char* table;
+        QStringList keys;
+    } keys[] = {
+        {"SYS$CLASS_STORAGE", {QStringLiteral("CLS"), QStringLiteral("STORAGE")}},
+        {"SYS$DEPENDENCY", {QStringLiteral("CLASS_NAME"), QStringLiteral("FIELD_NAME")}},
+        {"SYS$GRANTEE_RELATION", {QStringLiteral("GRANTEE"), QStringLiteral("GRANTEE_PARENT")}},
+        {"SYS$GRANTEE_RIGHTS", {QStringLiteral("GRANTEE"), QStringLiteral("ID")}},
+        {"SYS$BINARIES", {QStringLiteral("ID"), QStringLiteral("TYP")}},
+        {"SYS$DATA$V", {QStringLiteral("VER")}},
+        {"SYS$DATA$F", {QStringLiteral("ID"), QStringLiteral("VER")}},
+    };
+    for (const auto& row : keys)
+        if (ATable.compare(QLatin1String(row.table), Qt::CaseInsensitive) == 0) return row.keys;
+    return {QStringLiteral("ID")};
+}
+
+void TSystemDatabaseSetup::LoadRows(const QString& AFile, const QString& ATable, const QStringList& AKeys,
+                                    bool AOverwrite, const std::function<bool(IData*, int32_t)>& ASkip) {
+    const TRef<IData> data = LoadDataFile(AFile);
+    for (int32_t r = 0; r < data->GetRecordsCount(); ++r) {
+        const TRef<IParameters> values = RowValues(data.get(), r);
+        // A lookup by part of the key could match, and overwrite, rows that are not this one.
+        const auto missing = std::find_if(AKeys.begin(), AKeys.end(), [&](const QString& key) {
+            return !values->Exists(key) || values->Value(key).IsNull();
+        });
+        if (missing != AKeys.end()) {
+            LogFailure(Format(QStringLiteral("Row %d of %s skipped"), r + 1, AFile),
+                       Format(QStringLiteral("The row has no value for the key column %s of %s."), *missing,
+                              ATable));
+            continue;
+        }
+        if (ASkip && ASkip(data.get(), r)) continue;
+        _UpdateOrInsert(ATable, AKeys, values.get(), AOverwrite);
+    }
+}
+
+void TSystemDatabaseSetup::_LoadSysTables(const QString& AFolder, bool AOverwrite) {
+    const QString list = AFolder + QStringLiteral("table.list");
+    if (!QFileInfo::exists(list)) return;
+    BeginTransaction();
+    try {
+        const QString systemID = fServer.GetSystemStorage()->GetID();
+        for (const QString& table : ReadLines(list)) {
+            const QString file = AFolder + table + QStringLiteral(".xml");
+            if (!table.startsWith(QLatin1String("SYS$")) || !QFileInfo::exists(file)) continue;
+            Write(QStringLiteral("Initializing ") + table + QStringLiteral("..."));
+            const bool storages = table.compare(QLatin1String("SYS$STORAGE"), Qt::CaseInsensitive) == 0;
+            // The system storage's row is the configuration's, written by _InitStorages.
+            LoadRows(file, table, SysTableKeys(table), AOverwrite, [&](IData* data, int32_t row) {
+                return storages && V2Str(data->GetValueByName(row, QStringLiteral("ID")))
+                                           .compare(systemID, Qt::CaseInsensitive) == 0;
+            });
+        }
+        fTransaction->Commit();
+    } catch (const Exception& e) {
+        fTransaction->Rollback();
+        Failed(e.Message());
+    }
+}
+
+void TSystemDatabaseSetup::PrepareDataClasses() {
+    // As at a start: a storage whose driver cannot load (the directory-services row names a
+    // driver that may not be installed) must not end the set-up of the system storage's tables.
+    try {
+        fServer.fStorages->Init();
+    } catch (const Exception& e) {
+        LogFailure(QStringLiteral("QuorvaneServer: Storages.Init"), e.Message());
+    }
+    fServer.fDataClasses->Init();
+    const TDataArray dependencies =
+        fServer.GetSession()
+            ->AcquireTransaction()
+            ->Query({fServer.GetSystemStorage()}, QStringLiteral("SYS$DEPENDENCY"), QString(), false)
+            ->Select({QStringLiteral("*")});
+    fDependencies = dependencies.empty() ? nullptr : dependencies.front();
+    TList<TRef<IDataClass>> sorted;
+    SortClasses(fServer.fDataClasses.get(), fDependencies.get(), sorted);
+    fSortedClasses.clear();
+    for (int32_t i = 0; i < sorted.Count(); ++i)
+        fSortedClasses.push_back(sorted[i]);
+}
+
+void TSystemDatabaseSetup::ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds, bool ASetsErrors) {
+    for (const TRef<IDataClass>& dataClass : fSortedClasses) {
+        const QString name = dataClass->GetName();
+        if (name.startsWith(QLatin1String("SYS$"))) continue;
+        Write(fOperation + u' ' + name + ASuffix);
+        try {
+            const TRef<ITransaction> transaction = fServer.GetSession()->AcquireTransaction();
+            const TRef<ISchema> schema =
+                transaction->Schema(fServer.GetSystemStorage().get(), dataClass.get());
+            schema->Difference(schema->Verify().get(), AKinds, false)->Write();
+        } catch (const Exception& e) {
+            if (ASetsErrors) fWithErrors = true;
+            LogFailure(e.Message());
+        }
+    }
+}
+
+void TSystemDatabaseSetup::_InitDataClassesTables() {
+    PrepareDataClasses();
+    ForEachDataClass(QStringLiteral("(with no constraints)..."), SetOf<TSchemaKinds>({sdkTable}), true);
+}
+
+void TSystemDatabaseSetup::_InitDataClassesTableKeys() {
+    ForEachDataClass(QStringLiteral(" Keys/Indices..."),
+                     SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}), false);
+}
+
+void TSystemDatabaseSetup::_InitDataClassesTableConstraints() {
+    ForEachDataClass(QStringLiteral(" Constraints..."), SetOf<TSchemaKinds>({sdkForeignKeys}), false);
+}
+
+void TSystemDatabaseSetup::_LoadDataClassesData(const QString& AFolder, bool AOverwrite) {
+    // After each new session of an upgrade the cache is new and empty.
+    if (fServer.fDataClasses->Count() == 0) PrepareDataClasses();
+    for (const TRef<IDataClass>& dataClass : fSortedClasses) {
+        const QString name = dataClass->GetName();
+        if (name.startsWith(QLatin1String("SYS$"))) continue;
+        Write(fOperation + u' ' + name + QStringLiteral(" Data..."));
+        const struct {
+            const char* suffix;
+            QStringList keys;
+        } tables[] = {
+            {"", {QStringLiteral("ID")}},
+            {"$V", {QStringLiteral("VER")}},
+            {"$F", {QStringLiteral("ID"), QStringLiteral("VER")}},
+            {"$A", {QStringLiteral("VER")}},
+        };
+        for (const auto& table : tables) {
+            const QString file = AFolder + name + QLatin1String(table.suffix) + QStringLiteral(".xml");
+            if (QFileInfo::exists(file))
+                _LoadDataClassData(file, name + QLatin1String(table.suffix), table.keys, AOverwrite);
+        }
+    }
+}
+
+void TSystemDatabaseSetup::_LoadDataClassData(const QString& AFile, const QString& ATable,
+                                              const QStringList& AKeys, bool AOverwrite) {
+    BeginTransaction();
+    try {
+        LoadRows(AFile, ATable, AKeys, AOverwrite, nullptr);
+        fTransaction->Commit();
+    } catch (const Exception& e) {
+        fTransaction->Rollback();
+        LogFailure(e.Message());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server object's maintenance runs
+
+TRef<ISchema> TSystemDatabaseSetup::SystemSchema(TSchemaKinds AKinds) const {
+    return fServer.GetSession()->Service()->New()->StorageService()->SystemSchema(
+        fServer.GetSystemStorage().get(), AKinds);
+}
+
+bool TSystemDatabaseSetup::SystemTableExists(const QString& ATable) const {
+    const TRef<IDataClass> table = TableDataClass(ATable);
+    const TRef<ISchema> schema =
+        fServer.GetSession()->AcquireTransaction()->Schema(fServer.GetSystemStorage().get(), table.get());
+    schema->Read();
+    const TRef<ISchemaReader> found(dynamic_cast<ISchemaReader*>(schema.get()));
+    return found && found->Tables()->Count() > 0;
+}
+
+void TSystemDatabaseSetup::InitSession(TYRServer& AServer) {
+    AServer.fDataClasses = nullptr;
+    AServer.fSessions.reset();
+    AServer.fSession = nullptr;
+    AServer.fStorages = nullptr;
+    AServer.fSystemStorage = nullptr;
+    AServer.fSessions = std::make_unique<TServerSessions>(&AServer);
+    AServer.fSession = new TServerRootSession(&AServer);
+    AServer.fDataClasses = new TDataClasses(&AServer);
+    AServer.fStorages = new TStorages(&AServer);
+    AServer.ReadConfig();
+    AServer.fSystemStorage = AServer.fStorages->AddSystemStorage();
+}
+
+bool TYRServer::InitDB(const QString& ADir, bool AOverwrite) {
+    TSystemDatabaseSetup setup(*this, ADir);
+    setup.Run(AOverwrite);
+    return !setup.WithErrors();
+}
+
+void TYRServer::WriteConsole(const QString& ALine) const {
+    if (fConsoleWriter) {
+        fConsoleWriter(ALine);
+        return;
+    }
+    if (!LogSettings().fConsole) return;
+    const QByteArray bytes = ALine.toUtf8() + '\n';
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+namespace {
+
+// One grantee's password on a driver transaction of the system storage. The transaction has no
+// log: neither the name's row nor the stored form belongs in its statement lines.
+class TGranteePassword {
+public:
+    TGranteePassword(TYRServer& AServer, const QString& AUser) : fUser(AUser.toLower()) {
+        TSystemDatabaseSetup::InitSession(AServer);
+        const TRef<IServerDataStorage> data(
+            dynamic_cast<IServerDataStorage*>(AServer.GetSystemStorage()->GetDataStorage().get()));
+        fTransaction = data->AcquireTransaction(nullptr);
+        fTransaction->Start();
+    }
+    ~TGranteePassword() {
+        try {
+            fTransaction->Rollback();
+        } catch (const Exception&) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+    TGranteePassword(const TGranteePassword&) = delete;
+    TGranteePassword& operator=(const TGranteePassword&) = delete;
+
+    // False when no grantee has the name.
+    bool Read(QString& AStored) {
+        const TRef<IData> rows =
+            fTransaction->ExecuteSQL(QStringLiteral("select PWD from SYS$GRANTEE where NAME = :NAME"),
+                                     ParametersFromArray({{QStringLiteral("NAME"), fUser}}).get());
+        if (!rows || rows->GetRecordsCount() == 0) return false;
+        AStored = V2Str(rows->GetValue(0, 0));
+        return true;
+    }
+    void Store(const QString& APassword) {
+        fTransaction->ExecuteSQL(QStringLiteral("update SYS$GRANTEE set PWD = :PWD where NAME = :NAME"),
+                                 ParametersFromArray({{QStringLiteral("PWD"), HashPassword(APassword)},
+                                                      {QStringLiteral("NAME"), fUser}})
+                                     .get());
+    }
+    void Commit() { fTransaction->Commit(); }
+
+private:
+    QString fUser;
+    TRef<IDataDriverTransaction> fTransaction;
+};
+
+} // namespace
+
+bool TYRServer::ChangeUserPassword(const QString& AUser, const QString& AOldPassword,
+                                   const QString& ANewPassword) {
+    const QString failed = QStringLiteral("User password change failed");
+    try {
+        TGranteePassword grantee(*this, AUser);
+        QString stored;
+        QString reason;
+        if (!grantee.Read(stored))
+            reason = QStringLiteral("User ") + AUser + QStringLiteral(" does not exist.");
+        else if (!VerifyPasswordHash(AOldPassword, stored))
+            reason = QStringLiteral("Current password for user ") + AUser + QStringLiteral(" is incorrect.");
+        else
+            grantee.Store(ANewPassword);
+        grantee.Commit();
+        if (reason.isEmpty()) return true;
+        fLog->LogError(failed, reason);
+        WriteConsole(failed + QStringLiteral(": ") + reason);
+    } catch (const Exception& e) {
+        WriteConsole(QStringLiteral("Error: ") + e.Message());
+        fLog->LogError(e.Message());
+    }
+    return false;
+}
+
+TYRServer::TPasswordSet TYRServer::SetUserPassword(const QString& AUser, const QString& APassword,
+                                                   bool AOnlyWhenUnset) {
+    try {
+        TGranteePassword grantee(*this, AUser);
+        QString stored;
+        if (!grantee.Read(stored)) {
+            const QString reason = QStringLiteral("User ") + AUser + QStringLiteral(" does not exist.");
+            fLog->LogError(QStringLiteral("Setting the user password failed"), reason);
+            WriteConsole(QStringLiteral("Setting the user password failed: ") + reason);
+            return TPasswordSet::Failed;
+        }
+        if (AOnlyWhenUnset && !stored.isEmpty()) return TPasswordSet::Kept;
+        grantee.Store(APassword);
+        grantee.Commit();
+        return TPasswordSet::Stored;
+    } catch (const Exception& e) {
+        WriteConsole(QStringLiteral("Error: ") + e.Message());
+        fLog->LogError(e.Message());
+        return TPasswordSet::Failed;
+    }
+}

@@ -1,0 +1,115 @@
+// The set-up and the upgrade of the system database from a set-up folder: the DDL file of the
+// system storage's driver, "table.list" with the system and data-class tables' data files, and
+// the "update<version>" folders that bring an installed database up to the current version. One
+// object holds one run: its console lines, its with-errors flag, the version rows and the
+// transaction through which the rows are written.
+#pragma once
+
+#include "Common.Classes.h"
+#include "Common.Containers.h"
+#include "Common.Data.h"
+#include "Common.Interfaces.h"
+#include "Common.Parameters.h"
+#include "Common.Query.h"
+#include "Server.Interfaces.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class TYRServer;
+
+// The version the set-up writes into SYS$META.
+inline constexpr char16_t SCurrentSystemVersion[] = u"1.3.18";
+
+// The statements of a DDL file: the first line names the terminator after "set term" (any case),
+// every later line holding the terminator ends a statement (its text before the terminator
+// belongs to it), and "${HOST}" and "${SCHEMA}" are replaced as written. A first line without
+// "set term" gives no statements and sets AMissingTerm.
+QStringList SplitDDLText(const QStringList& ALines, const QString& AHost, const QString& ASchema,
+                         bool& AMissingTerm);
+
+class TSystemDatabaseSetup {
+public:
+    TSystemDatabaseSetup(TYRServer& AServer, const QString& ADir);
+
+    // The whole run; failures are logged and end in "... Database Done (with errors).".
+    void Run(bool AOverwrite);
+    bool WithErrors() const { return fWithErrors; }
+    const QString& ImportDir() const { return fDir; }
+
+    // The steps, public for the tests that take a run apart.
+    void _TestConnection();
+    int32_t _InstalledVersion();
+    QStringList _getUpdateDDLPaths(int32_t AInstalledVersion);
+    QStringList _getDDLs(const QString& AFilePath);
+    void _RunDDLs(const QString& AFolder);
+    void _WriteCurrentVersion();
+    void _InitSysTables();
+    void _InitSysTableKeys();
+    void _InitSysTableConstraints();
+    void _InitStorages();
+    void _LoadSysTables(const QString& AFolder, bool AOverwrite);
+    void _InitDataClassesTables();
+    void _InitDataClassesTableKeys();
+    void _InitDataClassesTableConstraints();
+    void _LoadDataClassesData(const QString& AFolder, bool AOverwrite);
+    void _LoadDataClassData(const QString& AFile, const QString& ATable, const QStringList& AKeys,
+                            bool AOverwrite);
+    bool _Exists(const QString& ATable, const QStringList& AKeys, IParameters* AValues);
+    void _UpdateOrInsert(const QString& ATable, const QStringList& AKeys, IParameters* AValues,
+                         bool AOverwrite);
+    void _UpdateOrInsert(const QString& ATable, const QStringList& AKeys,
+                         const std::vector<TParameterRec>& AValues, bool AOverwrite);
+
+    // The key columns by which the system-table loader finds an existing row.
+    static QStringList SysTableKeys(const QString& ATable);
+
+    // The server object's lists released and made anew, the configuration read and the system
+    // storage added: what the maintenance runs work on instead of a started server.
+    static void InitSession(TYRServer& AServer);
+
+private:
+    TYRServer& fServer;
+    QString fDirName;
+    // The folder with its trailing "/".
+    QString fDir;
+    QString fOperation = QStringLiteral("Initializing");
+    bool fWithErrors = false;
+    bool fVersionExists = false;
+    bool fVersionWritten = false;
+    int32_t fInstalledVersion = 0;
+    TRef<ITransaction> fTransaction;
+    TRef<IData> fDependencies;
+    std::vector<TRef<IDataClass>> fSortedClasses;
+
+    void Write(const QString& ALine) const;
+    void LogFailure(const QString& AText, const QString& ADescription = QString()) const;
+    // Logs and sets the with-errors flag.
+    void Failed(const QString& AText, const QString& ADescription = QString());
+    // A driver transaction of the system storage's data storage; logged to the default log or not
+    // at all.
+    TRef<IDataDriverTransaction> DriverTransaction(bool ALogged) const;
+    // The system schema with those kinds, written; a failure sets the with-errors flag.
+    void WriteSystemSchema(const QString& ALine, TSchemaKinds AKinds);
+    // A new transaction of the root session, started, as the run's current one.
+    void BeginTransaction();
+    // The rows of a data file, each with its key columns, into the table on the current
+    // transaction; a row without a value for a key column is skipped with a log line. ASkip
+    // passes over rows the caller keeps out.
+    void LoadRows(const QString& AFile, const QString& ATable, const QStringList& AKeys, bool AOverwrite,
+                  const std::function<bool(IData*, int32_t)>& ASkip);
+    // The storage list and the cache read, the dependencies and the class order.
+    void PrepareDataClasses();
+    // One schema pass over the sorted classes that are no system classes.
+    void ForEachDataClass(const QString& ASuffix, TSchemaKinds AKinds, bool ASetsErrors);
+    TRef<IQuery> TableQuery(const QString& ATable) const;
+    // The layouts of the system tables, from the root session's storage service.
+    TRef<ISchema> SystemSchema(TSchemaKinds AKinds) const;
+    // Read from the database's own description, so that a failing read of the table's rows
+    // cannot pass for a missing table.
+    bool SystemTableExists(const QString& ATable) const;
+};

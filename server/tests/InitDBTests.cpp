@@ -1,0 +1,687 @@
+// The set-up and upgrade of the system database on a real embedded Firebird database (a fresh file
+// per test), from small set-up folders written by the tests and from the program's own "dbinit";
+// the password change; and the server program run as a child process for its console lines.
+#include "DriverTestSupport.h"
+#include "ServerTestSupport.h"
+#include "TestProcess.h"
+
+#include "Common.Crypto.h"
+#include "Common.Stream.h"
+#include "Common.Utils.h"
+#include "Server.InitDB.h"
+#include "Server.Session.h"
+#include "Server.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace TDataClassField;
+
+// A data file: the fields, then one row of values per record (an unassigned value is left out).
+void WriteDataFile(const QString& APath, const QStringList& AFields,
+                   const std::vector<std::vector<TVariant>>& ARows) {
+    const TRef<TData> data(new TData());
+    data->Fields() = AFields;
+    for (int32_t r = 0; r < int32_t(ARows.size()); ++r)
+        for (int32_t f = 0; f < int32_t(ARows[r].size()); ++f)
+            data->SetValue(r, f, ARows[r][f]);
+    QDir().mkpath(QFileInfo(APath).absolutePath());
+    TFileStream stream(APath, fmCreate);
+    data->SaveToStream(stream, dsfXML);
+}
+
+class InitDBTest : public ::testing::Test {
+protected:
+    TProgramFolders Folders;
+    QString fSavedDrivers = Environment().fStorageDriverDir;
+    std::unique_ptr<TYRServer> Server;
+    QStringList Lines;
+
+    void SetUp() override {
+        Environment().fStorageDriverDir =
+            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        CopyFolder(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QString());
+        WriteConfig(QStringLiteral("localhost"));
+        NewServer();
+    }
+    void TearDown() override {
+        Server.reset();
+        Environment().fStorageDriverDir = fSavedDrivers;
+    }
+    void NewServer() {
+        Server = std::make_unique<TYRServer>(QString());
+        Server->SetConsoleWriter([this](const QString& line) { Lines << line; });
+    }
+    void WriteConfig(const QString& AHost, const QString& ADatabase = QStringLiteral("SYSTEM.fdb")) {
+        WriteFile(
+            Folders.ConfigDir + QStringLiteral("server.qvc"),
+            QStringLiteral("[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=%1\n"
+                           "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n")
+                .arg(AHost, Folders.Path(ADatabase), Folders.Path(QStringLiteral("archive")))
+                .toUtf8());
+    }
+    // A file of a set-up folder in the program folder.
+    void Put(const QString& ARelative, const QByteArray& AText) {
+        WriteFile(Folders.AppDir + ARelative, AText);
+    }
+    // The files of a folder of the tree into a folder of the test's program folder.
+    void CopyFolder(const QString& AFrom, const QString& ATo) {
+        QDirIterator files(AFrom, QDir::Files);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            Put(ATo + QFileInfo(file).fileName(), ReadFile(file));
+        }
+    }
+    // The program's set-up folder as "setup", with one data class more: COUNTRY, attached to the
+    // system storage, and its rows.
+    void WriteCountrySetUp();
+    // A data class with an ID and a NAME column in the "setup" folder.
+    void AddClass(const QString& AID, const QString& AName);
+    // The program's own set-up folder.
+    void CopyProgramSetUpFolder() {
+        CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"));
+    }
+
+    // On the server's system storage; a server that has run nothing yet gets its session first.
+    TRef<IData> Sql(const QString& ASql, const std::vector<TParameterRec>& AParams = {}) {
+        if (!Server->GetSession()) TSystemDatabaseSetup::InitSession(*Server);
+        return Server->GetSession()->AcquireTransaction()->ExecuteSQL({Server->GetSystemStorage()}, ASql,
+                                                                      AParams);
+    }
+    // The rows as "A|B|C" lines.
+    QStringList Rows(const QString& ASql) {
+        const TRef<IData> rows = Sql(ASql);
+        QStringList result;
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
+            QStringList values;
+            for (int32_t f = 0; f < rows->GetFieldsCount(); ++f)
+                values << V2Str(rows->GetValue(r, f)).trimmed();
+            result << values.join(u'|');
+        }
+        return result;
+    }
+    bool TableExists(const QString& ATable) {
+        return !Rows(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '%1'").arg(ATable))
+                    .isEmpty();
+    }
+    void InstallVersion(const QString& AVersion) {
+        Put(QStringLiteral("base/firebird.sql"), "SET TERM ^ ;\n");
+        Server->InitDB(QStringLiteral("base"), true);
+        Sql(QStringLiteral("update SYS$META set VAL = '%1' where NAME = 'version'").arg(AVersion));
+        NewServer();
+        Lines.clear();
+    }
+    QString Version() {
+        return Rows(QStringLiteral("select VAL from SYS$META where NAME = 'version'")).join(u',');
+    }
+};
+
+} // namespace
+
+TEST(DDLFileTest, StatementsTerminatorsAndPlaceholders) {
+    const struct {
+        const char* name;
+        QStringList lines;
+        QStringList statements;
+        bool missingTerm;
+    } rows[] = {
+        {"two statements",
+         {"SET TERM ^ ;", "create table A (X integer)", "^", "create table B (Y integer)", "^"},
+         {"create table A (X integer)\r\n", "create table B (Y integer)\r\n"},
+         false},
+        {"terminator line keeps its text",
+         {"set term ^;", "CREATE PROCEDURE P AS", "BEGIN", "END ^"},
+         {"CREATE PROCEDURE P AS\r\nBEGIN\r\nEND\r\n"},
+         false},
+        {"placeholders as written",
+         {"Set Term !! ;", "grant ${SCHEMA} on ${HOST} ${host} ${schema}", "!!"},
+         {"grant SYSDBA on db.example ${host} ${schema}\r\n"},
+         false},
+        {"text after the last terminator",
+         {"SET TERM ^ ;", "a", "^", "b", "c"},
+         {"a\r\n", "b\r\nc\r\n"},
+         false},
+        {"empty terminator: one statement", {"SET TERM ;", "a", "^", "b"}, {"a\r\n^\r\nb\r\n"}, false},
+        {"empty statements dropped", {"SET TERM ^ ;", "^", "^", "x ^"}, {"x\r\n"}, false},
+        {"no set term", {"create table A (X integer)", "^"}, {}, true},
+        {"empty file", {}, {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool missing = false;
+        EXPECT_EQ(SplitDDLText(row.lines, QStringLiteral("db.example"), QStringLiteral("SYSDBA"), missing),
+                  row.statements);
+        EXPECT_EQ(missing, row.missingTerm);
+    }
+}
+
+TEST(DDLFileTest, SystemTableKeys) {
+    const struct {
+        const char* table;
+        QStringList keys;
+    } rows[] = {
+        {"SYS$GRANTEE_RIGHTS", {"GRANTEE", "ID"}},
+        {"sys$class_storage", {"CLS", "STORAGE"}},
+        {"SYS$DATA$V", {"VER"}},
+        {"SYS$DATA$F", {"ID", "VER"}},
+        {"SYS$BINARIES", {"ID", "TYP"}},
+        {"SYS$ACL", {"ID"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.table);
+        EXPECT_EQ(TSystemDatabaseSetup::SysTableKeys(QLatin1String(row.table)), row.keys);
+    }
+}
+
+TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuiltInAccounts) {
+    CopyProgramSetUpFolder();
+    EXPECT_TRUE(Server->InitDB(QStringLiteral("dbinit"), false)) << Lines.join(u'\n').toStdString();
+    ASSERT_FALSE(Lines.isEmpty());
+    EXPECT_EQ(Lines.first(),
+              QStringLiteral("Preparing database from ") + Folders.AppDir + QStringLiteral("dbinit/..."));
+    EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done."));
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Initializing SYS$GRANTEE...")));
+
+    const QStringList meta = Rows(QStringLiteral("select NAME, VAL from SYS$META order by NAME"));
+    ASSERT_EQ(meta.size(), 2) << meta.join(u'\n').toStdString();
+    EXPECT_EQ(QByteArray::fromBase64(meta[0].section(u'|', 1).toLatin1()).size(), 32);
+    EXPECT_TRUE(meta[0].startsWith(QLatin1String("encryption-key|")));
+    EXPECT_EQ(meta[1], QStringLiteral("version|1.3.18"));
+    // The key never reaches a statement line of the log.
+    EXPECT_FALSE(DefaultLogText().contains(meta[0].section(u'|', 1)));
+
+    EXPECT_EQ(Rows(QStringLiteral("select ID, TYP, NAME, READONLY, OPT, DSHOST, DSCHARSET, DSUTC, DSDRIVER, "
+                                  "DSLICENSE_COUNT, FSLICENSE_COUNT from SYS$STORAGE order by ID"))
+                  .join(u'\n')
+                  .toStdString(),
+              (QStringList{QStringLiteral("00000000000000000000000000000000|W|SYSTEM|F||localhost|utf8|T|"
+                                          "quorvane.firebird|10|0"),
+                           QStringLiteral("00000000000000000000000000001000|W|DS|T|readonly,|ldap:|utf8|T|"
+                                          "quorvane.directoryservices|1|0")})
+                  .join(u'\n')
+                  .toStdString());
+    // The administrator comes without a password; the program's host gives it one.
+    EXPECT_EQ(Rows(QStringLiteral("select NAME, TYP, PWD from SYS$GRANTEE order by NAME")),
+              (QStringList{QStringLiteral("admin|2|"), QStringLiteral("dev|2|"), QStringLiteral("root|1|")}));
+
+    // The procedures and views of the set-up compiled and answer.
+    Sql(QStringLiteral(
+        "insert into SYS$DATA (ID, CLS, STATUS, VER, MAJOR, MINOR) values ('D1', 'C', 0, 'V1', 1, 0)"));
+    Sql(QStringLiteral("insert into SYS$DATA$V (ID, VER, MAJOR, MINOR, VERC, VERCD) values ('D1', 'V1', 1, "
+                       "0, 'U1', current_timestamp)"));
+    Sql(QStringLiteral("insert into SYS$DATA$F (ID, VER, NAME, BUILD) values ('F1', 'V1', 'a.txt', 1)"));
+    // The STATUS a document procedure answers.
+    const auto status = [&](const char* procedure, const std::vector<TParameterRec>& params) {
+        const TRef<IParameters> list = ParametersFromArray(params);
+        list->Add(QStringLiteral("STATUS"), 0, "out");
+        Server->GetSession()->AcquireTransaction()->ExecuteProcedure({Server->GetSystemStorage()},
+                                                                     QLatin1String(procedure), list.get());
+        return V2Int(list->Value(QStringLiteral("STATUS")), -99);
+    };
+    const TVariant now = TVariant::FromDate(NowUTC());
+    const auto text = [](const char* value) { return TVariant(QString::fromLatin1(value)); };
+    const auto checkOut = [&](const char* id, const char* working, const char* user) {
+        return status("CHECKOUT", {{QStringLiteral("ID"), text(id)},
+                                   {QStringLiteral("WVER"), text(working)},
+                                   {QStringLiteral("WVERC"), text(user)},
+                                   {QStringLiteral("WVERD"), now}});
+    };
+    const auto undo = [&](const char* id, const char* working) {
+        return status("UNDOCHECKOUT",
+                      {{QStringLiteral("ID"), text(id)}, {QStringLiteral("WVER"), text(working)}});
+    };
+    EXPECT_EQ(checkOut("NONE", "W1", "U1"), -1);
+    EXPECT_EQ(checkOut("D1", "W1", "U1"), 0);
+    EXPECT_EQ(Rows(QStringLiteral("select VER, NAME from SYS$DATA$F order by VER")),
+              (QStringList{QStringLiteral("V1|a.txt"), QStringLiteral("W1|a.txt")}));
+    EXPECT_EQ(Rows(QStringLiteral("select VER, MAJOR, MINOR from SYS$DATA$V order by VER")),
+              (QStringList{QStringLiteral("V1|1|0"), QStringLiteral("W1|1|1")}));
+    EXPECT_EQ(checkOut("D1", "W2", "U2"), 2);
+    EXPECT_EQ(checkOut("D1", "W1", "U1"), 1);
+    EXPECT_EQ(undo("D1", "W9"), 4);
+    EXPECT_EQ(status("CHECKIN", {{QStringLiteral("ID"), text("D1")},
+                                 {QStringLiteral("VER"), text("W1")},
+                                 {QStringLiteral("VERC"), text("U1")},
+                                 {QStringLiteral("VERD"), now},
+                                 {QStringLiteral("MAJOR"), TVariant(2)},
+                                 {QStringLiteral("MINOR"), TVariant(0)},
+                                 {QStringLiteral("CMNT"), text("c")}}),
+              0);
+    EXPECT_EQ(Rows(QStringLiteral("select STATUS, VER, MAJOR, MINOR from SYS$DATA where ID = 'D1'")),
+              QStringList{"0|W1|2|0"});
+    EXPECT_EQ(undo("D1", "W1"), 1);
+    EXPECT_EQ(Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF")),
+              QStringList{"00000000000000000000000000000001|admin"});
+    EXPECT_EQ(Rows(QStringLiteral("select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS")),
+              QStringList{"00000000000000000000000000000010|root"});
+    Sql(QStringLiteral(
+        "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('00000000000000000000000000000010', 'O1')"));
+    Sql(QStringLiteral(
+        "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('00000000000000000000000000000001', 'O1')"));
+    // Once per object and user, directly or through a group.
+    EXPECT_EQ(Rows(QStringLiteral("select ID, GRANTEE from V_RIGHTS order by GRANTEE")),
+              (QStringList{"O1|00000000000000000000000000000001", "O1|00000000000000000000000000000010"}));
+}
+
+TEST_F(InitDBTest, AnUpgradeRunsTheNewerUpdateFoldersInVersionOrder) {
+    InstallVersion(QStringLiteral("1.2"));
+    CopyProgramSetUpFolder();
+    for (const char* folder : {"update1.3", "update1.10", "update1.2", "update", "Update1.5"})
+        Put(QStringLiteral("dbinit/%1/firebird.sql").arg(QLatin1String(folder)),
+            QStringLiteral("SET TERM ^ ;\ncreate table T_%1 (X integer)\n^\n")
+                .arg(QString::fromLatin1(folder).remove(QStringLiteral("update")).remove(u'.').toUpper())
+                .toUtf8());
+    EXPECT_TRUE(Server->InitDB(QStringLiteral("dbinit"), false)) << Lines.join(u'\n').toStdString();
+    EXPECT_EQ(Lines.value(1), QStringLiteral("Updating System Version from 1.2 to 1.3.18..."));
+    EXPECT_EQ(Lines.last(), QStringLiteral("Updating Database Done."));
+    EXPECT_TRUE(TableExists(QStringLiteral("T_13")));
+    EXPECT_TRUE(TableExists(QStringLiteral("T_110")));
+    EXPECT_FALSE(TableExists(QStringLiteral("T_12")));
+    EXPECT_FALSE(TableExists(QStringLiteral("T_")));
+    EXPECT_FALSE(TableExists(QStringLiteral("UPDATET_15")));
+    EXPECT_FALSE(TableExists(QStringLiteral("T_15")));
+    EXPECT_EQ(Version(), QStringLiteral("1.3.18"));
+}
+
+TEST_F(InitDBTest, AnUpdateFolderWithoutAVersionEndsTheRunAndKeepsTheVersion) {
+    InstallVersion(QStringLiteral("1.2"));
+    CopyProgramSetUpFolder();
+    Put(QStringLiteral("dbinit/updateX/firebird.sql"), "SET TERM ^ ;\n");
+    EXPECT_FALSE(Server->InitDB(QStringLiteral("dbinit"), false));
+    EXPECT_EQ(Lines.last(), QStringLiteral("Updating Database Done (with errors)."));
+    EXPECT_EQ(Version(), QStringLiteral("1.2"));
+}
+
+TEST_F(InitDBTest, AFailingStatementIsLoggedAndTheOthersStillRun) {
+    Put(QStringLiteral("setup/firebird.sql"),
+        "SET TERM ^ ;\ncreate table T_A (X integer)\n^\n"
+        "create tabel T_B (X integer)\n^\ncreate table T_C (X integer)\n^\n");
+    EXPECT_FALSE(Server->InitDB(QStringLiteral("setup"), true));
+    EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done (with errors)."));
+    EXPECT_TRUE(TableExists(QStringLiteral("T_A")));
+    EXPECT_TRUE(TableExists(QStringLiteral("T_C")));
+    EXPECT_TRUE(DefaultLogText().contains(QLatin1String("Error executing DDL: create tabel T_B")));
+    EXPECT_EQ(Version(), QStringLiteral("1.3.18"));
+}
+
+TEST_F(InitDBTest, ADDLFileWithoutSetTermRunsNothingAndEndsWithErrors) {
+    Put(QStringLiteral("setup/firebird.sql"), "create table T_A (X integer)\n^\n");
+    EXPECT_FALSE(Server->InitDB(QStringLiteral("setup"), true));
+    EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done (with errors)."));
+    EXPECT_FALSE(TableExists(QStringLiteral("T_A")));
+}
+
+TEST_F(InitDBTest, AnUnreachableDatabaseEndsRightAfterTheFirstLine) {
+    WriteConfig(QStringLiteral("127.0.0.1:1"));
+    CopyProgramSetUpFolder();
+    // The run's own entry: the storage layer logs the failed driver load beside it.
+    const auto errors = [] {
+        return DefaultLogText().count(QLatin1String("] ERROR: Storage \"127.0.0.1:1:"));
+    };
+    const qsizetype before = errors();
+    EXPECT_FALSE(Server->InitDB(QStringLiteral("dbinit"), false));
+    EXPECT_EQ(errors() - before, 1);
+    EXPECT_EQ(Lines, (QStringList{QStringLiteral("Preparing database from ") + Folders.AppDir +
+                                      QStringLiteral("dbinit/..."),
+                                  QStringLiteral("Initializing Database Done (with errors).")}));
+}
+
+TEST_F(InitDBTest, LoadingTwiceWithoutOverwritingAddsOnlyNewKeys) {
+    InstallVersion(QStringLiteral("1.2"));
+    CopyProgramSetUpFolder();
+    const QStringList grantee{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("LABEL")};
+    WriteDataFile(Folders.AppDir + QStringLiteral("dbinit/update1.3/SYS$GRANTEE.xml"), grantee,
+                  {{QStringLiteral("G1"), QStringLiteral("anna"), QStringLiteral("First")},
+                   {TVariant(), QStringLiteral("nobody"), QStringLiteral("Without ID")}});
+    WriteDataFile(Folders.AppDir + QStringLiteral("dbinit/update1.4/SYS$GRANTEE.xml"), grantee,
+                  {{QStringLiteral("G1"), QStringLiteral("anna"), QStringLiteral("Changed")},
+                   {QStringLiteral("G2"), QStringLiteral("bert"), QStringLiteral("Second")}});
+    // The system storage's row of a data file is the configuration's, never the file's.
+    WriteDataFile(Folders.AppDir + QStringLiteral("dbinit/update1.4/SYS$STORAGE.xml"),
+                  {QStringLiteral("ID"), QStringLiteral("NAME")},
+                  {{QString::fromUtf16(SSystemStorageID), QStringLiteral("FROM FILE")},
+                   {QStringLiteral("S1"), QStringLiteral("EXTRA")}});
+    for (const char* folder : {"update1.3", "update1.4"})
+        Put(QStringLiteral("dbinit/%1/table.list").arg(QLatin1String(folder)),
+            "SYS$GRANTEE\nSYS$STORAGE\nCOUNTRY\n");
+    EXPECT_TRUE(Server->InitDB(QStringLiteral("dbinit"), false)) << Lines.join(u'\n').toStdString();
+    EXPECT_EQ(Rows(QStringLiteral(
+                  "select ID, NAME, LABEL from SYS$GRANTEE where ID starting with 'G' order by ID")),
+              (QStringList{QStringLiteral("G1|anna|First"), QStringLiteral("G2|bert|Second")}));
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$GRANTEE where NAME = 'nobody'")),
+              QStringList{"0"});
+    EXPECT_TRUE(DefaultLogText().contains(
+        QLatin1String("The row has no value for the key column ID of SYS$GRANTEE.")));
+    EXPECT_EQ(
+        Rows(QStringLiteral("select ID, NAME from SYS$STORAGE order by ID")),
+        (QStringList{QStringLiteral("00000000000000000000000000000000|SYSTEM"),
+                     QStringLiteral("00000000000000000000000000001000|DS"), QStringLiteral("S1|EXTRA")}));
+}
+
+TEST_F(InitDBTest, ThePasswordChangeChecksTheCurrentPassword) {
+    CopyProgramSetUpFolder();
+    ASSERT_TRUE(Server->InitDB(QStringLiteral("dbinit"), false));
+    ASSERT_EQ(Server->SetUserPassword(QStringLiteral("root"), QStringLiteral("first"), true),
+              TYRServer::TPasswordSet::Stored);
+    // A grantee with a password keeps it when asked only to fill an empty one.
+    EXPECT_EQ(Server->SetUserPassword(QStringLiteral("root"), QStringLiteral("other"), true),
+              TYRServer::TPasswordSet::Kept);
+    const auto stored = [&] {
+        return Rows(QStringLiteral("select PWD from SYS$GRANTEE where NAME = 'root'")).join(u',');
+    };
+    const QString before = stored();
+    EXPECT_TRUE(VerifyPasswordHash(QStringLiteral("first"), before));
+
+    const struct {
+        const char* name;
+        QString user, current;
+        bool changed;
+        QString line;
+    } rows[] = {
+        {"wrong password", QStringLiteral("root"), QStringLiteral("wrong"), false,
+         QStringLiteral("User password change failed: Current password for user root is incorrect.")},
+        {"unknown user", QStringLiteral("nobody"), QStringLiteral("first"), false,
+         QStringLiteral("User password change failed: User nobody does not exist.")},
+        {"quote in the name", QStringLiteral("root' or '1'='1"), QStringLiteral("first"), false,
+         QStringLiteral("User password change failed: User root' or '1'='1 does not exist.")},
+        {"name in capitals", QStringLiteral("ROOT"), QStringLiteral("first"), true, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Lines.clear();
+        EXPECT_EQ(Server->ChangeUserPassword(row.user, row.current, QStringLiteral("second")), row.changed);
+        EXPECT_EQ(Lines, row.line.isEmpty() ? QStringList() : QStringList{row.line});
+        EXPECT_EQ(VerifyPasswordHash(QStringLiteral("second"), stored()), row.changed);
+        EXPECT_EQ(stored() == before, !row.changed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        WriteFile(ConfigDir() + QStringLiteral("server.qvc"),
+                  QStringLiteral("[Server]\nName=Test\nPort=%1\nFileStorageHost=%2\n")
+                      .arg(FreePort())
+                      .arg(Home.path() + QStringLiteral("/archive"))
+                      .toUtf8());
+    }
+    QString ConfigDir() const { return Home.path() + QStringLiteral("/config/Quorvane/"); }
+    // A port the system hands out now; nobody else asks for one between this and the start.
+    static int FreePort() {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            address.sin_port = 0;
+        close(fd);
+        return ntohs(address.sin_port);
+    }
+    TToolOptions Options(const QByteArray& AInput = {}) const {
+        TToolOptions options;
+        options.Input = AInput;
+        options.MergeErrors = true;
+        options.TimeoutMs = 120000;
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const QString folder = Home.path() + u'/' +
+                                   QString::fromLatin1(name)
+                                       .remove(QStringLiteral("XDG_"))
+                                       .remove(QStringLiteral("_HOME"))
+                                       .toLower();
+            options.Environment.emplace_back(QLatin1String(name), folder);
+        }
+        return options;
+    }
+    TToolResult Run(const QStringList& AArguments, const QByteArray& AInput = {}) const {
+        return RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), AArguments, Options(AInput));
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramTest, InitDatabaseNamesThePasswordFileAndChangePasswordReadsStandardInput) {
+    const TToolResult init = Run({QStringLiteral("-initdatabase")});
+    const QString output = QString::fromUtf8(init.Output);
+    if (output.contains(QLatin1String("The layouts of the system tables are not available.")))
+        GTEST_SKIP() << "the program has no system table layouts yet";
+    EXPECT_TRUE(init.Succeeded()) << output.toStdString();
+    const QString file = ConfigDir() + QStringLiteral("server.root-password");
+    EXPECT_TRUE(output.contains(QStringLiteral("\nInitializing Database Done.\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("The password of the administrator root is in ") + file))
+        << output.toStdString();
+    EXPECT_EQ(QFileInfo(file).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+    const QByteArray password = ReadFile(file).trimmed();
+    ASSERT_EQ(password.size(), 24);
+    // The password never shows on the console or in the log.
+    EXPECT_FALSE(init.Output.contains(password));
+
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        int exitCode;
+        QString line;
+    } rows[] = {
+        {"on the command line",
+         {"-changepassword", "-user", "root", "-password", "x", "-newpassword", "y"},
+         {},
+         1,
+         QStringLiteral("Passwords are not taken from the command line")},
+        {"no user",
+         {"-changepassword", "-passwordstdin"},
+         password + "\nnew\n",
+         1,
+         QStringLiteral("Incorrect parameters.")},
+        {"wrong password",
+         {"-changepassword", "-user", "Root", "-passwordstdin"},
+         "wrong\nnew\n",
+         1,
+         QStringLiteral("User password change failed: Current password for user Root is incorrect.")},
+        {"unknown user",
+         {"-changepassword", "-user", "nobody", "-passwordstdin"},
+         password + "\nnew\n",
+         1,
+         QStringLiteral("User password change failed: User nobody does not exist.")},
+        {"right password, from a file",
+         {"-changepassword", "-user", "root", "-passwordfile", "PASSWORDS"},
+         {},
+         0,
+         QString()},
+    };
+    WriteFile(Home.path() + QStringLiteral("/passwords"), password + "\r\nnew one\r\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList arguments = row.arguments;
+        arguments.replaceInStrings(QStringLiteral("PASSWORDS"), Home.path() + QStringLiteral("/passwords"));
+        const TToolResult run = Run(arguments, row.input);
+        EXPECT_EQ(run.ExitCode, row.exitCode);
+        EXPECT_TRUE(QString::fromUtf8(run.Output).contains(row.line)) << run.Output.toStdString();
+    }
+
+    // A second run finds the installed version, keeps the administrator's password and makes no
+    // file.
+    // Started as run.sh starts it: by a relative path, with -debug.
+    QFile::remove(file);
+    const QFileInfo program(QStringLiteral(QUORVANE_SERVER_PROGRAM));
+    TToolOptions relative = Options();
+    relative.WorkingDirectory = program.absolutePath();
+    const TToolResult again = RunTool(QStringLiteral("./") + program.fileName(),
+                                      {QStringLiteral("-initdatabase"), QStringLiteral("-debug")}, relative);
+    EXPECT_TRUE(again.Output.contains("Updating System Version from 1.3 to 1.3.18..."))
+        << again.Output.toStdString();
+    EXPECT_TRUE(again.Output.contains("The administrator root keeps the password it has."));
+    EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+TEST_F(ProgramTest, APlainStartServesUntilSigint) {
+    const TToolResult init = Run({QStringLiteral("-initdatabase")});
+    if (init.Output.contains("The layouts of the system tables are not available."))
+        GTEST_SKIP() << "the program has no system table layouts yet";
+    ASSERT_TRUE(init.Succeeded()) << init.Output.toStdString();
+    const QString port = QString::fromUtf8(ReadFile(ConfigDir() + QStringLiteral("server.qvc")))
+                             .section(QStringLiteral("Port="), 1)
+                             .section(u'\n', 0, 0);
+    // The shell connects once the program says it has started, then interrupts it.
+    const QString script =
+        QStringLiteral("\"$0\" -debug > \"$1/out\" 2>&1 & pid=$!\n"
+                       "for i in $(seq 200); do grep -q 'Press Ctrl-C' \"$1/out\" && break; sleep 0.1; done\n"
+                       "(exec 3<>/dev/tcp/127.0.0.1/%1) && echo CONNECTED\n"
+                       "kill -INT $pid; wait $pid; echo EXIT=$?; cat \"$1/out\"\n")
+            .arg(port);
+    const TToolResult run = RunTool(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM), Home.path()}, Options());
+    const QString output = QString::fromUtf8(run.Output);
+    EXPECT_TRUE(output.contains(QStringLiteral("CONNECTED\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("EXIT=0\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Quorvane Server started on port ") + port))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Shutting down..."))) << output.toStdString();
+}
+
+namespace {
+
+const QString SCountryID = QStringLiteral("C0UNTRY0000000000000000000000001");
+
+// Rows added to a data file (made when missing); a field the file lacks is added to it.
+void AppendRows(const QString& APath, const QStringList& AFields,
+                const std::vector<std::vector<TVariant>>& ARows) {
+    const TRef<TData> data(new TData());
+    if (QFileInfo::exists(APath)) {
+        TFileStream in(APath, fmOpenRead);
+        data->LoadFromStream(in, dsfXML);
+    }
+    for (const QString& field : AFields)
+        if (data->IndexOfField(field) < 0) data->Fields() << field;
+    for (const auto& row : ARows) {
+        const int32_t r = data->RecordsCount();
+        for (int32_t f = 0; f < int32_t(row.size()); ++f)
+            data->SetValue(r, data->IndexOfField(AFields[f]), row[f]);
+    }
+    TFileStream out(APath, fmCreate);
+    data->SaveToStream(out, dsfXML);
+}
+
+} // namespace
+
+void InitDBTest::AddClass(const QString& AID, const QString& AName) {
+    const auto path = [&](const char* file) {
+        return Folders.AppDir + QStringLiteral("setup/") + QLatin1String(file);
+    };
+    const QString classList = QStringLiteral("00000000000000000000000000000000");
+    AppendRows(path("SYS$DATA.xml"), {QStringLiteral("ID"), QStringLiteral("CLS")}, {{AID, classList}});
+    AppendRows(path("SYS$CLASS.xml"),
+               {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("JSNAME"),
+                QStringLiteral("LABEL"), QStringLiteral("FLAGS")},
+               {{AID, AName, AName.toLower(), AName, 0}});
+    AppendRows(
+        path("SYS$BINARIES.xml"), {QStringLiteral("ID"), QStringLiteral("TYP"), QStringLiteral("BIN")},
+        {{AID, 0,
+          QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><fields>"
+                         "<field0><source>%1</source><name>ID</name><type>FixString</type>"
+                         "<size>32</size><must>True</must><unique>True</unique></field0>"
+                         "<field1><source>%1</source><name>NAME</name><type>VarString</type>"
+                         "<size>100</size></field1></fields></object>")
+              .arg(AName)}});
+    AppendRows(path("SYS$CLASS_STORAGE.xml"),
+               {QStringLiteral("CLS"), QStringLiteral("STORAGE"), QStringLiteral("ACTV")},
+               {{AID, QString::fromUtf16(SSystemStorageID), QStringLiteral("T")}});
+}
+
+void InitDBTest::WriteCountrySetUp() {
+    CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("setup/"));
+    AddClass(SCountryID, QStringLiteral("COUNTRY"));
+    AppendRows(Folders.AppDir + QStringLiteral("setup/COUNTRY.xml"),
+               {QStringLiteral("ID"), QStringLiteral("NAME")},
+               {{QStringLiteral("AT"), QStringLiteral("Austria")},
+                {QStringLiteral("SI"), QStringLiteral("Slovenia")}});
+    Put(QStringLiteral("setup/table.list"),
+        ReadFile(Folders.AppDir + QStringLiteral("setup/table.list")) + "COUNTRY\nSYS$ACL\n");
+}
+
+TEST_F(InitDBTest, DataClassesGetTheirTablesKeysAndRowsAfterTheSystemTables) {
+    WriteCountrySetUp();
+    EXPECT_TRUE(Server->InitDB(QStringLiteral("setup"), true)) << Lines.join(u'\n').toStdString();
+    const QStringList expected{QStringLiteral("Initializing SYS$CLASS_STORAGE..."),
+                               QStringLiteral("Initializing COUNTRY(with no constraints)..."),
+                               QStringLiteral("Initializing COUNTRY Data..."),
+                               QStringLiteral("Initializing COUNTRY Keys/Indices..."),
+                               QStringLiteral("Initializing COUNTRY Constraints...")};
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        SCOPED_TRACE(line.toStdString());
+        const qsizetype found = Lines.indexOf(line, at);
+        EXPECT_GE(found, at) << Lines.join(u'\n').toStdString();
+        at = std::max(found, at);
+    }
+    // COUNTRY is a data class: its rows come through the class, not as a system table.
+    EXPECT_FALSE(Lines.contains(QStringLiteral("Initializing COUNTRY...")));
+    EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from COUNTRY order by ID")),
+              (QStringList{QStringLiteral("AT|Austria"), QStringLiteral("SI|Slovenia")}));
+}
+
+TEST_F(InitDBTest, ClassesThatDependOnEachOtherEndTheRunBeforeAnyClassTable) {
+    WriteCountrySetUp();
+    AddClass(QStringLiteral("REGI0N00000000000000000000000001"), QStringLiteral("REGION"));
+    const QStringList fields{QStringLiteral("CLASS_NAME"),     QStringLiteral("FIELD_NAME"),
+                             QStringLiteral("REF_CLASS_NAME"), QStringLiteral("REF_FIELD_NAME"),
+                             QStringLiteral("REF_TYPE"),       QStringLiteral("POS")};
+    WriteDataFile(Folders.AppDir + QStringLiteral("setup/SYS$DEPENDENCY.xml"), fields,
+                  {{QStringLiteral("COUNTRY"), QStringLiteral("NAME"), QStringLiteral("REGION"),
+                    QStringLiteral("ID"), 0, 1},
+                   {QStringLiteral("REGION"), QStringLiteral("NAME"), QStringLiteral("COUNTRY"),
+                    QStringLiteral("ID"), 0, 1}});
+    Put(QStringLiteral("setup/table.list"),
+        ReadFile(Folders.AppDir + QStringLiteral("setup/table.list")) + "SYS$DEPENDENCY\n");
+    EXPECT_FALSE(Server->InitDB(QStringLiteral("setup"), true));
+    EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done (with errors)."));
+    EXPECT_FALSE(TableExists(QStringLiteral("COUNTRY")));
+    EXPECT_TRUE(DefaultLogText().contains(
+        QLatin1String("Cycle (circular dependency) detected, cannot sort further!")));
+}
+
+TEST_F(InitDBTest, OnlyAMissingMetaTableMeansANewDatabase) {
+    const struct {
+        const char* name;
+        const char* sql;
+    } rows[] = {
+        {"version that is no version", "update SYS$META set VAL = 'one.two' where NAME = 'version'"},
+        {"table that cannot be read", "alter table SYS$META drop VAL"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteConfig(QStringLiteral("localhost"),
+                    QString::fromLatin1(row.name).section(u' ', 0, 0) + QStringLiteral(".fdb"));
+        NewServer();
+        InstallVersion(QStringLiteral("1.2"));
+        Sql(QLatin1String(row.sql));
+        CopyProgramSetUpFolder();
+        Put(QStringLiteral("dbinit/update1.3/firebird.sql"),
+            "SET TERM ^ ;\ncreate table T_13 (X integer)\n^\n");
+        EXPECT_FALSE(Server->InitDB(QStringLiteral("dbinit"), false));
+        EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Database Done (with errors)."));
+        // Nothing was set up anew over what the database holds.
+        EXPECT_FALSE(TableExists(QStringLiteral("T_13")));
+        EXPECT_FALSE(Lines.contains(QStringLiteral("Initializing System Tables (with no constaraints)...")));
+        EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$GRANTEE")), QStringList{"0"});
+    }
+}

@@ -115,8 +115,9 @@ TEST_F(RecordsServiceTest, TheCreatorOfASecuredRecordGetsFullRightsTheRootAdmini
         SCOPED_TRACE(c.Name);
         Run(QStringLiteral("delete from SYS$GRANTEE_RIGHTS"));
         Run(QStringLiteral("delete from SYS$ACL"));
-        Run(QStringLiteral("delete from SYS$GRANTEE"));
-        AddGrantee(QStringLiteral("U_") + c.User, c.User);
+        Run(QStringLiteral("delete from SYS$GRANTEE where ID starting with 'U_'"));
+        // The built-in administrator is a row of the set-up.
+        if (c.User != QLatin1String(RootUserName)) AddGrantee(QStringLiteral("U_") + c.User, c.User);
         const QString id = QStringLiteral("S_") + c.User;
         Service(SessionOf(c.User, {}, false).get())->RecordAdd(Tx().get(), Secured, id, Attributes().get());
         EXPECT_EQ(Column(QStringLiteral("select count(*) from SECURED where ID = '%1'").arg(id)),
@@ -181,7 +182,7 @@ TEST_F(RecordsServiceTest, ReadsAreFilteredByAccessEvenWhenTheCallerAsksForNoChe
     GrantAccess(QStringLiteral("U_anna"), QStringLiteral("S3"));
     // Both ways at once: the user's own row and the group's give the record once.
     GrantAccess(QStringLiteral("G_staff"), QStringLiteral("S3"));
-    Run(QStringLiteral("update SYS$ACL set ACL = 'staff:Full' where ID = 'S1'"));
+    StoreAcl(QStringLiteral("S1"), QStringLiteral("staff:Full"));
 
     const struct {
         const char* Name;

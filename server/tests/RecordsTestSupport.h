@@ -1,14 +1,53 @@
-// What the tests of records, remarks, settings and generators share: the system tables of a fresh
-// embedded Firebird database, the rights view that the access filter joins, and data classes with
+// What the tests of records, remarks, settings and generators share: a copy of the system database
+// that the set-up makes (with the rights view that the access filter joins), and data classes with
 // a base chain, record-level security and monitored access whose tables are written through the
-// schema operations from their own fields. The system database is built here alone, so that the
-// set-up's own database can take its place in one step.
+// schema operations from their own fields.
 #pragma once
 
 #include "SystemTablesTestSupport.h"
 
 #include "Common.ClassFields.h"
 #include "Server.DataService.h"
+#include "Server.h"
+
+#include <QDirIterator>
+
+// The system database as the set-up makes it from the program's "dbinit" folder (system tables
+// with their keys, views such as V_RIGHTS, procedures, built-in rows), made once per test program;
+// each test works on a copy.
+inline QString SystemDatabaseTemplate() {
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString database = folder.path() + QStringLiteral("/SYSTEM.fdb");
+        const TProgramFolders program;
+        const QString savedDrivers = Environment().fStorageDriverDir;
+        Environment().fStorageDriverDir =
+            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        for (const auto& [from, to] :
+             {std::pair(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QString()),
+              std::pair(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"))}) {
+            QDirIterator files(from, QDir::Files);
+            while (files.hasNext()) {
+                const QString file = files.next();
+                WriteFile(program.AppDir + to + QFileInfo(file).fileName(), ReadFile(file));
+            }
+        }
+        WriteFile(program.ConfigDir + QStringLiteral("server.qvc"),
+                  QStringLiteral(
+                      "[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
+                      "DataStorageName=%1\nDataStorageUserName=SYSDBA\nFileStorageHost=%2\n")
+                      .arg(database, program.Path(QStringLiteral("archive")))
+                      .toUtf8());
+        {
+            TYRServer server{QString()};
+            server.SetConsoleWriter([](const QString&) {});
+            if (!server.InitDB(QStringLiteral("dbinit"), false)) ADD_FAILURE() << "the set-up failed";
+        }
+        Environment().fStorageDriverDir = savedDrivers;
+        return database;
+    }();
+    return path;
+}
 
 // A data class with its base, its storages and the flags the records service reads; security and
 // monitored access are the root class's.
@@ -61,30 +100,21 @@ protected:
     TRef<TTestSession> RootSession;
 
     void SetUp() override {
+        ASSERT_TRUE(QFile::copy(SystemDatabaseTemplate(), fDir.path() + QStringLiteral("/system.fdb")));
+        QFile::setPermissions(fDir.path() + QStringLiteral("/system.fdb"),
+                              QFile::ReadOwner | QFile::WriteOwner);
         TSystemStorageTest::SetUp();
-        RootSession = Root();
+        // The built-in administrator: no access list for what it adds.
+        RootSession = SessionOf(QString::fromLatin1(RootUserName), {}, false);
         Server->DataClasses = RecordClasses.get();
-        CreateSystemDatabase();
-    }
-    void TearDown() override {
-        RootSession = nullptr;
-        TSystemStorageTest::TearDown();
-    }
-
-    // The system tables with their primary and unique keys, and the rights view: one row for every
-    // object and every user who holds an access row of it, directly or through a group.
-    void CreateSystemDatabase() {
-        for (const TSchemaKinds kinds :
-             {SetOf<TSchemaKinds>({sdkTable}), SetOf<TSchemaKinds>({sdkPrimaryKeys, sdkUniqueKeys})})
-            StorageService()->SystemSchema(Storage.get(), kinds)->Write();
-        Run(QStringLiteral("create view V_RIGHTS (ID, GRANTEE) as "
-                           "select R.ID, R.GRANTEE from SYS$GRANTEE_RIGHTS R "
-                           "union select R.ID, M.GRANTEE from SYS$GRANTEE_RIGHTS R "
-                           "join SYS$GRANTEE_RELATION M on M.GRANTEE_PARENT = R.GRANTEE"));
         Run(QStringLiteral(
             "create table \"LOG$DEFAULT\" (ID char(32) not null, ACTION char(1), DAT timestamp, "
             "USR varchar(100), LABEL varchar(255), RCLS varchar(64), RID char(32), MID char(32), "
             "RATTRS varchar(4000))"));
+    }
+    void TearDown() override {
+        RootSession = nullptr;
+        TSystemStorageTest::TearDown();
     }
 
     TRef<ITransaction> Tx() { return RootSession->AcquireTransaction(); }

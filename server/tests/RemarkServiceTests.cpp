@@ -17,8 +17,10 @@ protected:
         TRecordsTest::SetUp();
         Notes = AddRecordClass(SNotesID, QStringLiteral("NOTES"));
         // Every user below may see the class's records.
-        for (const char* user : {"anna", "bert", "carl"})
+        for (const char* user : {"anna", "bert", "carl"}) {
+            AddGrantee(QStringLiteral("U_") + QLatin1String(user), QLatin1String(user));
             GrantAccess(QStringLiteral("U_") + QLatin1String(user), SNotesID);
+        }
         StoreAcl(SNotesID, QStringLiteral("carl:w"));
     }
 

@@ -16,6 +16,8 @@ protected:
         TRecordsTest::SetUp();
         Settings = MakeRef<TSettingsService>(Server.get(), RootSession.get());
         Server->SettingsService = Settings.get();
+        // In place of the set-up's own rows.
+        Run(QStringLiteral("delete from SYS$META"));
         for (const char* row :
              {"('id', 'SYSTEM-ID')", "('version', '7')", "('encryption-key', 'S3CR3T')", "('theme', 'dark')"})
             Run(QStringLiteral("insert into SYS$META (NAME, VAL) values ") + QLatin1String(row));

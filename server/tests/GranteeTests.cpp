@@ -60,6 +60,9 @@ TEST_F(GranteeLoginTest, NamesAreCheckedBeforeAnyRead) {
 }
 
 TEST_F(GranteeLoginTest, AnonymousNeedsNoPasswordAndReadsNothing) {
+    // A row of that name changes nothing: the name always means the built-in user.
+    RootSession(2)->GranteeAdd(SUserID, QStringLiteral("anonymous"), QStringLiteral("Row"), {}, true, 1, {},
+                               {}, {}, {}, 0);
     const TRef<IServerSession> session = NewSession(3);
     const TDataArray result =
         session->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("anonymous"),
@@ -240,6 +243,12 @@ TEST_F(GranteeLoginTest, ADirectoryUserIsCopiedInAndFollowsTheDirectoryGroups) {
         Rows(relations).join(u',').toStdString(),
         "0000000000000000000000000000000E,C0000000000000000000000000000003,D0000000000000000000000000000005");
     EXPECT_FALSE(Of(next).IsMemberOf(QStringLiteral("staff")));
+    // Its password belongs to the directory.
+    const QString bob = QStringLiteral("D0000000000000000000000000000005");
+    const QString pwd = CryptPassword(QStringLiteral("n"));
+    EXPECT_THROW(root->GranteeResetPassword(bob, pwd), EServerError);
+    EXPECT_THROW(root->GranteeChangePassword(bob, pwd, CryptPassword(QStringLiteral("bob-pw"))),
+                 EServerError);
 }
 
 TEST_F(GranteeLoginTest, ADirectoryIdThatIsNoGranteeIdIsRefused) {
@@ -309,6 +318,18 @@ TEST_F(GranteeServiceTest, AddEditAndDeleteReachTheReplicaAndHidePasswords) {
                       .toStdString(),
                   "carl|Carl 2|F|7");
     }
+    // The user goes with its own access list and access rows and its relations both ways.
+    root->GranteeRelationAdd(QStringLiteral("00000000000000000000000000000011"), SUserID);
+    Sql(QStringLiteral("insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('%1', '%2')")
+            .arg(SUserID, SGroupID));
+    root->GranteeDelete(SUserID);
+    EXPECT_EQ(Rows(QStringLiteral(
+                       "select (select count(*) from SYS$GRANTEE where ID = '%1'), (select count(*) from "
+                       "SYS$ACL where ID = '%1'), (select count(*) from SYS$GRANTEE_RELATION where "
+                       "GRANTEE = '%1' or GRANTEE_PARENT = '%1'), (select count(*) from "
+                       "SYS$GRANTEE_RIGHTS where GRANTEE = '%1' or ID = '%1') from RDB$DATABASE")
+                       .arg(SUserID)),
+              QStringList{QStringLiteral("0|0|0|0")});
 }
 
 TEST_F(GranteeServiceTest, BadInputIsRefusedAndChangesNothing) {
@@ -391,6 +412,9 @@ TEST_F(GranteeServiceTest, TheOwnLanguageIsFreeAnotherNeedsTheChangeRight) {
                  EAccessDenied);
     EXPECT_EQ(Rows(QStringLiteral("select LANG from SYS$GRANTEE where NAME = 'root'")),
               QStringList{QString()});
+    // An unknown id changes nothing and raises nothing.
+    RootSession(51)->GranteeChangeLanguage(QStringLiteral("F0000000000000000000000000000009"),
+                                           QStringLiteral("fr"));
 }
 
 TEST_F(LoggedUsersTest, OnlyLiveLoggedInSessionsAreListedWithTheirCounts) {

@@ -182,6 +182,10 @@ TEST_F(GranteeLoginTest, ALoginSetsTheLastRequestTimeAndWritesNoPassword) {
     ASSERT_TRUE(
         Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("very-secret-9"), computer)));
 
+    // The copy of the directory user grants the session's earlier user nothing.
+    EXPECT_TRUE(Rows(QStringLiteral("select ACL from SYS$ACL where ID = 'D0000000000000000000000000000005'"))
+                    .isEmpty());
+
     const QString text = log.Text({QStringLiteral("alice@") + computer, QStringLiteral("dora@") + computer});
     // The statements are logged, their passwords are not.
     EXPECT_TRUE(text.contains(QStringLiteral("Grantee Login: dora/localhost")));

@@ -41,10 +41,8 @@ public:
     public:                                                                                                  \
         using TBaseService::TBaseService;                                                                    \
     };
-QV_PLAIN_SERVICE(GranteeService)
 QV_PLAIN_SERVICE(GeneratorService)
 QV_PLAIN_SERVICE(RemarkService)
-QV_PLAIN_SERVICE(SystemStatisticsService)
 QV_PLAIN_SERVICE(AIService)
 QV_PLAIN_SERVICE(MCPService)
 #undef QV_PLAIN_SERVICE

@@ -163,7 +163,34 @@ public:
     virtual TRef<ISchema> AccessSchema(IStorage* AStorage, const QString& ABaseClass) = 0;
     virtual TRef<ISchema> SystemSchema(IStorage* AStorage, TSchemaKinds AKind) = 0;
 };
-class IGranteeService : public virtual IBaseInterface {};
+// Users and groups: SYS$GRANTEE and its memberships. Writes reach every storage that replicates
+// grantees; reads, passwords and languages use the system storage.
+class IGranteeService : public virtual IBaseInterface {
+public:
+    // Every grantee with its own access list, by name; PWD reads "******".
+    virtual TRef<IData> GranteesRead() = 0;
+    virtual TRef<IData> GranteesRead(int16_t AType) = 0;
+    virtual void GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel,
+                            const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                            const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                            const QString& AEMail, int32_t ALockingPeriod) = 0;
+    virtual void GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel,
+                             const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                             const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                             const QString& AEMail, int32_t ALockingPeriod) = 0;
+    virtual void GranteeDelete(const QString& AID) = 0;
+    virtual TRef<IData> GranteeMembersRead(const QString& AGranteeID, const QString& ADSDN) = 0;
+    // With a distinguished name the directory's groups of it, else the groups of the id.
+    virtual TRef<IData> GranteeMemberOfRead(const QString& AGranteeID, const QString& ADSDN) = 0;
+    virtual void GranteeRelationAdd(const QString& AGranteeID, const QString& AGranteeParentID) = 0;
+    virtual void GranteeRelationDelete(const QString& AGranteeID, const QString& AGranteeParentID) = 0;
+    // The user table and the member-of table; empty when the login failed.
+    virtual TDataArray GranteeLogin(const QString& AUserName, const QString& APassword) = 0;
+    virtual void GranteeChangePassword(const QString& AID, const QString& APassword,
+                                       const QString& AOldPassword) = 0;
+    virtual void GranteeResetPassword(const QString& AID, const QString& APassword) = 0;
+    virtual void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) = 0;
+};
 // Access lists and access rows of classes and records: their writers and the checks that read them.
 class ISecurityManagementService : public virtual IBaseInterface {
 public:
@@ -216,7 +243,11 @@ public:
     virtual void LogChanges(IDataClass* ADataClass, const QString& ARecordID, const QString& ALogAction,
                             ILogAttributes* AChangedAttributes) = 0;
 };
-class ISystemStatisticsService : public virtual IBaseInterface {};
+// Who is logged in, from the server's session list.
+class ISystemStatisticsService : public virtual IBaseInterface {
+public:
+    virtual TRef<ILoggedUsers> GetLoggedUsers() = 0;
+};
 class IAIService : public virtual IBaseInterface {};
 class IMCPService : public virtual IBaseInterface {};
 

@@ -25,8 +25,6 @@ private:
     public:                                                                                                  \
         using TBaseService::TBaseService;                                                                    \
     };
-QV_PLAIN_SERVICE(GranteeService)
-QV_PLAIN_SERVICE(SystemStatisticsService)
 QV_PLAIN_SERVICE(AIService)
 QV_PLAIN_SERVICE(MCPService)
 #undef QV_PLAIN_SERVICE

@@ -1,17 +1,21 @@
 #include "Server.Session.h"
 
 #include "Common.Attributes.h"
+#include "Common.Crypto.h"
 #include "Common.Data.h"
 #include "Common.Exception.h"
 #include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
+#include "Common.UserStatistics.h"
 #include "Common.Utils.h"
 #include "Server.DataService.h"
 #include "Server.GeneratorService.h"
+#include "Server.GranteeService.h"
 #include "Server.LogService.h"
 #include "Server.RemarkService.h"
 #include "Server.SecurityManagement.h"
 #include "Server.StorageService.Schema.h"
+#include "Server.SystemStatisticsService.h"
 
 #include <QDateTime>
 
@@ -25,8 +29,6 @@ std::atomic<TUTCClock> gClock{nullptr};
 
 const QString SSessionClass = QStringLiteral("TServerSession");
 const QString SRootGranteeID = QStringLiteral("0000000000000000000000000000000F");
-// The grantee class, the only one that offers the right "sql".
-constexpr char16_t SGranteeClassID[] = u"00000000000000000000000000000004";
 constexpr int32_t DefaultSessionTimeout = 15;
 
 // The 32-bit millisecond tick count, widened without sign.
@@ -365,51 +367,141 @@ void TServerSession::SearchGetDefinition(const QString&, TStream*) {
 void TServerSession::SearchSetDefinition(const QString&, TStream*) {
     NotBuilt("SearchSetDefinition");
 }
+namespace {
+
+QString GranteeClass() {
+    return QString::fromUtf16(SGranteeClassID);
+}
+QString ClassObject() {
+    return QString::fromUtf16(SClassObjectID);
+}
+// Every session's cached login is stale from now on.
+void GranteesChanged() {
+    TServerSession::fGranteesChangedAt.store(SessionNowUTC());
+}
+
+} // namespace
+
 TRef<IData> TServerSession::GranteesRead() {
-    NotBuilt("GranteesRead");
+    CheckAccessRight(nullptr, GranteeClass(), ClassObject());
+    return fServiceCreator->GranteeService()->GranteesRead();
 }
-TRef<IData> TServerSession::GranteesRead(int16_t) {
-    NotBuilt("GranteesRead");
+TRef<IData> TServerSession::GranteesRead(int16_t AType) {
+    CheckAccessRight(nullptr, GranteeClass(), ClassObject());
+    return fServiceCreator->GranteeService()->GranteesRead(AType);
 }
-void TServerSession::GranteeAdd(const QString&, const QString&, const QString&, const QString&, bool, int16_t,
-                                const QString&, const QString&, const QString&, const QString&, int32_t) {
-    NotBuilt("GranteeAdd");
+void TServerSession::GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel,
+                                const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                                const QString& ADescription, const QString& AOccupation,
+                                const QString& ATitle, const QString& AEMail, int32_t ALockingPeriod) {
+    CheckRight(nullptr, GranteeClass(), ClassObject(), QLatin1String(RightCreate), true);
+    fServiceCreator->GranteeService()->GranteeAdd(AID, AName, ALabel, ADistinguishedName, AEnabled,
+                                                  AGranteeType, ADescription, AOccupation, ATitle, AEMail,
+                                                  ALockingPeriod);
+    GranteesChanged();
 }
-void TServerSession::GranteeEdit(const QString&, const QString&, const QString&, const QString&, bool,
-                                 int16_t, const QString&, const QString&, const QString&, const QString&,
-                                 int32_t) {
-    NotBuilt("GranteeEdit");
+void TServerSession::GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel,
+                                 const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                                 const QString& ADescription, const QString& AOccupation,
+                                 const QString& ATitle, const QString& AEMail, int32_t ALockingPeriod) {
+    CheckRight(nullptr, GranteeClass(), ClassObject(), QLatin1String(RightChange), true);
+    fServiceCreator->GranteeService()->GranteeEdit(AID, AName, ALabel, ADistinguishedName, AEnabled,
+                                                   AGranteeType, ADescription, AOccupation, ATitle, AEMail,
+                                                   ALockingPeriod);
+    GranteesChanged();
 }
-void TServerSession::GranteeDelete(const QString&) {
-    NotBuilt("GranteeDelete");
+void TServerSession::GranteeDelete(const QString& AID) {
+    CheckRight(nullptr, GranteeClass(), ClassObject(), QLatin1String(RightDelete), true);
+    fServiceCreator->GranteeService()->GranteeDelete(AID);
+    GranteesChanged();
 }
-TRef<IData> TServerSession::GranteeMembersRead(const QString&, const QString&) {
-    NotBuilt("GranteeMembersRead");
+TRef<IData> TServerSession::GranteeMembersRead(const QString& AGranteeID, const QString& ADSDN) {
+    CheckAccessRight(nullptr, GranteeClass(), ClassObject());
+    return fServiceCreator->GranteeService()->GranteeMembersRead(AGranteeID, ADSDN);
 }
-TRef<IData> TServerSession::GranteeMemberOfRead(const QString&, const QString&) {
-    NotBuilt("GranteeMemberOfRead");
+TRef<IData> TServerSession::GranteeMemberOfRead(const QString& AGranteeID, const QString& ADSDN) {
+    CheckAccessRight(nullptr, GranteeClass(), ClassObject());
+    return fServiceCreator->GranteeService()->GranteeMemberOfRead(AGranteeID, ADSDN);
 }
-void TServerSession::GranteeRelationAdd(const QString&, const QString&) {
-    NotBuilt("GranteeRelationAdd");
+void TServerSession::GranteeRelationAdd(const QString& AGranteeID, const QString& AGranteeParentID) {
+    CheckRight(nullptr, GranteeClass(), AGranteeParentID, QLatin1String(RightChange), true);
+    fServiceCreator->GranteeService()->GranteeRelationAdd(AGranteeID, AGranteeParentID);
+    GranteesChanged();
 }
-void TServerSession::GranteeRelationDelete(const QString&, const QString&) {
-    NotBuilt("GranteeRelationDelete");
+void TServerSession::GranteeRelationDelete(const QString& AGranteeID, const QString& AGranteeParentID) {
+    CheckRight(nullptr, GranteeClass(), AGranteeParentID, QLatin1String(RightChange), true);
+    fServiceCreator->GranteeService()->GranteeRelationDelete(AGranteeID, AGranteeParentID);
+    GranteesChanged();
 }
-TDataArray TServerSession::GranteeLogin(const QString&, const QString&, const QString&, const QString&,
-                                        const QString&, const QString&) {
-    NotBuilt("GranteeLogin");
+TDataArray TServerSession::GranteeLogin(const QString& ASystem, const QString& AUserName,
+                                        const QString& APassword, const QString& AComputer,
+                                        const QString& AComputerUID, const QString& AApplicationType) {
+    const std::lock_guard guard(fLock);
+    QString plain;
+    bool decrypted = true;
+    try {
+        plain = DecryptPassword(APassword);
+    } catch (const Exception&) {
+        decrypted = false;
+    }
+    const std::shared_ptr<const TGranteeFacts> known = Facts();
+    if (decrypted && !fGranteeData.empty() && known->Name == AUserName && known->Password == plain &&
+        known->LastLoginAt > fGranteesChangedAt.load())
+        return fGranteeData;
+    fLog->LogOperation(QStringLiteral("Grantee Login: ") + AUserName + u'/' + ASystem);
+    TDataArray result = fServiceCreator->GranteeService()->GranteeLogin(AUserName, APassword);
+    IData* user = result.empty() ? nullptr : result.front().get();
+    if (!user || user->GetRecordsCount() == 0) {
+        fGranteeData.clear();
+        return fGranteeData;
+    }
+    const auto text = [](IData* AData, int32_t ARow, const char* AField) {
+        const TVariant value = AData->GetValueByName(ARow, QLatin1String(AField));
+        return value.IsNull() || value.IsEmpty() ? QString() : V2Str(value).trimmed();
+    };
+    TGranteeFacts facts;
+    facts.LastLoginAt = SessionNowUTC();
+    facts.ID = text(user, 0, "ID");
+    facts.Name = text(user, 0, "NAME");
+    facts.Password = plain;
+    facts.DistinguishedName = text(user, 0, "DSDN");
+    facts.Label = text(user, 0, "LABEL");
+    facts.Email = text(user, 0, "EMAIL");
+    facts.Computer = AComputer;
+    facts.ComputerUID = AComputerUID;
+    facts.ApplicationType = AApplicationType;
+    facts.Language = text(user, 0, "LANG");
+    if (IData* memberOf = result.size() > 1 ? result[1].get() : nullptr)
+        for (int32_t r = 0; r < memberOf->GetRecordsCount(); ++r) {
+            facts.MemberOfIDs.append(text(memberOf, r, "ID"));
+            facts.MemberOfNames.append(text(memberOf, r, "NAME"));
+        }
+    SetGrantee(facts);
+    // A fresh login counts as a request: the sweep must not take the session at once.
+    SetLastRequestAt(facts.LastLoginAt);
+    fLog = TRef<ILog>(Log(facts.Name + u'@' + facts.Computer));
+    fGranteeData = std::move(result);
+    return fGranteeData;
 }
-void TServerSession::GranteeLogOut() {
-    NotBuilt("GranteeLogOut");
+void TServerSession::GranteeLogOut() {}
+void TServerSession::GranteeChangePassword(const QString& AID, const QString& APassword,
+                                           const QString& AOldPassword) {
+    CheckRight(nullptr, GranteeClass(), AID, QLatin1String(RightManagePasswords), true);
+    fServiceCreator->GranteeService()->GranteeChangePassword(AID, APassword, AOldPassword);
+    GranteesChanged();
 }
-void TServerSession::GranteeChangePassword(const QString&, const QString&, const QString&) {
-    NotBuilt("GranteeChangePassword");
+void TServerSession::GranteeResetPassword(const QString& AID, const QString& APassword) {
+    if (!IsAdministrator())
+        throw EAccessDenied(QStringLiteral("Only members of Administrators group can reset password!"));
+    fLog->LogOperation(QStringLiteral("Grantee Reset Password: ") + AID);
+    CheckRight(nullptr, GranteeClass(), AID, QLatin1String(RightManagePasswords), true);
+    fServiceCreator->GranteeService()->GranteeResetPassword(AID, APassword);
+    GranteesChanged();
 }
-void TServerSession::GranteeResetPassword(const QString&, const QString&) {
-    NotBuilt("GranteeResetPassword");
-}
-void TServerSession::GranteeChangeLanguage(const QString&, const QString&) {
-    NotBuilt("GranteeChangeLanguage");
+void TServerSession::GranteeChangeLanguage(const QString& AID, const QString& ALanguage) {
+    // Every user may choose the own language; another grantee's needs the right to change it.
+    if (AID != GetID()) CheckRight(nullptr, GranteeClass(), AID, QLatin1String(RightChange), true);
+    fServiceCreator->GranteeService()->GranteeChangeLanguage(AID, ALanguage);
 }
 QString TServerSession::RightsOnObjectRead(IDataClass* ADataClass, const QString& AObjectID) {
     return fServiceCreator->SecurityManagementService()->RightsOnObjectRead(
@@ -776,7 +868,7 @@ TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
     return RequiredLockService()->GetLockedRecords();
 }
 TRef<ILoggedUsers> TServerSession::GetLoggedUsers() {
-    NotBuilt("GetLoggedUsers");
+    return fServiceCreator->SystemStatisticsService()->GetLoggedUsers();
 }
 void TServerSession::PostServerMessage(int64_t ASessionID, const QString& AGranteeName,
                                        const QString& AComputer, IServerMessage* AMessage, bool APropagated) {

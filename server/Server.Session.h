@@ -362,6 +362,9 @@ private:
     std::atomic<TDateTime> fLastRequestAt{0};
     TRef<TEventDispatcher> fEventDispatcher;
     std::shared_ptr<const TGranteeFacts> fFacts = std::make_shared<const TGranteeFacts>();
+    // The last successful login's result, handed to a repeated login of the same user; written
+    // under the exclusive session lock.
+    TDataArray fGranteeData;
     // Role caches: 0 not yet computed, 1 no, 2 yes.
     std::atomic<int> fGranteeIsAdministratorGroup{0};
     std::atomic<int> fGranteeIsDeveloperGroup{0};

@@ -1,0 +1,69 @@
+// Users and groups: reading, adding, editing and deleting grantees, their memberships, passwords
+// and languages, and the login that checks a user against the system storage or the directory
+// storage and copies a directory user in at the first login.
+#pragma once
+
+#include "Server.Service.h"
+
+#include <QString>
+
+// The built-in grantees the logins and the additions name.
+inline constexpr char16_t SGranteeClassID[] = u"00000000000000000000000000000004";
+inline constexpr char16_t SAnonymousGranteeID[] = u"0000000000000000000000000000000B";
+inline constexpr char16_t SAllUsersGroupID[] = u"0000000000000000000000000000000E";
+// What a stored password reads as wherever grantee rows leave the server.
+inline constexpr char16_t SHiddenPassword[] = u"******";
+inline constexpr int GranteeNameMaxLength = 20;
+
+// Lower case for the letters A to Z only.
+QString GranteeNameLower(const QString& AName);
+// 32 hexadecimal digits.
+bool IsGranteeID(const QString& AID);
+
+class TGranteeService : public TBaseService, public virtual IGranteeService {
+public:
+    using TBaseService::TBaseService;
+
+    TRef<IData> GranteesRead() override;
+    TRef<IData> GranteesRead(int16_t AType) override;
+    void GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel,
+                    const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                    const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                    const QString& AEMail, int32_t ALockingPeriod) override;
+    void GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel,
+                     const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                     const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                     const QString& AEMail, int32_t ALockingPeriod) override;
+    void GranteeDelete(const QString& AID) override;
+    TRef<IData> GranteeMembersRead(const QString& AGranteeID, const QString& ADSDN) override;
+    TRef<IData> GranteeMemberOfRead(const QString& AGranteeID, const QString& ADSDN) override;
+    void GranteeRelationAdd(const QString& AGranteeID, const QString& AGranteeParentID) override;
+    void GranteeRelationDelete(const QString& AGranteeID, const QString& AGranteeParentID) override;
+    TDataArray GranteeLogin(const QString& AUserName, const QString& APassword) override;
+    void GranteeChangePassword(const QString& AID, const QString& APassword,
+                               const QString& AOldPassword) override;
+    void GranteeResetPassword(const QString& AID, const QString& APassword) override;
+    void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) override;
+
+private:
+    // A directory user's copy grants no rights to the session's user.
+    void AddGrantee(const QString& AID, const QString& AName, const QString& ALabel,
+                    const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                    const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                    const QString& AEMail, int32_t ALockingPeriod, bool AGrantCreator);
+    TStorageArray ReplicatingStorages();
+    TStorageArray SystemStorage();
+    // The directory storage when it can answer: a data storage with a name and a driver.
+    TRef<IStorage> UsableDirectoryStorage();
+    TRef<IData> GranteesReadWhere(bool AByType, int16_t AType);
+    TRef<IData> MemberOfRead(const TStorageArray& AStorages, const QString& AMemberOf);
+    // The password check of a system user; an old reversible value that matches is replaced by
+    // its hash.
+    bool AuthenticateSystemUser(IData* AGrantee, const QString& AName, const QString& APassword);
+    bool AuthenticateDirectoryUser(IStorage* AStorage, const QString& AName, const QString& APassword);
+    void SyncDirectoryGroups(const QString& AGranteeID, const QString& ADSDN, TRef<IData>& AMemberOf,
+                             IStorage* ADirectory);
+    void StorePassword(const QString& AID, const QString& APassword, const QString* AOldPassword,
+                       const char* ADirectoryMessage);
+    void CheckName(const QString& AName) const;
+};

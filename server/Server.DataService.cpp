@@ -76,18 +76,6 @@ TRef<IData> FirstOf(const TDataArray& ATables) {
     return ATables.empty() ? TRef<IData>() : ATables.front();
 }
 
-// Starts a frame of the transaction, runs the work, commits; any error rolls back and goes on.
-template <class TWork> void InFrame(ITransaction* ATransaction, TWork&& AWork) {
-    ATransaction->Start();
-    try {
-        AWork();
-        ATransaction->Commit();
-    } catch (...) {
-        ATransaction->Rollback();
-        throw;
-    }
-}
-
 } // namespace
 
 TStorageArray TDataService::WorkingStorages(IDataClass* ADataClass, const char* AMethod,
@@ -183,7 +171,7 @@ TRef<IData> TDataService::RecordRead(ITransaction* ATransaction, IStorage* AStor
                                      TRef<IDataClass>& ADataClass) {
     ADataClass = nullptr;
     TRef<IData> result;
-    InFrame(ATransaction, [&] {
+    InTransaction(ATransaction, [&] {
         const TRef<IQuery> query = ATransaction->Query(TStorageArray{TRef<IStorage>(AStorage)},
                                                        QStringLiteral("SYS$DATA"), QString(), true);
         query->Where(SID, coEqual, AID)->Limit(1);
@@ -204,7 +192,7 @@ void TDataService::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass,
     const TStorageArray storages =
         WorkingStorages(ADataClass, "RecordAdd",
                         "Record cannot be added as data-class does not have any working storage attached!");
-    InFrame(ATransaction, [&] {
+    InTransaction(ATransaction, [&] {
         IServerSession* session = Session();
         const QString user = session->Grantee()->GetID();
         const TVariant now = TVariant::FromDate(session->ServerTime());
@@ -245,7 +233,7 @@ void TDataService::RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass
     const TStorageArray storages =
         WorkingStorages(ADataClass, "RecordEdit",
                         "Record cannot be changed as data-class does not have any working storage attached!");
-    InFrame(ATransaction, [&] {
+    InTransaction(ATransaction, [&] {
         IServerSession* session = Session();
         const TRef<IDataClass> root = RootOf(ADataClass);
         const TDateTime now = session->ServerTime();
@@ -266,7 +254,7 @@ void TDataService::RecordDelete(ITransaction* ATransaction, IDataClass* ADataCla
     const TStorageArray storages =
         WorkingStorages(ADataClass, "RecordDelete",
                         "Record cannot be deleted as data-class does not have any working storage attached!");
-    InFrame(ATransaction, [&] {
+    InTransaction(ATransaction, [&] {
         if (ADataClass->HasSecurity()) {
             ATransaction->Query(storages, SAclTable, QString(), true)->Where(SID, coEqual, AID)->Delete();
             ATransaction->Query(storages, SRightsTable, QString(), true)->Where(SID, coEqual, AID)->Delete();
@@ -294,7 +282,7 @@ void TDataService::RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADat
     const TStorageArray storages = working ? working->ToArray() : TStorageArray();
     const QString table = RootOf(ADataClass)->GetName() + QStringLiteral("$A");
     const QString user = Session()->Grantee()->GetID();
-    InFrame(ATransaction, [&] {
+    InTransaction(ATransaction, [&] {
         ATransaction->Query(storages, table, QString(), true)
             ->Where(SID, coEqual, AID)
             ->And(QStringLiteral("ACSUSR"), coEqual, user)

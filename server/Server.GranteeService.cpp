@@ -69,18 +69,6 @@ void HidePasswords(IData* AData) {
         AData->SetValueByName(r, QStringLiteral("PWD"), TVariant(QString::fromUtf16(SHiddenPassword)));
 }
 
-// Rolls the started transaction back when the work raises.
-template <class F> void InTransaction(ITransaction* ATransaction, F AWork) {
-    ATransaction->Start();
-    try {
-        AWork();
-        ATransaction->Commit();
-    } catch (...) {
-        ATransaction->Rollback();
-        throw;
-    }
-}
-
 TRef<IData> AnonymousUser() {
     const TRef<TData> data(new TData());
     data->Fields() = {QStringLiteral("ID"),    QStringLiteral("NAME"),    QStringLiteral("LABEL"),

@@ -18,6 +18,19 @@ private:
     TRef<IServerSession> fSession;
 };
 
+// Runs the work in one frame of the transaction: started, committed when the work returns, rolled
+// back when it raises (the error goes on).
+template <class F> void InTransaction(ITransaction* ATransaction, F&& AWork) {
+    ATransaction->Start();
+    try {
+        AWork();
+        ATransaction->Commit();
+    } catch (...) {
+        ATransaction->Rollback();
+        throw;
+    }
+}
+
 // The services as far as the session hands them out; each gains its operations in a unit of its
 // own.
 #define QV_PLAIN_SERVICE(Name)                                                                               \

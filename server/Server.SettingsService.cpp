@@ -42,16 +42,11 @@ void TSettingsService::SettingsUpdate(const QString& AName, const QString& AValu
     const std::lock_guard guard(fSynchronizer);
     fSettingsData = nullptr;
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
-    transaction->Start();
-    try {
+    InTransaction(transaction.get(), [&] {
         MetaQuery(transaction.get())->Where(SName, coEqual, AName)->Delete();
         MetaQuery(transaction.get())
             ->Insert(std::vector<TParameterRec>{{SName, AName}, {QStringLiteral("VAL"), AValue}});
-        transaction->Commit();
-    } catch (...) {
-        transaction->Rollback();
-        throw;
-    }
+    });
 }
 
 void TSettingsService::SettingsDelete(const QString& AName) {

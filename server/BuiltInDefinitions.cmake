@@ -1,10 +1,12 @@
-# Writes the set-up folder's SYS$BINARIES data file: the definitions of the two classes every
-# system has (the record root SYS$DATA and the class list SYS$CLASS), taken from the definition
+# Writes the set-up folder's SYS$BINARIES data file: the definitions of the classes every system
+# has (the record root SYS$DATA, the class list SYS$CLASS and the grantee class SYS$GRANTEE, whose
+# rights guard system-wide operations), taken from the definition
 # files that the server reads, so that the two never differ.
 #   cmake -DDATA=<server/data> -DOUT=<dbinit>/SYS$BINARIES.xml -P BuiltInDefinitions.cmake
 set(records "")
 set(index 0)
-foreach(pair "00000000000000000000000000000002:$data.def" "00000000000000000000000000000000:$class.def")
+foreach(pair "00000000000000000000000000000002:$data.def" "00000000000000000000000000000000:$class.def"
+             "00000000000000000000000000000004:$grantee.def")
   string(REPLACE ":" ";" parts "${pair}")
   list(GET parts 0 id)
   list(GET parts 1 file)

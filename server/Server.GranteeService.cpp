@@ -69,18 +69,6 @@ void HidePasswords(IData* AData) {
         AData->SetValueByName(r, QStringLiteral("PWD"), TVariant(QString::fromUtf16(SHiddenPassword)));
 }
 
-// Rolls the started transaction back when the work raises.
-template <class F> void InTransaction(ITransaction* ATransaction, F AWork) {
-    ATransaction->Start();
-    try {
-        AWork();
-        ATransaction->Commit();
-    } catch (...) {
-        ATransaction->Rollback();
-        throw;
-    }
-}
-
 TRef<IData> AnonymousUser() {
     const TRef<TData> data(new TData());
     data->Fields() = {QStringLiteral("ID"),    QStringLiteral("NAME"),    QStringLiteral("LABEL"),
@@ -207,6 +195,15 @@ void TGranteeService::GranteeAdd(const QString& AID, const QString& AName, const
                                  const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
                                  const QString& ADescription, const QString& AOccupation,
                                  const QString& ATitle, const QString& AEMail, int32_t ALockingPeriod) {
+    AddGrantee(AID, AName, ALabel, ADistinguishedName, AEnabled, AGranteeType, ADescription, AOccupation,
+               ATitle, AEMail, ALockingPeriod, true);
+}
+
+void TGranteeService::AddGrantee(const QString& AID, const QString& AName, const QString& ALabel,
+                                 const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                                 const QString& ADescription, const QString& AOccupation,
+                                 const QString& ATitle, const QString& AEMail, int32_t ALockingPeriod,
+                                 bool AGrantCreator) {
     CheckName(AName);
     // The id becomes a key of several tables and a part of access lists: nothing but its digits.
     if (!IsGranteeID(AID))
@@ -228,6 +225,7 @@ void TGranteeService::GranteeAdd(const QString& AID, const QString& AName, const
             transaction->Query(storages, SRelation, QString(), true)
                 ->Insert({{QStringLiteral("GRANTEE"), AID},
                           {QStringLiteral("GRANTEE_PARENT"), QString::fromUtf16(SAllUsersGroupID)}});
+        if (!AGrantCreator) return;
         const TRef<ISessionGrantee> creator = Session()->Grantee();
         const QString creatorID = creator ? creator->GetID() : QString();
         const QString creatorName = creator ? creator->GetName() : QString();
@@ -458,7 +456,8 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
                                                   "DESCRIPTION", "OCCUPATION", "EMAIL", "TITLE", "LOCKPER"}));
         if (HasRow(grantee.get())) {
             const QString id = TextOf(grantee.get(), 0, QStringLiteral("ID"));
-            GranteeAdd(id, GranteeNameLower(TextOf(grantee.get(), 0, QStringLiteral("NAME"))),
+            // Nobody created the copy: whoever the session held before gets no rights on it.
+            AddGrantee(id, GranteeNameLower(TextOf(grantee.get(), 0, QStringLiteral("NAME"))),
                        TextOf(grantee.get(), 0, QStringLiteral("LABEL")),
                        TextOf(grantee.get(), 0, QStringLiteral("DSDN")),
                        TextOf(grantee.get(), 0, QStringLiteral("ENABLED")) == QLatin1String("T"),
@@ -467,7 +466,7 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
                        TextOf(grantee.get(), 0, QStringLiteral("OCCUPATION")),
                        TextOf(grantee.get(), 0, QStringLiteral("TITLE")),
                        TextOf(grantee.get(), 0, QStringLiteral("EMAIL")),
-                       IntegerOf(grantee->GetValueByName(0, QStringLiteral("LOCKPER"))));
+                       IntegerOf(grantee->GetValueByName(0, QStringLiteral("LOCKPER"))), false);
         }
     }
     if (HasRow(grantee.get()) && TextOf(grantee.get(), 0, QStringLiteral("ENABLED")) == QLatin1String("F"))

@@ -46,6 +46,11 @@ public:
     void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) override;
 
 private:
+    // A directory user's copy grants no rights to the session's user.
+    void AddGrantee(const QString& AID, const QString& AName, const QString& ALabel,
+                    const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                    const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                    const QString& AEMail, int32_t ALockingPeriod, bool AGrantCreator);
     TStorageArray ReplicatingStorages();
     TStorageArray SystemStorage();
     // The directory storage when it can answer: a data storage with a name and a driver.

@@ -93,12 +93,64 @@ public:
 // The server's one record-lock service.
 class ILockService : public virtual IBaseInterface {
 public:
+    // True when every entry was granted; the list comes back empty then, otherwise every entry
+    // that another holder has describes that holder, marked "locked", and nothing is locked.
+    virtual bool RecordsLock(int64_t ASessionID, const QString& ASessionUser, const QString& AComputer,
+                             const QString& AIPAddress, IRecordLockInfos* ALocks) = 0;
+    // True when the entries were released; otherwise the first entry another holder has describes
+    // that holder and nothing is released. Forced, the holders are not looked at.
+    virtual bool RecordsUnlock(int64_t ASessionID, const QString& ASessionUser, bool AForce,
+                               IRecordLockInfos* ALocks) = 0;
+    // Every entry of the record, whoever holds it; the id is compared ignoring case.
+    virtual void RecordUnlock(const QString& ARecordID) = 0;
     // Releases every record lock held under the session's id.
     virtual void SessionUnlock(int64_t ASessionID) = 0;
+    // Every entry of the user (ignoring case), on any computer.
+    virtual void GranteeUnlock(const QString& AUserName, const QString& AComputer) = 0;
+    // An entry of the record (ignoring case) younger than the time-out.
+    virtual bool IsLocked(const QString& ARecordID) = 0;
+    // Copies, expired entries not yet removed included.
+    virtual TRef<IRecordLockInfos> GetLockedRecords() = 0;
+    virtual TRef<IRecordLockInfos> GetLockedRecords(const QString& AUserName) = 0;
 };
-class ISettingsService : public virtual IBaseInterface {};
+// System-wide name/value settings of SYS$META; the cipher key's row is never among them.
+class ISettingsService : public virtual IBaseInterface {
+public:
+    // The cached table, shared by all callers: read only.
+    virtual TRef<IData> SettingsRead() = 0;
+    virtual void SettingsUpdate(const QString& AName, const QString& AValue) = 0;
+    virtual void SettingsDelete(const QString& AName) = 0;
+};
 // The domain services; their operations come with each service.
-class IDataService : public virtual IBaseInterface {};
+// Records of data classes: reads over a class's storages with the access filter of the query, and
+// the changes that fill the system columns, keep read marks and give a creator full rights.
+class IDataService : public virtual IBaseInterface {
+public:
+    // Condition and sorting name only fields of the class line; anything else is refused before a
+    // statement exists.
+    virtual TDataArray RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                   bool ASearchArchive, ICondition* ACondition, ISorting* ASorting,
+                                   int32_t AMaxRecordCount, bool ACheckSecurity) = 0;
+    virtual TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                   const QString& AID) = 0;
+    // The class comes from the record's SYS$DATA row; none and no class for an unknown ID.
+    virtual TRef<IData> RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID,
+                                   TRef<IDataClass>& ADataClass) = 0;
+    virtual TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
+                                   const QString& AID) = 0;
+    // Fills the absent system columns into AAttributes.
+    virtual void RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                           IParameters* AAttributes) = 0;
+    virtual void RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                            IParameters* AAttributes) = 0;
+    virtual void RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) = 0;
+    // Changes nothing.
+    virtual void RecordReplace(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                               const QString& ANewID, bool ATakeOverDetails) = 0;
+    virtual void RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  TDateTime AccessDate) = 0;
+    virtual void RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) = 0;
+};
 class IDocumentService : public virtual IDataService {};
 class IDataClassService : public virtual IDocumentService {};
 class ISearchService : public virtual IDataService {};
@@ -161,8 +213,28 @@ public:
                                   const QStringList& AGranteeMemberOfIDs, IDataClass* ADataClass,
                                   const QString& AObjectID) = 0;
 };
-class IGeneratorService : public virtual IBaseInterface {};
-class IRemarkService : public virtual IBaseInterface {};
+// Named number sequences of the system database with their SYS$GENERATOR rows.
+class IGeneratorService : public virtual IBaseInterface {
+public:
+    virtual TRef<IData> GeneratorsRead() = 0;
+    virtual void GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                              int32_t AIncrement) = 0;
+    virtual void GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                               int32_t AIncrement, bool AForceUpdate) = 0;
+    virtual void GeneratorDelete(const QString& AID, const QString& AName) = 0;
+    virtual TVariant GeneratorNextValue(const QString& AName) = 0;
+};
+// Short texts attached to records, in SYS$NOTE of the class's storages.
+class IRemarkService : public virtual IBaseInterface {
+public:
+    // Newest DAT first.
+    virtual TRef<IData> RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                    const QString& AID) = 0;
+    virtual void RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                           TDateTime ADate, const QString& AText) = 0;
+    virtual void RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                              TDateTime ADate) = 0;
+};
 class ITrackChangeService : public virtual IBaseInterface {};
 // The change log of records, documents and data classes.
 class ILogService : public virtual IBaseInterface {

@@ -1,4 +1,6 @@
 #include "Server.Service.h"
 
 TBaseService::TBaseService(IyrServer* AServer, IServerSession* ASession)
-    : fServer(AServer), fSession(ASession ? TRef<IServerSession>(ASession) : AServer->GetSession()) {}
+    : fServer(AServer), fSession(ASession  ? TRef<IServerSession>(ASession)
+                                 : AServer ? AServer->GetSession()
+                                           : nullptr) {}

@@ -18,31 +18,26 @@ private:
     TRef<IServerSession> fSession;
 };
 
+// Runs the work in one frame of the transaction: started, committed when the work returns, rolled
+// back when it raises (the error goes on).
+template <class F> void InTransaction(ITransaction* ATransaction, F&& AWork) {
+    ATransaction->Start();
+    try {
+        AWork();
+        ATransaction->Commit();
+    } catch (...) {
+        ATransaction->Rollback();
+        throw;
+    }
+}
+
 // The services as far as the session hands them out; each gains its operations in a unit of its
 // own.
-class TDataService : public TBaseService, public virtual IDataService {
-public:
-    using TBaseService::TBaseService;
-};
-class TDocumentService : public TDataService, public virtual IDocumentService {
-public:
-    using TDataService::TDataService;
-};
-class TDataClassService : public TDocumentService, public virtual IDataClassService {
-public:
-    using TDocumentService::TDocumentService;
-};
-class TSearchService : public TDataService, public virtual ISearchService {
-public:
-    using TDataService::TDataService;
-};
 #define QV_PLAIN_SERVICE(Name)                                                                               \
     class T##Name : public TBaseService, public virtual I##Name {                                            \
     public:                                                                                                  \
         using TBaseService::TBaseService;                                                                    \
     };
-QV_PLAIN_SERVICE(GeneratorService)
-QV_PLAIN_SERVICE(RemarkService)
 QV_PLAIN_SERVICE(AIService)
 QV_PLAIN_SERVICE(MCPService)
 #undef QV_PLAIN_SERVICE

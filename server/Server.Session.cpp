@@ -2,12 +2,17 @@
 
 #include "Common.Attributes.h"
 #include "Common.Crypto.h"
+#include "Common.Data.h"
 #include "Common.Exception.h"
+#include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
 #include "Common.UserStatistics.h"
 #include "Common.Utils.h"
+#include "Server.DataService.h"
+#include "Server.GeneratorService.h"
 #include "Server.GranteeService.h"
 #include "Server.LogService.h"
+#include "Server.RemarkService.h"
 #include "Server.SecurityManagement.h"
 #include "Server.StorageService.Schema.h"
 #include "Server.SystemStatisticsService.h"
@@ -226,12 +231,17 @@ void TServerSession::NotBuilt(const char* AOperation) {
 TRef<INamedProperties> TServerSession::ServerInfo() {
     NotBuilt("ServerInfo");
 }
-TRef<IData> TServerSession::ExecuteSQL(ITransaction*, const TStorageArray&, const QString&, IParameters*) {
-    NotBuilt("ExecuteSQL");
+TRef<IData> TServerSession::ExecuteSQL(ITransaction* ATransaction, const TStorageArray& AStorages,
+                                       const QString& ASQL, IParameters* ASQLParams) {
+    CheckRight(nullptr, QString::fromUtf16(SGranteeClassID), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("sql"), true);
+    return TransactionOrNew(ATransaction)->ExecuteSQL(AStorages, ASQL, ASQLParams);
 }
-TRef<IData> TServerSession::ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString&,
-                                                IParameters*) {
-    NotBuilt("ExecuteSQLProcedure");
+TRef<IData> TServerSession::ExecuteSQLProcedure(ITransaction* ATransaction, const TStorageArray& AStorages,
+                                                const QString& ASQLProc, IParameters* ASQLParams) {
+    CheckRight(nullptr, QString::fromUtf16(SGranteeClassID), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("sql"), true);
+    return TransactionOrNew(ATransaction)->ExecuteProcedure(AStorages, ASQLProc, ASQLParams);
 }
 TRef<IData> TServerSession::StoragesRead() {
     NotBuilt("StoragesRead");
@@ -308,19 +318,36 @@ void TServerSession::DataClassAccessSchema(IDataClass*, IStorage*) {
     NotBuilt("DataClassAccessSchema");
 }
 TRef<IData> TServerSession::GeneratorsRead() {
-    NotBuilt("GeneratorsRead");
+    return fServiceCreator->GeneratorService()->GeneratorsRead();
 }
-void TServerSession::GeneratorAdd(const QString&, const QString&, const QString&, int32_t, int32_t) {
-    NotBuilt("GeneratorAdd");
+void TServerSession::CheckGeneratorChange() {
+    if (GetEnableSecurity() && !IsAdministrator() && !IsDeveloper())
+        throw EAccessDenied(QStringLiteral("You must be Administrator or Developer to change generators."));
 }
-void TServerSession::GeneratorEdit(const QString&, const QString&, const QString&, int32_t, int32_t, bool) {
-    NotBuilt("GeneratorEdit");
+void TServerSession::GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode,
+                                  int32_t AStart, int32_t AIncrement) {
+    CheckGeneratorChange();
+    fServiceCreator->GeneratorService()->GeneratorAdd(AID, AName, ACode, AStart, AIncrement);
 }
-void TServerSession::GeneratorDelete(const QString&, const QString&) {
-    NotBuilt("GeneratorDelete");
+void TServerSession::GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode,
+                                   int32_t AStart, int32_t AIncrement, bool AForceUpdate) {
+    CheckGeneratorChange();
+    fServiceCreator->GeneratorService()->GeneratorEdit(AID, AName, ACode, AStart, AIncrement, AForceUpdate);
 }
-TVariant TServerSession::GeneratorNextValue(const QString&) {
-    NotBuilt("GeneratorNextValue");
+void TServerSession::GeneratorDelete(const QString& AID, const QString& AName) {
+    CheckGeneratorChange();
+    fServiceCreator->GeneratorService()->GeneratorDelete(AID, AName);
+}
+TVariant TServerSession::GeneratorNextValue(const QString& AName) {
+    if (GetEnableSecurity()) {
+        if (IsAnonymous())
+            throw EAccessDenied(QStringLiteral("Anonymous users cannot draw generator values."));
+        // Clients draw only from the generators listed, not from any sequence of the database.
+        if (!TGeneratorService::IsListed(AcquireTransaction().get(), fServer->GetSystemStorage().get(),
+                                         AName))
+            throw EAccessDenied(Format("There is no generator %s", AName));
+    }
+    return fServiceCreator->GeneratorService()->GeneratorNextValue(AName);
 }
 TRef<IData> TServerSession::SearchesRead(const QString&) {
     NotBuilt("SearchesRead");
@@ -634,43 +661,109 @@ void TServerSession::DataClassDependencyEdit(ITransaction*, const QString&, cons
                                              TDataClassTypes::DependencyRelation, int32_t) {
     NotBuilt("DataClassDependencyEdit");
 }
-TRef<IData> TServerSession::RecordRead(ITransaction*, IStorage*, const QString&) {
-    NotBuilt("RecordRead");
+TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    TRef<IDataClass> dataClass;
+    TRef<IData> result =
+        fServiceCreator->DataService()->RecordRead(transaction.get(), AStorage, AID, dataClass);
+    if (result && result->GetRecordsCount() > 0 && dataClass)
+        CheckAccessRight(transaction.get(), dataClass.get(), AID);
+    return result;
 }
-TRef<IData> TServerSession::RecordRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("RecordRead");
+TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                       const QString& AID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    TRef<IData> result =
+        fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, AStorage, AID);
+    if (result && result->GetRecordsCount() > 0) CheckAccessRight(transaction.get(), ADataClass, AID);
+    return result;
 }
-TRef<IData> TServerSession::RecordRead(ITransaction*, IDataClass*, bool, const QString&) {
-    NotBuilt("RecordRead");
+TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                       bool ASearchArchive, const QString& AID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckAccessRight(transaction.get(), ADataClass, AID);
+    return fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, ASearchArchive, AID);
 }
-TDataArray TServerSession::RecordsRead(ITransaction*, IDataClass*, IStorage*, bool, ICondition*, ISorting*,
-                                       int32_t, bool) {
-    NotBuilt("RecordsRead");
+TDataArray TServerSession::RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                       bool ASearchArchive, ICondition* ACondition, ISorting* ASorting,
+                                       int32_t AMaxRecordCount, bool ACheckSecurity) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckAccessRight(transaction.get(), ADataClass, QString::fromUtf16(SClassObjectID));
+    // A user whose reads are checked cannot ask for the records without the access filter.
+    const bool checked = ACheckSecurity || (GetEnableSecurity() && !IsAdministrator());
+    return fServiceCreator->DataService()->RecordsRead(transaction.get(), ADataClass, AStorage,
+                                                       ASearchArchive, ACondition, ASorting, AMaxRecordCount,
+                                                       checked);
 }
-void TServerSession::RecordAdd(ITransaction*, IDataClass*, const QString&, IParameters*, ILogAttributes*) {
-    NotBuilt("RecordAdd");
+void TServerSession::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                               IParameters* AAttributes, ILogAttributes* AChangeLog) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("c"), true);
+    fServiceCreator->DataService()->RecordAdd(transaction.get(), ADataClass, AID, AAttributes);
+    if (!AChangeLog) return;
+    for (int32_t i = 0; i < AAttributes->Count(); ++i) {
+        const TRef<IParameter> attribute = AAttributes->Get(i);
+        AChangeLog->AddOrUpdate(attribute->GetName(), attribute->GetValue(), TVariant());
+    }
+    fServiceCreator->LogService()->LogChanges(ADataClass, AID, QStringLiteral("C"), AChangeLog);
 }
-void TServerSession::RecordEdit(ITransaction*, IDataClass*, const QString&, IParameters*, bool,
-                                ILogAttributes*) {
-    NotBuilt("RecordEdit");
+void TServerSession::AfterRecordChange(IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
+                                       ILogAttributes* AChangeLog, const QString& AAction) {
+    if (AUnlockRecord)
+        if (const TRef<ILockService> locks = fServiceCreator->LockService()) locks->RecordUnlock(AID);
+    if (AChangeLog) fServiceCreator->LogService()->LogChanges(ADataClass, AID, AAction, AChangeLog);
 }
-void TServerSession::RecordDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
-    NotBuilt("RecordDelete");
+void TServerSession::RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
+    fServiceCreator->DataService()->RecordEdit(transaction.get(), ADataClass, AID, AAttributes);
+    AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("M"));
 }
-void TServerSession::RecordReplace(ITransaction*, IDataClass*, const QString&, const QString&, bool) {
-    NotBuilt("RecordReplace");
+void TServerSession::RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("d"), true);
+    fServiceCreator->DataService()->RecordDelete(transaction.get(), ADataClass, AID);
+    AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("D"));
 }
-void TServerSession::RecordMarkAsRead(ITransaction*, IDataClass*, const QString&, TDateTime) {
-    NotBuilt("RecordMarkAsRead");
+void TServerSession::RecordReplace(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                   const QString& ANewID, bool ATakeOverDetails) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
+    fServiceCreator->DataService()->RecordReplace(transaction.get(), ADataClass, AID, ANewID,
+                                                  ATakeOverDetails);
 }
-void TServerSession::RecordFinalize(ITransaction*, IDataClass*, const QString&) {
-    NotBuilt("RecordFinalize");
+void TServerSession::RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      TDateTime AccessDate) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckAccessRight(transaction.get(), ADataClass->GetID(), AID);
+    fServiceCreator->DataService()->RecordMarkAsRead(transaction.get(), ADataClass, AID, AccessDate);
 }
-bool TServerSession::RecordsLock(TRef<IRecordLockInfos>&) {
-    NotBuilt("RecordsLock");
+void TServerSession::RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("f"), true);
+    fServiceCreator->DataService()->RecordFinalize(transaction.get(), ADataClass, AID);
 }
-bool TServerSession::RecordsUnlock(bool, TRef<IRecordLockInfos>&) {
-    NotBuilt("RecordsUnlock");
+bool TServerSession::RecordsLock(TRef<IRecordLockInfos>& ALockInfos) {
+    if (!ALockInfos) return true;
+    const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
+    for (int32_t i = 0; classes && i < ALockInfos->Count(); ++i)
+        if (const TRef<IDataClass> dataClass = classes->GetByID(ALockInfos->Get(i)->GetCls()))
+            CheckRight(nullptr, dataClass.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("w"),
+                       true);
+    return RequiredLockService()->RecordsLock(fSessionID, GetName(), Facts()->Computer, GetIPAddress(),
+                                              ALockInfos.get());
+}
+bool TServerSession::RecordsUnlock(bool AForce, TRef<IRecordLockInfos>& ALockInfos) {
+    if (!ALockInfos) return true;
+    return RequiredLockService()->RecordsUnlock(fSessionID, GetName(), AForce && IsAdministrator(),
+                                                ALockInfos.get());
+}
+TRef<ILockService> TServerSession::RequiredLockService() {
+    TRef<ILockService> locks = fServiceCreator->LockService();
+    if (!locks) NotBuilt("LockService");
+    return locks;
 }
 void TServerSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
                                  bool, ILogAttributes*) {
@@ -729,26 +822,50 @@ void TServerSession::AppRun(const QString&, const QString&, const QString&, cons
 void TServerSession::ResetAppRunners() {
     NotBuilt("ResetAppRunners");
 }
-void TServerSession::RemarkAdd(ITransaction*, IDataClass*, const QString&, TDateTime, const QString&) {
-    NotBuilt("RemarkAdd");
+void TServerSession::RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                               TDateTime ADate, const QString& AText) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckAccessRight(transaction.get(), ADataClass, AID);
+    fServiceCreator->RemarkService()->RemarkAdd(transaction.get(), ADataClass, AID, ADate, AText);
 }
-void TServerSession::RemarkDelete(ITransaction*, IDataClass*, const QString&, TDateTime) {
-    NotBuilt("RemarkDelete");
+void TServerSession::RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  TDateTime ADate) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckAccessRight(transaction.get(), ADataClass, AID);
+    // Only the author, an administrator or someone who may change the record takes a remark away.
+    if (GetEnableSecurity() && !IsAdministrator() &&
+        !CheckRightSilent(transaction.get(), ADataClass, AID, QStringLiteral("w"), false) &&
+        !TRemarkService::IsAuthor(transaction.get(), ADataClass, AID, ADate, GetID()))
+        throw EAccessDenied(
+            Format("You cannot delete a remark of another user on %s", ADataClass->GetLabel()));
+    fServiceCreator->RemarkService()->RemarkDelete(transaction.get(), ADataClass, AID, ADate);
 }
-TRef<IData> TServerSession::RemarksRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("RemarksRead");
+TRef<IData> TServerSession::RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        IStorage* AStorage, const QString& AID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckAccessRight(transaction.get(), ADataClass, AID);
+    return fServiceCreator->RemarkService()->RemarksRead(transaction.get(), ADataClass, AStorage, AID);
 }
-void TServerSession::SettingsUpdate(const QString&, const QString&) {
-    NotBuilt("SettingsUpdate");
+TRef<ISettingsService> TServerSession::RequiredSettingsService() {
+    TRef<ISettingsService> settings = fServiceCreator->SettingsService();
+    if (!settings) NotBuilt("SettingsService");
+    return settings;
 }
-void TServerSession::SettingsDelete(const QString&) {
-    NotBuilt("SettingsDelete");
+void TServerSession::SettingsUpdate(const QString& AName, const QString& AValue) {
+    if (GetEnableSecurity() && !IsAdministrator())
+        throw EAccessDenied(QStringLiteral("You must be Administrator to change server settings."));
+    RequiredSettingsService()->SettingsUpdate(AName, AValue);
+}
+void TServerSession::SettingsDelete(const QString& AName) {
+    if (GetEnableSecurity() && !IsAdministrator())
+        throw EAccessDenied(QStringLiteral("You must be Administrator to delete server settings."));
+    RequiredSettingsService()->SettingsDelete(AName);
 }
 TRef<IData> TServerSession::SettingsRead() {
-    NotBuilt("SettingsRead");
+    return RequiredSettingsService()->SettingsRead();
 }
 TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
-    NotBuilt("GetLockedRecords");
+    return RequiredLockService()->GetLockedRecords();
 }
 TRef<ILoggedUsers> TServerSession::GetLoggedUsers() {
     return fServiceCreator->SystemStatisticsService()->GetLoggedUsers();

@@ -329,6 +329,14 @@ protected:
 
 private:
     [[noreturn]] static void NotBuilt(const char* AOperation);
+    // The server's single services; a server without them cannot serve the operation.
+    TRef<ILockService> RequiredLockService();
+    TRef<ISettingsService> RequiredSettingsService();
+    // After an edit or delete: the record's locks when asked, then its change-log entry.
+    void AfterRecordChange(IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
+                           ILogAttributes* AChangeLog, const QString& AAction);
+    // Adding, changing and deleting generators is for administrators and developers.
+    void CheckGeneratorChange();
     // The given transaction, or a fresh one of the session.
     TRef<ITransaction> TransactionOrNew(ITransaction* ATransaction);
     // None when the checks are off for this session (switch off, or an administrator).

@@ -76,6 +76,17 @@ QString KeyField(const TSQLDialect& dialect, IQueryReader* query) {
     return key;
 }
 
+// The query's own parameters that the text refers to (the session's grantee id of the rights and
+// read-mark joins), bound by name beside the compared values.
+void BindQueryParameters(IQueryReader* query, const QString& sql, IParameters* params) {
+    auto* model = dynamic_cast<TQuery*>(query ? query->_obj() : nullptr);
+    TQueryParameters* list = model ? model->ParameterList() : nullptr;
+    for (int32_t i = 0, n = list ? list->Count() : 0; i < n; ++i) {
+        TQueryParameter* param = list->Item(i);
+        if (sql.contains(u':' + param->Name())) params->Add(param->Name(), param->Value());
+    }
+}
+
 int32_t FromCount(IQueryReader* query) {
     const TRef<IQueryFromsReader> froms = query->From();
     return froms ? froms->Count() : 0;
@@ -98,6 +109,7 @@ QString KeySelectSQL(const TSQLDialect& dialect, IQueryReader* query, bool short
     }
     ProcessFroms(dialect, query, sql, aliases);
     ProcessWhereOrHaving(dialect, query->Where().get(), sql, params, false, true, 0, counter);
+    BindQueryParameters(query, sql, params);
     sql.replace(SLineBreak, QStringLiteral("\r\n\t"));
     SimplifyTableAliases(sql, aliases);
     SimplifyParameters(sql, params);
@@ -200,6 +212,7 @@ TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
         StartNewLine(sql);
         sql += clause;
     }
+    BindQueryParameters(AQuery, sql, params.get());
     SimplifyTableAliases(sql, aliases);
     SimplifyParameters(sql, params.get());
     return TSQL{sql, params, NewParameters()};

@@ -9,11 +9,13 @@
 #include "Common.TopologicalSort.h"
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
+#include "Server.LockService.h"
 #include "Server.LogService.h"
 #include "Server.MessagePropagator.h"
 #include "Server.Node.h"
 #include "Server.Scheduler.h"
 #include "Server.Session.h"
+#include "Server.SettingsService.h"
 #include "Server.Storage.h"
 #include "Server.Transaction.h"
 
@@ -141,8 +143,10 @@ void TYRServer::Init() {
         fLog->LogError(QStringLiteral("QuorvaneServer: Storages.Init"), e.Message());
     }
     fDirectoryServicesStorage = fStorages->GetByName(QStringLiteral("DS"));
+    fSettingsService = new TSettingsService(this, fSession.get());
     InitSystemIdentity();
     fDataClasses->Init();
+    fLockService = new TLockService(this, fSession.get());
     fLoadBalancingNodes->Init(fConfiguration->LoadBalancing());
     fScheduler = std::thread([this] {
         SetThreadName(QStringLiteral("Scheduler"));
@@ -414,8 +418,8 @@ void TYRServer::WriteConfig(const QString& AName, int32_t APort, int32_t AHttpPo
 
 void TYRServer::ProcessServerMessage(IServerSession* ACaller, int64_t ASessionID, const QString& AGranteeName,
                                      const QString& AComputer, IServerMessage* AMessage, bool APropagated) {
-    TServerMessagePropagator::ProcessServerMessage(this, ACaller, ASessionID, AGranteeName, AComputer, AMessage,
-                                                   APropagated);
+    TServerMessagePropagator::ProcessServerMessage(this, ACaller, ASessionID, AGranteeName, AComputer,
+                                                   AMessage, APropagated);
 }
 
 QString TYRServer::LoadBalancingRedirect() {

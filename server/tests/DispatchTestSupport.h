@@ -17,7 +17,7 @@
 #include <chrono>
 #include <thread>
 
-inline const QString SAdminGroupID = QStringLiteral("00000000000000000000000000000010");
+inline const QString SAdminGroupID = QStringLiteral("0000000000000000000000000000000A");
 
 // The socket protocol's client side: the opening, then one request at a time.
 class TDispatchClient {

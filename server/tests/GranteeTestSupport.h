@@ -166,8 +166,8 @@ private:
                       .toUtf8());
     }
 
-    // The set-up's database with the test's additions: the group of all users, the root password,
-    // the directory storage on the fake driver and the replicating storage.
+    // The set-up's database with the test's additions: the root password, the directory storage on
+    // the fake driver and the replicating storage.
     const QString& Template() {
         static const QString made = [this] {
             const QString file = Shared().path() + QStringLiteral("/template.fdb");
@@ -178,11 +178,6 @@ private:
                 if (!server.InitDB(QStringLiteral("dbinit"), false)) return QString();
                 const TRef<ITransaction> t = server.GetSession()->AcquireTransaction();
                 const TStorageArray system = {server.GetSystemStorage()};
-                t->ExecuteSQL(
-                    system,
-                    QStringLiteral("insert into SYS$GRANTEE (ID, TYP, NAME, LABEL, ENABLED) values "
-                                   "('0000000000000000000000000000000E', 2, 'everyone', 'All users', 'T')"),
-                    nullptr);
                 t->ExecuteSQL(system,
                               QStringLiteral("update SYS$STORAGE set DSNAME = 'directory', DSDRIVER = "
                                              "'quorvane.fakedirectory' where NAME = 'DS'"),
@@ -194,50 +189,6 @@ private:
                                    "('00000000000000000000000000002000', 'W', 'REPLICA', 'Replica', 'T', "
                                    "'F', :NAME, 'localhost', 'SYSDBA', 'utf8', 'T', 'quorvane.firebird', 2)"),
                     {{QStringLiteral("NAME"), ReplicaPath()}});
-                // The classes the grantee operations name: the class list (for the creator's rights
-                // on a new grantee) and the grantee class (for the rights checks).
-                const struct {
-                    const char16_t* ID;
-                    const char* Name;
-                    const char* Base;
-                    const char* File;
-                    int32_t Flags;
-                } classes[] = {
-                    {u"00000000000000000000000000000002", "SYS$DATA", nullptr, "$data.def", 8192},
-                    {u"00000000000000000000000000000000", "SYS$CLASS", "SYS$DATA", "$class.def", 534528},
-                    {SGranteeClassID, "SYS$GRANTEE", nullptr, "$grantee.def", 0}};
-                for (const auto& c : classes) {
-                    const QString id = QString::fromUtf16(c.ID);
-                    t->ExecuteSQL(
-                        system,
-                        QStringLiteral("update or insert into SYS$DATA (ID, CLS, STATUS) values (:ID, :CLS, "
-                                       "0) matching (ID)"),
-                        {{QStringLiteral("ID"), id},
-                         {QStringLiteral("CLS"), QStringLiteral("00000000000000000000000000000000")}});
-                    t->ExecuteSQL(
-                        system,
-                        QStringLiteral(
-                            "update or insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values "
-                            "(:ID, :NAME, :BASE, :NAME, :NAME, :FLAGS) matching (ID)"),
-                        {{QStringLiteral("ID"), id},
-                         {QStringLiteral("NAME"), QString::fromLatin1(c.Name)},
-                         {QStringLiteral("BASE"),
-                          c.Base ? TVariant(QString::fromLatin1(c.Base)) : TVariant::Null()},
-                         {QStringLiteral("FLAGS"), c.Flags}});
-                    t->ExecuteSQL(system,
-                                  QStringLiteral("update or insert into SYS$BINARIES (ID, TYP, BIN) values "
-                                                 "(:ID, 0, :BIN) matching (ID, TYP)"),
-                                  {{QStringLiteral("ID"), id},
-                                   {QStringLiteral("BIN"),
-                                    QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_SERVER_DATA_DIR "/") +
-                                                               QLatin1String(c.File)))}});
-                    t->ExecuteSQL(
-                        system,
-                        QStringLiteral(
-                            "update or insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values (:CLS, "
-                            "'00000000000000000000000000000000', 'T') matching (CLS, STORAGE)"),
-                        {{QStringLiteral("CLS"), id}});
-                }
                 if (server.SetUserPassword(QStringLiteral("root"), SRootPassword, false) !=
                     TYRServer::TPasswordSet::Stored)
                     return QString();

@@ -60,6 +60,9 @@ TEST_F(GranteeLoginTest, NamesAreCheckedBeforeAnyRead) {
 }
 
 TEST_F(GranteeLoginTest, AnonymousNeedsNoPasswordAndReadsNothing) {
+    // A row of that name changes nothing: the name always means the built-in user.
+    RootSession(2)->GranteeAdd(SUserID, QStringLiteral("anonymous"), QStringLiteral("Row"), {}, true, 1, {},
+                               {}, {}, {}, 0);
     const TRef<IServerSession> session = NewSession(3);
     const TDataArray result =
         session->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("anonymous"),
@@ -105,7 +108,7 @@ TEST_F(GranteeLoginTest, ASystemUserLogsInWithTheRightPasswordOnly) {
         EXPECT_EQ(V2Str(result[0]->GetValueByName(0, QStringLiteral("LANG"))), QStringLiteral("en"));
         EXPECT_EQ(RowTexts(result[1].get()).join(u',').toStdString(),
                   "A0000000000000000000000000000001|alice||Alice A.|T|1||||0,"
-                  "0000000000000000000000000000000E|everyone||All users|T|2||||0");
+                  "0000000000000000000000000000000E|all||Everyone|T|2|Every user is a member|||0");
         EXPECT_EQ(session->Grantee()->GetName(), QStringLiteral("alice"));
         EXPECT_EQ(session->Grantee()->GetEmail(), QStringLiteral("alice@example.org"));
         EXPECT_EQ(session->Grantee()->GetGranteeComputer(), QStringLiteral("pc1"));
@@ -132,7 +135,7 @@ TEST_F(GranteeLoginTest, ARepeatedLoginUsesTheCacheUntilAGranteeChanges) {
     EXPECT_EQ(lines(), 0);
 
     // A grantee edited anywhere makes the cache stale: the same login reads, logs and fails.
-    RootSession(12)->GranteeEdit(QStringLiteral("00000000000000000000000000000011"), QStringLiteral("dev"),
+    RootSession(12)->GranteeEdit(QStringLiteral("0000000000000000000000000000000D"), QStringLiteral("dev"),
                                  QStringLiteral("Developers"), {}, true, 2, {}, {}, {}, {}, 0);
     EXPECT_FALSE(Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("alice-pw"), computer)));
     EXPECT_EQ(lines(), 1);
@@ -178,6 +181,10 @@ TEST_F(GranteeLoginTest, ALoginSetsTheLastRequestTimeAndWritesNoPassword) {
     ASSERT_TRUE(Succeeded(Login(session, QStringLiteral("dora"), QStringLiteral("dir-secret-7"), computer)));
     ASSERT_TRUE(
         Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("very-secret-9"), computer)));
+
+    // The copy of the directory user grants the session's earlier user nothing.
+    EXPECT_TRUE(Rows(QStringLiteral("select ACL from SYS$ACL where ID = 'D0000000000000000000000000000005'"))
+                    .isEmpty());
 
     const QString text = log.Text({QStringLiteral("alice@") + computer, QStringLiteral("dora@") + computer});
     // The statements are logged, their passwords are not.
@@ -240,6 +247,12 @@ TEST_F(GranteeLoginTest, ADirectoryUserIsCopiedInAndFollowsTheDirectoryGroups) {
         Rows(relations).join(u',').toStdString(),
         "0000000000000000000000000000000E,C0000000000000000000000000000003,D0000000000000000000000000000005");
     EXPECT_FALSE(Of(next).IsMemberOf(QStringLiteral("staff")));
+    // Its password belongs to the directory.
+    const QString bob = QStringLiteral("D0000000000000000000000000000005");
+    const QString pwd = CryptPassword(QStringLiteral("n"));
+    EXPECT_THROW(root->GranteeResetPassword(bob, pwd), EServerError);
+    EXPECT_THROW(root->GranteeChangePassword(bob, pwd, CryptPassword(QStringLiteral("bob-pw"))),
+                 EServerError);
 }
 
 TEST_F(GranteeLoginTest, ADirectoryIdThatIsNoGranteeIdIsRefused) {
@@ -290,11 +303,13 @@ TEST_F(GranteeServiceTest, AddEditAndDeleteReachTheReplicaAndHidePasswords) {
     QStringList names;
     for (int32_t r = 0; r < groups->GetRecordsCount(); ++r)
         names << V2Str(groups->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
-    EXPECT_EQ(names.join(u',').toStdString(), "admin,dev,everyone,team");
+    EXPECT_EQ(names.join(u',').toStdString(), "admin,all,dev,team");
     EXPECT_EQ(RowTexts(root->GranteeMembersRead(QStringLiteral("0000000000000000000000000000000E"), {}).get())
                   .join(u',')
                   .toStdString(),
-              QStringLiteral("A0000000000000000000000000000001|carl_Ä||Carl|T|1|d|o|t|5").toStdString());
+              QStringLiteral("A0000000000000000000000000000001|carl_Ä||Carl|T|1|d|o|t|5,"
+                             "00000000000000000000000000000001|root||Administrator|T|1|The built-in administrator|||0")
+                  .toStdString());
 
     root->GranteeEdit(SUserID, QStringLiteral("CARL"), QStringLiteral("Carl 2"), {}, false, 1, {}, {}, {}, {},
                       7);
@@ -309,6 +324,18 @@ TEST_F(GranteeServiceTest, AddEditAndDeleteReachTheReplicaAndHidePasswords) {
                       .toStdString(),
                   "carl|Carl 2|F|7");
     }
+    // The user goes with its own access list and access rows and its relations both ways.
+    root->GranteeRelationAdd(QStringLiteral("0000000000000000000000000000000D"), SUserID);
+    Sql(QStringLiteral("insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('%1', '%2')")
+            .arg(SUserID, SGroupID));
+    root->GranteeDelete(SUserID);
+    EXPECT_EQ(Rows(QStringLiteral(
+                       "select (select count(*) from SYS$GRANTEE where ID = '%1'), (select count(*) from "
+                       "SYS$ACL where ID = '%1'), (select count(*) from SYS$GRANTEE_RELATION where "
+                       "GRANTEE = '%1' or GRANTEE_PARENT = '%1'), (select count(*) from "
+                       "SYS$GRANTEE_RIGHTS where GRANTEE = '%1' or ID = '%1') from RDB$DATABASE")
+                       .arg(SUserID)),
+              QStringList{QStringLiteral("0|0|0|0")});
 }
 
 TEST_F(GranteeServiceTest, BadInputIsRefusedAndChangesNothing) {
@@ -391,6 +418,9 @@ TEST_F(GranteeServiceTest, TheOwnLanguageIsFreeAnotherNeedsTheChangeRight) {
                  EAccessDenied);
     EXPECT_EQ(Rows(QStringLiteral("select LANG from SYS$GRANTEE where NAME = 'root'")),
               QStringList{QString()});
+    // An unknown id changes nothing and raises nothing.
+    RootSession(51)->GranteeChangeLanguage(QStringLiteral("F0000000000000000000000000000009"),
+                                           QStringLiteral("fr"));
 }
 
 TEST_F(LoggedUsersTest, OnlyLiveLoggedInSessionsAreListedWithTheirCounts) {
@@ -455,14 +485,14 @@ TEST_F(GranteeServiceTest, AUserWithoutRightsIsRefusedAndNothingChanges) {
     } rows[] = {
         {"read", [&] { alice->GranteesRead(); }},
         {"members",
-         [&] { alice->GranteeMembersRead(QStringLiteral("00000000000000000000000000000010"), {}); }},
+         [&] { alice->GranteeMembersRead(QStringLiteral("0000000000000000000000000000000A"), {}); }},
         {"add",
          [&] { alice->GranteeAdd(SGroupID, QStringLiteral("g"), {}, {}, true, 2, {}, {}, {}, {}, 0); }},
         {"edit",
          [&] { alice->GranteeEdit(SUserID, QStringLiteral("x"), {}, {}, true, 1, {}, {}, {}, {}, 0); }},
         {"delete", [&] { alice->GranteeDelete(SUserID); }},
         {"join the administrators",
-         [&] { alice->GranteeRelationAdd(SUserID, QStringLiteral("00000000000000000000000000000010")); }},
+         [&] { alice->GranteeRelationAdd(SUserID, QStringLiteral("0000000000000000000000000000000A")); }},
         {"another's password",
          [&] {
              alice->GranteeChangePassword(QStringLiteral("00000000000000000000000000000001"),
@@ -485,7 +515,7 @@ TEST_F(GranteeServiceTest, AUserWithoutRightsIsRefusedAndNothingChanges) {
 TEST_F(GranteeServiceTest, RelationsAreAddedAndDeletedOnEveryReplicatingStorage) {
     AddAlice();
     const TRef<IServerSession> root = RootSession();
-    const QString admins = QStringLiteral("00000000000000000000000000000010");
+    const QString admins = QStringLiteral("0000000000000000000000000000000A");
     const QString count =
         QStringLiteral(
             "select count(*) from SYS$GRANTEE_RELATION where GRANTEE = '%1' and GRANTEE_PARENT = '%2'")

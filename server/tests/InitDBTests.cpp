@@ -210,7 +210,8 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
                   .toStdString());
     // The administrator comes without a password; the program's host gives it one.
     EXPECT_EQ(Rows(QStringLiteral("select NAME, TYP, PWD from SYS$GRANTEE order by NAME")),
-              (QStringList{QStringLiteral("admin|2|"), QStringLiteral("dev|2|"), QStringLiteral("root|1|")}));
+              (QStringList{QStringLiteral("admin|2|"), QStringLiteral("all|2|"), QStringLiteral("dev|2|"),
+                           QStringLiteral("root|1|")}));
 
     // The procedures and views of the set-up compiled and answer.
     Sql(QStringLiteral(
@@ -258,17 +259,18 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
     EXPECT_EQ(Rows(QStringLiteral("select STATUS, VER, MAJOR, MINOR from SYS$DATA where ID = 'D1'")),
               QStringList{"0|W1|2|0"});
     EXPECT_EQ(undo("D1", "W1"), 1);
-    EXPECT_EQ(Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF")),
-              QStringList{"00000000000000000000000000000001|admin"});
-    EXPECT_EQ(Rows(QStringLiteral("select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS")),
-              QStringList{"00000000000000000000000000000010|root"});
+    // Root is an administrator and, as every user, a member of "all".
+    EXPECT_EQ(Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME")),
+              (QStringList{"00000000000000000000000000000001|admin", "00000000000000000000000000000001|all"}));
+    EXPECT_EQ(Rows(QStringLiteral("select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT")),
+              (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000E|root"}));
     Sql(QStringLiteral(
-        "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('00000000000000000000000000000010', 'O1')"));
+        "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('0000000000000000000000000000000A', 'O1')"));
     Sql(QStringLiteral(
         "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('00000000000000000000000000000001', 'O1')"));
     // Once per object and user, directly or through a group.
     EXPECT_EQ(Rows(QStringLiteral("select ID, GRANTEE from V_RIGHTS order by GRANTEE")),
-              (QStringList{"O1|00000000000000000000000000000001", "O1|00000000000000000000000000000010"}));
+              (QStringList{"O1|00000000000000000000000000000001", "O1|0000000000000000000000000000000A"}));
 }
 
 TEST_F(InitDBTest, AnUpgradeRunsTheNewerUpdateFoldersInVersionOrder) {

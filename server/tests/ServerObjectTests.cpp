@@ -89,6 +89,15 @@ TEST_F(ServerObjectTest, AFirstStartWritesTheIdentityAndASecondReadsItBack) {
                                        QStringLiteral("id=") + id}));
     EXPECT_FALSE(Server->GetDirectoryServicesStorage());
     EXPECT_GE(Server->GetDataClasses()->Count(), 0);
+    // The single services every session is handed, bound to the root session.
+    const TRef<ISettingsService> settings = Server->GetSettingsService();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(Server->GetLockService());
+    EXPECT_EQ(Server->GetSession()->Service()->New()->LockService().get(), Server->GetLockService().get());
+    const TRef<IData> read = settings->SettingsRead();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetRecordsCount(), 1);
+    EXPECT_EQ(V2Str(read->GetValueByName(0, QStringLiteral("NAME"))), QStringLiteral("id"));
 
     Server->Start();
     EXPECT_EQ(Server->GetSystemId(), id);

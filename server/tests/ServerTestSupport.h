@@ -22,6 +22,7 @@ public:
     IServerSession* Session = nullptr;
     IServerSessions* Sessions = nullptr;
     ILockService* LockService = nullptr;
+    ISettingsService* SettingsService = nullptr;
     IServerStorages* Storages = nullptr;
     IyrServerConfiguration* Configuration = nullptr;
     IDataClasses* DataClasses = nullptr;
@@ -45,7 +46,7 @@ public:
     }
     TRef<IStorage> GetDirectoryServicesStorage() override { return nullptr; }
     TRef<ILockService> GetLockService() override { return LockService; }
-    TRef<ISettingsService> GetSettingsService() override { return nullptr; }
+    TRef<ISettingsService> GetSettingsService() override { return SettingsService; }
     IyrServerConfiguration* GetConfiguration() override { return Configuration; }
     void Start() override {}
     void Stop() override {}

@@ -1,6 +1,8 @@
 // Server sessions on a server object of the test tree: expiry on an injected clock, the grantee
 // view, subscribers, services, the session list and what a session's end releases.
 #include "Common.Exception.h"
+#include "Server.DataService.h"
+#include "Server.LockService.h"
 #include "Server.Session.h"
 #include "Server.h"
 #include "ServerTestSupport.h"
@@ -21,8 +23,9 @@ TDateTime TestNow() {
 constexpr TDateTime OneSecond = 1.0 / 86400.0;
 
 // Records the sessions whose locks it was asked to release; fails on request.
-class TRecordingLockService : public TInterfacedObject, public virtual ILockService {
+class TRecordingLockService : public TLockService {
 public:
+    TRecordingLockService() : TLockService(nullptr, nullptr) {}
     std::vector<int64_t> Unlocked;
     bool Fail = false;
     void SessionUnlock(int64_t ASessionID) override {
@@ -266,9 +269,9 @@ TEST_F(SessionTest, CountersAndUnbuiltOperations) {
     EXPECT_FALSE(s->GetDiagnostics());
     EXPECT_EQ(s->CheckForOpenedSessions(), QString());
     try {
-        s->GeneratorsRead();
+        s->StoragesRead();
         FAIL() << "no error";
     } catch (const EServerError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("GeneratorsRead"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("StoragesRead"))) << e.Message().toStdString();
     }
 }

@@ -41,9 +41,10 @@ private:
     TTestClasses* fList;
 };
 
-class TTestClasses : public TInterfacedObject, public virtual IDataClasses {
+// The server's list of data classes of one test class type, found by ID and by name exactly.
+template <class TClass> class TDataClassList : public TInterfacedObject, public virtual IDataClasses {
 public:
-    std::vector<TRef<TTestServerClass>> List;
+    std::vector<TRef<TClass>> List;
 
     int32_t Count() override { return int32_t(List.size()); }
     TRef<IDataClass> Get(int32_t AIndex) override { return List.at(size_t(AIndex)); }
@@ -59,6 +60,8 @@ public:
     }
     TRef<IDataClass> GetByJSName(const QString&) override { return nullptr; }
 };
+
+class TTestClasses : public TDataClassList<TTestServerClass> {};
 
 inline TRef<IDataClass> TTestServerClass::GetLogClass() {
     const QString named = Definition().GetLogClass();

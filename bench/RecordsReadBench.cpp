@@ -1,0 +1,194 @@
+// 100,000 records of a class with record-level security, read through a session's RecordsRead by a
+// user whose access comes from a group (the access check of the class, the rights view joined on the
+// session's grantee id, the access lists), and the same rows through a server transaction's query
+// without the access filter, in the same run on one embedded Firebird database.
+#include "DriverBenchSupport.h"
+#include "TestDataClasses.h"
+
+#include "Common.Data.h"
+#include "Common.Environment.h"
+#include "Server.Session.h"
+#include "Server.Storage.h"
+#include "Server.Transaction.h"
+
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+using namespace DriverBench;
+
+namespace {
+
+const QString SClassID = QStringLiteral("0000000000000000000000000000BE01");
+
+// The class the records belong to: its table on the bench's storage, rights per record.
+class TSecuredClass : public TTestDataClass {
+public:
+    explicit TSecuredClass(IStorage* AStorage)
+        : TTestDataClass(QStringLiteral("SECURED")), fStorage(AStorage) {
+        for (const auto& [name, type, size] : {std::tuple(QStringLiteral("ID"), dtFixString, 32),
+                                               std::tuple(QStringLiteral("NAME"), dtVarString, 40),
+                                               std::tuple(QStringLiteral("QTY"), dtInteger, 0),
+                                               std::tuple(QStringLiteral("CDAT"), dtDateTime, 0)})
+            GetFields()->Add(name, name.toLower(), name, TDataClassField::Kind::Data, type, TVariant(), size,
+                             0, false, false);
+    }
+    QString GetID() override { return SClassID; }
+    TRef<IStorage> GetPrimaryStorage() override { return fStorage; }
+    bool HasSecurity() override { return true; }
+
+private:
+    TRef<IStorage> fStorage;
+};
+
+struct TBench {
+    TExports X{QUORVANE_FIREBIRD_DRIVER};
+    TDriverHandle Driver = nullptr;
+    std::string Folder, Path;
+    std::u16string Name, Host = u"localhost", User = u"SYSDBA", Password = u"bench", Charset = u"UTF8";
+    TDriverCreateParameters Parameters{};
+    TRef<TStorages> Storages{new TStorages(nullptr)};
+    TRef<IStorage> Storage;
+    TRef<TSecuredClass> Class;
+    TRef<TServerSession> Session;
+
+    TBench() {
+        char folder[] = "/tmp/quorvane-rrbench-XXXXXX";
+        if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
+        Folder = folder;
+        Path = Folder + "/bench.fdb";
+        Name = Wide(Path);
+        Parameters.Name = Name.c_str();
+        Parameters.Host = Host.c_str();
+        Parameters.User = User.c_str();
+        Parameters.Password = Password.c_str();
+        Parameters.Charset = Charset.c_str();
+        TDriverInfo info{};
+        Driver = X.CreateDriver(u"quorvane.firebird", &Parameters, &info);
+        if (!info.Valid) throw std::runtime_error("the driver did not open the database");
+        for (const char16_t* ddl :
+             {u"CREATE TABLE SECURED (ID CHAR(32) NOT NULL PRIMARY KEY, NAME VARCHAR(40), QTY INTEGER, "
+              u"CDAT TIMESTAMP)",
+              u"CREATE TABLE SYS$GRANTEE_RIGHTS (GRANTEE CHAR(32) NOT NULL, ID CHAR(32) NOT NULL, "
+              u"PRIMARY KEY (GRANTEE, ID))",
+              u"CREATE INDEX IX_RIGHTS_ID ON SYS$GRANTEE_RIGHTS (ID)",
+              u"CREATE TABLE SYS$GRANTEE_RELATION (GRANTEE CHAR(32) NOT NULL, GRANTEE_PARENT CHAR(32) NOT "
+              u"NULL, "
+              u"PRIMARY KEY (GRANTEE, GRANTEE_PARENT))",
+              u"CREATE INDEX IX_RELATION_PARENT ON SYS$GRANTEE_RELATION (GRANTEE_PARENT)",
+              u"CREATE TABLE SYS$ACL (ID CHAR(32) NOT NULL PRIMARY KEY, ACL VARCHAR(1024) NOT NULL)",
+              u"CREATE VIEW V_RIGHTS (ID, GRANTEE) AS SELECT R.ID, R.GRANTEE FROM SYS$GRANTEE_RIGHTS R "
+              u"UNION SELECT R.ID, M.GRANTEE FROM SYS$GRANTEE_RIGHTS R "
+              u"JOIN SYS$GRANTEE_RELATION M ON M.GRANTEE_PARENT = R.GRANTEE",
+              u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K CHAR(32); BEGIN WHILE (I < 100000) DO "
+              u"BEGIN "
+              u"K = LPAD(I, 32, '0'); "
+              u"INSERT INTO SECURED VALUES (:K, 'Record ' || :I, MOD(:I, 1000), "
+              u"DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00')); "
+              u"INSERT INTO SYS$GRANTEE_RIGHTS VALUES ('G_staff', :K); "
+              u"INSERT INTO SYS$ACL VALUES (:K, 'staff:Full'); I = I + 1; END END",
+              u"INSERT INTO SYS$GRANTEE_RIGHTS VALUES ('G_staff', '0000000000000000000000000000BE01')",
+              u"INSERT INTO SYS$GRANTEE_RELATION VALUES ('U_anna', 'G_staff')"})
+            X.DDL(Driver, ddl);
+
+        const QFileInfo library(QStringLiteral(QUORVANE_FIREBIRD_DRIVER));
+        Environment().fStorageDriverDir = library.absolutePath() + u'/';
+        TRef<IServerDataStorage> data = Storages->DataStorages().Add();
+        data->SetDriver(library.completeBaseName());
+        data->SetName(QString::fromStdString(Path));
+        data->SetHostName(QStringLiteral("localhost"));
+        data->SetUserName(QStringLiteral("SYSDBA"));
+        data->SetPassword(QStringLiteral("bench"));
+        data->SetCharset(QStringLiteral("UTF8"));
+        data->SetLicenseCount(2);
+        Storage = Storages->Add();
+        auto* record = static_cast<TStorage*>(Storage->_obj());
+        record->SetID(QStringLiteral("B"));
+        record->SetName(QStringLiteral("B"));
+        record->SetDataStorage(data.get());
+        Class = MakeRef<TSecuredClass>(Storage.get());
+
+        Session = MakeRef<TServerSession>(nullptr, 1);
+        TServerSession::TGranteeFacts facts;
+        facts.ID = QStringLiteral("U_anna");
+        facts.Name = QStringLiteral("anna");
+        facts.MemberOfNames = {QStringLiteral("staff")};
+        facts.MemberOfIDs = {QStringLiteral("G_staff")};
+        Session->SetGrantee(facts);
+        Session->SetEnableSecurity(true);
+    }
+
+    ~TBench() {
+        Session = nullptr;
+        Class = nullptr;
+        Storage = nullptr;
+        Storages = nullptr;
+        X.FreeDriver(Driver);
+        std::remove(Path.c_str());
+        rmdir(Folder.c_str());
+    }
+};
+
+TBench& Bench() {
+    static TBench bench;
+    return bench;
+}
+
+// Every value of the table, so that both reads convert the same rows.
+bool Touch(benchmark::State& state, const TRef<IData>& rows) {
+    if (!rows || rows->GetRecordsCount() != Rows) {
+        state.SkipWithError("the read did not return every row");
+        return false;
+    }
+    const TVariant* values = rows->GetValues();
+    int64_t sum = 0;
+    for (int32_t i = 0, n = Rows * rows->GetFieldsCount(); i < n; ++i)
+        sum += values[i].VType();
+    benchmark::DoNotOptimize(sum);
+    return true;
+}
+
+void RecordsReadByGroupAccess(benchmark::State& state) {
+    TBench& b = Bench();
+    for (auto _ : state) {
+        const TDataArray tables =
+            b.Session->RecordsRead(nullptr, b.Class.get(), nullptr, false, nullptr, nullptr, 0, true);
+        if (!Touch(state, tables.empty() ? TRef<IData>() : tables.front())) break;
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void QueryWithoutAccessFilter(benchmark::State& state) {
+    TBench& b = Bench();
+    for (auto _ : state) {
+        const TRef<ITransaction> transaction = b.Session->AcquireTransaction();
+        const TRef<IQuery> query =
+            transaction->Query({b.Storage}, QStringLiteral("SECURED"), QString(), false);
+        query->PrepareSelect(TStringDynArray{QStringLiteral("ID"), QStringLiteral("NAME"),
+                                             QStringLiteral("QTY"), QStringLiteral("CDAT")});
+        if (!Touch(state, query->ReadData())) break;
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+// The same rows with their access lists, still without the filter: what the rights view adds.
+void ClassQueryWithAccessListsWithoutFilter(benchmark::State& state) {
+    TBench& b = Bench();
+    for (auto _ : state) {
+        const TRef<ITransaction> transaction = b.Session->AcquireTransaction();
+        const TRef<IQuery> query = transaction->Query({b.Storage}, b.Class.get(), QString(), false);
+        query->PrepareSelect(TStringDynArray{QStringLiteral("SECURED.ID"), QStringLiteral("SECURED.NAME"),
+                                             QStringLiteral("SECURED.QTY"), QStringLiteral("SECURED.CDAT"),
+                                             QStringLiteral("SYS$ACL.ACL")});
+        if (!Touch(state, query->ReadData())) break;
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+} // namespace
+
+BENCHMARK(RecordsReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(QueryWithoutAccessFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(ClassQueryWithAccessListsWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);

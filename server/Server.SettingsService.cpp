@@ -1,0 +1,58 @@
+#include "Server.SettingsService.h"
+
+#include "Common.Data.h"
+#include "Common.Exception.h"
+#include "Common.Query.h"
+
+#include <mutex>
+
+namespace {
+
+const QString SMeta = QStringLiteral("SYS$META");
+const QString SName = QStringLiteral("NAME");
+const QString SKeyName = QStringLiteral("encryption-key");
+
+} // namespace
+
+bool TSettingsService::IsReadOnly(const QString& AName) {
+    return AName == QLatin1String("id") || AName == QLatin1String("version") || AName == SKeyName;
+}
+
+TRef<IQuery> TSettingsService::MetaQuery(ITransaction* ATransaction) {
+    return ATransaction->Query(TStorageArray{Server()->GetSystemStorage()}, SMeta, QString(), true);
+}
+
+TRef<IData> TSettingsService::SettingsRead() {
+    {
+        const std::shared_lock guard(fSynchronizer);
+        if (fSettingsData) return fSettingsData;
+    }
+    const std::lock_guard guard(fSynchronizer);
+    if (fSettingsData) return fSettingsData;
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    const TDataArray tables = MetaQuery(transaction.get())
+                                  ->Where(SName, coNotEqual, SKeyName)
+                                  ->Select(TStringDynArray{QStringLiteral("*")});
+    fSettingsData = tables.empty() ? TRef<IData>() : tables.front();
+    return fSettingsData;
+}
+
+void TSettingsService::SettingsUpdate(const QString& AName, const QString& AValue) {
+    if (IsReadOnly(AName)) throw EServerError(QStringLiteral("You cannot change readonly setting ") + AName);
+    const std::lock_guard guard(fSynchronizer);
+    fSettingsData = nullptr;
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    InTransaction(transaction.get(), [&] {
+        MetaQuery(transaction.get())->Where(SName, coEqual, AName)->Delete();
+        MetaQuery(transaction.get())
+            ->Insert(std::vector<TParameterRec>{{SName, AName}, {QStringLiteral("VAL"), AValue}});
+    });
+}
+
+void TSettingsService::SettingsDelete(const QString& AName) {
+    if (IsReadOnly(AName)) throw EServerError(QStringLiteral("You cannot delete readonly settings."));
+    const std::lock_guard guard(fSynchronizer);
+    fSettingsData = nullptr;
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    MetaQuery(transaction.get())->Where(SName, coEqual, AName)->Delete();
+}

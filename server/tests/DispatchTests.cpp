@@ -212,6 +212,29 @@ TEST_F(DispatchTest, SocketLoginsReadTheirParametersAndAnswerByOutcome) {
         EXPECT_EQ(client->Attachments, noData ? 0 : 2);
         EXPECT_EQ(Entries(*client->Call(QStringLiteral("/keepalive"))), SSuccessOnly);
     }
+
+    // A login that fails after the session was acquired leaves the connection invalid: it is closed.
+    const struct {
+        const char* name;
+        QString user;
+        bool stopped;
+        const char* error;
+    } failures[] = {
+        {"a name of 21 characters", QString(21, u'n'), false,
+         "Grantee Login: Grantee name must not exceed 20 characters in length."},
+        {"a stopped server object", QStringLiteral("bob"), true,
+         "The Quorvane server has failed to initialize.\nPlease, check the server logs for more details."},
+    };
+    for (const auto& row : failures) {
+        SCOPED_TRACE(row.name);
+        if (row.stopped) Server->Stop();
+        const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-FAIL"));
+        EXPECT_EQ(Entries(*client->Login(row.user, SBobPassword)),
+                  (QStringList{QStringLiteral("success=False"),
+                               QStringLiteral("error=") + QString::fromUtf8(row.error)}));
+        // Only a login that got as far as its session leaves the connection invalid.
+        EXPECT_EQ(client->Closed(1000), !row.stopped);
+    }
 }
 
 TEST_F(DispatchTest, AConnectionHoldsOneReferenceToItsSession) {

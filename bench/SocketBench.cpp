@@ -1,14 +1,17 @@
-// Round trips of a minimal socket-protocol request (a keep-alive) over loopback with 1, 8, 64 and
-// 256 connections, each benchmark thread on a connection of its own, beside a bare Asio echo of the
-// same byte count in each direction as the floor.
+// Round trips of a minimal socket-protocol request (a keep-alive, which the server's dispatch answers
+// before any login) over loopback with 1, 8, 64 and 256 connections, each benchmark thread on a
+// connection of its own, beside a bare Asio echo of the same byte count in each direction as the
+// floor.
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
-#include "Socket.DispatchStandIn.h"
 #include "Socket.Request.h"
 #include "Socket.Server.h"
 
 #include "Common.Log.h"
 #include "Common.Utils.h"
+#include "Server.RequestMappings.h"
+#include "Server.SocketConnection.h"
+#include "Server.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -30,18 +33,19 @@ using boost::asio::ip::tcp;
 
 struct TBenchServer {
     QTemporaryDir Home;
-    std::unique_ptr<TSocketServer> Server;
+    // Never started: a keep-alive needs no session, so the dispatch asks nothing of it.
+    std::unique_ptr<TYRServer> Core;
+    std::unique_ptr<TYRSocketServer> Server;
 
     TBenchServer() {
         // The bench's log and caches stay out of the user's folders.
         setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
         setenv("XDG_DATA_HOME", (Home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
-        TRequestMappings::InitMappings(TDispatchStandIn::Mappings());
-        TDispatchStandIn::AddUser(QStringLiteral("bench"), QStringLiteral("bench"));
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
+        Core = std::make_unique<TYRServer>(QString());
+        Server = std::make_unique<TYRSocketServer>(Core.get());
         Server->SetPort(0);
-        // Every client comes from one address, and each run of a benchmark leaves its logged-in
-        // records behind for reconnection: the per-peer cap would let newcomers push each other out.
+        // Every client comes from one address: the per-peer cap would let the records of 256
+        // connections push each other out.
         Server->SetMaxRecordsPerPeer(0);
         Server->Start();
     }
@@ -57,7 +61,7 @@ boost::asio::io_context& ClientIO() {
     return io;
 }
 
-// One client of the socket protocol, logged in.
+// One client of the socket protocol.
 struct TBenchClient {
     std::unique_ptr<TSocketConnection> Connection;
     TConnectionInfo Info;
@@ -73,20 +77,12 @@ struct TBenchClient {
         Info.app = QStringLiteral("bench");
         WriteConnectionOpening(*Connection, Info);
         ReadConnectionInfo(*Connection, Info);
-        TSocketRequest login(Connection.get());
-        login.SetRid(TDispatchStandIn::Login);
-        login.SetCID(clientID);
-        login.AddParam(QStringLiteral("username"), TVariant(QStringLiteral("bench")));
-        login.AddParam(QStringLiteral("password"), TVariant(QStringLiteral("bench")));
-        login.Send();
-        TSocketResponse response(Connection.get());
-        response.Receive(10000);
     }
 
     // One round trip; the bytes sent and received.
     std::pair<int64_t, int64_t> KeepAlive() {
         TSocketRequest request(Connection.get());
-        request.SetRid(TDispatchStandIn::KeepAlive);
+        request.SetRid(RequestID::KeepAlive);
         request.SetCID(Info.clientConnectionID);
         request.SetSID(Info.serverConnectionID);
         request.Send();

@@ -4,6 +4,7 @@
 
 #include "Common.ServerMessage.h"
 
+#include <future>
 #include <set>
 
 namespace {
@@ -384,12 +385,16 @@ TEST_F(DispatchTest, RestartIsForAdministratorsAndWaitsForRunningRequests) {
     EXPECT_EQ(stops(), before);
     EXPECT_TRUE(Server->IsStarted());
     EXPECT_TRUE(ThreadNames().contains(QStringLiteral("Restart")));
+    // A request that comes meanwhile waits until the server object has started again; the
+    // connections stay.
+    auto later =
+        std::async(std::launch::async, [&] { return Entries(*bob->Call(QStringLiteral("/keepalive"))); });
+    EXPECT_EQ(later.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     Sockets->LeaveRequest();
-    Sockets->WaitForRestart();
+    EXPECT_EQ(later.get(), SSuccessOnly);
     EXPECT_EQ(stops(), before + 1);
     EXPECT_TRUE(Server->IsStarted());
-    // The connections stay; the next request is served after the start.
-    EXPECT_EQ(Entries(*bob->Call(QStringLiteral("/keepalive"))), SSuccessOnly);
+    Sockets->WaitForRestart();
 }
 
 TEST_F(DispatchTest, SessionsReadNamesEveryOtherComputerOnce) {

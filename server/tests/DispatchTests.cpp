@@ -3,6 +3,7 @@
 #include "DispatchTestSupport.h"
 
 #include "Common.ServerMessage.h"
+#include "Server.Node.h"
 
 #include <future>
 #include <set>
@@ -501,4 +502,26 @@ TEST_F(DispatchTest, GranteeRequestsReadTheirParametersInOrderAndHandTheirTables
     EXPECT_EQ(Entries(*bob->Call(QStringLiteral("/grantee/language/change"),
                                  {{"ID", SBobID}, {"LANG", QStringLiteral("fr")}})),
               SSuccessOnly);
+}
+
+TEST_F(DispatchTest, WithWorkerNodesALoginIsSentToTheLeastLoadedOneUnlessTheClientSaysNo) {
+    ASSERT_NE(Server->GetLoadBalancingNodes(), nullptr);
+    Server->GetLoadBalancingNodes()->Init(QStringLiteral("node-a:8090;node-b:8090"));
+    const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-NODES"));
+    for (const char* node : {"node-a:8090", "node-b:8090"}) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(Entries(*client->Login(QStringLiteral("bob"), SBobPassword)),
+                  (QStringList{QStringLiteral("success=True"), QStringLiteral("loginSuccess=False"),
+                               QStringLiteral("loginRedirect=") + QLatin1String(node)}));
+        EXPECT_EQ(Server->GetSessions()->Count(), 0);
+    }
+    const TRef<TParameters> local =
+        client->Call(QStringLiteral("/login"), {{"loginRedirect", false},
+                                                {"username", QStringLiteral("bob")},
+                                                {"password", CryptPassword(SBobPassword)},
+                                                {"COMPUTER_NAME", QStringLiteral("PC-NODES")},
+                                                {"COMPUTER_UID", QStringLiteral("uid-PC-NODES")},
+                                                {"loginNoData", true}});
+    EXPECT_TRUE(V2Bool(local->Value(QStringLiteral("loginSuccess")), false));
+    EXPECT_FALSE(local->Exists(QStringLiteral("loginRedirect")));
 }

@@ -5,7 +5,7 @@
 //   bench.HTTPBench                    the benchmarks
 //   bench.HTTPBench --cookieless=30    one client that never sends its cookie back, for 30 seconds:
 //                                      its rate in each 5-second window and the process's memory
-#include "Socket.DispatchStandIn.h"
+#include "Socket.TestConnection.h"
 #include "Socket.Request.h"
 #include "Socket.Server.h"
 
@@ -38,7 +38,7 @@ namespace {
 using boost::asio::ip::tcp;
 namespace http = boost::beast::http;
 
-const std::string RequestPath = "/keepalive";
+const std::string RequestPath = "/echo";
 
 struct TBenchServer {
     QTemporaryDir Home;
@@ -48,9 +48,9 @@ struct TBenchServer {
         // The bench's log and caches stay out of the user's folders.
         setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
         setenv("XDG_DATA_HOME", (Home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
-        TRequestMappings::InitMappings(TDispatchStandIn::Mappings());
-        TDispatchStandIn::AddUser(QString(), QString());
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
+        TRequestMappings::InitMappings(TTestServerConnection::Mappings());
+        TTestServerConnection::AcceptLogin(QString(), QString());
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TTestServerConnection>);
         Server->SetPort(0);
         // Every client comes from one address, and each run of a benchmark leaves its logged-in
         // records behind for reconnection: the per-peer cap would let newcomers push each other out.

@@ -1,9 +1,9 @@
 // HTTP request handling without a socket: the input, after a method the first byte chooses, is
-// what a client sends on a fresh connection, served by the socket server with the dispatch
-// stand-in (logins, the echo, served files). Whatever the input, every answer is an HTTP answer
+// what a client sends on a fresh connection, served by the socket server with the test
+// connection record (logins, the echo, served files). Whatever the input, every answer is an HTTP answer
 // and none names the server's web folder.
 #include "FuzzConnection.h"
-#include "Socket.DispatchStandIn.h"
+#include "Socket.TestConnection.h"
 #include "Socket.Server.h"
 
 #include "Common.Environment.h"
@@ -31,11 +31,11 @@ struct TFuzzServer {
         QDir().mkpath(WebRoot + QStringLiteral("/.well-known/acme-challenge"));
         QFile page(WebRoot + QStringLiteral("/index.html"));
         if (page.open(QIODevice::WriteOnly)) page.write("<p>page</p>");
-        TRequestMappings::InitMappings(TDispatchStandIn::Mappings());
-        TDispatchStandIn::AddUser(QString(), QString());
-        TDispatchStandIn::AddUser(QStringLiteral("alice"), QStringLiteral("secret"));
-        TDispatchStandIn::SetWebRoot(WebRoot);
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
+        TRequestMappings::InitMappings(TTestServerConnection::Mappings());
+        TTestServerConnection::AcceptLogin(QString(), QString());
+        TTestServerConnection::AcceptLogin(QStringLiteral("alice"), QStringLiteral("secret"));
+        TTestServerConnection::SetWebRoot(WebRoot);
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TTestServerConnection>);
         Server->SetHttpPort(8080);
         Server->SetHTTPHeaderDeadline(2000);
         Server->SetMaxRequestBodySize(1 << 20);

@@ -1,4 +1,4 @@
-// The client side of the socket protocol against the socket server with the dispatch stand-in, and
+// The client side of the socket protocol against the socket server with the test connection record, and
 // against a raw listener that refuses the opening.
 #include "ServerTestKit.h"
 #include "Socket.ClientConnection.h"
@@ -33,7 +33,7 @@ protected:
     static void LogIn(TSocketClientConnection& client, const char* user = "alice",
                       const char* password = "secret") {
         const TRef<TParameters> results(new TParameters());
-        client.PostRequest(TDispatchStandIn::Login,
+        client.PostRequest(TTestServerConnection::Login,
                            Params({{"username", TVariant(QString::fromLatin1(user))},
                                    {"password", TVariant(QString::fromLatin1(password))}})
                                .get(),
@@ -42,8 +42,8 @@ protected:
     }
     static QString Echo(TSocketClientConnection& client, const QString& text) {
         const TRef<TParameters> results(new TParameters());
-        client.PostRequest(TDispatchStandIn::Echo, Params({{"text", TVariant(text)}}).get(), results.get(),
-                           nullptr, 0, true);
+        client.PostRequest(TTestServerConnection::Echo, Params({{"text", TVariant(text)}}).get(),
+                           results.get(), nullptr, 0, true);
         return V2Str(results->Value(QStringLiteral("text")));
     }
     static QString NotAvailable(uint16_t port) {
@@ -65,12 +65,14 @@ TEST_F(ClientConnectionTest, OpeningKeepsTheServersIdsAndRequestsAreAnswered) {
 TEST_F(ClientConnectionTest, AFailedRequestRaisesTheServersErrorText) {
     Server->Start();
     auto client = Client(SocketPort());
-    // Before the login the stand-in refuses every request, as the server's dispatch does.
+    const TRef<TParameters> results(new TParameters());
     try {
-        Echo(*client, QStringLiteral("x"));
+        client->PostRequest(TTestServerConnection::Echo,
+                            Params({{"fail", TVariant(QStringLiteral("refused here"))}}).get(), results.get(),
+                            nullptr, 0, true);
         FAIL() << "no error";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("you must log in first")));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("refused here"))) << e.what();
     }
     EXPECT_TRUE(client->Connected());
 }
@@ -88,12 +90,12 @@ TEST_F(ClientConnectionTest, ASecondTryOnANewConnectionOnlyWithRetry) {
         LogIn(*client);
         // The server goes and comes back on the same port: the open connection is dead.
         Server.reset();
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TTestServerConnection>);
         Server->SetPort(port);
         Server->Start();
         TSocketRequest request(nullptr);
         TSocketResponse response(nullptr);
-        request.SetRid(TDispatchStandIn::Login);
+        request.SetRid(TTestServerConnection::Login);
         request.AddParam(QStringLiteral("username"), TVariant(QStringLiteral("alice")));
         request.AddParam(QStringLiteral("password"), TVariant(QStringLiteral("secret")));
         if (row.retry) {
@@ -126,7 +128,6 @@ TEST_F(ClientConnectionTest, NoServerMeansNotAvailable) {
 
 TEST_F(ClientConnectionTest, ServerMessagesBetweenResponsesGoToTheHook) {
     Server->Start();
-    auto sender = Client(SocketPort());
     auto receiver = Client(SocketPort());
     std::mutex lock;
     QStringList received;
@@ -134,11 +135,11 @@ TEST_F(ClientConnectionTest, ServerMessagesBetweenResponsesGoToTheHook) {
         const std::lock_guard guard(lock);
         received << text;
     });
-    LogIn(*sender);
     LogIn(*receiver, "bob", "builder");
     const QString message = QStringLiteral(R"({"_type":100002,"_message":"tea {is} ready"})");
-    sender->PostRequest(TDispatchStandIn::Message, Params({{"message", TVariant(message)}}).get(), nullptr,
-                        nullptr, 0, true);
+    TTestServerConnection* target = RecordOf(receiver->ServerConnectionID());
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(Server->QueueServerMessage(target, message.toUtf8()));
     // Wait until the message has been written, then the next answer comes after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Echo(*receiver, QStringLiteral("after")), QStringLiteral("after"));

@@ -13,7 +13,7 @@ class HTTPFrontEnd : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        TDispatchStandIn::AddUser(QString(), QString());
+        TTestServerConnection::AcceptLogin(QString(), QString());
         Server->Start();
     }
     std::unique_ptr<TTCPConnection> Open() { return Plain(SocketPort()); }
@@ -50,15 +50,15 @@ TEST_F(HTTPFrontEnd, UnknownPathsAndUnprocessedMethods) {
     // A DELETE on a connection that is bound already is not processed: "200 OK" and no length,
     // so the connection ends the body.
     std::unique_ptr<TTCPConnection> connection = Open();
-    EXPECT_EQ(Exchange(*connection, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
-    const THTTPAnswer deleted = Exchange(*connection, "DELETE /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(Exchange(*connection, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    const THTTPAnswer deleted = Exchange(*connection, "DELETE /echo HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(deleted.Status, 200);
     EXPECT_EQ(deleted.Body, QByteArray("200 OK"));
     EXPECT_EQ(deleted.Header("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
     EXPECT_FALSE(deleted.Headers.Has(u"Content-Length"));
     EXPECT_TRUE(deleted.Closed);
 
-    const THTTPAnswer options = Ask("OPTIONS /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n");
+    const THTTPAnswer options = Ask("OPTIONS /echo HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(options.Status, 200);
     EXPECT_EQ(options.Header("Content-Length"), QStringLiteral("0"));
     EXPECT_EQ(options.Header("Content-Type"), QStringLiteral("text/plain; charset=utf-8"));
@@ -67,7 +67,7 @@ TEST_F(HTTPFrontEnd, UnknownPathsAndUnprocessedMethods) {
 TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
     // The chunks 4, 3 and 0 give the seven bytes of {"a":1}; the trailer line is dropped.
     const THTTPAnswer chunked =
-        Ask("POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
             "Transfer-Encoding: chunked\r\n\r\n4;ext=1\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\n"
             "X-Trailer: dropped\r\n\r\n");
     EXPECT_EQ(chunked.Status, 200);
@@ -75,7 +75,7 @@ TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
 
     // "Expect: 100-continue" with no body yet: the interim line comes first.
     std::unique_ptr<TTCPConnection> connection = Open();
-    const QByteArray head = "POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+    const QByteArray head = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                             "Content-Length: 7\r\nExpect: 100-continue\r\n\r\n";
     connection->Write(head.constData(), head.size());
     EXPECT_EQ(ReadAnswer(*connection).StatusLine, QByteArray("HTTP/1.1 100 Continue"));
@@ -88,13 +88,13 @@ TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
         int Status;
     };
     const TCase refused[] = {
-        {"GET /standin/echo HTTP/1.1\r\n\r\n", 400},
-        {"POST /standin/echo HTTP/1.1\r\nHost: x\r\nExpect: something\r\nContent-Length: 1\r\n\r\n", 417},
-        {"POST /standin/echo HTTP/1.1\r\nHost: x\r\n\r\nbody without length", 411},
-        {"POST /standin/echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", 400},
-        {"POST /standin/echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
+        {"GET /echo HTTP/1.1\r\n\r\n", 400},
+        {"POST /echo HTTP/1.1\r\nHost: x\r\nExpect: something\r\nContent-Length: 1\r\n\r\n", 417},
+        {"POST /echo HTTP/1.1\r\nHost: x\r\n\r\nbody without length", 411},
+        {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", 400},
+        {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
          400},
-        {"POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
+        {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
          400},
     };
     for (const TCase& c : refused) {
@@ -104,20 +104,20 @@ TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
         EXPECT_EQ(answer.Header("Connection"), QStringLiteral("close"));
     }
     // An HTTP/1.0 request needs no Host.
-    EXPECT_EQ(Ask("GET /standin/echo HTTP/1.0\r\n\r\n").Status, 200);
+    EXPECT_EQ(Ask("GET /echo HTTP/1.0\r\n\r\n").Status, 200);
 }
 
 TEST_F(HTTPFrontEnd, LimitsOfLinesHeadersAndBodies) {
     Server->SetMaxRequestBodySize(100);
     // A body beyond the limit is refused before it is sent, even when the client waits for 100.
     std::unique_ptr<TTCPConnection> connection = Open();
-    const QByteArray head = "POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n"
+    const QByteArray head = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n"
                             "Expect: 100-continue\r\n\r\n";
     connection->Write(head.constData(), head.size());
     const THTTPAnswer tooLarge = ReadAnswer(*connection, true);
     EXPECT_EQ(tooLarge.Status, 413);
     const THTTPAnswer chunkedTooLarge =
-        Ask("POST /standin/echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+        Ask("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
             "\r\n80\r\n" +
             QByteArray(128, 'a') + "\r\n0\r\n\r\n");
     EXPECT_EQ(chunkedTooLarge.Status, 413);
@@ -126,7 +126,7 @@ TEST_F(HTTPFrontEnd, LimitsOfLinesHeadersAndBodies) {
     EXPECT_EQ(Ask("GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + QByteArray(20000, 'a') + "\r\n\r\n").Status, 431);
 
     // 1024 header lines pass; one more ends the connection unanswered.
-    QByteArray many = "GET /standin/echo HTTP/1.1\r\nHost: x\r\n";
+    QByteArray many = "GET /echo HTTP/1.1\r\nHost: x\r\n";
     for (int i = 1; i < 1024; ++i)
         many += "X-" + QByteArray::number(i) + ": v\r\n";
     EXPECT_EQ(Ask(many + "\r\n").Status, 200);
@@ -141,18 +141,18 @@ TEST_F(HTTPFrontEnd, LimitsOfLinesHeadersAndBodies) {
 }
 
 TEST_F(HTTPFrontEnd, SessionCookieLoginAndReuse) {
-    TDispatchStandIn::ClearUsers();
-    TDispatchStandIn::AddUser(QStringLiteral("alice"), QStringLiteral("secret"));
-    TDispatchStandIn::AddUser(QStringLiteral("bob"), QStringLiteral("builder"));
+    TTestServerConnection::ClearLogins();
+    TTestServerConnection::AcceptLogin(QStringLiteral("alice"), QStringLiteral("secret"));
+    TTestServerConnection::AcceptLogin(QStringLiteral("bob"), QStringLiteral("builder"));
     // Anonymous may not log in here: 401 with the text in double quotes, and the connection closes.
-    const THTTPAnswer anonymous = Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n");
+    const THTTPAnswer anonymous = Ask("GET /echo HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(anonymous.Status, 401);
     EXPECT_EQ(anonymous.Body, QByteArray("\"Unsupported authorization scheme.\""));
 
     // A planted cookie does not choose the record's id; the login issues a cookie of its own.
     const QByteArray planted = "Cookie: IDHTTPSESSIONID=1234567\r\n";
     const THTTPAnswer first =
-        Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\n" + planted + Basic("alice:secret") + "\r\n");
+        Ask("GET /echo HTTP/1.1\r\nHost: x\r\n" + planted + Basic("alice:secret") + "\r\n");
     ASSERT_EQ(first.Status, 200);
     const QString cookie = SessionCookie(first);
     EXPECT_TRUE(cookie.startsWith(QStringLiteral("IDHTTPSESSIONID=")));
@@ -172,47 +172,47 @@ TEST_F(HTTPFrontEnd, SessionCookieLoginAndReuse) {
 
     // The cookie alone finds the logged-in record again, without a new login.
     const THTTPAnswer again =
-        Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + id + "\r\n\r\n");
+        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + id + "\r\n\r\n");
     EXPECT_EQ(again.Status, 200);
     EXPECT_EQ(CookieValue(again), id);
 
     // Another user's credentials log in anew on the same record, under a new cookie.
-    const THTTPAnswer other = Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + id +
+    const THTTPAnswer other = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + id +
                                   "\r\n" + Basic("bob:builder") + "\r\n");
     EXPECT_EQ(other.Status, 200);
     EXPECT_NE(CookieValue(other), id);
     const QByteArray bobs = CookieValue(other);
     // Wrong credentials on that record: 401, and the record is no longer valid.
-    const THTTPAnswer wrong = Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs +
+    const THTTPAnswer wrong = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs +
                                   "\r\n" + Basic("bob:wrong") + "\r\n");
     EXPECT_EQ(wrong.Status, 401);
     EXPECT_EQ(
-        Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs + "\r\n\r\n").Status,
+        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs + "\r\n\r\n").Status,
         401);
 
     // Bearer tokens: a valid one logs in; a stale one is refused.
     const QString token =
         EncodeLoginToken(QStringLiteral("alice"), QStringLiteral("secret")).remove(u'\r').remove(u'\n');
     EXPECT_EQ(
-        Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1() + "\r\n\r\n")
+        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1() + "\r\n\r\n")
             .Status,
         200);
     const THTTPAnswer stale =
-        Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer nonsense\r\n\r\n");
+        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer nonsense\r\n\r\n");
     EXPECT_EQ(stale.Status, 401);
     EXPECT_EQ(stale.Body, QByteArray("\"Authentication token has expired.\""));
     const THTTPAnswer scheme =
-        Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nAuthorization: Digest abc\r\n\r\n");
+        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Digest abc\r\n\r\n");
     EXPECT_EQ(scheme.Body, QByteArray("\"Unsupported authorization scheme.\""));
     // A cookie that is no number is an error of the request.
-    EXPECT_EQ(Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=abc\r\n\r\n").Status,
+    EXPECT_EQ(Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=abc\r\n\r\n").Status,
               500);
 }
 
 TEST_F(HTTPFrontEnd, ForwardedAddressOnlyFromTrustedProxies) {
     const auto addressOf = [&](const QByteArray& forwarded) {
         const THTTPAnswer answer =
-            Ask("GET /standin/echo HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + forwarded + "\r\n\r\n");
+            Ask("GET /echo HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + forwarded + "\r\n\r\n");
         TSocketServerConnection* record = HTTPRecord(CookieValue(answer));
         return record ? record->IPAddress() : QString();
     };
@@ -236,7 +236,7 @@ TEST_F(HTTPFrontEnd, KeepAliveAndMethodOverride) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Version) + ' ' + (c.Connection ? c.Connection : ""));
         std::unique_ptr<TTCPConnection> connection = Open();
-        QByteArray request = "GET /standin/echo " + QByteArray(c.Version) + "\r\nHost: x\r\n";
+        QByteArray request = "GET /echo " + QByteArray(c.Version) + "\r\nHost: x\r\n";
         if (c.Connection) request += "Connection: " + QByteArray(c.Connection) + "\r\n";
         EXPECT_EQ(Exchange(*connection, request + "\r\n").Status, 200);
         EXPECT_EQ(ClosedWithoutAnswer(*connection, 300), c.Closes);
@@ -244,17 +244,17 @@ TEST_F(HTTPFrontEnd, KeepAliveAndMethodOverride) {
     // POST with X-HTTP-Method PUT is processed as PUT: the JSON body is decoded. As DELETE it is
     // not processed at all.
     const QByteArray body = "{\"p\":3}";
-    const QByteArray post = "POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+    const QByteArray post = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                             "Content-Length: 7\r\n";
     EXPECT_TRUE(Ask(post + "X-HTTP-Method: PUT\r\n\r\n" + body).Body.contains("\"p\": 3"));
     EXPECT_EQ(Ask(post + "X-HTTP-Method-Override: delete\r\n\r\n" + body).Body, QByteArray("200 OK"));
-    EXPECT_EQ(Ask("GET /standin/echo?q=1 HTTP/1.1\r\nHost: x\r\nX-HTTP-Method: DELETE\r\n\r\n").Status, 200);
+    EXPECT_EQ(Ask("GET /echo?q=1 HTTP/1.1\r\nHost: x\r\nX-HTTP-Method: DELETE\r\n\r\n").Status, 200);
 }
 
 TEST_F(HTTPFrontEnd, InternalFormatAndErrorsOfTheProcessing) {
     const QByteArray internal = "{\"tid\":5,\"params\":[{\"name\":\"a\",\"value\":1}]}";
     const THTTPAnswer answer =
-        Ask("POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
             "Content-Length: " +
             QByteArray::number(internal.size()) + "\r\n\r\n" + internal);
     EXPECT_EQ(answer.Status, 200);
@@ -263,13 +263,13 @@ TEST_F(HTTPFrontEnd, InternalFormatAndErrorsOfTheProcessing) {
         << answer.Body.constData();
 
     const QByteArray bad = "{\"a\":";
-    EXPECT_EQ(Ask("POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Type: "
+    EXPECT_EQ(Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: "
                   "application/json\r\nContent-Length: 5\r\n\r\n" +
                   bad)
                   .Status,
               500);
     // The error text is quoted as a JSON string: what came from outside cannot leave it.
-    const THTTPAnswer failed = Ask("GET /standin/echo?fail=%22%3Cb%3E HTTP/1.1\r\nHost: x\r\n\r\n");
+    const THTTPAnswer failed = Ask("GET /echo?fail=%22%3Cb%3E HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(failed.Status, 500);
     EXPECT_EQ(failed.Body, QByteArray("\"\\\"<b>\""));
     EXPECT_EQ(failed.Header("Content-Type"), QStringLiteral("application/json; charset=utf-8"));
@@ -285,7 +285,7 @@ TEST_F(HTTPFrontEnd, ServedFilesRedirectAndConditionalGet) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("<p>served</p>");
     }
-    TDispatchStandIn::SetWebRoot(web.path());
+    TTestServerConnection::SetWebRoot(web.path());
 
     const THTTPAnswer served = Ask("GET /page.html HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(served.Status, 200);
@@ -328,7 +328,7 @@ TEST_F(HTTPFrontEnd, ServedFilesRedirectAndConditionalGet) {
     // Over HTTPS the session cookie is Secure.
     auto tls = ClientTLS();
     std::unique_ptr<TTCPConnection> secure = Secure(httpsPort, *tls);
-    const THTTPAnswer overTLS = Exchange(*secure, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n");
+    const THTTPAnswer overTLS = Exchange(*secure, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(overTLS.Status, 200);
     EXPECT_TRUE(SessionCookie(overTLS).contains(QStringLiteral("; Secure")));
 }

@@ -35,7 +35,7 @@ class ServerLimits : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        TDispatchStandIn::AddUser(QString(), QString());
+        TTestServerConnection::AcceptLogin(QString(), QString());
     }
     // Sends one byte of the text every 200 ms until the server closes the connection; the
     // milliseconds that took, or -1 when it stayed open for the whole text.
@@ -67,7 +67,7 @@ TEST_F(ServerLimits, ATricklingOpeningOrHeaderIsClosedAtItsDeadline) {
     const TCase cases[] = {
         {"socket opening", QByteArray(SocketProtocolMagic) + "{\"app\":\"" + QByteArray(40, 'a') + "\"}"},
         {"HTTP header",
-         "GET /standin/echo HTTP/1.1\r\nHost: x\r\nX-Slow: " + QByteArray(40, 'a') + "\r\n\r\n"},
+         "GET /echo HTTP/1.1\r\nHost: x\r\nX-Slow: " + QByteArray(40, 'a') + "\r\n\r\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -79,11 +79,11 @@ TEST_F(ServerLimits, ATricklingOpeningOrHeaderIsClosedAtItsDeadline) {
     }
     // A later request on a kept connection gets its own deadline from its first byte.
     std::unique_ptr<TTCPConnection> kept = Plain(SocketPort());
-    EXPECT_EQ(Exchange(*kept, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    EXPECT_EQ(Exchange(*kept, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_EQ(Exchange(*kept, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    EXPECT_EQ(Exchange(*kept, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
     const int64_t elapsed =
-        MillisecondsUntilClosed(*kept, "GET /standin/echo HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaa");
+        MillisecondsUntilClosed(*kept, "GET /echo HTTP/1.1\r\nX-Slow: aaaaaaaaaaaaaaaaaaa");
     EXPECT_GE(elapsed, 600);
     EXPECT_LT(elapsed, 3000);
 }
@@ -116,7 +116,7 @@ TEST_F(ServerLimits, ConnectionsBeyondTheLimitsAreRefusedWithALogLine) {
     held.erase(held.begin());
     ASSERT_TRUE(WaitFor([&] { return Server->ConnectionCount() == 3; }));
     std::unique_ptr<TTCPConnection> again = PlainFrom("127.0.0.1", SocketPort());
-    EXPECT_EQ(Exchange(*again, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    EXPECT_EQ(Exchange(*again, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
 }
 
 TEST_F(ServerLimits, IdleOpeningsCostBoundedThreadsAndEndAtTheirDeadline) {
@@ -154,7 +154,7 @@ TEST_F(ServerLimits, TheWholeHeaderCountsAgainstItsLimit) {
     // Lines of 16,000 bytes, each within the line limit, in one write: 64 of them are below the
     // header limit of 1 MiB, 66 above it.
     const auto header = [](int lines) {
-        QByteArray request = "GET /standin/echo HTTP/1.1\r\nHost: x\r\n";
+        QByteArray request = "GET /echo HTTP/1.1\r\nHost: x\r\n";
         for (int i = 0; i < lines; ++i)
             request += "X-" + QByteArray::number(i) + ": " + QByteArray(16000, 'a') + "\r\n";
         return request + "\r\n";
@@ -167,7 +167,7 @@ TEST_F(ServerLimits, TheWholeHeaderCountsAgainstItsLimit) {
     // A large body in the same write is no part of the header.
     const QByteArray body(1500000, 'a');
     std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
-    EXPECT_EQ(Exchange(*connection, "POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
+    EXPECT_EQ(Exchange(*connection, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
                                     "Content-Length: " +
                                         QByteArray::number(body.size()) + "\r\n\r\n" + body)
                   .Status,
@@ -209,12 +209,12 @@ TEST_F(ServerLimits, TheRedirectTakesOnlyAPlainHost) {
     // The host is checked on every port, not only where it is copied into a location.
     auto tls = ClientTLS();
     std::unique_ptr<TTCPConnection> secure = Secure(SocketPort(), *tls);
-    EXPECT_EQ(Exchange(*secure, "GET /standin/echo HTTP/1.1\r\nHost: user@x\r\n\r\n").Status, 400);
+    EXPECT_EQ(Exchange(*secure, "GET /echo HTTP/1.1\r\nHost: user@x\r\n\r\n").Status, 400);
 }
 
 TEST_F(ServerLimits, OptionsForTheWholeServer) {
     // No path lookup, no record and no login: even where anonymous may not log in.
-    TDispatchStandIn::ClearUsers();
+    TTestServerConnection::ClearLogins();
     Server->Start();
     std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
     const THTTPAnswer answer = Exchange(*connection, "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -252,7 +252,7 @@ TEST_F(ServerLimits, ConnectionHeaderTokens) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Version) + " Connection: " + (c.Connection ? c.Connection : "(none)"));
         std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
-        QByteArray request = "GET /standin/echo " + QByteArray(c.Version) + "\r\nHost: x\r\n";
+        QByteArray request = "GET /echo " + QByteArray(c.Version) + "\r\nHost: x\r\n";
         if (c.Connection) request += "Connection: " + QByteArray(c.Connection) + "\r\n";
         const THTTPAnswer answer = Exchange(*connection, request + "\r\n");
         EXPECT_EQ(answer.Status, 200);

@@ -15,7 +15,7 @@ class ServerLoad : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        TDispatchStandIn::AddUser(QString(), QString());
+        TTestServerConnection::AcceptLogin(QString(), QString());
         Server->Start();
     }
 };
@@ -53,7 +53,8 @@ TEST_F(ServerLoad, ManyConnectionsManyRequestsBesideSlowAndHalfOpenClients) {
     }
     for (int i = 0; i < 5; ++i) {
         idle.push_back(Plain(SocketPort()));
-        idle.back()->Write("POST /standin/echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc", 64);
+        const QByteArray started = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc";
+        idle.back()->Write(started.constData(), started.size());
     }
 
     std::atomic<int> answered{0};
@@ -74,7 +75,7 @@ TEST_F(ServerLoad, ManyConnectionsManyRequestsBesideSlowAndHalfOpenClients) {
                 }
                 for (int r = 0; r < Requests; ++r) {
                     const TRef<TParameters> results =
-                        client.Call(TDispatchStandIn::Echo, {{"n", TVariant(r)}});
+                        client.Call(TTestServerConnection::Echo, {{"n", TVariant(r)}});
                     if (V2Int(results->Value(QStringLiteral("n"), TVariant(-1))) != r ||
                         !V2Bool(results->Value(QStringLiteral("success"), TVariant(false)), false))
                         ++wrong;
@@ -155,7 +156,7 @@ TEST_F(ServerLoad, ShortFuzzOfTheFrontEndAndTheOpening) {
     EXPECT_EQ(done.load(), 8 * 40);
     // The server is still there for proper clients.
     std::unique_ptr<TTCPConnection> http = Plain(SocketPort());
-    EXPECT_EQ(Exchange(*http, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    EXPECT_EQ(Exchange(*http, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
     TSocketClient client(Plain(SocketPort()), 77);
     EXPECT_TRUE(client.Login());
 }
@@ -178,7 +179,7 @@ QByteArray CookieOf(const THTTPAnswer& answer) {
 TEST_F(ServerLoad, CookielessClientKeepsItsRateAndOneRecord) {
     // A client that never sends the cookie back, on one keep-alive connection.
     std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
-    const QByteArray request = "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n";
+    const QByteArray request = "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n";
     const QByteArray cookie = CookieOf(Exchange(*connection, request));
     ASSERT_FALSE(cookie.isEmpty());
     const auto round = [&](int count) {
@@ -259,7 +260,7 @@ TEST_F(ServerLoad, OneClockReadingPerSocketRequest) {
     ASSERT_TRUE(client.Login());
     const int before = readings.load();
     for (int i = 0; i < 50; ++i)
-        ASSERT_TRUE(V2Bool(client.Call(TDispatchStandIn::Echo, {{"n", TVariant(i)}})->Value(
+        ASSERT_TRUE(V2Bool(client.Call(TTestServerConnection::Echo, {{"n", TVariant(i)}})->Value(
                                QStringLiteral("success"), TVariant(false)),
                            false));
     EXPECT_EQ(readings.load() - before, 50);

@@ -1,10 +1,10 @@
-// A running socket server with the dispatch stand-in, test certificates made with the openssl
+// A running socket server with the test connection record, test certificates made with the openssl
 // command line, socket-protocol and HTTP clients over real loopback connections, and the default
 // log's text.
 #pragma once
 
 #include "Socket.ConnectionInfo.h"
-#include "Socket.DispatchStandIn.h"
+#include "Socket.TestConnection.h"
 #include "Socket.Request.h"
 #include "Socket.Server.h"
 #include "TestSockets.h"
@@ -126,7 +126,7 @@ public:
     bool Login(const QString& user = QStringLiteral("alice"),
                const QString& password = QStringLiteral("secret")) {
         const TRef<TParameters> results =
-            Call(TDispatchStandIn::Login, {{"username", TVariant(user)}, {"password", TVariant(password)}});
+            Call(TTestServerConnection::Login, {{"username", TVariant(user)}, {"password", TVariant(password)}});
         return V2Bool(results->Value(QStringLiteral("loginSuccess"), TVariant(false)), false);
     }
 
@@ -221,21 +221,22 @@ inline THTTPAnswer Exchange(TTCPConnection& connection, const QByteArray& reques
     return ReadAnswer(connection);
 }
 
-// A server with the stand-in on free loopback ports; the user "alice" with "secret".
+// A server with the test connection record on free loopback ports; the logins "alice" with "secret"
+// and "bob" with "builder".
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         LogSettings().fLogLevel = {llError, llOperation, llInfo};
-        TRequestMappings::InitMappings(TDispatchStandIn::Mappings());
-        TDispatchStandIn::ClearUsers();
-        TDispatchStandIn::AddUser(QStringLiteral("alice"), QStringLiteral("secret"));
-        TDispatchStandIn::AddUser(QStringLiteral("bob"), QStringLiteral("builder"));
-        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TStandInServerConnection>);
+        TRequestMappings::InitMappings(TTestServerConnection::Mappings());
+        TTestServerConnection::ClearLogins();
+        TTestServerConnection::AcceptLogin(QStringLiteral("alice"), QStringLiteral("secret"));
+        TTestServerConnection::AcceptLogin(QStringLiteral("bob"), QStringLiteral("builder"));
+        Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TTestServerConnection>);
         Server->SetPort(0);
     }
     void TearDown() override {
         Server.reset();
-        TDispatchStandIn::SetWebRoot(QString());
+        TTestServerConnection::SetWebRoot(QString());
         TRequestMappings::ClearMappings();
     }
     void WithCertificate() {
@@ -254,10 +255,10 @@ protected:
         return {httpPort, httpsPort};
     }
     uint16_t SocketPort() const { return Server->BoundSocketPort(); }
-    TStandInServerConnection* RecordOf(int64_t serverConnectionID) {
+    TTestServerConnection* RecordOf(int64_t serverConnectionID) {
         for (TSocketServerConnection* record : Server->Connections().ToArray())
             if (record->GetServerConnectionID() == serverConnectionID)
-                return static_cast<TStandInServerConnection*>(record);
+                return static_cast<TTestServerConnection*>(record);
         return nullptr;
     }
 

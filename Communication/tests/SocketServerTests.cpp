@@ -33,14 +33,14 @@ TEST_F(SocketServer, ThreeBindingsWithTLSOnTheSocketAndHTTPSPorts) {
     TSocketClient secureClient(Secure(SocketPort(), *tls));
     EXPECT_NE(secureClient.Info.serverConnectionID, 0);
     EXPECT_TRUE(secureClient.Login());
-    EXPECT_EQ(V2Str(secureClient.Call(TDispatchStandIn::Echo, {{"x", TVariant(QStringLiteral("y"))}})
+    EXPECT_EQ(V2Str(secureClient.Call(TTestServerConnection::Echo, {{"x", TVariant(QStringLiteral("y"))}})
                         ->Value(QStringLiteral("x"))),
               QStringLiteral("y"));
 
     // HTTPS answers over TLS; the HTTP port speaks plain text (and sends the client over to HTTPS).
-    TDispatchStandIn::AddUser(QString(), QString());
+    TTestServerConnection::AcceptLogin(QString(), QString());
     std::unique_ptr<TTCPConnection> https = Secure(httpsPort, *tls);
-    const THTTPAnswer secure = Exchange(*https, "GET /standin/echo?a=1 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    const THTTPAnswer secure = Exchange(*https, "GET /echo?a=1 HTTP/1.1\r\nHost: localhost\r\n\r\n");
     EXPECT_EQ(secure.Status, 200);
     EXPECT_TRUE(secure.Body.contains("\"a\": \"1\"")) << secure.Body.constData();
     std::unique_ptr<TTCPConnection> plain = Plain(httpPort);
@@ -117,10 +117,10 @@ TEST_F(SocketServer, SniffingTakesEachPathWithItsLogLineAndTiming) {
     EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE SOCKET")));
 
     // An HTTP request line: the first eight bytes and the rest of the line make the request.
-    TDispatchStandIn::AddUser(QString(), QString());
+    TTestServerConnection::AcceptLogin(QString(), QString());
     std::unique_ptr<TTCPConnection> http = Plain(SocketPort());
-    EXPECT_EQ(Exchange(*http, "GET /standin/echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
-    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE HTTP: GET /sta")));
+    EXPECT_EQ(Exchange(*http, "GET /echo HTTP/1.1\r\nHost: x\r\n\r\n").Status, 200);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE HTTP: GET /ech")));
 
     // DELETE, PATCH and TRACE as first request: no answer at all, closed at once.
     for (const char* first :
@@ -144,13 +144,9 @@ TEST_F(SocketServer, SniffingTakesEachPathWithItsLogLineAndTiming) {
     EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE UNKNOWN PROTOCOL")));
 }
 
-TEST_F(SocketServer, RequestsNeedALoginAndTheirOwnClientID) {
+TEST_F(SocketServer, ARefusedLoginClosesAndRequestsKeepTheirOwnClientID) {
     Server->Start();
     TSocketClient client(Plain(SocketPort()), 11);
-    const TRef<TParameters> refused = client.Call(TDispatchStandIn::Echo, {{"a", TVariant(1)}});
-    EXPECT_FALSE(V2Bool(refused->Value(QStringLiteral("success")), true));
-    EXPECT_EQ(V2Str(refused->Value(QStringLiteral("error"))),
-              QStringLiteral("In order to execute requests you must log in first!"));
     EXPECT_FALSE(client.Login(QStringLiteral("alice"), QStringLiteral("wrong")));
     // A failed login invalidates the record: the connection is closed after the answer.
     EXPECT_TRUE(ClosedWithoutAnswer(*client.Connection));
@@ -158,11 +154,11 @@ TEST_F(SocketServer, RequestsNeedALoginAndTheirOwnClientID) {
     TSocketClient good(Plain(SocketPort()), 12);
     ASSERT_TRUE(good.Login());
     const TRef<TParameters> echoed =
-        good.Call(TDispatchStandIn::Echo, {{"a", TVariant(1)}}, QByteArray("attached bytes"));
+        good.Call(TTestServerConnection::Echo, {{"a", TVariant(1)}}, QByteArray("attached bytes"));
     EXPECT_TRUE(V2Bool(echoed->Value(QStringLiteral("success")), false));
     EXPECT_EQ(V2Int(echoed->Value(QStringLiteral("a"))), 1);
     EXPECT_EQ(good.LastAttachment, QByteArray("attached bytes"));
-    TStandInServerConnection* record = RecordOf(good.Info.serverConnectionID);
+    TTestServerConnection* record = RecordOf(good.Info.serverConnectionID);
     ASSERT_NE(record, nullptr);
     EXPECT_GT(record->BytesReceived(), 0);
     EXPECT_GT(record->BytesSent(), 0);
@@ -171,7 +167,7 @@ TEST_F(SocketServer, RequestsNeedALoginAndTheirOwnClientID) {
 
     // A request with another client id is not answered; the connection goes and the error is logged.
     good.Info.clientConnectionID = 99;
-    EXPECT_THROW(good.Call(TDispatchStandIn::KeepAlive), ESocketError);
+    EXPECT_THROW(good.Call(TTestServerConnection::Echo), ESocketError);
     EXPECT_TRUE(WaitFor([] {
         return LogText().contains(QStringLiteral(
             "Invalid request! Login IDs missmatch. Incomming ClientConnectionID 99 is not expexted!"));
@@ -191,47 +187,47 @@ TEST_F(SocketServer, ReconnectContinuesALiveLoginAndOnlyTheIdOfAnExpiredOne) {
         // The link changes under the list's lock.
         Server->Connections().Lock(true);
         TScopeGuard unlock([&] { Server->Connections().Unlock(true); });
-        TStandInServerConnection* record = RecordOf(id);
+        TTestServerConnection* record = RecordOf(id);
         return record && !record->ScktContext();
     }));
     TSocketClient again(Plain(SocketPort()), 21, id);
     EXPECT_EQ(again.Info.serverConnectionID, id);
-    EXPECT_TRUE(V2Bool(again.Call(TDispatchStandIn::Echo)->Value(QStringLiteral("success")), false));
-    const TRef<TParameters> sessions = again.Call(TDispatchStandIn::SessionsRead);
-    EXPECT_EQ(V2Str(sessions->Value(QStringLiteral("openedSessions"))), QString());
+    TTestServerConnection* record = RecordOf(id);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->IsAuthenticated());
+    EXPECT_TRUE(V2Bool(again.Call(TTestServerConnection::Echo)->Value(QStringLiteral("success")), false));
+    EXPECT_EQ(Server->GetAllOtherGranteeSessionLogins(record), QString());
 
     // An id the server does not know (any more) is taken over by a record that is not logged in.
     const int64_t unknown = 123456789;
     TSocketClient stranger(Plain(SocketPort()), 22, unknown);
     EXPECT_EQ(stranger.Info.serverConnectionID, unknown);
-    const TRef<TParameters> refused = stranger.Call(TDispatchStandIn::Echo);
-    EXPECT_FALSE(V2Bool(refused->Value(QStringLiteral("success")), true));
-    EXPECT_EQ(V2Str(again.Call(TDispatchStandIn::SessionsRead)->Value(QStringLiteral("openedSessions"))),
-              QStringLiteral("PC-22"));
-
-    // Logging out invalidates the record and closes the connection.
-    again.Call(TDispatchStandIn::Logout);
-    EXPECT_TRUE(ClosedWithoutAnswer(*again.Connection));
+    TTestServerConnection* taken = RecordOf(unknown);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_FALSE(taken->IsAuthenticated());
+    EXPECT_EQ(Server->GetAllOtherGranteeSessionLogins(record), QStringLiteral("PC-22"));
 }
 
 TEST_F(SocketServer, ServerMessagesAreQueuedForTheTargetsOwnThread) {
     Server->Start();
-    TSocketClient sender(Plain(SocketPort()), 31);
     TSocketClient receiver(Plain(SocketPort()), 32);
     TSocketClient stalled(Plain(SocketPort()), 33);
-    ASSERT_TRUE(sender.Login());
     ASSERT_TRUE(receiver.Login());
     ASSERT_TRUE(stalled.Login());
-    // The stalled client never reads: enough messages fill its socket, yet the sender goes on.
+    TTestServerConnection* toReceiver = RecordOf(receiver.Info.serverConnectionID);
+    TTestServerConnection* toStalled = RecordOf(stalled.Info.serverConnectionID);
+    ASSERT_NE(toReceiver, nullptr);
+    ASSERT_NE(toStalled, nullptr);
+    // The stalled client never reads: enough messages fill its socket, yet queueing goes on.
     const QString big =
         QStringLiteral("{\"Type\":100002,\"Message\":\"") + QString(60000, u'x') + QStringLiteral("\"}");
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 60; ++i) {
-        const QString message = i % 2 ? big : Format("{\"Type\":100002,\"Message\":\"m%d\"}", i);
-        const TRef<TParameters> results =
-            sender.Call(TDispatchStandIn::Message, {{"message", TVariant(message)}});
-        ASSERT_TRUE(V2Bool(results->Value(QStringLiteral("success")), false));
+        const QByteArray message =
+            (i % 2 ? big : Format("{\"Type\":100002,\"Message\":\"m%d\"}", i)).toUtf8();
+        Server->QueueServerMessage(toStalled, message);
+        Server->QueueServerMessage(toReceiver, message);
     }
     EXPECT_LT(timer.elapsed(), 5000);
     // The receiver gets them in order, each a whole JSON text between responses.
@@ -242,5 +238,5 @@ TEST_F(SocketServer, ServerMessagesAreQueuedForTheTargetsOwnThread) {
         else
             EXPECT_EQ(text, Format("{\"Type\":100002,\"Message\":\"m%d\"}", i).toUtf8());
     }
-    EXPECT_TRUE(V2Bool(receiver.Call(TDispatchStandIn::KeepAlive)->Value(QStringLiteral("success")), false));
+    EXPECT_TRUE(V2Bool(receiver.Call(TTestServerConnection::Echo)->Value(QStringLiteral("success")), false));
 }

@@ -4,6 +4,7 @@
 
 #include "Common.ServerMessage.h"
 #include "Server.Node.h"
+#include "Socket.ClientConnection.h"
 
 #include <future>
 #include <set>
@@ -114,6 +115,41 @@ TEST_F(DispatchTest, WithoutALoginOnlyLoginLogoutAndKeepAlivePass) {
     EXPECT_TRUE(text.contains(QStringLiteral("[PC-FRAME] Process Request error"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Severity=esCritical"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ErrorCode=101"))) << text.toStdString();
+}
+
+TEST_F(DispatchTest, TheClientSideRaisesTheLoginRefusalAndStaysConnected) {
+    TSocketClientConnection client;
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(Sockets->BoundSocketPort());
+    client.SetReadTimeout(20000);
+    const TRef<TParameters> params(new TParameters());
+    const TRef<TParameters> results(new TParameters());
+    try {
+        client.PostRequest(TRequestMappings::SocketRequestID(QStringLiteral("/mail/check")), params.get(),
+                           results.get(), nullptr, 0, true);
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
+            QStringLiteral("In order to execute requests you must log in first!")))
+            << e.what();
+    }
+    EXPECT_TRUE(client.Connected());
+}
+
+// A peer that is not logged in may send small frames only; the login opens the larger share.
+TEST_F(DispatchTest, TheFrameShareGrowsWithTheLogin) {
+    const TVariant padding(QString(2 * 1048576, u'x'));
+    const std::unique_ptr<TDispatchClient> stranger = Client(QStringLiteral("PC-SMALL"));
+    bool refused = false;
+    try {
+        stranger->Call(QStringLiteral("/keepalive"), {{"padding", padding}});
+    } catch (const ESocketError&) {
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+
+    const std::unique_ptr<TDispatchClient> alice = Alice("PC-LARGE");
+    EXPECT_EQ(Entries(*alice->Call(QStringLiteral("/keepalive"), {{"padding", padding}})), SSuccessOnly);
 }
 
 TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {

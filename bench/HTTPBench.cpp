@@ -5,9 +5,9 @@
 //   bench.HTTPBench                    the benchmarks
 //   bench.HTTPBench --cookieless=30    one client that never sends its cookie back, for 30 seconds:
 //                                      its rate in each 5-second window and the process's memory
-#include "Socket.TestConnection.h"
 #include "Socket.Request.h"
 #include "Socket.Server.h"
+#include "Socket.TestConnection.h"
 
 #include "Common.Log.h"
 

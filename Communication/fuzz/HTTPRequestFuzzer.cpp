@@ -3,8 +3,8 @@
 // connection record (logins, the echo, served files). Whatever the input, every answer is an HTTP answer
 // and none names the server's web folder.
 #include "FuzzConnection.h"
-#include "Socket.TestConnection.h"
 #include "Socket.Server.h"
+#include "Socket.TestConnection.h"
 
 #include "Common.Environment.h"
 #include "Common.Log.h"

@@ -66,10 +66,9 @@ TEST_F(HTTPFrontEnd, UnknownPathsAndUnprocessedMethods) {
 
 TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
     // The chunks 4, 3 and 0 give the seven bytes of {"a":1}; the trailer line is dropped.
-    const THTTPAnswer chunked =
-        Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-            "Transfer-Encoding: chunked\r\n\r\n4;ext=1\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\n"
-            "X-Trailer: dropped\r\n\r\n");
+    const THTTPAnswer chunked = Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                    "Transfer-Encoding: chunked\r\n\r\n4;ext=1\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\n"
+                                    "X-Trailer: dropped\r\n\r\n");
     EXPECT_EQ(chunked.Status, 200);
     EXPECT_TRUE(chunked.Body.contains("\"a\": 1")) << chunked.Body.constData();
 
@@ -92,10 +91,8 @@ TEST_F(HTTPFrontEnd, BodiesChunkedContinuedAndRefused) {
         {"POST /echo HTTP/1.1\r\nHost: x\r\nExpect: something\r\nContent-Length: 1\r\n\r\n", 417},
         {"POST /echo HTTP/1.1\r\nHost: x\r\n\r\nbody without length", 411},
         {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", 400},
-        {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n",
-         400},
-        {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
-         400},
+        {"POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n", 400},
+        {"POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
     };
     for (const TCase& c : refused) {
         SCOPED_TRACE(c.Request);
@@ -116,10 +113,9 @@ TEST_F(HTTPFrontEnd, LimitsOfLinesHeadersAndBodies) {
     connection->Write(head.constData(), head.size());
     const THTTPAnswer tooLarge = ReadAnswer(*connection, true);
     EXPECT_EQ(tooLarge.Status, 413);
-    const THTTPAnswer chunkedTooLarge =
-        Ask("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
-            "\r\n80\r\n" +
-            QByteArray(128, 'a') + "\r\n0\r\n\r\n");
+    const THTTPAnswer chunkedTooLarge = Ask("POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                                            "\r\n80\r\n" +
+                                            QByteArray(128, 'a') + "\r\n0\r\n\r\n");
     EXPECT_EQ(chunkedTooLarge.Status, 413);
 
     EXPECT_EQ(Ask("GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n").Status, 414);
@@ -177,8 +173,8 @@ TEST_F(HTTPFrontEnd, SessionCookieLoginAndReuse) {
     EXPECT_EQ(CookieValue(again), id);
 
     // Another user's credentials log in anew on the same record, under a new cookie.
-    const THTTPAnswer other = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + id +
-                                  "\r\n" + Basic("bob:builder") + "\r\n");
+    const THTTPAnswer other = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + id + "\r\n" +
+                                  Basic("bob:builder") + "\r\n");
     EXPECT_EQ(other.Status, 200);
     EXPECT_NE(CookieValue(other), id);
     const QByteArray bobs = CookieValue(other);
@@ -186,27 +182,22 @@ TEST_F(HTTPFrontEnd, SessionCookieLoginAndReuse) {
     const THTTPAnswer wrong = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs +
                                   "\r\n" + Basic("bob:wrong") + "\r\n");
     EXPECT_EQ(wrong.Status, 401);
-    EXPECT_EQ(
-        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs + "\r\n\r\n").Status,
-        401);
+    EXPECT_EQ(Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs + "\r\n\r\n").Status,
+              401);
 
     // Bearer tokens: a valid one logs in; a stale one is refused.
     const QString token =
         EncodeLoginToken(QStringLiteral("alice"), QStringLiteral("secret")).remove(u'\r').remove(u'\n');
     EXPECT_EQ(
-        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1() + "\r\n\r\n")
-            .Status,
+        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token.toLatin1() + "\r\n\r\n").Status,
         200);
-    const THTTPAnswer stale =
-        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer nonsense\r\n\r\n");
+    const THTTPAnswer stale = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer nonsense\r\n\r\n");
     EXPECT_EQ(stale.Status, 401);
     EXPECT_EQ(stale.Body, QByteArray("\"Authentication token has expired.\""));
-    const THTTPAnswer scheme =
-        Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Digest abc\r\n\r\n");
+    const THTTPAnswer scheme = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nAuthorization: Digest abc\r\n\r\n");
     EXPECT_EQ(scheme.Body, QByteArray("\"Unsupported authorization scheme.\""));
     // A cookie that is no number is an error of the request.
-    EXPECT_EQ(Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=abc\r\n\r\n").Status,
-              500);
+    EXPECT_EQ(Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=abc\r\n\r\n").Status, 500);
 }
 
 TEST_F(HTTPFrontEnd, ForwardedAddressOnlyFromTrustedProxies) {
@@ -253,10 +244,9 @@ TEST_F(HTTPFrontEnd, KeepAliveAndMethodOverride) {
 
 TEST_F(HTTPFrontEnd, InternalFormatAndErrorsOfTheProcessing) {
     const QByteArray internal = "{\"tid\":5,\"params\":[{\"name\":\"a\",\"value\":1}]}";
-    const THTTPAnswer answer =
-        Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-            "Content-Length: " +
-            QByteArray::number(internal.size()) + "\r\n\r\n" + internal);
+    const THTTPAnswer answer = Ask("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                   "Content-Length: " +
+                                   QByteArray::number(internal.size()) + "\r\n\r\n" + internal);
     EXPECT_EQ(answer.Status, 200);
     EXPECT_TRUE(answer.Body.startsWith("{\"transactionId\":5,\n\"time\":\"")) << answer.Body.constData();
     EXPECT_TRUE(answer.Body.contains("\"results\":[{\"name\":\"a\",\"value\":1}]"))

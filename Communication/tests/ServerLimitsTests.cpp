@@ -66,8 +66,7 @@ TEST_F(ServerLimits, ATricklingOpeningOrHeaderIsClosedAtItsDeadline) {
     };
     const TCase cases[] = {
         {"socket opening", QByteArray(SocketProtocolMagic) + "{\"app\":\"" + QByteArray(40, 'a') + "\"}"},
-        {"HTTP header",
-         "GET /echo HTTP/1.1\r\nHost: x\r\nX-Slow: " + QByteArray(40, 'a') + "\r\n\r\n"},
+        {"HTTP header", "GET /echo HTTP/1.1\r\nHost: x\r\nX-Slow: " + QByteArray(40, 'a') + "\r\n\r\n"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

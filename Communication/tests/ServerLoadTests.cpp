@@ -260,8 +260,8 @@ TEST_F(ServerLoad, OneClockReadingPerSocketRequest) {
     ASSERT_TRUE(client.Login());
     const int before = readings.load();
     for (int i = 0; i < 50; ++i)
-        ASSERT_TRUE(V2Bool(client.Call(TTestServerConnection::Echo, {{"n", TVariant(i)}})->Value(
-                               QStringLiteral("success"), TVariant(false)),
+        ASSERT_TRUE(V2Bool(client.Call(TTestServerConnection::Echo, {{"n", TVariant(i)}})
+                               ->Value(QStringLiteral("success"), TVariant(false)),
                            false));
     EXPECT_EQ(readings.load() - before, 50);
 }

@@ -4,18 +4,18 @@
 #pragma once
 
 #include "Socket.ConnectionInfo.h"
-#include "Socket.TestConnection.h"
 #include "Socket.Request.h"
 #include "Socket.Server.h"
+#include "Socket.TestConnection.h"
 #include "TestSockets.h"
 
 #include "Common.Log.h"
 
 #include <boost/asio/ssl/context.hpp>
 
+#include "TestProcess.h"
 #include <QDir>
 #include <QFile>
-#include "TestProcess.h"
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,10 +45,11 @@ struct TTestCertificate {
         Cert = Dir.filePath(QStringLiteral("cert.pem"));
         Key = Dir.filePath(QStringLiteral("key.pem"));
         RunTool(QStringLiteral("openssl"),
-                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                 QStringLiteral("-keyout"), Key, QStringLiteral("-out"), Cert, QStringLiteral("-days"),
-                 QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
-                 QStringLiteral("-passout"), QStringLiteral("pass:") + QLatin1String(Password)});
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-keyout"), Key, QStringLiteral("-out"), Cert,
+                 QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                 QStringLiteral("/CN=localhost"), QStringLiteral("-passout"),
+                 QStringLiteral("pass:") + QLatin1String(Password)});
     }
 };
 
@@ -125,8 +126,8 @@ public:
     }
     bool Login(const QString& user = QStringLiteral("alice"),
                const QString& password = QStringLiteral("secret")) {
-        const TRef<TParameters> results =
-            Call(TTestServerConnection::Login, {{"username", TVariant(user)}, {"password", TVariant(password)}});
+        const TRef<TParameters> results = Call(
+            TTestServerConnection::Login, {{"username", TVariant(user)}, {"password", TVariant(password)}});
         return V2Bool(results->Value(QStringLiteral("loginSuccess"), TVariant(false)), false);
     }
 

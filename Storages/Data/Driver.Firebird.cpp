@@ -204,42 +204,7 @@ TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text,
 
 extern "C" {
 
-QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters,
-                                            TDriverInfo* info) {
-    return DriverFrame::CreateDriverObject<TFibDataDriver>(parameters, info, KindText);
-}
-
-QV_DRIVER_EXPORT void FreeDriver(TDriverHandle driver) {
-    DriverFrame::FreeObject<TFibDataDriver>(driver);
-}
-
-QV_DRIVER_EXPORT TTransactionHandle CreateTransaction(TDriverHandle driver) {
-    return DriverFrame::CreateTransactionObject<TTransaction, TFibDataDriver>(driver);
-}
-
-QV_DRIVER_EXPORT void FreeTransaction(TTransactionHandle transaction) {
-    DriverFrame::FreeObject<TTransaction>(transaction);
-}
-
-QV_DRIVER_EXPORT int32_t StartTransaction(TTransactionHandle transaction) {
-    return DriverFrame::StartTransactionStep<TTransaction>(transaction);
-}
-
-QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase1(TTransactionHandle transaction) {
-    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.TryCommit(); });
-}
-
-QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase2(TTransactionHandle transaction) {
-    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.Commit(); });
-}
-
-QV_DRIVER_EXPORT TDriverBool RollbackTransaction(TTransactionHandle transaction) {
-    return DriverFrame::TransactionStep<TTransaction>(transaction, [](TTransaction& t) { t.Rollback(); });
-}
-
-QV_DRIVER_EXPORT PDriverWideStr TransactionError(TTransactionHandle transaction) {
-    return DriverFrame::TransactionErrorText<TTransaction>(transaction);
-}
+QV_DRIVER_FRAME_EXPORTS(TFibDataDriver, TTransaction, TSchema, KindText)
 
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteSQL(TTransactionHandle transaction, PDriverWideStr sql,
                                              TDriverParameter* parameters, int32_t parameters_count,
@@ -278,14 +243,6 @@ QV_DRIVER_EXPORT void ExecuteDDL(TTransactionHandle transaction, PDriverWideStr 
     t->ID = 0;
 }
 
-QV_DRIVER_EXPORT void ReadSQLResult(TSQLResultHandle sql_result, TValue* data, int32_t* fetched) {
-    DriverFrame::ReadResultRow(sql_result, data, fetched);
-}
-
-QV_DRIVER_EXPORT void FreeSQLResult(TSQLResultHandle sql_result) {
-    DriverFrame::FreeObject<DriverFrame::TDriverResultSet>(sql_result);
-}
-
 QV_DRIVER_EXPORT TVarData* NextSequenceValue(TVarData* result, TDriverHandle driver, PDriverWideStr name) {
     return DriverFrame::SequenceValue(result, [&](int64_t& value) {
         auto* d = static_cast<TFibDataDriver*>(driver);
@@ -319,10 +276,6 @@ QV_DRIVER_EXPORT TSchemaHandle GetSchema(TTransactionHandle transaction, PDriver
             scope.Done();
             return exists;
         });
-}
-
-QV_DRIVER_EXPORT void FreeSchema(TSchemaHandle schema) {
-    DriverFrame::FreeObject<TSchema>(schema);
 }
 
 } // extern "C"

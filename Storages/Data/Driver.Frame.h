@@ -130,3 +130,49 @@ template <typename F> bool Guarded(QString& error, F&& action) noexcept {
 }
 
 } // namespace DriverFrame
+
+// The exports that the SQL drivers built on this frame share word for word: the driver and
+// transaction objects, the transaction's steps and error, result rows and the schema's release.
+// A driver writes it once inside its extern "C" block, with its own classes and kind text; the
+// statement, sequence and schema-reading exports stay its own.
+#define QV_DRIVER_FRAME_EXPORTS(TDriverClass, TTransactionClass, TSchemaClass, AKindText)                    \
+    QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters,         \
+                                                TDriverInfo* info) {                                         \
+        return DriverFrame::CreateDriverObject<TDriverClass>(parameters, info, AKindText);                   \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT void FreeDriver(TDriverHandle driver) {                                                 \
+        DriverFrame::FreeObject<TDriverClass>(driver);                                                       \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT TTransactionHandle CreateTransaction(TDriverHandle driver) {                            \
+        return DriverFrame::CreateTransactionObject<TTransactionClass, TDriverClass>(driver);                \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT void FreeTransaction(TTransactionHandle transaction) {                                  \
+        DriverFrame::FreeObject<TTransactionClass>(transaction);                                             \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT int32_t StartTransaction(TTransactionHandle transaction) {                              \
+        return DriverFrame::StartTransactionStep<TTransactionClass>(transaction);                            \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase1(TTransactionHandle transaction) {                   \
+        return DriverFrame::TransactionStep<TTransactionClass>(transaction,                                  \
+                                                               [](TTransactionClass& t) { t.TryCommit(); }); \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase2(TTransactionHandle transaction) {                   \
+        return DriverFrame::TransactionStep<TTransactionClass>(transaction,                                  \
+                                                               [](TTransactionClass& t) { t.Commit(); });    \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT TDriverBool RollbackTransaction(TTransactionHandle transaction) {                       \
+        return DriverFrame::TransactionStep<TTransactionClass>(transaction,                                  \
+                                                               [](TTransactionClass& t) { t.Rollback(); });  \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT PDriverWideStr TransactionError(TTransactionHandle transaction) {                       \
+        return DriverFrame::TransactionErrorText<TTransactionClass>(transaction);                            \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT void ReadSQLResult(TSQLResultHandle sql_result, TValue* data, int32_t* fetched) {       \
+        DriverFrame::ReadResultRow(sql_result, data, fetched);                                               \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT void FreeSQLResult(TSQLResultHandle sql_result) {                                       \
+        DriverFrame::FreeObject<DriverFrame::TDriverResultSet>(sql_result);                                  \
+    }                                                                                                        \
+    QV_DRIVER_EXPORT void FreeSchema(TSchemaHandle schema) {                                                 \
+        DriverFrame::FreeObject<TSchemaClass>(schema);                                                       \
+    }

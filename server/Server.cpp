@@ -179,7 +179,8 @@ void TYRServer::InitSystemIdentity() {
                 logged ? fSession->AcquireTransaction()
                        : TRef<ITransaction>(new TServerTransaction(this, fSession.get(), nullptr));
             write->Query(system, QStringLiteral("SYS$META"), QString(), false)
-                ->Insert(std::vector<TParameterRec>{{QStringLiteral("NAME"), name}, {QStringLiteral("VAL"), value}});
+                ->Insert(std::vector<TParameterRec>{{QStringLiteral("NAME"), name},
+                                                    {QStringLiteral("VAL"), value}});
         };
         if (fSystemId.isEmpty()) {
             const QString id = NewGuid();

@@ -3,6 +3,7 @@
 // SYS$CLASS from the shipped definition files) and fills with a few rows. The bootstrap definition
 // files are read from the test program's folder, where the build copies them.
 #include "DriverTestSupport.h"
+#include "FirebirdStorageSupport.h"
 #include "ServerTestSupport.h"
 
 #include "Common.Query.Schema.h"
@@ -46,8 +47,7 @@ protected:
         Server->Storages = Storages.get();
         Server->Session = Root.get();
         Server->DataClasses = Classes.get();
-        Environment().fStorageDriverDir =
-            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        UseFirebirdDriverFolder();
         System = AddStorage(QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName),
                             u'W', 0, true);
         AddStorage(QStringLiteral("W2"), QStringLiteral("W2"), u'W', 0);
@@ -76,15 +76,8 @@ protected:
         record->SetType(AType);
         record->SetArchivalPeriodStart(AStart);
         if (ADatabase) {
-            TRef<IServerDataStorage> data = Storages->DataStorages().Add();
-            data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
-            data->SetName(fDir.path() + QStringLiteral("/system.fdb"));
-            data->SetHostName(QStringLiteral("localhost"));
-            data->SetUserName(QStringLiteral("SYSDBA"));
-            data->SetPassword(QStringLiteral("test-pw"));
-            data->SetCharset(QStringLiteral("utf8"));
-            data->SetLicenseCount(2);
-            record->SetDataStorage(data.get());
+            record->SetDataStorage(
+                AddEmbeddedFirebird(*Storages, fDir.path() + QStringLiteral("/system.fdb")).get());
         }
         return storage;
     }

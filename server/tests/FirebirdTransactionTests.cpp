@@ -1,6 +1,7 @@
 // Server transactions over two real storages: two embedded Firebird databases, each a fresh file,
 // reached through their data storages' pools.
 #include "DriverTestSupport.h"
+#include "FirebirdStorageSupport.h"
 #include "ServerTestSupport.h"
 #include "SessionTestSupport.h"
 
@@ -23,8 +24,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fDir.isValid());
         Server->Storages = Storages.get();
-        Environment().fStorageDriverDir =
-            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        UseFirebirdDriverFolder();
         A = AddStorage(QStringLiteral("A"));
         B = AddStorage(QStringLiteral("B"));
         Run({A, B}, QStringLiteral("create table T (ID integer not null primary key, NAME varchar(20))"));
@@ -33,20 +33,7 @@ protected:
     void TearDown() override { Environment().fStorageDriverDir = fSavedDrivers; }
 
     TRef<IStorage> AddStorage(const QString& name) {
-        TRef<IServerDataStorage> data = Storages->DataStorages().Add();
-        data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
-        data->SetName(fDir.path() + u'/' + name + QStringLiteral(".fdb"));
-        data->SetHostName(QStringLiteral("localhost"));
-        data->SetUserName(QStringLiteral("SYSDBA"));
-        data->SetPassword(QStringLiteral("test-pw"));
-        data->SetCharset(QStringLiteral("utf8"));
-        data->SetLicenseCount(2);
-        TRef<IStorage> storage = Storages->Add();
-        auto* record = static_cast<TStorage*>(storage->_obj());
-        record->SetID(name);
-        record->SetName(name);
-        record->SetDataStorage(data.get());
-        return storage;
+        return AddFirebirdStorage(*Storages, fDir.path() + u'/' + name + QStringLiteral(".fdb"), name, name);
     }
     // A statement in a transaction of its own.
     void Run(const TStorageArray& storages, const QString& sql) {

@@ -2,6 +2,7 @@
 // per test), from small set-up folders written by the tests and from the program's own "dbinit";
 // the password change; and the server program run as a child process for its console lines.
 #include "DriverTestSupport.h"
+#include "FirebirdStorageSupport.h"
 #include "ServerTestSupport.h"
 #include "TestProcess.h"
 
@@ -46,8 +47,7 @@ protected:
     QStringList Lines;
 
     void SetUp() override {
-        Environment().fStorageDriverDir =
-            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        UseFirebirdDriverFolder();
         CopyFolder(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QString());
         WriteConfig(QStringLiteral("localhost"));
         NewServer();
@@ -260,10 +260,12 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
               QStringList{"0|W1|2|0"});
     EXPECT_EQ(undo("D1", "W1"), 1);
     // Root is an administrator and, as every user, a member of "all".
-    EXPECT_EQ(Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME")),
-              (QStringList{"00000000000000000000000000000001|admin", "00000000000000000000000000000001|all"}));
-    EXPECT_EQ(Rows(QStringLiteral("select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT")),
-              (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000E|root"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME")),
+        (QStringList{"00000000000000000000000000000001|admin", "00000000000000000000000000000001|all"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT")),
+        (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000E|root"}));
     Sql(QStringLiteral(
         "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('0000000000000000000000000000000A', 'O1')"));
     Sql(QStringLiteral(

@@ -4,6 +4,7 @@
 // schema operations from their own fields.
 #pragma once
 
+#include "FirebirdStorageSupport.h"
 #include "SystemTablesTestSupport.h"
 
 #include "Common.ClassFields.h"
@@ -21,8 +22,7 @@ inline QString SystemDatabaseTemplate() {
         const QString database = folder.path() + QStringLiteral("/SYSTEM.fdb");
         const TProgramFolders program;
         const QString savedDrivers = Environment().fStorageDriverDir;
-        Environment().fStorageDriverDir =
-            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        UseFirebirdDriverFolder();
         for (const auto& [from, to] :
              {std::pair(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QString()),
               std::pair(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"))}) {

@@ -1,6 +1,7 @@
 // The scheduler loop over a SYS$SCHEDULER table in a fresh embedded Firebird database, on a clock
 // of the test's own: each sleep moves the clock on at once, so minutes of the loop take
 // milliseconds and every check time is exact.
+#include "FirebirdStorageSupport.h"
 #include "NodeTestSupport.h"
 
 #include "Common.Utils.h"
@@ -67,22 +68,11 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(fDir.isValid());
-        Environment().fStorageDriverDir =
-            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        UseFirebirdDriverFolder();
         Server->Storages = Storages.get();
-        TRef<IServerDataStorage> data = Storages->DataStorages().Add();
-        data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
-        data->SetName(fDir.path() + QStringLiteral("/system.fdb"));
-        data->SetHostName(QStringLiteral("localhost"));
-        data->SetUserName(QStringLiteral("SYSDBA"));
-        data->SetPassword(QStringLiteral("test-pw"));
-        data->SetCharset(QStringLiteral("utf8"));
-        data->SetLicenseCount(2);
-        System = Storages->Add();
-        auto* record = static_cast<TStorage*>(System->_obj());
-        record->SetID(QString::fromUtf16(SSystemStorageID));
-        record->SetName(QString::fromUtf16(SSystemStorageName));
-        record->SetDataStorage(data.get());
+        System =
+            AddFirebirdStorage(*Storages, fDir.path() + QStringLiteral("/system.fdb"),
+                               QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName));
         Root = MakeRef<TCountingRoot>(Server.get(), &Clock);
         Server->Session = Root.get();
         Run(QStringLiteral("create table SYS$SCHEDULER (ID integer not null primary key, NAME varchar(60), "

@@ -2,6 +2,7 @@
 // and stop, the system identity in SYS$META, the log lines of the start, and sessions handed out
 // to logins.
 #include "DriverTestSupport.h"
+#include "FirebirdStorageSupport.h"
 #include "ServerTestSupport.h"
 
 #include "Common.Utils.h"
@@ -23,7 +24,7 @@ protected:
     std::unique_ptr<TYRServer> Server;
 
     void SetUp() override {
-        Environment().fStorageDriverDir = QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        UseFirebirdDriverFolder();
         for (QDirIterator files(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QDir::Files); files.hasNext();) {
             const QString file = files.next();
             QFile::copy(file, Folders.AppDir + QFileInfo(file).fileName());
@@ -41,8 +42,8 @@ protected:
                   QStringLiteral("[Server]\nName=Test\nDataStorageDriver=%1\nDataStorageHost=localhost\n"
                                  "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n"
                                  "LoadBalancing=%4\n")
-                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")),
-                           nodes)
+                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")),
+                           Folders.Path(QStringLiteral("archive")), nodes)
                       .toUtf8());
     }
 
@@ -55,14 +56,16 @@ protected:
         MakeRef<TStorageService>(Server.get(), Server->GetSession().get())
             ->SystemSchema(Server->GetSystemStorage().get(), SetOf<TSchemaKinds>({sdkTable}))
             ->Write();
-        for (const QString& statement : statements) Sql(statement);
+        for (const QString& statement : statements)
+            Sql(statement);
     }
     void StartWithMetaTable(const QStringList& statements = {}) {
         CreateSystemTables(statements);
         Server->Start();
     }
     TRef<IData> Sql(const QString& sql) {
-        return Server->GetSession()->AcquireTransaction()->ExecuteSQL({Server->GetSystemStorage()}, sql, nullptr);
+        return Server->GetSession()->AcquireTransaction()->ExecuteSQL({Server->GetSystemStorage()}, sql,
+                                                                      nullptr);
     }
     QStringList MetaRows() {
         const TRef<IData> rows = Sql(QStringLiteral("select NAME, VAL from SYS$META order by NAME"));
@@ -83,10 +86,12 @@ TEST_F(ServerObjectTest, AFirstStartWritesTheIdentityAndASecondReadsItBack) {
     ASSERT_TRUE(Server->IsStarted());
     const QString id = Server->GetSystemId();
     const QByteArray key = Server->GetSystemEncryptionKey();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(id).hasMatch())
+        << id.toStdString();
     EXPECT_EQ(key.size(), 32);
-    EXPECT_EQ(MetaRows(), (QStringList{QStringLiteral("encryption-key=") + QString::fromLatin1(key.toBase64()),
-                                       QStringLiteral("id=") + id}));
+    EXPECT_EQ(MetaRows(),
+              (QStringList{QStringLiteral("encryption-key=") + QString::fromLatin1(key.toBase64()),
+                           QStringLiteral("id=") + id}));
     EXPECT_FALSE(Server->GetDirectoryServicesStorage());
     EXPECT_GE(Server->GetDataClasses()->Count(), 0);
     // The single services every session is handed, bound to the root session.
@@ -124,7 +129,8 @@ TEST_F(ServerObjectTest, AtLevelErrorOnlyTheStartLinesStillAppearAndNoLineShowsT
     Log()->LogOperation(QStringLiteral("an operation after the start"));
     const QString text = DefaultLogText();
     EXPECT_TRUE(text.contains(QLatin1String("Starting...")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Log level: Error (") + Environment().fAppDir)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Log level: Error (") + Environment().fAppDir))
+        << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String("an operation after the start")));
     EXPECT_FALSE(text.contains(QString::fromLatin1(Server->GetSystemEncryptionKey().toBase64())));
     EXPECT_EQ(LogSettings().fLogLevel.load(), TLogLevels{llError});
@@ -189,11 +195,12 @@ TEST_F(ServerObjectTest, SessionsAreSharedByConnectionUserAndComputer) {
 
 TEST_F(ServerObjectTest, StoragesByNamesAndTheEmbeddedInstance) {
     // The set-up writes the system storage's own row; without it the list would let it go.
-    StartWithMetaTable({QStringLiteral("insert into SYS$STORAGE (ID, TYP, NAME, DSNAME, DSHOST, DSUSER, DSCHARSET, "
-                                       "DSDRIVER, FSNAME, FSHOST, FSDRIVER) values ('%1', 'W', '%2', '%3', "
-                                       "'localhost', 'SYSDBA', 'utf8', 'quorvane.firebird', 'SYSTEM', '%4', 'builtin')")
-                            .arg(QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName),
-                                 Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")))});
+    StartWithMetaTable(
+        {QStringLiteral("insert into SYS$STORAGE (ID, TYP, NAME, DSNAME, DSHOST, DSUSER, DSCHARSET, "
+                        "DSDRIVER, FSNAME, FSHOST, FSDRIVER) values ('%1', 'W', '%2', '%3', "
+                        "'localhost', 'SYSDBA', 'utf8', 'quorvane.firebird', 'SYSTEM', '%4', 'builtin')")
+             .arg(QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName),
+                  Folders.Path(QStringLiteral("SYSTEM.fdb")), Folders.Path(QStringLiteral("archive")))});
     const QString system = Server->GetSystemStorage()->GetName();
     const TRef<IStorages> found = Server->GetStoragesByNames({QStringLiteral("nothing"), system.toLower()});
     ASSERT_EQ(found->Count(), 1);

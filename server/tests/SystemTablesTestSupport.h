@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DriverTestSupport.h"
+#include "FirebirdStorageSupport.h"
 #include "ServerTestSupport.h"
 #include "SessionTestSupport.h"
 #include "TestDataClasses.h"
@@ -85,23 +86,12 @@ protected:
         ASSERT_TRUE(fDir.isValid());
         Server->Storages = Storages.get();
         Server->DataClasses = Classes.get();
-        Environment().fStorageDriverDir =
-            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+        UseFirebirdDriverFolder();
         Environment().fAppDir = QStringLiteral(QUORVANE_SERVER_DATA_DIR) + u'/';
-        TRef<IServerDataStorage> data = Storages->DataStorages().Add();
-        data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
-        data->SetName(fDir.path() + QStringLiteral("/system.fdb"));
-        data->SetHostName(QStringLiteral("localhost"));
-        data->SetUserName(QStringLiteral("SYSDBA"));
-        data->SetPassword(QStringLiteral("test-pw"));
-        data->SetCharset(QStringLiteral("utf8"));
-        data->SetLicenseCount(2);
-        Storage = Storages->Add();
-        auto* record = static_cast<TStorage*>(Storage->_obj());
-        record->SetID(QString::fromUtf16(SSystemStorageID));
-        record->SetName(QString::fromUtf16(SSystemStorageName));
-        record->SetType(TStorageType(u'W'));
-        record->SetDataStorage(data.get());
+        Storage =
+            AddFirebirdStorage(*Storages, fDir.path() + QStringLiteral("/system.fdb"),
+                               QString::fromUtf16(SSystemStorageID), QString::fromUtf16(SSystemStorageName));
+        static_cast<TStorage*>(Storage->_obj())->SetType(TStorageType(u'W'));
     }
     void TearDown() override {
         Environment().fStorageDriverDir = fSavedDrivers;

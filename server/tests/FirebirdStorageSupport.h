@@ -1,0 +1,38 @@
+// An embedded Firebird database file behind a storage of a test's storage list: the build's
+// Firebird driver, the test account and a pool of two.
+#pragma once
+
+#include "Common.Environment.h"
+#include "Server.Storage.h"
+
+#include <QFileInfo>
+#include <QString>
+
+inline void UseFirebirdDriverFolder() {
+    Environment().fStorageDriverDir =
+        QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
+}
+
+inline TRef<IServerDataStorage> AddEmbeddedFirebird(TStorages& AStorages, const QString& AFile) {
+    TRef<IServerDataStorage> data = AStorages.DataStorages().Add();
+    data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
+    data->SetName(AFile);
+    data->SetHostName(QStringLiteral("localhost"));
+    data->SetUserName(QStringLiteral("SYSDBA"));
+    data->SetPassword(QStringLiteral("test-pw"));
+    data->SetCharset(QStringLiteral("utf8"));
+    data->SetLicenseCount(2);
+    return data;
+}
+
+// A storage record with that id and name on a new embedded database.
+inline TRef<IStorage> AddFirebirdStorage(TStorages& AStorages, const QString& AFile, const QString& AID,
+                                         const QString& AName) {
+    const TRef<IServerDataStorage> data = AddEmbeddedFirebird(AStorages, AFile);
+    TRef<IStorage> storage = AStorages.Add();
+    auto* record = static_cast<TStorage*>(storage->_obj());
+    record->SetID(AID);
+    record->SetName(AName);
+    record->SetDataStorage(data.get());
+    return storage;
+}

@@ -38,6 +38,5 @@ template <class F> void InTransaction(ITransaction* ATransaction, F&& AWork) {
     public:                                                                                                  \
         using TBaseService::TBaseService;                                                                    \
     };
-QV_PLAIN_SERVICE(AIService)
 QV_PLAIN_SERVICE(MCPService)
 #undef QV_PLAIN_SERVICE

@@ -110,6 +110,10 @@ private:
 
     // The app class as a set-up that ships it has it: a document class on the system storage.
     void RegisterAppClass() {
+        // The record root is the document root as well, so that apps keep their versions and files
+        // in SYS$DATA$V and SYS$DATA$F.
+        Sql(QStringLiteral(
+            "update SYS$CLASS set FLAGS = 8704 where ID = '00000000000000000000000000000002'"));
         Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
                            "'00000000000000000000000000000000', 0)")
                 .arg(SAppClassID));

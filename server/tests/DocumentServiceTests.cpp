@@ -718,3 +718,25 @@ TEST_F(DocumentServiceTest, TheFileRightsAreCheckedBeforeTheService) {
                          MakeRef<TFileTransfer>().get(), true, nullptr);
     EXPECT_EQ(Column(QStringLiteral("select count(*) from DOCS")), QStringLiteral("2"));
 }
+
+TEST_F(DocumentServiceTest, ARetrieveThroughADescribedStorageUsesTheServersStorageOfThatName) {
+    AddCheckedIn(QStringLiteral("D1"), {{"F1", "a.txt"}});
+    const QString archived = Column(QStringLiteral("select ARCHID from DOCS$F"));
+    const auto retrieve = [&](const QString& name) {
+        const TRef<TStorage> described = MakeRef<TStorage>(nullptr);
+        described->SetName(name);
+        QString path, ext;
+        TDocumentFileFlags flags;
+        Service()->FileRetrieve(Tx().get(), Docs, described.get(), archived, path, false, ext, false, flags);
+        return QString::fromLatin1(ReadFile(path));
+    };
+    EXPECT_EQ(retrieve(QStringLiteral("SYSTEM")), QStringLiteral("a.txt"));
+    try {
+        retrieve(QStringLiteral("ELSEWHERE"));
+        ADD_FAILURE() << "nothing was raised";
+    } catch (const EServerError& e) {
+        EXPECT_EQ(e.Method(), QStringLiteral("FileRetrieve Arh ID:") + archived);
+        EXPECT_EQ(e.Description(),
+                  QStringLiteral("File cannot be retrieved as specified storage does not exists!"));
+    }
+}

@@ -1,8 +1,11 @@
 // The server program's console host: the maintenance switches of the system database and a plain
 // start that serves until SIGINT or SIGTERM.
 //
-//   quorvane.server [INSTANCE] -initdatabase [-passwordfile FILE | -passwordstdin]
+//   quorvane.server [INSTANCE] -initdatabase [-initarchive] [-passwordfile FILE | -passwordstdin]
+//   quorvane.server [INSTANCE] -initarchive
 //   quorvane.server [INSTANCE] -import DIR
+//   quorvane.server [INSTANCE] -export DIR [-class CLASS1,CLASS2,...]
+//   quorvane.server [INSTANCE] -exportsys
 //   quorvane.server [INSTANCE] -changepassword -user USER (-passwordfile FILE | -passwordstdin)
 //   quorvane.server [INSTANCE] [-debug]
 //
@@ -18,6 +21,7 @@
 #include "Common.Security.h"
 #include "Common.Utils.h"
 #include "QuorvaneServer.Listener.h"
+#include "Server.Export.h"
 #include "Server.h"
 
 #include <QCoreApplication>
@@ -26,6 +30,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -201,15 +206,23 @@ int main(int argc, char* argv[]) {
         !arguments.isEmpty() && !arguments.first().startsWith(u'-') ? arguments.first() : QString();
     const TSwitches switches(arguments);
     try {
-        if (switches.Has("initdatabase")) return InitDatabase(instance, switches);
+        if (switches.Has("initdatabase")) {
+            const int result = InitDatabase(instance, switches);
+            if (result != 0 || !switches.Has("initarchive")) return result;
+            return ConsoleInitArchive(instance, QStringLiteral("dbinit"));
+        }
+        if (switches.Has("initarchive")) return ConsoleInitArchive(instance, QStringLiteral("dbinit"));
         if (switches.Has("import")) {
             const QString dir = switches.Value("import");
             if (dir.isEmpty()) {
                 Print(QStringLiteral("Missing directory parameter."));
                 return 1;
             }
-            return TYRServer(instance).InitDB(dir, true) ? 0 : 1;
+            const bool imported = TYRServer(instance).InitDB(dir, true);
+            return std::max(imported ? 0 : 1, ConsoleInitArchive(instance, dir));
         }
+        if (switches.Has("exportsys")) return ConsoleExportSystem(instance);
+        if (switches.Has("export")) return ConsoleExport(instance, CmdLineSwitches(arguments));
         if (switches.Has("changepassword")) return ChangePassword(instance, switches);
         return Serve(instance, stopSignals);
     } catch (const Exception& e) {

@@ -322,6 +322,12 @@ TEST_F(ExportTest, ListedSubclassesWriteTheirBaseClassOnTheirBehalf) {
     EXPECT_EQ(base->GetFields(), (QStringList{"ID", "NAME"}));
     EXPECT_TRUE(Lines.contains(QStringLiteral("Exporting INVOICE base class DOCUMENT...")));
 
+    // A system table by itself; no DDL file without a full export.
+    QDir(Export).removeRecursively();
+    Server->ExportDB(Export, {QStringLiteral("sys$storage")});
+    EXPECT_EQ(TableList(), QStringList{"SYS$STORAGE"});
+    EXPECT_FALSE(QFileInfo::exists(ExportFile(QStringLiteral("firebird.sql"))));
+
     QDir(Export).removeRecursively();
     Server->ExportDB(Export, {QStringLiteral("DOCUMENT"), QStringLiteral("INVOICE")});
     EXPECT_EQ(TableList(), (QStringList{"DOCUMENT", "INVOICE"}));
@@ -463,6 +469,11 @@ TEST_F(ExportTest, TheArchiveSetUpRegistersNewTypesAndRefusesClashingOnes) {
     const QByteArray metaBefore = ReadFile(Archive + QStringLiteral("/meta"));
     ASSERT_FALSE(metaBefore.isEmpty());
 
+    // A read-only file already in place is replaced.
+    const QString docsTarget = Archive + QStringLiteral("/DOCS/0001/") + docsID;
+    WriteFile(docsTarget, "old");
+    ASSERT_TRUE(QFile::setPermissions(docsTarget, QFileDevice::ReadOwner));
+
     Lines.clear();
     EXPECT_TRUE(Server->InitArchive(import)) << DefaultLogText().right(2000).toStdString();
     EXPECT_EQ(Lines.last(), QStringLiteral("Initializing Archive Done.")) << Lines.join(u'\n').toStdString();
@@ -527,15 +538,60 @@ TEST_F(ExportTest, AnImportedDataFileWithoutColumnNamesIsLoggedAndLoadsNothing) 
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from ITEM")), QStringList{"0"});
 }
 
-TEST(ExportProgramTest, ExportWithoutAFolderSaysSo) {
-    QTemporaryDir home;
-    TToolOptions options;
-    options.MergeErrors = true;
-    options.Environment.emplace_back(QStringLiteral("HOME"), home.path());
-    options.Environment.emplace_back(QStringLiteral("XDG_CONFIG_HOME"),
-                                     home.path() + QStringLiteral("/config"));
-    const TToolResult run =
-        RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), {QStringLiteral("-export")}, options);
-    EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Output.contains("Missing directory parameter.")) << run.Output.toStdString();
+namespace {
+
+// The server program with a home of its own: the default instance and the instance "second", each
+// with its own database and archive.
+class ExportProgramTest : public ::testing::Test {
+protected:
+    QTemporaryDir Home;
+
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        for (const char* instance : {"server", "second"})
+            WriteFile(Home.path() + QStringLiteral("/config/Quorvane/%1.qvc").arg(QLatin1String(instance)),
+                      QStringLiteral(
+                          "[Server]\nName=Test\nDataStorageName=%1/%2.fdb\nFileStorageHost=%1/%2-archive\n")
+                          .arg(Home.path(), QLatin1String(instance))
+                          .toUtf8());
+    }
+    QString Run(const QStringList& AArguments, int AExitCode) const {
+        TToolOptions options;
+        options.MergeErrors = true;
+        options.TimeoutMs = 120000;
+        options.Environment.emplace_back(QStringLiteral("HOME"), Home.path());
+        options.Environment.emplace_back(QStringLiteral("XDG_CONFIG_HOME"),
+                                         Home.path() + QStringLiteral("/config"));
+        options.Environment.emplace_back(QStringLiteral("XDG_DATA_HOME"),
+                                         Home.path() + QStringLiteral("/data"));
+        options.Environment.emplace_back(QStringLiteral("XDG_CACHE_HOME"),
+                                         Home.path() + QStringLiteral("/cache"));
+        const TToolResult run = RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), AArguments, options);
+        EXPECT_EQ(run.ExitCode, AExitCode) << run.Output.toStdString();
+        return QString::fromUtf8(run.Output);
+    }
+};
+
+} // namespace
+
+TEST_F(ExportProgramTest, ExportWithoutAFolderSaysSo) {
+    EXPECT_TRUE(Run({QStringLiteral("-export")}, 1).contains(QStringLiteral("Missing directory parameter.")));
+    EXPECT_TRUE(Run({QStringLiteral("-export"), QStringLiteral("-class"), QStringLiteral("ITEM")}, 1)
+                    .contains(QStringLiteral("Missing directory parameter.")));
+}
+
+TEST_F(ExportProgramTest, TheSwitchesSetUpExportAndImportWithTheArchive) {
+    const QString setUp = Run({QStringLiteral("-initdatabase"), QStringLiteral("-initarchive")}, 0);
+    EXPECT_TRUE(setUp.contains(QStringLiteral("Initializing Database Done.\n"))) << setUp.toStdString();
+    EXPECT_TRUE(setUp.contains(QStringLiteral("Initializing Archive...\nInitializing Archive Done.\n")))
+        << setUp.toStdString();
+    const QString folder = Home.path() + QStringLiteral("/export");
+    const QString exported = Run({QStringLiteral("-export"), folder}, 0);
+    EXPECT_TRUE(exported.contains(QStringLiteral("Exporting database to ") + folder + QStringLiteral("/...")))
+        << exported.toStdString();
+    EXPECT_TRUE(exported.contains(QStringLiteral("Exporting SYS$GRANTEE...")));
+    const QString imported = Run({QStringLiteral("second"), QStringLiteral("-import"), folder}, 0);
+    EXPECT_TRUE(imported.contains(QStringLiteral("Initializing Database Done.\nInitializing Archive...\n"
+                                                 "Initializing Archive Done.\n")))
+        << imported.toStdString();
 }

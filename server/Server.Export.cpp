@@ -431,13 +431,13 @@ void TYRServer::ExportSystemDBAndArchive() {
     MakeFolders(target, false);
 
     const auto builtIn = [&](const QString& table, const QString& column = QStringLiteral("ID")) {
-        const TRef<IQuery> query = transaction->Query(storages, table, QString(), true);
+        TRef<IQuery> query = transaction->Query(storages, table, QString(), true);
         query->Where(column, coLike, SBuiltInPattern);
         return query;
     };
     // The classes of a dependency row, both built-in.
     const auto builtInClass = [&](const QString& column) {
-        const TRef<IQuery> query = builtIn(QStringLiteral("SYS$CLASS"));
+        TRef<IQuery> query = builtIn(QStringLiteral("SYS$CLASS"));
         query->And(QStringLiteral("NAME"), coEqual, QStringLiteral("SYS$DEPENDENCY.") + column,
                    TConditionValue::FlagBit::Field);
         return query;
@@ -457,13 +457,13 @@ void TYRServer::ExportSystemDBAndArchive() {
          [&] { return builtIn(QStringLiteral("SYS$DATA$F"), QStringLiteral("VER")); }},
         {QStringLiteral("SYS$CLASS"),
          [&] {
-             const TRef<IQuery> query = builtIn(QStringLiteral("SYS$CLASS"));
+             TRef<IQuery> query = builtIn(QStringLiteral("SYS$CLASS"));
              query->And(QStringLiteral("NAME"), coNotEqual, QStringLiteral("SYS$NODE"));
              return query;
          }},
         {QStringLiteral("SYS$DEPENDENCY"),
          [&] {
-             const TRef<IQuery> query =
+             TRef<IQuery> query =
                  transaction->Query(storages, QStringLiteral("SYS$DEPENDENCY"), QString(), true);
              const TRef<IQuery> from = builtInClass(QStringLiteral("CLASS_NAME"));
              const TRef<IQuery> to = builtInClass(QStringLiteral("REF_CLASS_NAME"));
@@ -472,7 +472,7 @@ void TYRServer::ExportSystemDBAndArchive() {
          }},
         {QStringLiteral("SYS$CLASS_STORAGE"),
          [&] {
-             const TRef<IQuery> query = builtIn(QStringLiteral("SYS$CLASS_STORAGE"), QStringLiteral("CLS"));
+             TRef<IQuery> query = builtIn(QStringLiteral("SYS$CLASS_STORAGE"), QStringLiteral("CLS"));
              query->And(
                  QStringLiteral("STORAGE"), coIn,
                  TVarUtils::StringArrayToVariantArray({QString::fromUtf16(SSystemStorageID),
@@ -482,8 +482,7 @@ void TYRServer::ExportSystemDBAndArchive() {
         {QStringLiteral("SYS$BINARIES"), [&] { return builtIn(QStringLiteral("SYS$BINARIES")); }},
         {QStringLiteral("SYS$APP"),
          [&] {
-             const TRef<IQuery> query =
-                 transaction->Query(storages, QStringLiteral("SYS$APP"), QString(), true);
+             TRef<IQuery> query = transaction->Query(storages, QStringLiteral("SYS$APP"), QString(), true);
              const QString zeros(26, u'0');
              bool first = true;
              for (const char* rest : {"1", "3", "4", "5", "6", "7", "80", "9"}) {

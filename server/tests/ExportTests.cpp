@@ -35,7 +35,7 @@ const QString SCustomID = QStringLiteral("CUST0M00000000000000000000000001");
 
 TRef<IData> LoadData(const QString& APath) {
     TFileStream in(APath, fmOpenRead);
-    const TRef<IData> data(new TData());
+    TRef<IData> data(new TData());
     data->LoadFromStream(in, dsfXML);
     return data;
 }
@@ -70,7 +70,7 @@ void PrepareProgramFolder(const TProgramFolders& AFolders) {
 QString ExportDatabaseTemplate() {
     static QTemporaryDir folder;
     static const QString path = [] {
-        const QString database = folder.path() + QStringLiteral("/SYSTEM.fdb");
+        QString database = folder.path() + QStringLiteral("/SYSTEM.fdb");
         const TProgramFolders program;
         const QString savedDrivers = Environment().fStorageDriverDir;
         UseFirebirdDriverFolder();

@@ -84,6 +84,11 @@ QString ExportDatabaseTemplate() {
         AddSetUpClass(setup, SOrdersID, QStringLiteral("ORDERS"), QStringLiteral("DOCUMENT"), 0);
         AddSetUpClass(setup, SLogID, QStringLiteral("LOG$TEST"), QString(), 0);
         AddSetUpClass(setup, SCustomID, QStringLiteral("CUSTOMX"), QString(), 8192);
+        // Classes without tables of their own: an export that read them would fail.
+        AddSetUpClass(setup, QStringLiteral("5Y5VERS10N0000000000000000000001"),
+                      QStringLiteral("SYS$VERSION"));
+        AddSetUpClass(setup, QStringLiteral("5Y5D5GRANTEE00000000000000000001"),
+                      QStringLiteral("SYS$DSGRANTEE"));
         WriteServerConfig(program, database, program.Path(QStringLiteral("archive")));
         {
             TYRServer server{QString()};
@@ -214,7 +219,7 @@ TEST_F(ExportTest, AFullExportWritesSystemTablesThenClassesInOrderOwnerOnly) {
     // A base class comes before its subclasses.
     EXPECT_LT(tables.indexOf(QStringLiteral("DOCUMENT")), tables.indexOf(QStringLiteral("INVOICE")));
     // Change-log and custom classes stay out; the system classes are in, without a definition file.
-    for (const char* name : {"LOG$TEST", "CUSTOMX"})
+    for (const char* name : {"LOG$TEST", "CUSTOMX", "SYS$VERSION", "SYS$DSGRANTEE"})
         EXPECT_FALSE(tables.contains(QLatin1String(name))) << name;
     EXPECT_LT(tables.indexOf(QStringLiteral("SYS$DATA")), tables.indexOf(QStringLiteral("SYS$CLASS")));
     EXPECT_GE(tables.indexOf(QStringLiteral("SYS$DATA")), 14);
@@ -463,7 +468,8 @@ TEST_F(ExportTest, TheArchiveSetUpRegistersNewTypesAndRefusesClashingOnes) {
                {{QStringLiteral("F1"), QStringLiteral("V1"), docsID},
                 {QStringLiteral("F2"), QStringLiteral("V1"), clashID},
                 {QStringLiteral("F3"), QStringLiteral("V1"), QStringLiteral("0003../../../abc")},
-                {QStringLiteral("F4"), QStringLiteral("V1"), QStringLiteral("000300010000000")}});
+                {QStringLiteral("F4"), QStringLiteral("V1"), QStringLiteral("000300010000000")},
+                {QStringLiteral("F5"), QStringLiteral("V1"), QStringLiteral("000300010000000a")}});
     // The archive has its "meta" (type SYSTEM) and keeps it.
     ArchiveFile("existing");
     const QByteArray metaBefore = ReadFile(Archive + QStringLiteral("/meta"));
@@ -496,6 +502,8 @@ TEST_F(ExportTest, TheArchiveSetUpRegistersNewTypesAndRefusesClashingOnes) {
         EXPECT_NE(QFileInfo(placed.next()).fileName(), clashID);
     EXPECT_TRUE(Lines.contains(
         QStringLiteral("Error exporting 0003../../../abc: Invalid archive id \"0003../../../abc\"")));
+    EXPECT_TRUE(Lines.contains(
+        QStringLiteral("Error exporting 000300010000000a: Invalid archive id \"000300010000000a\"")));
     EXPECT_FALSE(QFileInfo::exists(Folders.Path(QStringLiteral("abc"))));
 }
 

@@ -8,6 +8,7 @@
 #include "Common.Log.h"
 #include "Common.Query.h"
 #include "Common.Stream.h"
+#include "Common.Utils.h"
 #include "Server.DataClass.h"
 #include "Server.Session.h"
 #include "Server.Storage.FileDriver.h"
@@ -176,12 +177,6 @@ TRef<IData> WithoutColumns(IData* AData, const QStringList& AColumns) {
         for (int32_t k = 0; k < int32_t(kept.size()); ++k)
             result->SetValue(r, k, AData->GetValue(r, kept[size_t(k)]));
     return result;
-}
-
-void WriteLine(const QString& ALine) {
-    const QByteArray bytes = ALine.toUtf8() + '\n';
-    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    fflush(stdout);
 }
 
 } // namespace
@@ -652,56 +647,4 @@ void TArchiveSetup::_ImportArchive(IData* AFiles) {
 
 bool TYRServer::InitArchive(const QString& ADir) {
     return TArchiveSetup(*this, ADir).Run();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The console switches
-
-namespace {
-
-QString SwitchValue(const TCmdLineSwitches& ASwitches, const char* AName) {
-    for (const TCmdLineSwitch& s : ASwitches)
-        if (s.Name.compare(QLatin1String(AName), Qt::CaseInsensitive) == 0) return s.Value;
-    return QString();
-}
-
-// The run's exception as the program's error line and log entry.
-template <class F> int Console(F&& ARun) {
-    try {
-        return ARun();
-    } catch (const Exception& e) {
-        WriteLine(QStringLiteral("Error: ") + e.Message());
-        Log()->LogError(e.Message());
-        return 1;
-    }
-}
-
-} // namespace
-
-int ConsoleExport(const QString& AInstance, const TCmdLineSwitches& ASwitches) {
-    const QString dir = SwitchValue(ASwitches, "export");
-    if (dir.isEmpty() || dir.startsWith(u'-')) {
-        WriteLine(QStringLiteral("Missing directory parameter."));
-        return 1;
-    }
-    QStringList classes;
-    for (const QString& name : SwitchValue(ASwitches, "class").split(u',', Qt::SkipEmptyParts))
-        if (!name.trimmed().isEmpty()) classes << name.trimmed();
-    return Console([&] {
-        TYRServer server(AInstance);
-        server.ExportDB(dir, classes);
-        return 0;
-    });
-}
-
-int ConsoleExportSystem(const QString& AInstance) {
-    return Console([&] {
-        TYRServer server(AInstance);
-        server.ExportSystemDBAndArchive();
-        return 0;
-    });
-}
-
-int ConsoleInitArchive(const QString& AInstance, const QString& ADir) {
-    return Console([&] { return TYRServer(AInstance).InitArchive(ADir) ? 0 : 1; });
 }

@@ -12,7 +12,6 @@
 
 #include "Common.Classes.h"
 #include "Common.Interfaces.h"
-#include "Common.Utils.h"
 #include "Server.Interfaces.h"
 
 #include <QHash>
@@ -91,12 +90,3 @@ private:
     void _ImportArchive(IData* AFiles);
     void Write(const QString& ALine) const;
 };
-
-// The console switches of the server program, each on a server object made for the call; the exit
-// code of the program.
-//   -export DIR [-class CLASS1,CLASS2,...]
-int ConsoleExport(const QString& AInstance, const TCmdLineSwitches& ASwitches);
-//   -exportsys
-int ConsoleExportSystem(const QString& AInstance);
-//   -initarchive (on the program's "dbinit") and the archive step of -import DIR
-int ConsoleInitArchive(const QString& AInstance, const QString& ADir);

@@ -860,27 +860,33 @@ TEST_F(ServerProgramTest, ExportSwitchesAnswerUntilTheExportIsThere) {
     }
 }
 
-TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtSigint) {
+TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtASignal) {
     WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nDataStorageDriver=quorvane.firebird\n"
                                        "DataStorageHost=127.0.0.1/1\nDataStorageName=/nowhere/none.fdb\n"
                                        "FileStorageHost=%2\n")
                             .arg(FreePort())
                             .arg(Home.filePath(QStringLiteral("archive")))
                             .toUtf8());
-    // The shell starts the server, has the reader read the block once it serves, then interrupts it.
-    const QString script =
-        QStringLiteral("\"$0\" -debug > \"$2/out\" 2>&1 & pid=$!\n"
-                       "for i in $(seq 300); do grep -q 'Press Ctrl-C' \"$2/out\" && break; sleep 0.1; done\n"
-                       "\"$1\" 0; kill -INT $pid; wait $pid; echo EXIT=$?; cat \"$2/out\"\n");
-    const TToolResult run = RunTool(QStringLiteral("bash"),
-                                    {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM),
-                                     QStringLiteral(QUORVANE_STATE_READER), Home.path()},
-                                    Options());
-    const QString output = QString::fromUtf8(run.Output);
-    EXPECT_TRUE(output.startsWith(QLatin1String("[STARTERROR:"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("EXIT=0\n"))) << output.toStdString();
-    EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("Shutting down..."))) << output.toStdString();
+    // The shell starts the server, has the reader read the block once it serves, then signals it.
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        const QString script =
+            QStringLiteral(
+                "\"$0\" -debug > \"$2/out\" 2>&1 & pid=$!\n"
+                "for i in $(seq 300); do grep -q 'Press Ctrl-C' \"$2/out\" && break; sleep 0.1; done\n"
+                "\"$1\" 0; kill -%1 $pid; wait $pid; echo EXIT=$?; cat \"$2/out\"\n")
+                .arg(QLatin1String(signal));
+        const TToolResult run =
+            RunTool(QStringLiteral("bash"),
+                    {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM),
+                     QStringLiteral(QUORVANE_STATE_READER), Home.path()},
+                    Options());
+        const QString output = QString::fromUtf8(run.Output);
+        EXPECT_TRUE(output.startsWith(QLatin1String("[STARTERROR:"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("EXIT=0\n"))) << output.toStdString();
+        EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("Shutting down..."))) << output.toStdString();
+    }
 }
 
 // The service program as systemd runs it: the start 2 seconds later, then serving until SIGTERM,

@@ -156,6 +156,7 @@ int ChangePassword(const QString& AInstance, const TSwitches& ASwitches) {
 }
 
 // The usage text; the descriptions begin in column 43.
+// clang-format off
 const char* const SUsage[] = {
     "Usage: ",
     "  quorvane.server [INSTANCE] [OPTIONS]",
@@ -176,24 +177,22 @@ const char* const SUsage[] = {
     "  -configure -CONF1 value -CONF2 val...   Initialize configuration file.",
     "    CONFIGS:",
     "      -name Quorvane                      Name of the system.",
-    "      -dbkind firebird                    Driver to connect to the SYSTEM database (firebird or "
-    "oracle).",
+    "      -dbkind firebird                    Driver to connect to the SYSTEM database (firebird or oracle).",
     "      -dbuser kvelid                      User to connect to the SYSTEM database.",
     "      -passwordfile FILE | -passwordstdin User's password to connect to the SYSTEM database.",
     "      -archive /var/lib/quorvane/archive  Path of the top folder of the archive.",
     "      [-port 8090]                        Listening port for client applications connection.",
     "      [-httpport 80]                      Listening port for HTTP connection.",
     "      [-httpsport 443]                    Listening port for HTTPS connection.",
-    "      [-commandreadaccess]                Comma separated list of files and dirs to which "
-    "quorvane.command ",
+    "      [-commandreadaccess]                Comma separated list of files and dirs to which quorvane.command ",
     "                                          will have read access when executed by the server.",
-    "      [-commandwriteaccess]               Comma separated list of files and dirs to which "
-    "quorvane.command ",
+    "      [-commandwriteaccess]               Comma separated list of files and dirs to which quorvane.command ",
     "                                          will have write access when executed by the server.",
     "      [-mainserver host:port]             Address or name of the main server, as host:port.",
     "      [-mainuser root]                    Administrator's user name on the main server.",
     "      [-mainpassword]                     Its password: the second line of the password file.",
 };
+// clang-format on
 
 // A port of the configure switches; a text that is not an integer ends the run with the
 // conversion error.

@@ -24,7 +24,18 @@ int main(int argc, char* argv[]) {
     fedisableexcept(FE_ALL_EXCEPT);
 
     QCoreApplication app(argc, argv);
-    QDir::setCurrent(Environment().fAppDir);
+    // The service is the console program's server: it keeps its databases, temporary files and
+    // logs in the console program's folders.
+    TYREnvironment& environment = Environment();
+    const QString own = u'/' + environment.fApplicationName + u'/';
+    const QString console = QStringLiteral("/quorvane.server/");
+    for (QString* folder : {&environment.fAppDataDir, &environment.fCommonAppDataDir, &environment.fTempDir,
+                            &environment.fLogDir, &environment.fDebuggerDataDir})
+        if (folder->endsWith(own) || folder->contains(own)) {
+            folder->replace(own, console);
+            QDir().mkpath(*folder);
+        }
+    QDir::setCurrent(environment.fAppDir);
     InitLog();
     try {
         return TyrService::Run(QCoreApplication::arguments().mid(1), false, stopSignals);

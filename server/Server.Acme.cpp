@@ -40,8 +40,9 @@ struct TExchange {
 };
 
 size_t CollectBody(char* AData, size_t ASize, size_t ACount, void* AExchange) {
-    static_cast<TExchange*>(AExchange)->Body.append(AData, qsizetype(ASize * ACount));
-    return ASize * ACount;
+    const size_t bytes = ASize * ACount;
+    static_cast<TExchange*>(AExchange)->Body.append(AData, qsizetype(bytes));
+    return bytes;
 }
 
 // The header lines of the last response (a redirect's lines go), without its status line and the

@@ -131,6 +131,11 @@ int32_t TyrService::Tries() const {
     return fTries;
 }
 
+bool TyrService::Starting() const {
+    std::lock_guard lock(fTimerLock);
+    return fTrying || fTimerEnabled;
+}
+
 void TyrService::LogEvent(int APriority, const QString& AText) const {
     // The journal reads the priority from the "<n>" in front of a line on standard error.
     if (!fConsole) WriteLine(stderr, u'<' + QString::number(APriority) + u'>' + AText);
@@ -210,7 +215,12 @@ void TyrService::OnStartingTimerTime() {
         std::lock_guard lock(fTimerLock);
         tries = ++fTries;
         fTimerEnabled = false;
+        fTrying = true;
     }
+    const TScopeGuard done([this] {
+        std::lock_guard lock(fTimerLock);
+        fTrying = false;
+    });
     const bool debug = FindSwitch(QStringLiteral("debug"));
     SetThreadName(QStringLiteral("Service Main"));
     // The last try's error, which the state block reports once the socket server serves.
@@ -288,6 +298,7 @@ bool TyrService::Systemctl(const QStringList& AArguments, QString& AError) {
     for (const QString& argument : AArguments)
         store.push_back(argument.toStdString());
     std::vector<char*> argv;
+    argv.reserve(store.size() + 1);
     for (std::string& s : store)
         argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -472,7 +483,7 @@ int TyrService::Run(const QStringList& AArguments, bool AConsole, const sigset_t
 TCtrlCWaiter::TCtrlCWaiter(const sigset_t& ASignals, std::function<void()> AOnSignal)
     : fSignals(ASignals), fOnSignal(std::move(AOnSignal)) {
     fThread = std::thread([this] {
-        const timespec step{0, 100 * 1000 * 1000};
+        const timespec step{0, 100'000'000L};
         while (!fQuit.load(std::memory_order_acquire)) {
             if (sigtimedwait(&fSignals, nullptr, &step) < 0) continue;
             fOnSignal();

@@ -80,6 +80,8 @@ public:
     std::function<void(const QString&)> Report;
 
     int32_t Tries() const;
+    // A try runs or is due; what the tries left is seen once this turns false.
+    bool Starting() const;
     TYRServer* Server() const { return fServer.get(); }
     TYRSocketServer* SocketServer() const { return fSocketServer.get(); }
 
@@ -97,6 +99,7 @@ private:
     std::thread fTimerThread;
     bool fTimerEnabled = false;
     bool fTimerQuit = false;
+    bool fTrying = false;
     int32_t fInterval = 2000;
     int32_t fTries = 0;
 

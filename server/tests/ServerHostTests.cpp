@@ -242,7 +242,7 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        (void)bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
         getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &length);
         Port = ntohs(address.sin_port);
         listen(fListener, 8);
@@ -465,7 +465,8 @@ TEST_F(AcmeTest, AMissingLibraryIsLogged) {
 
 TEST(AcmeTransportTest, AFailedExchangeAnswers500AndLeavesTheOutValues) {
     const TLoopbackHTTP http;
-    char* const untouched = reinterpret_cast<char*>(uintptr_t(1));
+    static char sentinel;
+    char* const untouched = &sentinel;
     const struct {
         const char* name;
         QByteArray url;
@@ -586,6 +587,7 @@ TEST_F(ServiceHostTest, AfterTheThirdFailedTryServesRefusingLoginsAndReportsTheE
     host->ServiceStart();
     const QString message = WaitForMessage(QStringLiteral("STARTERROR:"));
     const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(WaitFor([&] { return !host->Starting(); }));
     EXPECT_TRUE(message.startsWith(QStringLiteral("STARTERROR:"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QLatin1String("quorvane.absent1"))) << message.toStdString();
     EXPECT_EQ(host->Tries(), 3);
@@ -846,25 +848,66 @@ TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
     EXPECT_EQ(Run({QStringLiteral("/?")}).Output, help.Output);
 }
 
-TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtSigint) {
+TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtASignal) {
     WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nDataStorageDriver=quorvane.firebird\n"
                                        "DataStorageHost=127.0.0.1/1\nDataStorageName=/nowhere/none.fdb\n"
                                        "FileStorageHost=%2\n")
                             .arg(FreePort())
                             .arg(Home.filePath(QStringLiteral("archive")))
                             .toUtf8());
-    // The shell starts the server, has the reader read the block once it serves, then interrupts it.
+    // The shell starts the server, has the reader read the block once it serves, then signals it.
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        const QString script =
+            QStringLiteral(
+                "\"$0\" -debug > \"$2/out\" 2>&1 & pid=$!\n"
+                "for i in $(seq 300); do grep -q 'Press Ctrl-C' \"$2/out\" && break; sleep 0.1; done\n"
+                "\"$1\" 0; kill -%1 $pid; wait $pid; echo EXIT=$?; cat \"$2/out\"\n")
+                .arg(QLatin1String(signal));
+        const TToolResult run =
+            RunTool(QStringLiteral("bash"),
+                    {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM),
+                     QStringLiteral(QUORVANE_STATE_READER), Home.path()},
+                    Options());
+        const QString output = QString::fromUtf8(run.Output);
+        EXPECT_TRUE(output.startsWith(QLatin1String("[STARTERROR:"))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("EXIT=0\n"))) << output.toStdString();
+        EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QLatin1String("Shutting down..."))) << output.toStdString();
+    }
+}
+
+// The service program as systemd runs it: the start 2 seconds later, then serving until SIGTERM,
+// each step in the state block, read by a second process, and in the journal's lines.
+class ServiceProgramTest : public ServerProgramTest {};
+
+TEST_F(ServiceProgramTest, ServesUntilSigtermAndReportsStartAndStop) {
+    WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nFileStorageHost=%2\n")
+                            .arg(FreePort())
+                            .arg(Home.filePath(QStringLiteral("archive")))
+                            .toUtf8());
+    const TToolResult init = Run({QStringLiteral("-initdatabase")});
+    if (init.Output.contains("The layouts of the system tables are not available."))
+        GTEST_SKIP() << "the program has no system table layouts yet";
+    ASSERT_TRUE(init.Succeeded()) << init.Output.toStdString();
     const QString script =
-        QStringLiteral("\"$0\" -debug > \"$2/out\" 2>&1 & pid=$!\n"
-                       "for i in $(seq 300); do grep -q 'Press Ctrl-C' \"$2/out\" && break; sleep 0.1; done\n"
-                       "\"$1\" 0; kill -INT $pid; wait $pid; echo EXIT=$?; cat \"$2/out\"\n");
-    const TToolResult run = RunTool(QStringLiteral("bash"),
-                                    {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM),
-                                     QStringLiteral(QUORVANE_STATE_READER), Home.path()},
-                                    Options());
+        QStringLiteral("\"$0\" > \"$2/service\" 2>&1 & pid=$!\n"
+                       "\"$1\" 20000 > \"$2/block\" & reader=$!\n"
+                       "for i in $(seq 300); do grep -q 'START' \"$2/block\" && break; sleep 0.1; done\n"
+                       "kill -TERM $pid; wait $pid; echo EXIT=$?; sleep 0.3; kill $reader\n"
+                       "cat \"$2/block\" \"$2/service\"\n");
+    const QString service = QFileInfo(QStringLiteral(QUORVANE_SERVER_PROGRAM)).absolutePath() +
+                            QStringLiteral("/quorvane.server.service");
+    const TToolResult run =
+        RunTool(QStringLiteral("bash"),
+                {QStringLiteral("-c"), script, service, QStringLiteral(QUORVANE_STATE_READER), Home.path()},
+                Options());
     const QString output = QString::fromUtf8(run.Output);
-    EXPECT_TRUE(output.startsWith(QLatin1String("[STARTERROR:"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("EXIT=0\n"))) << output.toStdString();
-    EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
-    EXPECT_TRUE(output.contains(QLatin1String("Shutting down..."))) << output.toStdString();
+    EXPECT_TRUE(output.startsWith(QLatin1String("EXIT=0\n[]\n"))) << output.toStdString();
+    EXPECT_TRUE(
+        output.contains(QLatin1String("[START:Quorvane Server started!]\n[STOP:Quorvane Server stopped!]\n")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("<6>Quorvane Server starting!\n<5>Quorvane Server started!\n"
+                                              "<6>Quorvane Server stopping!\n<5>Quorvane Server stopped!\n")))
+        << output.toStdString();
 }

@@ -754,6 +754,14 @@ TEST_F(ServerProgramTest, AnInstallThatFailsIsReportedEvenWhenSilent) {
         << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Calls));
 
+    // An instance name that would break the unit file's lines is refused.
+    const TToolResult broken = Run({QStringLiteral("a\nExecStartPre=/bin/x"), QStringLiteral("-install")});
+    EXPECT_EQ(broken.ExitCode, 1);
+    EXPECT_TRUE(broken.Output.contains(
+        "failed to install with error: \"The instance name holds a control character.\""))
+        << broken.Output.toStdString();
+    EXPECT_EQ(QDir(Units).entryList(QDir::Files), QStringList());
+
     // systemctl refusing: the unit goes again.
     TToolOptions refused = Options();
     refused.Environment.emplace_back(QStringLiteral("SYSTEMCTL_EXIT"), QStringLiteral("1"));

@@ -88,16 +88,18 @@ std::unique_ptr<TStateBlockWriter> TStateBlockWriter::Create(QString& AError) {
     memset(data, 0, sizeof(TSharedData));
     data->Version = StateBlock::LayoutVersion;
     __atomic_store_n(IdOf(data), int64_t(MonotonicMilliseconds()), __ATOMIC_RELEASE);
-    return std::unique_ptr<TStateBlockWriter>(new TStateBlockWriter(data, lock));
+    return std::unique_ptr<TStateBlockWriter>(new TStateBlockWriter(data, lock, name, lockName));
 }
 
-TStateBlockWriter::TStateBlockWriter(TSharedData* AView, void* ALock) : fView(AView), fLock(ALock) {}
+TStateBlockWriter::TStateBlockWriter(TSharedData* AView, void* ALock, QByteArray AMappingName,
+                                     QByteArray ALockName)
+    : fView(AView), fLock(ALock), fMappingName(std::move(AMappingName)), fLockName(std::move(ALockName)) {}
 
 TStateBlockWriter::~TStateBlockWriter() {
     munmap(fView, sizeof(TSharedData));
-    shm_unlink(StateBlock::MappingName().constData());
+    shm_unlink(fMappingName.constData());
     sem_close(static_cast<sem_t*>(fLock));
-    sem_unlink(StateBlock::LockName().constData());
+    sem_unlink(fLockName.constData());
 }
 
 void TStateBlockWriter::Write(const QString& AText) {

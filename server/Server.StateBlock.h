@@ -3,6 +3,7 @@
 // by a named semaphore. The host makes and writes the block; the control panel only reads it.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -52,9 +53,13 @@ public:
     void Write(const QString& AText);
 
 private:
-    TStateBlockWriter(StateBlock::TSharedData* AView, void* ALock);
+    TStateBlockWriter(StateBlock::TSharedData* AView, void* ALock, QByteArray AMappingName,
+                      QByteArray ALockName);
     StateBlock::TSharedData* fView;
     void* fLock;
+    // The names it made, removed again whatever the environment says by then.
+    QByteArray fMappingName;
+    QByteArray fLockName;
 };
 
 // The control panel's end: polls the block and answers each new message once.

@@ -754,6 +754,14 @@ TEST_F(ServerProgramTest, AnInstallThatFailsIsReportedEvenWhenSilent) {
         << output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Calls));
 
+    // An instance name that would break the unit file's lines is refused.
+    const TToolResult broken = Run({QStringLiteral("a\nExecStartPre=/bin/x"), QStringLiteral("-install")});
+    EXPECT_EQ(broken.ExitCode, 1);
+    EXPECT_TRUE(broken.Output.contains(
+        "failed to install with error: \"The instance name holds a control character.\""))
+        << broken.Output.toStdString();
+    EXPECT_EQ(QDir(Units).entryList(QDir::Files), QStringList());
+
     // systemctl refusing: the unit goes again.
     TToolOptions refused = Options();
     refused.Environment.emplace_back(QStringLiteral("SYSTEMCTL_EXIT"), QStringLiteral("1"));
@@ -882,16 +890,18 @@ TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtA
 class ServiceProgramTest : public ServerProgramTest {};
 
 TEST_F(ServiceProgramTest, ServesUntilSigtermAndReportsStartAndStop) {
-    WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nFileStorageHost=%2\n")
-                            .arg(FreePort())
-                            .arg(Home.filePath(QStringLiteral("archive")))
-                            .toUtf8());
-    const TToolResult init = Run({QStringLiteral("-initdatabase")});
+    // An instance, which the start message names.
+    WriteFile(Home.filePath(QStringLiteral("config/Quorvane/prod.qvc")),
+              QStringLiteral("[Server]\nName=Test\nPort=%1\nFileStorageHost=%2\n")
+                  .arg(FreePort())
+                  .arg(Home.filePath(QStringLiteral("archive")))
+                  .toUtf8());
+    const TToolResult init = Run({QStringLiteral("prod"), QStringLiteral("-initdatabase")});
     if (init.Output.contains("The layouts of the system tables are not available."))
         GTEST_SKIP() << "the program has no system table layouts yet";
     ASSERT_TRUE(init.Succeeded()) << init.Output.toStdString();
     const QString script =
-        QStringLiteral("\"$0\" > \"$2/service\" 2>&1 & pid=$!\n"
+        QStringLiteral("\"$0\" prod > \"$2/service\" 2>&1 & pid=$!\n"
                        "\"$1\" 20000 > \"$2/block\" & reader=$!\n"
                        "for i in $(seq 300); do grep -q 'START' \"$2/block\" && break; sleep 0.1; done\n"
                        "kill -TERM $pid; wait $pid; echo EXIT=$?; sleep 0.3; kill $reader\n"
@@ -904,8 +914,8 @@ TEST_F(ServiceProgramTest, ServesUntilSigtermAndReportsStartAndStop) {
                 Options());
     const QString output = QString::fromUtf8(run.Output);
     EXPECT_TRUE(output.startsWith(QLatin1String("EXIT=0\n[]\n"))) << output.toStdString();
-    EXPECT_TRUE(
-        output.contains(QLatin1String("[START:Quorvane Server started!]\n[STOP:Quorvane Server stopped!]\n")))
+    EXPECT_TRUE(output.contains(
+        QLatin1String("[START:Quorvane Server (prod) started!]\n[STOP:Quorvane Server stopped!]\n")))
         << output.toStdString();
     EXPECT_TRUE(output.contains(QLatin1String("<6>Quorvane Server starting!\n<5>Quorvane Server started!\n"
                                               "<6>Quorvane Server stopping!\n<5>Quorvane Server stopped!\n")))

@@ -179,6 +179,16 @@ private:                                                                        
     // failure is logged and shown on the console.
     enum class TPasswordSet { Stored, Kept, Failed };
     TPasswordSet SetUserPassword(const QString& AUser, const QString& APassword, bool AOnlyWhenUnset);
+    // Writes the export folder: every system table and data class (AIncludeClasses empty) or the
+    // classes named (with the base classes they need), and the archive files their file tables
+    // point to. A relative folder lies in the program folder. Failures raise.
+    void ExportDB(const QString& ADir, const QStringList& AIncludeClasses);
+    // Writes the built-in rows, without passwords or keys, and the system archive files into the
+    // program's "dbinit". Failures raise.
+    void ExportSystemDBAndArchive();
+    // Places the archive files of an export or set-up folder into the archive; failures are logged
+    // and reported on the console. False when the run ended with errors.
+    bool InitArchive(const QString& ADir);
     // The maintenance runs' progress lines: standard output in a console program, or the writer
     // given here.
     void WriteConsole(const QString& ALine) const;
@@ -186,6 +196,7 @@ private:                                                                        
 
 private:
     friend class TSystemDatabaseSetup;
+    friend class TServerMaintenance;
     std::unique_ptr<TConfiguration> fConfiguration;
     QString fInstanceName;
     QString fSystemId;

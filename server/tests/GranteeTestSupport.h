@@ -8,6 +8,7 @@
 
 #include "DriverTestSupport.h"
 #include "ServerTestSupport.h"
+#include "SetUpFolderSupport.h"
 
 #include "Common.Crypto.h"
 #include "Common.Log.h"
@@ -118,16 +119,6 @@ protected:
     QStringList Rows(const QString& ASql, IStorage* AStorage = nullptr) {
         const TRef<IData> rows = Sql(ASql, AStorage);
         return RowTexts(rows.get());
-    }
-    static QStringList RowTexts(IData* ARows) {
-        QStringList result;
-        for (int32_t r = 0; ARows && r < ARows->GetRecordsCount(); ++r) {
-            QStringList values;
-            for (int32_t f = 0; f < ARows->GetFieldsCount(); ++f)
-                values << V2Str(ARows->GetValue(r, f)).trimmed();
-            result << values.join(u'|');
-        }
-        return result;
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "DriverTestSupport.h"
 #include "FirebirdStorageSupport.h"
 #include "ServerTestSupport.h"
+#include "SetUpFolderSupport.h"
 #include "TestProcess.h"
 
 #include "Common.Crypto.h"
@@ -97,17 +98,8 @@ protected:
                                                                       AParams);
     }
     // The rows as "A|B|C" lines.
-    QStringList Rows(const QString& ASql) {
-        const TRef<IData> rows = Sql(ASql);
-        QStringList result;
-        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
-            QStringList values;
-            for (int32_t f = 0; f < rows->GetFieldsCount(); ++f)
-                values << V2Str(rows->GetValue(r, f)).trimmed();
-            result << values.join(u'|');
-        }
-        return result;
-    }
+    QStringList Rows(const QString& ASql) { return RowTexts(Sql(ASql).get()); }
+
     bool TableExists(const QString& ATable) {
         return !Rows(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '%1'").arg(ATable))
                     .isEmpty();
@@ -427,18 +419,7 @@ protected:
     }
     QString ConfigDir() const { return Home.path() + QStringLiteral("/config/Quorvane/"); }
     // A port the system hands out now; nobody else asks for one between this and the start.
-    static int FreePort() {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            address.sin_port = 0;
-        close(fd);
-        return ntohs(address.sin_port);
-    }
+    static int FreePort() { return FreeLoopbackPort(); }
     TToolOptions Options(const QByteArray& AInput = {}) const {
         TToolOptions options;
         options.Input = AInput;
@@ -542,13 +523,20 @@ TEST_F(ProgramTest, APlainStartServesUntilSigint) {
         QStringLiteral("\"$0\" -debug > \"$1/out\" 2>&1 & pid=$!\n"
                        "for i in $(seq 200); do grep -q 'Press Ctrl-C' \"$1/out\" && break; sleep 0.1; done\n"
                        "(exec 3<>/dev/tcp/127.0.0.1/%1) && echo CONNECTED\n"
-                       "kill -INT $pid; wait $pid; echo EXIT=$?; cat \"$1/out\"\n")
+                       "\"$2\" 0; kill -INT $pid; wait $pid; echo EXIT=$?; cat \"$1/out\"\n")
             .arg(port);
-    const TToolResult run = RunTool(
-        QStringLiteral("bash"),
-        {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM), Home.path()}, Options());
+    // The state block as the control panel reads it, in a second process.
+    TToolOptions options = Options();
+    options.Environment.emplace_back(QStringLiteral("QUORVANE_STATE_BLOCK"),
+                                     QStringLiteral("QuorvanePlainStart%1").arg(getpid()));
+    const TToolResult run = RunTool(QStringLiteral("bash"),
+                                    {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM),
+                                     Home.path(), QStringLiteral(QUORVANE_STATE_READER)},
+                                    options);
     const QString output = QString::fromUtf8(run.Output);
     EXPECT_TRUE(output.contains(QStringLiteral("CONNECTED\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\n[START:Quorvane Server started!]\n")))
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("EXIT=0\n"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Quorvane Server started on port ") + port))
         << output.toStdString();
@@ -559,49 +547,10 @@ namespace {
 
 const QString SCountryID = QStringLiteral("C0UNTRY0000000000000000000000001");
 
-// Rows added to a data file (made when missing); a field the file lacks is added to it.
-void AppendRows(const QString& APath, const QStringList& AFields,
-                const std::vector<std::vector<TVariant>>& ARows) {
-    const TRef<TData> data(new TData());
-    if (QFileInfo::exists(APath)) {
-        TFileStream in(APath, fmOpenRead);
-        data->LoadFromStream(in, dsfXML);
-    }
-    for (const QString& field : AFields)
-        if (data->IndexOfField(field) < 0) data->Fields() << field;
-    for (const auto& row : ARows) {
-        const int32_t r = data->RecordsCount();
-        for (int32_t f = 0; f < int32_t(row.size()); ++f)
-            data->SetValue(r, data->IndexOfField(AFields[f]), row[f]);
-    }
-    TFileStream out(APath, fmCreate);
-    data->SaveToStream(out, dsfXML);
-}
-
 } // namespace
 
 void InitDBTest::AddClass(const QString& AID, const QString& AName) {
-    const auto path = [&](const char* file) {
-        return Folders.AppDir + QStringLiteral("setup/") + QLatin1String(file);
-    };
-    const QString classList = QStringLiteral("00000000000000000000000000000000");
-    AppendRows(path("SYS$DATA.xml"), {QStringLiteral("ID"), QStringLiteral("CLS")}, {{AID, classList}});
-    AppendRows(path("SYS$CLASS.xml"),
-               {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("JSNAME"),
-                QStringLiteral("LABEL"), QStringLiteral("FLAGS")},
-               {{AID, AName, AName.toLower(), AName, 0}});
-    AppendRows(
-        path("SYS$BINARIES.xml"), {QStringLiteral("ID"), QStringLiteral("TYP"), QStringLiteral("BIN")},
-        {{AID, 0,
-          QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><fields>"
-                         "<field0><source>%1</source><name>ID</name><type>FixString</type>"
-                         "<size>32</size><must>True</must><unique>True</unique></field0>"
-                         "<field1><source>%1</source><name>NAME</name><type>VarString</type>"
-                         "<size>100</size></field1></fields></object>")
-              .arg(AName)}});
-    AppendRows(path("SYS$CLASS_STORAGE.xml"),
-               {QStringLiteral("CLS"), QStringLiteral("STORAGE"), QStringLiteral("ACTV")},
-               {{AID, QString::fromUtf16(SSystemStorageID), QStringLiteral("T")}});
+    AddSetUpClass(Folders.AppDir + QStringLiteral("setup/"), AID, AName);
 }
 
 void InitDBTest::WriteCountrySetUp() {

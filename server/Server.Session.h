@@ -339,6 +339,12 @@ private:
     TRef<IDataClass> ClassListClass();
     // "s" on the grantee class: storages and the classes' schemas in them.
     void CheckStorageManage();
+    // The server's class and storage for those of a request; raises for one it does not have.
+    struct TOwnClassStorage {
+        TRef<IDataClass> Class;
+        TRef<IStorage> Storage;
+    };
+    TOwnClassStorage OwnClassStorage(IDataClass* ADataClass, IStorage* AStorage);
     // Adding, changing and deleting generators is for administrators and developers.
     void CheckGeneratorChange();
     // The given transaction, or a fresh one of the session.

@@ -224,3 +224,17 @@ TEST_F(DataClassServiceTest, TextsAreReplacedWholeAndADeleteTakesOnlyItsOwnLocal
     EXPECT_EQ(Rows(QStringLiteral("select TEXTOBJ from SYS$LOCAL where ID in ('L1', 'L2')")),
               QStringList{QStringLiteral("alpha")});
 }
+
+TEST_F(DataClassServiceTest, TheSessionMovesTheClassStampOnlyAfterAChangeThatWorked) {
+    const TRef<IServerSession> root = UserSession(QStringLiteral("root"));
+    TServerSession::fClassesChangedAt.store(0);
+    TStringStream definition(Definition());
+    const TRef<TParameters> attributes = Attributes(QStringLiteral("ALPHA"));
+    EXPECT_THROW(root->DataClassEdit(nullptr, SAID, SAID, attributes.get(), &definition, nullptr, nullptr,
+                                     nullptr, false, nullptr),
+                 EServerError);
+    EXPECT_EQ(TServerSession::fClassesChangedAt.load(), 0);
+    root->DataClassAdd(nullptr, SAID, attributes.get(), &definition, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GT(TServerSession::fClassesChangedAt.load(), 0);
+    EXPECT_TRUE(List()->GetByID(SAID));
+}

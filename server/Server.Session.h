@@ -158,12 +158,12 @@ public:
     TRef<IData> StoragesRead(const QString&) override;
     void StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                     const QString&, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, const QString&) override;
+                    const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                    const QString&, const QString&, const QString&, int32_t) override;
     void StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                      const QString&, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, const QString&) override;
+                     const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                     const QString&, const QString&, const QString&, int32_t) override;
     void StorageDelete(const QString&) override;
     bool StorageTestFileStorageConnection(const QString&) override;
     bool StorageTestDataStorageConnection(const QString&) override;
@@ -347,6 +347,16 @@ private:
     // After an edit or delete: the record's locks when asked, then its change-log entry.
     void AfterRecordChange(IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
                            ILogAttributes* AChangeLog, const QString& AAction);
+    // SYS$CLASS among the server's classes; the operation is not available without it.
+    TRef<IDataClass> ClassListClass();
+    // "s" on the grantee class: storages and the classes' schemas in them.
+    void CheckStorageManage();
+    // The server's class and storage for those of a request; raises for one it does not have.
+    struct TOwnClassStorage {
+        TRef<IDataClass> Class;
+        TRef<IStorage> Storage;
+    };
+    TOwnClassStorage OwnClassStorage(IDataClass* ADataClass, IStorage* AStorage);
     // Adding, changing and deleting generators is for administrators and developers.
     void CheckGeneratorChange();
     // The given transaction, or a fresh one of the session.

@@ -63,19 +63,31 @@ inline bool Accepts(uint16_t APort) {
     return connected;
 }
 
-// The program folder of the run: the built server program with its set-up folder, drivers and
-// definition files, copied once per test program.
+// The program folder of the run: the built server programs with their set-up folder, drivers and
+// definition files (and nothing else of the build folder), copied once per test program and removed
+// when it ends.
 inline const QString& ProgramFolder() {
-    static const QString folder = [] {
-        const QString target = QDir::tempPath() + QStringLiteral("/quorvane-e2e-%1/").arg(getpid());
-        const QString source = QFileInfo(QStringLiteral(QUORVANE_SERVER_PROGRAM)).absolutePath();
-        QDir(target).removeRecursively();
-        const TToolResult copy = RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), source, target});
-        if (!copy.Succeeded())
-            ADD_FAILURE() << "cannot copy the program folder: " << copy.Errors.toStdString();
-        return target;
-    }();
-    return folder;
+    static const struct TFolder {
+        QString Path;
+        TFolder() {
+            Path = QDir::tempPath() + QStringLiteral("/quorvane-e2e-%1/").arg(getpid());
+            QDir(Path).removeRecursively();
+            QDir().mkpath(Path);
+            const QDir source(QFileInfo(QStringLiteral(QUORVANE_SERVER_PROGRAM)).absolutePath());
+            QStringList entries;
+            for (const QString& name : source.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+                if (name == u"dbinit" || name == u"drivers" || name.endsWith(u".def") ||
+                    name.endsWith(u".fields") || name == u"quorvane.server" ||
+                    name == u"quorvane.server.service")
+                    entries << source.filePath(name);
+            const TToolResult copy =
+                RunTool(QStringLiteral("cp"), QStringList{QStringLiteral("-r")} << entries << Path);
+            if (!copy.Succeeded())
+                ADD_FAILURE() << "cannot copy the program folder: " << copy.Errors.toStdString();
+        }
+        ~TFolder() { QDir(Path).removeRecursively(); }
+    } folder;
+    return folder.Path;
 }
 
 // One server: its home stays across restarts, the process comes and goes.

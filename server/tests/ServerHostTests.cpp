@@ -868,7 +868,11 @@ TEST_F(ServerProgramTest, ExportSwitchesAnswerUntilTheExportIsThere) {
     }
 }
 
-TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtASignal) {
+// The programs with a database behind them, so they stay out of the ThreadSanitizer run with the
+// database tests.
+class ServiceProgramTest : public ServerProgramTest {};
+
+TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtASignal) {
     WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nDataStorageDriver=quorvane.firebird\n"
                                        "DataStorageHost=127.0.0.1/1\nDataStorageName=/nowhere/none.fdb\n"
                                        "FileStorageHost=%2\n")
@@ -899,8 +903,6 @@ TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtA
 
 // The service program as systemd runs it: the start 2 seconds later, then serving until SIGTERM,
 // each step in the state block, read by a second process, and in the journal's lines.
-class ServiceProgramTest : public ServerProgramTest {};
-
 TEST_F(ServiceProgramTest, ServesUntilSigtermAndReportsStartAndStop) {
     // An instance, which the start message names.
     WriteFile(Home.filePath(QStringLiteral("config/Quorvane/prod.qvc")),

@@ -213,6 +213,28 @@ TEST(StateBlockTest, ReaderSeesTheInitialBlockThenEachLatestMessageOnce) {
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/shm/sem.") + names.Name + QStringLiteral(".Lock")));
 }
 
+TEST(StateBlockTest, AReaderFollowsTheBlockOfTheNextHost) {
+    const TOwnStateBlock names;
+    TStateBlockReader reader;
+    QString text;
+    EXPECT_FALSE(reader.Poll(text));
+    QString error;
+    auto first = TStateBlockWriter::Create(error);
+    ASSERT_TRUE(first) << error.toStdString();
+    first->Write(QStringLiteral("STOP:Quorvane Server stopped!"));
+    ASSERT_TRUE(reader.Poll(text));
+    first.reset();
+    // The last message of a host that is gone stays; a new host's block is read from its start.
+    EXPECT_FALSE(reader.Poll(text));
+    auto second = TStateBlockWriter::Create(error);
+    ASSERT_TRUE(second) << error.toStdString();
+    ASSERT_TRUE(reader.Poll(text));
+    EXPECT_EQ(text, QString());
+    second->Write(QStringLiteral("START:Quorvane Server started!"));
+    ASSERT_TRUE(reader.Poll(text));
+    EXPECT_EQ(text, QStringLiteral("START:Quorvane Server started!"));
+}
+
 TEST(StateBlockTest, ASecondProcessReadsTheMessages) {
     const TOwnStateBlock names;
     QString error;

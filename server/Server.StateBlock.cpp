@@ -117,16 +117,20 @@ void TStateBlockWriter::Write(const QString& AText) {
 // ---------------------------------------------------------------------------------------------
 
 bool TStateBlockReader::Open() {
-    if (fView) return true;
     const int fd = shm_open(StateBlock::MappingName().constData(), O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) return false;
+    // Gone: the host has ended, and its last message stays readable in the old mapping.
+    if (fd < 0) return fView != nullptr;
     struct stat info {};
-    void* view = fstat(fd, &info) == 0 && size_t(info.st_size) >= sizeof(TSharedData)
-                     ? mmap(nullptr, sizeof(TSharedData), PROT_READ, MAP_SHARED, fd, 0)
-                     : MAP_FAILED;
+    const bool known = fstat(fd, &info) == 0 && fView && uint64_t(info.st_ino) == fInode;
+    void* view = MAP_FAILED;
+    if (!known && size_t(info.st_size) >= sizeof(TSharedData))
+        view = mmap(nullptr, sizeof(TSharedData), PROT_READ, MAP_SHARED, fd, 0);
     close(fd);
-    if (view == MAP_FAILED) return false;
+    if (known || view == MAP_FAILED) return fView != nullptr;
+    if (fView) munmap(const_cast<TSharedData*>(fView), sizeof(TSharedData));
     fView = static_cast<const TSharedData*>(view);
+    fInode = uint64_t(info.st_ino);
+    fSeen = false;
     return true;
 }
 

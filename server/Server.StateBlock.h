@@ -62,7 +62,8 @@ private:
     QByteArray fLockName;
 };
 
-// The control panel's end: polls the block and answers each new message once.
+// The control panel's end: polls the block and answers each new message once. A block made anew
+// by a later host (the last one removed its names) is mapped in place of the old one.
 class TStateBlockReader {
 public:
     // False while the block cannot be mapped; the next call tries again.
@@ -75,6 +76,8 @@ public:
 
 private:
     const StateBlock::TSharedData* fView = nullptr;
+    // The mapped object's inode, which tells a new block of the same name.
+    uint64_t fInode = 0;
     int64_t fLastId = 0;
     bool fSeen = false;
 };

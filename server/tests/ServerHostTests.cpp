@@ -213,6 +213,28 @@ TEST(StateBlockTest, ReaderSeesTheInitialBlockThenEachLatestMessageOnce) {
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/shm/sem.") + names.Name + QStringLiteral(".Lock")));
 }
 
+TEST(StateBlockTest, AReaderFollowsTheBlockOfTheNextHost) {
+    const TOwnStateBlock names;
+    TStateBlockReader reader;
+    QString text;
+    EXPECT_FALSE(reader.Poll(text));
+    QString error;
+    auto first = TStateBlockWriter::Create(error);
+    ASSERT_TRUE(first) << error.toStdString();
+    first->Write(QStringLiteral("STOP:Quorvane Server stopped!"));
+    ASSERT_TRUE(reader.Poll(text));
+    first.reset();
+    // The last message of a host that is gone stays; a new host's block is read from its start.
+    EXPECT_FALSE(reader.Poll(text));
+    auto second = TStateBlockWriter::Create(error);
+    ASSERT_TRUE(second) << error.toStdString();
+    ASSERT_TRUE(reader.Poll(text));
+    EXPECT_EQ(text, QString());
+    second->Write(QStringLiteral("START:Quorvane Server started!"));
+    ASSERT_TRUE(reader.Poll(text));
+    EXPECT_EQ(text, QStringLiteral("START:Quorvane Server started!"));
+}
+
 TEST(StateBlockTest, ASecondProcessReadsTheMessages) {
     const TOwnStateBlock names;
     QString error;
@@ -856,7 +878,11 @@ TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
     EXPECT_EQ(Run({QStringLiteral("/?")}).Output, help.Output);
 }
 
-TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtASignal) {
+// The programs with a database behind them, so they stay out of the ThreadSanitizer run with the
+// database tests.
+class ServiceProgramTest : public ServerProgramTest {};
+
+TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtASignal) {
     WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nDataStorageDriver=quorvane.firebird\n"
                                        "DataStorageHost=127.0.0.1/1\nDataStorageName=/nowhere/none.fdb\n"
                                        "FileStorageHost=%2\n")
@@ -887,8 +913,6 @@ TEST_F(ServerProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtA
 
 // The service program as systemd runs it: the start 2 seconds later, then serving until SIGTERM,
 // each step in the state block, read by a second process, and in the journal's lines.
-class ServiceProgramTest : public ServerProgramTest {};
-
 TEST_F(ServiceProgramTest, ServesUntilSigtermAndReportsStartAndStop) {
     // An instance, which the start message names.
     WriteFile(Home.filePath(QStringLiteral("config/Quorvane/prod.qvc")),

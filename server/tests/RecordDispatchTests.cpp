@@ -257,13 +257,14 @@ TEST_F(RecordDispatchTest, ClientTransactionsSpanTwoStoragesUntilTheyEnd) {
         EXPECT_TRUE(started.Success()) << started.Error().toStdString();
         return started.Results->Value(QStringLiteral("transactionId")).AsInt64();
     };
-    const auto addBoth = [&](int64_t ATid, const char* AID) {
+    const auto addBothOn = [&](TDispatchClient& AClient, int64_t ATid, const char* AID) {
         for (const char* cls : {"ORDERS", "NOTES"})
-            EXPECT_TRUE(Call(*alice, "/record/add",
+            EXPECT_TRUE(Call(AClient, "/record/add",
                              {{"CLS", QString::fromLatin1(cls)}, {"ID", QString::fromLatin1(AID)}}, ATid)
                             .Success())
                 << cls;
     };
+    const auto addBoth = [&](int64_t ATid, const char* AID) { addBothOn(*alice, ATid, AID); };
     const int64_t first = start();
     const int64_t second = start();
     EXPECT_GT(second, first);
@@ -291,6 +292,19 @@ TEST_F(RecordDispatchTest, ClientTransactionsSpanTwoStoragesUntilTheyEnd) {
     EXPECT_TRUE(Call(*alice, "/logout").Success());
     EXPECT_EQ(IDsOf("ORDERS"), (QStringList{QStringLiteral("T2"), QStringLiteral("T3")}));
     EXPECT_EQ(IDsOf("NOTES", Replica().get()), (QStringList{QStringLiteral("T2"), QStringLiteral("T3")}));
+    // The expiry of a session rolls back what its client left open, though a connection still
+    // holds the session.
+    {
+        const std::unique_ptr<TDispatchClient> late = LoggedIn("alice");
+        const TAnswer started = Call(*late, "/transaction/start");
+        addBothOn(*late, started.Results->Value(QStringLiteral("transactionId")).AsInt64(), "T5");
+        SetSessionClock([] { return NowUTC() + 1.0; });
+        const TScopeGuard clock([] { SetSessionClock(nullptr); });
+        Server->GetSessions()->Lock(false);
+        Server->GetSessions()->DeleteExpired();
+        Server->GetSessions()->Unlock(false);
+        EXPECT_EQ(IDsOf("ORDERS"), (QStringList{QStringLiteral("T2"), QStringLiteral("T3")}));
+    }
 }
 
 TEST_F(RecordDispatchTest, QueriesAreCheckedOnEveryProtocolBeforeTheyRun) {
@@ -517,7 +531,17 @@ TEST_F(RecordDispatchTest, TheLogViewerListsEscapedNamesNewestFirstAndServesOnly
     const THTTPResult plain = Post("/stats/logs", {}, "bob");
     EXPECT_EQ(plain.Status, 200);
     EXPECT_FALSE(plain.Body.contains("<table>")) << plain.Body.toStdString();
-    const std::unique_ptr<TDispatchClient> bob = LoggedIn("bob");
+    // Names from the client make no path of a log file.
+    const std::unique_ptr<TDispatchClient> bob = Client(QStringLiteral("../PC\\..\\EVIL"));
+    ASSERT_TRUE(
+        V2Bool(bob->Login(QStringLiteral("bob"), SPassword)->Value(QStringLiteral("loginSuccess")), false));
+    TYRSocketServerConnection* record = RecordOf(bob->Info.serverConnectionID);
+    ASSERT_NE(record, nullptr);
+    TSocketServerConnectionHold hold(Sockets->HoldRecord(record));
+    const auto* log = dynamic_cast<TLog*>(record->Session()->GetLog().get());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(QFileInfo(log->FileName()).absolutePath() + u'/', folder);
+    EXPECT_FALSE(log->FileName().contains(QStringLiteral(".."))) << log->FileName().toStdString();
     const TAnswer socket = Call(*bob, "/stats/logs");
     EXPECT_TRUE(socket.Success());
     EXPECT_TRUE(socket.Tables.empty());

@@ -218,6 +218,11 @@ TEST_F(RecordDispatchTest, ClassBoundRequestsNameAMissingOrUnknownClassAndFindOn
     ASSERT_TRUE(got.Success()) << got.Error().toStdString();
     ASSERT_EQ(got.Tables.size(), 1u);
     EXPECT_EQ(got.IDs(), QStringList{QStringLiteral("R1")});
+    // Over HTTP the table travels as JSON.
+    const THTTPResult http =
+        Post("/record/get", {{"CLS", QStringLiteral("ORDERS")}, {"ID", QStringLiteral("R1")}}, "alice");
+    EXPECT_EQ(http.Status, 200);
+    EXPECT_TRUE(http.Body.contains("R1")) << http.Body.toStdString();
     const TAnswer bare = Call(*alice, "/record/get", {{"ID", QStringLiteral("R1")}});
     EXPECT_EQ(bare.Error(), QStringLiteral("Mandatory parameter storage is missing"));
 }
@@ -352,6 +357,14 @@ TEST_F(RecordDispatchTest, QueriesAreCheckedOnEveryProtocolBeforeTheyRun) {
             EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
         }
     }
+    // Plain SQL needs the "sql" right on every protocol; without "params" none come back.
+    const QString count = QStringLiteral("select count(*) as N from SYS$META");
+    EXPECT_TRUE(
+        Call(*bob, "/record/query/runsql", {{"sql", count}}).Error().contains(QStringLiteral("right")));
+    const TAnswer counted = Call(*alice, "/record/query/runsql", {{"sql", count}});
+    EXPECT_TRUE(counted.Success()) << counted.Error().toStdString();
+    EXPECT_EQ(counted.Tables.size(), 1u);
+    EXPECT_FALSE(counted.Results->Exists(QStringLiteral("params")));
     // An administrator reads a table of no class.
     EXPECT_TRUE(Call(*alice, "/record/query/select", {{"select", TableQuery("SYS$META", "VAL")}}).Success());
 
@@ -475,6 +488,8 @@ TEST_F(RecordDispatchTest, GeneratorsAndSettingsReadTheirParametersAndKeepTheirG
     EXPECT_EQ(Call(*alice, "/generator/next", {{"NAME", QStringLiteral("SEQ_A")}}).Text("VALUE"),
               QStringLiteral("6"));
     EXPECT_EQ(Call(*alice, "/generator/read").Tables.size(), 1u);
+    EXPECT_TRUE(Call(*alice, "/stats/loggedusers").Text("loggedUsers").contains(QStringLiteral("alice")));
+    EXPECT_TRUE(Call(*alice, "/stats/lockedrecords").Results->Exists(QStringLiteral("lockedRecords")));
 
     // Settings change over the socket only; the cipher key is never read.
     const THTTPResult http =

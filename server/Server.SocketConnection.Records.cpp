@@ -78,7 +78,7 @@ TRef<TParameters> FieldValues(const TParameters& AParams) {
 
 TRef<ITransaction> TYRSocketServerConnection::RequestTransaction(IRequest* ARequest) {
     const TRef<IServerSession> session = Session();
-    if (const TRef<ITransaction> open = session->Transactions()->GetByID(ARequest->GetTransactionID()))
+    if (TRef<ITransaction> open = session->Transactions()->GetByID(ARequest->GetTransactionID()))
         return open;
     return session->AcquireTransaction();
 }

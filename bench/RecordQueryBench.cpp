@@ -100,7 +100,7 @@ struct TBench {
                       .arg(SClassID),
                   QStringLiteral(
                       "execute block as declare i integer = 0; declare k char(32); begin while (i < %1) do "
-                      "begin k = lpad(i, 32, '0'); insert into SYS$DATA (ID, CLS, STATUS) values (:k, "
+                      "begin k = 'B' || lpad(i, 31, '0'); insert into SYS$DATA (ID, CLS, STATUS) values (:k, "
                       "'BENCH', 0); insert into BENCH values (:k, 'Record ' || :i, mod(:i, 1000)); "
                       "i = i + 1; end end")
                       .arg(Rows)})
@@ -242,7 +242,7 @@ void HTTPQuerySelect(benchmark::State& state) {
         const bool sent = curl_easy_perform(curl) == CURLE_OK;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         // The last row's key is in the answer: every row arrived.
-        if (!sent || status != 200 || !answer.contains("00000000000000000000000000009999")) {
+        if (!sent || status != 200 || !answer.contains("B0000000000000000000000000009999")) {
             Expect(state, false, "the select did not answer every row");
             break;
         }

@@ -6,6 +6,7 @@
 
 #include "Common.Query.h"
 #include "Common.RecordLockInfo.h"
+#include "Common.Stream.h"
 
 #include <QUrl>
 
@@ -64,6 +65,8 @@ protected:
         AddClass(SBigOrdersID, "BIGORDERS", "ORDERS", "Big orders", 0, "SIZ", nullptr);
         AddClass(SNotesID, "NOTES", "SYS$DATA", "Notes", 0, "TXT", Replica().get());
         AddClass(SSecuredID, "SECURED", "SYS$DATA", "Secured", 1024, "NAME", nullptr);
+        AddClass(QStringLiteral("00000000000000000000000000000005"), "SYS$SEARCH", "SYS$DATA",
+                 "Saved searches", 0, "NAME", nullptr);
         // The class list is read when the server object starts.
         Server->Stop();
         Server->Start();
@@ -560,4 +563,36 @@ TEST_F(RecordDispatchTest, TheLogViewerListsEscapedNamesNewestFirstAndServesOnly
     const TAnswer socket = Call(*bob, "/stats/logs");
     EXPECT_TRUE(socket.Success());
     EXPECT_TRUE(socket.Tables.empty());
+}
+
+TEST_F(RecordDispatchTest, SavedSearchesTakeTheirDefinitionPlainAndGiveItBackCompressed) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const TRef<TParameters> fields = MakeRef<TParameters>();
+    fields->Add(QStringLiteral("NAME"), TVariant(QStringLiteral("open orders")));
+    const QString search = QStringLiteral("5EA00000000000000000000000000001");
+    const TAnswer added = Call(
+        *alice, "/search/add",
+        {{"ID", search}, {"fields", fields->ToString()}, {"DEFINITION", QStringLiteral("{\"where\":[]}")}});
+    ASSERT_TRUE(added.Success()) << added.Error().toStdString();
+    EXPECT_EQ(Call(*alice, "/search/read", {{"GRANTEE", SAliceID}}).Tables.size(), 1u);
+    EXPECT_EQ(Call(*alice, "/search/add", {{"fields", fields->ToString()}}).Error(),
+              QStringLiteral("Mandatory parameter ID is missing"));
+
+    const auto definition = [&] {
+        const TAnswer got = Call(*alice, "/search/definition", {{"ID", search}});
+        EXPECT_TRUE(got.Success()) << got.Error().toStdString();
+        TMemoryStream packed;
+        TVarUtils::VariantToStream(got.Results->Value(QStringLiteral("DEFINITION")), packed, true);
+        if (packed.Size() == 0) return QString();
+        packed.SetPosition(0);
+        TMemoryStream plain;
+        DecompressStream(packed, plain);
+        return QString::fromUtf8(plain.Bytes());
+    };
+    EXPECT_EQ(definition(), QStringLiteral("{\"where\":[]}"));
+    ASSERT_TRUE(
+        Call(*alice, "/search/definition/set", {{"ID", search}, {"DEFINITION", QString()}}).Success());
+    EXPECT_EQ(definition(), QString());
+    EXPECT_TRUE(Call(*alice, "/search/delete", {{"ID", search}}).Success());
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$SEARCH")), QStringList{QStringLiteral("0")});
 }

@@ -253,6 +253,6 @@ void HTTPQuerySelect(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(InProcessRecordsRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(SocketQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(HTTPQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(InProcessRecordsRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(SocketQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(HTTPQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

@@ -340,6 +340,8 @@ private:
     // After an edit or delete: the record's locks when asked, then its change-log entry.
     void AfterRecordChange(IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
                            ILogAttributes* AChangeLog, const QString& AAction);
+    // SYS$CLASS among the server's classes; the operation is not available without it.
+    TRef<IDataClass> ClassListClass();
     // "s" on the grantee class: storages and the classes' schemas in them.
     void CheckStorageManage();
     // Adding, changing and deleting generators is for administrators and developers.

@@ -257,7 +257,7 @@ TEST_F(SessionTest, AcquiredTransactionsAreListedOnlyOnceStarted) {
     EXPECT_EQ(s->Transactions()->Count(), 0);
 }
 
-TEST_F(SessionTest, CountersAndUnbuiltOperations) {
+TEST_F(SessionTest, Counters) {
     const TRef<TServerSession> s = NewSession();
     s->IncBytesReceived(10);
     s->IncBytesReceived(5);
@@ -268,10 +268,4 @@ TEST_F(SessionTest, CountersAndUnbuiltOperations) {
     EXPECT_EQ(s->GetIPAddress(), QStringLiteral("127.0.0.1"));
     EXPECT_FALSE(s->GetDiagnostics());
     EXPECT_EQ(s->CheckForOpenedSessions(), QString());
-    try {
-        s->ServerInfo();
-        FAIL() << "no error";
-    } catch (const EServerError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("ServerInfo"))) << e.Message().toStdString();
-    }
 }

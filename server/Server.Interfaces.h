@@ -249,7 +249,11 @@ public:
     virtual TRef<ILoggedUsers> GetLoggedUsers() = 0;
 };
 class IAIService : public virtual IBaseInterface {};
-class IMCPService : public virtual IBaseInterface {};
+// One method of the tool protocol, its parameters and its result as JSON texts.
+class IMCPService : public virtual IBaseInterface {
+public:
+    virtual QString ProcessMethod(const QString& AMethod, const QString& AParams) = 0;
+};
 
 class IServiceCreatorNew;
 

@@ -39,5 +39,4 @@ template <class F> void InTransaction(ITransaction* ATransaction, F&& AWork) {
         using TBaseService::TBaseService;                                                                    \
     };
 QV_PLAIN_SERVICE(AIService)
-QV_PLAIN_SERVICE(MCPService)
 #undef QV_PLAIN_SERVICE

@@ -14,6 +14,7 @@
 #include "Server.LogService.h"
 #include "Server.RemarkService.h"
 #include "Server.SecurityManagement.h"
+#include "Server.Service.MCP.h"
 #include "Server.StorageService.Schema.h"
 #include "Server.SystemStatisticsService.h"
 
@@ -812,8 +813,8 @@ QString TServerSession::AIAsk(const QString&) {
 bool TServerSession::AIAnswer(const QString&, bool, QString&) {
     NotBuilt("AIAnswer");
 }
-QString TServerSession::AIMcpCall(const QString&, const QString&) {
-    NotBuilt("AIMcpCall");
+QString TServerSession::AIMcpCall(const QString& AMethod, const QString& AParams) {
+    return fServiceCreator->MCPService()->ProcessMethod(AMethod, AParams);
 }
 void TServerSession::AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*,
                             QString*) {

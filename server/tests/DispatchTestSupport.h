@@ -176,8 +176,10 @@ protected:
         return nullptr;
     }
     // One HTTP/1.1 exchange on a fresh connection that the server closes after the answer.
+    // Further header lines ("Name: value") come after the authorization; one of them may name the
+    // content type of the body.
     THTTPResult Http(const QByteArray& AMethod, const QByteArray& ATarget, const QByteArray& ABody = {},
-                     const QByteArray& AUserPassword = {}) {
+                     const QByteArray& AUserPassword = {}, const QList<QByteArray>& AHeaderLines = {}) {
         static boost::asio::io_context io;
         const std::unique_ptr<TTCPConnection> connection =
             TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), HttpPort);
@@ -185,9 +187,14 @@ protected:
         QByteArray request =
             AMethod + ' ' + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
         if (!AUserPassword.isEmpty()) request += "Authorization: Basic " + AUserPassword.toBase64() + "\r\n";
-        if (!ABody.isEmpty())
-            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                       QByteArray::number(ABody.size()) + "\r\n";
+        bool typed = false;
+        for (const QByteArray& line : AHeaderLines) {
+            request += line + "\r\n";
+            typed = typed || line.toLower().startsWith("content-type:");
+        }
+        if (!ABody.isEmpty() && !typed) request += "Content-Type: application/x-www-form-urlencoded\r\n";
+        if (!ABody.isEmpty() || AMethod == "POST" || AMethod == "PUT")
+            request += "Content-Length: " + QByteArray::number(ABody.size()) + "\r\n";
         request += "\r\n" + ABody;
         connection->Write(request.constData(), request.size());
         QByteArray raw;

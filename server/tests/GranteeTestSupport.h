@@ -65,6 +65,8 @@ protected:
     TProgramFolders Folders;
     QString fSavedDrivers = Environment().fStorageDriverDir;
     std::unique_ptr<TYRServer> Server;
+    // Further lines of the configuration's section, set by a test before SetUp runs.
+    QString ExtraConfig;
 
     void SetUp() override {
         UseDriversFolder(Folders.Path(QStringLiteral("drivers")));
@@ -162,8 +164,9 @@ private:
                       "[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
                       "DataStorageName=%1\nDataStorageUserName=SYSDBA\nFileStorageHost=%2\n"
                       "DefaultLanguage=en\n")
-                      .arg(ASystem, Folders.Path(QStringLiteral("archive")))
-                      .toUtf8());
+                          .arg(ASystem, Folders.Path(QStringLiteral("archive")))
+                          .toUtf8() +
+                      ExtraConfig.toUtf8());
     }
 
     // The set-up's database with the test's additions: the root password, the directory storage on

@@ -162,6 +162,8 @@ private:
 QV_BASE_ERROR(EClientError, EBaseError)
 // Raised by server code.
 QV_BASE_ERROR(EServerError, EBaseError)
+// Something the request names does not exist.
+QV_BASE_ERROR(ENotFoundError, EServerError)
 // A record held exclusively by another user. Not registered: its data text comes back as a plain
 // error.
 QV_BASE_ERROR(EExclusivelyLockError, EClientError)

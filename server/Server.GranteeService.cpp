@@ -7,6 +7,7 @@
 #include "Common.Query.h"
 #include "Common.Utils.h"
 #include "Server.Interfaces.h"
+#include "Server.RunnerTokens.h"
 
 namespace {
 
@@ -440,9 +441,11 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
         HasRow(grantee.get()) && TextOf(grantee.get(), 0, QStringLiteral("DSDN")).isEmpty();
     const TRef<IStorage> directory = systemUser ? nullptr : UsableDirectoryStorage();
     IStorage* authenticating = systemUser ? system.front().get() : directory.get();
+    // A console runner that this server started for the user logs in with its token.
+    const bool runner = RunnerTokens::Accepts(name, APassword, Session()->ServerTime());
     if (systemUser) {
-        if (!AuthenticateSystemUser(grantee.get(), name, APassword)) return {};
-    } else if (!directory || !AuthenticateDirectoryUser(directory.get(), name, APassword)) {
+        if (!runner && !AuthenticateSystemUser(grantee.get(), name, APassword)) return {};
+    } else if (!directory || (!runner && !AuthenticateDirectoryUser(directory.get(), name, APassword))) {
         return {};
     }
 

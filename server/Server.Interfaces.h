@@ -71,6 +71,11 @@ public:
                                   bool AIgnoreUnknownRights) = 0;
     virtual void CheckAnyRight(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AObjectID,
                                const QStringList& ARights, bool AIgnoreUnknownRights) = 0;
+    // The web file of an app for the web front end: 0 when there is no app of that name, 1 when
+    // the app has no such file, 2 when AFileName names the local file to send. A packed bundle of
+    // the app's version is unpacked into the web cache first.
+    virtual int16_t WebRetrieve(ITransaction* ATransaction, const QString& AAppName, const QString& AFilePath,
+                                bool ACheckAccess, QString& AAppID, QString& AFileName) = 0;
 };
 
 // The live sessions of logged-in connections. The operations take no lock: callers bracket them
@@ -248,7 +253,16 @@ class ISystemStatisticsService : public virtual IBaseInterface {
 public:
     virtual TRef<ILoggedUsers> GetLoggedUsers() = 0;
 };
-class IAIService : public virtual IBaseInterface {};
+// Prompts handed to the AI driver and their answers collected by request id.
+class IAIService : public virtual IBaseInterface {
+public:
+    // The new request's id; the driver works on a thread of its own.
+    virtual QString Ask(const QString& APrompt) = 0;
+    // True when the request has ended and its files were consumed; AOutput is then the answer, or
+    // the provider's whole response when AFull is set. A failure that the provider reported raises
+    // once.
+    virtual bool Answer(const QString& ARequestID, bool AFull, QString& AOutput) = 0;
+};
 // One method of the tool protocol, its parameters and its result as JSON texts.
 class IMCPService : public virtual IBaseInterface {
 public:

@@ -8,6 +8,7 @@
 #include "Common.Security.h"
 #include "Common.UserStatistics.h"
 #include "Common.Utils.h"
+#include "Server.AIService.h"
 #include "Server.DataService.h"
 #include "Server.GeneratorService.h"
 #include "Server.GranteeService.h"
@@ -229,9 +230,6 @@ void TServerSession::NotBuilt(const char* AOperation) {
                        QStringLiteral("%1 is not available on this server").arg(QLatin1String(AOperation)));
 }
 
-TRef<INamedProperties> TServerSession::ServerInfo() {
-    NotBuilt("ServerInfo");
-}
 TRef<IData> TServerSession::ExecuteSQL(ITransaction* ATransaction, const TStorageArray& AStorages,
                                        const QString& ASQL, IParameters* ASQLParams) {
     CheckRight(nullptr, QString::fromUtf16(SGranteeClassID), QString::fromUtf16(SClassObjectID),
@@ -806,22 +804,6 @@ TRef<IData> TServerSession::FileVersionsRead(ITransaction*, IDataClass*, IStorag
 void TServerSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
                                   QString&, bool, TDocumentFileFlags&) {
     NotBuilt("FileRetrieve");
-}
-QString TServerSession::AIAsk(const QString&) {
-    NotBuilt("AIAsk");
-}
-bool TServerSession::AIAnswer(const QString&, bool, QString&) {
-    NotBuilt("AIAnswer");
-}
-QString TServerSession::AIMcpCall(const QString& AMethod, const QString& AParams) {
-    return fServiceCreator->MCPService()->ProcessMethod(AMethod, AParams);
-}
-void TServerSession::AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*,
-                            QString*) {
-    NotBuilt("AppRun");
-}
-void TServerSession::ResetAppRunners() {
-    NotBuilt("ResetAppRunners");
 }
 void TServerSession::RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                                TDateTime ADate, const QString& AText) {

@@ -6,6 +6,7 @@
 
 #include "Common.Interfaces.h"
 #include "Common.Log.h"
+#include "Common.ProcessCommunication.h"
 #include "Common.ServerMessage.h"
 #include "Common.SysUtils.h"
 #include "Server.Interfaces.h"
@@ -295,6 +296,17 @@ public:
     void Subscribe(IUnknown* ASubscriber) override;
     void Unsubscribe(IUnknown* ASubscriber) override;
     void DispatchServerMessage(IServerMessage* AMessage) override;
+    int16_t WebRetrieve(ITransaction* ATransaction, const QString& AAppName, const QString& AFilePath,
+                        bool ACheckAccess, QString& AAppID, QString& AFileName) override;
+
+    // One app run through the console runner, after the app was found and the right checked:
+    // waiting, over the session's runner channel with the runner's answer in the outputs given;
+    // otherwise in a runner process of its own that the server does not wait for. Runs of one
+    // session never overlap.
+    void AppRunInternal(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                        const QString& ALangs, bool AWait, QString* AResult, QString* AMeta, QString* AError);
+    // Waits until no "App Runner" thread of any session is left.
+    static void WaitForAppRunners();
 
     // Rights checks of the session's user. With the security switch off, for an administrator and
     // without a class every check passes before any query.
@@ -368,6 +380,11 @@ private:
     // Role caches: 0 not yet computed, 1 no, 2 yes.
     std::atomic<int> fGranteeIsAdministratorGroup{0};
     std::atomic<int> fGranteeIsDeveloperGroup{0};
+    // The app-run lock, and what it guards: the runner channel (made by the first waiting run) and
+    // the login token of the runners started for this session.
+    std::mutex fAppRunLock;
+    std::unique_ptr<TProcessCommunicator> fProcessCommunicator;
+    QString fRunnerToken;
 };
 
 // The session of the server's own work: id 0, in no list, never logged in.

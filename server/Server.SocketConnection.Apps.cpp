@@ -31,13 +31,6 @@ bool ParamFlag(const TParameters& AParams, const char* AName, bool ADefault) {
     return AParams.Exists(name) ? V2Bool(AParams.Value(name), ADefault) : ADefault;
 }
 
-// The text of the app's not-found error, which the web answers with the 404 handling.
-bool IsAppNotFound(const std::exception& AError) {
-    const QString text = RequestErrorText(AError);
-    return text.startsWith(QLatin1String("Cannot run app ")) &&
-           text.endsWith(QLatin1String(" because it does not exist."));
-}
-
 // An absolute path of a file that exists; a result that is anything else is the answer itself.
 bool IsResultFile(const QString& AResult) {
     if (AResult.isEmpty() || AResult.size() > 255 || !AResult.startsWith(u'/') || AResult.contains(QChar(0)))
@@ -114,8 +107,7 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
     QString meta;
     try {
         Session()->AppRun(AAppID, name, args, ARequest->GetAcceptLanguages(), wait, &result, &meta);
-    } catch (const std::exception& e) {
-        if (!IsAppNotFound(e)) throw;
+    } catch (const ENotFoundError&) {
         TWebAttackHandler::SmartProcess404(fServer.load(), ARequest, AResponse, AuthenticatedUserName(), false);
         return;
     }

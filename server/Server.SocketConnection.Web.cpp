@@ -53,14 +53,6 @@ bool IsInsideWebCache(const QString& APath) {
     return WebAnswer::IsInsideFolder(cache + u'/' + version, path, false);
 }
 
-// The app's file through the session's web cache: 0 no app, 1 the app without the file (its id
-// set), 2 the file (its local path set).
-int32_t RetrieveWebFile(IServerSession*, ITransaction*, const QString&, const QString&, bool, QString&,
-                        QString&) {
-    throw EServerError(QStringLiteral("TServerSession"), QStringLiteral("WebRetrieve"), 0, esError,
-                       QStringLiteral("WebRetrieve is not available on this server"));
-}
-
 // A JSON-RPC answer: the members around the texts of the id and of the result or error.
 void AnswerJSONRPC(THTTPResponse* AResponse, const QByteArray& AID, const char* AMember, const QByteArray& AValue) {
     const QByteArray text = R"({"jsonrpc":"2.0","id":)" + AID + ",\"" + AMember + "\":" + AValue + '}';
@@ -234,7 +226,7 @@ void TYRSocketServerConnection::_ProcessModuleOrRequest(THTTPRequest* ARequest, 
     QString path;
     // Every app reached over the web gets the access check on its record, modules and the server
     // root's apps as much as the web apps.
-    const int32_t found = RetrieveWebFile(session.get(), transaction.get(), name, file, true, appID, path);
+    const int32_t found = session->WebRetrieve(transaction.get(), name, file, true, appID, path);
     if (found == 1 && id != ModuleID && !named) {
         RunApp(ARequest, AResponse, appID, QStringLiteral("WEB."));
         return;

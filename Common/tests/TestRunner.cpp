@@ -5,6 +5,15 @@
 //   quorvane.testrunner -holder <ready file> <id>...
 //   quorvane.testrunner -sleep
 //   quorvane.testrunner -waitevent <event> <answer event>   (waits for the one, then signals the other)
+//   quorvane.testrunner ... -app <name> -in <file> ...       (one run of an app, as the server starts it)
+//
+// Started as the server's console runner from a program folder that has a "runs" folder, it
+// records each start there: "<pid>.argv" (the arguments, one a line), "<pid>.token" (the login
+// token received) and, for one run of an app, "<pid>.in" (the arguments file's text). A command
+// of 32 hexadecimal digits is an app id: its JSON arguments may hold "sleep" (milliseconds, the
+// start and end written to "runs/apps.log"), "error" (the error to answer) and "result" with
+// "meta" (the texts to answer); otherwise the result is "ran <id> with <arguments>" and the meta
+// "pid <pid>".
 //
 // Commands: "echo" (the arguments as result, "meta of echo" as meta), "argv" (the command line,
 // one argument a line), "token" (the login token received), "long"/"longmeta"/"longerror" (a text
@@ -16,8 +25,16 @@
 #include "Common.Utils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <chrono>
+#include <thread>
 
 #include <csignal>
 #include <cstring>
@@ -52,6 +69,67 @@ void WriteRawAnswer(const QString& id, const QString& answer) {
     result->Signal();
 }
 
+// The "runs" folder beside the program as it was started, when there is one.
+QString gRuns;
+
+void Record(const QString& suffix, const QByteArray& bytes) {
+    if (gRuns.isEmpty()) return;
+    const QString path = gRuns + QString::number(getpid()) + suffix;
+    QFile file(path + QStringLiteral(".partial"));
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(bytes);
+    file.close();
+    QFile::rename(path + QStringLiteral(".partial"), path);
+}
+
+void RecordStart(const QStringList& arguments, const QString& token) {
+    Record(QStringLiteral(".token"), token.toUtf8());
+    Record(QStringLiteral(".argv"), arguments.join(u'\n').toUtf8());
+}
+
+void AppLog(const QString& line) {
+    if (gRuns.isEmpty()) return;
+    QFile file(gRuns + QStringLiteral("apps.log"));
+    if (!file.open(QIODevice::Append)) return;
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
+    file.write((line + u' ' + QString::number(now) + u'\n').toUtf8());
+}
+
+bool IsAppID(const QString& command) {
+    static const QRegularExpression id(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return id.match(command).hasMatch();
+}
+
+void RunApp(const QString& command, const QString& args, QString* result, QString* meta, QString* error) {
+    const QJsonObject options = QJsonDocument::fromJson(args.toUtf8()).object();
+    if (const int sleep = options.value(QStringLiteral("sleep")).toInt(); sleep > 0) {
+        AppLog(QStringLiteral("start ") + command);
+        std::this_thread::sleep_for(std::chrono::milliseconds(sleep));
+        AppLog(QStringLiteral("end ") + command);
+    }
+    if (options.contains(QStringLiteral("error"))) {
+        if (error) *error = options.value(QStringLiteral("error")).toString();
+        return;
+    }
+    if (options.contains(QStringLiteral("result"))) {
+        if (result) *result = options.value(QStringLiteral("result")).toString();
+        if (meta) *meta = options.value(QStringLiteral("meta")).toString();
+        return;
+    }
+    if (result) *result = QStringLiteral("ran ") + command + QStringLiteral(" with ") + args;
+    if (meta) *meta = QStringLiteral("pid ") + QString::number(getpid());
+}
+
+// One run of an app: what it was given is recorded, nothing more.
+int RunOnce(const QStringList& arguments) {
+    RecordStart(arguments, ReceiveLoginToken(SwitchValue(arguments, QStringLiteral("logintoken"))));
+    QFile in(SwitchValue(arguments, QStringLiteral("in")));
+    Record(QStringLiteral(".in"), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(unreadable)"));
+    return 0;
+}
+
 int Serve(const QStringList& arguments) {
     const QString id = arguments.value(1);
     TProcessCommunicatorListener listener(id);
@@ -60,6 +138,7 @@ int Serve(const QStringList& arguments) {
         return 0;
     }
     const QString token = ReceiveLoginToken(SwitchValue(arguments, QStringLiteral("logintoken")));
+    RecordStart(arguments, token);
     listener.OnCommand(
         [&](const QString& command, const QString& args, QString* result, QString* meta, QString* error) {
             const auto set = [](QString* output, const QString& text) {
@@ -88,6 +167,8 @@ int Serve(const QStringList& arguments) {
             } else if (command == u"status") {
                 WriteRawAnswer(id, args);
                 Hang();
+            } else if (IsAppID(command)) {
+                RunApp(command, args, result, meta, error);
             } else {
                 set(error, QStringLiteral("Unknown command ") + command);
             }
@@ -128,8 +209,12 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    if (const QString runs = QFileInfo(QFile::decodeName(argv[0])).absolutePath() + QStringLiteral("/runs/");
+        QDir(runs).exists())
+        gRuns = runs;
     try {
         if (arguments.value(0) == u"-apprunner") return Serve(arguments);
+        if (arguments.contains(QStringLiteral("-app"))) return RunOnce(arguments);
         if (arguments.value(0) == u"-holder") return Hold(arguments);
         if (arguments.value(0) == u"-sleep") Hang();
         if (arguments.value(0) == u"-waitevent") return WaitEvent(arguments);

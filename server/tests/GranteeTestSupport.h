@@ -66,7 +66,7 @@ protected:
     QString fSavedDrivers = Environment().fStorageDriverDir;
     std::unique_ptr<TYRServer> Server;
     // Further lines of the configuration's section, set by a test before SetUp runs.
-    QString ExtraConfig;
+    QString ConfigLines;
 
     void SetUp() override {
         UseDriversFolder(Folders.Path(QStringLiteral("drivers")));
@@ -166,7 +166,7 @@ private:
                       "DefaultLanguage=en\n")
                           .arg(ASystem, Folders.Path(QStringLiteral("archive")))
                           .toUtf8() +
-                      ExtraConfig.toUtf8());
+                      ConfigLines.toUtf8());
     }
 
     // The set-up's database with the test's additions: the root password, the directory storage on

@@ -74,7 +74,7 @@ protected:
         WriteFile(Static + QStringLiteral("/favicon.ico"), "icon");
         WriteFile(Folders.Path(QStringLiteral("site2/a.txt")), "next door");
         WriteFile(Folders.Path(QStringLiteral("404page.html")), "<p>not here</p>");
-        ExtraConfig = QStringLiteral("WebRoot=%1\nWebStatic=%2\nWeb404=%3\n")
+        ConfigLines = QStringLiteral("WebRoot=%1\nWebStatic=%2\nWeb404=%3\n")
                           .arg(Site, Static, Folders.Path(QStringLiteral("404page.html")));
         LogStart = DefaultLogText().size();
         TWebAttackHandler::SetClock(&Throttle);

@@ -1,0 +1,21 @@
+// The AI requests of a session.
+#include "Server.Session.h"
+
+#include "Server.AIService.h"
+#include "Server.GranteeService.h"
+#include "Server.SecurityManagement.h"
+
+QString TServerSession::AIAsk(const QString& APrompt) {
+    CheckRight(nullptr, QString::fromUtf16(SGranteeClassID), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("ai"), true);
+    return fServiceCreator->AIService()->Ask(APrompt);
+}
+
+bool TServerSession::AIAnswer(const QString& ARequestID, bool AFull, QString& AOutput) {
+    AOutput.clear();
+    return fServiceCreator->AIService()->Answer(ARequestID, AFull, AOutput);
+}
+
+QString TServerSession::AIMcpCall(const QString& AMethod, const QString& AParams) {
+    return fServiceCreator->MCPService()->ProcessMethod(AMethod, AParams);
+}

@@ -1,0 +1,201 @@
+// The app runs of a session: through the console runner, logged in back to this server as the
+// session's user with a login token of its own.
+#include "Server.Session.h"
+
+#include "Common.Data.h"
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.Query.h"
+#include "Common.Utils.h"
+#include "Server.RunnerTokens.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const QString SSessionClass = QStringLiteral("TServerSession");
+const QString SAppRun = QStringLiteral("ServerSession.AppRun");
+const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
+const QString SLoginToken = QStringLiteral("-logintoken");
+constexpr int32_t DefaultTokenValidity = 60;
+
+// The "App Runner" threads still running, of all sessions.
+std::mutex gRunnersLock;
+std::condition_variable gRunnersIdle;
+int gRunners = 0;
+
+struct TApp {
+    QString ID, Name;
+};
+
+// The one SYS$APP row that both the right check and the run use: the id's own row when an id is
+// given, else the row of the name.
+TApp FindApp(ITransaction* ATransaction, IStorage* ASystem, const QString& AAppID, const QString& AAppName) {
+    const bool byID = !AAppID.isEmpty();
+    const TRef<IData> rows = IDataArrayHelper::First(
+        ATransaction->Query({TRef<IStorage>(ASystem)}, QStringLiteral("SYS$APP"), QString(), false)
+            ->Where(byID ? QStringLiteral("ID") : QStringLiteral("NAME"), coEqual, byID ? AAppID : AAppName,
+                    {})
+            ->Select({QStringLiteral("ID"), QStringLiteral("NAME")}));
+    if (!rows || rows->GetRecordsCount() == 0)
+        throw ENotFoundError(
+            SSessionClass, SAppRun, 0, esCritical,
+            Format("Cannot run app %s because it does not exist.", byID ? AAppID : AAppName));
+    return {V2Str(rows->GetValueByName(0, QStringLiteral("ID"))).trimmed(),
+            V2Str(rows->GetValueByName(0, QStringLiteral("NAME"))).trimmed()};
+}
+
+QString NewChannelName() {
+    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
+}
+
+// Path patterns come with either separator; the runner's file permissions know only "/".
+QString Slashed(QString APath) {
+    return APath.replace(u'\\', u'/');
+}
+
+// The entries of a configured list separated by ";", blanks around them dropped.
+QStringList ConfiguredEntries(const QString& AList) {
+    QStringList entries;
+    for (const QString& entry : AList.split(u';', Qt::SkipEmptyParts))
+        if (const QString trimmed = entry.trimmed(); !trimmed.isEmpty()) entries.append(Slashed(trimmed));
+    return entries;
+}
+
+// The switches every run of the user passes, as an argument vector: no value is quoted or split.
+QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& AUserName,
+                           const QString& ALangs, const QString& AToken) {
+    const TYREnvironment& environment = Environment();
+    const QString temp = Slashed(environment.fTempDir);
+    QString runnerTemp = temp;
+    if (!environment.fApplicationName.isEmpty())
+        runnerTemp.replace(environment.fApplicationName, QStringLiteral("quorvane.command"));
+    const QString cacheRoot = Slashed(environment.fCacheRootDir);
+    // The user's own cache folder, never one beside it.
+    const QString userCache = TPathHelper::ResolveUnderRoot(cacheRoot, AUserName) + u'/';
+
+    QStringList switches{QStringLiteral("-host"),
+                         QStringLiteral("127.0.0.1:") +
+                             QString::number(AConfiguration ? AConfiguration->Port() : 0),
+                         SLoginToken, AToken};
+    if (!ALangs.isEmpty()) switches << QStringLiteral("-langs") << ALangs;
+    QStringList read{temp + u'*', runnerTemp + u'*', cacheRoot + u'*'};
+    QStringList write{temp + u'*', runnerTemp + u'*', userCache + u'*'};
+    if (AConfiguration) {
+        read += ConfiguredEntries(AConfiguration->CommandReadAccess());
+        write += ConfiguredEntries(AConfiguration->CommandWriteAccess());
+    }
+    for (const QString& entry : read)
+        switches << QStringLiteral("-allow-fs-read") << entry;
+    for (const QString& entry : write)
+        switches << QStringLiteral("-allow-fs-write") << entry;
+    return switches;
+}
+
+// The switches as a log line shows them: the login token as "****".
+QString Logged(const QStringList& ASwitches) {
+    QStringList shown = ASwitches;
+    for (qsizetype i = 1; i < shown.size(); ++i)
+        if (shown[i - 1] == SLoginToken) shown[i] = QStringLiteral("****");
+    return shown.join(u' ');
+}
+
+// A new file of the temporary folder with the arguments, readable by the owner alone.
+QString WriteArgsFile(const QString& AArgs) {
+    const QString path = Environment().TemporaryFile(QStringLiteral(".args"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", path, file.errorString()));
+    const QByteArray bytes = AArgs.toUtf8();
+    if (file.write(bytes) != bytes.size())
+        throw EWriteError(Format("Cannot write file \"%s\". %s", path, file.errorString()));
+    return path;
+}
+
+} // namespace
+
+void TServerSession::AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                            const QString& ALangs, bool AWait, QString* AResult, QString* AMeta) {
+    const TRef<ITransaction> transaction = AcquireTransaction();
+    const TRef<IStorage> system = fServer ? fServer->GetSystemStorage() : nullptr;
+    if (!system) NotBuilt("AppRun");
+    const TApp app = FindApp(transaction.get(), system.get(), AAppID, AAppName);
+    CheckRight(transaction.get(), SAppClassID, app.ID, QStringLiteral("x"), true);
+    if (AWait) {
+        QString error;
+        AppRunInternal(app.ID, app.Name, AArgs, ALangs, true, AResult, AMeta, &error);
+        if (!error.isEmpty()) throw Exception(error);
+        return;
+    }
+    {
+        const std::lock_guard guard(gRunnersLock);
+        ++gRunners;
+    }
+    // The thread keeps the session alive until the run has started; its failure reaches nobody.
+    TRef<TServerSession> self(this);
+    try {
+        std::thread([self, app, AArgs, ALangs]() mutable {
+            SetThreadName(QStringLiteral("App Runner"));
+            try {
+                self->AppRunInternal(app.ID, app.Name, AArgs, ALangs, false, nullptr, nullptr, nullptr);
+            } catch (const std::exception& e) {
+                self->GetLog()->LogError(QStringLiteral("App Runner"), QString::fromUtf8(e.what()));
+            } catch (...) { // NOLINT(bugprone-empty-catch): nobody waits for this run
+            }
+            self = nullptr;
+            const std::lock_guard guard(gRunnersLock);
+            if (--gRunners == 0) gRunnersIdle.notify_all();
+        }).detach();
+    } catch (...) {
+        const std::lock_guard guard(gRunnersLock);
+        --gRunners;
+        throw;
+    }
+}
+
+void TServerSession::WaitForAppRunners() {
+    std::unique_lock guard(gRunnersLock);
+    gRunnersIdle.wait(guard, [] { return gRunners == 0; });
+}
+
+void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                                    const QString& ALangs, bool AWait, QString* AResult, QString* AMeta,
+                                    QString* AError) {
+    IyrServerConfiguration* configuration = fServer ? fServer->GetConfiguration() : nullptr;
+    SetUseProcessLauncher(configuration && configuration->CommandUseDllHost());
+    const std::lock_guard guard(fAppRunLock);
+    const QString program = Environment().fCommandPath;
+    if (program.isEmpty())
+        throw EServerError(SSessionClass, SAppRun, 0, esCritical,
+                           QStringLiteral("Server does not have installed Quorvane Command!"));
+    const QString user = GetName();
+    fRunnerToken = RunnerTokens::Issue(
+        user, SessionNowUTC(), configuration ? configuration->AuthTokenTimeout() : DefaultTokenValidity,
+        fRunnerToken);
+    QStringList switches = RunnerSwitches(configuration, user, ALangs, fRunnerToken);
+    if (AWait) {
+        if (fProcessCommunicator) {
+            const TDateTime startedAt = fProcessCommunicator->ProcessRunAt();
+            if (fClassesChangedAt.load() > startedAt || fAppsChangedAt.load() > startedAt)
+                fProcessCommunicator->EndProcess(true);
+        }
+        if (!fProcessCommunicator)
+            fProcessCommunicator = std::make_unique<TProcessCommunicator>(NewChannelName());
+        fLog->LogOperation(QStringLiteral("Run Quorvane.Command Worker as ") + user + u' ' +
+                           Logged(switches));
+        fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError);
+        return;
+    }
+    switches << QStringLiteral("-app") << AAppName << QStringLiteral("-in") << WriteArgsFile(AArgs);
+    fLog->LogOperation(QStringLiteral("Run Quorvane.Command as ") + user + u' ' + Logged(switches));
+    TProcessCommunicator::RunProcess(program, switches);
+}
+
+void TServerSession::ResetAppRunners() {
+    fAppsChangedAt.store(SessionNowUTC());
+}

@@ -1,0 +1,298 @@
+// App runs through the console runner (the channel tests' runner in a program folder of the
+// test's own), the runners' login tokens, and the server facts a client reads once per login.
+#include "AppsTestSupport.h"
+
+#include "Common.Crypto.h"
+#include "Common.Exception.h"
+#include "Common.Security.h"
+#include "Server.RunnerTokens.h"
+
+#include <QRegularExpression>
+
+#include <thread>
+
+namespace {
+
+const QString SAlphaID = QStringLiteral("AA000000000000000000000000000001");
+const QString SBetaID = QStringLiteral("BB000000000000000000000000000002");
+const QString SAliceID = QStringLiteral("A0000000000000000000000000000072");
+
+class AppRunTest : public TAppServerTest {
+protected:
+    void SetUp() override {
+        TAppServerTest::SetUp();
+        AddApp(SAlphaID, QStringLiteral("Alpha"));
+        AddApp(SBetaID, QStringLiteral("Beta"));
+    }
+
+    // An administrator's session on a computer of its own, whose log no other test writes.
+    TRef<IServerSession> LoggedRoot(const QString& AComputer) {
+        TRef<IServerSession> session = NewSession(60);
+        EXPECT_TRUE(Succeeded(Login(session, QStringLiteral("root"), SRootPassword, AComputer)));
+        session->SetEnableSecurity(true);
+        return session;
+    }
+
+    // The pid a waiting run's meta names.
+    static QString PidOf(const QString& AMeta) { return AMeta.section(u' ', 1); }
+
+    // The switches every run of the user passes, as the runner receives them.
+    QStringList CommonSwitches(const QString& AUser) const {
+        const QString temp = Environment().fTempDir;
+        const QString runnerTemp =
+            QString(temp).replace(Environment().fApplicationName, QStringLiteral("quorvane.command"));
+        const QString cache = Environment().fCacheRootDir;
+        return {QStringLiteral("-host"),           QStringLiteral("127.0.0.1:8123"),
+                QStringLiteral("-logintoken"),     QStringLiteral("fd:3"),
+                QStringLiteral("-allow-fs-read"),  temp + u'*',
+                QStringLiteral("-allow-fs-read"),  runnerTemp + u'*',
+                QStringLiteral("-allow-fs-read"),  cache + u'*',
+                QStringLiteral("-allow-fs-read"),  QStringLiteral("/srv/share dir/*"),
+                QStringLiteral("-allow-fs-read"),  QStringLiteral("C:/data/in/*"),
+                QStringLiteral("-allow-fs-write"), temp + u'*',
+                QStringLiteral("-allow-fs-write"), runnerTemp + u'*',
+                QStringLiteral("-allow-fs-write"), cache + AUser + QStringLiteral("/*"),
+                QStringLiteral("-allow-fs-write"), QStringLiteral("/srv/out/*")};
+    }
+};
+
+class ServerInfoTest : public TAppServerTest {};
+
+} // namespace
+
+TEST_F(AppRunTest, AWaitingRunAnswersOverTheSessionsRunnerWhichGetsNoSecretOnItsCommandLine) {
+    const TOperationLog log(Folders.Path(QStringLiteral("logs")));
+    const TRef<IServerSession> root = LoggedRoot(QStringLiteral("apprun-wait"));
+    QString result, meta;
+    root->AppRun(SAlphaID, QString(), QStringLiteral("{\"a\":1}"), QString(), true, &result, &meta);
+    EXPECT_EQ(result, QStringLiteral("ran ") + SAlphaID + QStringLiteral(" with {\"a\":1}"));
+    const QString pid = PidOf(meta);
+    ASSERT_FALSE(pid.isEmpty());
+
+    QStringList argv = Recorded(pid + QStringLiteral(".argv")).split(u'\n');
+    ASSERT_GE(argv.size(), 2);
+    EXPECT_EQ(argv.takeFirst(), QStringLiteral("-apprunner"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(argv.takeFirst()).hasMatch());
+    // No languages, no app name, no arguments file; every value one argument as it stands.
+    EXPECT_EQ(argv, CommonSwitches(QStringLiteral("root")));
+    // A runner of its own process group.
+    const QString stat = QString::fromLatin1(ReadFile(QStringLiteral("/proc/%1/stat").arg(pid)));
+    EXPECT_EQ(stat.section(u')', 1).split(u' ', Qt::SkipEmptyParts).value(2), pid);
+
+    // The token is a secret of this server for root, no form of the password, and logs root in.
+    const QString token = Recorded(pid + QStringLiteral(".token"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{64}$")).match(token).hasMatch());
+    QString user, password;
+    EXPECT_FALSE(DecodeLoginToken(token, user, password, 60));
+    EXPECT_TRUE(Succeeded(NewSession(7)->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("root"),
+                                                      token, QStringLiteral("pc1"), {}, {})));
+    EXPECT_FALSE(Succeeded(NewSession(8)->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("anna"),
+                                                       token, QStringLiteral("pc1"), {}, {})));
+
+    const QString logged = log.Text({QStringLiteral("root@apprun-wait")});
+    EXPECT_TRUE(logged.contains(QStringLiteral("Run Quorvane.Command Worker as root -host 127.0.0.1:8123 "
+                                               "-logintoken **** -allow-fs-read ")))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(token));
+}
+
+TEST_F(AppRunTest, ANotWaitingRunStartsARunnerOfItsOwnAndReturnsAtOnce) {
+    const TOperationLog log(Folders.Path(QStringLiteral("logs")));
+    const TRef<IServerSession> root = LoggedRoot(QStringLiteral("apprun-once"));
+    QString result = QStringLiteral("untouched"), meta = QStringLiteral("untouched");
+    root->AppRun(QString(), QStringLiteral("Beta"), QStringLiteral("{\"b\":\"ü\"}"),
+                 QStringLiteral("de-DE,en"), false, &result, &meta);
+    EXPECT_EQ(result, QStringLiteral("untouched"));
+    EXPECT_EQ(meta, QStringLiteral("untouched"));
+    TServerSession::WaitForAppRunners();
+    ASSERT_TRUE(Eventually([&] { return !Runs(QStringLiteral(".in")).isEmpty(); }));
+    const QString run = Runs(QStringLiteral(".in")).front().section(u'.', 0, 0);
+    EXPECT_EQ(Recorded(run + QStringLiteral(".in")), QStringLiteral("{\"b\":\"ü\"}"));
+
+    QStringList argv = Recorded(run + QStringLiteral(".argv")).split(u'\n');
+    ASSERT_GE(argv.size(), 4);
+    const QString argsFile = argv.takeLast();
+    EXPECT_TRUE(argsFile.startsWith(Environment().fTempDir) && argsFile.endsWith(QStringLiteral(".args")));
+    EXPECT_EQ(QFile(argsFile).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QStringList expected = CommonSwitches(QStringLiteral("root"));
+    expected.insert(4, QStringLiteral("-langs"));
+    expected.insert(5, QStringLiteral("de-DE,en"));
+    expected << QStringLiteral("-app") << QStringLiteral("Beta") << QStringLiteral("-in");
+    EXPECT_EQ(argv, expected);
+    EXPECT_TRUE(
+        log.Text({QStringLiteral("root@apprun-once")})
+            .contains(QStringLiteral("Run Quorvane.Command as root -host 127.0.0.1:8123 -logintoken **** ")));
+}
+
+TEST_F(AppRunTest, TheIdsOwnRowIsCheckedAndRunWhateverNameComesWithIt) {
+    AddUser(SAliceID, QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    StoreAcl(SBetaID, QStringLiteral("alice:x"));
+    const TRef<IServerSession> alice = UserSession(5, QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    QString result;
+    // The right on B does not let the ID of A run, even with B's name.
+    EXPECT_THROW(alice->AppRun(SAlphaID, QStringLiteral("Beta"), QStringLiteral("{}"), QString(), true,
+                               &result, nullptr),
+                 EAccessDenied);
+    EXPECT_TRUE(Runs(QStringLiteral(".argv")).isEmpty());
+    alice->AppRun(SBetaID, QStringLiteral("Alpha"), QStringLiteral("{}"), QString(), true, &result, nullptr);
+    EXPECT_EQ(result, QStringLiteral("ran ") + SBetaID + QStringLiteral(" with {}"));
+
+    RootSession()->AppRun(SAlphaID, QStringLiteral("Beta"), QStringLiteral("{}"), QString(), false, nullptr,
+                          nullptr);
+    TServerSession::WaitForAppRunners();
+    ASSERT_TRUE(Eventually([&] { return !Runs(QStringLiteral(".in")).isEmpty(); }));
+    const QStringList argv =
+        Recorded(Runs(QStringLiteral(".in")).front().section(u'.', 0, 0) + QStringLiteral(".argv"))
+            .split(u'\n');
+    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-app")) + 1), QStringLiteral("Alpha"));
+    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-allow-fs-write")) + 5),
+              Environment().fCacheRootDir + QStringLiteral("root/*"));
+}
+
+TEST_F(AppRunTest, FailuresAreClearAndStartNothingOrReportTheRunnersError) {
+    const TRef<IServerSession> root = RootSession();
+    const struct {
+        const char* name;
+        QString id, app, args;
+        bool installed;
+        QString message;
+    } rows[] = {
+        {"no runner",
+         SAlphaID,
+         {},
+         QStringLiteral("{}"),
+         false,
+         QStringLiteral("Server does not have installed Quorvane Command!")},
+        {"unknown name",
+         {},
+         QStringLiteral("nosuch"),
+         QStringLiteral("{}"),
+         true,
+         QStringLiteral("Cannot run app nosuch because it does not exist.")},
+        {"unknown id", QStringLiteral("CC000000000000000000000000000003"), QStringLiteral("Alpha"),
+         QStringLiteral("{}"), true,
+         QStringLiteral("Cannot run app CC000000000000000000000000000003 because it does not exist.")},
+        {"runner error",
+         SAlphaID,
+         {},
+         QStringLiteral("{\"error\":\"the app failed\"}"),
+         true,
+         QStringLiteral("the app failed")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Environment().fCommandPath =
+            row.installed ? RunnerDir + QStringLiteral("quorvane.command") : QString();
+        QString result = QStringLiteral("untouched");
+        EXPECT_EQ(RaisedMessage(
+                      [&] { root->AppRun(row.id, row.app, row.args, QString(), true, &result, nullptr); }),
+                  row.message);
+        EXPECT_EQ(Runs(QStringLiteral(".argv")).size(), row.args.contains(QStringLiteral("error")) ? 1 : 0);
+    }
+}
+
+TEST_F(AppRunTest, RunsOfOneSessionNeverOverlap) {
+    const TRef<IServerSession> root = RootSession();
+    QString first, second;
+    std::thread other(
+        [&] { root->AppRun(SAlphaID, {}, QStringLiteral("{\"sleep\":300}"), {}, true, &first, nullptr); });
+    root->AppRun(SBetaID, {}, QStringLiteral("{\"sleep\":300}"), {}, true, &second, nullptr);
+    other.join();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("ran ") + SAlphaID));
+    EXPECT_TRUE(second.startsWith(QStringLiteral("ran ") + SBetaID));
+    const QStringList lines = Recorded(QStringLiteral("apps.log")).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(lines[i].startsWith(i % 2 == 0 ? QStringLiteral("start ") : QStringLiteral("end ")))
+            << lines.join(u';').toStdString();
+    EXPECT_EQ(lines[0].section(u' ', 1, 1), lines[1].section(u' ', 1, 1));
+}
+
+TEST_F(AppRunTest, AfterAResetOrAClassChangeTheNextWaitingRunStartsAFreshRunner) {
+    const struct {
+        const char* name;
+        std::function<void(IServerSession*)> change;
+    } rows[] = {
+        {"reset", [](IServerSession* s) { s->ResetAppRunners(); }},
+        {"class change", [](IServerSession*) { TServerSession::fClassesChangedAt.store(SessionNowUTC()); }},
+    };
+    int64_t id = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TRef<IServerSession> root = RootSession(++id);
+        QString result, meta, again;
+        root->AppRun(SAlphaID, {}, QStringLiteral("{}"), {}, true, &result, &meta);
+        root->AppRun(SAlphaID, {}, QStringLiteral("{}"), {}, true, &result, &again);
+        EXPECT_EQ(PidOf(again), PidOf(meta));
+        row.change(root.get());
+        root->AppRun(SAlphaID, {}, QStringLiteral("{\"n\":3}"), {}, true, &result, &again);
+        EXPECT_NE(PidOf(again), PidOf(meta));
+        EXPECT_EQ(result, QStringLiteral("ran ") + SAlphaID + QStringLiteral(" with {\"n\":3}"));
+    }
+}
+
+TEST(RunnerTokens, ATokenIsARandomSecretOfOneUserUntilItExpires) {
+    const TDateTime now = NowUTC();
+    const TDateTime minute = 1.0 / (24 * 60);
+    const QString token = RunnerTokens::Issue(QStringLiteral("Root"), now, 5);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{64}$")).match(token).hasMatch());
+    EXPECT_NE(RunnerTokens::Issue(QStringLiteral("root"), now, 5), token);
+    const struct {
+        const char* name;
+        QString user, token;
+        TDateTime at;
+        bool accepted;
+    } rows[] = {
+        {"its user", QStringLiteral("root"), token, now + 4 * minute, true},
+        {"another user", QStringLiteral("alice"), token, now, false},
+        {"a changed token", QStringLiteral("root"), token.left(63) + (token.endsWith(u'0') ? u'1' : u'0'),
+         now, false},
+        {"expired", QStringLiteral("root"), token, now + 6 * minute, false},
+        {"after it expired", QStringLiteral("root"), token, now, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RunnerTokens::Accepts(row.user, row.token, row.at), row.accepted);
+    }
+    // A valid token of the user is handed back; another user's or an expired one is replaced.
+    const QString kept = RunnerTokens::Issue(QStringLiteral("root"), now, 5);
+    EXPECT_EQ(RunnerTokens::Issue(QStringLiteral("root"), now + minute, 5, kept), kept);
+    EXPECT_NE(RunnerTokens::Issue(QStringLiteral("alice"), now + minute, 5, kept), kept);
+    EXPECT_NE(RunnerTokens::Issue(QStringLiteral("root"), now + 6 * minute, 5, kept), kept);
+}
+
+TEST_F(ServerInfoTest, TheFactsComeInTheirOrderWithoutTheProviderKey) {
+    const TRef<IServerSession> root = RootSession();
+    const TDateTime before = NowUTC();
+    const TRef<INamedProperties> info = root->ServerInfo();
+    const QStringList names{QStringLiteral("systemId"),      QStringLiteral("systemName"),
+                            QStringLiteral("SystemVersion"), QStringLiteral("EncryptionKey"),
+                            QStringLiteral("serverVersion"), QStringLiteral("serverHost"),
+                            QStringLiteral("serverTime"),    QStringLiteral("serverHasCommand"),
+                            QStringLiteral("aiDriver"),      QStringLiteral("aiApiKey")};
+    ASSERT_EQ(info->Count(), names.size());
+    for (int32_t i = 0; i < info->Count(); ++i)
+        EXPECT_EQ(info->Get(i)->GetName(), names[i]);
+    const auto value = [&](const char* name) { return info->Get(QLatin1String(name))->GetValue(); };
+    EXPECT_EQ(value("systemId").AsString(), Server->GetSystemId());
+    EXPECT_FALSE(value("systemId").AsString().isEmpty());
+    EXPECT_EQ(value("SystemVersion").AsString(), Server->GetSystemVersion());
+    EXPECT_EQ(QByteArray::fromBase64(value("EncryptionKey").AsString().toLatin1()),
+              Server->GetSystemEncryptionKey());
+    EXPECT_FALSE(value("EncryptionKey").AsString().isEmpty());
+    EXPECT_EQ(value("serverVersion").AsString(), QStringLiteral("1.3.18"));
+    EXPECT_EQ(value("serverHost").AsString(), Environment().fComputer);
+    EXPECT_GE(value("serverTime").AsDateTime(), before - 1.0 / (24 * 3600));
+    EXPECT_LE(value("serverTime").AsDateTime(), NowUTC() + 1.0 / (24 * 3600));
+    EXPECT_TRUE(value("serverHasCommand").AsBoolean());
+    EXPECT_EQ(value("aiDriver").AsString(), QStringLiteral("quorvane.fakeai"));
+    // Configured, and still not handed out.
+    EXPECT_EQ(value("aiApiKey").AsString(), QString());
+
+    Environment().fCommandPath.clear();
+    const TRef<IServerSession> anonymous = NewSession(3);
+    ASSERT_TRUE(Succeeded(Login(anonymous, QStringLiteral("anonymous"), QString())));
+    const TRef<INamedProperties> theirs = anonymous->ServerInfo();
+    EXPECT_EQ(theirs->Get(QStringLiteral("EncryptionKey"))->GetValue().AsString(), QString());
+    EXPECT_FALSE(theirs->Get(QStringLiteral("serverHasCommand"))->GetValue().AsBoolean());
+}

@@ -1,0 +1,128 @@
+// What the tests of AI requests, app runs, web files and the server facts share: a started server
+// object over the set-up's system database (GranteeTestSupport.h) that also knows the app class
+// SYS$APP, with the fake AI driver in its drivers folder and the channel tests' runner as the
+// console runner "quorvane.command" of a program folder of the test's own, which records every
+// start in its "runs" folder.
+#pragma once
+
+#include "GranteeTestSupport.h"
+#include "SystemTablesTestSupport.h"
+
+#include "Server.AIService.h"
+#include "Server.Session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+
+inline const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
+
+// True once the condition holds, false when it did not within the time.
+inline bool Eventually(const std::function<bool()>& ACondition, int AMilliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!ACondition()) {
+        if (timer.elapsed() > AMilliseconds) return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+class TAppServerTest : public TGranteeServerTest {
+protected:
+    QString RunnerDir;
+    QString fSavedCommand = Environment().fCommandPath;
+
+    // The configuration the tests read, on top of the base one.
+    virtual QString ExtraConfig() const {
+        return QStringLiteral(
+            "Port=8123\nAIDriver=quorvane.fakeai\nAIApiKey=sk-test-key\nAuthTokenTimeout=5\n"
+            "CommandReadAccess=/srv/share dir/*; C:\\data\\in\\*\nCommandWriteAccess=/srv/out\\*\n");
+    }
+
+    void SetUp() override {
+        TGranteeServerTest::SetUp();
+        const QString drivers = Environment().fStorageDriverDir;
+        QFile::link(QStringLiteral(QUORVANE_FAKE_AI_DRIVER), drivers + QStringLiteral("quorvane.fakeai.so"));
+        QFile::link(QStringLiteral(QUORVANE_FAKE_AI_DRIVER_NOASK),
+                    drivers + QStringLiteral("quorvane.fakeai.noask.so"));
+        RunnerDir = Folders.Path(QStringLiteral("runner/"));
+        QDir().mkpath(RunnerDir + QStringLiteral("runs"));
+        QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), RunnerDir + QStringLiteral("quorvane.command"));
+        Environment().fCommandPath = RunnerDir + QStringLiteral("quorvane.command");
+        RegisterAppClass();
+        Restart(ExtraConfig());
+    }
+    void TearDown() override {
+        TServerSession::WaitForAppRunners();
+        TAIService::WaitForWorkers();
+        Environment().fCommandPath = fSavedCommand;
+        TGranteeServerTest::TearDown();
+    }
+
+    // The server object started again with these lines added to the base configuration.
+    void Restart(const QString& AExtraConfig) {
+        Server.reset();
+        const QString file = Folders.ConfigDir + QStringLiteral("server.qvc");
+        if (fBaseConfig.isEmpty()) fBaseConfig = ReadFile(file);
+        WriteFile(file, fBaseConfig + AExtraConfig.toUtf8());
+        Server = std::make_unique<TYRServer>(QString());
+        Server->Start();
+        ASSERT_TRUE(Server->IsStarted());
+    }
+
+    // An app: its record and its SYS$APP row.
+    void AddApp(const QString& AID, const QString& AName) {
+        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', '%2', 0)")
+                .arg(AID, SAppClassID));
+        Sql(QStringLiteral("insert into SYS$APP (ID, NAME, FLAGS) values ('%1', '%2', 0)").arg(AID, AName));
+    }
+    // A system user with that password.
+    void AddUser(const QString& AID, const QString& AName, const QString& APassword) {
+        const TRef<IServerSession> root = RootSession(90);
+        root->GranteeAdd(AID, AName, AName, {}, true, 1, {}, {}, {}, {}, 0);
+        root->GranteeResetPassword(AID, CryptPassword(APassword));
+    }
+    // A logged-in session of that user with the security switch on.
+    TRef<IServerSession> UserSession(int64_t ASessionID, const QString& AName, const QString& APassword) {
+        TRef<IServerSession> session = NewSession(ASessionID);
+        EXPECT_TRUE(Succeeded(Login(session, AName, APassword)));
+        session->SetEnableSecurity(true);
+        return session;
+    }
+    void StoreAcl(const QString& AID, const QString& AAcl) {
+        Sql(QStringLiteral("insert into SYS$ACL (ID, ACL) values ('%1', '%2')").arg(AID, AAcl));
+    }
+
+    // The runs recorded so far: file names of the "runs" folder ending in the suffix, oldest first.
+    QStringList Runs(const QString& ASuffix) const {
+        return QDir(RunnerDir + QStringLiteral("runs"))
+            .entryList({u'*' + ASuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    }
+    QString Recorded(const QString& AFile) const {
+        return QString::fromUtf8(ReadFile(RunnerDir + QStringLiteral("runs/") + AFile));
+    }
+
+private:
+    QByteArray fBaseConfig;
+
+    // The app class as a set-up that ships it has it: a document class on the system storage.
+    void RegisterAppClass() {
+        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
+                           "'00000000000000000000000000000000', 0)")
+                .arg(SAppClassID));
+        Sql(QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values ('%1', "
+                           "'SYS$APP', 'SYS$DATA', 'sysApp', 'Apps', 512)")
+                .arg(SAppClassID));
+        Sql(QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values ('%1', '%2', 'T')")
+                .arg(SAppClassID, QString::fromUtf16(SSystemStorageID)));
+        Server->GetSession()->AcquireTransaction()->ExecuteSQL(
+            {Server->GetSystemStorage()},
+            QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values (:ID, 0, :BIN)"),
+            {{QStringLiteral("ID"), SAppClassID},
+             {QStringLiteral("BIN"), QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_SERVER_DATA_DIR) +
+                                                                QStringLiteral("/$app.def")))}});
+    }
+};

@@ -5,6 +5,7 @@
 #include "DispatchTestSupport.h"
 
 #include "Server.Scheduler.h"
+#include "Server.Session.h"
 #include "Server.WebAttackHandler.h"
 
 #include <QRegularExpression>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -283,4 +285,99 @@ TEST_F(WebFrontEndTest, AnAnswerIsFetchedOnlyByARequestIdOfTheService) {
     }
     const TRef<TParameters> missing = client->Call(QStringLiteral("/ai/answer"), {{"reqid", QStringLiteral("x")}});
     EXPECT_EQ(V2Str(missing->Value(QStringLiteral("error"))), QStringLiteral("Mandatory parameter full is missing"));
+}
+
+namespace {
+
+// The scheduler's clock: the system's, except that while the gate is closed a sleep of the loop
+// waits for it to open, so that requests can come while the loop stands still.
+class TGatedClock : public Scheduler::IClock {
+public:
+    TDateTime NowUTC() override { return ::NowUTC(); }
+    uint32_t TickCount() override { return uint32_t(MonotonicMilliseconds()); }
+    void Sleep(int32_t AMilliseconds) override {
+        {
+            std::unique_lock lock(fLock);
+            if (fClosed) {
+                fBlocked = true;
+                fChanged.notify_all();
+                fChanged.wait(lock, [this] { return !fClosed; });
+                fBlocked = false;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
+    }
+    void Close() {
+        const std::lock_guard guard(fLock);
+        fClosed = true;
+    }
+    // Waits until the loop stands at the closed gate.
+    void WaitBlocked() {
+        std::unique_lock lock(fLock);
+        fChanged.wait(lock, [this] { return fBlocked; });
+    }
+    void Open() {
+        {
+            const std::lock_guard guard(fLock);
+            fClosed = false;
+        }
+        fChanged.notify_all();
+    }
+
+private:
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    bool fClosed = false;
+    bool fBlocked = false;
+};
+
+} // namespace
+
+// A scheduler row that is always due makes every check of the loop start the scheduler app, which
+// the root session only records: the starts count the checks.
+class SchedulerRequestTest : public TDispatchServerTest {
+protected:
+    TGatedClock Clock;
+
+    void SetUp() override {
+        Clock.Close();
+        Scheduler::SetClock(&Clock);
+        TDispatchServerTest::SetUp();
+    }
+    void TearDown() override {
+        Clock.Open();
+        TDispatchServerTest::TearDown();
+        Scheduler::SetClock(nullptr);
+    }
+    size_t Checks() const {
+        return static_cast<TServerRootSession*>(Server->GetSession()->_obj())->AppRuns().size();
+    }
+    bool ChecksReach(size_t ACount) const {
+        for (int i = 0; i < 500 && Checks() < ACount; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Checks() == ACount;
+    }
+};
+
+TEST_F(SchedulerRequestTest, TwoChecksInARowMakeOneEarlyCheck) {
+    Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('5C000000000000000000000000000001', "
+                       "'00000000000000000000000000000000', 0)"));
+    Sql(QStringLiteral("insert into SYS$SCHEDULER (ID, NAME, ENABLED, NEXTRUNAT) values "
+                       "('5C000000000000000000000000000001', 'nightly', 'T', '2000-01-01 00:00:00')"));
+    AddUser(SBobID, QStringLiteral("bob"), QStringLiteral("bob-pw"));
+    const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-SCHED"));
+    ASSERT_TRUE(V2Bool(client->Login(QStringLiteral("bob"), QStringLiteral("bob-pw"))->Value(
+                           QStringLiteral("loginSuccess")),
+                       false));
+    // The loop's first check starts the app and then waits half a minute.
+    Clock.Open();
+    ASSERT_TRUE(ChecksReach(1));
+    Clock.Close();
+    Clock.WaitBlocked();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(V2Bool(client->Call(QStringLiteral("/scheduler/check"))->Value(QStringLiteral("success")), false));
+    Clock.Open();
+    EXPECT_TRUE(ChecksReach(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(Checks(), 2u);
 }

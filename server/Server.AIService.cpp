@@ -126,7 +126,7 @@ QString TAIService::Ask(const QString& APrompt) {
     IyrServerConfiguration* configuration = Server() ? Server()->GetConfiguration() : nullptr;
     const TAskEntry entry = AskEntry(configuration ? configuration->AIDriver() : QString());
     if (Session()) Session()->GetLog()->LogOperation(QStringLiteral("AI.ask: \r\n") + APrompt);
-    const QString id = NewRequestID();
+    QString id = NewRequestID();
     // The key goes to the driver alone.
     const QByteArray key = (configuration ? configuration->AIApiKey() : QString()).toUtf8();
     const QByteArray prompt = APrompt.toUtf8();

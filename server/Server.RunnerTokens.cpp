@@ -41,7 +41,7 @@ QString RunnerTokens::Issue(const QString& AUserName, TDateTime ANow, int32_t AV
     if (const auto kept = gTokens.find(ACurrent); kept != gTokens.end() && kept->second.User == user)
         return ACurrent;
     const TBytes random = NewCypherKey();
-    const QString token = QString::fromLatin1(
+    QString token = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(random.data()), qsizetype(random.size())).toHex().toUpper());
     gTokens[token] = {user, ANow + std::max(AValidityMinutes, 1) / (24.0 * 60)};
     return token;

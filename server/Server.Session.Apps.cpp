@@ -107,7 +107,7 @@ QString Logged(const QStringList& ASwitches) {
 
 // A new file of the temporary folder with the arguments, readable by the owner alone.
 QString WriteArgsFile(const QString& AArgs) {
-    const QString path = Environment().TemporaryFile(QStringLiteral(".args"));
+    QString path = Environment().TemporaryFile(QStringLiteral(".args"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         throw EFCreateError(Format("Cannot create file \"%s\". %s", path, file.errorString()));

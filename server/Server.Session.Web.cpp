@@ -2,12 +2,70 @@
 // the server and the system that a client reads once per login.
 #include "Server.Session.h"
 
+#include "Common.Data.h"
 #include "Common.Environment.h"
+#include "Common.Exception.h"
 #include "Common.NamedProperties.h"
+#include "Common.Query.h"
+#include "Common.Utils.h"
+#include "Common.ZipProtected.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
 
 namespace {
 
 const QString SServerVersion = QStringLiteral("1.3.18");
+const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
+
+QString TrimmedText(IData* AData, int32_t ARow, const QString& AColumn) {
+    const TVariant value = AData->GetValueByName(ARow, AColumn);
+    return value.IsNull() || value.IsEmpty() ? QString() : V2Str(value).trimmed();
+}
+
+// Puts the folder in place of the target, atomically: a reader finds the old bundle or the new
+// one, never half of one. What stood there before is removed.
+void ReplaceFolder(const QString& AFolder, const QString& ATarget) {
+    const QByteArray from = QFile::encodeName(AFolder);
+    const QByteArray to = QFile::encodeName(ATarget);
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return;
+    if (errno == EEXIST &&
+        renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        QDir(AFolder).removeRecursively();
+        return;
+    }
+    const int error = errno;
+    QDir(AFolder).removeRecursively();
+    throw EFCreateError(Format("Cannot create folder \"%s\". %s", ATarget, qt_error_string(error)));
+}
+
+// The bundle's entries into the version's cache folder; an entry that would lead out of it is left
+// out. The entries are written into a folder of their own first, which then takes the place of
+// the version's folder.
+void ExtractBundle(const QString& ABundle, const QString& ACacheRoot, const QString& AVersionFolder) {
+    TZipFile zip;
+    zip.Open(ABundle, TZipMode::zmRead);
+    const QString staging = ACacheRoot + u'.' + QUuid::createUuid().toString(QUuid::Id128) + u'/';
+    if (!QDir().mkpath(staging)) throw EFCreateError(Format("Cannot create folder \"%s\"", staging));
+    try {
+        for (const QString& name : zip.FileNames()) {
+            try {
+                zip.Extract(name, staging);
+            } catch (const EPathOutsideRoot&) { // NOLINT(bugprone-empty-catch): such an entry is not written
+            }
+        }
+    } catch (...) {
+        QDir(staging).removeRecursively();
+        throw;
+    }
+    ReplaceFolder(staging, AVersionFolder);
+}
 
 } // namespace
 
@@ -34,9 +92,68 @@ TRef<INamedProperties> TServerSession::ServerInfo() {
     return TRef<INamedProperties>(info.get());
 }
 
-int16_t TServerSession::WebRetrieve(ITransaction*, const QString&, const QString&, bool, QString& AAppID,
+int16_t TServerSession::WebRetrieve(ITransaction* ATransaction, const QString& AAppName,
+                                    const QString& AFilePath, bool ACheckAccess, QString& AAppID,
                                     QString& AFileName) {
     AAppID.clear();
     AFileName.clear();
-    NotBuilt("WebRetrieve");
+    const TRef<IStorage> system = fServer ? fServer->GetSystemStorage() : nullptr;
+    if (!system) NotBuilt("WebRetrieve");
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    TRef<IQuery> apps = transaction->Query({system}, QStringLiteral("SYS$APP"), QString(), false);
+    apps->Join(QStringLiteral("SYS$DATA"), QString(), QStringLiteral("inner join"))
+        ->On(QStringLiteral("SYS$APP.ID"), QStringLiteral("SYS$DATA.ID"));
+    const TRef<IData> app =
+        IDataArrayHelper::First(apps->Where(QStringLiteral("SYS$APP.NAME"), coEqual, AAppName)
+                                    ->Select({QStringLiteral("SYS$DATA.ID"), QStringLiteral("SYS$DATA.WVER"),
+                                              QStringLiteral("SYS$DATA.VER")}));
+    if (!app || app->GetRecordsCount() == 0) return 0;
+    AAppID = TrimmedText(app.get(), 0, QStringLiteral("ID"));
+    // A checked-out app is served from its working version.
+    QString version = TrimmedText(app.get(), 0, QStringLiteral("WVER"));
+    if (version.isEmpty()) version = TrimmedText(app.get(), 0, QStringLiteral("VER"));
+    if (ACheckAccess) CheckAccessRight(transaction.get(), SAppClassID, AAppID);
+    int16_t result = 1;
+    if (version.isEmpty()) return result;
+    const TRef<IData> files = IDataArrayHelper::First(
+        transaction->Query({system}, QStringLiteral("SYS$DATA$F"), QString(), false)
+            ->Where(QStringLiteral("VER"), coEqual, version)
+            ->And()
+            ->OpenBracket(QStringLiteral("NAME"), coEqual, AFilePath)
+            ->Or(QStringLiteral("NAME"), coEqual, QString())
+            ->Or(QStringLiteral("NAME"), coIsNull, TVariant())
+            ->CloseBracket()
+            ->Select({QStringLiteral("NAME"), QStringLiteral("ARCHID"), QStringLiteral("FLAG")}));
+    if (!files || files->GetRecordsCount() == 0) return result;
+    const TRef<IDataClasses> classes = fServer->GetDataClasses();
+    const TRef<IDataClass> appClass = classes ? classes->GetByID(SAppClassID) : nullptr;
+    if (!appClass)
+        throw EServerError(QStringLiteral("TServerSession"), QStringLiteral("ServerSession.WebRetrieve"), 0,
+                           esCritical, QStringLiteral("The data class SYS$APP is not loaded"));
+    const QString cacheRoot = Environment().fTempDir + QStringLiteral("webcache/");
+    const TRef<IDocumentService> documents = fServiceCreator->DocumentService();
+    for (int32_t row = 0; row < files->GetRecordsCount(); ++row) {
+        QString fileName;
+        QString extension;
+        TDocumentFileFlags flags;
+        documents->FileRetrieve(transaction.get(), appClass.get(), appClass->GetPrimaryStorage().get(),
+                                TrimmedText(files.get(), row, QStringLiteral("ARCHID")), fileName, false,
+                                extension, false, flags);
+        if (V2Int(files->GetValueByName(row, QStringLiteral("FLAG")), 0) &
+            int(TDocumentFileFlagBit::ffCompressed)) {
+            QDir().mkpath(cacheRoot);
+            const QString versionFolder = TPathHelper::ResolveUnderRoot(cacheRoot, version);
+            ExtractBundle(fileName, cacheRoot, versionFolder);
+            // A path that would lead out of the version's folder names no file of it.
+            try {
+                fileName = TPathHelper::ResolveUnderRoot(versionFolder, AFilePath);
+            } catch (const EPathOutsideRoot&) {
+                fileName.clear();
+            }
+        }
+        if (fileName.isEmpty()) continue;
+        AFileName = fileName;
+        result = 2;
+    }
+    return result;
 }

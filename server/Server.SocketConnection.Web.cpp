@@ -41,16 +41,20 @@ QString WithoutTrailingSeparators(QString AFolder) {
     return AFolder;
 }
 
-// A path handed back by the web cache counts only inside a version folder of the cache: the
-// folder that the path itself names right after "webcache/", and below it.
-bool IsInsideWebCache(const QString& APath) {
+// A path handed back by the web cache counts only inside a version folder of the cache (the folder
+// that the path itself names right after "webcache/", and below it), or as an archived file inside
+// the folder of the system's built-in archive, from which plain files are served where they lie.
+bool IsServableWebFile(const QString& APath, IyrServerConfiguration* AConfig) {
     const QString cache = TPathHelper::ToLongPath(Environment().fTempDir + QStringLiteral("webcache"));
     QString path = APath;
     path.replace(u'\\', u'/');
-    if (!path.startsWith(cache + u'/')) return false;
-    const QString version = path.mid(cache.size() + 1).section(u'/', 0, 0);
-    if (version.isEmpty() || version == QLatin1String(".") || version == QLatin1String("..")) return false;
-    return WebAnswer::IsInsideFolder(cache + u'/' + version, path, false);
+    if (path.startsWith(cache + u'/')) {
+        const QString version = path.mid(cache.size() + 1).section(u'/', 0, 0);
+        return !version.isEmpty() && version != QLatin1String(".") && version != QLatin1String("..") &&
+               WebAnswer::IsInsideFolder(cache + u'/' + version, path, false);
+    }
+    const QString archive = AConfig ? AConfig->FileStorageHost() : QString();
+    return !archive.isEmpty() && QFileInfo(archive).isAbsolute() && WebAnswer::IsInsideFolder(archive, path, false);
 }
 
 // A JSON-RPC answer: the members around the texts of the id and of the result or error.
@@ -233,7 +237,7 @@ void TYRSocketServerConnection::_ProcessModuleOrRequest(THTTPRequest* ARequest, 
     }
     AResponse->CharSet = SUTF8;
     WebAnswer::SetCacheControl(AResponse, id == ModuleID ? QStringLiteral("max-age=2592000") : SNoCache);
-    if (found == 2 && IsInsideWebCache(path)) {
+    if (found == 2 && IsServableWebFile(path, Configuration())) {
         WebAnswer::AttachFile(AResponse, path, WebAnswer::LowerExtension(file));
         return;
     }

@@ -14,7 +14,7 @@ class AIRequestTest : public TAppServerTest {
 protected:
     // Asks, and waits for the driver to have written the full file.
     QString AskAndWait(IServerSession* ASession, const QString& APrompt) {
-        const QString id = ASession->AIAsk(APrompt);
+        QString id = ASession->AIAsk(APrompt);
         EXPECT_TRUE(Eventually([&] { return QFile::exists(TAIService::FullFileName(id)); }));
         return id;
     }

@@ -34,9 +34,10 @@ protected:
     std::unique_ptr<TYRSocketServer> Sockets;
     TNoWaitClock NoWait;
     QString Site;
+    bool WithWebRoot = true;
 
     QString ExtraConfig() const override {
-        return TAppServerTest::ExtraConfig() + QStringLiteral("WebRoot=%1\n").arg(Site);
+        return TAppServerTest::ExtraConfig() + (WithWebRoot ? QStringLiteral("WebRoot=%1\n").arg(Site) : QString());
     }
     void SetUp() override {
         Site = Folders.Path(QStringLiteral("site"));
@@ -56,8 +57,8 @@ protected:
         TWebAttackHandler::SetClock(nullptr);
     }
     THTTPResult Http(const QByteArray& AMethod, const QByteArray& ATarget, const QByteArray& ABody = {},
-                     const QList<QByteArray>& AHeaders = {}) {
-        return HttpExchange(Sockets->BoundSocketPort(), AMethod, ATarget, ABody, SRoot, AHeaders);
+                     const QList<QByteArray>& AHeaders = {}, const QByteArray& AUser = SRoot) {
+        return HttpExchange(Sockets->BoundSocketPort(), AMethod, ATarget, ABody, AUser, AHeaders);
     }
     // The answer of a run whose result and meta the runner is told to give.
     THTTPResult Answering(const QString& AResult, const QString& AMeta = {}) {
@@ -160,4 +161,68 @@ TEST_F(AppsOverHTTPTest, AnAskAnswersARequestId) {
     EXPECT_EQ(V2Str(run->Value(QStringLiteral("result"))), QStringLiteral("ran ") + SReportID + QStringLiteral(" with {}"));
     EXPECT_EQ(V2Str(client.Call(QStringLiteral("/app/*"))->Value(QStringLiteral("error"))),
               QStringLiteral("Request /app/AppName?param1=val1 is for REST API only"));
+}
+
+// Web apps and script modules stored as apps, on a server without a web root.
+class WebAppsTest : public AppsOverHTTPTest {
+protected:
+    WebAppsTest() { WithWebRoot = false; }
+
+    // An app with a current version whose files the test adds.
+    QString AddWebApp(const QString& AID, const QString& AName) {
+        const QString version = AID.left(28) + QStringLiteral("C1") + AID.right(2);
+        AddApp(AID, AName);
+        Sql(QStringLiteral("update SYS$DATA set VER = '%1' where ID = '%2'").arg(version, AID));
+        Sql(QStringLiteral("insert into SYS$DATA$V (ID, VER, MAJOR, MINOR, VERC, VERCD) values ('%1', '%2', 1, 0, "
+                           "'%1', current_timestamp)")
+                .arg(AID, version));
+        return version;
+    }
+    int Runs() const { return int(QDir(RunnerDir + QStringLiteral("runs")).entryList(QDir::Files).size()); }
+};
+
+TEST_F(WebAppsTest, TheServerRootWebPathsAndModulesServeAppFilesOrRunTheApp) {
+    AddFile(AddWebApp(QStringLiteral("E1000000000000000000000000000001"), QStringLiteral("WEB")),
+            QStringLiteral("index.html"), "<p>web home</p>");
+    const QString shop = QStringLiteral("E1000000000000000000000000000002");
+    AddFile(AddWebApp(shop, QStringLiteral("WEB.shop")), QStringLiteral("index.html"), "<p>shop</p>");
+    AddFile(AddWebApp(QStringLiteral("E1000000000000000000000000000003"), QStringLiteral("lib")),
+            QStringLiteral("util.mjs"), "export const x = 1;");
+
+    const THTTPResult home = Http("GET", "/");
+    EXPECT_EQ(home.Body, QByteArray("<p>web home</p>"));
+    EXPECT_EQ(Header(home, QStringLiteral("Cache-Control")), QStringLiteral("no-cache"));
+    EXPECT_EQ(Http("GET", "/web/shop").Body, QByteArray("<p>shop</p>"));
+    const THTTPResult run = Http("GET", "/web/shop/index.mjs");
+    EXPECT_TRUE(run.Body.startsWith("ran " + shop.toUtf8())) << run.Body.constData();
+
+    const int before = Runs();
+    const THTTPResult module = Http("GET", "/module/lib/util.mjs");
+    EXPECT_EQ(module.Body, QByteArray("export const x = 1;"));
+    EXPECT_EQ(Header(module, QStringLiteral("Cache-Control")), QStringLiteral("max-age=2592000"));
+    EXPECT_TRUE(Header(module, QStringLiteral("Content-Type")).contains(QStringLiteral("javascript")));
+    EXPECT_EQ(Runs(), before);
+}
+
+TEST_F(WebAppsTest, WebAppsAndModulesNeedTheAccessRightOnTheApp) {
+    AddFile(AddWebApp(QStringLiteral("E2000000000000000000000000000002"), QStringLiteral("WEB.shop")),
+            QStringLiteral("x"), "shop file");
+    AddUser(QStringLiteral("B0000000000000000000000000000091"), QStringLiteral("bob"), QStringLiteral("bob-pw"));
+    for (const QByteArray target : {"/module/WEB.shop/x", "/web/shop/x", "/shop"}) {
+        SCOPED_TRACE(target.constData());
+        const THTTPResult refused = Http("GET", target, {}, {}, "bob:bob-pw");
+        EXPECT_EQ(refused.Status, 500);
+        EXPECT_FALSE(refused.Body.contains("shop file"));
+        EXPECT_TRUE(refused.Body.contains("right")) << refused.Body.constData();
+    }
+    EXPECT_EQ(Http("GET", "/module/WEB.shop/x").Body, QByteArray("shop file"));
+}
+
+TEST_F(WebAppsTest, APathOutOfAPackedAppGetsThe404Handling) {
+    AddFile(AddWebApp(QStringLiteral("E3000000000000000000000000000003"), QStringLiteral("WEB.packed")), QString(),
+            Bundle({{"index.html", "packed home"}, {"css/a.css", "a{}"}}), 2);
+    EXPECT_EQ(Http("GET", "/web/packed/css/a.css").Body, QByteArray("a{}"));
+    const THTTPResult escape = Http("GET", "/web/packed/../../x");
+    EXPECT_EQ(escape.Status, 404);
+    EXPECT_TRUE(DefaultLogText().contains(QStringLiteral("HTTP 404 ERROR GET /web/* /packed/../../x")));
 }

@@ -106,8 +106,8 @@ QByteArray mcp_tools(bool AIncludeResourceTools) {
                            "metadata.",
                            SearchProperties(), R"(["className"])") +
                       ',' +
-                      Tool("list_document_classes", "List all document classes accessible to the current user.",
-                           {}, nullptr) +
+                      Tool("list_document_classes",
+                           "List all document classes accessible to the current user.", {}, nullptr) +
                       ',' +
                       Tool("get_document_class_schema", "Get the exact field definitions of a document class",
                            SClassNameProperty, R"(["className"])") +
@@ -118,27 +118,29 @@ QByteArray mcp_tools(bool AIncludeResourceTools) {
                       Tool("get_document_content", "Retrieve a document content by its ID", classAndId,
                            R"(["className","id"])");
     if (AIncludeResourceTools)
-        list += ',' +
-                Tool("list_resources",
-                     "Discover available static Quorvane resources. Call this when you need to discover "
-                     "available resources.",
-                     {}, nullptr) +
-                ',' +
-                Tool("read_resource",
-                     "Read a specific Quorvane resource. The URI must be obtained from list_resources or "
-                     "constructed from a known resource template.",
-                     R"("uri":{"type":"string","description":"Complete MCP resource URI."})", R"(["uri"])") +
-                ',' +
-                Tool("list_resource_templates",
-                     "Discover available Quorvane resource templates. Use this to find URI patterns for "
-                     "accessing dynamic resources.",
-                     {}, nullptr) +
-                ',' +
-                Tool("read_resource_template",
-                     "Read a Quorvane resource using a known URI template and its parameter values.",
-                     R"("templateUri":{"type":"string","description":"Exact URI template obtained from quorvane_list_resource_templates."},)"
-                     R"("parameters":{"type":"object","description":"Template parameter names and their string values.","additionalProperties":{"type":"string"}})",
-                     R"(["templateUri","parameters"])");
+        list +=
+            ',' +
+            Tool("list_resources",
+                 "Discover available static Quorvane resources. Call this when you need to discover "
+                 "available resources.",
+                 {}, nullptr) +
+            ',' +
+            Tool("read_resource",
+                 "Read a specific Quorvane resource. The URI must be obtained from list_resources or "
+                 "constructed from a known resource template.",
+                 R"("uri":{"type":"string","description":"Complete MCP resource URI."})", R"(["uri"])") +
+            ',' +
+            Tool("list_resource_templates",
+                 "Discover available Quorvane resource templates. Use this to find URI patterns for "
+                 "accessing dynamic resources.",
+                 {}, nullptr) +
+            ',' +
+            Tool(
+                "read_resource_template",
+                "Read a Quorvane resource using a known URI template and its parameter values.",
+                R"("templateUri":{"type":"string","description":"Exact URI template obtained from quorvane_list_resource_templates."},)"
+                R"("parameters":{"type":"object","description":"Template parameter names and their string values.","additionalProperties":{"type":"string"}})",
+                R"(["templateUri","parameters"])");
     return list + ']';
 }
 
@@ -161,7 +163,8 @@ QByteArray mcp_system_info() {
 #else
     constexpr const char* platform = "Linux";
 #endif
-    return QByteArrayLiteral(R"({"product":"Quorvane","version":"1.3.18","server":{"platform":")") + platform +
+    return QByteArrayLiteral(R"({"product":"Quorvane","version":"1.3.18","server":{"platform":")") +
+           platform +
            R"(","architecture":"x64"},)"
            R"("capabilities":{"documentClasses":true,"documentSearch":true,"documentRead":true,"documentWrite":true,"binaryContent":true},)"
            R"("authentication":{"schemes":[{"type":"basic","description":"HTTP Basic authentication using username and password."},)"
@@ -174,8 +177,8 @@ QString ExpandResourceTemplate(const QString& ATemplate, const rapidjson::Value&
     for (auto it = placeholder.globalMatch(ATemplate); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const QByteArray name = match.captured(1).toUtf8();
-        const auto member = AParameters.IsObject() ? AParameters.FindMember(name.constData())
-                                                   : AParameters.MemberEnd();
+        const auto member =
+            AParameters.IsObject() ? AParameters.FindMember(name.constData()) : AParameters.MemberEnd();
         if (!AParameters.IsObject() || member == AParameters.MemberEnd())
             throw Exception(Format("Missing resource template parameter: %s", match.captured(1)));
         result.replace(match.captured(0),
@@ -196,9 +199,10 @@ rapidjson::Document mcp_document_classes(IDataClasses* AClasses, bool AIncludeSy
         const QString description = dataClass->GetDescription();
         rapidjson::Value item(rapidjson::kObjectType);
         item.AddMember("name", mcp_json_string(dataClass->GetJSName(), allocator), allocator);
-        item.AddMember("description",
-                       mcp_json_string(description.isEmpty() ? dataClass->GetLabel() : description, allocator),
-                       allocator);
+        item.AddMember(
+            "description",
+            mcp_json_string(description.isEmpty() ? dataClass->GetLabel() : description, allocator),
+            allocator);
         list.PushBack(item, allocator);
     }
     result.AddMember("documentClasses", list, allocator);
@@ -207,9 +211,9 @@ rapidjson::Document mcp_document_classes(IDataClasses* AClasses, bool AIncludeSy
 
 bool mcp_is_system_column(const QString& AName) {
     static const QStringList columns{
-        QStringLiteral("STATUS"), QStringLiteral("RHASH"),  QStringLiteral("VER"),    QStringLiteral("VERC"),
-        QStringLiteral("VERD"),   QStringLiteral("WVER"),   QStringLiteral("WVERC"),  QStringLiteral("WVERD"),
-        QStringLiteral("MAJOR"),  QStringLiteral("MINOR"),  QStringLiteral("ACSUSR"), QStringLiteral("ACSDAT"),
+        QStringLiteral("STATUS"), QStringLiteral("RHASH"), QStringLiteral("VER"),    QStringLiteral("VERC"),
+        QStringLiteral("VERD"),   QStringLiteral("WVER"),  QStringLiteral("WVERC"),  QStringLiteral("WVERD"),
+        QStringLiteral("MAJOR"),  QStringLiteral("MINOR"), QStringLiteral("ACSUSR"), QStringLiteral("ACSDAT"),
         QStringLiteral("ACSSTAT")};
     return columns.contains(AName, Qt::CaseInsensitive);
 }
@@ -330,7 +334,8 @@ TVariant json2Variant(const TClassField& AField, const rapidjson::Value* AValue)
         if (!AValue->IsString()) ConvertError(QStringLiteral("Expected JSON string for date/time"));
         TDateTime value = 0;
         if (text.contains(u'T')) {
-            if (!TryISO8601ToDate(text, value)) ConvertError(Format("'%s' is not a valid date and time", text));
+            if (!TryISO8601ToDate(text, value))
+                ConvertError(Format("'%s' is not a valid date and time", text));
         } else if (text.size() >= 5 && text.at(2) == u':') {
             if (!TryTimeOfDay(text, value)) ConvertError(QStringLiteral("Invalid time: ") + text);
         } else if (!TryISO8601ToDate(text, value)) {

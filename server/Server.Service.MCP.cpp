@@ -49,7 +49,9 @@ public:
     std::vector<TRef<IDataClass>> Items;
     int32_t Count() override { return int32_t(Items.size()); }
     TRef<IDataClass> Get(int32_t AIndex) override { return Items.at(size_t(AIndex)); }
-    TRef<IDataClass> GetByID(const QString& AID) override { return Find([&](IDataClass* c) { return c->GetID() == AID; }); }
+    TRef<IDataClass> GetByID(const QString& AID) override {
+        return Find([&](IDataClass* c) { return c->GetID() == AID; });
+    }
     TRef<IDataClass> GetByName(const QString& AName) override {
         return Find([&](IDataClass* c) { return c->GetName().compare(AName, Qt::CaseInsensitive) == 0; });
     }
@@ -73,7 +75,8 @@ void AddRowFields(rapidjson::Value& AObject, IDataClass* AClass, IData* AData, i
     const QStringList& columns = AData->GetFields();
     for (int32_t column = 0; column < columns.size(); ++column) {
         const TClassField* field = fields ? fields->ByName(columns[column]) : nullptr;
-        if (!field || field->GetJavaScriptName().isEmpty() || mcp_is_system_column(field->GetName())) continue;
+        if (!field || field->GetJavaScriptName().isEmpty() || mcp_is_system_column(field->GetName()))
+            continue;
         AObject.AddMember(mcp_json_string(field->GetJavaScriptName(), AAllocator),
                           variant2json(*field, AData->GetValue(ARow, column), AAllocator), AAllocator);
     }
@@ -98,19 +101,23 @@ QString TMCPService::ProcessMethod(const QString& AMethod, const QString& AParam
     const bool hasParams = !paramsText.trimmed().isEmpty();
     if (hasParams) {
         params.Parse(paramsText.constData(), size_t(paramsText.size()));
-        if (params.HasParseError() || !params.IsObject()) throw Exception(QStringLiteral("Invalid parameters"));
+        if (params.HasParseError() || !params.IsObject())
+            throw Exception(QStringLiteral("Invalid parameters"));
     }
     rapidjson::Document result(rapidjson::kObjectType);
     TAllocator& allocator = result.GetAllocator();
     if (AMethod == QLatin1String("initialize")) {
         const rapidjson::Value* version = hasParams ? Member(params, "protocolVersion") : nullptr;
         result.AddMember("protocolVersion",
-                         version ? rapidjson::Value(*version, allocator) : rapidjson::Value("2025-03-26"), allocator);
-        result.AddMember("capabilities",
-                         Parsed(R"({"tools":{"listChanged":false},"resources":{"subscribe":false,"listChanged":false}})",
-                                allocator),
+                         version ? rapidjson::Value(*version, allocator) : rapidjson::Value("2025-03-26"),
                          allocator);
-        result.AddMember("serverInfo", Parsed(R"({"name":"Quorvane MCP Server","version":"1.3.18 "})", allocator),
+        result.AddMember(
+            "capabilities",
+            Parsed(R"({"tools":{"listChanged":false},"resources":{"subscribe":false,"listChanged":false}})",
+                   allocator),
+            allocator);
+        result.AddMember("serverInfo",
+                         Parsed(R"({"name":"Quorvane MCP Server","version":"1.3.18 "})", allocator),
                          allocator);
     } else if (AMethod == QLatin1String("ping")) {
     } else if (AMethod == QLatin1String("tools/list")) {
@@ -121,13 +128,14 @@ QString TMCPService::ProcessMethod(const QString& AMethod, const QString& AParam
         if (!name) throw Exception(QStringLiteral("Missing tool name"));
         const rapidjson::Value* arguments = Member(params, "arguments");
         const rapidjson::Value empty(rapidjson::kObjectType);
-        rapidjson::Value answer =
-            CallTool(mcp_json_value_text(*name), arguments && arguments->IsObject() ? *arguments : empty, allocator);
+        rapidjson::Value answer = CallTool(
+            mcp_json_value_text(*name), arguments && arguments->IsObject() ? *arguments : empty, allocator);
         if (!answer.IsObject()) answer.SetObject();
         rapidjson::Value content(rapidjson::kObjectType);
         content.AddMember("type", "text", allocator);
         const QByteArray text = mcp_json_text(answer);
-        content.AddMember("text", rapidjson::Value(text.constData(), rapidjson::SizeType(text.size()), allocator),
+        content.AddMember("text",
+                          rapidjson::Value(text.constData(), rapidjson::SizeType(text.size()), allocator),
                           allocator);
         rapidjson::Value list(rapidjson::kArrayType);
         list.PushBack(content, allocator);
@@ -146,7 +154,8 @@ QString TMCPService::ProcessMethod(const QString& AMethod, const QString& AParam
         rapidjson::Value item(rapidjson::kObjectType);
         item.AddMember("uri", mcp_json_string(uriText, allocator), allocator);
         item.AddMember("mimeType", "application/json", allocator);
-        item.AddMember("text", rapidjson::Value(text.constData(), rapidjson::SizeType(text.size()), allocator),
+        item.AddMember("text",
+                       rapidjson::Value(text.constData(), rapidjson::SizeType(text.size()), allocator),
                        allocator);
         rapidjson::Value list(rapidjson::kArrayType);
         list.PushBack(item, allocator);
@@ -199,13 +208,15 @@ rapidjson::Value TMCPService::ReadResource(const QString& AURI, TAllocator& AAll
     const QStringList parts = AURI.split(u'/');
     if (AURI.startsWith(classesURI + u'/')) {
         if (parts.size() != 4) throw Exception(invalid);
-        return ClassSchema(parts[3], QStringLiteral("Document class resource does not exists: ") + AURI, AAllocator);
+        return ClassSchema(parts[3], QStringLiteral("Document class resource does not exists: ") + AURI,
+                           AAllocator);
     }
     if (AURI.startsWith(QLatin1String("quorvane://documents/"))) {
         if (parts.size() != 6) throw Exception(invalid);
         if (parts[5].compare(u"metadata", Qt::CaseInsensitive) == 0)
             return Tool_GetDocument(parts[3], parts[4], AAllocator);
-        if (parts[5] == QLatin1String("content")) return Tool_GetDocumentContent(parts[3], parts[4], AAllocator);
+        if (parts[5] == QLatin1String("content"))
+            return Tool_GetDocumentContent(parts[3], parts[4], AAllocator);
         throw Exception(invalid);
     }
     RaiseCoded(InvalidParams, QStringLiteral("Resource not found: ") + AURI);
@@ -213,21 +224,25 @@ rapidjson::Value TMCPService::ReadResource(const QString& AURI, TAllocator& AAll
 
 rapidjson::Value TMCPService::CallTool(const QString& AName, const rapidjson::Value& AArguments,
                                        TAllocator& AAllocator) {
-    const auto is = [&](const char* ATool) { return AName.compare(QLatin1String(ATool), Qt::CaseInsensitive) == 0; };
+    const auto is = [&](const char* ATool) {
+        return AName.compare(QLatin1String(ATool), Qt::CaseInsensitive) == 0;
+    };
     const auto missing = [](const char* ATool, const char* AParameter) {
         return Format("Invalid parameters for %s: parameter `%s` is missing", ATool, AParameter);
     };
     if (is("search_documents")) {
-        const QString className =
-            Required(AArguments, "className", QStringLiteral("Invalid parameters for search_documents: className"));
+        const QString className = Required(
+            AArguments, "className", QStringLiteral("Invalid parameters for search_documents: className"));
         const rapidjson::Value* limit = Member(AArguments, "limit");
         return Tool_SearchDocument(className, Member(AArguments, "filter"),
                                    limit && limit->IsNumber() ? int32_t(limit->GetDouble()) : 0, AAllocator);
     }
     if (is("list_document_classes")) return ClassList(AAllocator);
     if (is("get_document_class_schema")) {
-        const QString className = Required(AArguments, "className", missing("get_document_class_schema", "className"));
-        return ClassSchema(className, QStringLiteral("Document class does not exists: ") + className, AAllocator);
+        const QString className =
+            Required(AArguments, "className", missing("get_document_class_schema", "className"));
+        return ClassSchema(className, QStringLiteral("Document class does not exists: ") + className,
+                           AAllocator);
     }
     for (const char* tool : {"get_document_metadata", "get_document_content"}) {
         if (!is(tool)) continue;
@@ -252,10 +267,10 @@ rapidjson::Value TMCPService::Tool_GetDocument(const QString& AClassName, const 
                                                TAllocator& AAllocator) {
     const TRef<IDataClass> dataClass = ToolClass(AClassName);
     if (!Session()->CheckAccessRightSilent(nullptr, dataClass.get(), AID))
-        RaiseCoded(InvalidParams, Format("Invalid parameter: No access rights to %s with id %s", AClassName, AID));
-    const TRef<IData> record =
-        Session()->RecordRead(Session()->AcquireTransaction().get(), dataClass.get(),
-                              dataClass->GetPrimaryStorage().get(), AID);
+        RaiseCoded(InvalidParams,
+                   Format("Invalid parameter: No access rights to %s with id %s", AClassName, AID));
+    const TRef<IData> record = Session()->RecordRead(Session()->AcquireTransaction().get(), dataClass.get(),
+                                                     dataClass->GetPrimaryStorage().get(), AID);
     rapidjson::Value result(rapidjson::kObjectType);
     if (!record || record->GetRecordsCount() == 0) return result;
     result.AddMember("className", mcp_json_string(AClassName, AAllocator), AAllocator);
@@ -269,8 +284,10 @@ rapidjson::Value TMCPService::Tool_GetDocumentContent(const QString& AClassName,
     if (!dataClass->IsDocumentClass())
         RaiseCoded(InvalidParams, QStringLiteral("Invalid parameter: The class ") + AClassName +
                                       QStringLiteral(" is not a document class (have no files)."));
-    if (!Session()->CheckRightSilent(nullptr, dataClass.get(), AID, QString::fromLatin1(RightFileAccess), false))
-        RaiseCoded(InvalidParams, Format("Invalid parameter: No access rights to %s with id %s", AClassName, AID));
+    if (!Session()->CheckRightSilent(nullptr, dataClass.get(), AID, QString::fromLatin1(RightFileAccess),
+                                     false))
+        RaiseCoded(InvalidParams,
+                   Format("Invalid parameter: No access rights to %s with id %s", AClassName, AID));
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
     const TRef<IStorage> storage = dataClass->GetPrimaryStorage();
     const TRef<IData> record = Session()->RecordRead(transaction.get(), dataClass.get(), storage.get(), AID);
@@ -278,27 +295,30 @@ rapidjson::Value TMCPService::Tool_GetDocumentContent(const QString& AClassName,
     if (record && record->GetRecordsCount() > 0) {
         QString version = V2Str(record->GetValueByName(0, QStringLiteral("WVER")));
         if (version.isEmpty()) version = V2Str(record->GetValueByName(0, QStringLiteral("VER")));
-        const TRef<IData> rows = Session()->FilesRead(transaction.get(), dataClass.get(), storage.get(), version);
+        const TRef<IData> rows =
+            Session()->FilesRead(transaction.get(), dataClass.get(), storage.get(), version);
         for (int32_t row = 0; rows && row < rows->GetRecordsCount(); ++row) {
             QString path;
             QString ext;
             TDocumentFileFlags flags;
             Session()->FileRetrieve(transaction.get(), dataClass.get(), storage.get(),
-                                    V2Str(rows->GetValueByName(row, QStringLiteral("ARCHID"))), path, false, ext,
-                                    false, flags);
+                                    V2Str(rows->GetValueByName(row, QStringLiteral("ARCHID"))), path, false,
+                                    ext, false, flags);
             const QString name = V2Str(rows->GetValueByName(row, QStringLiteral("NAME")));
             const QString mime = Mimes().GetMIMEType(QFileInfo(name).suffix());
             rapidjson::Value file(rapidjson::kObjectType);
-            file.AddMember("id", mcp_json_string(V2Str(rows->GetValueByName(row, QStringLiteral("ID"))), AAllocator),
-                           AAllocator);
+            file.AddMember(
+                "id", mcp_json_string(V2Str(rows->GetValueByName(row, QStringLiteral("ID"))), AAllocator),
+                AAllocator);
             file.AddMember("name", mcp_json_string(name, AAllocator), AAllocator);
             file.AddMember("mimeType", mcp_json_string(mime, AAllocator), AAllocator);
             if (QFile copy(path); !path.isEmpty() && copy.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = copy.readAll();
                 const QByteArray data =
                     IsTextMime(mime) ? bytes : EncodeBase64Lines(bytes.constData(), bytes.size());
-                file.AddMember("data", rapidjson::Value(data.constData(), rapidjson::SizeType(data.size()), AAllocator),
-                               AAllocator);
+                file.AddMember(
+                    "data", rapidjson::Value(data.constData(), rapidjson::SizeType(data.size()), AAllocator),
+                    AAllocator);
             }
             files.PushBack(file, AAllocator);
         }
@@ -328,8 +348,9 @@ rapidjson::Value TMCPService::Tool_SearchDocument(const QString& AClassName, con
             const QString name = mcp_json_value_text(*nameValue);
             const TClassField* field = fields ? fields->ByJsName(name) : nullptr;
             if (!field || field->GetJavaScriptName() != name)
-                RaiseCoded(InvalidParams, Format("Invalid Filter field name: %s. It does not exist in class %s",
-                                                 name, AClassName));
+                RaiseCoded(
+                    InvalidParams,
+                    Format("Invalid Filter field name: %s. It does not exist in class %s", name, AClassName));
             const rapidjson::Value* operatorValue = Member(term, "operator");
             const QString operatorText =
                 operatorValue ? mcp_json_value_text(*operatorValue) : QStringLiteral("equal");
@@ -354,8 +375,8 @@ rapidjson::Value TMCPService::Tool_SearchDocument(const QString& AClassName, con
         }
     }
     const TDataArray answer = Session()->RecordsRead(Session()->AcquireTransaction().get(), dataClass.get(),
-                                                     dataClass->GetPrimaryStorage().get(), false, condition.get(),
-                                                     nullptr, ALimit, true);
+                                                     dataClass->GetPrimaryStorage().get(), false,
+                                                     condition.get(), nullptr, ALimit, true);
     const TRef<IData> rows = IDataArrayHelper::First(answer);
     rapidjson::Value documents(rapidjson::kArrayType);
     for (int32_t row = 0; rows && row < rows->GetRecordsCount(); ++row) {

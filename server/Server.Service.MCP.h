@@ -23,7 +23,8 @@ public:
     rapidjson::Value ListResourcesTemplates(TAllocator& AAllocator);
     rapidjson::Value ListTools(TAllocator& AAllocator);
     rapidjson::Value ReadResource(const QString& AURI, TAllocator& AAllocator);
-    rapidjson::Value CallTool(const QString& AName, const rapidjson::Value& AArguments, TAllocator& AAllocator);
+    rapidjson::Value CallTool(const QString& AName, const rapidjson::Value& AArguments,
+                              TAllocator& AAllocator);
     rapidjson::Value Tool_GetDocument(const QString& AClassName, const QString& AID, TAllocator& AAllocator);
     rapidjson::Value Tool_GetDocumentContent(const QString& AClassName, const QString& AID,
                                              TAllocator& AAllocator);

@@ -29,7 +29,8 @@ void TYRSocketServerConnection::ProcessAIRequests(IRequest* ARequest, IResponse*
     TParameters& results = *AResponse->GetResults();
     switch (ARequest->GetRequestID()) {
     case AIAskID:
-        results.Add(QStringLiteral("reqid"), TVariant(Session()->AIAsk(V2Str(params.Value(QStringLiteral("input"))))));
+        results.Add(QStringLiteral("reqid"),
+                    TVariant(Session()->AIAsk(V2Str(params.Value(QStringLiteral("input"))))));
         return;
     case AIAnswerID: {
         const QString requestID = V2Str(params.Value(QStringLiteral("reqid")));

@@ -22,7 +22,8 @@ constexpr int32_t AppRestID = 10052;
 constexpr int32_t ResetAppRunnerID = 10053;
 
 const QString SForbiddenText = QStringLiteral(
-    "Requested URL (URL is omitted to prevent Cross Site Scripting vulnerability) resolves outside configured "
+    "Requested URL (URL is omitted to prevent Cross Site Scripting vulnerability) resolves outside "
+    "configured "
     "WebRoot directory. We suggest using env.tmpfile(\".<required extension>\") to generate your result file "
     "path.");
 
@@ -48,7 +49,8 @@ void TYRSocketServerConnection::ProcessAppRequests(IRequest* ARequest, IResponse
     const int32_t id = ARequest->GetRequestID();
     switch (id) {
     case AppRunID: {
-        if (GetIsHTTP()) throw Exception(QStringLiteral("For REST API use request like /app/AppName?param1=val1"));
+        if (GetIsHTTP())
+            throw Exception(QStringLiteral("For REST API use request like /app/AppName?param1=val1"));
         const TParameters& params = *ARequest->GetParams();
         const QString appID = V2Str(params.Value(QStringLiteral("ID")));
         const QString name = V2Str(params.Value(QStringLiteral("NAME")));
@@ -81,8 +83,8 @@ void TYRSocketServerConnection::ProcessAppRequests(IRequest* ARequest, IResponse
     }
 }
 
-void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AResponse, const QString& AAppID,
-                                       const QString& APrefix) {
+void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AResponse,
+                                       const QString& AAppID, const QString& APrefix) {
     QString name = ARequest->RequestQuery();
     name.replace(u'/', u'.');
     name.prepend(APrefix);
@@ -108,7 +110,8 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
     try {
         Session()->AppRun(AAppID, name, args, ARequest->GetAcceptLanguages(), wait, &result, &meta);
     } catch (const ENotFoundError&) {
-        TWebAttackHandler::SmartProcess404(fServer.load(), ARequest, AResponse, AuthenticatedUserName(), false);
+        TWebAttackHandler::SmartProcess404(fServer.load(), ARequest, AResponse, AuthenticatedUserName(),
+                                           false);
         return;
     }
     if (!wait) return;
@@ -119,7 +122,8 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
                              (!webRoot.isEmpty() && WebAnswer::IsInsideFolder(webRoot, result, false));
         WebAnswer::SetCacheControl(AResponse, QStringLiteral("no-cache"));
         if (allowed) {
-            WebAnswer::AttachFile(AResponse, TPathHelper::ToLongPath(result), WebAnswer::LowerExtension(result));
+            WebAnswer::AttachFile(AResponse, TPathHelper::ToLongPath(result),
+                                  WebAnswer::LowerExtension(result));
             return;
         }
         const QString pageFile = Environment().fAppDir + QStringLiteral("error.html");
@@ -139,10 +143,12 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
     metaData.Parse(metaText.constData(), size_t(metaText.size()));
     if (!metaData.HasParseError() && metaData.IsObject()) {
         for (const auto& pair : metaData.GetObject()) {
-            const QString header = QString::fromUtf8(pair.name.GetString(), qsizetype(pair.name.GetStringLength()));
-            const QString value = pair.value.IsString() ? QString::fromUtf8(pair.value.GetString(),
-                                                                             qsizetype(pair.value.GetStringLength()))
-                                                        : QString::fromLatin1(mcp_json_text(pair.value));
+            const QString header =
+                QString::fromUtf8(pair.name.GetString(), qsizetype(pair.name.GetStringLength()));
+            const QString value =
+                pair.value.IsString()
+                    ? QString::fromUtf8(pair.value.GetString(), qsizetype(pair.value.GetStringLength()))
+                    : QString::fromLatin1(mcp_json_text(pair.value));
             if (header.compare(u"Content-Type", Qt::CaseInsensitive) == 0)
                 contentType = value;
             else

@@ -54,18 +54,21 @@ bool IsServableWebFile(const QString& APath, IyrServerConfiguration* AConfig) {
                WebAnswer::IsInsideFolder(cache + u'/' + version, path, false);
     }
     const QString archive = AConfig ? AConfig->FileStorageHost() : QString();
-    return !archive.isEmpty() && QFileInfo(archive).isAbsolute() && WebAnswer::IsInsideFolder(archive, path, false);
+    return !archive.isEmpty() && QFileInfo(archive).isAbsolute() &&
+           WebAnswer::IsInsideFolder(archive, path, false);
 }
 
 // A JSON-RPC answer: the members around the texts of the id and of the result or error.
-void AnswerJSONRPC(THTTPResponse* AResponse, const QByteArray& AID, const char* AMember, const QByteArray& AValue) {
+void AnswerJSONRPC(THTTPResponse* AResponse, const QByteArray& AID, const char* AMember,
+                   const QByteArray& AValue) {
     const QByteArray text = R"({"jsonrpc":"2.0","id":)" + AID + ",\"" + AMember + "\":" + AValue + '}';
     AResponse->SetResponseNo(200);
     AResponse->CharSet = SUTF8;
     WebAnswer::AttachBytes(AResponse, text, QString(), QStringLiteral("application/json"));
 }
 
-void AnswerJSONRPCError(THTTPResponse* AResponse, const QByteArray& AID, int32_t ACode, const QString& AMessage) {
+void AnswerJSONRPCError(THTTPResponse* AResponse, const QByteArray& AID, int32_t ACode,
+                        const QString& AMessage) {
     rapidjson::Document error(rapidjson::kObjectType);
     error.AddMember("code", ACode, error.GetAllocator());
     error.AddMember("message", mcp_json_string(AMessage, error.GetAllocator()), error.GetAllocator());
@@ -212,7 +215,8 @@ void TYRSocketServerConnection::_ProcessModuleOrRequest(THTTPRequest* ARequest, 
     const QString& query = ARequest->RequestQuery();
     const QStringList segments = query.isEmpty() ? QStringList() : query.split(u'/');
     QString name = QStringLiteral("WEB");
-    if (!segments.isEmpty()) name = id == ModuleID ? segments.front() : QStringLiteral("WEB.") + segments.front();
+    if (!segments.isEmpty())
+        name = id == ModuleID ? segments.front() : QStringLiteral("WEB.") + segments.front();
     QString file;
     for (qsizetype i = 1; i < segments.size(); ++i) {
         if (file.isEmpty() && segments[i].isEmpty()) continue;
@@ -267,7 +271,8 @@ void TYRSocketServerConnection::_ProcessMCP(THTTPRequest* ARequest, THTTPRespons
     const TRef<IServerSession> session = Session();
     const TRef<ISessionGrantee> grantee = session ? session->Grantee() : TRef<ISessionGrantee>();
     if (!grantee || grantee->IsAnonymous()) {
-        AnswerText(AResponse, 401, QStringLiteral("Model Context Protocol is not available to 'anonymous' user."));
+        AnswerText(AResponse, 401,
+                   QStringLiteral("Model Context Protocol is not available to 'anonymous' user."));
         return;
     }
     if (ARequest->CommandType != hcPOST) {

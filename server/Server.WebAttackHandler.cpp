@@ -48,10 +48,9 @@ TState& State() {
     return state;
 }
 
-constexpr const char16_t* SKeywords[] = {u"auth",    u"Authorization", u"Authentication", u"token",
-                                         u"Realm ",  u"Basic ",        u"Bearer ",        u"Digest",
-                                         u"Negotiate", u"Access ",     u"Integrity ",     u"Privilege",
-                                         u"OAuth2"};
+constexpr const char16_t* SKeywords[] = {
+    u"auth",   u"Authorization", u"Authentication", u"token",      u"Realm ",    u"Basic ", u"Bearer ",
+    u"Digest", u"Negotiate",     u"Access ",        u"Integrity ", u"Privilege", u"OAuth2"};
 
 QString HeadersText(const THTTPHeaders& AHeaders) {
     QString text;
@@ -131,8 +130,8 @@ void TWebAttackHandler::WaitAndSendGarbage(THTTPRequest*, THTTPResponse* ARespon
     IClock& clock = Clock();
     const uint32_t tick = clock.Tick32();
     clock.Sleep(int32_t(tick % 10 + 1) * 1000);
-    AResponse->GetData()->Add(new TMemoryStream(GarbageText(tick).toUtf8()), false, true, QString(), QString(),
-                              QString(), true);
+    AResponse->GetData()->Add(new TMemoryStream(GarbageText(tick).toUtf8()), false, true, QString(),
+                              QString(), QString(), true);
     AResponse->CustomHeaders.Set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
 }
 
@@ -142,7 +141,8 @@ void TWebAttackHandler::WaitAndSend404(IyrServer* AServer, THTTPRequest*, THTTPR
     clock.Sleep(int32_t(clock.Tick32() % 3) * 500 + 500);
     if (AAsHTML) {
         IyrServerConfiguration* config = AServer ? AServer->GetConfiguration() : nullptr;
-        const QString page = config && !config->Web404().isEmpty() ? config->Web404() : QStringLiteral("404.html");
+        const QString page =
+            config && !config->Web404().isEmpty() ? config->Web404() : QStringLiteral("404.html");
         AResponse->GetData()->Add(nullptr, false, false, page, QStringLiteral(".html"), QString(), true);
     }
     AResponse->CustomHeaders.Set(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));

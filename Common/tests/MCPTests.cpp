@@ -46,11 +46,12 @@ public:
 
 TEST(MCPTest, ToolListsTheDocumentToolsThenTheResourceTools) {
     const rapidjson::Document five = Parse(mcp_tools(false));
-    EXPECT_EQ(Names(five), (QStringList{"search_documents", "list_document_classes", "get_document_class_schema",
-                                        "get_document_metadata", "get_document_content"}));
+    EXPECT_EQ(Names(five),
+              (QStringList{"search_documents", "list_document_classes", "get_document_class_schema",
+                           "get_document_metadata", "get_document_content"}));
     const rapidjson::Document nine = Parse(mcp_tools(true));
-    EXPECT_EQ(Names(nine).mid(5),
-              (QStringList{"list_resources", "read_resource", "list_resource_templates", "read_resource_template"}));
+    EXPECT_EQ(Names(nine).mid(5), (QStringList{"list_resources", "read_resource", "list_resource_templates",
+                                               "read_resource_template"}));
     for (const auto& tool : nine.GetArray()) {
         EXPECT_STREQ(tool["inputSchema"]["type"].GetString(), "object");
         EXPECT_FALSE(tool["inputSchema"]["additionalProperties"].GetBool());
@@ -82,10 +83,12 @@ TEST(MCPTest, ClassListSkipsUnnamedClassesAndShowsSystemClassesOnlyWhenAsked) {
 TEST(MCPTest, ClassDefinitionListsIDButNeverTheSystemColumns) {
     TTestDataClass invoice(QStringLiteral("INVOICE"), QStringLiteral("Invoices"));
     invoice.Definition().SetJavaScriptName(QStringLiteral("Invoice"));
-    AddField(invoice, QStringLiteral("ID"), dtFixString, true)->SetAttributesFlags(TClassFieldAttributeBit::faSystem);
+    AddField(invoice, QStringLiteral("ID"), dtFixString, true)
+        ->SetAttributesFlags(TClassFieldAttributeBit::faSystem);
     AddField(invoice, QStringLiteral("VER"), dtFixString);
     AddField(invoice, QStringLiteral("ACSUSR"), dtVarString);
-    AddField(invoice, QStringLiteral("CREATED"), dtDateTime)->SetAttributesFlags(TClassFieldAttributeBit::faSystem);
+    AddField(invoice, QStringLiteral("CREATED"), dtDateTime)
+        ->SetAttributesFlags(TClassFieldAttributeBit::faSystem);
     AddField(invoice, QStringLiteral("TITLE"), dtVarString, true, true);
     AddField(invoice, QStringLiteral("AMOUNT"), dtCurrency);
     AddField(invoice, QStringLiteral("DATA"), dtObject);
@@ -124,10 +127,11 @@ TEST(MCPTest, JSONValuesConvertByTheFieldType) {
         TVariant Expected;
     };
     const TRow rows[] = {
-        {"datetime Z", dtDateTime, R"("2024-03-01T10:30:00Z")", TVariant::FromDate(EncodeDateTime(2024, 3, 1, 10, 30))},
+        {"datetime Z", dtDateTime, R"("2024-03-01T10:30:00Z")",
+         TVariant::FromDate(EncodeDateTime(2024, 3, 1, 10, 30))},
         {"datetime offset", dtDateTime, R"("2024-03-01T12:30:00+02:00")",
          TVariant::FromDate(EncodeDateTime(2024, 3, 1, 10, 30))},
-        {"time", dtTime, R"("10:30")", TVariant::FromDate(EncodeDateTime(1899, 12, 30, 10, 30) )},
+        {"time", dtTime, R"("10:30")", TVariant::FromDate(EncodeDateTime(1899, 12, 30, 10, 30))},
         {"date", dtDate, R"("2024-03-01")", TVariant::FromDate(EncodeDateTime(2024, 3, 1))},
         {"Boolean text", dtBoolean, R"("TRUE")", TVariant(true)},
         {"Boolean", dtBoolean, "false", TVariant(false)},
@@ -187,7 +191,8 @@ TEST(MCPTest, FieldValuesBecomeJSON) {
     rapidjson::Document arena;
     auto& allocator = arena.GetAllocator();
     const auto text = [&](TDataClassField::DataType AType, const TVariant& AValue) {
-        return QString::fromLatin1(mcp_json_text(variant2json(*AddField(c, QStringLiteral("F"), AType), AValue, allocator)));
+        return QString::fromLatin1(
+            mcp_json_text(variant2json(*AddField(c, QStringLiteral("F"), AType), AValue, allocator)));
     };
     EXPECT_EQ(text(dtInteger, TVariant::Null()), QStringLiteral("null"));
     EXPECT_EQ(text(dtBoolean, TVariant(QStringLiteral("T"))), QStringLiteral("true"));

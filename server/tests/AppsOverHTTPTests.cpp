@@ -37,7 +37,8 @@ protected:
     bool WithWebRoot = true;
 
     QString ExtraConfig() const override {
-        return TAppServerTest::ExtraConfig() + (WithWebRoot ? QStringLiteral("WebRoot=%1\n").arg(Site) : QString());
+        return TAppServerTest::ExtraConfig() +
+               (WithWebRoot ? QStringLiteral("WebRoot=%1\n").arg(Site) : QString());
     }
     void SetUp() override {
         Site = Folders.Path(QStringLiteral("site"));
@@ -62,7 +63,8 @@ protected:
     }
     // The answer of a run whose result and meta the runner is told to give.
     THTTPResult Answering(const QString& AResult, const QString& AMeta = {}) {
-        const QByteArray body = R"({"result":")" + AResult.toUtf8() + R"(","meta":")" + AMeta.toUtf8() + "\"}";
+        const QByteArray body =
+            R"({"result":")" + AResult.toUtf8() + R"(","meta":")" + AMeta.toUtf8() + "\"}";
         return Http("POST", "/app/Report", body, {SJSON});
     }
 };
@@ -72,10 +74,12 @@ TEST_F(AppsOverHTTPTest, TheArgumentsAreTheBodyOrTheParametersWithTheBodyAsData)
     EXPECT_EQ(plain.Status, 200);
     EXPECT_EQ(plain.Body, "ran " + SReportID.toUtf8() + R"( with {"a":1})");
     // A content type with its character set is still JSON.
-    EXPECT_EQ(Http("POST", "/app/Report", R"({"a":2})", {"Content-Type: application/json; charset=utf-8"}).Body,
-              "ran " + SReportID.toUtf8() + R"( with {"a":2})");
-    for (const auto& [target, type] : {std::pair<QByteArray, QByteArray>("/app/Report?year=2024", SJSON),
-                                       std::pair<QByteArray, QByteArray>("/app/Report", "Content-Type: text/plain")}) {
+    EXPECT_EQ(
+        Http("POST", "/app/Report", R"({"a":2})", {"Content-Type: application/json; charset=utf-8"}).Body,
+        "ran " + SReportID.toUtf8() + R"( with {"a":2})");
+    for (const auto& [target, type] :
+         {std::pair<QByteArray, QByteArray>("/app/Report?year=2024", SJSON),
+          std::pair<QByteArray, QByteArray>("/app/Report", "Content-Type: text/plain")}) {
         SCOPED_TRACE(target.constData());
         const QString body = QString::fromUtf8(Http("POST", target, R"({"a":1})", {type}).Body);
         EXPECT_TRUE(body.startsWith(QStringLiteral("ran ") + SReportID + QStringLiteral(" with ")));
@@ -91,7 +95,8 @@ TEST_F(AppsOverHTTPTest, APutReturnsBeforeTheAppEnds) {
     const THTTPResult put = Http("PUT", "/app/Report", R"({"sleep":1500})", {SJSON});
     EXPECT_EQ(put.Status, 200);
     EXPECT_FALSE(put.Body.contains("ran "));
-    EXPECT_FALSE(QString::fromUtf8(ReadFile(RunnerDir + QStringLiteral("runs/apps.log"))).contains(QStringLiteral("end")));
+    EXPECT_FALSE(QString::fromUtf8(ReadFile(RunnerDir + QStringLiteral("runs/apps.log")))
+                     .contains(QStringLiteral("end")));
     // With "wait" in the query the same call waits for the result.
     EXPECT_TRUE(Http("PUT", "/app/Report?wait=true", R"({"a":1})", {SJSON}).Body.startsWith("ran "));
 }
@@ -102,8 +107,8 @@ TEST_F(AppsOverHTTPTest, TheResultDecidesTheAnswer) {
     EXPECT_EQ(html.Body, QByteArray("<!DOCTYPE html><p>x</p>"));
     EXPECT_EQ(Header(Answering(QStringLiteral("[1,2]")), QStringLiteral("Content-Type")),
               QStringLiteral("application/json; charset=utf-8"));
-    const THTTPResult meta =
-        Answering(QStringLiteral("a,b"), QStringLiteral(R"({\"content-type\":\"text/csv\",\"X-Report\":\"7\"})"));
+    const THTTPResult meta = Answering(
+        QStringLiteral("a,b"), QStringLiteral(R"({\"content-type\":\"text/csv\",\"X-Report\":\"7\"})"));
     EXPECT_EQ(meta.Body, QByteArray("a,b"));
     EXPECT_TRUE(Header(meta, QStringLiteral("Content-Type")).startsWith(QStringLiteral("text/csv")));
     EXPECT_EQ(Header(meta, QStringLiteral("X-Report")), QStringLiteral("7"));
@@ -120,15 +125,17 @@ TEST_F(AppsOverHTTPTest, TheResultDecidesTheAnswer) {
 
     const QString outside = Folders.Path(QStringLiteral("secret.txt"));
     WriteFile(outside, "never sent");
-    for (const QString& path : {outside, Site + QStringLiteral("/../secret.txt"), Site + QStringLiteral("2/x")}) {
+    for (const QString& path :
+         {outside, Site + QStringLiteral("/../secret.txt"), Site + QStringLiteral("2/x")}) {
         SCOPED_TRACE(path.toStdString());
         if (path.endsWith(QLatin1String("/x"))) WriteFile(path, "never sent");
         const THTTPResult refused = Answering(path);
         EXPECT_EQ(refused.Status, 403);
         EXPECT_FALSE(refused.Body.contains("never sent"));
         EXPECT_FALSE(refused.Body.contains(path.toUtf8()));
-        EXPECT_TRUE(refused.Body.contains("resolves outside configured WebRoot directory. We suggest using "
-                                          "env.tmpfile(\".<required extension>\") to generate your result file path."))
+        EXPECT_TRUE(refused.Body.contains(
+            "resolves outside configured WebRoot directory. We suggest using "
+            "env.tmpfile(\".<required extension>\") to generate your result file path."))
             << refused.Body.constData();
         EXPECT_TRUE(Header(refused, QStringLiteral("Content-Type")).startsWith(QStringLiteral("text/html")));
     }
@@ -146,19 +153,32 @@ TEST_F(AppsOverHTTPTest, AnUnknownAppGetsThe404Handling) {
 
 TEST_F(AppsOverHTTPTest, AnAskAnswersARequestId) {
     TDispatchClient client(Sockets->BoundSocketPort(), QStringLiteral("PC-ASK"));
-    ASSERT_TRUE(V2Bool(client.Login(QStringLiteral("root"), SRootPassword)->Value(QStringLiteral("loginSuccess")),
-                       false));
-    const TRef<TParameters> asked = client.Call(QStringLiteral("/ai/ask"), {{"input", QStringLiteral("answer:hi")}});
+    ASSERT_TRUE(V2Bool(
+        client.Login(QStringLiteral("root"), SRootPassword)->Value(QStringLiteral("loginSuccess")), false));
+    const TRef<TParameters> asked =
+        client.Call(QStringLiteral("/ai/ask"), {{"input", QStringLiteral("answer:hi")}});
     const QString id = V2Str(asked->Value(QStringLiteral("reqid")));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch())
+        << id.toStdString();
+    // The answer is there, but only for the session that asked.
+    ASSERT_TRUE(Eventually(
+        [&] { return QFile::exists(Environment().fTempDir + id + QStringLiteral(".ai.full.json")); }));
+    TDispatchClient other(Sockets->BoundSocketPort(), QStringLiteral("PC-OTHER"));
+    ASSERT_TRUE(V2Bool(
+        other.Login(QStringLiteral("root"), SRootPassword)->Value(QStringLiteral("loginSuccess")), false));
+    EXPECT_FALSE(V2Bool(other.Call(QStringLiteral("/ai/answer"), {{"reqid", id}, {"full", false}})
+                            ->Value(QStringLiteral("answered")),
+                        true));
     EXPECT_TRUE(Eventually([&] {
         const TRef<TParameters> answer =
             client.Call(QStringLiteral("/ai/answer"), {{"reqid", id}, {"full", false}});
         return V2Bool(answer->Value(QStringLiteral("answered")), false);
     }));
     const TRef<TParameters> run = client.Call(
-        QStringLiteral("/app"), {{"ID", SReportID}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
-    EXPECT_EQ(V2Str(run->Value(QStringLiteral("result"))), QStringLiteral("ran ") + SReportID + QStringLiteral(" with {}"));
+        QStringLiteral("/app"),
+        {{"ID", SReportID}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
+    EXPECT_EQ(V2Str(run->Value(QStringLiteral("result"))),
+              QStringLiteral("ran ") + SReportID + QStringLiteral(" with {}"));
     EXPECT_EQ(V2Str(client.Call(QStringLiteral("/app/*"))->Value(QStringLiteral("error"))),
               QStringLiteral("Request /app/AppName?param1=val1 is for REST API only"));
 }
@@ -170,11 +190,12 @@ protected:
 
     // An app with a current version whose files the test adds.
     QString AddWebApp(const QString& AID, const QString& AName) {
-        const QString version = AID.left(28) + QStringLiteral("C1") + AID.right(2);
+        QString version = AID.left(28) + QStringLiteral("C1") + AID.right(2);
         AddApp(AID, AName);
         Sql(QStringLiteral("update SYS$DATA set VER = '%1' where ID = '%2'").arg(version, AID));
-        Sql(QStringLiteral("insert into SYS$DATA$V (ID, VER, MAJOR, MINOR, VERC, VERCD) values ('%1', '%2', 1, 0, "
-                           "'%1', current_timestamp)")
+        Sql(QStringLiteral(
+                "insert into SYS$DATA$V (ID, VER, MAJOR, MINOR, VERC, VERCD) values ('%1', '%2', 1, 0, "
+                "'%1', current_timestamp)")
                 .arg(AID, version));
         return version;
     }
@@ -207,7 +228,8 @@ TEST_F(WebAppsTest, TheServerRootWebPathsAndModulesServeAppFilesOrRunTheApp) {
 TEST_F(WebAppsTest, WebAppsAndModulesNeedTheAccessRightOnTheApp) {
     AddFile(AddWebApp(QStringLiteral("E2000000000000000000000000000002"), QStringLiteral("WEB.shop")),
             QStringLiteral("x"), "shop file");
-    AddUser(QStringLiteral("B0000000000000000000000000000091"), QStringLiteral("bob"), QStringLiteral("bob-pw"));
+    AddUser(QStringLiteral("B0000000000000000000000000000091"), QStringLiteral("bob"),
+            QStringLiteral("bob-pw"));
     for (const QByteArray target : {"/module/WEB.shop/x", "/web/shop/x", "/shop"}) {
         SCOPED_TRACE(target.constData());
         const THTTPResult refused = Http("GET", target, {}, {}, "bob:bob-pw");
@@ -219,8 +241,8 @@ TEST_F(WebAppsTest, WebAppsAndModulesNeedTheAccessRightOnTheApp) {
 }
 
 TEST_F(WebAppsTest, APathOutOfAPackedAppGetsThe404Handling) {
-    AddFile(AddWebApp(QStringLiteral("E3000000000000000000000000000003"), QStringLiteral("WEB.packed")), QString(),
-            Bundle({{"index.html", "packed home"}, {"css/a.css", "a{}"}}), 2);
+    AddFile(AddWebApp(QStringLiteral("E3000000000000000000000000000003"), QStringLiteral("WEB.packed")),
+            QString(), Bundle({{"index.html", "packed home"}, {"css/a.css", "a{}"}}), 2);
     EXPECT_EQ(Http("GET", "/web/packed/css/a.css").Body, QByteArray("a{}"));
     const THTTPResult escape = Http("GET", "/web/packed/../../x");
     EXPECT_EQ(escape.Status, 404);

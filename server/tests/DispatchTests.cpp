@@ -173,8 +173,16 @@ TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {
                                    RequestID::GranteeLanguageChange,
                                    RequestID::Message,
                                    RequestID::Restart,
-                                   // Apps, the web front end (HTTP only) and the AI requests.
-                                   10051, 10052, 10053, 12001, 12002, 12003, 12005, 12020, 15001, 15002};
+                                   10051,
+                                   10052,
+                                   10053,
+                                   12001,
+                                   12002,
+                                   12003,
+                                   12005,
+                                   12020,
+                                   15001,
+                                   15002};
     for (const TRequestMapping& row : ServerRequestMappings()) {
         if (served.count(row.ID)) continue;
         SCOPED_TRACE(row.Name.toStdString());

@@ -31,7 +31,8 @@ protected:
         AddMember(QStringLiteral("U_anna"), QStringLiteral("G_staff"));
         GrantAccess(QStringLiteral("G_staff"), SSecuredID);
         const TRef<TDataService> root = MakeRef<TDataService>(Server.get(), RootSession.get());
-        for (const auto& [id, name] : {std::pair("S1", "alpha"), std::pair("S2", "beta"), std::pair("S3", "alpha")}) {
+        for (const auto& [id, name] :
+             {std::pair("S1", "alpha"), std::pair("S2", "beta"), std::pair("S3", "alpha")}) {
             const TRef<TParameters> values = MakeRef<TParameters>();
             values->Add(QStringLiteral("NAME"), TVariant(QString::fromLatin1(name)));
             root->RecordAdd(Tx().get(), Secured, QLatin1String(id), values.get());
@@ -46,7 +47,8 @@ protected:
     }
 
     QString Call(TTestSession* ASession, const QString& AMethod, const QByteArray& AParams) {
-        return MakeRef<TMCPService>(Server.get(), ASession)->ProcessMethod(AMethod, QString::fromUtf8(AParams));
+        return MakeRef<TMCPService>(Server.get(), ASession)
+            ->ProcessMethod(AMethod, QString::fromUtf8(AParams));
     }
     // The text content of a tool's answer, parsed.
     rapidjson::Document Tool(TTestSession* ASession, const QByteArray& AParams) {
@@ -81,7 +83,8 @@ protected:
 } // namespace
 
 TEST_F(MCPServiceTest, ASearchSeesOnlyTheRecordsTheUserMayRead) {
-    const rapidjson::Document all = Tool(Anna.get(), R"({"name":"search_documents","arguments":{"className":"Secured"}})");
+    const rapidjson::Document all =
+        Tool(Anna.get(), R"({"name":"search_documents","arguments":{"className":"Secured"}})");
     EXPECT_EQ(Values(all["documents"], "id"), (QStringList{"S1", "S3"}));
     EXPECT_EQ(all["totalCount"].GetInt(), 2);
     EXPECT_FALSE(all["documents"][0].HasMember("ver"));
@@ -116,11 +119,13 @@ TEST_F(MCPServiceTest, RefusedToolsArgumentsAndResourcesCarryTheirCodes) {
          "-32602 Invalid Filter field name: NAME. It does not exist in class Secured"},
         {"no class", tools, R"({"name":"search_documents","arguments":{}})",
          "-32602 Invalid parameters for search_documents: className"},
-        {"unknown class", tools, R"({"name":"get_document_metadata","arguments":{"className":"Nope","id":"S1"}})",
+        {"unknown class", tools,
+         R"({"name":"get_document_metadata","arguments":{"className":"Nope","id":"S1"}})",
          "-32602 Invalid parameter: The class Nope does not exist."},
         {"no id", tools, R"({"name":"get_document_content","arguments":{"className":"Secured"}})",
          "-32602 Invalid parameters for get_document_content: parameter `id` is missing"},
-        {"record refused", tools, R"({"name":"get_document_metadata","arguments":{"className":"Secured","id":"S2"}})",
+        {"record refused", tools,
+         R"({"name":"get_document_metadata","arguments":{"className":"Secured","id":"S2"}})",
          "-32602 Invalid parameter: No access rights to Secured with id S2"},
         {"not a document class", tools,
          R"({"name":"get_document_content","arguments":{"className":"Secured","id":"S1"}})",
@@ -145,12 +150,14 @@ TEST_F(MCPServiceTest, DocumentsAndClassesAreShownOnlyWithAccess) {
     EXPECT_STREQ(metadata.MemberBegin()->name.GetString(), "className");
     EXPECT_STREQ(metadata["name"].GetString(), "alpha");
     // A record that does not exist, for a user who may read the class: an empty object.
-    const rapidjson::Document none = Tool(SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")}).get(),
-                                          R"({"name":"get_document_metadata","arguments":{"className":"Secured","id":"S9"}})");
+    const rapidjson::Document none =
+        Tool(SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")}).get(),
+             R"({"name":"get_document_metadata","arguments":{"className":"Secured","id":"S9"}})");
     EXPECT_TRUE(none.IsObject() && none.ObjectEmpty());
     const QString resource = Call(Anna.get(), QStringLiteral("resources/read"),
                                   R"({"uri":"quorvane://documents/Secured/S1/METADATA"})");
-    EXPECT_TRUE(resource.contains(QStringLiteral("\"mimeType\":\"application/json\""))) << resource.toStdString();
+    EXPECT_TRUE(resource.contains(QStringLiteral("\"mimeType\":\"application/json\"")))
+        << resource.toStdString();
     EXPECT_TRUE(resource.contains(QStringLiteral("\\\"name\\\":\\\"alpha\\\""))) << resource.toStdString();
     const auto listed = [&](TTestSession* ASession) {
         const rapidjson::Document list = Tool(ASession, R"({"name":"list_document_classes"})");

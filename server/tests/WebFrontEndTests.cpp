@@ -94,8 +94,9 @@ protected:
     QString LogText() const { return DefaultLogText().mid(LogStart); }
 
     // One exchange with header lines of the test's choice.
-    THTTPResult Send(const QByteArray& AMethod, const QByteArray& ATarget, const QByteArray& AUserPassword = {},
-                     const QByteArray& ABody = {}, const QList<QByteArray>& AHeaders = {}) {
+    THTTPResult Send(const QByteArray& AMethod, const QByteArray& ATarget,
+                     const QByteArray& AUserPassword = {}, const QByteArray& ABody = {},
+                     const QList<QByteArray>& AHeaders = {}) {
         return Http(AMethod, ATarget, ABody, AUserPassword, AHeaders);
     }
     THTTPResult MCP(const QByteArray& ABody, const QByteArray& AUser = SBob) {
@@ -120,7 +121,8 @@ TEST_F(WebFrontEndTest, PathsThatLeaveTheWebRootGetTheDecoyAfterASecondOrMore) {
         EXPECT_EQ(answer.Status, 200);
         EXPECT_TRUE(IsDecoy(answer.Body)) << answer.Body.constData();
         EXPECT_FALSE(answer.Body.contains("next door"));
-        EXPECT_TRUE(LogText().contains(QStringLiteral("[anonymous@127.0.0.1] ") + QString::fromUtf8(row.Logged)));
+        EXPECT_TRUE(
+            LogText().contains(QStringLiteral("[anonymous@127.0.0.1] ") + QString::fromUtf8(row.Logged)));
         // (7 mod 10 + 1) seconds.
         EXPECT_EQ(Throttle.TakeSleeps(), std::vector<int32_t>{8000});
     }
@@ -198,8 +200,9 @@ TEST_F(WebFrontEndTest, AnACMETokenIsServedOnlyFromTheChallengeFolder) {
     const THTTPResult escape = Send("GET", "/.well-known/acme-challenge/%2e%2e/%2e%2e/secret.txt");
     EXPECT_EQ(escape.Status, 404);
     EXPECT_EQ(escape.Body, QByteArray("404 Not Found"));
-    EXPECT_TRUE(LogText().contains(QStringLiteral("ACME challenge failed. File not found: ") +
-                                   TPathHelper::ToLongPath(Environment().fTempDir + QStringLiteral("secret.txt"))));
+    EXPECT_TRUE(
+        LogText().contains(QStringLiteral("ACME challenge failed. File not found: ") +
+                           TPathHelper::ToLongPath(Environment().fTempDir + QStringLiteral("secret.txt"))));
     EXPECT_TRUE(Throttle.TakeSleeps().empty());
 }
 
@@ -214,7 +217,11 @@ TEST_F(WebFrontEndTest, TheToolEndpointChecksTheCallerAndTheEnvelope) {
     };
     const QByteArray big(4194305, ' ');
     const TRow rows[] = {
-        {"anonymous", "POST", {}, R"({"jsonrpc":"2.0","id":1,"method":"ping"})", 401,
+        {"anonymous",
+         "POST",
+         {},
+         R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+         401,
          "Model Context Protocol is not available to 'anonymous' user."},
         {"GET", "GET", SBob, {}, 405, ""},
         {"not JSON", "POST", SBob, "{oops", 400, "Invalid JSON"},
@@ -234,8 +241,9 @@ TEST_F(WebFrontEndTest, TheToolEndpointChecksTheCallerAndTheEnvelope) {
         {"initialize", "POST", SBob, R"({"jsonrpc":"2.0","id":3,"method":"initialize"})", 200,
          R"({"jsonrpc":"2.0","id":3,"result":{"protocolVersion":"2025-03-26","capabilities":{"tools":{"listChanged":false},"resources":{"subscribe":false,"listChanged":false}},"serverInfo":{"name":"Quorvane MCP Server","version":"1.3.18 "}}})"},
         {"escapes", "POST", SBob,
-         "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"initialize\",\"params\":{\"protocolVersion\":\"\xc3\xab\"}}", 200,
-         R"({"jsonrpc":"2.0","id":4,"result":{"protocolVersion":"\u00eb",)"},
+         "{\"jsonrpc\":\"2.0\",\"id\":4,\"method\":\"initialize\",\"params\":{\"protocolVersion\":"
+         "\"\xc3\xab\"}}",
+         200, R"({"jsonrpc":"2.0","id":4,"result":{"protocolVersion":"\u00eb",)"},
         {"unknown tool", "POST", SBob,
          R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"drop_everything"}})", 200,
          R"({"jsonrpc":"2.0","id":5,"error":{"code":-32602,"message":"Tool not found: drop_everything"}})"},
@@ -252,7 +260,8 @@ TEST_F(WebFrontEndTest, TheToolEndpointChecksTheCallerAndTheEnvelope) {
             EXPECT_EQ(Header(answer, QStringLiteral("Allow")), QStringLiteral("POST"));
         }
         if (row.Status == 200 && answer.Body.startsWith("{\"jsonrpc\"")) {
-            EXPECT_TRUE(Header(answer, QStringLiteral("Content-Type")).startsWith(QStringLiteral("application/json")));
+            EXPECT_TRUE(Header(answer, QStringLiteral("Content-Type"))
+                            .startsWith(QStringLiteral("application/json")));
         }
     }
 }
@@ -273,9 +282,9 @@ TEST_F(WebFrontEndTest, TheToolListHasTheFiveDocumentToolsInOrder) {
 
 TEST_F(WebFrontEndTest, AnAnswerIsFetchedOnlyByARequestIdOfTheService) {
     const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-AI"));
-    ASSERT_TRUE(V2Bool(client->Login(QStringLiteral("bob"), QStringLiteral("bob-pw"))->Value(
-                           QStringLiteral("loginSuccess")),
-                       false));
+    ASSERT_TRUE(V2Bool(
+        client->Login(QStringLiteral("bob"), QStringLiteral("bob-pw"))->Value(QStringLiteral("loginSuccess")),
+        false));
     for (const char* id : {"../x", "0123456789abcdef0123456789abcdef", "0123456789ABCDEF0123456789ABCDE/"}) {
         SCOPED_TRACE(id);
         const TRef<TParameters> results =
@@ -283,8 +292,10 @@ TEST_F(WebFrontEndTest, AnAnswerIsFetchedOnlyByARequestIdOfTheService) {
         EXPECT_FALSE(V2Bool(results->Value(QStringLiteral("success")), true));
         EXPECT_EQ(V2Str(results->Value(QStringLiteral("error"))), QStringLiteral("Invalid AI request id"));
     }
-    const TRef<TParameters> missing = client->Call(QStringLiteral("/ai/answer"), {{"reqid", QStringLiteral("x")}});
-    EXPECT_EQ(V2Str(missing->Value(QStringLiteral("error"))), QStringLiteral("Mandatory parameter full is missing"));
+    const TRef<TParameters> missing =
+        client->Call(QStringLiteral("/ai/answer"), {{"reqid", QStringLiteral("x")}});
+    EXPECT_EQ(V2Str(missing->Value(QStringLiteral("error"))),
+              QStringLiteral("Mandatory parameter full is missing"));
 }
 
 namespace {
@@ -366,16 +377,17 @@ TEST_F(SchedulerRequestTest, TwoChecksInARowMakeOneEarlyCheck) {
                        "('5C000000000000000000000000000001', 'nightly', 'T', '2000-01-01 00:00:00')"));
     AddUser(SBobID, QStringLiteral("bob"), QStringLiteral("bob-pw"));
     const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-SCHED"));
-    ASSERT_TRUE(V2Bool(client->Login(QStringLiteral("bob"), QStringLiteral("bob-pw"))->Value(
-                           QStringLiteral("loginSuccess")),
-                       false));
+    ASSERT_TRUE(V2Bool(
+        client->Login(QStringLiteral("bob"), QStringLiteral("bob-pw"))->Value(QStringLiteral("loginSuccess")),
+        false));
     // The loop's first check starts the app and then waits half a minute.
     Clock.Open();
     ASSERT_TRUE(ChecksReach(1));
     Clock.Close();
     Clock.WaitBlocked();
     for (int i = 0; i < 2; ++i)
-        EXPECT_TRUE(V2Bool(client->Call(QStringLiteral("/scheduler/check"))->Value(QStringLiteral("success")), false));
+        EXPECT_TRUE(V2Bool(client->Call(QStringLiteral("/scheduler/check"))->Value(QStringLiteral("success")),
+                           false));
     Clock.Open();
     EXPECT_TRUE(ChecksReach(2));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));

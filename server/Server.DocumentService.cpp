@@ -447,8 +447,7 @@ void TDocumentService::DocumentPack(ITransaction* ATransaction, IDataClass* ADat
         const QString base = DocumentTableBase(ADataClass);
         const TStorageArray primary = PrimaryOf(ADataClass);
         const auto versions = [&] {
-            const TRef<IQuery> query =
-                ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true);
+            TRef<IQuery> query = ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true);
             query->Where(SID, coEqual, AID)->And()->OpenBracket();
             for (qsizetype i = 0; i < AVersionIDs.size(); ++i)
                 i == 0 ? query->Where(SVER, coEqual, AVersionIDs[i])

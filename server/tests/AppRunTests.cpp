@@ -25,10 +25,13 @@ protected:
         AddApp(SBetaID, QStringLiteral("Beta"));
     }
 
-    // An administrator's session on a computer of its own, whose log no other test writes.
-    TRef<IServerSession> LoggedRoot(const QString& AComputer) {
+    // An administrator's session on a computer of its own, whose log no other test (or repetition)
+    // writes; its log's name.
+    TRef<IServerSession> LoggedRoot(QString& ALogName) {
+        const QString computer = QStringLiteral("apprun-") + NewGuid().left(8);
+        ALogName = QStringLiteral("root@") + computer;
         TRef<IServerSession> session = NewSession(60);
-        EXPECT_TRUE(Succeeded(Login(session, QStringLiteral("root"), SRootPassword, AComputer)));
+        EXPECT_TRUE(Succeeded(Login(session, QStringLiteral("root"), SRootPassword, computer)));
         session->SetEnableSecurity(true);
         return session;
     }
@@ -62,7 +65,8 @@ class ServerInfoTest : public TAppServerTest {};
 
 TEST_F(AppRunTest, AWaitingRunAnswersOverTheSessionsRunnerWhichGetsNoSecretOnItsCommandLine) {
     const TOperationLog log(Folders.Path(QStringLiteral("logs")));
-    const TRef<IServerSession> root = LoggedRoot(QStringLiteral("apprun-wait"));
+    QString logName;
+    const TRef<IServerSession> root = LoggedRoot(logName);
     QString result, meta;
     root->AppRun(SAlphaID, QString(), QStringLiteral("{\"a\":1}"), QString(), true, &result, &meta);
     EXPECT_EQ(result, QStringLiteral("ran ") + SAlphaID + QStringLiteral(" with {\"a\":1}"));
@@ -89,7 +93,7 @@ TEST_F(AppRunTest, AWaitingRunAnswersOverTheSessionsRunnerWhichGetsNoSecretOnIts
     EXPECT_FALSE(Succeeded(NewSession(8)->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("anna"),
                                                        token, QStringLiteral("pc1"), {}, {})));
 
-    const QString logged = log.Text({QStringLiteral("root@apprun-wait")});
+    const QString logged = log.Text({logName});
     EXPECT_TRUE(logged.contains(QStringLiteral("Run Quorvane.Command Worker as root -host 127.0.0.1:8123 "
                                                "-logintoken **** -allow-fs-read ")))
         << logged.toStdString();
@@ -98,7 +102,8 @@ TEST_F(AppRunTest, AWaitingRunAnswersOverTheSessionsRunnerWhichGetsNoSecretOnIts
 
 TEST_F(AppRunTest, ANotWaitingRunStartsARunnerOfItsOwnAndReturnsAtOnce) {
     const TOperationLog log(Folders.Path(QStringLiteral("logs")));
-    const TRef<IServerSession> root = LoggedRoot(QStringLiteral("apprun-once"));
+    QString logName;
+    const TRef<IServerSession> root = LoggedRoot(logName);
     QString result = QStringLiteral("untouched"), meta = QStringLiteral("untouched");
     root->AppRun(QString(), QStringLiteral("Beta"), QStringLiteral("{\"b\":\"ü\"}"),
                  QStringLiteral("de-DE,en"), false, &result, &meta);
@@ -119,9 +124,18 @@ TEST_F(AppRunTest, ANotWaitingRunStartsARunnerOfItsOwnAndReturnsAtOnce) {
     expected.insert(5, QStringLiteral("de-DE,en"));
     expected << QStringLiteral("-app") << QStringLiteral("Beta") << QStringLiteral("-in");
     EXPECT_EQ(argv, expected);
-    EXPECT_TRUE(
-        log.Text({QStringLiteral("root@apprun-once")})
-            .contains(QStringLiteral("Run Quorvane.Command as root -host 127.0.0.1:8123 -logintoken **** ")));
+    EXPECT_TRUE(log.Text({logName}).contains(
+        QStringLiteral("Run Quorvane.Command as root -host 127.0.0.1:8123 -logintoken **** ")));
+}
+
+TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {
+    Restart(QStringLiteral("Port=8123\n"));
+    QString result, meta;
+    RootSession()->AppRun(SAlphaID, {}, QStringLiteral("{}"), {}, true, &result, &meta);
+    const QStringList argv = Recorded(PidOf(meta) + QStringLiteral(".argv")).split(u'\n');
+    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 3);
+    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-write")), 3);
+    EXPECT_EQ(argv.last(), Environment().fCacheRootDir + QStringLiteral("root/*"));
 }
 
 TEST_F(AppRunTest, TheIdsOwnRowIsCheckedAndRunWhateverNameComesWithIt) {

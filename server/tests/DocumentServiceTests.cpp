@@ -673,3 +673,70 @@ TEST_F(DocumentServiceTest, SysDataDocumentsGoThroughTheProcedures) {
               }),
               QStringLiteral("Cannot check-out the document because it has been finalized."));
 }
+
+TEST_F(DocumentServiceTest, ADeleteTakesTheVersionsAndFileRowsAndLeavesTheContents) {
+    AddCheckedIn(QStringLiteral("D1"), {{"F1", "a.txt"}});
+    AddCheckedIn(QStringLiteral("D2"), {{"F1", "b.txt"}});
+    const QString archived = Column(QStringLiteral("select ARCHID from DOCS$F where VER = 'D1'"));
+    Anna->DocumentDelete(nullptr, Docs, QStringLiteral("D1"), false, nullptr);
+    EXPECT_EQ(Column(QStringLiteral(
+                  "select (select list(trim(ID)) from DOCS) || ':' || (select list(trim(ID)) from "
+                  "DOCS$V) || ':' || (select list(trim(VER)) from DOCS$F) from RDB$DATABASE")),
+              QStringLiteral("D2:D2:D2"));
+    EXPECT_TRUE(Retrievable(archived));
+}
+
+TEST_F(DocumentServiceTest, TheFileRightsAreCheckedBeforeTheService) {
+    AddCheckedIn(QStringLiteral("D1"), {{"F1", "a.txt"}});
+    StoreAcl(SDocsID, QStringLiteral("anna:c,w,-fc,-fw,-fa"));
+    const TRef<TTestSession> checked = SessionOf(QStringLiteral("anna"));
+    const struct {
+        const char* Name;
+        std::function<void()> Call;
+    } refused[] = {
+        {"add with files",
+         [&] {
+             checked->DocumentAdd(nullptr, Docs, QStringLiteral("D2"), Attributes().get(),
+                                  Files({{"F1", "a"}}).get(), true, nullptr);
+         }},
+        {"edit with files",
+         [&] {
+             checked->DocumentEdit(nullptr, Docs, QStringLiteral("D1"), QStringLiteral("D1"),
+                                   Attributes().get(), Files({{"F2", "b"}}, "insert").get(), false, false,
+                                   nullptr);
+         }},
+        {"files", [&] { checked->FilesRead(nullptr, Docs, nullptr, QStringLiteral("D1")); }},
+        {"file versions", [&] { checked->FileVersionsRead(nullptr, Docs, nullptr, QStringLiteral("F1")); }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(RaisedMessage<EAccessDenied>(c.Call).startsWith(QStringLiteral("You do not have")));
+    }
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from DOCS$F")), QStringLiteral("1"));
+    // Without files the class rights alone decide.
+    checked->DocumentAdd(nullptr, Docs, QStringLiteral("D2"), Attributes().get(),
+                         MakeRef<TFileTransfer>().get(), true, nullptr);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from DOCS")), QStringLiteral("2"));
+}
+
+TEST_F(DocumentServiceTest, ARetrieveThroughADescribedStorageUsesTheServersStorageOfThatName) {
+    AddCheckedIn(QStringLiteral("D1"), {{"F1", "a.txt"}});
+    const QString archived = Column(QStringLiteral("select ARCHID from DOCS$F"));
+    const auto retrieve = [&](const QString& name) {
+        const TRef<TStorage> described = MakeRef<TStorage>(nullptr);
+        described->SetName(name);
+        QString path, ext;
+        TDocumentFileFlags flags;
+        Service()->FileRetrieve(Tx().get(), Docs, described.get(), archived, path, false, ext, false, flags);
+        return QString::fromLatin1(ReadFile(path));
+    };
+    EXPECT_EQ(retrieve(QStringLiteral("SYSTEM")), QStringLiteral("a.txt"));
+    try {
+        retrieve(QStringLiteral("ELSEWHERE"));
+        ADD_FAILURE() << "nothing was raised";
+    } catch (const EServerError& e) {
+        EXPECT_EQ(e.Method(), QStringLiteral("FileRetrieve Arh ID:") + archived);
+        EXPECT_EQ(e.Description(),
+                  QStringLiteral("File cannot be retrieved as specified storage does not exists!"));
+    }
+}

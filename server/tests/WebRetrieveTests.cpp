@@ -4,6 +4,10 @@
 
 #include "Common.Security.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 const QString SSiteID = QStringLiteral("5E000000000000000000000000000001");
@@ -89,6 +93,25 @@ TEST_F(WebRetrieveTest, ABundleIsUnpackedIntoTheVersionsCacheAndNoEntryLeavesIt)
     r = Retrieve(root.get(), QStringLiteral("Site"), QStringLiteral("css/site.css"));
     EXPECT_EQ(r.Content(), "body{color:red}");
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("index.html")));
+    EXPECT_EQ(QDir(CacheRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{SCurrent});
+}
+
+TEST_F(WebRetrieveTest, RequestsUnpackingOneBundleAtOnceNeverMeetHalfAFolder) {
+    AddFile(SCurrent, QString(), Bundle({{"css/site.css", "body{}"}, {"index.html", "packed"}}), 2);
+    std::vector<std::thread> requests;
+    std::atomic<int> served{0};
+    for (int64_t i = 0; i < 4; ++i)
+        requests.emplace_back([&, session = RootSession(20 + i)] {
+            for (int n = 0; n < 5; ++n) {
+                const TRetrieved r =
+                    Retrieve(session.get(), QStringLiteral("Site"), QStringLiteral("index.html"));
+                if (r.Result == 2 && r.Content() == "packed") ++served;
+            }
+        });
+    for (std::thread& request : requests)
+        request.join();
+    EXPECT_EQ(served.load(), 20);
     EXPECT_EQ(QDir(CacheRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{SCurrent});
 }

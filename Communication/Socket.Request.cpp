@@ -1323,6 +1323,10 @@ void THTTPResponse::NotFound() {
     ContentLength = 0;
 }
 
+bool THTTPResponse::HasServedAttachment() const {
+    return fData && fData->Count() > 0 && fData->Get(0)->FileServe();
+}
+
 void THTTPResponse::WriteData() {
     TLargeData* first = fData && fData->Count() > 0 ? fData->Get(0) : nullptr;
     if (first && first->FileServe()) {
@@ -1334,7 +1338,11 @@ void THTTPResponse::WriteData() {
         if (!path.isEmpty() && QFileInfo::exists(path)) {
             const QString mime = mimeOf();
             if (!mime.isEmpty()) SetContentTypeKeepingCharSet(mime);
-            SmartServeFile(path);
+            // The page of an error answer is sent whole: a conditional 304 would hide the error.
+            if (fResponseNo == 200)
+                SmartServeFile(path);
+            else
+                ServeFile(path);
             return;
         }
         if (first->IsStreamCreated()) {
@@ -1344,8 +1352,9 @@ void THTTPResponse::WriteData() {
             ServeStream(first->Stream());
             return;
         }
-        // A file to be served that is not there: nothing of its name or place goes to the client.
-        NotFound();
+        // A file to be served that is not there: nothing of its name or place goes to the client;
+        // an error answer keeps its status without the page.
+        if (fResponseNo == 200) NotFound();
         return;
     }
     ContentLength = -1;

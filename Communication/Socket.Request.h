@@ -633,6 +633,8 @@ public:
     void NotFound();
     // The body that the processing chose: a served file or stream, else the JSON of the results.
     void WriteData();
+    // The first attachment is marked to be served as the body.
+    bool HasServedAttachment() const;
     void ServeFile(const QString& fileName);
     void ServeStream(TStream* stream);
     // 404 for a missing file, 304 when "If-Modified-Since" is within 2 seconds of the file's time,

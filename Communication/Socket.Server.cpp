@@ -1306,6 +1306,9 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
             cookie.Secure = exchange.HTTPS;
             response.Cookies() << cookie;
             response.WriteData();
+        } else if (response.HasServedAttachment()) {
+            // The page of an error answer (a 404 or 403 page) is its body.
+            response.WriteData();
         }
         break;
     case hcOPTION:

@@ -411,7 +411,11 @@ public:
     // once.
     virtual bool Answer(const QString& ARequestID, bool AFull, QString& AOutput) = 0;
 };
-class IMCPService : public virtual IBaseInterface {};
+// One method of the tool protocol, its parameters and its result as JSON texts.
+class IMCPService : public virtual IBaseInterface {
+public:
+    virtual QString ProcessMethod(const QString& AMethod, const QString& AParams) = 0;
+};
 
 class IServiceCreatorNew;
 

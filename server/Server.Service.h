@@ -30,13 +30,3 @@ template <class F> void InTransaction(ITransaction* ATransaction, F&& AWork) {
         throw;
     }
 }
-
-// The services as far as the session hands them out; each gains its operations in a unit of its
-// own.
-#define QV_PLAIN_SERVICE(Name)                                                                               \
-    class T##Name : public TBaseService, public virtual I##Name {                                            \
-    public:                                                                                                  \
-        using TBaseService::TBaseService;                                                                    \
-    };
-QV_PLAIN_SERVICE(MCPService)
-#undef QV_PLAIN_SERVICE

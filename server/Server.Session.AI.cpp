@@ -16,6 +16,6 @@ bool TServerSession::AIAnswer(const QString& ARequestID, bool AFull, QString& AO
     return fServiceCreator->AIService()->Answer(ARequestID, AFull, AOutput);
 }
 
-QString TServerSession::AIMcpCall(const QString&, const QString&) {
-    NotBuilt("AIMcpCall");
+QString TServerSession::AIMcpCall(const QString& AMethod, const QString& AParams) {
+    return fServiceCreator->MCPService()->ProcessMethod(AMethod, AParams);
 }

@@ -18,6 +18,7 @@
 #include "Server.RemarkService.h"
 #include "Server.SearchService.h"
 #include "Server.SecurityManagement.h"
+#include "Server.Service.MCP.h"
 #include "Server.StorageService.h"
 #include "Server.SystemStatisticsService.h"
 

@@ -278,6 +278,14 @@ void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* ARespons
         ProcessMessageRequests(ARequest, AResponse);
     else if (id >= 10100 && id <= 11049)
         ProcessSystemRequests(ARequest, AResponse);
+    else if (id >= 10050 && id <= 10099)
+        ProcessAppRequests(ARequest, AResponse);
+    else if (id >= 11050 && id <= 12049)
+        ProcessWebRequests(ARequest, AResponse);
+    else if (id >= 13010 && id <= 14009)
+        ProcessSchedulerRequests(ARequest, AResponse);
+    else if (id >= 14010 && id <= 15019)
+        ProcessAIRequests(ARequest, AResponse);
     else if (id >= 12050 && id <= 13009)
         ProcessSettingsRequests(ARequest, AResponse);
     // The other families are not served yet: their ids, like ids of no range, do nothing.

@@ -78,6 +78,21 @@ private:
     void ProcessGranteeRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessMessageRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessSystemRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessAppRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessWebRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessSchedulerRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessAIRequests(IRequest* ARequest, IResponse* AResponse);
+
+    // Runs the app an HTTP request names (behind the prefix) and answers with what it produced.
+    void RunApp(THTTPRequest* ARequest, THTTPResponse* AResponse, const QString& AAppID,
+                const QString& APrefix);
+    // The steps of the web front end.
+    bool _ProcessPossibleStatics(THTTPRequest* ARequest, THTTPResponse* AResponse);
+    void _ProcessWebRoot(THTTPRequest* ARequest, THTTPResponse* AResponse);
+    void _ProcessModuleOrRequest(THTTPRequest* ARequest, THTTPResponse* AResponse);
+    void _ProcessAcme(THTTPRequest* ARequest, THTTPResponse* AResponse);
+    void _ProcessMCP(THTTPRequest* ARequest, THTTPResponse* AResponse);
+    IyrServerConfiguration* Configuration() const;
 
     // Records, record queries, client transactions and saved searches
     // (Server.SocketConnection.Records.cpp, .Queries.cpp, .Transactions.cpp).

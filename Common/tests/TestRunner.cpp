@@ -11,8 +11,9 @@
 // records each start there: "<pid>.argv" (the arguments, one a line), "<pid>.token" (the login
 // token received) and, for one run of an app, "<pid>.in" (the arguments file's text). A command
 // of 32 hexadecimal digits is an app id: its JSON arguments may hold "sleep" (milliseconds, the
-// start and end written to "runs/apps.log") and "error" (the error to answer); otherwise the
-// result is "ran <id> with <arguments>" and the meta "pid <pid>".
+// start and end written to "runs/apps.log"), "error" (the error to answer) and "result" with
+// "meta" (the texts to answer); otherwise the result is "ran <id> with <arguments>" and the meta
+// "pid <pid>".
 //
 // Commands: "echo" (the arguments as result, "meta of echo" as meta), "argv" (the command line,
 // one argument a line), "token" (the login token received), "long"/"longmeta"/"longerror" (a text
@@ -110,6 +111,11 @@ void RunApp(const QString& command, const QString& args, QString* result, QStrin
     }
     if (options.contains(QStringLiteral("error"))) {
         if (error) *error = options.value(QStringLiteral("error")).toString();
+        return;
+    }
+    if (options.contains(QStringLiteral("result"))) {
+        if (result) *result = options.value(QStringLiteral("result")).toString();
+        if (meta) *meta = options.value(QStringLiteral("meta")).toString();
         return;
     }
     if (result) *result = QStringLiteral("ran ") + command + QStringLiteral(" with ") + args;

@@ -11,6 +11,8 @@
 #include "Server.AIService.h"
 #include "Server.Session.h"
 
+#include "Common.ZipProtected.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -92,6 +94,33 @@ protected:
         session->SetEnableSecurity(true);
         return session;
     }
+    // A file of the version, its content archived; a bundle is a ZIP archive of the entries.
+    void AddFile(const QString& AVersion, const QString& AName, const QByteArray& AContent, int AFlag = 0) {
+        const QString local = Folders.Path(QStringLiteral("content%1").arg(++fFiles));
+        WriteFile(local, AContent);
+        QString archiveID;
+        Server->GetSystemStorage()->GetFileStorage()->FileArchive(local, archiveID);
+        Server->GetSession()->AcquireTransaction()->ExecuteSQL(
+            {Server->GetSystemStorage()},
+            QStringLiteral(
+                "insert into SYS$DATA$F (ID, VER, NAME, BUILD, ARCHID, FLAG) values (:ID, :VER, :NAME, "
+                "1, :ARCHID, :FLAG)"),
+            {{QStringLiteral("ID"), QStringLiteral("F%1").arg(fFiles, 31, 10, QChar(u'0'))},
+             {QStringLiteral("VER"), AVersion},
+             {QStringLiteral("NAME"), AName},
+             {QStringLiteral("ARCHID"), archiveID},
+             {QStringLiteral("FLAG"), AFlag}});
+    }
+    QByteArray Bundle(std::initializer_list<std::pair<const char*, const char*>> AEntries) {
+        const QString file = Folders.Path(QStringLiteral("bundle%1.zip").arg(++fFiles));
+        TZipFile zip;
+        zip.Open(file, TZipMode::zmWrite);
+        for (const auto& [name, content] : AEntries)
+            zip.Add(QByteArray(content), QLatin1String(name));
+        zip.Close();
+        return ReadFile(file);
+    }
+
     void StoreAcl(const QString& AID, const QString& AAcl) {
         Sql(QStringLiteral("insert into SYS$ACL (ID, ACL) values ('%1', '%2')").arg(AID, AAcl));
     }
@@ -107,6 +136,7 @@ protected:
 
 private:
     QByteArray fBaseConfig;
+    int fFiles = 0;
 
     // The app class as a set-up that ships it has it: a document class on the system storage.
     void RegisterAppClass() {

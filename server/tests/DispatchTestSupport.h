@@ -27,6 +27,45 @@ struct THTTPResult {
     QByteArray Body;
 };
 
+// One HTTP/1.1 exchange on a fresh connection to the port, which the server closes after the
+// answer. Further header lines ("Name: value") come after the authorization; one of them may name
+// the content type of the body.
+inline THTTPResult HttpExchange(uint16_t APort, const QByteArray& AMethod, const QByteArray& ATarget,
+                                const QByteArray& ABody = {}, const QByteArray& AUserPassword = {},
+                                const QList<QByteArray>& AHeaderLines = {}) {
+    static boost::asio::io_context io;
+    const std::unique_ptr<TTCPConnection> connection =
+        TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), APort);
+    connection->SetReadTimeout(20000);
+    QByteArray request = AMethod + ' ' + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    if (!AUserPassword.isEmpty()) request += "Authorization: Basic " + AUserPassword.toBase64() + "\r\n";
+    bool typed = false;
+    for (const QByteArray& line : AHeaderLines) {
+        request += line + "\r\n";
+        typed = typed || line.toLower().startsWith("content-type:");
+    }
+    if (!ABody.isEmpty() && !typed) request += "Content-Type: application/x-www-form-urlencoded\r\n";
+    if (!ABody.isEmpty() || AMethod == "POST" || AMethod == "PUT")
+        request += "Content-Length: " + QByteArray::number(ABody.size()) + "\r\n";
+    request += "\r\n" + ABody;
+    connection->Write(request.constData(), request.size());
+    QByteArray raw;
+    try {
+        for (;;) {
+            char c;
+            connection->ReadBuffer(&c, 1);
+            raw += c;
+        }
+    } catch (const std::exception&) {
+    }
+    THTTPResult result;
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    result.Status = raw.mid(9, 3).toInt();
+    result.Headers = QString::fromUtf8(raw.left(end));
+    result.Body = end < 0 ? QByteArray() : raw.mid(end + 4);
+    return result;
+}
+
 class TDispatchServerTest : public TGranteeServerTest {
 protected:
     std::unique_ptr<TYRSocketServer> Sockets;
@@ -73,33 +112,7 @@ protected:
     }
     // One HTTP/1.1 exchange on a fresh connection that the server closes after the answer.
     THTTPResult Http(const QByteArray& AMethod, const QByteArray& ATarget, const QByteArray& ABody = {},
-                     const QByteArray& AUserPassword = {}) {
-        static boost::asio::io_context io;
-        const std::unique_ptr<TTCPConnection> connection =
-            TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), HttpPort);
-        connection->SetReadTimeout(20000);
-        QByteArray request =
-            AMethod + ' ' + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-        if (!AUserPassword.isEmpty()) request += "Authorization: Basic " + AUserPassword.toBase64() + "\r\n";
-        if (!ABody.isEmpty())
-            request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                       QByteArray::number(ABody.size()) + "\r\n";
-        request += "\r\n" + ABody;
-        connection->Write(request.constData(), request.size());
-        QByteArray raw;
-        try {
-            for (;;) {
-                char c;
-                connection->ReadBuffer(&c, 1);
-                raw += c;
-            }
-        } catch (const std::exception&) {
-        }
-        THTTPResult result;
-        const qsizetype end = raw.indexOf("\r\n\r\n");
-        result.Status = raw.mid(9, 3).toInt();
-        result.Headers = QString::fromUtf8(raw.left(end));
-        result.Body = end < 0 ? QByteArray() : raw.mid(end + 4);
-        return result;
+                     const QByteArray& AUserPassword = {}, const QList<QByteArray>& AHeaderLines = {}) {
+        return HttpExchange(HttpPort, AMethod, ATarget, ABody, AUserPassword, AHeaderLines);
     }
 };

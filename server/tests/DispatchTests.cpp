@@ -164,7 +164,17 @@ TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {
                                    RequestID::SessionsRead,
                                    RequestID::GranteeLanguageChange,
                                    RequestID::Message,
-                                   RequestID::Restart};
+                                   RequestID::Restart,
+                                   10051,
+                                   10052,
+                                   10053,
+                                   12001,
+                                   12002,
+                                   12003,
+                                   12005,
+                                   12020,
+                                   15001,
+                                   15002};
     // The families of records, queries, rights, saved searches, generators, transactions,
     // statistics and settings read parameters of their own.
     const auto family = [](int32_t AID) {

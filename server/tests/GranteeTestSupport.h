@@ -66,6 +66,8 @@ protected:
     TProgramFolders Folders;
     QString fSavedDrivers = Environment().fStorageDriverDir;
     std::unique_ptr<TYRServer> Server;
+    // Further lines of the configuration's section, set by a test before SetUp runs.
+    QString ConfigLines;
 
     void SetUp() override {
         UseDriversFolder(Folders.Path(QStringLiteral("drivers")));
@@ -153,8 +155,9 @@ private:
                       "[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
                       "DataStorageName=%1\nDataStorageUserName=SYSDBA\nFileStorageHost=%2\n"
                       "DefaultLanguage=en\n")
-                      .arg(ASystem, Folders.Path(QStringLiteral("archive")))
-                      .toUtf8());
+                          .arg(ASystem, Folders.Path(QStringLiteral("archive")))
+                          .toUtf8() +
+                      ConfigLines.toUtf8());
     }
 
     // The set-up's database with the test's additions: the root password, the directory storage on

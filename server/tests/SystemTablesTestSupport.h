@@ -59,7 +59,11 @@ public:
             if (c->GetName() == AName) return c;
         return nullptr;
     }
-    TRef<IDataClass> GetByJSName(const QString&) override { return nullptr; }
+    TRef<IDataClass> GetByJSName(const QString& AJSName) override {
+        for (const auto& c : List)
+            if (!AJSName.isEmpty() && c->GetJSName() == AJSName) return c;
+        return nullptr;
+    }
 };
 
 class TTestClasses : public TDataClassList<TTestServerClass> {};

@@ -3,7 +3,6 @@
 #include "AppsTestSupport.h"
 
 #include "Common.Security.h"
-#include "Common.ZipProtected.h"
 
 #include <atomic>
 #include <thread>
@@ -18,8 +17,6 @@ const QString SBobID = QStringLiteral("B0000000000000000000000000000073");
 
 class WebRetrieveTest : public TAppServerTest {
 protected:
-    int fFiles = 0;
-
     void SetUp() override {
         TAppServerTest::SetUp();
         AddApp(SSiteID, QStringLiteral("Site"));
@@ -32,33 +29,6 @@ protected:
     }
 
     static QString CacheRoot() { return Environment().fTempDir + QStringLiteral("webcache/"); }
-
-    // A file of the version, its content archived; a bundle is a ZIP archive of the entries.
-    void AddFile(const QString& AVersion, const QString& AName, const QByteArray& AContent, int AFlag = 0) {
-        const QString local = Folders.Path(QStringLiteral("content%1").arg(++fFiles));
-        WriteFile(local, AContent);
-        QString archiveID;
-        Server->GetSystemStorage()->GetFileStorage()->FileArchive(local, archiveID);
-        Server->GetSession()->AcquireTransaction()->ExecuteSQL(
-            {Server->GetSystemStorage()},
-            QStringLiteral(
-                "insert into SYS$DATA$F (ID, VER, NAME, BUILD, ARCHID, FLAG) values (:ID, :VER, :NAME, "
-                "1, :ARCHID, :FLAG)"),
-            {{QStringLiteral("ID"), QStringLiteral("F%1").arg(fFiles, 31, 10, QChar(u'0'))},
-             {QStringLiteral("VER"), AVersion},
-             {QStringLiteral("NAME"), AName},
-             {QStringLiteral("ARCHID"), archiveID},
-             {QStringLiteral("FLAG"), AFlag}});
-    }
-    QByteArray Bundle(std::initializer_list<std::pair<const char*, const char*>> AEntries) {
-        const QString file = Folders.Path(QStringLiteral("bundle%1.zip").arg(++fFiles));
-        TZipFile zip;
-        zip.Open(file, TZipMode::zmWrite);
-        for (const auto& [name, content] : AEntries)
-            zip.Add(QByteArray(content), QLatin1String(name));
-        zip.Close();
-        return ReadFile(file);
-    }
 
     struct TRetrieved {
         int16_t Result;

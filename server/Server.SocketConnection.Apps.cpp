@@ -1,0 +1,166 @@
+// The app family of the connection: apps run for socket clients, apps called by their path over
+// HTTP with the answer built from what they produced, and the notice that apps have changed.
+#include "Server.SocketConnection.Web.h"
+
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.MCP.h"
+#include "Common.Serialization.Interfaces.h"
+#include "Common.Utils.h"
+#include "Server.SocketConnection.h"
+#include "Server.WebAttackHandler.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <rapidjson/document.h>
+
+namespace {
+
+constexpr int32_t AppRunID = 10051;
+constexpr int32_t AppRestID = 10052;
+constexpr int32_t ResetAppRunnerID = 10053;
+
+const QString SForbiddenText = QStringLiteral(
+    "Requested URL (URL is omitted to prevent Cross Site Scripting vulnerability) resolves outside "
+    "configured "
+    "WebRoot directory. We suggest using env.tmpfile(\".<required extension>\") to generate your result file "
+    "path.");
+
+bool ParamFlag(const TParameters& AParams, const char* AName, bool ADefault) {
+    const QString name = QString::fromLatin1(AName);
+    return AParams.Exists(name) ? V2Bool(AParams.Value(name), ADefault) : ADefault;
+}
+
+// An absolute path of a file that exists; a result that is anything else is the answer itself.
+bool IsResultFile(const QString& AResult) {
+    if (AResult.isEmpty() || AResult.size() > 255 || !AResult.startsWith(u'/') || AResult.contains(QChar(0)))
+        return false;
+    return QFileInfo(AResult).isFile();
+}
+
+QString MediaType(const QString& AContentType) {
+    return AContentType.section(u';', 0, 0).trimmed();
+}
+
+} // namespace
+
+void TYRSocketServerConnection::ProcessAppRequests(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    switch (id) {
+    case AppRunID: {
+        if (GetIsHTTP())
+            throw Exception(QStringLiteral("For REST API use request like /app/AppName?param1=val1"));
+        const TParameters& params = *ARequest->GetParams();
+        const QString appID = V2Str(params.Value(QStringLiteral("ID")));
+        const QString name = V2Str(params.Value(QStringLiteral("NAME")));
+        const QString args = V2Str(params.Value(QStringLiteral("args")));
+        const bool wait = ParamFlag(params, "wait", true);
+        const bool wantResult = ParamFlag(params, "result", false);
+        const bool wantMeta = ParamFlag(params, "meta", false);
+        QString result;
+        QString meta;
+        Session()->AppRun(appID, name, args, QString(), wait, wantResult ? &result : nullptr,
+                          wantMeta ? &meta : nullptr);
+        TParameters& results = *AResponse->GetResults();
+        if (wantResult) results.Add(QStringLiteral("result"), TVariant(result));
+        if (wantMeta) results.Add(QStringLiteral("meta"), TVariant(meta));
+        return;
+    }
+    case AppRestID: {
+        auto* request = dynamic_cast<THTTPRequest*>(ARequest);
+        auto* response = dynamic_cast<THTTPResponse*>(AResponse);
+        if (!request || !response)
+            throw Exception(QStringLiteral("Request /app/AppName?param1=val1 is for REST API only"));
+        RunApp(request, response, QString(), QString());
+        return;
+    }
+    case ResetAppRunnerID:
+        Session()->ResetAppRunners();
+        return;
+    default:
+        return;
+    }
+}
+
+void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AResponse,
+                                       const QString& AAppID, const QString& APrefix) {
+    QString name = ARequest->RequestQuery();
+    name.replace(u'/', u'.');
+    name.prepend(APrefix);
+    bool wait = ARequest->CommandType != hcPUT;
+    TParameters& params = *ARequest->GetParams();
+    QString args;
+    if (ARequest->CommandType == hcPOST || ARequest->CommandType == hcPUT) {
+        args = ARequest->PostStream ? QString::fromUtf8(ARequest->PostStream->Bytes()) : QString();
+        // A content type with parameters ("application/json; charset=utf-8") is still JSON.
+        if (!ARequest->QueryParams.isEmpty() ||
+            MediaType(ARequest->ContentType).compare(u"application/json", Qt::CaseInsensitive) != 0)
+            params.Add(QStringLiteral("data"), TVariant(args));
+        if (params.Count() > 0) args = params.ToString(SerializeWriteOptions);
+        if (params.Exists(QStringLiteral("wait"))) {
+            const QString value = V2Str(params.Value(QStringLiteral("wait")));
+            wait = value.isEmpty() || value.compare(u"true", Qt::CaseInsensitive) == 0;
+        }
+    } else {
+        args = params.ToString(SerializeWriteOptions);
+    }
+    QString result;
+    QString meta;
+    try {
+        Session()->AppRun(AAppID, name, args, ARequest->GetAcceptLanguages(), wait, &result, &meta);
+    } catch (const ENotFoundError&) {
+        TWebAttackHandler::SmartProcess404(fServer.load(), ARequest, AResponse, AuthenticatedUserName(),
+                                           false);
+        return;
+    }
+    if (!wait) return;
+    if (IsResultFile(result)) {
+        IyrServerConfiguration* config = Configuration();
+        const QString webRoot = config ? config->WebRoot() : QString();
+        const bool allowed = WebAnswer::IsInsideFolder(Environment().fTempDir, result, false) ||
+                             (!webRoot.isEmpty() && WebAnswer::IsInsideFolder(webRoot, result, false));
+        WebAnswer::SetCacheControl(AResponse, QStringLiteral("no-cache"));
+        if (allowed) {
+            WebAnswer::AttachFile(AResponse, TPathHelper::ToLongPath(result),
+                                  WebAnswer::LowerExtension(result));
+            return;
+        }
+        const QString pageFile = Environment().fAppDir + QStringLiteral("error.html");
+        QFile file(pageFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFOpenError(Format("Cannot open file \"%s\". %s", pageFile, file.errorString()));
+        QString page = QString::fromUtf8(file.readAll());
+        page.replace(QStringLiteral("{ERROR}"), SForbiddenText);
+        WebAnswer::AttachBytes(AResponse, page.toUtf8(), QStringLiteral(".html"), QString());
+        AResponse->CharSet = QStringLiteral("utf-8");
+        AResponse->SetResponseNo(403);
+        return;
+    }
+    QString contentType;
+    rapidjson::Document metaData;
+    const QByteArray metaText = meta.toUtf8();
+    metaData.Parse(metaText.constData(), size_t(metaText.size()));
+    if (!metaData.HasParseError() && metaData.IsObject()) {
+        for (const auto& pair : metaData.GetObject()) {
+            const QString header =
+                QString::fromUtf8(pair.name.GetString(), qsizetype(pair.name.GetStringLength()));
+            const QString value =
+                pair.value.IsString()
+                    ? QString::fromUtf8(pair.value.GetString(), qsizetype(pair.value.GetStringLength()))
+                    : QString::fromLatin1(mcp_json_text(pair.value));
+            if (header.compare(u"Content-Type", Qt::CaseInsensitive) == 0)
+                contentType = value;
+            else
+                AResponse->CustomHeaders.Add(header, value);
+        }
+    }
+    if (contentType.isEmpty()) {
+        if (result.startsWith(QLatin1String("<!DOCTYPE html")))
+            contentType = QStringLiteral("text/html; charset=utf-8");
+        else if (result.startsWith(u'{') || result.startsWith(u'['))
+            contentType = QStringLiteral("application/json; charset=utf-8");
+    }
+    WebAnswer::AttachBytes(AResponse, result.toUtf8(), QString(), contentType);
+    WebAnswer::SetCacheControl(AResponse, QStringLiteral("no-cache"));
+}

@@ -49,8 +49,9 @@ protected:
         AddApp(SReportID, QStringLiteral("Report"));
         WriteFile(Folders.AppDir + QStringLiteral("error.html"), "<html><body>{ERROR}</body></html>");
         Sockets = std::make_unique<TYRSocketServer>(Server.get());
+        // The port of the test's own choosing, not the configuration's.
         Sockets->SetPort(0);
-        Sockets->Start();
+        Sockets->TSocketServer::Start();
     }
     void TearDown() override {
         Sockets.reset();

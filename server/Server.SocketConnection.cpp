@@ -291,8 +291,16 @@ void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AR
 
 void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
-    if (id >= 200 && id <= 249)
+    if (id >= 150 && id <= 199)
+        ProcessDocumentRequests(ARequest, AResponse);
+    else if (id >= 200 && id <= 249)
         ProcessGranteeRequests(ARequest, AResponse);
+    else if (id >= 250 && id <= 339)
+        ProcessDataClassRequests(ARequest, AResponse);
+    else if (id >= 340 && id <= 379)
+        ProcessSchemaRequests(ARequest, AResponse);
+    else if (id >= 750 && id <= 1099)
+        ProcessStorageRequests(ARequest, AResponse);
     else if (id >= 2250 && id <= 10049)
         ProcessMessageRequests(ARequest, AResponse);
     else if (id >= 10100 && id <= 11049)

@@ -43,14 +43,6 @@ private:
     static TStorageArray WorkingStorages(IDataClass* ADataClass, const char* AMethod, const char* AMessage);
 };
 
-class TDocumentService : public TDataService, public virtual IDocumentService {
-public:
-    using TDataService::TDataService;
-};
-class TDataClassService : public TDocumentService, public virtual IDataClassService {
-public:
-    using TDocumentService::TDocumentService;
-};
 class TSearchService : public TDataService, public virtual ISearchService {
 public:
     using TDataService::TDataService;

@@ -151,7 +151,44 @@ public:
                                   TDateTime AccessDate) = 0;
     virtual void RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) = 0;
 };
-class IDocumentService : public virtual IDataService {};
+// Documents: records with versions and files, the files' contents in the primary storage's
+// archive. The version and file tables are those of the hierarchy's topmost document class.
+class IDocumentService : public virtual IDataService {
+public:
+    virtual void DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                             IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn) = 0;
+    virtual void DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                              const QString& AVersionID, IParameters* AAttributes,
+                              IFileTransfer* AFileTransfer, bool ACheckIn) = 0;
+    virtual void DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) = 0;
+    // AVersionID: the working version being checked in.
+    virtual void DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                 const QString& AVersionID, int32_t AVersionMajor, int32_t AVersionMinor,
+                                 const QString& AVersionComment) = 0;
+    // The document's record when the caller's versions were not the document's; none otherwise.
+    virtual TRef<IData> DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                         const QString& AID, const QString& AVersionID,
+                                         const QString& AWorkingVersionID, const QString& ADisplayLabel) = 0;
+    virtual void DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      const QString& AWorkingVersionID) = 0;
+    virtual void DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QStringList& AVersionIDs) = 0;
+    virtual void DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                              const QStringList& AVersionIDs) = 0;
+    virtual TDataArray DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            IStorage* AStorage, const QString& AID) = 0;
+    virtual TRef<IData> FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                  const QString& AVersionID) = 0;
+    virtual TRef<IData> FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                         IStorage* AStorage, const QString& AFileID) = 0;
+    // Serves only a content that a file row of the class names.
+    virtual void FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                              const QString& AArchiveID, QString& AFilePath, bool ARetrieveFileExt,
+                              QString& AFileExt, bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) = 0;
+    // The documents whose file rows name the content; empty when none does.
+    virtual QStringList FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                      const QString& AArchiveID) = 0;
+};
 class IDataClassService : public virtual IDocumentService {};
 class ISearchService : public virtual IDataService {};
 // The layouts of the system tables, the grantee tables and the document and access tables of a

@@ -9,6 +9,7 @@
 #include "Common.UserStatistics.h"
 #include "Common.Utils.h"
 #include "Server.DataService.h"
+#include "Server.DocumentService.h"
 #include "Server.GeneratorService.h"
 #include "Server.GranteeService.h"
 #include "Server.LogService.h"
@@ -764,47 +765,6 @@ TRef<ILockService> TServerSession::RequiredLockService() {
     TRef<ILockService> locks = fServiceCreator->LockService();
     if (!locks) NotBuilt("LockService");
     return locks;
-}
-void TServerSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
-                                 bool, ILogAttributes*) {
-    NotBuilt("DocumentAdd");
-}
-void TServerSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*,
-                                  IFileTransfer*, bool, bool, ILogAttributes*) {
-    NotBuilt("DocumentEdit");
-}
-void TServerSession::DocumentDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
-    NotBuilt("DocumentDelete");
-}
-void TServerSession::DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t,
-                                     int32_t, const QString&) {
-    NotBuilt("DocumentCheckIn");
-}
-TRef<IData> TServerSession::DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&,
-                                             const QString&, const QString&) {
-    NotBuilt("DocumentCheckOut");
-}
-void TServerSession::DocumentUndoCheckOut(ITransaction*, IDataClass*, const QString&, const QString&) {
-    NotBuilt("DocumentUndoCheckOut");
-}
-void TServerSession::DocumentFinalize(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentFinalize");
-}
-void TServerSession::DocumentPack(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentPack");
-}
-TDataArray TServerSession::DocumentVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("DocumentVersionsRead");
-}
-TRef<IData> TServerSession::FilesRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FilesRead");
-}
-TRef<IData> TServerSession::FileVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FileVersionsRead");
-}
-void TServerSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
-                                  QString&, bool, TDocumentFileFlags&) {
-    NotBuilt("FileRetrieve");
 }
 QString TServerSession::AIAsk(const QString&) {
     NotBuilt("AIAsk");

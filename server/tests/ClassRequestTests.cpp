@@ -11,8 +11,8 @@
 #include "Server.SocketConnection.Requests.h"
 
 #include <QDir>
-#include <QUrl>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -117,7 +117,8 @@ TEST(LargeDataIntakeTest, VersionListsAndNewIDs) {
     EXPECT_EQ(RequestValues::Lines(QStringLiteral("A1\rB2\n\nC3")), QStringList({"A1", "B2", "", "C3"}));
     EXPECT_TRUE(RequestValues::Lines(QString()).isEmpty());
     const QString id = RequestValues::NewID();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch())
+        << id.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -139,7 +140,9 @@ struct TAnswer {
 
     QString Text(const char* AName) const { return V2Str(Results->Value(QLatin1String(AName), TVariant())); }
     QString Error() const { return Text("error"); }
-    bool Succeeded() const { return V2Bool(Results->Value(QStringLiteral("success"), TVariant(false)), false); }
+    bool Succeeded() const {
+        return V2Bool(Results->Value(QStringLiteral("success"), TVariant(false)), false);
+    }
 };
 
 TAnswer Send(TDispatchClient& AClient, const QString& APath, const TDispatchClient::TParams& AParams,
@@ -208,16 +211,22 @@ protected:
         Server->ReleaseSession(root.get());
         Documents = AddClass(QStringLiteral("D0000000000000000000000000000001"), QStringLiteral("DOC"), 512,
                              {"TITLE"});
-        OtherDocuments = AddClass(QStringLiteral("D0000000000000000000000000000002"), QStringLiteral("OTHERDOC"),
-                                  512, {"TITLE"});
+        OtherDocuments = AddClass(QStringLiteral("D0000000000000000000000000000002"),
+                                  QStringLiteral("OTHERDOC"), 512, {"TITLE"});
         Notes = AddClass(QStringLiteral("D0000000000000000000000000000003"), QStringLiteral("NOTES"), 0,
                          {"TEXT1", "TEXT2"});
         const TRef<IStorage> system = Server->GetSystemStorage();
         for (IDataClass* dataClass : {Documents.get(), OtherDocuments.get()}) {
-            const TRef<ISchema> schema = Server->GetSession()->AcquireTransaction()->Schema(system.get(), dataClass);
+            const TRef<ISchema> schema =
+                Server->GetSession()->AcquireTransaction()->Schema(system.get(), dataClass);
             schema->Schema_Create(AllSchemaKinds);
             schema->Write();
-            Server->GetSession()->Service()->New()->StorageService()->DocumentSchema(system.get(), dataClass->GetName())->Write();
+            Server->GetSession()
+                ->Service()
+                ->New()
+                ->StorageService()
+                ->DocumentSchema(system.get(), dataClass->GetName())
+                ->Write();
         }
         // The notes' table lacks TEXT2, which a schema write adds.
         Sql(QStringLiteral("create table NOTES (ID char(32) not null primary key, TEXT1 varchar(40))"));
@@ -231,8 +240,9 @@ protected:
     // A class of the server's list on the system storage, with text fields of 40 characters.
     TRef<IDataClass> AddClass(const QString& AID, const QString& AName, int32_t AFlags,
                               std::initializer_list<const char*> AFields) {
-        QString xml = QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><fields>")
-                          .arg(AName);
+        QString xml =
+            QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><fields>")
+                .arg(AName);
         int32_t n = 0;
         for (const char* field : AFields)
             xml += QStringLiteral("<field%1><name>%2</name><type>VarString</type><size>40</size></field%1>")
@@ -240,9 +250,10 @@ protected:
                        .arg(QLatin1String(field));
         xml += QStringLiteral("</fields></object>");
         TMemoryStream definition(xml.toUtf8());
-        const TRef<IServerDataClasses> classes(dynamic_cast<IServerDataClasses*>(Server->GetDataClasses().get()));
-        TRef<IDataClass> added = classes->Add(AID, QStringLiteral("SYS$DATA"), AName, AName.toLower(), AName, {},
-                                              AFlags, &definition);
+        const TRef<IServerDataClasses> classes(
+            dynamic_cast<IServerDataClasses*>(Server->GetDataClasses().get()));
+        TRef<IDataClass> added = classes->Add(AID, QStringLiteral("SYS$DATA"), AName, AName.toLower(), AName,
+                                              {}, AFlags, &definition);
         static_cast<TDataClass*>(added->_obj())->WorkingStorages().Append(Server->GetSystemStorage().get());
         return added;
     }
@@ -261,8 +272,9 @@ protected:
     QString AddDocument(TDispatchClient& AClient, const QString& AClass, const QByteArray& AContent,
                         TDocumentFileFlags AFlags = {}, const char* AFileName = "report.txt") {
         const TRef<IFileTransfer> files = Description({{AFileName, 0}}, AFlags);
-        const TAnswer answer = Send(AClient, QStringLiteral("/document/add"),
-                                    {{"CLS", AClass}, {"ID", QString()}, {"files", files->ToString()}}, {AContent});
+        const TAnswer answer =
+            Send(AClient, QStringLiteral("/document/add"),
+                 {{"CLS", AClass}, {"ID", QString()}, {"files", files->ToString()}}, {AContent});
         EXPECT_TRUE(answer.Succeeded()) << answer.Error().toStdString();
         const TRef<IFileTransfer> stored(new TFileTransfer());
         stored->FromString(answer.Text("files"));
@@ -282,9 +294,10 @@ TDocumentFileFlags Flags(std::initializer_list<TDocumentFileFlag> AFlags) {
 TEST_F(ClassRequestTest, DocumentAddMakesAnIDAndTakesItsFilesOnlyOnceTheIDIsThere) {
     const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
     const TRef<IFileTransfer> files = Description({{"a.txt", 0}});
-    const TAnswer added = Send(*alice, QStringLiteral("/document/add"),
-                               {{"CLS", QStringLiteral("doc")}, {"ID", QString()}, {"files", files->ToString()}},
-                               {QByteArray("content")});
+    const TAnswer added =
+        Send(*alice, QStringLiteral("/document/add"),
+             {{"CLS", QStringLiteral("doc")}, {"ID", QString()}, {"files", files->ToString()}},
+             {QByteArray("content")});
     ASSERT_TRUE(added.Succeeded()) << added.Error().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(added.Text("ID")).hasMatch())
         << added.Text("ID").toStdString();
@@ -295,8 +308,230 @@ TEST_F(ClassRequestTest, DocumentAddMakesAnIDAndTakesItsFilesOnlyOnceTheIDIsTher
 
     const QStringList before = TemporaryFiles();
     const TAnswer refused =
-        Send(*alice, QStringLiteral("/document/add"), {{"CLS", QStringLiteral("DOC")}, {"files", files->ToString()}},
-             {QByteArray("content")});
+        Send(*alice, QStringLiteral("/document/add"),
+             {{"CLS", QStringLiteral("DOC")}, {"files", files->ToString()}}, {QByteArray("content")});
     EXPECT_EQ(refused.Error(), QStringLiteral("Mandatory parameter ID is missing"));
     EXPECT_EQ(TemporaryFiles(), before);
+}
+
+TEST_F(ClassRequestTest, CheckInCompletesMissingNumbersFromTheRecord) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const struct {
+        const char* name;
+        TDispatchClient::TParams numbers;
+        const char* expected;
+    } cases[] = {{"no numbers", {}, "2|4"},
+                 {"MAJOR 5 alone", {{"MAJOR", int32_t(5)}}, "5|4"},
+                 {"MINOR -1 is completed too", {{"MAJOR", int32_t(3)}, {"MINOR", int32_t(-1)}}, "3|4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TAnswer added = Send(*alice, QStringLiteral("/document/add"),
+                                   {{"CLS", QStringLiteral("DOC")}, {"ID", QString()}});
+        ASSERT_TRUE(added.Succeeded()) << added.Error().toStdString();
+        const QString id = added.Text("ID");
+        Sql(QStringLiteral("update SYS$DATA set MAJOR = 2, MINOR = 3 where ID = '%1'").arg(id));
+        const TAnswer out =
+            Send(*alice, QStringLiteral("/document/checkout"), {{"CLS", QStringLiteral("DOC")}, {"ID", id}});
+        ASSERT_TRUE(out.Succeeded()) << out.Error().toStdString();
+        EXPECT_EQ(out.Text("WVER").size(), 32);
+        TDispatchClient::TParams params{{"CLS", QStringLiteral("DOC")}, {"ID", id}};
+        params.insert(params.end(), c.numbers.begin(), c.numbers.end());
+        const TAnswer in = Send(*alice, QStringLiteral("/document/checkin"), params);
+        ASSERT_TRUE(in.Succeeded()) << in.Error().toStdString();
+        EXPECT_EQ(Rows(QStringLiteral("select MAJOR, MINOR from SYS$DATA where ID = '%1'").arg(id)),
+                  QStringList{QLatin1String(c.expected)});
+    }
+}
+
+TEST_F(ClassRequestTest, AFileIsServedDecryptedAndUnpackedOverHTTPAndAsStoredOverTheSocket) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const QByteArray key = Server->GetSystemEncryptionKey();
+    const auto encrypted = [&](const QByteArray& APlain) {
+        const TBytes frame =
+            EncryptGCM(reinterpret_cast<const uint8_t*>(APlain.constData()), APlain.size(), key);
+        return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+    };
+    const QString folder = Folders.Path(QStringLiteral("fixtures"));
+    QDir().mkpath(folder);
+    const QByteArray one = Zip(folder, {{"inside.txt", "the only entry"}});
+    const QByteArray two = Zip(folder, {{"a.txt", "first"}, {"b.txt", "second"}});
+    const TDocumentFileFlags packed = Flags({ffCompressed, ffEncrypted});
+    const QString oneID = AddDocument(*alice, QStringLiteral("DOC"), encrypted(one), packed, "one.zip");
+    const QString twoID = AddDocument(*alice, QStringLiteral("DOC"), encrypted(two), packed, "two.zip");
+    const QString plainID =
+        AddDocument(*alice, QStringLiteral("DOC"), QByteArray("plain bytes"), {}, "plain.txt");
+    ASSERT_FALSE(oneID.isEmpty());
+
+    const struct {
+        const char* name;
+        QString archiveID;
+        QByteArray body;
+    } served[] = {{"encrypted, one entry: the entry", oneID, QByteArray("the only entry")},
+                  {"encrypted, two entries: the decrypted archive", twoID, two},
+                  {"plain: the stored file", plainID, QByteArray("plain bytes")}};
+    for (const auto& c : served) {
+        SCOPED_TRACE(c.name);
+        const THTTPResult result =
+            Http("POST", "/document/file", Form({{"CLS", QStringLiteral("DOC")}, {"ARCHID", c.archiveID}}),
+                 SAliceLogin);
+        EXPECT_EQ(result.Status, 200) << result.Body.toStdString();
+        EXPECT_EQ(result.Body, c.body);
+    }
+
+    const TAnswer stored =
+        Send(*alice, QStringLiteral("/document/file"),
+             {{"CLS", QStringLiteral("DOC")}, {"ARCHID", oneID}, {"GETFLAGS", true}, {"GETEXT", true}});
+    ASSERT_TRUE(stored.Succeeded()) << stored.Error().toStdString();
+    EXPECT_EQ(stored.Text("FLAG"), QStringLiteral("6"));
+    EXPECT_EQ(stored.Text("EXT"), QStringLiteral(".zip"));
+    ASSERT_EQ(stored.Data.size(), 1u);
+    EXPECT_EQ(DecryptGCM(TBytes(stored.Data[0].begin(), stored.Data[0].end()), key),
+              TBytes(one.begin(), one.end()));
+    const TAnswer bare =
+        Send(*alice, QStringLiteral("/document/file"), {{"CLS", QStringLiteral("DOC")}, {"ARCHID", oneID}});
+    EXPECT_EQ(bare.Text("FLAG"), QStringLiteral("0"));
+    EXPECT_EQ(bare.Text("EXT"), QString());
+}
+
+TEST_F(ClassRequestTest, AFileThatMayNotBeServedIsRefused) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    QByteArray damaged = [&] {
+        const QByteArray plain("secret");
+        const TBytes frame = EncryptGCM(reinterpret_cast<const uint8_t*>(plain.constData()), plain.size(),
+                                        Server->GetSystemEncryptionKey());
+        return QByteArray(reinterpret_cast<const char*>(frame.data()), qsizetype(frame.size()));
+    }();
+    damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0x5A);
+    const QString damagedID = AddDocument(*alice, QStringLiteral("DOC"), damaged, Flags({ffEncrypted}));
+    const THTTPResult broken = Http(
+        "POST", "/document/file", Form({{"CLS", QStringLiteral("DOC")}, {"ARCHID", damagedID}}), SAliceLogin);
+    EXPECT_EQ(broken.Status, 500);
+    EXPECT_TRUE(broken.Body.contains("Authentication failed: invalid key or corrupted data"))
+        << broken.Body.toStdString();
+
+    const QString otherID = AddDocument(*alice, QStringLiteral("OTHERDOC"), QByteArray("other"));
+    const QString lockedID =
+        AddDocument(*alice, QStringLiteral("DOC"), QByteArray("kept"), Flags({ffNonRetrievable}));
+    const struct {
+        const char* name;
+        QString archiveID;
+    } refused[] = {{"a path", QStringLiteral("../x")},
+                   {"a file of another class", otherID},
+                   {"a file flagged not retrievable", lockedID}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const TAnswer answer = Send(*alice, QStringLiteral("/document/file"),
+                                    {{"CLS", QStringLiteral("DOC")}, {"ARCHID", c.archiveID}});
+        EXPECT_FALSE(answer.Succeeded());
+        EXPECT_FALSE(answer.Error().isEmpty());
+        EXPECT_TRUE(answer.Data.empty());
+    }
+}
+
+TEST_F(ClassRequestTest, SchemaWritesTakeOnlyNamesFromTheRequest) {
+    const std::unique_ptr<TDispatchClient> bob = LoggedIn("bob");
+    EXPECT_EQ(Send(*bob, QStringLiteral("/dataclass/schema/write"), {}).Error(),
+              QStringLiteral("Modifying a storage reserved for Administrators and Developers only."));
+
+    const std::unique_ptr<TDispatchClient> carol = LoggedIn("carol");
+    // The client's size and type are ignored: the column is made as the class defines it.
+    const QString addText2 = QStringLiteral(
+        R"({"alter":[{"table":"NOTES","fields":[{"name":"TEXT2","dataType":"dtInteger","size":7}]}]})");
+    const TAnswer ddl = Send(*carol, QStringLiteral("/dataclass/schema/ddl"),
+                             {{"SCHCLS", QStringLiteral("notes")},
+                              {"SCHSTORAGE", QStringLiteral("SYSTEM")},
+                              {"SCHDATA", addText2}});
+    ASSERT_TRUE(ddl.Succeeded()) << ddl.Error().toStdString();
+    EXPECT_TRUE(ddl.Text("SCHDATA").contains(QStringLiteral("TEXT2"))) << ddl.Text("SCHDATA").toStdString();
+    EXPECT_TRUE(ddl.Text("SCHDATA").contains(QStringLiteral("(40)"))) << ddl.Text("SCHDATA").toStdString();
+
+    const struct {
+        const char* name;
+        QString storage;
+        QString data;
+        const char* error;
+    } refused[] = {
+        {"a column the class lacks", QStringLiteral("SYSTEM"),
+         QStringLiteral(R"({"alter":[{"table":"NOTES","fields":[{"name":"EVIL"}]}]})"), "EVIL"},
+        {"a table the class lacks", QStringLiteral("SYSTEM"),
+         QStringLiteral(R"({"create":[{"table":"SYS$GRANTEE","fields":[{"name":"TEXT1"}]}]})"),
+         "SYS$GRANTEE"},
+        {"an unknown storage", QStringLiteral("NOWHERE"), addText2, "NOWHERE"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const TAnswer answer =
+            Send(*carol, QStringLiteral("/dataclass/schema/write"),
+                 {{"SCHCLS", QStringLiteral("NOTES")}, {"SCHSTORAGE", c.storage}, {"SCHDATA", c.data}});
+        EXPECT_FALSE(answer.Succeeded());
+        EXPECT_TRUE(answer.Error().contains(QLatin1String(c.error))) << answer.Error().toStdString();
+    }
+    EXPECT_EQ(
+        Rows(QStringLiteral("select count(*) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'NOTES'")),
+        QStringList{QStringLiteral("2")});
+
+    const TAnswer written = Send(*carol, QStringLiteral("/dataclass/schema/write"),
+                                 {{"SCHCLS", QStringLiteral("NOTES")},
+                                  {"SCHSTORAGE", QStringLiteral("SYSTEM")},
+                                  {"SCHDATA", addText2}});
+    ASSERT_TRUE(written.Succeeded()) << written.Error().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral(
+                  "select RDB$FIELD_NAME from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'NOTES' "
+                  "and RDB$FIELD_NAME = 'TEXT2'")),
+              QStringList{QStringLiteral("TEXT2")});
+    const TAnswer read =
+        Send(*carol, QStringLiteral("/dataclass/schema/read"),
+             {{"SCHCLS", QStringLiteral("NOTES")}, {"SCHSTORAGE", QStringLiteral("SYSTEM")}});
+    EXPECT_TRUE(read.Text("SCHDATA").contains(QStringLiteral("TEXT2"))) << read.Error().toStdString();
+}
+
+TEST_F(ClassRequestTest, AClassOrStorageThatIsNotFoundFailsNamingIt) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const QString none = QStringLiteral("NOSUCHTHING");
+    const struct {
+        const char* path;
+        TDispatchClient::TParams params;
+    } cases[] = {
+        {"/dataclass/schema/read", {{"SCHCLS", none}, {"SCHSTORAGE", QStringLiteral("SYSTEM")}}},
+        {"/dataclass/schema/write", {{"SCHCLS", none}, {"SCHSTORAGE", QStringLiteral("SYSTEM")}}},
+        {"/dataclass/schema/ddl", {{"SCHCLS", QStringLiteral("NOTES")}, {"SCHSTORAGE", none}}},
+        {"/dataclass/schema/read", {{"SCHCLS", QStringLiteral("NOTES")}, {"SCHSTORAGE", none}}},
+        {"/dataclass/metadata/set",
+         {{"ID", none}, {"definition", QString()}, {"layout", QString()}, {"SCRIPT", QString()}}},
+        {"/dataclass/dependency/edit", {{"CLASS_NAME", QStringLiteral("NOTES")}, {"REF_CLASS_NAME", none}}},
+        {"/dataclass/dependency/read", {{"CLASS_NAME", none}, {"DEPEND_RELATION", int32_t(0)}}},
+        {"/dataclass/script", {{"ID", none}}},
+        {"/document/files", {{"CLS", none}, {"VER", QStringLiteral("X")}}},
+        {"/classstorage/verify", {{"CLS", QStringLiteral("NOTES")}, {"STORAGE", none}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const TAnswer answer = Send(*alice, QLatin1String(c.path), c.params);
+        EXPECT_FALSE(answer.Succeeded());
+        EXPECT_TRUE(answer.Error().contains(none)) << answer.Error().toStdString();
+    }
+}
+
+TEST_F(ClassRequestTest, StorageRequestsCheckTheirParametersAndRefuseWhatTheyCannotDo) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    // Every field but the last, with values of the right kinds.
+    TDispatchClient::TParams row;
+    for (const char* name :
+         {"ID",     "TYP",    "NAME",   "LABEL", "DESCRIPTION", "REPLG", "READONLY", "OPT",
+          "DSNAME", "DSHOST", "DSUSER", "DSPWD", "DSCHARSET",   "DSUTC", "DSDRIVER", "DSLICENSE_COUNT",
+          "FSNAME", "FSHOST", "FSUSER", "FSPWD", "FSDRIVER"})
+        row.emplace_back(name, TVariant(QStringLiteral("1")));
+    EXPECT_EQ(Send(*alice, QStringLiteral("/storage/add"), row).Error(),
+              QStringLiteral("Mandatory parameter FSLICENSE_COUNT is missing"));
+    TDispatchClient::TParams withoutNameAndHost;
+    for (const auto& entry : row)
+        if (QLatin1String(entry.first) != QLatin1String("NAME") &&
+            QLatin1String(entry.first) != QLatin1String("DSHOST"))
+            withoutNameAndHost.push_back(entry);
+    EXPECT_EQ(Send(*alice, QStringLiteral("/storage/add"), withoutNameAndHost).Error(),
+              QStringLiteral("Mandatory parameter NAME is missing"));
+    EXPECT_TRUE(Send(*alice, QStringLiteral("/storage/backup/db"),
+                     {{"ID", QStringLiteral("x")}, {"PATH", QStringLiteral("/tmp/x")}})
+                    .Error()
+                    .contains(QStringLiteral("not supported")));
 }

@@ -136,6 +136,7 @@ TServerSession::~TServerSession() {
         } catch (...) { // NOLINT(bugprone-empty-catch): the clean-up must not stop the release
         }
     }
+    RollbackOpenTransactions();
     fTransactions = nullptr;
     fEventDispatcher = nullptr;
     fServiceCreator = nullptr;
@@ -376,6 +377,13 @@ QString GranteeClass() {
 QString ClassObject() {
     return QString::fromUtf16(SClassObjectID);
 }
+// A grantee's or computer's name as part of a log file's name: no folder separators, no "..".
+QString LogFileNamePart(QString AName) {
+    AName.remove(u'/');
+    AName.remove(u'\\');
+    AName.replace(QStringLiteral(".."), QString());
+    return AName;
+}
 // Every session's cached login is stale from now on.
 void GranteesChanged() {
     TServerSession::fGranteesChangedAt.store(SessionNowUTC());
@@ -480,11 +488,29 @@ TDataArray TServerSession::GranteeLogin(const QString& ASystem, const QString& A
     SetGrantee(facts);
     // A fresh login counts as a request: the sweep must not take the session at once.
     SetLastRequestAt(facts.LastLoginAt);
-    fLog = TRef<ILog>(Log(facts.Name + u'@' + facts.Computer));
+    fLog = TRef<ILog>(Log(LogFileNamePart(facts.Name) + u'@' + LogFileNamePart(facts.Computer)));
     fGranteeData = std::move(result);
     return fGranteeData;
 }
-void TServerSession::GranteeLogOut() {}
+void TServerSession::GranteeLogOut() {
+    RollbackOpenTransactions();
+}
+void TServerSession::RollbackOpenTransactions() noexcept {
+    for (;;) {
+        TRef<ITransaction> open;
+        try {
+            if (!fTransactions || fTransactions->Count() == 0) return;
+            open = fTransactions->Get(0);
+            // However deeply the client nested it, the whole transaction goes.
+            while (open->InTransaction())
+                open->Rollback();
+        } catch (const std::exception& e) {
+            if (fLog) fLog->LogError(QStringLiteral("Rollback of an open transaction failed"), QString::fromUtf8(e.what()));
+        }
+        // A rollback that failed still leaves the list: the loop must end.
+        if (open) fTransactions->Remove(open.get());
+    }
+}
 void TServerSession::GranteeChangePassword(const QString& AID, const QString& APassword,
                                            const QString& AOldPassword) {
     CheckRight(nullptr, GranteeClass(), AID, QLatin1String(RightManagePasswords), true);

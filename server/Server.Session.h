@@ -329,6 +329,8 @@ protected:
 
 private:
     [[noreturn]] static void NotBuilt(const char* AOperation);
+    // The client transactions still open roll back when their session ends; failures are logged.
+    void RollbackOpenTransactions() noexcept;
     // The server's single services; a server without them cannot serve the operation.
     TRef<ILockService> RequiredLockService();
     TRef<ISettingsService> RequiredSettingsService();

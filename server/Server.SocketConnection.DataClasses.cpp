@@ -57,7 +57,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
     case ID::DataClassAdd:
     case ID::DataClassEdit: {
         const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
-        const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         if (id == ID::DataClassAdd) {
             const QString classID = Plain(params, SID);
             const TClassContent content(params);
@@ -79,7 +79,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
         break;
     }
     case ID::DataClassDelete: {
-        const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString classID = Text(params, SID);
         const QString name = Text(params, QStringLiteral("NAME"));
         // This request carries its change log under "fields".
@@ -90,7 +90,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
     case ID::DataClassMetadata: {
         const TRef<IDataClasses> classes = server->GetDataClasses();
         const TRef<IDataClass> dataClass = classes->GetByID(TextOr(params, SID));
-        const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         // Absent, the bound is the date-time 0, which sets none.
         const TDateTime modifiedAfter =
             params.Exists(QStringLiteral("MDAT")) ? V2DateTime(params.Value(QStringLiteral("MDAT"))) : 0.0;
@@ -101,7 +101,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
     }
     case ID::DataClassMetadataSet: {
         const TRef<IDataClass> dataClass = RequiredClassByID(server, Text(params, SID));
-        const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString definition = Plain(params, SDefinition);
         const QString layout = Plain(params, SLayout);
         const QString script = Plain(params, SScript);
@@ -112,7 +112,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
         const TRef<IDataClass> dataClass = RequiredClassByName(server, Plain(params, SClassName));
         const TRef<IDataClass> refClass =
             RequiredClassByName(server, Plain(params, QStringLiteral("REF_CLASS_NAME")));
-        const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         for (const char* name :
              {"LABEL", "JS", "FIELD_NAME", "REF_FIELD_NAME", "REF_TYPE", "DEPEND_RELATION", "POS"})
             params.Value(QLatin1String(name));
@@ -130,16 +130,16 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
     }
     case ID::DependencyRead: {
         const TRef<IDataClass> dataClass = RequiredClassByName(server, Plain(params, SClassName));
-        const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const int32_t relation = Integer(params, SRelation);
         const TRef<IData> table = session->DataClassDependencysRead(
             transaction.get(), dataClass.get(), TDataClassTypes::DependencyRelation(relation));
-        AttachTable(AResponse, table.get(), GetIsHTTP(), DataSerializationFormat());
+        AttachResult(AResponse, table.get());
         break;
     }
     case ID::DataClassScript: {
         const TRef<IDataClass> dataClass = RequiredClassByID(server, Text(params, SID));
-        const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const TSmartPointer<TMemoryStream> script = params.Object<TMemoryStream>(SScript);
         session->DataClassSaveScript(transaction.get(), dataClass.get(), script.get());
         break;

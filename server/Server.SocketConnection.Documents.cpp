@@ -132,9 +132,9 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
     IDataClass* c = dataClass.get();
     const bool http = GetIsHTTP();
     const auto attach = [&](const TRef<IData>& ATable) {
-        AttachTable(AResponse, ATable.get(), http, DataSerializationFormat());
+        AttachResult(AResponse, ATable.get());
     };
-    const auto transaction = [&] { return ChooseTransaction(session.get(), ARequest); };
+    const auto transaction = [&] { return RequestTransaction(ARequest); };
     switch (id) {
     case ID::DocumentAdd: {
         QString documentID = Text(params, SID);

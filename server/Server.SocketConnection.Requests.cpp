@@ -75,12 +75,6 @@ QString NewID() {
 
 } // namespace RequestValues
 
-TRef<ITransaction> ChooseTransaction(IServerSession* ASession, IRequest* ARequest) {
-    if (const TRef<ITransactions> open = ASession->Transactions())
-        if (TRef<ITransaction> transaction = open->GetByID(ARequest->GetTransactionID())) return transaction;
-    return ASession->AcquireTransaction();
-}
-
 TRef<IDataClass> RequiredClassByName(IyrServer* AServer, const QString& AName) {
     const TRef<IDataClasses> classes = AServer->GetDataClasses();
     TRef<IDataClass> dataClass = classes ? classes->GetByName(AName) : nullptr;
@@ -100,13 +94,6 @@ TRef<IStorage> RequiredStorageByName(IyrServer* AServer, const QString& AName) {
     TRef<IStorage> storage = storages ? storages->GetByName(AName) : nullptr;
     if (!storage) throw EServerError(Format("Storage %s does not exist!", AName));
     return storage;
-}
-
-void AttachTable(IResponse* AResponse, IData* ATable, bool AHTTP, TDataSerializationFormat AFormat) {
-    TLargeData* item = AResponse->GetData()->Add(!AHTTP, QString());
-    TStream* stream = item->GetStream();
-    if (ATable) ATable->SaveToStream(*stream, AFormat);
-    stream->SetPosition(0);
 }
 
 TRef<IFileTransfer> FileTransferParam(const TParameters& AParams, const QString& AName) {

@@ -1,6 +1,6 @@
-// What the request families of the connection share: reading parameter values by their kinds, the
-// choice of the server transaction, the lookups of classes and storages that must succeed, the
-// attaching of tables to a response and the intake of the files attached to a request.
+// What the document, data-class, schema and storage families share: reading parameter values by
+// their kinds, the lookups of classes and storages that must succeed, and the intake of the files
+// attached to a request.
 #pragma once
 
 #include "Common.Data.h"
@@ -41,17 +41,10 @@ QString NewID();
 
 } // namespace RequestValues
 
-// The transaction the request names among the session's open ones, else a new one of the session
-// for this request alone.
-TRef<ITransaction> ChooseTransaction(IServerSession* ASession, IRequest* ARequest);
-
 // Lookups that a request cannot do without: a missing class or storage fails naming it.
 TRef<IDataClass> RequiredClassByName(IyrServer* AServer, const QString& AName);
 TRef<IDataClass> RequiredClassByID(IyrServer* AServer, const QString& AID);
 TRef<IStorage> RequiredStorageByName(IyrServer* AServer, const QString& AName);
-
-// Adds an attachment (encoded on socket connections) and writes the table into it in the format.
-void AttachTable(IResponse* AResponse, IData* ATable, bool AHTTP, TDataSerializationFormat AFormat);
 
 // The file-transfer description of the parameter, or none when it is absent.
 TRef<IFileTransfer> FileTransferParam(const TParameters& AParams, const QString& AName);

@@ -113,7 +113,7 @@ void TYRSocketServerConnection::ProcessSchemaRequests(IRequest* ARequest, IRespo
     const QString storageName = Text(params, SStorage);
     const TRef<IStorage> storage = id == ID::SchemaDDL ? RequiredStorageByName(server, storageName)
                                                        : RequiredClassStorage(dataClass.get(), storageName);
-    const TRef<ITransaction> transaction = ChooseTransaction(session.get(), ARequest);
+    const TRef<ITransaction> transaction = RequestTransaction(ARequest);
     const TRef<ISchema> schema = transaction->Schema(storage.get(), dataClass.get());
     TParameters& results = *AResponse->GetResults();
     switch (id) {

@@ -148,7 +148,7 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
             for (int32_t row = 0; row < table->GetRecordsCount(); ++row)
                 for (const char* column : {"DSPWD", "FSPWD"})
                     table->SetValueByName(row, QLatin1String(column), TVariant(QString()));
-        AttachTable(AResponse, table.get(), GetIsHTTP(), DataSerializationFormat());
+        AttachResult(AResponse, table.get());
         return;
     }
     case ID::BackupData:

@@ -43,10 +43,6 @@ int32_t LenientIntegerOr(const TParameters& AParams, const QString& AName, int32
     return AParams.Exists(AName) ? V2Int(AParams.Value(AName), 0) : ADefault;
 }
 
-bool Flag(const TParameters& AParams, const QString& AName) {
-    return V2Bool(AParams.Value(AName), false);
-}
-
 TStringDynArray TextArray(const TParameters& AParams, const QString& AName) {
     const TVariant value = AParams.Value(AName);
     if (!value.IsArray()) throw Exception(Format("Parameter %s must be an array of texts", AName));

@@ -30,8 +30,6 @@ bool BooleanOr(const TParameters& AParams, const QString& AName, bool ADefault);
 int32_t Integer(const TParameters& AParams, const QString& AName);
 // V2Int with the default 0 for a present value, the given default for an absent one.
 int32_t LenientIntegerOr(const TParameters& AParams, const QString& AName, int32_t ADefault);
-// V2Bool with the default false.
-bool Flag(const TParameters& AParams, const QString& AName);
 // An array of texts; any other value fails with the conversion's error.
 TStringDynArray TextArray(const TParameters& AParams, const QString& AName);
 // The lines of a text split at CR, LF or CR LF; a break at the very end adds no empty line.

@@ -6,6 +6,7 @@
 #include "Common.Security.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.Requests.h"
+#include "Server.SocketConnection.Support.h"
 
 namespace {
 
@@ -191,8 +192,8 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
     TStringDynArray messages;
     switch (id) {
     case ID::Attach: {
-        const bool createSchema = Flag(params, QStringLiteral("CREATESCH"));
-        const bool active = Flag(params, SActive);
+        const bool createSchema = Flag(params, QStringLiteral("CREATESCH"), false);
+        const bool active = Flag(params, SActive, false);
         const TRef<ISchemaVerifies> verifies =
             session->DataClassStorageAttach(c, s, createSchema, active, &messages);
         WriteVerifies(results, verifies);
@@ -217,10 +218,10 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
         break;
     }
     case ID::Update:
-        session->DataClassStorageUpdate(c, s, Flag(params, SActive));
+        session->DataClassStorageUpdate(c, s, Flag(params, SActive, false));
         break;
     case ID::Detach: {
-        const bool deleteSchema = Flag(params, QStringLiteral("DELETESCH"));
+        const bool deleteSchema = Flag(params, QStringLiteral("DELETESCH"), false);
         const bool state = session->DataClassStorageDetach(c, s, deleteSchema, &messages);
         results.Add(QStringLiteral("STATE"), TVariant(state));
         WriteMessages(results, messages);

@@ -43,7 +43,3 @@ private:
     static TStorageArray WorkingStorages(IDataClass* ADataClass, const char* AMethod, const char* AMessage);
 };
 
-class TSearchService : public TDataService, public virtual ISearchService {
-public:
-    using TDataService::TDataService;
-};

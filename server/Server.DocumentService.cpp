@@ -17,7 +17,8 @@ const QString SID = QStringLiteral("ID");
 const QString SVER = QStringLiteral("VER");
 const QString SARCHID = QStringLiteral("ARCHID");
 const QString SSysData = QStringLiteral("SYS$DATA");
-const char* const SNoFileStorage = "Cannot archive files to the storage %s as it does not file storage defined!";
+const char* const SNoFileStorage =
+    "Cannot archive files to the storage %s as it does not file storage defined!";
 
 [[noreturn]] void Raise(const QString& AMethod, TErrorSeverity ASeverity, const QString& AMessage) {
     throw EServerError(SServiceClass, AMethod, 0, ASeverity, AMessage);
@@ -52,7 +53,8 @@ TRef<IFileStorage> RequiredFileStorage(IDataClass* ADataClass, const char* AMeth
     const TRef<IStorage> primary = ADataClass->GetPrimaryStorage();
     TRef<IFileStorage> files = primary ? primary->GetFileStorage() : nullptr;
     if (!files)
-        Raise(MethodOf(AMethod, ADataClass), esError, Format(QString::fromLatin1(AMessage), PrimaryName(ADataClass)));
+        Raise(MethodOf(AMethod, ADataClass), esError,
+              Format(QString::fromLatin1(AMessage), PrimaryName(ADataClass)));
     return files;
 }
 
@@ -133,9 +135,11 @@ void RaiseCheckOut(int32_t AAnswer, IDataClass* ADataClass) {
               QStringLiteral(
                   "Cannot check-out the document because it has been already checked out by another user."));
     case saFinalized:
-        Raise(method, esWarning, QStringLiteral("Cannot check-out the document because it has been finalized."));
+        Raise(method, esWarning,
+              QStringLiteral("Cannot check-out the document because it has been finalized."));
     case saTrashed:
-        Raise(method, esWarning, QStringLiteral("Cannot check-out the document because it has been deleted."));
+        Raise(method, esWarning,
+              QStringLiteral("Cannot check-out the document because it has been deleted."));
     case saMissing:
         Raise(method, esError, QStringLiteral("Cannot check-out the document because it does not exists!"));
     default:
@@ -150,8 +154,9 @@ void RaiseCheckIn(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
     case saNotCheckedOut:
         Raise(method, esError, QStringLiteral("Document was already checked-in."));
     case saOtherUser:
-        Raise(method, esWarning,
-              QStringLiteral("Cannot check-in the document because it has been checked out bu another user!"));
+        Raise(
+            method, esWarning,
+            QStringLiteral("Cannot check-in the document because it has been checked out bu another user!"));
     case saNotCurrent:
     case saOtherWorkingVersion:
         Raise(method, esWarning, be + QStringLiteral(" the document because a newer version exists!"));
@@ -168,7 +173,8 @@ void RaiseCheckIn(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
 
 void RaiseUndo(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
     const QString method = MethodOf("UndoCheckout", ADataClass);
-    const QString newer = QStringLiteral("Cannot undo-check-out the document because a newer version exists!");
+    const QString newer =
+        QStringLiteral("Cannot undo-check-out the document because a newer version exists!");
     const QString missing = QStringLiteral("Cannot undo-check-out the document because it does not exists!");
     switch (AAnswer) {
     case saNotCheckedOut:
@@ -186,7 +192,8 @@ void RaiseUndo(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
         Raise(method, esWarning,
               QStringLiteral("Cannot undo-check-out the document because it has been finalized!"));
     case saTrashed:
-        Raise(method, esWarning, QStringLiteral("Cannot undo-check-out the document because it has been deleted!"));
+        Raise(method, esWarning,
+              QStringLiteral("Cannot undo-check-out the document because it has been deleted!"));
     case saFirstVersion:
         Raise(method, esWarning, QStringLiteral("Cannot undo-check-out the document's first version!"));
     default:
@@ -262,8 +269,9 @@ void TDocumentService::TakeInlineContent(TFileTransferItem& AItem) {
     if (AItem.data.isEmpty()) return;
     const QByteArray::FromBase64Result decoded =
         QByteArray::fromBase64Encoding(AItem.data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    // Latin-1 turns characters outside it into "?", which the strict decoding refuses as well.
-    if (!decoded)
+    // Latin-1 turns characters outside it into "?", which the strict decoding refuses as well; the
+    // decoding itself lets missing padding pass.
+    if (!decoded || AItem.data.size() % 4 != 0)
         Raise(QStringLiteral("FileIntake"), esError,
               Format(QStringLiteral("The content of the file %s is not valid Base64"), AItem.fileName));
     const QByteArray& bytes = *decoded;
@@ -324,14 +332,15 @@ void TDocumentService::DocumentAdd(ITransaction* ATransaction, IDataClass* AData
         if (!ACheckIn || withFiles) {
             const TVariant date = AAttributes->Value(QStringLiteral("VERD"));
             ATransaction->Query(WorkingOf(ADataClass), base + QStringLiteral("$V"), QString(), true)
-                ->Insert(std::vector<TParameterRec>{{SID, AID},
-                                                    {SVER, version},
-                                                    {QStringLiteral("VERC"), AAttributes->Value(QStringLiteral("VERC"))},
-                                                    {QStringLiteral("MAJOR"), AAttributes->Value(QStringLiteral("MAJOR"))},
-                                                    {QStringLiteral("MINOR"), AAttributes->Value(QStringLiteral("MINOR"))},
-                                                    {QStringLiteral("VERCD"), date},
-                                                    {QStringLiteral("VERD"), date},
-                                                    {QStringLiteral("CMNT"), TVariant::Null()}});
+                ->Insert(std::vector<TParameterRec>{
+                    {SID, AID},
+                    {SVER, version},
+                    {QStringLiteral("VERC"), AAttributes->Value(QStringLiteral("VERC"))},
+                    {QStringLiteral("MAJOR"), AAttributes->Value(QStringLiteral("MAJOR"))},
+                    {QStringLiteral("MINOR"), AAttributes->Value(QStringLiteral("MINOR"))},
+                    {QStringLiteral("VERCD"), date},
+                    {QStringLiteral("VERD"), date},
+                    {QStringLiteral("CMNT"), TVariant::Null()}});
         }
         if (!withFiles) return;
         const TRef<IFileStorage> files = RequiredFileStorage(ADataClass, "DocumentAdd", SNoFileStorage);
@@ -368,14 +377,16 @@ void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADat
                         columns.push_back({SARCHID, item.archiveID});
                     }
                     const auto rows = [&] {
-                        return ATransaction->Query(primary, table, QString(), true)
-                            ->Where(SID, coEqual, item.fileID)
+                        TRef<IQuery> query = ATransaction->Query(primary, table, QString(), true);
+                        query->Where(SID, coEqual, item.fileID)
                             ->And()
                             ->OpenBracket(SVER, coEqual, AVersionID)
                             ->Or(QStringLiteral("LINKD"), coEqual, AID)
                             ->CloseBracket();
+                        return query;
                     };
-                    const QStringList before = ArchiveIDsOf(FirstOf(rows()->Select(TStringDynArray{SARCHID})).get());
+                    const QStringList before =
+                        ArchiveIDsOf(FirstOf(rows()->Select(TStringDynArray{SARCHID})).get());
                     rows()->Update(columns);
                     if (item.FilePath.isEmpty()) {
                         item.archiveID = before.isEmpty() ? QString() : before.front();
@@ -384,9 +395,9 @@ void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADat
                     }
                 } else if (item.action == QLatin1String("delete")) {
                     const auto rows = [&] {
-                        return ATransaction->Query(primary, table, QString(), true)
-                            ->Where(SVER, coEqual, AVersionID)
-                            ->And(SID, coEqual, item.fileID);
+                        TRef<IQuery> query = ATransaction->Query(primary, table, QString(), true);
+                        query->Where(SVER, coEqual, AVersionID)->And(SID, coEqual, item.fileID);
+                        return query;
                     };
                     released += ArchiveIDsOf(FirstOf(rows()->Select(TStringDynArray{SARCHID})).get());
                     rows()->Delete();
@@ -403,19 +414,21 @@ void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADat
     });
 }
 
-void TDocumentService::DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) {
+void TDocumentService::DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass,
+                                      const QString& AID) {
     InTransaction(ATransaction, [&] {
         RecordDelete(ATransaction, ADataClass, AID);
         // Their file rows follow through the key; the archived contents stay.
-        ATransaction->Query(PrimaryOf(ADataClass), DocumentTableBase(ADataClass) + QStringLiteral("$V"),
-                            QString(), true)
+        ATransaction
+            ->Query(PrimaryOf(ADataClass), DocumentTableBase(ADataClass) + QStringLiteral("$V"), QString(),
+                    true)
             ->Where(SID, coEqual, AID)
             ->Delete();
     });
 }
 
-void TDocumentService::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
-                                        const QStringList& AVersionIDs) {
+void TDocumentService::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        const QString& AID, const QStringList& AVersionIDs) {
     InTransaction(ATransaction, [&] {
         const QString root = RootOf(ADataClass)->GetName();
         ATransaction->Query(WorkingOf(ADataClass), root, QString(), true)
@@ -434,16 +447,18 @@ void TDocumentService::DocumentPack(ITransaction* ATransaction, IDataClass* ADat
         const QString base = DocumentTableBase(ADataClass);
         const TStorageArray primary = PrimaryOf(ADataClass);
         const auto versions = [&] {
-            const TRef<IQuery> query = ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true);
+            TRef<IQuery> query = ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true);
             query->Where(SID, coEqual, AID)->And()->OpenBracket();
             for (qsizetype i = 0; i < AVersionIDs.size(); ++i)
-                i == 0 ? query->Where(SVER, coEqual, AVersionIDs[i]) : query->Or(SVER, coEqual, AVersionIDs[i]);
+                i == 0 ? query->Where(SVER, coEqual, AVersionIDs[i])
+                       : query->Or(SVER, coEqual, AVersionIDs[i]);
             query->CloseBracket();
             return query;
         };
         const TRef<IData> found = FirstOf(versions()->Select(TStringDynArray{SVER}));
         if (!found || found->GetRecordsCount() == 0) return;
-        const TRef<IQuery> fileRows = ATransaction->Query(primary, base + QStringLiteral("$F"), QString(), true);
+        const TRef<IQuery> fileRows =
+            ATransaction->Query(primary, base + QStringLiteral("$F"), QString(), true);
         for (int32_t r = 0; r < found->GetRecordsCount(); ++r) {
             const QString ver = V2Str(found->GetValueByName(r, SVER));
             r == 0 ? fileRows->Where(SVER, coEqual, ver) : fileRows->Or(SVER, coEqual, ver);
@@ -451,8 +466,9 @@ void TDocumentService::DocumentPack(ITransaction* ATransaction, IDataClass* ADat
         const QStringList archived = ArchiveIDsOf(FirstOf(fileRows->Select(TStringDynArray{SARCHID})).get());
         // Asked before anything changes, so that a storage without archive changes nothing.
         if (!archived.isEmpty())
-            RequiredFileStorage(ADataClass, "DocumentDelete",
-                                "Cannot delete files from the storage %s as it does not file storage defined!");
+            RequiredFileStorage(
+                ADataClass, "DocumentDelete",
+                "Cannot delete files from the storage %s as it does not file storage defined!");
         versions()->Delete();
         DeleteUnnamedContents(ATransaction, ADataClass, archived, "DocumentDelete");
     });
@@ -481,9 +497,10 @@ TRef<IData> TDocumentService::DocumentCheckOut(ITransaction* ATransaction, IData
                 result = RecordRead(ATransaction, ADataClass, false, AID);
             return;
         }
-        const TRef<IData> row = StateRow(ATransaction, ADataClass, AID,
-                                         {SVER, QStringLiteral("WVER"), QStringLiteral("WVERC"),
-                                          QStringLiteral("MAJOR"), QStringLiteral("MINOR"), QStringLiteral("STATUS")});
+        const TRef<IData> row =
+            StateRow(ATransaction, ADataClass, AID,
+                     {SVER, QStringLiteral("WVER"), QStringLiteral("WVERC"), QStringLiteral("MAJOR"),
+                      QStringLiteral("MINOR"), QStringLiteral("STATUS")});
         int32_t answer = saMissing;
         if (row) {
             const int32_t status = IntOf(row.get(), QStringLiteral("STATUS"));
@@ -491,8 +508,9 @@ TRef<IData> TDocumentService::DocumentCheckOut(ITransaction* ATransaction, IData
                 answer = TextOf(row.get(), SVER) == AVersionID ? saProceed : saNotCurrent;
             else if (status == 1)
                 answer = TextOf(row.get(), QStringLiteral("WVERC")) != user ? saOtherUser
-                         : TextOf(row.get(), QStringLiteral("WVER")) == AWorkingVersionID ? saNotCheckedOut
-                                                                                           : saOtherWorkingVersion;
+                         : TextOf(row.get(), QStringLiteral("WVER")) == AWorkingVersionID
+                             ? saNotCheckedOut
+                             : saOtherWorkingVersion;
             else
                 answer = ClosedAnswer(status);
         }
@@ -509,34 +527,37 @@ TRef<IData> TDocumentService::DocumentCheckOut(ITransaction* ATransaction, IData
         const QString base = DocumentTableBase(ADataClass);
         const TStorageArray primary = PrimaryOf(ADataClass);
         ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true)
-            ->Insert(std::vector<TParameterRec>{{SID, AID},
-                                                {SVER, AWorkingVersionID},
-                                                {QStringLiteral("VERC"), user},
-                                                {QStringLiteral("VERCD"), TVariant::FromDate(now)},
-                                                {QStringLiteral("VERD"), TVariant::Null()},
-                                                {QStringLiteral("MAJOR"), IntOf(row.get(), QStringLiteral("MAJOR"))},
-                                                {QStringLiteral("MINOR"), IntOf(row.get(), QStringLiteral("MINOR")) + 1},
-                                                {QStringLiteral("CMNT"), TVariant::Null()}});
+            ->Insert(std::vector<TParameterRec>{
+                {SID, AID},
+                {SVER, AWorkingVersionID},
+                {QStringLiteral("VERC"), user},
+                {QStringLiteral("VERCD"), TVariant::FromDate(now)},
+                {QStringLiteral("VERD"), TVariant::Null()},
+                {QStringLiteral("MAJOR"), IntOf(row.get(), QStringLiteral("MAJOR"))},
+                {QStringLiteral("MINOR"), IntOf(row.get(), QStringLiteral("MINOR")) + 1},
+                {QStringLiteral("CMNT"), TVariant::Null()}});
         UpdateState(ATransaction, ADataClass, AID,
                     {{QStringLiteral("STATUS"), int32_t(1)},
                      {QStringLiteral("WVER"), AWorkingVersionID},
                      {QStringLiteral("WVERC"), user},
                      {QStringLiteral("WVERD"), TVariant::FromDate(now)}});
-        QString copy = QStringLiteral(
-            "insert into {BASE}$F (ID, VER, LINKC, LINKD, NAME, BUILD, ARCHID, FSIZE, FHASH, SHASH, FLAG, SDAT, "
-            "LWT) select ID, :WVER, LINKC, LINKD, NAME, BUILD, ARCHID, FSIZE, FHASH, SHASH, FLAG, SDAT, LWT from "
-            "{BASE}$F where VER = :VER ");
+        QString copy = QStringLiteral("insert into {BASE}$F (ID, VER, LINKC, LINKD, NAME, BUILD, ARCHID, "
+                                      "FSIZE, FHASH, SHASH, FLAG, SDAT, "
+                                      "LWT) select ID, :WVER, LINKC, LINKD, NAME, BUILD, ARCHID, FSIZE, "
+                                      "FHASH, SHASH, FLAG, SDAT, LWT from "
+                                      "{BASE}$F where VER = :VER ");
         copy.replace(QStringLiteral("{BASE}"), base);
-        ATransaction->ExecuteSQL(primary, copy,
-                                 std::vector<TParameterRec>{{QStringLiteral("WVER"), AWorkingVersionID}, {SVER, from}});
+        ATransaction->ExecuteSQL(
+            primary, copy,
+            std::vector<TParameterRec>{{QStringLiteral("WVER"), AWorkingVersionID}, {SVER, from}});
         if (answer == saNotCurrent) result = RecordRead(ATransaction, ADataClass, false, AID);
     });
     return result;
 }
 
 void TDocumentService::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
-                                       const QString& AVersionID, int32_t AVersionMajor, int32_t AVersionMinor,
-                                       const QString& AVersionComment) {
+                                       const QString& AVersionID, int32_t AVersionMajor,
+                                       int32_t AVersionMinor, const QString& AVersionComment) {
     IServerSession* session = Session();
     const TVariant now = TVariant::FromDate(session->ServerTime());
     const QString user = session->Grantee()->GetID();
@@ -554,14 +575,15 @@ void TDocumentService::DocumentCheckIn(ITransaction* ATransaction, IDataClass* A
             return;
         }
         const TRef<IData> row =
-            StateRow(ATransaction, ADataClass, AID, {QStringLiteral("WVER"), QStringLiteral("WVERC"), QStringLiteral("STATUS")});
+            StateRow(ATransaction, ADataClass, AID,
+                     {QStringLiteral("WVER"), QStringLiteral("WVERC"), QStringLiteral("STATUS")});
         int32_t answer = saMissing;
         if (row) {
             const int32_t status = IntOf(row.get(), QStringLiteral("STATUS"));
             if (status == 0)
                 answer = saNotCheckedOut;
             else if (status == 1)
-                answer = TextOf(row.get(), QStringLiteral("WVERC")) != user       ? saOtherUser
+                answer = TextOf(row.get(), QStringLiteral("WVERC")) != user        ? saOtherUser
                          : TextOf(row.get(), QStringLiteral("WVER")) != AVersionID ? saOtherWorkingVersion
                                                                                    : saProceed;
             else
@@ -578,7 +600,9 @@ void TDocumentService::DocumentCheckIn(ITransaction* ATransaction, IDataClass* A
                      {QStringLiteral("WVERD"), TVariant::Null()},
                      {QStringLiteral("MAJOR"), AVersionMajor},
                      {QStringLiteral("MINOR"), AVersionMinor}});
-        ATransaction->Query(PrimaryOf(ADataClass), DocumentTableBase(ADataClass) + QStringLiteral("$V"), QString(), true)
+        ATransaction
+            ->Query(PrimaryOf(ADataClass), DocumentTableBase(ADataClass) + QStringLiteral("$V"), QString(),
+                    true)
             ->Where(SVER, coEqual, AVersionID)
             ->Update(std::vector<TParameterRec>{{QStringLiteral("MAJOR"), AVersionMajor},
                                                 {QStringLiteral("MINOR"), AVersionMinor},
@@ -587,8 +611,8 @@ void TDocumentService::DocumentCheckIn(ITransaction* ATransaction, IDataClass* A
     });
 }
 
-void TDocumentService::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
-                                            const QString& AWorkingVersionID) {
+void TDocumentService::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            const QString& AID, const QString& AWorkingVersionID) {
     InTransaction(ATransaction, [&] {
         if (RootOf(ADataClass)->GetName() == SSysData) {
             const int32_t answer = ProcedureAnswer(ATransaction, ADataClass, QStringLiteral("UNDOCHECKOUT"),
@@ -596,7 +620,8 @@ void TDocumentService::DocumentUndoCheckOut(ITransaction* ATransaction, IDataCla
             RaiseUndo(answer, ADataClass, true);
             return;
         }
-        const TRef<IData> row = StateRow(ATransaction, ADataClass, AID, {QStringLiteral("WVER"), QStringLiteral("STATUS")});
+        const TRef<IData> row =
+            StateRow(ATransaction, ADataClass, AID, {QStringLiteral("WVER"), QStringLiteral("STATUS")});
         int32_t answer = saMissing;
         if (row) {
             const int32_t status = IntOf(row.get(), QStringLiteral("STATUS"));
@@ -604,7 +629,7 @@ void TDocumentService::DocumentUndoCheckOut(ITransaction* ATransaction, IDataCla
             if (status == 0)
                 answer = saNotCheckedOut;
             else if (status == 1)
-                answer = working == AID ? saFirstVersion
+                answer = working == AID                 ? saFirstVersion
                          : working != AWorkingVersionID ? saOtherWorkingVersion
                                                         : saProceed;
             else
@@ -613,8 +638,12 @@ void TDocumentService::DocumentUndoCheckOut(ITransaction* ATransaction, IDataCla
         RaiseUndo(answer, ADataClass, false);
         const QString base = DocumentTableBase(ADataClass);
         const TStorageArray primary = PrimaryOf(ADataClass);
-        ATransaction->Query(primary, base + QStringLiteral("$F"), QString(), true)->Where(SVER, coEqual, AWorkingVersionID)->Delete();
-        ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true)->Where(SVER, coEqual, AWorkingVersionID)->Delete();
+        ATransaction->Query(primary, base + QStringLiteral("$F"), QString(), true)
+            ->Where(SVER, coEqual, AWorkingVersionID)
+            ->Delete();
+        ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true)
+            ->Where(SVER, coEqual, AWorkingVersionID)
+            ->Delete();
         UpdateState(ATransaction, ADataClass, AID,
                     {{QStringLiteral("STATUS"), int32_t(0)},
                      {QStringLiteral("WVER"), TVariant::Null()},
@@ -626,7 +655,8 @@ void TDocumentService::DocumentUndoCheckOut(ITransaction* ATransaction, IDataCla
 // ---------------------------------------------------------------------------------------------
 // Files and versions
 
-TRef<IStorage> TDocumentService::FileReadStorage(IDataClass* ADataClass, IStorage* AStorage, bool AServerOwn) {
+TRef<IStorage> TDocumentService::FileReadStorage(IDataClass* ADataClass, IStorage* AStorage,
+                                                 bool AServerOwn) {
     TRef<IStorage> storage = AStorage ? TRef<IStorage>(AStorage) : ADataClass->GetPrimaryStorage();
     if (!AServerOwn || !storage) return storage;
     const TRef<IDataStorage> data = storage->GetDataStorage();
@@ -635,11 +665,12 @@ TRef<IStorage> TDocumentService::FileReadStorage(IDataClass* ADataClass, IStorag
     return own ? own->GetByName(storage->GetName()) : nullptr;
 }
 
-TRef<IData> TDocumentService::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
-                                        const QString& AVersionID) {
+TRef<IData> TDocumentService::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        IStorage* AStorage, const QString& AVersionID) {
     const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, false);
-    return FirstOf(ATransaction->Query(storage ? TStorageArray{storage} : TStorageArray{},
-                                       DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(), true)
+    return FirstOf(ATransaction
+                       ->Query(storage ? TStorageArray{storage} : TStorageArray{},
+                               DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(), true)
                        ->Where(SVER, coEqual, AVersionID)
                        ->OrderBy(QStringLiteral("NAME"), QStringLiteral("asc"))
                        ->Select(TStringDynArray{QStringLiteral("*")}));
@@ -651,28 +682,30 @@ TRef<IData> TDocumentService::FileVersionsRead(ITransaction* ATransaction, IData
     const QString base = DocumentTableBase(ADataClass);
     const QString files = base + QStringLiteral("$F");
     const QString versions = base + QStringLiteral("$V");
-    return FirstOf(ATransaction->Query(storage ? TStorageArray{storage} : TStorageArray{}, files, QString(), true)
-                       ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
-                       ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
-                       ->Where(files + QStringLiteral(".ID"), coEqual, AFileID)
-                       ->OrderBy(versions + QStringLiteral(".MAJOR"), QStringLiteral("desc"))
-                       ->OrderBy(versions + QStringLiteral(".MINOR"), QStringLiteral("desc"))
-                       ->Select(TStringDynArray{files + QStringLiteral(".*"), QStringLiteral("MAJOR"),
-                                                QStringLiteral("MINOR"), QStringLiteral("VERC")}));
+    return FirstOf(
+        ATransaction->Query(storage ? TStorageArray{storage} : TStorageArray{}, files, QString(), true)
+            ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
+            ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
+            ->Where(files + QStringLiteral(".ID"), coEqual, AFileID)
+            ->OrderBy(versions + QStringLiteral(".MAJOR"), QStringLiteral("desc"))
+            ->OrderBy(versions + QStringLiteral(".MINOR"), QStringLiteral("desc"))
+            ->Select(TStringDynArray{files + QStringLiteral(".*"), QStringLiteral("MAJOR"),
+                                     QStringLiteral("MINOR"), QStringLiteral("VERC")}));
 }
 
-QStringList TDocumentService::FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
-                                            const QString& AArchiveID) {
+QStringList TDocumentService::FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            IStorage* AStorage, const QString& AArchiveID) {
     const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, true);
     if (!storage || AArchiveID.isEmpty()) return {};
     const QString base = DocumentTableBase(ADataClass);
     const QString files = base + QStringLiteral("$F");
     const QString versions = base + QStringLiteral("$V");
-    const TRef<IData> rows = FirstOf(ATransaction->Query({storage}, files, QString(), true)
-                                         ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
-                                         ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
-                                         ->Where(files + QStringLiteral(".ARCHID"), coEqual, AArchiveID)
-                                         ->Select(TStringDynArray{versions + QStringLiteral(".ID")}));
+    const TRef<IData> rows =
+        FirstOf(ATransaction->Query({storage}, files, QString(), true)
+                    ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
+                    ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
+                    ->Where(files + QStringLiteral(".ARCHID"), coEqual, AArchiveID)
+                    ->Select(TStringDynArray{versions + QStringLiteral(".ID")}));
     QStringList documents;
     for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
         const QString id = V2Str(rows->GetValue(r, 0)).trimmed();
@@ -683,7 +716,8 @@ QStringList TDocumentService::FileDocuments(ITransaction* ATransaction, IDataCla
 
 void TDocumentService::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                     const QString& AArchiveID, QString& AFilePath, bool ARetrieveFileExt,
-                                    QString& AFileExt, bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) {
+                                    QString& AFileExt, bool ARetrieveFileFlags,
+                                    TDocumentFileFlags& AFileFlags) {
     const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, true);
     if (!storage)
         Raise(QStringLiteral("FileRetrieve Arh ID:") + AArchiveID, esError,
@@ -691,14 +725,15 @@ void TDocumentService::FileRetrieve(ITransaction* ATransaction, IDataClass* ADat
     const TRef<IFileStorage> archive = storage->GetFileStorage();
     if (!archive)
         Raise(MethodOf("FileRetrieve", ADataClass), esError,
-              Format(QStringLiteral("Cannot retrieve files from the storage %s as it does not file storage defined!"),
+              Format(QStringLiteral(
+                         "Cannot retrieve files from the storage %s as it does not file storage defined!"),
                      PrimaryName(ADataClass)));
     // Only a content that a file row of the class names is served, whatever else the archive holds.
-    const TRef<IData> row = FirstOf(ATransaction->Query({storage}, DocumentTableBase(ADataClass) + QStringLiteral("$F"),
-                                                        QString(), true)
-                                        ->Where(SARCHID, coEqual, AArchiveID)
-                                        ->Limit(1)
-                                        ->Select(TStringDynArray{QStringLiteral("NAME"), QStringLiteral("FLAG")}));
+    const TRef<IData> row = FirstOf(
+        ATransaction->Query({storage}, DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(), true)
+            ->Where(SARCHID, coEqual, AArchiveID)
+            ->Limit(1)
+            ->Select(TStringDynArray{QStringLiteral("NAME"), QStringLiteral("FLAG")}));
     if (AArchiveID.isEmpty() || !row || row->GetRecordsCount() == 0)
         Raise(MethodOf("FileRetrieve", ADataClass), esError,
               Format(QStringLiteral("Document with archive id %s does not exist"), AArchiveID));

@@ -19,20 +19,24 @@ void TServerSession::DocumentAdd(ITransaction* ATransaction, IDataClass* ADataCl
                                  ILogAttributes* AChangeLog) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("c"), true);
-    if (HasItems(AFileTransfer)) CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fc"), true);
-    fServiceCreator->DocumentService()->DocumentAdd(transaction.get(), ADataClass, AID, AAttributes, AFileTransfer,
-                                                    ACheckIn);
-    if (AChangeLog) fServiceCreator->LogService()->LogChanges(ADataClass, AID, QStringLiteral("C"), AChangeLog);
+    if (HasItems(AFileTransfer))
+        CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fc"), true);
+    fServiceCreator->DocumentService()->DocumentAdd(transaction.get(), ADataClass, AID, AAttributes,
+                                                    AFileTransfer, ACheckIn);
+    if (AChangeLog)
+        fServiceCreator->LogService()->LogChanges(ADataClass, AID, QStringLiteral("C"), AChangeLog);
 }
 
 void TServerSession::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
-                                  const QString& AVersionID, IParameters* AAttributes, IFileTransfer* AFileTransfer,
-                                  bool ACheckIn, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+                                  const QString& AVersionID, IParameters* AAttributes,
+                                  IFileTransfer* AFileTransfer, bool ACheckIn, bool AUnlockRecord,
+                                  ILogAttributes* AChangeLog) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
-    if (HasItems(AFileTransfer)) CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fw"), true);
-    fServiceCreator->DocumentService()->DocumentEdit(transaction.get(), ADataClass, AID, AVersionID, AAttributes,
-                                                     AFileTransfer, ACheckIn);
+    if (HasItems(AFileTransfer))
+        CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fw"), true);
+    fServiceCreator->DocumentService()->DocumentEdit(transaction.get(), ADataClass, AID, AVersionID,
+                                                     AAttributes, AFileTransfer, ACheckIn);
     AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("M"));
 }
 
@@ -45,8 +49,8 @@ void TServerSession::DocumentDelete(ITransaction* ATransaction, IDataClass* ADat
 }
 
 void TServerSession::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
-                                     const QString& AWorkingVersionID, int32_t AVersionMajor, int32_t AVersionMinor,
-                                     const QString& AVersionComment) {
+                                     const QString& AWorkingVersionID, int32_t AVersionMajor,
+                                     int32_t AVersionMinor, const QString& AVersionComment) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
     fServiceCreator->DocumentService()->DocumentCheckIn(transaction.get(), ADataClass, AID, AWorkingVersionID,
@@ -60,20 +64,21 @@ void TServerSession::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADa
     fServiceCreator->LogService()->LogChanges(ADataClass, AID, QStringLiteral("V"), log.get());
 }
 
-TRef<IData> TServerSession::DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
-                                             const QString& AVersionID, const QString& AWorkingVersionID,
-                                             const QString& ADisplayLabel) {
+TRef<IData> TServerSession::DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             const QString& AID, const QString& AVersionID,
+                                             const QString& AWorkingVersionID, const QString& ADisplayLabel) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
-    return fServiceCreator->DocumentService()->DocumentCheckOut(transaction.get(), ADataClass, AID, AVersionID,
-                                                                AWorkingVersionID, ADisplayLabel);
+    return fServiceCreator->DocumentService()->DocumentCheckOut(transaction.get(), ADataClass, AID,
+                                                                AVersionID, AWorkingVersionID, ADisplayLabel);
 }
 
-void TServerSession::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
-                                          const QString& AWorkingVersionID) {
+void TServerSession::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                          const QString& AID, const QString& AWorkingVersionID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
-    fServiceCreator->DocumentService()->DocumentUndoCheckOut(transaction.get(), ADataClass, AID, AWorkingVersionID);
+    fServiceCreator->DocumentService()->DocumentUndoCheckOut(transaction.get(), ADataClass, AID,
+                                                             AWorkingVersionID);
 }
 
 void TServerSession::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
@@ -94,31 +99,34 @@ TDataArray TServerSession::DocumentVersionsRead(ITransaction* ATransaction, IDat
                                                 IStorage* AStorage, const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckAccessRight(transaction.get(), ADataClass, AID);
-    return fServiceCreator->DocumentService()->DocumentVersionsRead(transaction.get(), ADataClass, AStorage, AID);
+    return fServiceCreator->DocumentService()->DocumentVersionsRead(transaction.get(), ADataClass, AStorage,
+                                                                    AID);
 }
 
 TRef<IData> TServerSession::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                       const QString& AVersionID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
-    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID), QStringLiteral("fa"),
-               true);
+    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("fa"), true);
     return fServiceCreator->DocumentService()->FilesRead(transaction.get(), ADataClass, AStorage, AVersionID);
 }
 
-TRef<IData> TServerSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
-                                             const QString& AFileID) {
+TRef<IData> TServerSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             IStorage* AStorage, const QString& AFileID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
-    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID), QStringLiteral("fa"),
-               true);
-    return fServiceCreator->DocumentService()->FileVersionsRead(transaction.get(), ADataClass, AStorage, AFileID);
+    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("fa"), true);
+    return fServiceCreator->DocumentService()->FileVersionsRead(transaction.get(), ADataClass, AStorage,
+                                                                AFileID);
 }
 
 void TServerSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                   const QString& AArchiveID, QString& AFilePath, bool ARetrieveFileExt,
-                                  QString& AFileExt, bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) {
+                                  QString& AFileExt, bool ARetrieveFileFlags,
+                                  TDocumentFileFlags& AFileFlags) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
-    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID), QStringLiteral("fa"),
-               true);
+    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("fa"), true);
     const TRef<IDocumentService> documents = fServiceCreator->DocumentService();
     // The right on the files of the class is not enough: the content is served only to a user who
     // may see a document that names it.

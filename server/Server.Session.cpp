@@ -14,8 +14,9 @@
 #include "Server.GranteeService.h"
 #include "Server.LogService.h"
 #include "Server.RemarkService.h"
+#include "Server.SearchService.h"
 #include "Server.SecurityManagement.h"
-#include "Server.StorageService.Schema.h"
+#include "Server.StorageService.h"
 #include "Server.SystemStatisticsService.h"
 
 #include <QDateTime>
@@ -245,80 +246,6 @@ TRef<IData> TServerSession::ExecuteSQLProcedure(ITransaction* ATransaction, cons
                QStringLiteral("sql"), true);
     return TransactionOrNew(ATransaction)->ExecuteProcedure(AStorages, ASQLProc, ASQLParams);
 }
-TRef<IData> TServerSession::StoragesRead() {
-    NotBuilt("StoragesRead");
-}
-TRef<IData> TServerSession::StoragesRead(const QString&) {
-    NotBuilt("StoragesRead");
-}
-void TServerSession::StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&,
-                                bool, bool, const QString&, const QString&, const QString&, const QString&,
-                                const QString&, const QString&, bool, const QString&, const QString&,
-                                const QString&, const QString&, const QString&, const QString&) {
-    NotBuilt("StorageAdd");
-}
-void TServerSession::StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&,
-                                 bool, bool, const QString&, const QString&, const QString&, const QString&,
-                                 const QString&, const QString&, bool, const QString&, const QString&,
-                                 const QString&, const QString&, const QString&, const QString&) {
-    NotBuilt("StorageEdit");
-}
-void TServerSession::StorageDelete(const QString&) {
-    NotBuilt("StorageDelete");
-}
-bool TServerSession::StorageTestFileStorageConnection(const QString&) {
-    NotBuilt("StorageTestFileStorageConnection");
-}
-bool TServerSession::StorageTestDataStorageConnection(const QString&) {
-    NotBuilt("StorageTestDataStorageConnection");
-}
-bool TServerSession::StorageBackupDataStorage(const QString&, const QString&) {
-    NotBuilt("StorageBackupDataStorage");
-}
-bool TServerSession::StorageBackupFileStorage(const QString&, const QString&) {
-    NotBuilt("StorageBackupFileStorage");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassStorageAttach(IDataClass*, IStorage*, bool, bool,
-                                                             TStringDynArray*) {
-    NotBuilt("DataClassStorageAttach");
-}
-bool TServerSession::DataClassStorageDetach(IDataClass*, IStorage*, bool, TStringDynArray*) {
-    NotBuilt("DataClassStorageDetach");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassStorageCreate(IDataClass*, IStorage*, TSchemaKinds,
-                                                             TStringDynArray*) {
-    NotBuilt("DataClassStorageCreate");
-}
-QString TServerSession::DataClassStorageCreateDDL(IDataClass*, IStorage*, TSchemaKinds) {
-    NotBuilt("DataClassStorageCreateDDL");
-}
-QString TServerSession::DataClassStorageAlterDDL(IDataClass*, IStorage*, TSchemaKinds) {
-    NotBuilt("DataClassStorageAlterDDL");
-}
-void TServerSession::DataClassStorageUpdate(IDataClass*, IStorage*, bool) {
-    NotBuilt("DataClassStorageUpdate");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassSchemaAlter(IDataClass*, IStorage*, const TStringDynArray&,
-                                                           const TStringDynArray&, TStringDynArray*) {
-    NotBuilt("DataClassSchemaAlter");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassSchemaDrop(IDataClass*, IStorage*, const TStringDynArray&,
-                                                          const TStringDynArray&, TStringDynArray*) {
-    NotBuilt("DataClassSchemaDrop");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassSchemaRebuild(IDataClass*, IStorage*, const TStringDynArray&,
-                                                             const TStringDynArray&, TStringDynArray*) {
-    NotBuilt("DataClassSchemaRebuild");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassStorageVerify(IDataClass*, IStorage*) {
-    NotBuilt("DataClassStorageVerify");
-}
-void TServerSession::DataClassDocumentSchema(IDataClass*, IStorage*) {
-    NotBuilt("DataClassDocumentSchema");
-}
-void TServerSession::DataClassAccessSchema(IDataClass*, IStorage*) {
-    NotBuilt("DataClassAccessSchema");
-}
 TRef<IData> TServerSession::GeneratorsRead() {
     return fServiceCreator->GeneratorService()->GeneratorsRead();
 }
@@ -350,24 +277,6 @@ TVariant TServerSession::GeneratorNextValue(const QString& AName) {
             throw EAccessDenied(Format("There is no generator %s", AName));
     }
     return fServiceCreator->GeneratorService()->GeneratorNextValue(AName);
-}
-TRef<IData> TServerSession::SearchesRead(const QString&) {
-    NotBuilt("SearchesRead");
-}
-void TServerSession::SearchAdd(const QString&, IParameters*, TStream*) {
-    NotBuilt("SearchAdd");
-}
-void TServerSession::SearchEdit(const QString&, IParameters*, TStream*) {
-    NotBuilt("SearchEdit");
-}
-void TServerSession::SearchDelete(const QString&) {
-    NotBuilt("SearchDelete");
-}
-void TServerSession::SearchGetDefinition(const QString&, TStream*) {
-    NotBuilt("SearchGetDefinition");
-}
-void TServerSession::SearchSetDefinition(const QString&, TStream*) {
-    NotBuilt("SearchSetDefinition");
 }
 namespace {
 

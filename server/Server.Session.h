@@ -157,12 +157,12 @@ public:
     TRef<IData> StoragesRead(const QString&) override;
     void StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                     const QString&, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, const QString&) override;
+                    const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                    const QString&, const QString&, const QString&, int32_t) override;
     void StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                      const QString&, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, const QString&) override;
+                     const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                     const QString&, const QString&, const QString&, int32_t) override;
     void StorageDelete(const QString&) override;
     bool StorageTestFileStorageConnection(const QString&) override;
     bool StorageTestDataStorageConnection(const QString&) override;
@@ -337,6 +337,8 @@ private:
     // After an edit or delete: the record's locks when asked, then its change-log entry.
     void AfterRecordChange(IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
                            ILogAttributes* AChangeLog, const QString& AAction);
+    // "s" on the grantee class: storages and the classes' schemas in them.
+    void CheckStorageManage();
     // Adding, changing and deleting generators is for administrators and developers.
     void CheckGeneratorChange();
     // The given transaction, or a fresh one of the session.

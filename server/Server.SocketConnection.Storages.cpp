@@ -125,12 +125,13 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
         if (id == ID::StorageAdd)
             session->StorageAdd(r.ID, r.Type, r.Name, r.Label, r.Description, r.ReplicateGrantees, r.Readonly,
                                 r.Options, r.DSName, r.DSHost, r.DSUser, r.DSPassword, r.DSCharset, r.DSUTC,
-                                r.DSDriver, r.FSName, r.FSHost, r.FSUser, r.FSPassword, r.FSDriver);
+                                r.DSDriver, r.DSLicenseCount, r.FSName, r.FSHost, r.FSUser, r.FSPassword,
+                                r.FSDriver, r.FSLicenseCount);
         else
             session->StorageEdit(r.ID, r.Type, r.Name, r.Label, r.Description, r.ReplicateGrantees,
                                  r.Readonly, r.Options, r.DSName, r.DSHost, r.DSUser, r.DSPassword,
-                                 r.DSCharset, r.DSUTC, r.DSDriver, r.FSName, r.FSHost, r.FSUser, r.FSPassword,
-                                 r.FSDriver);
+                                 r.DSCharset, r.DSUTC, r.DSDriver, r.DSLicenseCount, r.FSName, r.FSHost,
+                                 r.FSUser, r.FSPassword, r.FSDriver, r.FSLicenseCount);
         return;
     }
     case ID::StorageDelete:

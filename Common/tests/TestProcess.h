@@ -46,7 +46,23 @@ struct TToolResult {
     bool Succeeded() const { return Started && !TimedOut && ExitCode == 0; }
 };
 
-inline TToolResult RunTool(const QString& program, const QStringList& arguments, const TToolOptions& options = {}) {
+// HOME and the XDG folders of a program run in a test home: HOME is <home>/home, XDG_CONFIG_HOME
+// <home>/config, XDG_DATA_HOME <home>/data, XDG_CACHE_HOME <home>/cache.
+inline std::vector<std::pair<QString, QString>> HomeEnvironment(const QString& AHome) {
+    std::vector<std::pair<QString, QString>> environment;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString folder = AHome + u'/' +
+                               QString::fromLatin1(name)
+                                   .remove(QStringLiteral("XDG_"))
+                                   .remove(QStringLiteral("_HOME"))
+                                   .toLower();
+        environment.emplace_back(QLatin1String(name), folder);
+    }
+    return environment;
+}
+
+inline TToolResult RunTool(const QString& program, const QStringList& arguments,
+                           const TToolOptions& options = {}) {
     TToolResult result;
     const QString path = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (path.isEmpty()) return result;
@@ -101,13 +117,16 @@ inline TToolResult RunTool(const QString& program, const QStringList& arguments,
     // Feed the input and drain both outputs together, so that neither side waits on a full pipe.
     qsizetype written = 0;
     int inFd = in[1];
-    if (options.Input.isEmpty()) close(inFd), inFd = -1;
-    else fcntl(inFd, F_SETFL, O_NONBLOCK);
+    if (options.Input.isEmpty())
+        close(inFd), inFd = -1;
+    else
+        fcntl(inFd, F_SETFL, O_NONBLOCK);
     int outFd = out[0], errFd = err[0];
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.TimeoutMs);
     char buffer[65536];
     while (outFd >= 0 || errFd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             result.TimedOut = true;
             kill(pid, SIGKILL);
@@ -122,7 +141,8 @@ inline TToolResult RunTool(const QString& program, const QStringList& arguments,
         for (nfds_t i = 0; i < n; ++i) {
             if (fds[i].revents == 0) continue;
             if (fds[i].fd == inFd) {
-                const ssize_t w = write(inFd, options.Input.constData() + written, size_t(options.Input.size() - written));
+                const ssize_t w =
+                    write(inFd, options.Input.constData() + written, size_t(options.Input.size() - written));
                 if (w > 0) written += w;
                 if (w < 0 && errno != EAGAIN) written = options.Input.size();
                 if (written >= options.Input.size()) close(inFd), inFd = -1;

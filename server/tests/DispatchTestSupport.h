@@ -5,6 +5,7 @@
 #pragma once
 
 #include "GranteeTestSupport.h"
+#include "ProtocolClient.h"
 
 #include "Server.RequestMappings.h"
 #include "Server.SocketConnection.h"
@@ -18,112 +19,6 @@
 #include <thread>
 
 inline const QString SAdminGroupID = QStringLiteral("0000000000000000000000000000000A");
-
-// The socket protocol's client side: the opening, then one request at a time.
-class TDispatchClient {
-public:
-    TDispatchClient(uint16_t APort, const QString& AComputer) {
-        static boost::asio::io_context io;
-        Connection = TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), APort);
-        Connection->SetReadTimeout(20000);
-        Info.clientConnectionID = 4711;
-        Info.app = QStringLiteral("desktop");
-        Info.computer = AComputer;
-        Info.os = QStringLiteral("Linux");
-        Info.reason = crConnect;
-        WriteConnectionOpening(*Connection, Info);
-        ReadConnectionInfo(*Connection, Info);
-    }
-
-    using TParams = std::vector<std::pair<const char*, TVariant>>;
-
-    // One request by path and its results; the attachments' count stays in Attachments.
-    TRef<TParameters> Call(const QString& APath, const TParams& AParams = {}) {
-        TSocketRequest request(Connection.get());
-        request.SetRequest(APath);
-        request.SetCID(Info.clientConnectionID);
-        request.SetSID(Info.serverConnectionID);
-        for (const auto& [name, value] : AParams)
-            request.AddParam(QString::fromLatin1(name), value);
-        request.Send();
-        return Receive();
-    }
-    // A request whose path the table lacks: its frame written by hand.
-    TRef<TParameters> CallUnknown(const QString& APath) {
-        const QByteArray json = "{\"cid\":" + QByteArray::number(Info.clientConnectionID) +
-                                ",\"request\":\"" + APath.toUtf8() + "\"}";
-        const unsigned char header[4] = {0, 0, 0, uint8_t(json.size())};
-        Connection->Write(header, 4);
-        Connection->Write(json.constData(), json.size());
-        return Receive();
-    }
-    // A login with the computer's name and UID; the password goes scrambled, as clients send it.
-    TRef<TParameters> Login(const QString& AUser, const QString& APassword, bool ANoData = true) {
-        return Call(QStringLiteral("/login"), {{"username", AUser},
-                                               {"password", CryptPassword(APassword)},
-                                               {"COMPUTER_NAME", Info.computer},
-                                               {"COMPUTER_UID", QStringLiteral("uid-") + Info.computer},
-                                               {"loginNoData", ANoData}});
-    }
-    // The text of one server message pushed to this client, or empty when none comes in time.
-    QString ReadPush(int AMilliseconds = 5000) {
-        Connection->SetReadTimeout(AMilliseconds);
-        QByteArray text;
-        int depth = 0;
-        bool inString = false;
-        bool escaped = false;
-        try {
-            do {
-                char c = 0;
-                Connection->ReadBuffer(&c, 1);
-                text += c;
-                if (inString) {
-                    if (escaped)
-                        escaped = false;
-                    else if (c == '\\')
-                        escaped = true;
-                    else if (c == '"')
-                        inString = false;
-                } else if (c == '"') {
-                    inString = true;
-                } else if (c == '{') {
-                    ++depth;
-                } else if (c == '}') {
-                    --depth;
-                }
-            } while (depth > 0 || text.isEmpty());
-        } catch (const EReadTimeout&) {
-            text.clear();
-        }
-        Connection->SetReadTimeout(20000);
-        return QString::fromUtf8(text);
-    }
-    // True when the server closes the connection within the time without sending anything.
-    bool Closed(int AMilliseconds = 5000) {
-        Connection->SetReadTimeout(AMilliseconds);
-        try {
-            char c;
-            Connection->ReadBuffer(&c, 1);
-            return false;
-        } catch (const EReadTimeout&) {
-            return false;
-        } catch (const std::exception&) {
-            return true;
-        }
-    }
-
-    std::unique_ptr<TTCPConnection> Connection;
-    TConnectionInfo Info;
-    int32_t Attachments = 0;
-
-private:
-    TRef<TParameters> Receive() {
-        TSocketResponse response(Connection.get());
-        response.Receive(20000);
-        Attachments = response.IsDataStored() ? response.GetData()->Count() : 0;
-        return TRef<TParameters>(response.GetResults());
-    }
-};
 
 // One HTTP answer: status, header lines and body.
 struct THTTPResult {

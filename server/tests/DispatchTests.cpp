@@ -41,14 +41,6 @@ protected:
     }
 };
 
-// The results as "name=value" entries, in order.
-QStringList Entries(TParameters& AResults) {
-    QStringList entries;
-    for (int32_t i = 0; i < AResults.Count(); ++i)
-        entries << AResults.Get(i)->GetName() + u'=' + V2Str(AResults.Value(i));
-    return entries;
-}
-
 const QStringList SSuccessOnly{QStringLiteral("success=True")};
 
 // The names of the process's threads.

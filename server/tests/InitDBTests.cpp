@@ -444,14 +444,7 @@ protected:
         options.Input = AInput;
         options.MergeErrors = true;
         options.TimeoutMs = 120000;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-            const QString folder = Home.path() + u'/' +
-                                   QString::fromLatin1(name)
-                                       .remove(QStringLiteral("XDG_"))
-                                       .remove(QStringLiteral("_HOME"))
-                                       .toLower();
-            options.Environment.emplace_back(QLatin1String(name), folder);
-        }
+        options.Environment = HomeEnvironment(Home.path());
         return options;
     }
     TToolResult Run(const QStringList& AArguments, const QByteArray& AInput = {}) const {

@@ -1,0 +1,352 @@
+// The server program as an outside client meets it: a copy of the built program in a program folder
+// of the run's own (so its log files are the run's), a home with its own configuration, archive and
+// embedded system database, the program started as a child process on loopback ports and stopped by
+// its process id; HTTP through libcurl and the socket protocol through the test client.
+#pragma once
+
+#include "ProtocolClient.h"
+#include "Server.RequestMappings.h"
+#include "TestFiles.h"
+#include "TestProcess.h"
+
+#include "Common.Parameters.h"
+#include "Common.SysUtils.h"
+#include "Common.Utils.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+using TestFiles::ReadFile;
+using TestFiles::WriteFile;
+
+// A port the system hands out now; nobody else asks for one between this and the start.
+inline uint16_t FreePort() {
+    boost::asio::io_context io;
+    const boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    return acceptor.local_endpoint().port();
+}
+
+inline bool Accepts(uint16_t APort) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(APort);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
+// The program folder of the run: the built server program with its set-up folder, drivers and
+// definition files, copied once per test program.
+inline const QString& ProgramFolder() {
+    static const QString folder = [] {
+        const QString target = QDir::tempPath() + QStringLiteral("/quorvane-e2e-%1/").arg(getpid());
+        const QString source = QFileInfo(QStringLiteral(QUORVANE_SERVER_PROGRAM)).absolutePath();
+        QDir(target).removeRecursively();
+        const TToolResult copy = RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), source, target});
+        if (!copy.Succeeded())
+            ADD_FAILURE() << "cannot copy the program folder: " << copy.Errors.toStdString();
+        return target;
+    }();
+    return folder;
+}
+
+// One server: its home stays across restarts, the process comes and goes.
+class TServerProcess {
+public:
+    // A home of its own with the configuration on free ports; with ASetUp, the system database and
+    // archive of a set-up made once per test program are copied into it.
+    explicit TServerProcess(bool ASetUp = true) {
+        SocketPort = FreePort();
+        HttpPort = FreePort();
+        WriteConfiguration();
+        if (ASetUp) {
+            const QString& model = Model();
+            for (const char* folder : {"/data", "/archive"}) {
+                if (!QFileInfo::exists(model + QLatin1String(folder))) continue;
+                const TToolResult copy =
+                    RunTool(QStringLiteral("cp"), {QStringLiteral("-a"), model + QLatin1String(folder),
+                                                   Home.path() + QLatin1String(folder)});
+                EXPECT_TRUE(copy.Succeeded()) << copy.Errors.toStdString();
+            }
+        }
+    }
+    ~TServerProcess() {
+        if (Pid > 0) Stop(SIGKILL);
+    }
+
+    QString ConfigFile() const { return Home.path() + QStringLiteral("/config/Quorvane/server.qvc"); }
+    QString DataFolder() const { return Home.path() + QStringLiteral("/data/Quorvane/quorvane.server/"); }
+    QString OutputFile() const { return Home.path() + QStringLiteral("/server.out"); }
+    QString Output() const { return QString::fromUtf8(ReadFile(OutputFile())); }
+
+    TToolOptions Options(const QByteArray& AInput = {}) const {
+        TToolOptions options;
+        options.Input = AInput;
+        options.MergeErrors = true;
+        options.TimeoutMs = 180000;
+        options.Environment = Environment();
+        return options;
+    }
+    // The program's maintenance run with those switches.
+    TToolResult Run(const QStringList& AArguments, const QByteArray& AInput = {}) const {
+        return RunTool(ProgramFolder() + QStringLiteral("quorvane.server"), AArguments, Options(AInput));
+    }
+    // The set-up of the system database with the administrator's password from standard input.
+    void InitDatabase() {
+        const TToolResult init = Run({QStringLiteral("-initdatabase"), QStringLiteral("-passwordstdin")},
+                                     RootPassword.toUtf8() + '\n');
+        ASSERT_TRUE(init.Succeeded()) << init.Output.toStdString();
+    }
+
+    // Starts the program serving and waits until both ports take connections.
+    void Start() {
+        ASSERT_LE(Pid, 0);
+        std::vector<std::string> store{(ProgramFolder() + QStringLiteral("quorvane.server")).toStdString(),
+                                       "-debug"};
+        std::vector<std::string> envStore;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : Environment())
+            environment.insert(name, value);
+        for (const QString& entry : environment.toStringList())
+            envStore.push_back(entry.toStdString());
+        std::vector<char*> argv, envp;
+        for (std::string& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : envStore)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string out = OutputFile().toStdString();
+        Pid = fork();
+        if (Pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (fd < 0) _exit(127);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            dup2(null, STDIN_FILENO);
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        ASSERT_GT(Pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!(Accepts(SocketPort) && Accepts(HttpPort))) {
+            int status = 0;
+            if (waitpid(Pid, &status, WNOHANG) == Pid) {
+                Pid = 0;
+                FAIL() << "the server ended at its start:\n" << Output().toStdString();
+            }
+            if (std::chrono::steady_clock::now() > deadline) FAIL() << "the server did not start";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    // Sends the signal and waits for the end; the exit code, or -1 after a signal.
+    int Stop(int ASignal = SIGTERM) {
+        if (Pid <= 0) return -1;
+        kill(Pid, ASignal);
+        int status = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (waitpid(Pid, &status, WNOHANG) != Pid) {
+            if (std::chrono::steady_clock::now() > deadline) kill(Pid, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The resident memory of the running program in KiB (its peak with APeak).
+    int64_t MemoryKiB(bool APeak = false) const {
+        const QString status = QString::fromUtf8(ReadFile(QStringLiteral("/proc/%1/status").arg(Pid)));
+        const QString key = APeak ? QStringLiteral("VmHWM:") : QStringLiteral("VmRSS:");
+        return status.section(key, 1).section(QStringLiteral("kB"), 0, 0).trimmed().toLongLong();
+    }
+
+    std::unique_ptr<TDispatchClient> Client(const QString& AComputer = QStringLiteral("e2e-pc")) const {
+        return std::make_unique<TDispatchClient>(SocketPort, AComputer);
+    }
+
+    QTemporaryDir Home;
+    uint16_t SocketPort = 0;
+    uint16_t HttpPort = 0;
+    pid_t Pid = 0;
+    QString RootPassword = QStringLiteral("E2e-root-Pw-7431");
+
+private:
+    void WriteConfiguration() {
+        QDir().mkpath(Home.path() + QStringLiteral("/config/Quorvane"));
+        WriteFile(ConfigFile(), QStringLiteral("[Server]\nName=E2E\nPort=%1\nHttpPort=%2\nSessionTimeout=15\n"
+                                               "FileStorageHost=%3\n")
+                                    .arg(SocketPort)
+                                    .arg(HttpPort)
+                                    .arg(Home.path() + QStringLiteral("/archive"))
+                                    .toUtf8());
+    }
+    // The home whose set-up every other one copies: made once per build of the program (the test
+    // programs of one CTest run share it, under a file lock) and remade when the program changes.
+    static const QString& Model() {
+        static const QString home = [] {
+            const QString folder = QStringLiteral(QUORVANE_E2E_MODEL_DIR);
+            QDir().mkpath(folder);
+            const int lock = ::open(QFile::encodeName(folder + QStringLiteral(".lock")).constData(),
+                                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            flock(lock, LOCK_EX);
+            const QString ready = folder + QStringLiteral("/ready");
+            const QFileInfo program(QStringLiteral(QUORVANE_SERVER_PROGRAM));
+            if (!QFileInfo::exists(ready) || QFileInfo(ready).lastModified() < program.lastModified()) {
+                QFile::remove(ready);
+                TServerProcess server(false);
+                server.InitDatabase();
+                QDir(folder + QStringLiteral("/home")).removeRecursively();
+                const TToolResult copy =
+                    RunTool(QStringLiteral("cp"),
+                            {QStringLiteral("-a"), server.Home.path(), folder + QStringLiteral("/home")});
+                if (copy.Succeeded()) WriteFile(ready, "1");
+            }
+            flock(lock, LOCK_UN);
+            ::close(lock);
+            return folder + QStringLiteral("/home");
+        }();
+        return home;
+    }
+    std::vector<std::pair<QString, QString>> Environment() const { return HomeEnvironment(Home.path()); }
+};
+
+// One HTTP answer: status, header lines and body.
+struct THttpAnswer {
+    long Status = 0;
+    QByteArray Headers;
+    QByteArray Body;
+    // The body as a JSON object; empty when it is none.
+    QJsonObject Json() const { return QJsonDocument::fromJson(Body).object(); }
+};
+
+// An HTTP client on one libcurl handle: the connection is kept alive between requests.
+class THttpClient {
+public:
+    explicit THttpClient(uint16_t APort, QByteArray AUserPassword = {})
+        : fBase("http://127.0.0.1:" + QByteArray::number(APort)), fUserPassword(std::move(AUserPassword)),
+          fCurl(curl_easy_init()) {}
+    ~THttpClient() { curl_easy_cleanup(fCurl); }
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    // A request with a form body (or none); the path carries its query.
+    THttpAnswer Send(const char* AMethod, const QByteArray& APath, const QByteArray& ABody = {},
+                     const char* AContentType = "application/x-www-form-urlencoded") {
+        THttpAnswer answer;
+        curl_easy_reset(fCurl);
+        const QByteArray url = fBase + APath;
+        curl_easy_setopt(fCurl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(fCurl, CURLOPT_CUSTOMREQUEST, AMethod);
+        curl_easy_setopt(fCurl, CURLOPT_TIMEOUT, 60L);
+        curl_easy_setopt(fCurl, CURLOPT_NOSIGNAL, 1L);
+        if (!fUserPassword.isEmpty()) {
+            curl_easy_setopt(fCurl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+            curl_easy_setopt(fCurl, CURLOPT_USERPWD, fUserPassword.constData());
+        }
+        curl_slist* headers = nullptr;
+        const QByteArray type = QByteArray("Content-Type: ") + AContentType;
+        if (!ABody.isEmpty() || std::strcmp(AMethod, "POST") == 0) {
+            headers = curl_slist_append(headers, type.constData());
+            curl_easy_setopt(fCurl, CURLOPT_POSTFIELDS, ABody.constData());
+            curl_easy_setopt(fCurl, CURLOPT_POSTFIELDSIZE, long(ABody.size()));
+        }
+        curl_easy_setopt(fCurl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &THttpClient::Collect);
+        curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, &answer.Body);
+        curl_easy_setopt(fCurl, CURLOPT_HEADERFUNCTION, &THttpClient::Collect);
+        curl_easy_setopt(fCurl, CURLOPT_HEADERDATA, &answer.Headers);
+        const CURLcode code = curl_easy_perform(fCurl);
+        if (code == CURLE_OK) curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &answer.Status);
+        curl_slist_free_all(headers);
+        return answer;
+    }
+    THttpAnswer Get(const QByteArray& APath) { return Send("GET", APath); }
+    THttpAnswer Post(const QByteArray& APath, const QByteArray& ABody = {}) {
+        return Send("POST", APath, ABody);
+    }
+
+private:
+    static size_t Collect(char* AData, size_t ASize, size_t ACount, void* ATarget) {
+        static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(ASize * ACount));
+        return ASize * ACount;
+    }
+    QByteArray fBase;
+    QByteArray fUserPassword;
+    CURL* fCurl;
+};
+
+// A form body from name and value pairs, each part escaped.
+inline QByteArray Form(std::initializer_list<std::pair<const char*, QString>> AFields) {
+    QByteArray body;
+    for (const auto& [name, value] : AFields) {
+        if (!body.isEmpty()) body += '&';
+        body += QByteArray(name) + '=' + value.toUtf8().toPercentEncoding();
+    }
+    return body;
+}
+
+inline bool LoginSucceeded(const TParameters& AResults) {
+    return V2Bool(AResults.Value(QStringLiteral("loginSuccess")), false);
+}
+
+// A fresh server with its set-up database, serving; shared by the tests of one suite when they
+// only read, made per test otherwise.
+class TServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(ProgramFolder().isEmpty());
+        RegisterServerRequestMappings();
+        Server = std::make_unique<TServerProcess>();
+        if (HasFatalFailure()) return;
+        Server->Start();
+    }
+    void TearDown() override {
+        if (Server) Server->Stop();
+    }
+    // The administrator logs in over both protocols.
+    void ExpectServing() const {
+        const auto client = Server->Client();
+        EXPECT_TRUE(LoginSucceeded(*client->Login(QStringLiteral("root"), Server->RootPassword)));
+        const auto http = Http(RootCredentials());
+        EXPECT_EQ(http->Post("/login",
+                             Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}}))
+                      .Status,
+                  200);
+    }
+    QByteArray RootCredentials() const { return "root:" + Server->RootPassword.toUtf8(); }
+    std::unique_ptr<THttpClient> Http(const QByteArray& AUserPassword) const {
+        return std::make_unique<THttpClient>(Server->HttpPort, AUserPassword);
+    }
+
+    std::unique_ptr<TServerProcess> Server;
+};
+
+} // namespace e2e

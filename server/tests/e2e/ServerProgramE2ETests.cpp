@@ -1,0 +1,131 @@
+// The server program from outside: logins over both protocols, bad input answered while the server
+// goes on serving, a restart on the same files, and logs that keep no secret.
+#include "E2ESupport.h"
+
+#include "Common.Utils.h"
+#include "Common.Variant.h"
+
+#include <QDirIterator>
+
+using namespace e2e;
+
+namespace {
+
+// Every log file the run's server wrote, read whole.
+QByteArray AllLogs(const TServerProcess& AServer) {
+    QByteArray logs = ReadFile(AServer.OutputFile());
+    for (const QString& folder : {ProgramFolder(), AServer.Home.path()}) {
+        QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            logs += ReadFile(it.next());
+    }
+    return logs;
+}
+
+class ServerProgramE2ETest : public TServerTest {};
+
+} // namespace
+
+TEST_F(ServerProgramE2ETest, TheAdministratorLogsInOverBothProtocolsAndAWrongPasswordTellsNothing) {
+    const auto http = Http(RootCredentials());
+    const THttpAnswer login = http->Post(
+        "/login", Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}}));
+    EXPECT_EQ(login.Status, 200) << login.Body.toStdString();
+    EXPECT_TRUE(login.Json().value(QStringLiteral("loginSuccess")).toBool()) << login.Body.toStdString();
+
+    const auto client = Server->Client();
+    EXPECT_TRUE(LoginSucceeded(*client->Login(QStringLiteral("root"), Server->RootPassword)));
+    EXPECT_EQ(V2Str(client->Call(QStringLiteral("/keepalive"))->Value(QStringLiteral("success"))),
+              QStringLiteral("True"));
+
+    // A wrong password and an unknown user get the same answer on each protocol.
+    const struct {
+        const char* name;
+        QString user;
+        QString password;
+    } refusals[] = {
+        {"wrong password", QStringLiteral("root"), QStringLiteral("not-the-password")},
+        {"unknown user", QStringLiteral("nobody"), QStringLiteral("not-the-password")},
+    };
+    QByteArray firstHttp;
+    QString firstSocket;
+    for (const auto& row : refusals) {
+        SCOPED_TRACE(row.name);
+        const auto wrong = Http((row.user + u':' + row.password).toUtf8());
+        const THttpAnswer answer =
+            wrong->Post("/login", Form({{"username", row.user}, {"password", row.password}}));
+        EXPECT_EQ(answer.Status, 401);
+        const auto socket = Server->Client(QStringLiteral("e2e-wrong"));
+        const TRef<TParameters> results = socket->Login(row.user, row.password);
+        EXPECT_FALSE(LoginSucceeded(*results));
+        const QString text = Entries(*results).join(u';');
+        if (firstSocket.isEmpty()) {
+            firstSocket = text;
+            firstHttp = answer.Body;
+        } else {
+            EXPECT_EQ(text, firstSocket);
+            EXPECT_EQ(answer.Body, firstHttp);
+        }
+    }
+    // The server still serves the administrator.
+    EXPECT_EQ(V2Str(client->Call(QStringLiteral("/keepalive"))->Value(QStringLiteral("success"))),
+              QStringLiteral("True"));
+}
+
+TEST_F(ServerProgramE2ETest, MalformedFramesAndTruncatedBodiesAreAnsweredAndTheServerGoesOn) {
+    {
+        SCOPED_TRACE("a frame that is no JSON");
+        const auto client = Server->Client(QStringLiteral("e2e-frame"));
+        const QByteArray garbage = "{\"cid\": 4711, \"request\": ";
+        const unsigned char header[4] = {0, 0, 0, uint8_t(garbage.size())};
+        client->Connection->Write(header, 4);
+        client->Connection->Write(garbage.constData(), garbage.size());
+        // Answered with an error or closed; either way the next client is served.
+        try {
+            TSocketResponse response(client->Connection.get());
+            response.Receive(5000);
+            EXPECT_FALSE(V2Bool(response.GetResults()->Value(QStringLiteral("success")), true));
+        } catch (const std::exception&) {
+        }
+    }
+    {
+        SCOPED_TRACE("a frame longer than a peer before its login may send");
+        const auto client = Server->Client(QStringLiteral("e2e-large"));
+        const unsigned char header[4] = {0x7f, 0xff, 0xff, 0xff};
+        client->Connection->Write(header, 4);
+        EXPECT_TRUE(client->Closed());
+    }
+    {
+        SCOPED_TRACE("an HTTP body shorter than its length");
+        boost::asio::io_context io;
+        const auto raw = TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), Server->HttpPort);
+        const QByteArray request =
+            "POST /login HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+            "application/x-www-form-urlencoded\r\nContent-Length: 500\r\n\r\nusername=ro";
+        raw->Write(request.constData(), request.size());
+        raw->Disconnect(false);
+    }
+    ExpectServing();
+}
+
+TEST_F(ServerProgramE2ETest, ARestartOnTheSameFilesServesAgainAndTheLogsKeepNoSecret) {
+    {
+        const auto client = Server->Client();
+        ASSERT_TRUE(LoginSucceeded(*client->Login(QStringLiteral("root"), Server->RootPassword)));
+    }
+    EXPECT_EQ(Server->Stop(SIGTERM), 0) << Server->Output().toStdString();
+    EXPECT_TRUE(Server->Output().contains(QStringLiteral("Shutting down...")))
+        << Server->Output().toStdString();
+    Server->Start();
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectServing();
+
+    const QByteArray logs = AllLogs(*Server);
+    EXPECT_FALSE(logs.isEmpty());
+    for (const QByteArray& secret :
+         {Server->RootPassword.toUtf8(), CryptPassword(Server->RootPassword).toUtf8(),
+          QByteArray("root:" + Server->RootPassword.toUtf8()).toBase64()}) {
+        SCOPED_TRACE(secret.toStdString());
+        EXPECT_FALSE(logs.contains(secret));
+    }
+}

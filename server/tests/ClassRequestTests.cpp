@@ -255,6 +255,12 @@ protected:
         TRef<IDataClass> added = classes->Add(AID, QStringLiteral("SYS$DATA"), AName, AName.toLower(), AName,
                                               {}, AFlags, &definition);
         static_cast<TDataClass*>(added->_obj())->WorkingStorages().Append(Server->GetSystemStorage().get());
+        // Its rows as well, which links to storages refer to.
+        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS) values ('%1', '00000000000000000000000000000000')")
+                .arg(AID));
+        Sql(QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values ('%1', '%2', "
+                           "'SYS$DATA', '%3', '%2', %4)")
+                .arg(AID, AName, AName.toLower(), QString::number(AFlags)));
         return added;
     }
 
@@ -534,4 +540,61 @@ TEST_F(ClassRequestTest, StorageRequestsCheckTheirParametersAndRefuseWhatTheyCan
                      {{"ID", QStringLiteral("x")}, {"PATH", QStringLiteral("/tmp/x")}})
                     .Error()
                     .contains(QStringLiteral("not supported")));
+}
+
+TEST_F(ClassRequestTest, StorageRowsCarryPasswordsOnlyForThoseWhoManageStorages) {
+    Sql(QStringLiteral(
+        "update SYS$STORAGE set DSPWD = 'scrambled-db', FSPWD = 'scrambled-fs' where NAME = 'REPLICA'"));
+    const struct {
+        const char* user;
+        const char* passwords;
+    } cases[] = {{"bob", "|"}, {"alice", "scrambled-db|scrambled-fs"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const std::unique_ptr<TDispatchClient> client = LoggedIn(c.user);
+        const TAnswer answer = Send(*client, QStringLiteral("/storage/read"), {});
+        ASSERT_TRUE(answer.Succeeded()) << answer.Error().toStdString();
+        ASSERT_EQ(answer.Data.size(), 1u);
+        EXPECT_TRUE(answer.Encoded[0]);
+        const TRef<TData> rows = MakeRef<TData>();
+        TMemoryStream stream(answer.Data[0]);
+        rows->LoadFromStream(stream, dsfBinary);
+        const int32_t replica = rows->Find(QStringLiteral("NAME"), TVariant(QStringLiteral("REPLICA")));
+        ASSERT_GE(replica, 0);
+        EXPECT_EQ(V2Str(rows->GetValueByName(replica, QStringLiteral("DSPWD"))).trimmed() + u'|' +
+                      V2Str(rows->GetValueByName(replica, QStringLiteral("FSPWD"))).trimmed(),
+                  QLatin1String(c.passwords));
+        for (int32_t row = 0; QLatin1String(c.user) == QLatin1String("bob") && row < rows->GetRecordsCount();
+             ++row)
+            EXPECT_TRUE(V2Str(rows->GetValueByName(row, QStringLiteral("DSPWD"))).isEmpty()) << row;
+    }
+}
+
+TEST_F(ClassRequestTest, ClassStorageDetachReportsAFailedDropAndTestsFailNamingTheStorage) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const TAnswer attached = Send(*alice, QStringLiteral("/classstorage/attach"),
+                                  {{"CLS", QStringLiteral("NOTES")},
+                                   {"STORAGE", QStringLiteral("REPLICA")},
+                                   {"CREATESCH", QStringLiteral("F")},
+                                   {"ACTV", QStringLiteral("T")}});
+    ASSERT_TRUE(attached.Succeeded()) << attached.Error().toStdString();
+    EXPECT_TRUE(attached.Results->Exists(QStringLiteral("STATEMSGS")));
+    // REPLICA has no table NOTES to drop.
+    const TAnswer detached =
+        Send(*alice, QStringLiteral("/classstorage/detach"),
+             {{"CLS", QStringLiteral("NOTES")}, {"STORAGE", QStringLiteral("REPLICA")}, {"DELETESCH", true}});
+    ASSERT_TRUE(detached.Succeeded()) << detached.Error().toStdString();
+    EXPECT_EQ(detached.Text("STATE"), QStringLiteral("False"));
+    const QStringList messages =
+        TVarUtils::VariantToStringArray(detached.Results->Value(QStringLiteral("STATEMSGS")));
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("NOTES"))) << messages.join(u'\n').toStdString();
+
+    EXPECT_TRUE(
+        Send(*alice, QStringLiteral("/storage/test/db"), {{"ID", QString::fromUtf16(SSystemStorageID)}})
+            .Succeeded());
+    const TAnswer unknown =
+        Send(*alice, QStringLiteral("/storage/test/db"), {{"ID", QStringLiteral("NOSUCHSTORAGE")}});
+    EXPECT_FALSE(unknown.Succeeded());
+    EXPECT_TRUE(unknown.Error().contains(QStringLiteral("NOSUCHSTORAGE"))) << unknown.Error().toStdString();
 }

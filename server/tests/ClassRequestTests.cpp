@@ -215,21 +215,23 @@ protected:
                                   QStringLiteral("OTHERDOC"), 512, {"TITLE"});
         Notes = AddClass(QStringLiteral("D0000000000000000000000000000003"), QStringLiteral("NOTES"), 0,
                          {"TEXT1", "TEXT2"});
-        const TRef<IStorage> system = Server->GetSystemStorage();
-        for (IDataClass* dataClass : {Documents.get(), OtherDocuments.get()}) {
-            const TRef<ISchema> schema =
-                Server->GetSession()->AcquireTransaction()->Schema(system.get(), dataClass);
-            schema->Schema_Create(AllSchemaKinds);
-            schema->Write();
-            Server->GetSession()
-                ->Service()
-                ->New()
-                ->StorageService()
-                ->DocumentSchema(system.get(), dataClass->GetName())
-                ->Write();
-        }
         // The notes' table lacks TEXT2, which a schema write adds.
         Sql(QStringLiteral("create table NOTES (ID char(32) not null primary key, TEXT1 varchar(40))"));
+    }
+
+    // The tables of a document class in the system storage: its own, its versions and its files.
+    void MakeDocumentTables(IDataClass* ADataClass) {
+        const TRef<IStorage> system = Server->GetSystemStorage();
+        const TRef<ISchema> schema =
+            Server->GetSession()->AcquireTransaction()->Schema(system.get(), ADataClass);
+        schema->Schema_Create(AllSchemaKinds);
+        schema->Write();
+        Server->GetSession()
+            ->Service()
+            ->New()
+            ->StorageService()
+            ->DocumentSchema(system.get(), ADataClass->GetName())
+            ->Write();
     }
 
     void TearDown() override {
@@ -298,6 +300,7 @@ TDocumentFileFlags Flags(std::initializer_list<TDocumentFileFlag> AFlags) {
 } // namespace
 
 TEST_F(ClassRequestTest, DocumentAddMakesAnIDAndTakesItsFilesOnlyOnceTheIDIsThere) {
+    MakeDocumentTables(Documents.get());
     const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
     const TRef<IFileTransfer> files = Description({{"a.txt", 0}});
     const TAnswer added =
@@ -321,6 +324,7 @@ TEST_F(ClassRequestTest, DocumentAddMakesAnIDAndTakesItsFilesOnlyOnceTheIDIsTher
 }
 
 TEST_F(ClassRequestTest, CheckInCompletesMissingNumbersFromTheRecord) {
+    MakeDocumentTables(Documents.get());
     const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
     const struct {
         const char* name;
@@ -350,6 +354,7 @@ TEST_F(ClassRequestTest, CheckInCompletesMissingNumbersFromTheRecord) {
 }
 
 TEST_F(ClassRequestTest, AFileIsServedDecryptedAndUnpackedOverHTTPAndAsStoredOverTheSocket) {
+    MakeDocumentTables(Documents.get());
     const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
     const QByteArray key = Server->GetSystemEncryptionKey();
     const auto encrypted = [&](const QByteArray& APlain) {
@@ -400,6 +405,8 @@ TEST_F(ClassRequestTest, AFileIsServedDecryptedAndUnpackedOverHTTPAndAsStoredOve
 }
 
 TEST_F(ClassRequestTest, AFileThatMayNotBeServedIsRefused) {
+    MakeDocumentTables(Documents.get());
+    MakeDocumentTables(OtherDocuments.get());
     const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
     QByteArray damaged = [&] {
         const QByteArray plain("secret");

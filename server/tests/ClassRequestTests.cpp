@@ -189,9 +189,9 @@ QByteArray Zip(const QString& AFolder, std::initializer_list<std::pair<const cha
     for (const auto& [name, bytes] : AEntries)
         zip.Add(bytes, QLatin1String(name));
     zip.Close();
-    const QByteArray bytes = ReadFile(path);
+    QByteArray archive = ReadFile(path);
     QFile::remove(path);
-    return bytes;
+    return archive;
 }
 
 class ClassRequestTest : public TDispatchServerTest {
@@ -543,10 +543,15 @@ TEST_F(ClassRequestTest, StorageRequestsCheckTheirParametersAndRefuseWhatTheyCan
             withoutNameAndHost.push_back(entry);
     EXPECT_EQ(Send(*alice, QStringLiteral("/storage/add"), withoutNameAndHost).Error(),
               QStringLiteral("Mandatory parameter NAME is missing"));
-    EXPECT_TRUE(Send(*alice, QStringLiteral("/storage/backup/db"),
-                     {{"ID", QStringLiteral("x")}, {"PATH", QStringLiteral("/tmp/x")}})
-                    .Error()
-                    .contains(QStringLiteral("not supported")));
+    for (const char* path : {"/storage/backup/db", "/storage/backup/file"}) {
+        SCOPED_TRACE(path);
+        const QString target = Folders.Path(QStringLiteral("backup"));
+        EXPECT_TRUE(Send(*alice, QLatin1String(path),
+                         {{"ID", QString::fromUtf16(SSystemStorageID)}, {"PATH", target}})
+                        .Error()
+                        .contains(QStringLiteral("not supported")));
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
 }
 
 TEST_F(ClassRequestTest, StorageRowsCarryPasswordsOnlyForThoseWhoManageStorages) {

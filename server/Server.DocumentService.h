@@ -58,8 +58,3 @@ private:
     static void DeleteUnnamedContents(ITransaction* ATransaction, IDataClass* ADataClass,
                                       const QStringList& AArchiveIDs, const char* AMethod);
 };
-
-class TDataClassService : public TDocumentService, public virtual IDataClassService {
-public:
-    using TDocumentService::TDocumentService;
-};

@@ -189,7 +189,41 @@ public:
     virtual QStringList FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                       const QString& AArchiveID) = 0;
 };
-class IDataClassService : public virtual IDocumentService {};
+// Data classes: documents of SYS$CLASS with their definition, layout and script (SYS$BINARIES kinds
+// 0 to 2) and their dependencies (SYS$DEPENDENCY); the server's class list follows each change.
+class IDataClassService : public virtual IDocumentService {
+public:
+    // The records of SYS$CLASS; rights are checked unless AllClasses.
+    virtual TRef<IData> DataClassesRead(ITransaction* ATransaction, bool AllClasses) = 0;
+    virtual void DataClassAdd(ITransaction* ATransaction, const QString& ADataClassID,
+                              IParameters* AAttributes, TStream* ADefinition, TStream* AAttributesLayout,
+                              TStream* AScript, IFileTransfer* AFileTransfer) = 0;
+    virtual void DataClassEdit(ITransaction* ATransaction, const QString& ADataClassID,
+                               const QString& ADataClassVersionID, IParameters* AAttributes,
+                               TStream* ADefinition, TStream* AAttributesLayout, TStream* AScript,
+                               IFileTransfer* AFileTransfer) = 0;
+    virtual void DataClassDelete(ITransaction* ATransaction, const QString& ADataClassID,
+                                 const QString& ADataClassName) = 0;
+    // One entry per class, ordered by ID; only those changed after the time unless it is 0.
+    virtual TRef<IClassMetadatas> DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                       TDateTime AModifiedAfter) = 0;
+    // Replaces all three texts.
+    virtual void DataClassSetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
+                                      const QString& ADefinition, const QString& AAttributesLayout,
+                                      const QString& AScript) = 0;
+    // Nothing without a stream.
+    virtual void DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass,
+                                     TStream* AScript) = 0;
+    // Ordered by POS; for the classes that depend on it the class stands on the CLASS_NAME side.
+    virtual TRef<IData> DataClassDependencysRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                 TDataClassTypes::DependencyRelation ARelation) = 0;
+    virtual void DataClassDependencyEdit(ITransaction* ATransaction, const QString& ALabel,
+                                         const QString& AJSName, IDataClass* ADataClass,
+                                         const QString& AFieldName, IDataClass* ARefDataClass,
+                                         const QString& ARefFieldName, TDataClassTypes::DependencyType AType,
+                                         TDataClassTypes::DependencyRelation ARelation,
+                                         int32_t APosition) = 0;
+};
 // Saved searches: records of SYS$SEARCH with their definition text in SYS$BINARIES (kind 10).
 class ISearchService : public virtual IDataService {
 public:

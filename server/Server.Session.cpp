@@ -8,6 +8,7 @@
 #include "Common.Security.h"
 #include "Common.UserStatistics.h"
 #include "Common.Utils.h"
+#include "Server.DataClassService.h"
 #include "Server.DataService.h"
 #include "Server.DocumentService.h"
 #include "Server.GeneratorService.h"
@@ -565,37 +566,6 @@ void TServerSession::CheckAccessRight(ITransaction* ATransaction, const QString&
                                       const QString& AObjectID) {
     if (const TRef<IDataClass> dataClass = CheckedClassByID(ADataClassID))
         CheckAccessRight(ATransaction, dataClass.get(), AObjectID);
-}
-void TServerSession::DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*,
-                                  IFileTransfer*, ILogAttributes*) {
-    NotBuilt("DataClassAdd");
-}
-void TServerSession::DataClassEdit(ITransaction*, const QString&, const QString&, IParameters*, TStream*,
-                                   TStream*, TStream*, IFileTransfer*, bool, ILogAttributes*) {
-    NotBuilt("DataClassEdit");
-}
-void TServerSession::DataClassDelete(ITransaction*, const QString&, const QString&, ILogAttributes*) {
-    NotBuilt("DataClassDelete");
-}
-TRef<IClassMetadatas> TServerSession::DataClassGetMetadata(ITransaction*, IDataClass*, TDateTime) {
-    NotBuilt("DataClassGetMetadata");
-}
-void TServerSession::DataClassSetMetadata(ITransaction*, IDataClass*, const QString&, const QString&,
-                                          const QString&) {
-    NotBuilt("DataClassSetMetadata");
-}
-void TServerSession::DataClassSaveScript(ITransaction*, IDataClass*, TStream*) {
-    NotBuilt("DataClassSaveScript");
-}
-TRef<IData> TServerSession::DataClassDependencysRead(ITransaction*, IDataClass*,
-                                                     TDataClassTypes::DependencyRelation) {
-    NotBuilt("DataClassDependencysRead");
-}
-void TServerSession::DataClassDependencyEdit(ITransaction*, const QString&, const QString&, IDataClass*,
-                                             const QString&, IDataClass*, const QString&,
-                                             TDataClassTypes::DependencyType,
-                                             TDataClassTypes::DependencyRelation, int32_t) {
-    NotBuilt("DataClassDependencyEdit");
 }
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);

@@ -11,6 +11,8 @@
 #include "Server.SocketConnection.Requests.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -609,4 +611,41 @@ TEST_F(ClassRequestTest, ClassStorageDetachReportsAFailedDropAndTestsFailNamingT
         Send(*alice, QStringLiteral("/storage/test/db"), {{"ID", QStringLiteral("NOSUCHSTORAGE")}});
     EXPECT_FALSE(unknown.Succeeded());
     EXPECT_TRUE(unknown.Error().contains(QStringLiteral("NOSUCHSTORAGE"))) << unknown.Error().toStdString();
+}
+
+TEST_F(ClassRequestTest, ADependencyTableIsBinaryOverTheSocketAndJSONOverHTTP) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const TAnswer edited = Send(*alice, QStringLiteral("/dataclass/dependency/edit"),
+                                {{"CLASS_NAME", QStringLiteral("NOTES")},
+                                 {"REF_CLASS_NAME", QStringLiteral("DOC")},
+                                 {"LABEL", QStringLiteral("Document")},
+                                 {"JS", QStringLiteral("document")},
+                                 {"FIELD_NAME", QStringLiteral("TEXT1")},
+                                 {"REF_FIELD_NAME", QStringLiteral("ID")},
+                                 {"REF_TYPE", int32_t(0)},
+                                 {"DEPEND_RELATION", int32_t(0)},
+                                 {"POS", int32_t(0)}});
+    ASSERT_TRUE(edited.Succeeded()) << edited.Error().toStdString();
+
+    const TAnswer socket = Send(*alice, QStringLiteral("/dataclass/dependency/read"),
+                                {{"CLASS_NAME", QStringLiteral("notes")}, {"DEPEND_RELATION", int32_t(0)}});
+    ASSERT_TRUE(socket.Succeeded()) << socket.Error().toStdString();
+    ASSERT_EQ(socket.Data.size(), 1u);
+    EXPECT_TRUE(socket.Encoded[0]);
+    const TRef<TData> table = MakeRef<TData>();
+    TMemoryStream stream(socket.Data[0]);
+    table->LoadFromStream(stream, dsfBinary);
+    ASSERT_EQ(table->GetRecordsCount(), 1);
+    EXPECT_EQ(V2Str(table->GetValueByName(0, QStringLiteral("REF_CLASS_NAME"))).trimmed(),
+              QStringLiteral("DOC"));
+
+    const THTTPResult http =
+        Http("POST", "/dataclass/dependency/read",
+             Form({{"CLASS_NAME", QStringLiteral("NOTES")}, {"DEPEND_RELATION", QStringLiteral("0")}}),
+             SAliceLogin);
+    ASSERT_EQ(http.Status, 200) << http.Body.toStdString();
+    const QJsonObject body = QJsonDocument::fromJson(http.Body).object();
+    // Not encoded: the table's own JSON, not a Base64 text.
+    ASSERT_TRUE(body.value(QStringLiteral("data")).isObject()) << http.Body.toStdString();
+    EXPECT_TRUE(http.Body.contains("Document")) << http.Body.toStdString();
 }

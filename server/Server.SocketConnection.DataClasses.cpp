@@ -40,8 +40,7 @@ struct TClassContent {
     TSmartPointer<TMemoryStream> Script;
 
     explicit TClassContent(const TParameters& AParams)
-        : Fields(AParams.Object<TParameters>(SFields)),
-          Definition(AParams.Object<TMemoryStream>(SDefinition)),
+        : Fields(AttributesParam(AParams, SFields)), Definition(AParams.Object<TMemoryStream>(SDefinition)),
           Layout(AParams.Object<TMemoryStream>(SLayout)), Script(AParams.Object<TMemoryStream>(SScript)) {}
 };
 

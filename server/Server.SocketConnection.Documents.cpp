@@ -53,13 +53,6 @@ bool HasFlag(TDocumentFileFlags AFlags, TDocumentFileFlag AFlag) {
                        Format(AText, AValue));
 }
 
-// The attribute values; an empty list when there are none, since the document is added or edited
-// with its system values filled in.
-TSmartPointer<TParameters> Attributes(const TParameters& AParams) {
-    TSmartPointer<TParameters> fields = AParams.Object<TParameters>(SFields);
-    return fields ? fields : TSmartPointer<TParameters>::Make();
-}
-
 // The class's storage of that name; none for an empty or unknown name.
 TRef<IStorage> ClassStorage(IDataClass* ADataClass, const QString& AName) {
     return AName.isEmpty() ? TRef<IStorage>() : ADataClass->GetStorageByName(AName);
@@ -131,9 +124,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
     const TRef<IServerSession> session = Session();
     IDataClass* c = dataClass.get();
     const bool http = GetIsHTTP();
-    const auto attach = [&](const TRef<IData>& ATable) {
-        AttachResult(AResponse, ATable.get());
-    };
+    const auto attach = [&](const TRef<IData>& ATable) { AttachResult(AResponse, ATable.get()); };
     const auto transaction = [&] { return RequestTransaction(ARequest); };
     switch (id) {
     case ID::DocumentAdd: {
@@ -141,7 +132,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         if (documentID.isEmpty()) documentID = NewID();
         const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
         const TRef<ITransaction> t = transaction();
-        const TSmartPointer<TParameters> fields = Attributes(params);
+        const TSmartPointer<TParameters> fields = AttributesParam(params, SFields);
         const bool checkIn = BooleanOr(params, SCheckIn, true);
         const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);
         session->DocumentAdd(t.get(), c, documentID, fields.get(), files.get(), checkIn, changeLog.get());
@@ -155,7 +146,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         QString version = TextOr(params, SVersion);
         const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
         _EnsureVersionInfo(t.get(), c, documentID, &version, nullptr, nullptr, nullptr);
-        const TSmartPointer<TParameters> fields = Attributes(params);
+        const TSmartPointer<TParameters> fields = AttributesParam(params, SFields);
         const bool checkIn = BooleanOr(params, SCheckIn, false);
         const bool unlock = BooleanOr(params, SUnlock, false);
         const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);

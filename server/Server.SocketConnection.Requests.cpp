@@ -92,6 +92,11 @@ TRef<IStorage> RequiredStorageByName(IyrServer* AServer, const QString& AName) {
     return storage;
 }
 
+TSmartPointer<TParameters> AttributesParam(const TParameters& AParams, const QString& AName) {
+    TSmartPointer<TParameters> fields = AParams.Object<TParameters>(AName);
+    return fields ? fields : TSmartPointer<TParameters>::Make();
+}
+
 TRef<IFileTransfer> FileTransferParam(const TParameters& AParams, const QString& AName) {
     if (!AParams.Exists(AName)) return {};
     TRef<IFileTransfer> files(new TFileTransfer());

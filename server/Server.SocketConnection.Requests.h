@@ -44,6 +44,10 @@ TRef<IDataClass> RequiredClassByName(IyrServer* AServer, const QString& AName);
 TRef<IDataClass> RequiredClassByID(IyrServer* AServer, const QString& AID);
 TRef<IStorage> RequiredStorageByName(IyrServer* AServer, const QString& AName);
 
+// The attribute values of an add or edit; an empty list when the parameter is absent, since the
+// services fill the values they add into it.
+TSmartPointer<TParameters> AttributesParam(const TParameters& AParams, const QString& AName);
+
 // The file-transfer description of the parameter, or none when it is absent.
 TRef<IFileTransfer> FileTransferParam(const TParameters& AParams, const QString& AName);
 

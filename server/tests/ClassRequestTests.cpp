@@ -649,3 +649,40 @@ TEST_F(ClassRequestTest, ADependencyTableIsBinaryOverTheSocketAndJSONOverHTTP) {
     ASSERT_TRUE(body.value(QStringLiteral("data")).isObject()) << http.Body.toStdString();
     EXPECT_TRUE(http.Body.contains("Document")) << http.Body.toStdString();
 }
+
+TEST_F(ClassRequestTest, ADataClassAddTakesItsFilesAndAnswersTheirArchiveIDs) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const QString definition =
+        QStringLiteral("<object version=\"4.0\" "
+                       "className=\"TClassDefinition\"><name>PARTS</name><fields><field0><name>CODE</name>"
+                       "<type>VarString</type><size>20</size></field0></fields></object>");
+    TParameters fields;
+    fields.Add(QStringLiteral("BASE"), TVariant(QStringLiteral("SYS$DATA")));
+    fields.Add(QStringLiteral("NAME"), TVariant(QStringLiteral("PARTS")));
+    fields.Add(QStringLiteral("JSNAME"), TVariant(QStringLiteral("parts")));
+    fields.Add(QStringLiteral("LABEL"), TVariant(QStringLiteral("Parts")));
+    fields.Add(QStringLiteral("DESCRIPTION"), TVariant(QString()));
+    fields.Add(QStringLiteral("FLAGS"), TVariant(int32_t(0)));
+    const TRef<IFileTransfer> files = Description({{"icon.png", 0}, {"help.txt", 1}});
+    const QString id = QStringLiteral("D0000000000000000000000000000009");
+
+    // Without the class record's values the service says what is missing.
+    const TAnswer bare =
+        Send(*alice, QStringLiteral("/dataclass/add"), {{"ID", id}, {"definition", definition}});
+    EXPECT_FALSE(bare.Succeeded());
+    EXPECT_TRUE(bare.Error().contains(QStringLiteral("BASE"))) << bare.Error().toStdString();
+
+    const TAnswer added = Send(
+        *alice, QStringLiteral("/dataclass/add"),
+        {{"files", files->ToString()}, {"ID", id}, {"fields", fields.ToString()}, {"definition", definition}},
+        {QByteArray("png bytes"), QByteArray("help text")});
+    ASSERT_TRUE(added.Succeeded()) << added.Error().toStdString();
+    const TRef<IFileTransfer> stored(new TFileTransfer());
+    stored->FromString(added.Text("files"));
+    ASSERT_EQ(stored->Count(), 2);
+    EXPECT_FALSE(stored->Get(0)->archiveID.isEmpty());
+    EXPECT_FALSE(stored->Get(1)->archiveID.isEmpty());
+    EXPECT_NE(stored->Get(0)->archiveID, stored->Get(1)->archiveID);
+    EXPECT_FALSE(Send(*alice, QStringLiteral("/dataclass/add"), {{"ID", id}, {"definition", definition}})
+                     .Results->Exists(QStringLiteral("files")));
+}

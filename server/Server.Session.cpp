@@ -415,7 +415,9 @@ void TServerSession::RollbackOpenTransactions() noexcept {
             while (open->InTransaction())
                 open->Rollback();
         } catch (const std::exception& e) {
-            if (fLog) fLog->LogError(QStringLiteral("Rollback of an open transaction failed"), QString::fromUtf8(e.what()));
+            if (fLog)
+                fLog->LogError(QStringLiteral("Rollback of an open transaction failed"),
+                               QString::fromUtf8(e.what()));
         }
         // A rollback that failed still leaves the list: the loop must end.
         if (open) fTransactions->Remove(open.get());
@@ -792,6 +794,8 @@ void TServerSessions::DeleteExpired() {
     for (int32_t i = fList.Count() - 1; i >= 0; --i) {
         TServerSession* session = fList.GetObject(i);
         if (!TServerSession::IsExpired(session->GetLastRequestAt(), session->GetTimeout(), now)) continue;
+        // A connection may still hold the session; its client's open work ends with the expiry.
+        session->RollbackOpenTransactions();
         try {
             // The list's reference goes with the extracted one, here, where a failure is caught.
             TRef<TServerSession> gone = fList.ExtractAt(i);

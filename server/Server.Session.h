@@ -319,6 +319,10 @@ public:
                        const QStringList& ARights, bool AIgnoreUnknownRights);
     void CheckAccessRight(ITransaction* ATransaction, const QString& ADataClassID, const QString& AObjectID);
 
+    // The client transactions still open roll back when their session ends (a logout, the expiry
+    // sweep, the last release); failures are logged.
+    void RollbackOpenTransactions() noexcept;
+
     // True when a last request at that time, with that time-out in minutes, is too old at that
     // time; whole milliseconds are compared.
     static bool IsExpired(TDateTime ALastRequestAt, int32_t ATimeoutMinutes, TDateTime ANow);
@@ -329,8 +333,7 @@ protected:
 
 private:
     [[noreturn]] static void NotBuilt(const char* AOperation);
-    // The client transactions still open roll back when their session ends; failures are logged.
-    void RollbackOpenTransactions() noexcept;
+
     // The server's single services; a server without them cannot serve the operation.
     TRef<ILockService> RequiredLockService();
     TRef<ISettingsService> RequiredSettingsService();

@@ -6,6 +6,7 @@
 
 #include "Common.Query.h"
 #include "Common.RecordLockInfo.h"
+#include "Common.Stream.h"
 
 #include <QUrl>
 
@@ -64,6 +65,8 @@ protected:
         AddClass(SBigOrdersID, "BIGORDERS", "ORDERS", "Big orders", 0, "SIZ", nullptr);
         AddClass(SNotesID, "NOTES", "SYS$DATA", "Notes", 0, "TXT", Replica().get());
         AddClass(SSecuredID, "SECURED", "SYS$DATA", "Secured", 1024, "NAME", nullptr);
+        AddClass(QStringLiteral("00000000000000000000000000000005"), "SYS$SEARCH", "SYS$DATA",
+                 "Saved searches", 0, "NAME", nullptr);
         // The class list is read when the server object starts.
         Server->Stop();
         Server->Start();
@@ -218,8 +221,19 @@ TEST_F(RecordDispatchTest, ClassBoundRequestsNameAMissingOrUnknownClassAndFindOn
     ASSERT_TRUE(got.Success()) << got.Error().toStdString();
     ASSERT_EQ(got.Tables.size(), 1u);
     EXPECT_EQ(got.IDs(), QStringList{QStringLiteral("R1")});
+    // Over HTTP the table travels as JSON.
+    const THTTPResult http =
+        Post("/record/get", {{"CLS", QStringLiteral("ORDERS")}, {"ID", QStringLiteral("R1")}}, "alice");
+    EXPECT_EQ(http.Status, 200);
+    EXPECT_TRUE(http.Body.contains("R1")) << http.Body.toStdString();
     const TAnswer bare = Call(*alice, "/record/get", {{"ID", QStringLiteral("R1")}});
     EXPECT_EQ(bare.Error(), QStringLiteral("Mandatory parameter storage is missing"));
+    EXPECT_EQ(Call(*alice, "/record/get", {{"storage", QStringLiteral("NOPE")}, {"ID", QStringLiteral("R1")}})
+                  .Error(),
+              QStringLiteral("Storage NOPE does not exist!"));
+    const TAnswer byStorage =
+        Call(*alice, "/record/get", {{"storage", QStringLiteral("SYSTEM")}, {"ID", QStringLiteral("R1")}});
+    EXPECT_EQ(byStorage.IDs(), QStringList{QStringLiteral("R1")}) << byStorage.Error().toStdString();
 }
 
 TEST_F(RecordDispatchTest, LocksAnswerWhatCouldNotBeLockedWithItsHolder) {
@@ -257,13 +271,14 @@ TEST_F(RecordDispatchTest, ClientTransactionsSpanTwoStoragesUntilTheyEnd) {
         EXPECT_TRUE(started.Success()) << started.Error().toStdString();
         return started.Results->Value(QStringLiteral("transactionId")).AsInt64();
     };
-    const auto addBoth = [&](int64_t ATid, const char* AID) {
+    const auto addBothOn = [&](TDispatchClient& AClient, int64_t ATid, const char* AID) {
         for (const char* cls : {"ORDERS", "NOTES"})
-            EXPECT_TRUE(Call(*alice, "/record/add",
+            EXPECT_TRUE(Call(AClient, "/record/add",
                              {{"CLS", QString::fromLatin1(cls)}, {"ID", QString::fromLatin1(AID)}}, ATid)
                             .Success())
                 << cls;
     };
+    const auto addBoth = [&](int64_t ATid, const char* AID) { addBothOn(*alice, ATid, AID); };
     const int64_t first = start();
     const int64_t second = start();
     EXPECT_GT(second, first);
@@ -291,6 +306,19 @@ TEST_F(RecordDispatchTest, ClientTransactionsSpanTwoStoragesUntilTheyEnd) {
     EXPECT_TRUE(Call(*alice, "/logout").Success());
     EXPECT_EQ(IDsOf("ORDERS"), (QStringList{QStringLiteral("T2"), QStringLiteral("T3")}));
     EXPECT_EQ(IDsOf("NOTES", Replica().get()), (QStringList{QStringLiteral("T2"), QStringLiteral("T3")}));
+    // The expiry of a session rolls back what its client left open, though a connection still
+    // holds the session.
+    {
+        const std::unique_ptr<TDispatchClient> late = LoggedIn("alice");
+        const TAnswer started = Call(*late, "/transaction/start");
+        addBothOn(*late, started.Results->Value(QStringLiteral("transactionId")).AsInt64(), "T5");
+        SetSessionClock([] { return NowUTC() + 1.0; });
+        const TScopeGuard clock([] { SetSessionClock(nullptr); });
+        Server->GetSessions()->Lock(false);
+        Server->GetSessions()->DeleteExpired();
+        Server->GetSessions()->Unlock(false);
+        EXPECT_EQ(IDsOf("ORDERS"), (QStringList{QStringLiteral("T2"), QStringLiteral("T3")}));
+    }
 }
 
 TEST_F(RecordDispatchTest, QueriesAreCheckedOnEveryProtocolBeforeTheyRun) {
@@ -338,6 +366,14 @@ TEST_F(RecordDispatchTest, QueriesAreCheckedOnEveryProtocolBeforeTheyRun) {
             EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
         }
     }
+    // Plain SQL needs the "sql" right on every protocol; without "params" none come back.
+    const QString count = QStringLiteral("select count(*) as N from SYS$META");
+    EXPECT_TRUE(
+        Call(*bob, "/record/query/runsql", {{"sql", count}}).Error().contains(QStringLiteral("right")));
+    const TAnswer counted = Call(*alice, "/record/query/runsql", {{"sql", count}});
+    EXPECT_TRUE(counted.Success()) << counted.Error().toStdString();
+    EXPECT_EQ(counted.Tables.size(), 1u);
+    EXPECT_FALSE(counted.Results->Exists(QStringLiteral("params")));
     // An administrator reads a table of no class.
     EXPECT_TRUE(Call(*alice, "/record/query/select", {{"select", TableQuery("SYS$META", "VAL")}}).Success());
 
@@ -461,6 +497,8 @@ TEST_F(RecordDispatchTest, GeneratorsAndSettingsReadTheirParametersAndKeepTheirG
     EXPECT_EQ(Call(*alice, "/generator/next", {{"NAME", QStringLiteral("SEQ_A")}}).Text("VALUE"),
               QStringLiteral("6"));
     EXPECT_EQ(Call(*alice, "/generator/read").Tables.size(), 1u);
+    EXPECT_TRUE(Call(*alice, "/stats/loggedusers").Text("loggedUsers").contains(QStringLiteral("alice")));
+    EXPECT_TRUE(Call(*alice, "/stats/lockedrecords").Results->Exists(QStringLiteral("lockedRecords")));
 
     // Settings change over the socket only; the cipher key is never read.
     const THTTPResult http =
@@ -517,8 +555,50 @@ TEST_F(RecordDispatchTest, TheLogViewerListsEscapedNamesNewestFirstAndServesOnly
     const THTTPResult plain = Post("/stats/logs", {}, "bob");
     EXPECT_EQ(plain.Status, 200);
     EXPECT_FALSE(plain.Body.contains("<table>")) << plain.Body.toStdString();
-    const std::unique_ptr<TDispatchClient> bob = LoggedIn("bob");
+    // Names from the client make no path of a log file.
+    const std::unique_ptr<TDispatchClient> bob = Client(QStringLiteral("../PC\\..\\EVIL"));
+    ASSERT_TRUE(
+        V2Bool(bob->Login(QStringLiteral("bob"), SPassword)->Value(QStringLiteral("loginSuccess")), false));
+    TYRSocketServerConnection* record = RecordOf(bob->Info.serverConnectionID);
+    ASSERT_NE(record, nullptr);
+    TSocketServerConnectionHold hold(Sockets->HoldRecord(record));
+    const auto* log = dynamic_cast<TLog*>(record->Session()->GetLog().get());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(QFileInfo(log->FileName()).absolutePath() + u'/', folder);
+    EXPECT_FALSE(log->FileName().contains(QStringLiteral(".."))) << log->FileName().toStdString();
     const TAnswer socket = Call(*bob, "/stats/logs");
     EXPECT_TRUE(socket.Success());
     EXPECT_TRUE(socket.Tables.empty());
+}
+
+TEST_F(RecordDispatchTest, SavedSearchesTakeTheirDefinitionPlainAndGiveItBackCompressed) {
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const TRef<TParameters> fields = MakeRef<TParameters>();
+    fields->Add(QStringLiteral("NAME"), TVariant(QStringLiteral("open orders")));
+    const QString search = QStringLiteral("5EA00000000000000000000000000001");
+    const TAnswer added = Call(
+        *alice, "/search/add",
+        {{"ID", search}, {"fields", fields->ToString()}, {"DEFINITION", QStringLiteral("{\"where\":[]}")}});
+    ASSERT_TRUE(added.Success()) << added.Error().toStdString();
+    EXPECT_EQ(Call(*alice, "/search/read", {{"GRANTEE", SAliceID}}).Tables.size(), 1u);
+    EXPECT_EQ(Call(*alice, "/search/add", {{"fields", fields->ToString()}}).Error(),
+              QStringLiteral("Mandatory parameter ID is missing"));
+
+    const auto definition = [&] {
+        const TAnswer got = Call(*alice, "/search/definition", {{"ID", search}});
+        EXPECT_TRUE(got.Success()) << got.Error().toStdString();
+        TMemoryStream packed;
+        TVarUtils::VariantToStream(got.Results->Value(QStringLiteral("DEFINITION")), packed, true);
+        if (packed.Size() == 0) return QString();
+        packed.SetPosition(0);
+        TMemoryStream plain;
+        DecompressStream(packed, plain);
+        return QString::fromUtf8(plain.Bytes());
+    };
+    EXPECT_EQ(definition(), QStringLiteral("{\"where\":[]}"));
+    ASSERT_TRUE(
+        Call(*alice, "/search/definition/set", {{"ID", search}, {"DEFINITION", QString()}}).Success());
+    EXPECT_EQ(definition(), QString());
+    EXPECT_TRUE(Call(*alice, "/search/delete", {{"ID", search}}).Success());
+    EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$SEARCH")), QStringList{QStringLiteral("0")});
 }

@@ -195,3 +195,46 @@ TEST_F(DataClassServiceTest, AMetadataReadWithoutAClassHoldsOnlyTheCallersClasse
     // Alice may access none of the classes.
     EXPECT_FALSE(ids(UserSession(QStringLiteral("alice")).get()).contains(SAID));
 }
+
+TEST_F(DataClassServiceTest, TextsAreReplacedWholeAndADeleteTakesOnlyItsOwnLocalisations) {
+    Add(SBID, QStringLiteral("BRAVO"));
+    Add(SAID, QStringLiteral("ALPHA"), Definition(QStringLiteral("BRAVO"), QStringLiteral("K")));
+    const TRef<IDataClass> alpha = List()->GetByID(SAID);
+    const TRef<ITransaction> transaction = ServerSession()->AcquireTransaction();
+    Classes()->DataClassSetMetadata(transaction.get(), alpha.get(), {}, {}, {});
+    EXPECT_EQ(Binaries(SAID), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    Classes()->DataClassSaveScript(transaction.get(), alpha.get(), nullptr);
+    EXPECT_EQ(Binaries(SAID).size(), 3);
+    // An edit keeps the label and position given to a dependency row.
+    Sql(QStringLiteral("update SYS$DEPENDENCY set LABEL = 'Bravo link', POS = 7 where CLASS_NAME = 'ALPHA'"));
+    Edit(SAID, MakeRef<TParameters>().get(), Definition(QStringLiteral("BRAVO"), QStringLiteral("K")));
+    EXPECT_EQ(
+        Rows(QStringLiteral("select FIELD_NAME, LABEL, POS from SYS$DEPENDENCY where CLASS_NAME = 'ALPHA'")),
+        QStringList{QStringLiteral("F|Bravo link|7")});
+
+    for (const char* row : {"L1|ALPHA", "L2|alpha"}) {
+        const QStringList parts = QString::fromLatin1(row).split(u'|');
+        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS) values ('%1', 'SYS$LOCAL')").arg(parts[0]));
+        Sql(QStringLiteral("insert into SYS$LOCAL (ID, TEXTOBJ, TEXTID, LANG) values ('%1', '%2', 'T', 'en')")
+                .arg(parts[0], parts[1]));
+    }
+    Classes()->DataClassDelete(transaction.get(), SAID, QStringLiteral("ALPHA"));
+    EXPECT_FALSE(List()->GetByID(SAID));
+    EXPECT_TRUE(Binaries(SAID).isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("select TEXTOBJ from SYS$LOCAL where ID in ('L1', 'L2')")),
+              QStringList{QStringLiteral("alpha")});
+}
+
+TEST_F(DataClassServiceTest, TheSessionMovesTheClassStampOnlyAfterAChangeThatWorked) {
+    const TRef<IServerSession> root = UserSession(QStringLiteral("root"));
+    TServerSession::fClassesChangedAt.store(0);
+    TStringStream definition(Definition());
+    const TRef<TParameters> attributes = Attributes(QStringLiteral("ALPHA"));
+    EXPECT_THROW(root->DataClassEdit(nullptr, SAID, SAID, attributes.get(), &definition, nullptr, nullptr,
+                                     nullptr, false, nullptr),
+                 EServerError);
+    EXPECT_EQ(TServerSession::fClassesChangedAt.load(), 0);
+    root->DataClassAdd(nullptr, SAID, attributes.get(), &definition, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_GT(TServerSession::fClassesChangedAt.load(), 0);
+    EXPECT_TRUE(List()->GetByID(SAID));
+}

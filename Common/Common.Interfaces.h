@@ -517,18 +517,20 @@ public:
                             const QString& ADataStorageName, const QString& ADataStorageHostName,
                             const QString& ADataStorageUserName, const QString& ADataStoragePassword,
                             const QString& ADataStorageCharset, bool ADataStorageUTC,
-                            const QString& ADataStorageDriver, const QString& AFileStorageName,
-                            const QString& AFileStorageHostName, const QString& AFileStorageUserName,
-                            const QString& AFileStoragePassword, const QString& AFileStorageDriver) = 0;
+                            const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                            const QString& AFileStorageName, const QString& AFileStorageHostName,
+                            const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                            const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) = 0;
     virtual void StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
                              const QString& ADisplayLabel, const QString& ADescripiton,
                              bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
                              const QString& ADataStorageName, const QString& ADataStorageHostName,
                              const QString& ADataStorageUserName, const QString& ADataStoragePassword,
                              const QString& ADataStorageCharset, bool ADataStorageUTC,
-                             const QString& ADataStorageDriver, const QString& AFileStorageName,
-                             const QString& AFileStorageHostName, const QString& AFileStorageUserName,
-                             const QString& AFileStoragePassword, const QString& AFileStorageDriver) = 0;
+                             const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                             const QString& AFileStorageName, const QString& AFileStorageHostName,
+                             const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                             const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) = 0;
     virtual void StorageDelete(const QString& AID) = 0;
     virtual bool StorageTestFileStorageConnection(const QString& AStorageID) = 0;
     virtual bool StorageTestDataStorageConnection(const QString& AStorageID) = 0;

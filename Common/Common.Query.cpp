@@ -669,6 +669,26 @@ void TQuery::ProcessSecurityAndAccess() {
             new TQueryParameter(QString::fromLatin1(SQueryGranteeParameter), coEqual, GranteeID()));
 }
 
+void TQuery::BindDataClasses(ISession* ASession, const std::vector<TRef<IDataClass>>& AClasses) {
+    fSession = ASession;
+    fDataClasses = AClasses;
+    fDataClassAliases.clear();
+    for (size_t i = 0; i < AClasses.size(); ++i)
+        fDataClassAliases.append(QString());
+    if (fFroms->Count() > 0) {
+        const QString access = fFroms->Get(0)->Table() + QStringLiteral("$A");
+        for (int32_t i = fFroms->Count() - 1; i > 0; --i) {
+            const QString table = fFroms->Get(i)->Table();
+            if (table.compare(QLatin1String(SQueryRightsView), Qt::CaseInsensitive) == 0 ||
+                table.compare(QLatin1String(SQueryAccessList), Qt::CaseInsensitive) == 0 ||
+                table.compare(access, Qt::CaseInsensitive) == 0)
+                fFroms->Delete(i);
+        }
+    }
+    fParameters.Reset();
+    ProcessSecurityAndAccess();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The query: readers and accessors
 

@@ -573,6 +573,7 @@ public:
     TQueryFrom* ByTable(const QString& ATable) const;
     TQueryFrom* ByAlias(const QString& AAlias) const;
     TQueryFrom* ByAliasOrTable(const QString& AName) const;
+    void Delete(int32_t AIndex) { fList.Delete(AIndex); }
     TObject* _Add() override { return Add(QString(), QString(), QString()); }
 
 private:
@@ -1140,6 +1141,10 @@ public:
     std::vector<TRef<IDataClass>> DataClasses() override { return fDataClasses; }
     TRef<IQueryParameters> Parameters() override;
 
+    // For a query read from a text: the session, the data classes its tables belong to (the first
+    // is the class of its first table) and the rights and access joins made anew for that class;
+    // the joins of those tables that the text brought are dropped first.
+    void BindDataClasses(ISession* ASession, const std::vector<TRef<IDataClass>>& AClasses);
     // Made on first use.
     TQueryParameters* ParameterList();
     const QStringList& DataClassAliases() const { return fDataClassAliases; }

@@ -546,6 +546,8 @@ void TDataClasses::AddFromRows(IData* AClasses, int32_t ARow, IData* AStorages) 
         if (Text(AStorages, row, QStringLiteral("CLS")) != id) continue;
         const QString type = Text(AStorages, row, QStringLiteral("TYP"));
         if (type != u"W" && type != u"A") continue;
+        // A switched-off attachment serves no records.
+        if (Text(AStorages, row, QStringLiteral("ACTV")) == u"F") continue;
         const QString storageID = Text(AStorages, row, QStringLiteral("ID"));
         TRef<IStorage> storage = storages ? storages->GetByID(storageID) : nullptr;
         if (!storage) {
@@ -582,7 +584,7 @@ void TDataClasses::Init() {
     TRef<IServerSession> session = fServer->GetSession();
     if (!session) throw Exception(QStringLiteral("The server has no root session"));
     const TRef<IData> classes = DataClassesRead(this, session->AcquireTransaction().get(), true);
-    const TRef<IData> storages = DataClassStoragesRead(fServer.get(), session->AcquireTransaction().get());
+    const TRef<IData> storages = session->Service()->New()->StorageService()->DataClassStoragesRead();
     // Nothing but these two is loaded, so no lookup needs linking again (which would take class
     // locks under the list's write lock).
     Remove(QString::fromUtf16(SDataRootClassID), false);
@@ -600,15 +602,6 @@ TRef<IData> DataClassesRead(IDataClasses* ADataClasses, ITransaction* ATransacti
     if (!classList) throw Exception(QStringLiteral("The data class SYS$CLASS is not loaded"));
     TRef<IQuery> query =
         ATransaction->Query(ClassListStorage(ADataClasses), classList.get(), QString(), !AllClasses);
-    return IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("*")}));
-}
-
-TRef<IData> DataClassStoragesRead(IyrServer* AServer, ITransaction* ATransaction) {
-    TRef<IStorage> system = AServer->GetSystemStorage();
-    if (!system) throw Exception(QStringLiteral("The server has no system storage"));
-    TRef<IQuery> query = ATransaction->Query({system}, QStringLiteral("SYS$STORAGE"), QString(), false);
-    query->Join(QStringLiteral("SYS$CLASS_STORAGE"), QString(), QLatin1String(SQueryInnerJoin))
-        ->On(QStringLiteral("SYS$STORAGE.ID"), QStringLiteral("SYS$CLASS_STORAGE.STORAGE"));
     return IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("*")}));
 }
 

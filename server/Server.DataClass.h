@@ -334,9 +334,6 @@ private:
 // All records of the class "SYS$CLASS" of the cache, through its own select statement and primary
 // storage; rights are checked unless AllClasses. The first result table, or none.
 TRef<IData> DataClassesRead(IDataClasses* ADataClasses, ITransaction* ATransaction, bool AllClasses);
-// SYS$STORAGE inner join SYS$CLASS_STORAGE on the storage's ID, all columns, from the system
-// storage.
-TRef<IData> DataClassStoragesRead(IyrServer* AServer, ITransaction* ATransaction);
 // The dependency rows of the class in that direction, ordered by POS; for the classes that depend
 // on it the class and field columns are swapped, so the class stands on the CLASS_NAME side. The
 // transaction is started and committed (rolled back on an error).

@@ -141,7 +141,8 @@ TDataArray TDataService::RecordsRead(ITransaction* ATransaction, IDataClass* ADa
         QString source;
         if (!custom) {
             const TRef<IDataClass> root = RootOf(ADataClass);
-            if (ACheckSecurity || !root->HasSecurity())
+            // Unfiltered, the query of a class with security has joined the list already.
+            if (ACheckSecurity)
                 query->Join(SAclTable, QString(), QString::fromLatin1(SQueryLeftOuterJoin))
                     ->On(SAclTable + QStringLiteral(".ID"), root->GetName() + QStringLiteral(".ID"));
             source = SAclTable;

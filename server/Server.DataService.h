@@ -51,7 +51,3 @@ class TDataClassService : public TDocumentService, public virtual IDataClassServ
 public:
     using TDocumentService::TDocumentService;
 };
-class TSearchService : public TDataService, public virtual ISearchService {
-public:
-    using TDataService::TDataService;
-};

@@ -153,11 +153,88 @@ public:
 };
 class IDocumentService : public virtual IDataService {};
 class IDataClassService : public virtual IDocumentService {};
-class ISearchService : public virtual IDataService {};
-// The layouts of the system tables, the grantee tables and the document and access tables of a
-// class hierarchy, as schema descriptions bound to the storage.
+// Saved searches: records of SYS$SEARCH with their definition text in SYS$BINARIES (kind 10).
+class ISearchService : public virtual IDataService {
+public:
+    // Every saved search the calling user may access, whatever grantee is named.
+    virtual TRef<IData> SearchesRead(const QString& AGranteeID) = 0;
+    virtual void SearchAdd(const QString& ASearchID, IParameters* AAttributes, TStream* AQueries) = 0;
+    // The definition is rewritten only where it exists.
+    virtual void SearchEdit(const QString& ASearchID, IParameters* AAttributes, TStream* AQueries) = 0;
+    virtual void SearchDelete(const QString& ASearchID) = 0;
+    // The stream is emptied, then filled with the definition when there is one.
+    virtual void SearchGetDefinition(const QString& ASearchID, TStream* AQueries) = 0;
+    virtual void SearchSetDefinition(const QString& ASearchID, TStream* AQueries) = 0;
+};
+// The storages of SYS$STORAGE and the attachments of classes to them (SYS$CLASS_STORAGE) with the
+// classes' schemas there; and the layouts of the system tables, the grantee tables and the
+// document and access tables of a class hierarchy, as schema descriptions bound to the storage.
+// The database passwords of the storage rows reach only callers who may manage storages.
 class IStorageService : public virtual IBaseInterface {
 public:
+    virtual TRef<IData> StoragesRead() = 0;
+    // The storage rows joined with the attachments of that class (of every class when empty).
+    virtual TRef<IData> StoragesRead(const QString& ADataClassID) = 0;
+    virtual void StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
+                            const QString& ADisplayLabel, const QString& ADescripiton,
+                            bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                            const QString& ADataStorageName, const QString& ADataStorageHostName,
+                            const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                            const QString& ADataStorageCharset, bool ADataStorageUTC,
+                            const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                            const QString& AFileStorageName, const QString& AFileStorageHostName,
+                            const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                            const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) = 0;
+    // An unknown ID changes nothing.
+    virtual void StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
+                             const QString& ADisplayLabel, const QString& ADescripiton,
+                             bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                             const QString& ADataStorageName, const QString& ADataStorageHostName,
+                             const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                             const QString& ADataStorageCharset, bool ADataStorageUTC,
+                             const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                             const QString& AFileStorageName, const QString& AFileStorageHostName,
+                             const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                             const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) = 0;
+    virtual void StorageDelete(const QString& AID) = 0;
+    virtual bool StorageTestFileStorageConnection(const QString& AStorageID) = 0;
+    virtual bool StorageTestDataStorageConnection(const QString& AStorageID) = 0;
+    // Not provided: false.
+    virtual bool StorageBackupDataStorage(const QString& AID, const QString& APath) = 0;
+    virtual bool StorageBackupFileStorage(const QString& AID, const QString& APath) = 0;
+    // Every storage row joined with its attachment rows.
+    virtual TRef<IData> DataClassStoragesRead() = 0;
+    virtual TRef<ISchemaVerifies> DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage,
+                                                         bool ACreateSchema, bool AActive,
+                                                         TStringDynArray* AMessages) = 0;
+    virtual bool DataClassStorageDetach(IDataClass* ADataClass, IStorage* AStorage, bool ADleteSchema,
+                                        TStringDynArray* AMessages) = 0;
+    virtual TRef<ISchemaVerifies> DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
+                                                         TSchemaKinds ACreateKinds,
+                                                         TStringDynArray* AMessages) = 0;
+    virtual QString DataClassStorageCreateDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                              TSchemaKinds ACreateKinds) = 0;
+    virtual QString DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                             TSchemaKinds AAlterKinds) = 0;
+    virtual void DataClassStorageUpdate(IDataClass* ADataClass, IStorage* AStorage, bool AActive) = 0;
+    virtual TRef<ISchemaVerifies> DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage,
+                                                       const TStringDynArray& AFields,
+                                                       const TStringDynArray& AIndices,
+                                                       TStringDynArray* AMessages) = 0;
+    virtual TRef<ISchemaVerifies> DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage,
+                                                      const TStringDynArray& AFields,
+                                                      const TStringDynArray& AIndices,
+                                                      TStringDynArray* AMessages) = 0;
+    // Drops and re-creates the named fields and indices, the fields' values kept through export
+    // files.
+    virtual TRef<ISchemaVerifies> DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage,
+                                                         const TStringDynArray& AFields,
+                                                         const TStringDynArray& AIndices,
+                                                         TStringDynArray* AMessages) = 0;
+    // Records the result in the attachment row; none when the storage reports no schemas.
+    virtual TRef<ISchemaVerifies> DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage) = 0;
+    virtual void DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage) = 0;
+    virtual void DataClassAccessSchema(IDataClass* ADataClass, IStorage* AStorage) = 0;
     virtual TRef<ISchema> GranteeSchema(IStorage* AStorage) = 0;
     virtual TRef<ISchema> DocumentSchema(IStorage* AStorage, const QString& ABaseClass) = 0;
     virtual TRef<ISchema> AccessSchema(IStorage* AStorage, const QString& ABaseClass) = 0;
@@ -385,6 +462,8 @@ public:
 
 class IServerStorages : public virtual IStorages {
 public:
+    // Reads SYS$STORAGE again and brings the list into line with it.
+    virtual void Init() = 0;
     // Some active storage has a data storage whose driver kind is "Oracle".
     virtual bool HasOracleStorage() = 0;
 };

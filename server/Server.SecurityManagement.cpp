@@ -76,18 +76,20 @@ void TSecurityManagementService::WriteRights(ITransaction* ATransaction, IDataCl
                                              const QByteArray& AACL, bool AGrant) {
     const TRef<IStorages> working = ADataClass->GetWorkingStorages();
     const TStorageArray storages = working ? working->ToArray() : TStorageArray();
+    // The class's own rows are kept under its ID, where the checks read them.
+    const QString object = IsClassObject(AObjectID) ? ADataClass->GetID() : AObjectID;
     ATransaction->Start();
     try {
         TableQuery(ATransaction, storages, SRightsTable)
             ->Where(SGrantee, coEqual, AGranteeID)
-            ->And(SID, coEqual, AObjectID)
+            ->And(SID, coEqual, object)
             ->Delete();
         if (AGrant)
             TableQuery(ATransaction, storages, SRightsTable)
-                ->Insert(std::vector<TParameterRec>{{SGrantee, AGranteeID}, {SID, AObjectID}});
-        TableQuery(ATransaction, storages, SAclTable)->Where(SID, coEqual, AObjectID)->Delete();
+                ->Insert(std::vector<TParameterRec>{{SGrantee, AGranteeID}, {SID, object}});
+        TableQuery(ATransaction, storages, SAclTable)->Where(SID, coEqual, object)->Delete();
         TableQuery(ATransaction, storages, SAclTable)
-            ->Insert(std::vector<TParameterRec>{{SID, AObjectID}, {SAcl, QString::fromUtf8(AACL)}});
+            ->Insert(std::vector<TParameterRec>{{SID, object}, {SAcl, QString::fromUtf8(AACL)}});
         ATransaction->Commit();
     } catch (...) {
         ATransaction->Rollback();

@@ -13,8 +13,9 @@
 #include "Server.GranteeService.h"
 #include "Server.LogService.h"
 #include "Server.RemarkService.h"
+#include "Server.SearchService.h"
 #include "Server.SecurityManagement.h"
-#include "Server.StorageService.Schema.h"
+#include "Server.StorageService.h"
 #include "Server.SystemStatisticsService.h"
 
 #include <QDateTime>
@@ -135,6 +136,7 @@ TServerSession::~TServerSession() {
         } catch (...) { // NOLINT(bugprone-empty-catch): the clean-up must not stop the release
         }
     }
+    RollbackOpenTransactions();
     fTransactions = nullptr;
     fEventDispatcher = nullptr;
     fServiceCreator = nullptr;
@@ -243,80 +245,6 @@ TRef<IData> TServerSession::ExecuteSQLProcedure(ITransaction* ATransaction, cons
                QStringLiteral("sql"), true);
     return TransactionOrNew(ATransaction)->ExecuteProcedure(AStorages, ASQLProc, ASQLParams);
 }
-TRef<IData> TServerSession::StoragesRead() {
-    NotBuilt("StoragesRead");
-}
-TRef<IData> TServerSession::StoragesRead(const QString&) {
-    NotBuilt("StoragesRead");
-}
-void TServerSession::StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&,
-                                bool, bool, const QString&, const QString&, const QString&, const QString&,
-                                const QString&, const QString&, bool, const QString&, const QString&,
-                                const QString&, const QString&, const QString&, const QString&) {
-    NotBuilt("StorageAdd");
-}
-void TServerSession::StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&,
-                                 bool, bool, const QString&, const QString&, const QString&, const QString&,
-                                 const QString&, const QString&, bool, const QString&, const QString&,
-                                 const QString&, const QString&, const QString&, const QString&) {
-    NotBuilt("StorageEdit");
-}
-void TServerSession::StorageDelete(const QString&) {
-    NotBuilt("StorageDelete");
-}
-bool TServerSession::StorageTestFileStorageConnection(const QString&) {
-    NotBuilt("StorageTestFileStorageConnection");
-}
-bool TServerSession::StorageTestDataStorageConnection(const QString&) {
-    NotBuilt("StorageTestDataStorageConnection");
-}
-bool TServerSession::StorageBackupDataStorage(const QString&, const QString&) {
-    NotBuilt("StorageBackupDataStorage");
-}
-bool TServerSession::StorageBackupFileStorage(const QString&, const QString&) {
-    NotBuilt("StorageBackupFileStorage");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassStorageAttach(IDataClass*, IStorage*, bool, bool,
-                                                             TStringDynArray*) {
-    NotBuilt("DataClassStorageAttach");
-}
-bool TServerSession::DataClassStorageDetach(IDataClass*, IStorage*, bool, TStringDynArray*) {
-    NotBuilt("DataClassStorageDetach");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassStorageCreate(IDataClass*, IStorage*, TSchemaKinds,
-                                                             TStringDynArray*) {
-    NotBuilt("DataClassStorageCreate");
-}
-QString TServerSession::DataClassStorageCreateDDL(IDataClass*, IStorage*, TSchemaKinds) {
-    NotBuilt("DataClassStorageCreateDDL");
-}
-QString TServerSession::DataClassStorageAlterDDL(IDataClass*, IStorage*, TSchemaKinds) {
-    NotBuilt("DataClassStorageAlterDDL");
-}
-void TServerSession::DataClassStorageUpdate(IDataClass*, IStorage*, bool) {
-    NotBuilt("DataClassStorageUpdate");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassSchemaAlter(IDataClass*, IStorage*, const TStringDynArray&,
-                                                           const TStringDynArray&, TStringDynArray*) {
-    NotBuilt("DataClassSchemaAlter");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassSchemaDrop(IDataClass*, IStorage*, const TStringDynArray&,
-                                                          const TStringDynArray&, TStringDynArray*) {
-    NotBuilt("DataClassSchemaDrop");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassSchemaRebuild(IDataClass*, IStorage*, const TStringDynArray&,
-                                                             const TStringDynArray&, TStringDynArray*) {
-    NotBuilt("DataClassSchemaRebuild");
-}
-TRef<ISchemaVerifies> TServerSession::DataClassStorageVerify(IDataClass*, IStorage*) {
-    NotBuilt("DataClassStorageVerify");
-}
-void TServerSession::DataClassDocumentSchema(IDataClass*, IStorage*) {
-    NotBuilt("DataClassDocumentSchema");
-}
-void TServerSession::DataClassAccessSchema(IDataClass*, IStorage*) {
-    NotBuilt("DataClassAccessSchema");
-}
 TRef<IData> TServerSession::GeneratorsRead() {
     return fServiceCreator->GeneratorService()->GeneratorsRead();
 }
@@ -349,24 +277,6 @@ TVariant TServerSession::GeneratorNextValue(const QString& AName) {
     }
     return fServiceCreator->GeneratorService()->GeneratorNextValue(AName);
 }
-TRef<IData> TServerSession::SearchesRead(const QString&) {
-    NotBuilt("SearchesRead");
-}
-void TServerSession::SearchAdd(const QString&, IParameters*, TStream*) {
-    NotBuilt("SearchAdd");
-}
-void TServerSession::SearchEdit(const QString&, IParameters*, TStream*) {
-    NotBuilt("SearchEdit");
-}
-void TServerSession::SearchDelete(const QString&) {
-    NotBuilt("SearchDelete");
-}
-void TServerSession::SearchGetDefinition(const QString&, TStream*) {
-    NotBuilt("SearchGetDefinition");
-}
-void TServerSession::SearchSetDefinition(const QString&, TStream*) {
-    NotBuilt("SearchSetDefinition");
-}
 namespace {
 
 QString GranteeClass() {
@@ -374,6 +284,13 @@ QString GranteeClass() {
 }
 QString ClassObject() {
     return QString::fromUtf16(SClassObjectID);
+}
+// A grantee's or computer's name as part of a log file's name: no folder separators, no "..".
+QString LogFileNamePart(QString AName) {
+    AName.remove(u'/');
+    AName.remove(u'\\');
+    AName.replace(QStringLiteral(".."), QString());
+    return AName;
 }
 // Every session's cached login is stale from now on.
 void GranteesChanged() {
@@ -479,11 +396,31 @@ TDataArray TServerSession::GranteeLogin(const QString& ASystem, const QString& A
     SetGrantee(facts);
     // A fresh login counts as a request: the sweep must not take the session at once.
     SetLastRequestAt(facts.LastLoginAt);
-    fLog = TRef<ILog>(Log(facts.Name + u'@' + facts.Computer));
+    fLog = TRef<ILog>(Log(LogFileNamePart(facts.Name) + u'@' + LogFileNamePart(facts.Computer)));
     fGranteeData = std::move(result);
     return fGranteeData;
 }
-void TServerSession::GranteeLogOut() {}
+void TServerSession::GranteeLogOut() {
+    RollbackOpenTransactions();
+}
+void TServerSession::RollbackOpenTransactions() noexcept {
+    for (;;) {
+        TRef<ITransaction> open;
+        try {
+            if (!fTransactions || fTransactions->Count() == 0) return;
+            open = fTransactions->Get(0);
+            // However deeply the client nested it, the whole transaction goes.
+            while (open->InTransaction())
+                open->Rollback();
+        } catch (const std::exception& e) {
+            if (fLog)
+                fLog->LogError(QStringLiteral("Rollback of an open transaction failed"),
+                               QString::fromUtf8(e.what()));
+        }
+        // A rollback that failed still leaves the list: the loop must end.
+        if (open) fTransactions->Remove(open.get());
+    }
+}
 void TServerSession::GranteeChangePassword(const QString& AID, const QString& APassword,
                                            const QString& AOldPassword) {
     CheckRight(nullptr, GranteeClass(), AID, QLatin1String(RightManagePasswords), true);
@@ -927,6 +864,8 @@ void TServerSessions::DeleteExpired() {
     for (int32_t i = fList.Count() - 1; i >= 0; --i) {
         TServerSession* session = fList.GetObject(i);
         if (!TServerSession::IsExpired(session->GetLastRequestAt(), session->GetTimeout(), now)) continue;
+        // A connection may still hold the session; its client's open work ends with the expiry.
+        session->RollbackOpenTransactions();
         try {
             // The list's reference goes with the extracted one, here, where a failure is caught.
             TRef<TServerSession> gone = fList.ExtractAt(i);

@@ -157,12 +157,12 @@ public:
     TRef<IData> StoragesRead(const QString&) override;
     void StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                     const QString&, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, const QString&) override;
+                    const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                    const QString&, const QString&, const QString&, int32_t) override;
     void StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                      const QString&, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, const QString&) override;
+                     const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                     const QString&, const QString&, const QString&, int32_t) override;
     void StorageDelete(const QString&) override;
     bool StorageTestFileStorageConnection(const QString&) override;
     bool StorageTestDataStorageConnection(const QString&) override;
@@ -319,6 +319,10 @@ public:
                        const QStringList& ARights, bool AIgnoreUnknownRights);
     void CheckAccessRight(ITransaction* ATransaction, const QString& ADataClassID, const QString& AObjectID);
 
+    // The client transactions still open roll back when their session ends (a logout, the expiry
+    // sweep, the last release); failures are logged.
+    void RollbackOpenTransactions() noexcept;
+
     // True when a last request at that time, with that time-out in minutes, is too old at that
     // time; whole milliseconds are compared.
     static bool IsExpired(TDateTime ALastRequestAt, int32_t ATimeoutMinutes, TDateTime ANow);
@@ -329,12 +333,15 @@ protected:
 
 private:
     [[noreturn]] static void NotBuilt(const char* AOperation);
+
     // The server's single services; a server without them cannot serve the operation.
     TRef<ILockService> RequiredLockService();
     TRef<ISettingsService> RequiredSettingsService();
     // After an edit or delete: the record's locks when asked, then its change-log entry.
     void AfterRecordChange(IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
                            ILogAttributes* AChangeLog, const QString& AAction);
+    // "s" on the grantee class: storages and the classes' schemas in them.
+    void CheckStorageManage();
     // Adding, changing and deleting generators is for administrators and developers.
     void CheckGeneratorChange();
     // The given transaction, or a fresh one of the session.

@@ -6,6 +6,7 @@
 #include "Common.Log.h"
 #include "Common.Utils.h"
 #include "Server.RequestMappings.h"
+#include "Server.SocketConnection.Support.h"
 
 #include <QFile>
 
@@ -19,12 +20,6 @@ constexpr uint32_t STextMessageType = 100002;
     throw EServerError(SConnectionClass, SProcessRequest, ACode, esCritical, AText);
 }
 
-// A flag: Booleans as they are, texts "T" and "F" as well; anything else, and an absent value, the
-// default.
-bool Flag(const TParameters& AParams, const QString& AName, bool ADefault) {
-    return AParams.Exists(AName) ? V2Bool(AParams.Value(AName), ADefault) : ADefault;
-}
-
 QString TextOr(const TParameters& AParams, const QString& AName, const QString& ADefault) {
     return AParams.Exists(AName) ? V2Str(AParams.Value(AName)) : ADefault;
 }
@@ -34,61 +29,15 @@ QString PlainOr(const TParameters& AParams, const QString& AName, const QString&
     return AParams.Exists(AName) ? AParams.Value(AName).AsString() : ADefault;
 }
 
-// The page substitutes the address into HTML, so every character that could end an attribute or
-// open a tag is written as an entity.
-QString HTMLEscaped(const QString& AText) {
-    QString result;
-    result.reserve(AText.size());
-    for (const QChar c : AText) {
-        switch (c.unicode()) {
-        case u'&':
-            result += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            result += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            result += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            result += QStringLiteral("&quot;");
-            break;
-        case u'\'':
-            result += QStringLiteral("&#39;");
-            break;
-        default:
-            result += c;
-        }
-    }
-    return result;
-}
-
 // The browser is sent on only to a path of this server: "//host" and "/\host" name another one.
 bool IsSameOriginPath(const QString& AURL) {
     return AURL.startsWith(u'/') && !AURL.startsWith(QLatin1String("//")) &&
            !AURL.startsWith(QLatin1String("/\\"));
 }
 
-// The values of the parameters in order, all looked up before any is converted: the first one
-// missing fails the request.
-std::vector<TVariant> Lookup(const TParameters& AParams, std::initializer_list<const char*> ANames) {
-    std::vector<TVariant> values;
-    values.reserve(ANames.size());
-    for (const char* name : ANames)
-        values.push_back(AParams.Value(QLatin1String(name)));
-    return values;
-}
-
 // A grantee type travels as any integer; its low 16 bits are the type.
 int16_t GranteeType(const TVariant& AValue) {
     return int16_t(uint16_t(AValue.AsInteger() & 0xFFFF));
-}
-
-void AttachTable(IResponse* AResponse, IData* ATable, TDataSerializationFormat AFormat, bool AEncoded) {
-    auto* stream = new TMemoryStream();
-    AResponse->GetData()->Add(stream, AEncoded, true);
-    if (ATable) ATable->SaveToStream(*stream, AFormat);
-    stream->SetPosition(0);
 }
 
 } // namespace
@@ -291,12 +240,26 @@ void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AR
 
 void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
-    if (id >= 200 && id <= 249)
+    if (id <= 149)
+        ProcessRecordRequests(ARequest, AResponse);
+    else if (id >= 200 && id <= 249)
         ProcessGranteeRequests(ARequest, AResponse);
+    else if (id >= 380 && id <= 749)
+        ProcessSecuredObjectRequests(ARequest, AResponse);
+    else if (id >= 1100 && id <= 1149)
+        ProcessSearchRequests(ARequest, AResponse);
+    else if (id >= 1350 && id <= 1749)
+        ProcessSystemGeneratorRequests(ARequest, AResponse);
+    else if (id >= 1750 && id <= 2049)
+        ProcessTransactionRequests(ARequest, AResponse);
+    else if (id >= 2050 && id <= 2249)
+        ProcessStatisticRequests(ARequest, AResponse);
     else if (id >= 2250 && id <= 10049)
         ProcessMessageRequests(ARequest, AResponse);
     else if (id >= 10100 && id <= 11049)
         ProcessSystemRequests(ARequest, AResponse);
+    else if (id >= 12050 && id <= 13009)
+        ProcessSettingsRequests(ARequest, AResponse);
     // The other families are not served yet: their ids, like ids of no range, do nothing.
 }
 
@@ -329,21 +292,9 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
     auto* httpRequest = http ? dynamic_cast<THTTPRequest*>(ARequest) : nullptr;
     auto* httpResponse = http ? dynamic_cast<THTTPResponse*>(AResponse) : nullptr;
     const QString redirectURL = TextOr(params, QStringLiteral("redirectURL"), QString());
-    if (httpRequest && httpResponse && httpRequest->CommandType == hcGET) {
-        const QString pageFile = Environment().fAppDir + QStringLiteral("login.html");
-        if (QFile file(pageFile); file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
-                throw EServerError(Format("Cannot open file \"%s\". %s", pageFile, file.errorString()));
-            QString page = QString::fromUtf8(file.readAll());
-            if (page.startsWith(QChar(0xFEFF))) page.remove(0, 1);
-            page.replace(QStringLiteral("{URL}"), HTMLEscaped(redirectURL));
-            AResponse->GetData()->Add(new TMemoryStream(page.toUtf8()), false, true, QString(),
-                                      QStringLiteral(".html"), QString(), true);
-            httpResponse->CustomHeaders.Add(QStringLiteral("Cache-Control"), QStringLiteral("no-cache"));
-            httpResponse->CharSet = QStringLiteral("utf-8");
-            return;
-        }
-    }
+    if (httpRequest && httpResponse && httpRequest->CommandType == hcGET &&
+        AttachLoginPage(AResponse, redirectURL))
+        return;
 
     const QString user = V2Str(params.Value(QStringLiteral("username")));
     const QString sent = V2Str(params.Value(QStringLiteral("password")));

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+class IQueryReader;
 
 // The socket server of the application server. A restart of the server object runs on a thread of
 // its own, which this object joins before it goes.
@@ -71,6 +74,30 @@ private:
     void ProcessGranteeRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessMessageRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessSystemRequests(IRequest* ARequest, IResponse* AResponse);
+
+    // Records, record queries, client transactions and saved searches
+    // (Server.SocketConnection.Records.cpp, .Queries.cpp, .Transactions.cpp).
+    void ProcessRecordRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessQueryRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessTransactionRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessSearchRequests(IRequest* ARequest, IResponse* AResponse);
+    // Rights on objects (Server.SocketConnection.Rights.cpp).
+    void ProcessSecuredObjectRequests(IRequest* ARequest, IResponse* AResponse);
+    // Generators, settings and statistics (Server.SocketConnection.Settings.cpp, .Statistics.cpp).
+    void ProcessSystemGeneratorRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessSettingsRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessStatisticRequests(IRequest* ARequest, IResponse* AResponse);
+
+    // The data classes the rights checks of a query visit: the most derived class of each
+    // inheritance chain the query names, with the classes of its other tables.
+    std::vector<TRef<IDataClass>> GetQueryTopmostClasses(IQueryReader* AQuery);
+    void CheckQueryAccessRight(ITransaction* ATransaction, IQueryReader* AQuery);
+    void CheckQueryRight(ITransaction* ATransaction, IQueryReader* AQuery, const QString& AObjectID,
+                         const QString& ARight);
+    // The open transaction of the session that the request names, or a new one for it alone.
+    TRef<ITransaction> RequestTransaction(IRequest* ARequest);
+    // A table attached in the connection's format.
+    void AttachResult(IResponse* AResponse, IData* ATable);
 
     void Login(IRequest* ARequest, IResponse* AResponse);
     void Logout();

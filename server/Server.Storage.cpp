@@ -549,8 +549,7 @@ void TStorages::Init() {
     std::lock_guard<TThreadInterfacedObjectList<TStorage>> guard(fList);
     const TRef<IServerSession> root = fServer->GetSession();
     if (!root) throw Exception(QStringLiteral("The server has no root session to read the storages with"));
-    const TRef<ITransaction> transaction = root->AcquireTransaction();
-    const TRef<IData> rows = StoragesRead(fServer.get(), transaction.get());
+    const TRef<IData> rows = root->StoragesRead();
     if (!rows) throw Exception(QStringLiteral("SYS$STORAGE gave no table"));
     InitStorages(rows.get());
 }

@@ -423,7 +423,7 @@ public:
     TRef<IStorage> AddSystemStorage();
     // Reads SYS$STORAGE through the root session and brings the lists into line with it, under
     // the list's write lock throughout. A failure ends it where it happened, earlier rows applied.
-    void Init();
+    void Init() override;
     // The reconciliation on all columns of all rows of SYS$STORAGE: data and file storages created
     // or updated (drivers reloaded only when the connection changed), storage records updated,
     // and whatever no row names any more removed. Objects keep their identity across reloads.

@@ -188,6 +188,8 @@ void TServerTransaction::Commit() {
     if (fLevel == 1 && fStorageTransactions.size() > 1)
         SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->TryCommit(); });
     if (--fLevel > 0) return;
+    std::vector<std::function<void()>> after = std::move(fAfterCommit);
+    fAfterCommit.clear();
     try {
         SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Commit(); });
     } catch (...) {
@@ -195,10 +197,21 @@ void TServerTransaction::Commit() {
         throw;
     }
     Close();
+    for (const auto& action : after)
+        action();
+}
+
+void TServerTransaction::AfterCommit(std::function<void()> AAction) {
+    if (fLevel == 0) {
+        AAction();
+        return;
+    }
+    fAfterCommit.push_back(std::move(AAction));
 }
 
 void TServerTransaction::Rollback() {
     if (fLevel == 0) return;
+    fAfterCommit.clear();
     if (--fLevel > 0) return;
     try {
         SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Rollback(); });
@@ -546,14 +559,4 @@ void TServerTransactionSchema::Write() {
 
 QString TServerTransactionSchema::DDL() {
     return fTransaction->SchemaDDL(Storage().get(), this);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-TRef<IData> StoragesRead(IyrServer* AServer, ITransaction* ATransaction) {
-    TRef<IStorage> system = AServer->GetSystemStorage();
-    if (!system) throw Exception(QStringLiteral("The server has no system storage"));
-    TRef<IQuery> query = ATransaction->Query({system}, QStringLiteral("SYS$STORAGE"), QString(), false);
-    const TDataArray tables = query->Select(TStringDynArray{QStringLiteral("*")});
-    return tables.empty() ? nullptr : tables[0];
 }

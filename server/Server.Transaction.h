@@ -116,6 +116,10 @@ public:
     void SchemaDrop(IStorage* AStorage, ISchemaReader* ASchema);
     QString SchemaDDL(IStorage* AStorage, ISchemaReader* ASchema);
 
+    // Runs the action once the outermost level has committed; a rollback at any level, or a
+    // commit that fails, drops it. Without an open level it runs at once.
+    void AfterCommit(std::function<void()> AAction);
+
     // The identifier most recently handed out in this process; 1 before the first.
     static int64_t LastID();
     int32_t Level() const { return fLevel; }
@@ -131,6 +135,7 @@ private:
     TStorageArray fStoragesInTransaction;
     TDriverTransactions fStorageTransactions;
     ILog* fLog;
+    std::vector<std::function<void()>> fAfterCommit;
 
     // A driver transaction of the storage's pool, or of the pool of the server's storage of that
     // name when the storage is only a description.
@@ -194,7 +199,3 @@ public:
 private:
     TRef<TServerTransaction> fTransaction;
 };
-
-// All columns of all rows of SYS$STORAGE, read through the server's system storage on the
-// transaction; the transaction's own ending rules apply (an idle one commits at once).
-TRef<IData> StoragesRead(IyrServer* AServer, ITransaction* ATransaction);

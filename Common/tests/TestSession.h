@@ -44,14 +44,14 @@ public:
     TRef<IData> StoragesRead(const QString&) override { Unused(); }
     void StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                     const QString&, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, const QString&) override {
+                    const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                    const QString&, const QString&, const QString&, int32_t) override {
         Unused();
     }
     void StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
                      const QString&, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, bool, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, const QString&) override {
+                     const QString&, bool, const QString&, int32_t, const QString&, const QString&,
+                     const QString&, const QString&, const QString&, int32_t) override {
         Unused();
     }
     void StorageDelete(const QString&) override { Unused(); }

@@ -67,7 +67,7 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
             EXPECT_TRUE(row.Name.endsWith(QLatin1String("/*"))) << row.Name.toStdString();
         }
     }
-    EXPECT_EQ(rows.size(), 111u);
+    EXPECT_EQ(rows.size(), 117u);
     EXPECT_EQ(ids.size(), rows.size());
     EXPECT_EQ(paths.size(), rows.size());
     EXPECT_EQ(raw, 6);
@@ -82,7 +82,7 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
         {"app wildcard", "/app/reports/x", 10052, "reports/x"},
         {"web fallback", "/unknown/page", 12001, "unknown/page"},
         {"acme", "/.well-known/acme-challenge/token", 12002, "token"},
-        {"saved searches have no row", "/search/read", 12001, "search/read"},
+        {"saved searches", "/search/read", 1104, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +91,7 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
         EXPECT_EQ(TRequestMappings::HTTPRequestID(QString::fromLatin1(c.path), decode, query), c.id);
         EXPECT_EQ(query.toStdString(), c.query);
     }
-    EXPECT_EQ(TRequestMappings::SocketRequestID(QStringLiteral("/search/read")), -1);
+    EXPECT_EQ(TRequestMappings::SocketRequestID(QStringLiteral("/search/definition/set")), 1106);
 }
 
 TEST_F(DispatchTest, WithoutALoginOnlyLoginLogoutAndKeepAlivePass) {
@@ -165,8 +165,14 @@ TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {
                                    RequestID::GranteeLanguageChange,
                                    RequestID::Message,
                                    RequestID::Restart};
+    // The families of records, queries, rights, saved searches, generators, transactions,
+    // statistics and settings read parameters of their own.
+    const auto family = [](int32_t AID) {
+        return AID <= 149 || (AID >= 380 && AID <= 749) || (AID >= 1100 && AID <= 1149) ||
+               (AID >= 1350 && AID <= 2049) || (AID >= 2201 && AID <= 2249) || (AID >= 12050 && AID <= 13009);
+    };
     for (const TRequestMapping& row : ServerRequestMappings()) {
-        if (served.count(row.ID)) continue;
+        if (served.count(row.ID) || family(row.ID)) continue;
         SCOPED_TRACE(row.Name.toStdString());
         EXPECT_EQ(Entries(*client->Call(row.Name)), SSuccessOnly);
         EXPECT_EQ(client->Attachments, 0);

@@ -269,9 +269,9 @@ TEST_F(SessionTest, CountersAndUnbuiltOperations) {
     EXPECT_FALSE(s->GetDiagnostics());
     EXPECT_EQ(s->CheckForOpenedSessions(), QString());
     try {
-        s->StoragesRead();
+        s->ServerInfo();
         FAIL() << "no error";
     } catch (const EServerError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("StoragesRead"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("ServerInfo"))) << e.Message().toStdString();
     }
 }

@@ -1,0 +1,156 @@
+// The session's storage and class-storage operations: the audit line first (refused attempts are
+// logged too), then the "s" right on the grantee class where the operation changes something, then
+// the storage service.
+#include "Server.Session.h"
+
+#include "Server.GranteeService.h"
+#include "Server.SecurityManagement.h"
+#include "Server.StorageService.h"
+
+void TServerSession::CheckStorageManage() {
+    CheckRight(nullptr, QString::fromUtf16(SGranteeClassID), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("s"), true);
+}
+
+TRef<IData> TServerSession::StoragesRead() {
+    return fServiceCreator->StorageService()->StoragesRead();
+}
+TRef<IData> TServerSession::StoragesRead(const QString& ADataClassID) {
+    return fServiceCreator->StorageService()->StoragesRead(ADataClassID);
+}
+void TServerSession::StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
+                                const QString& ADisplayLabel, const QString& ADescripiton,
+                                bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                                const QString& ADataStorageName, const QString& ADataStorageHostName,
+                                const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                                const QString& ADataStorageCharset, bool ADataStorageUTC,
+                                const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                                const QString& AFileStorageName, const QString& AFileStorageHostName,
+                                const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                                const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
+    fLog->LogOperation(QStringLiteral("Storage Adding: ") + AName);
+    CheckStorageManage();
+    fServiceCreator->StorageService()->StorageAdd(
+        AID, AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees, AReadonly, AOptions,
+        ADataStorageName, ADataStorageHostName, ADataStorageUserName, ADataStoragePassword,
+        ADataStorageCharset, ADataStorageUTC, ADataStorageDriver, ADataStorageLicenseCount, AFileStorageName,
+        AFileStorageHostName, AFileStorageUserName, AFileStoragePassword, AFileStorageDriver,
+        AFileStorageLicenseCount);
+}
+void TServerSession::StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
+                                 const QString& ADisplayLabel, const QString& ADescripiton,
+                                 bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                                 const QString& ADataStorageName, const QString& ADataStorageHostName,
+                                 const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                                 const QString& ADataStorageCharset, bool ADataStorageUTC,
+                                 const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                                 const QString& AFileStorageName, const QString& AFileStorageHostName,
+                                 const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                                 const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
+    fLog->LogOperation(QStringLiteral("Storage Changing: ") + AName);
+    CheckStorageManage();
+    fServiceCreator->StorageService()->StorageEdit(
+        AID, AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees, AReadonly, AOptions,
+        ADataStorageName, ADataStorageHostName, ADataStorageUserName, ADataStoragePassword,
+        ADataStorageCharset, ADataStorageUTC, ADataStorageDriver, ADataStorageLicenseCount, AFileStorageName,
+        AFileStorageHostName, AFileStorageUserName, AFileStoragePassword, AFileStorageDriver,
+        AFileStorageLicenseCount);
+}
+void TServerSession::StorageDelete(const QString& AID) {
+    fLog->LogOperation(QStringLiteral("Storage Delete: ") + AID);
+    CheckStorageManage();
+    fServiceCreator->StorageService()->StorageDelete(AID);
+}
+bool TServerSession::StorageTestFileStorageConnection(const QString& AStorageID) {
+    return fServiceCreator->StorageService()->StorageTestFileStorageConnection(AStorageID);
+}
+bool TServerSession::StorageTestDataStorageConnection(const QString& AStorageID) {
+    return fServiceCreator->StorageService()->StorageTestDataStorageConnection(AStorageID);
+}
+bool TServerSession::StorageBackupDataStorage(const QString& AID, const QString& APath) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->StorageBackupDataStorage(AID, APath);
+}
+bool TServerSession::StorageBackupFileStorage(const QString& AID, const QString& APath) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->StorageBackupFileStorage(AID, APath);
+}
+
+TRef<ISchemaVerifies> TServerSession::DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage,
+                                                             bool ACreateSchema, bool AActive,
+                                                             TStringDynArray* AMessages) {
+    fLog->LogOperation(QStringLiteral("Attach Class ") + ADataClass->GetName() +
+                       QStringLiteral(" to storage ") + AStorage->GetName());
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassStorageAttach(ADataClass, AStorage, ACreateSchema,
+                                                                     AActive, AMessages);
+}
+bool TServerSession::DataClassStorageDetach(IDataClass* ADataClass, IStorage* AStorage, bool ADeleteSchema,
+                                            TStringDynArray* AMessages) {
+    fLog->LogOperation(QStringLiteral("DETACH Class ") + ADataClass->GetName() +
+                       QStringLiteral(" from storage ") + AStorage->GetName());
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassStorageDetach(ADataClass, AStorage, ADeleteSchema,
+                                                                     AMessages);
+}
+TRef<ISchemaVerifies> TServerSession::DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
+                                                             TSchemaKinds ACreateKinds,
+                                                             TStringDynArray* AMessages) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassStorageCreate(ADataClass, AStorage, ACreateKinds,
+                                                                     AMessages);
+}
+QString TServerSession::DataClassStorageCreateDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                                  TSchemaKinds ACreateKinds) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassStorageCreateDDL(ADataClass, AStorage, ACreateKinds);
+}
+QString TServerSession::DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                                 TSchemaKinds AAlterKinds) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassStorageAlterDDL(ADataClass, AStorage, AAlterKinds);
+}
+void TServerSession::DataClassStorageUpdate(IDataClass* ADataClass, IStorage* AStorage, bool AActive) {
+    fLog->LogOperation(QStringLiteral("Update Class ") + ADataClass->GetName() +
+                       QStringLiteral(" on storage ") + AStorage->GetName());
+    CheckStorageManage();
+    fServiceCreator->StorageService()->DataClassStorageUpdate(ADataClass, AStorage, AActive);
+}
+TRef<ISchemaVerifies> TServerSession::DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage,
+                                                           const TStringDynArray& AFields,
+                                                           const TStringDynArray& AIndices,
+                                                           TStringDynArray* AMessages) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassSchemaAlter(ADataClass, AStorage, AFields, AIndices,
+                                                                   AMessages);
+}
+TRef<ISchemaVerifies> TServerSession::DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage,
+                                                          const TStringDynArray& AFields,
+                                                          const TStringDynArray& AIndices,
+                                                          TStringDynArray* AMessages) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassSchemaDrop(ADataClass, AStorage, AFields, AIndices,
+                                                                  AMessages);
+}
+TRef<ISchemaVerifies> TServerSession::DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage,
+                                                             const TStringDynArray& AFields,
+                                                             const TStringDynArray& AIndices,
+                                                             TStringDynArray* AMessages) {
+    fLog->LogOperation(QStringLiteral("Schma Rebuild Class ") + ADataClass->GetName() +
+                       QStringLiteral(" on storage ") + AStorage->GetName());
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassSchemaRebuild(ADataClass, AStorage, AFields, AIndices,
+                                                                     AMessages);
+}
+TRef<ISchemaVerifies> TServerSession::DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage) {
+    CheckStorageManage();
+    return fServiceCreator->StorageService()->DataClassStorageVerify(ADataClass, AStorage);
+}
+void TServerSession::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage) {
+    CheckStorageManage();
+    fServiceCreator->StorageService()->DataClassDocumentSchema(ADataClass, AStorage);
+}
+void TServerSession::DataClassAccessSchema(IDataClass* ADataClass, IStorage* AStorage) {
+    CheckStorageManage();
+    fServiceCreator->StorageService()->DataClassAccessSchema(ADataClass, AStorage);
+}

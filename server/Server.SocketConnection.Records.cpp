@@ -1,0 +1,235 @@
+// The record family of the connection: records of a data class added, changed, deleted, replaced,
+// read and locked, their remarks, read marks and finalization. The query requests of the same id
+// range are in Server.SocketConnection.Queries.cpp.
+#include "Server.SocketConnection.h"
+
+#include "Common.Attributes.h"
+#include "Common.Condition.h"
+#include "Common.Exception.h"
+#include "Common.Parameters.h"
+#include "Common.RecordLockInfo.h"
+#include "Common.Sorting.h"
+#include "Common.Utils.h"
+#include "Server.SocketConnection.Support.h"
+
+namespace {
+
+const QString SConnectionClass = QStringLiteral("TYRSocketServerConnection");
+const QString SRecordRequests = QStringLiteral("ServerSession.ProcessRecordRequests");
+
+namespace Record {
+inline constexpr int32_t Add = 100;
+inline constexpr int32_t Edit = 101;
+inline constexpr int32_t Read = 109;
+inline constexpr int32_t Delete = 110;
+inline constexpr int32_t RemarkAdd = 111;
+inline constexpr int32_t RemarkDelete = 112;
+inline constexpr int32_t RemarksRead = 113;
+inline constexpr int32_t Replace = 115;
+inline constexpr int32_t MarkRead = 116;
+inline constexpr int32_t Lock = 117;
+inline constexpr int32_t Unlock = 118;
+inline constexpr int32_t Finalize = 119;
+inline constexpr int32_t Get = 121;
+} // namespace Record
+
+// Fails unless the request names a data class that exists.
+void _CheckDataClassExists(const TParameters& AParams, IDataClass* ADataClass) {
+    if (!AParams.Exists(QStringLiteral("CLS")))
+        throw EServerError(SConnectionClass, SRecordRequests, 0, esError,
+                           QStringLiteral("Mandatory parameter %s is missing!"), QStringLiteral("CLS"));
+    if (!ADataClass)
+        throw EServerError(SConnectionClass, SRecordRequests, 0, esError,
+                           QStringLiteral("Data class %s does not exist!"),
+                           V2Str(AParams.Value(QStringLiteral("CLS"))));
+}
+
+// The date-time of a request: a day number, converted strictly.
+TDateTime DateParam(const TParameters& AParams, const char* AName, TDateTime ADefault) {
+    const QLatin1String name(AName);
+    return AParams.Exists(name) ? AParams.Value(name).AsDouble() : ADefault;
+}
+
+// The class's storage of that name; none for an empty name or one the class does not have.
+TRef<IStorage> ClassStorage(IDataClass* ADataClass, const QString& AName) {
+    return AName.isEmpty() ? nullptr : ADataClass->GetStorageByName(AName);
+}
+
+// The lock list of a lock or unlock request; a request without one cannot say what to lock.
+TRef<IRecordLockInfos> LockList(const TParameters& AParams) {
+    const TSmartPointer<TRecordLockInfos> list = AParams.Object<TRecordLockInfos>(QStringLiteral("locks"));
+    if (!list) throw Exception(Format("Mandatory parameter %s is missing", QStringLiteral("locks")));
+    return TRef<IRecordLockInfos>(list.get());
+}
+
+template <class T> TRef<T> ObjectParam(const TParameters& AParams, const char* AName) {
+    const TSmartPointer<T> object = AParams.Object<T>(QLatin1String(AName));
+    return TRef<T>(object.get());
+}
+
+// The field values of an add or edit; without "fields" the record gets only what the service
+// fills itself.
+TRef<TParameters> FieldValues(const TParameters& AParams) {
+    TRef<TParameters> fields = ObjectParam<TParameters>(AParams, "fields");
+    return fields ? fields : MakeRef<TParameters>();
+}
+
+} // namespace
+
+TRef<ITransaction> TYRSocketServerConnection::RequestTransaction(IRequest* ARequest) {
+    const TRef<IServerSession> session = Session();
+    if (TRef<ITransaction> open = session->Transactions()->GetByID(ARequest->GetTransactionID()))
+        return open;
+    return session->AcquireTransaction();
+}
+
+void TYRSocketServerConnection::AttachResult(IResponse* AResponse, IData* ATable) {
+    AttachTable(AResponse, ATable, DataSerializationFormat(), !GetIsHTTP());
+}
+
+void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    if (id >= 131 && id <= 138) {
+        ProcessQueryRequests(ARequest, AResponse);
+        return;
+    }
+    const TParameters& params = *ARequest->GetParams();
+    TParameters& results = *AResponse->GetResults();
+    const TRef<IServerSession> session = Session();
+    IyrServer* server = fServer.load();
+    TRef<IDataClass> dataClass;
+    if (params.Exists(QStringLiteral("CLS")))
+        dataClass = server->GetDataClasses()->GetByName(params.Value(QStringLiteral("CLS")).AsString());
+    IDataClass* cls = dataClass.get();
+    const auto checkClass = [&] { _CheckDataClassExists(params, cls); };
+    const auto writeLocks = [&](const TRef<IRecordLockInfos>& ALocks) {
+        if (ALocks && ALocks->Count() > 0) results.Add(QStringLiteral("locks"), TVariant(ALocks->ToString()));
+    };
+
+    switch (id) {
+    case Record::Add: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const QString recordID = Required(params, "ID").AsString();
+        const TRef<TParameters> fields = FieldValues(params);
+        const TRef<TLogAttributes> changes = ObjectParam<TLogAttributes>(params, "changedFields");
+        session->RecordAdd(transaction.get(), cls, recordID, fields.get(), changes.get());
+        break;
+    }
+    case Record::Edit: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const TVariant recordID = Required(params, "ID");
+        const TRef<TParameters> fields = FieldValues(params);
+        const bool unlock = BooleanParam(params, "unlock", true);
+        const QString idText = recordID.AsString();
+        const TRef<TLogAttributes> changes = ObjectParam<TLogAttributes>(params, "changedFields");
+        session->RecordEdit(transaction.get(), cls, idText, fields.get(), unlock, changes.get());
+        break;
+    }
+    case Record::Read: {
+        checkClass();
+        const TRef<IStorage> storage = ClassStorage(cls, TextParam(params, "storage"));
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const bool archive = Flag(params, QStringLiteral("includeArchive"), false);
+        const TRef<TCondition> condition = ObjectParam<TCondition>(params, "condition");
+        const TRef<TSorting> sort = ObjectParam<TSorting>(params, "sort");
+        const int32_t most = params.Exists(QStringLiteral("maxRecordsCount"))
+                                 ? params.Value(QStringLiteral("maxRecordsCount")).AsInteger()
+                                 : 0;
+        const bool security = BooleanParam(params, "security", true);
+        for (const TRef<IData>& table : session->RecordsRead(transaction.get(), cls, storage.get(), archive,
+                                                             condition.get(), sort.get(), most, security))
+            if (table) AttachResult(AResponse, table.get());
+        break;
+    }
+    case Record::Delete: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const QString recordID = V2Str(Required(params, "ID"));
+        const bool unlock = BooleanParam(params, "unlock", true);
+        const TRef<TLogAttributes> changes = ObjectParam<TLogAttributes>(params, "changedFields");
+        session->RecordDelete(transaction.get(), cls, recordID, unlock, changes.get());
+        break;
+    }
+    case Record::RemarkAdd: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const std::vector<TVariant> v = Lookup(params, {"ID", "DAT", "NOTE"});
+        session->RemarkAdd(transaction.get(), cls, V2Str(v[0]), v[1].AsDouble(), v[2].AsString());
+        break;
+    }
+    case Record::RemarkDelete: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const std::vector<TVariant> v = Lookup(params, {"ID", "DAT"});
+        session->RemarkDelete(transaction.get(), cls, V2Str(v[0]), v[1].AsDouble());
+        break;
+    }
+    case Record::RemarksRead: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const TRef<IStorage> storage = ClassStorage(cls, TextParam(params, "storage"));
+        const QString recordID = V2Str(Required(params, "ID"));
+        AttachResult(AResponse, session->RemarksRead(transaction.get(), cls, storage.get(), recordID).get());
+        break;
+    }
+    case Record::Replace: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const std::vector<TVariant> v = Lookup(params, {"ID", "NEW_ID", "takeoverDetails"});
+        session->RecordReplace(transaction.get(), cls, V2Str(v[0]), V2Str(v[1]), v[2].AsBoolean());
+        break;
+    }
+    case Record::MarkRead: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        const QString recordID = V2Str(Required(params, "ID"));
+        session->RecordMarkAsRead(transaction.get(), cls, recordID, DateParam(params, "ACSDAT", 0));
+        break;
+    }
+    case Record::Lock: {
+        TRef<IRecordLockInfos> locks = LockList(params);
+        results.Add(QStringLiteral("locked"), TVariant(session->RecordsLock(locks)));
+        writeLocks(locks);
+        break;
+    }
+    case Record::Unlock: {
+        TRef<IRecordLockInfos> locks = LockList(params);
+        const bool force = BooleanParam(params, "force", false);
+        results.Add(QStringLiteral("unlocked"), TVariant(session->RecordsUnlock(force, locks)));
+        writeLocks(locks);
+        break;
+    }
+    case Record::Finalize: {
+        checkClass();
+        const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+        session->RecordFinalize(transaction.get(), cls, V2Str(Required(params, "ID")));
+        break;
+    }
+    case Record::Get: {
+        TRef<IData> table;
+        if (params.Exists(QStringLiteral("CLS"))) {
+            checkClass();
+            const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+            if (params.Exists(QStringLiteral("storage"))) {
+                const TRef<IStorage> storage = ClassStorage(cls, V2Str(Required(params, "storage")));
+                table =
+                    session->RecordRead(transaction.get(), cls, storage.get(), V2Str(Required(params, "ID")));
+            } else {
+                const bool archive = Flag(params, QStringLiteral("includeArchive"), false);
+                table = session->RecordRead(transaction.get(), cls, archive, V2Str(Required(params, "ID")));
+            }
+        } else {
+            const TRef<ITransaction> transaction = RequestTransaction(ARequest);
+            const QString name = V2Str(Required(params, "storage"));
+            const TRef<IStorage> storage = server->GetStorages()->GetByName(name);
+            table = session->RecordRead(transaction.get(), storage.get(), V2Str(Required(params, "ID")));
+        }
+        AttachResult(AResponse, table.get());
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,101 @@
+// Generators and server settings.
+#include "Server.SocketConnection.h"
+
+#include "Common.Exception.h"
+#include "Common.Parameters.h"
+#include "Common.Utils.h"
+#include "Server.SocketConnection.Support.h"
+
+namespace {
+
+namespace Generator {
+inline constexpr int32_t Add = 1701;
+inline constexpr int32_t Edit = 1702;
+inline constexpr int32_t Delete = 1703;
+inline constexpr int32_t Read = 1704;
+inline constexpr int32_t Next = 1705;
+} // namespace Generator
+
+namespace Settings {
+inline constexpr int32_t Update = 13001;
+inline constexpr int32_t Delete = 13002;
+inline constexpr int32_t Read = 13003;
+} // namespace Settings
+
+// Empty for a value without value or one that does not convert.
+QString IDText(const TVariant& AValue) {
+    if (VarIsNullOrEmptyOrClear(AValue)) return {};
+    try {
+        return AValue.AsString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+void TYRSocketServerConnection::ProcessSystemGeneratorRequests(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    const TParameters& params = *ARequest->GetParams();
+    const TRef<IServerSession> session = Session();
+    switch (id) {
+    case Generator::Add:
+    case Generator::Edit: {
+        const QString generatorID = IDText(Required(params, "ID"));
+        // Every parameter is looked up before any is converted: a missing one is named first.
+        const std::vector<TVariant> v =
+            id == Generator::Add ? Lookup(params, {"NAME", "CODE", "STARTWITH", "INCREMENTBY"})
+                                 : Lookup(params, {"NAME", "CODE", "STARTWITH", "INCREMENTBY", "FORCE"});
+        const QString name = v[0].AsString();
+        const QString code = v[1].AsString();
+        const int32_t start = v[2].AsInteger();
+        const int32_t increment = v[3].AsInteger();
+        if (id == Generator::Add)
+            session->GeneratorAdd(generatorID, name, code, start, increment);
+        else
+            session->GeneratorEdit(generatorID, name, code, start, increment, v[4].AsBoolean());
+        break;
+    }
+    case Generator::Delete: {
+        const QString generatorID = IDText(Required(params, "ID"));
+        session->GeneratorDelete(generatorID, V2Str(Required(params, "NAME")));
+        break;
+    }
+    case Generator::Read:
+        AttachResult(AResponse, session->GeneratorsRead().get());
+        break;
+    case Generator::Next:
+        AResponse->GetResults()->Add(QStringLiteral("VALUE"),
+                                     session->GeneratorNextValue(Required(params, "NAME").AsString()));
+        break;
+    default:
+        break;
+    }
+}
+
+void TYRSocketServerConnection::ProcessSettingsRequests(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    const TParameters& params = *ARequest->GetParams();
+    const TRef<IServerSession> session = Session();
+    if ((id == Settings::Update || id == Settings::Delete) && GetIsHTTP())
+        throw EServerError(QStringLiteral("TYRSocketServerConnection"),
+                           QStringLiteral("ServerSession.ProcessSettingsRequests"), 0, esError,
+                           QStringLiteral("Server settings can be changed only over the socket protocol"));
+    const auto text = [&](const char* AName) {
+        const QLatin1String name(AName);
+        return params.Exists(name) ? params.Value(name).AsString() : QString();
+    };
+    switch (id) {
+    case Settings::Update:
+        session->SettingsUpdate(text("NAME"), text("VAL"));
+        break;
+    case Settings::Delete:
+        session->SettingsDelete(text("NAME"));
+        break;
+    case Settings::Read:
+        AttachResult(AResponse, session->SettingsRead().get());
+        break;
+    default:
+        break;
+    }
+}

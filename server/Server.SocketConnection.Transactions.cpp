@@ -1,0 +1,96 @@
+// Client transactions that last over several requests, and the users' saved searches.
+#include "Server.SocketConnection.h"
+
+#include "Common.Exception.h"
+#include "Common.Parameters.h"
+#include "Common.Stream.h"
+#include "Common.Utils.h"
+#include "Server.SocketConnection.Support.h"
+
+namespace {
+
+namespace Transaction {
+inline constexpr int32_t Start = 2001;
+inline constexpr int32_t Commit = 2002;
+inline constexpr int32_t Rollback = 2003;
+} // namespace Transaction
+
+namespace Search {
+inline constexpr int32_t Add = 1101;
+inline constexpr int32_t Edit = 1102;
+inline constexpr int32_t Delete = 1103;
+inline constexpr int32_t Read = 1104;
+inline constexpr int32_t GetDefinition = 1105;
+inline constexpr int32_t SetDefinition = 1106;
+} // namespace Search
+
+TSmartPointer<TMemoryStream> StreamParam(const TParameters& AParams, const char* AName) {
+    return AParams.Object<TMemoryStream>(QLatin1String(AName));
+}
+
+} // namespace
+
+void TYRSocketServerConnection::ProcessTransactionRequests(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    const TRef<IServerSession> session = Session();
+    if (id == Transaction::Start) {
+        const TRef<ITransaction> transaction = session->AcquireTransaction();
+        transaction->Start();
+        AResponse->GetResults()->Add(QStringLiteral("transactionId"), TVariant(transaction->ID()));
+        return;
+    }
+    if (id != Transaction::Commit && id != Transaction::Rollback) return;
+    const int64_t tid = ARequest->GetTransactionID();
+    const TRef<ITransaction> transaction = session->Transactions()->GetByID(tid);
+    // A client that ends a transaction it believes open must hear that its work was not written.
+    if (!transaction)
+        throw EServerError(QStringLiteral("TYRSocketServerConnection"),
+                           QStringLiteral("ServerSession.ProcessTransactionRequests"), 0, esError,
+                           QStringLiteral("Transaction %s is not open"), QString::number(tid));
+    if (id == Transaction::Commit)
+        transaction->Commit();
+    else
+        transaction->Rollback();
+}
+
+void TYRSocketServerConnection::ProcessSearchRequests(IRequest* ARequest, IResponse* AResponse) {
+    const int32_t id = ARequest->GetRequestID();
+    const TParameters& params = *ARequest->GetParams();
+    const TRef<IServerSession> session = Session();
+    switch (id) {
+    case Search::Add:
+    case Search::Edit: {
+        const QString searchID = Required(params, "ID").AsString();
+        const TSmartPointer<TParameters> fields = params.Object<TParameters>(QStringLiteral("fields"));
+        const TSmartPointer<TMemoryStream> definition = StreamParam(params, "DEFINITION");
+        if (id == Search::Add)
+            session->SearchAdd(searchID, fields.get(), definition.get());
+        else
+            session->SearchEdit(searchID, fields.get(), definition.get());
+        break;
+    }
+    case Search::Delete:
+        session->SearchDelete(V2Str(Required(params, "ID")));
+        break;
+    case Search::Read:
+        AttachResult(AResponse, session->SearchesRead(V2Str(Required(params, "GRANTEE"))).get());
+        break;
+    case Search::GetDefinition: {
+        TMemoryStream definition;
+        session->SearchGetDefinition(V2Str(Required(params, "ID")), &definition);
+        TMemoryStream packed;
+        CompressStream(definition, packed);
+        packed.SetPosition(0);
+        AResponse->GetResults()->Add(QStringLiteral("DEFINITION"), &packed);
+        break;
+    }
+    case Search::SetDefinition: {
+        const QString searchID = V2Str(Required(params, "ID"));
+        const TSmartPointer<TMemoryStream> definition = StreamParam(params, "DEFINITION");
+        session->SearchSetDefinition(searchID, definition.get());
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,640 @@
+#include "Server.StorageService.h"
+
+#include "Common.ClassDefinition.h"
+#include "Common.ClassIndices.h"
+#include "Common.Data.h"
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.Query.h"
+#include "Common.Stream.h"
+#include "Common.SysUtils.h"
+#include "Common.Utils.h"
+#include "Server.GranteeService.h"
+#include "Server.SecurityManagement.h"
+#include "Server.Storage.DataDriver.SQL.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+const QString SServiceClass = QStringLiteral("TStorageService");
+const QString SStorageTable = QStringLiteral("SYS$STORAGE");
+const QString SClassStorage = QStringLiteral("SYS$CLASS_STORAGE");
+const QString SGranteeTable = QStringLiteral("SYS$GRANTEE");
+const QString SRelationTable = QStringLiteral("SYS$GRANTEE_RELATION");
+const QString SID = QStringLiteral("ID");
+const QString SAll = QStringLiteral("*");
+constexpr int32_t MaxVerifyLength = 512;
+
+[[noreturn]] void Fail(const char* AMethod, const QString& AMessage) {
+    throw EServerError(SServiceClass, QLatin1String(AMethod), 0, esError, AMessage);
+}
+
+void Append(TStringDynArray* AMessages, const QString& AText) {
+    if (AMessages) AMessages->push_back(AText);
+}
+
+// Runs the step; an error it raises becomes a message and the caller goes on. False when it raised.
+template <class F> bool Caught(TStringDynArray* AMessages, F&& AStep) {
+    try {
+        AStep();
+        return true;
+    } catch (const Exception& e) {
+        Append(AMessages, e.Message());
+        return false;
+    }
+}
+
+QString Flag(bool AValue) {
+    return QString(AValue ? u'T' : u'F');
+}
+
+QString Text(IData* AData, int32_t ARow, const QString& AField) {
+    const TVariant value = AData->GetValueByName(ARow, AField);
+    return value.IsNull() || value.IsEmpty() ? QString() : V2Str(value).trimmed();
+}
+
+bool IsArchive(IStorage* AStorage) {
+    return AStorage->GetType() == TStorageType(u'A');
+}
+
+// The class's list an attachment of that storage belongs to.
+TRef<IStorages> ClassList(IDataClass* ADataClass, IStorage* AStorage) {
+    return IsArchive(AStorage) ? ADataClass->GetArchiveStorages() : ADataClass->GetWorkingStorages();
+}
+
+TRef<IDataClass> RootOf(IDataClass* ADataClass) {
+    const TRef<IDataClass> root = ADataClass->GetRootClass();
+    return root ? root : TRef<IDataClass>(ADataClass);
+}
+
+bool BaseIsDocumentClass(IDataClass* ADataClass) {
+    for (TRef<IDataClass> base = ADataClass->GetBaseClass(); base; base = base->GetBaseClass())
+        if (base->IsDocumentClass()) return true;
+    return false;
+}
+
+// The rebuild names only what the class defines: anything else would reach the DDL as it came.
+void CheckRebuildNames(IDataClass* ADataClass, const TStringDynArray& AFields,
+                       const TStringDynArray& AIndices) {
+    TClassDefinition* definition = ADataClass->GetDefinition();
+    for (const QString& field : AFields)
+        if (field.compare(SID, Qt::CaseInsensitive) == 0 || !definition ||
+            !definition->GetFields()->ByName(field))
+            Fail("DataClassSchemaRebuild",
+                 Format("Field %s is not a field of data class %s", field, ADataClass->GetName()));
+    for (const QString& index : AIndices)
+        if (!definition || !definition->GetIndices()->GetByName(index))
+            Fail("DataClassSchemaRebuild",
+                 Format("Index %s is not an index of data class %s", index, ADataClass->GetName()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Storage rows
+
+bool TStorageService::MayManageStorages() {
+    IServerSession* session = Session();
+    if (!session->GetEnableSecurity()) return true;
+    const TRef<IDataClasses> classes = Server()->GetDataClasses();
+    const TRef<IDataClass> grantees =
+        classes ? classes->GetByID(QString::fromUtf16(SGranteeClassID)) : nullptr;
+    if (!grantees) return session->Grantee()->IsAdministrator();
+    return session->CheckRightSilent(nullptr, grantees.get(), QString::fromUtf16(SClassObjectID),
+                                     QStringLiteral("s"), true);
+}
+
+TRef<IData> TStorageService::WithoutPasswords(TRef<IData> AData) {
+    if (!AData || MayManageStorages()) return AData;
+    for (const QString& column : {QStringLiteral("DSPWD"), QStringLiteral("FSPWD")}) {
+        if (!AData->GetFields().contains(column, Qt::CaseInsensitive)) continue;
+        for (int32_t r = 0; r < AData->GetRecordsCount(); ++r)
+            AData->SetValueByName(r, column, TVariant(QString()));
+    }
+    return AData;
+}
+
+TRef<IData> TStorageService::StoragesRead() {
+    const TRef<IQuery> query = Session()->AcquireTransaction()->Query({Server()->GetSystemStorage()},
+                                                                      SStorageTable, QString(), false);
+    return WithoutPasswords(IDataArrayHelper::First(query->Select(TStringDynArray{SAll})));
+}
+
+TRef<IData> TStorageService::StoragesRead(const QString& ADataClassID) {
+    const TRef<IQuery> query = Session()->AcquireTransaction()->Query({Server()->GetSystemStorage()},
+                                                                      SStorageTable, QString(), false);
+    query->Join(SClassStorage, QString(), QLatin1String(SQueryInnerJoin))
+        ->On(SStorageTable + QStringLiteral(".ID"), SClassStorage + QStringLiteral(".STORAGE"));
+    if (!ADataClassID.isEmpty()) query->Where(SClassStorage + QStringLiteral(".CLS"), coEqual, ADataClassID);
+    return WithoutPasswords(IDataArrayHelper::First(query->Select(TStringDynArray{SAll})));
+}
+
+TRef<IData> TStorageService::DataClassStoragesRead() {
+    return StoragesRead(QString());
+}
+
+std::vector<TParameterRec> TStorageService::StorageValues(
+    TStorageType AStorageType, const QString& AName, const QString& ADisplayLabel,
+    const QString& ADescripiton, bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+    const QString& ADataStorageName, const QString& ADataStorageHostName, const QString& ADataStorageUserName,
+    const QString& ADataStoragePassword, const QString& ADataStorageCharset, bool ADataStorageUTC,
+    const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount, const QString& AFileStorageName,
+    const QString& AFileStorageHostName, const QString& AFileStorageUserName,
+    const QString& AFileStoragePassword, const QString& AFileStorageDriver,
+    int32_t AFileStorageLicenseCount) {
+    return {{QStringLiteral("TYP"), AStorageType.ToString()},
+            {QStringLiteral("NAME"), AName},
+            {QStringLiteral("LABEL"), ADisplayLabel},
+            {QStringLiteral("DESCRIPTION"), ADescripiton},
+            {QStringLiteral("REPLG"), Flag(AReplicateGrantees)},
+            {QStringLiteral("READONLY"), Flag(AReadonly)},
+            {QStringLiteral("OPT"), AOptions},
+            {QStringLiteral("DSNAME"), ADataStorageName},
+            {QStringLiteral("DSHOST"), ADataStorageHostName},
+            {QStringLiteral("DSUSER"), ADataStorageUserName},
+            {QStringLiteral("DSPWD"), ADataStoragePassword},
+            {QStringLiteral("DSCHARSET"), ADataStorageCharset},
+            {QStringLiteral("DSUTC"), Flag(ADataStorageUTC)},
+            {QStringLiteral("DSDRIVER"), ADataStorageDriver},
+            {QStringLiteral("DSLICENSE_COUNT"), TVariant(ADataStorageLicenseCount)},
+            {QStringLiteral("FSNAME"), AFileStorageName},
+            {QStringLiteral("FSHOST"), AFileStorageHostName},
+            {QStringLiteral("FSUSER"), AFileStorageUserName},
+            {QStringLiteral("FSPWD"), AFileStoragePassword},
+            {QStringLiteral("FSDRIVER"), AFileStorageDriver},
+            {QStringLiteral("FSLICENSE_COUNT"), TVariant(AFileStorageLicenseCount)}};
+}
+
+void TStorageService::ReplicateGrantees(IStorage* AStorage) {
+    GranteeSchema(AStorage)->Write();
+    SyncStorageGrantees(AStorage);
+}
+
+void TStorageService::StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
+                                 const QString& ADisplayLabel, const QString& ADescripiton,
+                                 bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                                 const QString& ADataStorageName, const QString& ADataStorageHostName,
+                                 const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                                 const QString& ADataStorageCharset, bool ADataStorageUTC,
+                                 const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                                 const QString& AFileStorageName, const QString& AFileStorageHostName,
+                                 const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                                 const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
+    std::vector<TParameterRec> values =
+        StorageValues(AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees, AReadonly,
+                      AOptions, ADataStorageName, ADataStorageHostName, ADataStorageUserName,
+                      ADataStoragePassword, ADataStorageCharset, ADataStorageUTC, ADataStorageDriver,
+                      ADataStorageLicenseCount, AFileStorageName, AFileStorageHostName, AFileStorageUserName,
+                      AFileStoragePassword, AFileStorageDriver, AFileStorageLicenseCount);
+    values.insert(values.begin(), {SID, AID});
+    Session()
+        ->AcquireTransaction()
+        ->Query({Server()->GetSystemStorage()}, SStorageTable, QString(), false)
+        ->Insert(values);
+    const TRef<IServerStorages> storages = Server()->GetStorages();
+    storages->Init();
+    if (!AReplicateGrantees) return;
+    if (const TRef<IStorage> added = storages->GetByID(AID)) ReplicateGrantees(added.get());
+}
+
+void TStorageService::StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
+                                  const QString& ADisplayLabel, const QString& ADescripiton,
+                                  bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                                  const QString& ADataStorageName, const QString& ADataStorageHostName,
+                                  const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                                  const QString& ADataStorageCharset, bool ADataStorageUTC,
+                                  const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                                  const QString& AFileStorageName, const QString& AFileStorageHostName,
+                                  const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                                  const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
+    const TRef<IServerStorages> storages = Server()->GetStorages();
+    const TRef<IStorage> storage = storages->GetByID(AID);
+    if (!storage) return;
+    Session()
+        ->AcquireTransaction()
+        ->Query({Server()->GetSystemStorage()}, SStorageTable, QString(), false)
+        ->Where(SID, coEqual, AID)
+        ->Update(StorageValues(AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees,
+                               AReadonly, AOptions, ADataStorageName, ADataStorageHostName,
+                               ADataStorageUserName, ADataStoragePassword, ADataStorageCharset,
+                               ADataStorageUTC, ADataStorageDriver, ADataStorageLicenseCount,
+                               AFileStorageName, AFileStorageHostName, AFileStorageUserName,
+                               AFileStoragePassword, AFileStorageDriver, AFileStorageLicenseCount));
+    storages->Init();
+    if (AReplicateGrantees) ReplicateGrantees(storage.get());
+}
+
+void TStorageService::StorageDelete(const QString& AID) {
+    // The row first: while attachments keep it, the storage must stay in the running list too.
+    Session()
+        ->AcquireTransaction()
+        ->Query({Server()->GetSystemStorage()}, SStorageTable, QString(), false)
+        ->Where(SID, coEqual, AID)
+        ->Delete();
+    const TRef<IServerStorages> storages = Server()->GetStorages();
+    if (const TRef<IStorage> storage = storages->GetByID(AID)) storages->Delete(storage.get());
+}
+
+void TStorageService::SyncStorageGrantees(IStorage* AStorage) {
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    const TStorageArray source = {Server()->GetSystemStorage()};
+    const TStorageArray copy = {TRef<IStorage>(AStorage)};
+    static const TStringDynArray granteeColumns = {
+        QStringLiteral("ID"),      QStringLiteral("TYP"),         QStringLiteral("NAME"),
+        QStringLiteral("LABEL"),   QStringLiteral("DSDN"),        QStringLiteral("PWD"),
+        QStringLiteral("ENABLED"), QStringLiteral("DESCRIPTION"), QStringLiteral("OCCUPATION"),
+        QStringLiteral("TITLE"),   QStringLiteral("EMAIL"),       QStringLiteral("LOCKPER")};
+    static const TStringDynArray relationColumns = {QStringLiteral("GRANTEE"),
+                                                    QStringLiteral("GRANTEE_PARENT")};
+    const auto rows = [&](const TStorageArray& AStorages, const QString& ATable,
+                          const TStringDynArray& AColumns) {
+        return IDataArrayHelper::First(
+            transaction->Query(AStorages, ATable, QString(), false)->Select(AColumns));
+    };
+    // Copies each source row that no copy row matches on the key columns.
+    const auto copyMissing = [&](const QString& ATable, const TStringDynArray& AColumns, size_t AKeyCount) {
+        const TRef<IData> from = rows(source, ATable, AColumns);
+        const TRef<IData> present = rows(copy, ATable, AColumns);
+        for (int32_t r = 0; from && r < from->GetRecordsCount(); ++r) {
+            bool found = false;
+            for (int32_t c = 0; !found && present && c < present->GetRecordsCount(); ++c) {
+                found = true;
+                for (size_t k = 0; found && k < AKeyCount; ++k)
+                    found = Text(from.get(), r, AColumns[k]) == Text(present.get(), c, AColumns[k]);
+            }
+            if (found) continue;
+            std::vector<TParameterRec> values;
+            for (const QString& column : AColumns)
+                values.push_back({column, from->GetValueByName(r, column)});
+            transaction->Query(copy, ATable, QString(), false)->Insert(values);
+        }
+    };
+    InTransaction(transaction.get(), [&] {
+        copyMissing(SGranteeTable, granteeColumns, 1);
+        copyMissing(SRelationTable, relationColumns, 2);
+    });
+}
+
+bool TStorageService::StorageTestFileStorageConnection(const QString& AStorageID) {
+    const TRef<IStorage> storage = Server()->GetStorages()->GetByID(AStorageID);
+    if (!storage) return false;
+    const TRef<IFileStorage> files = storage->GetFileStorage();
+    auto* pool = dynamic_cast<IServerFileStorage*>(files.get());
+    return pool && pool->Loaded();
+}
+
+bool TStorageService::StorageTestDataStorageConnection(const QString& AStorageID) {
+    const TRef<IStorage> storage = Server()->GetStorages()->GetByID(AStorageID);
+    if (!storage) return false;
+    const TRef<IDataStorage> data = storage->GetDataStorage();
+    auto* pool = dynamic_cast<IServerDataStorage*>(data.get());
+    if (!pool) return false;
+    const TRef<IDataDriverTransaction> transaction = pool->AcquireTransaction(nullptr);
+    if (!transaction) return false;
+    try {
+        transaction->Start();
+    } catch (...) {
+        transaction->Rollback();
+        throw;
+    }
+    transaction->Rollback();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attachments and schemas
+
+TRef<ISchema> TStorageService::ClassSchema(IDataClass* ADataClass, IStorage* AStorage) {
+    return Session()->AcquireTransaction()->Schema(AStorage, ADataClass);
+}
+
+bool TStorageService::SchemaSupported(IStorage* AStorage) {
+    const TRef<ISchema> probe = Session()->AcquireTransaction()->Schema(AStorage, nullptr);
+    probe->Read();
+    return probe->IsSupported();
+}
+
+void TStorageService::UpdateAttachment(IDataClass* ADataClass, IStorage* AStorage,
+                                       const std::vector<TParameterRec>& AValues) {
+    Session()
+        ->AcquireTransaction()
+        ->Query({Server()->GetSystemStorage()}, SClassStorage, QString(), false)
+        ->Where(QStringLiteral("CLS"), coEqual, ADataClass->GetID())
+        ->And(QStringLiteral("STORAGE"), coEqual, AStorage->GetID())
+        ->Update(AValues);
+}
+
+void TStorageService::WriteVerification(IDataClass* ADataClass, IStorage* AStorage,
+                                        ISchemaVerifies* AVerifies, TStringDynArray* AMessages,
+                                        bool ARaised) {
+    // A verification that could not run proves nothing about the storage: it counts as invalid.
+    const QChar state = ARaised                      ? u'I'
+                        : AVerifies->IsValid()       ? u'V'
+                        : AVerifies->IsOperational() ? u'O'
+                                                     : u'I';
+    UpdateAttachment(ADataClass, AStorage,
+                     {{QStringLiteral("STATE"), QString(state)},
+                      {QStringLiteral("VERIFY"), AVerifies->Description().left(MaxVerifyLength)}});
+    for (int32_t i = 0; i < AVerifies->Count(); ++i) {
+        const QString description = AVerifies->ByIndex(i)->Description();
+        if (!description.isEmpty()) Append(AMessages, description);
+    }
+}
+
+TRef<ISchemaVerifies> TStorageService::DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage,
+                                                              TStringDynArray* AMessages) {
+    TRef<ISchemaVerifies> result;
+    bool raised = false;
+    try {
+        result = ClassSchema(ADataClass, AStorage)->Verify();
+    } catch (const Exception& e) {
+        raised = true;
+        result = MakeRef<TSchemaVerifies>(Session(), AStorage, ADataClass);
+        result->Add(ADataClass->GetName(), mdvNone, e.Message(), nullptr);
+    }
+    if (!result) return nullptr;
+    WriteVerification(ADataClass, AStorage, result.get(), AMessages, raised);
+    return result;
+}
+
+TRef<ISchemaVerifies> TStorageService::DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage) {
+    return DataClassStorageVerify(ADataClass, AStorage, nullptr);
+}
+
+TRef<ISchemaVerifies> TStorageService::DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage,
+                                                              bool ACreateSchema, bool AActive,
+                                                              TStringDynArray* AMessages) {
+    Session()
+        ->AcquireTransaction()
+        ->Query({Server()->GetSystemStorage()}, SClassStorage, QString(), false)
+        ->Insert(std::vector<TParameterRec>{{QStringLiteral("CLS"), ADataClass->GetID()},
+                                            {QStringLiteral("STORAGE"), AStorage->GetID()},
+                                            {QStringLiteral("ACTV"), Flag(AActive)},
+                                            {QStringLiteral("STATE"), QStringLiteral("-")},
+                                            {QStringLiteral("VERIFY"), QString()}});
+    // An inactive attachment serves no records until it is switched on.
+    if (AActive) ClassList(ADataClass, AStorage)->Append(AStorage);
+    if (!ACreateSchema) return nullptr;
+
+    const bool supported = SchemaSupported(AStorage);
+    const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+    Caught(AMessages, [&] {
+        if (!supported) {
+            // Nothing was created, so the attachment stays unverified.
+            Append(AMessages, Format("Storage %s does not support schema creation.", AStorage->GetName()));
+            return;
+        }
+        schema->Schema_Create(AllSchemaKinds);
+        schema->Write();
+        UpdateAttachment(
+            ADataClass, AStorage,
+            {{QStringLiteral("STATE"), QStringLiteral("V")}, {QStringLiteral("VERIFY"), QString()}});
+    });
+    TRef<ISchemaVerifies> result;
+    Caught(AMessages, [&] { result = schema->Verify(); });
+    if (result) WriteVerification(ADataClass, AStorage, result.get(), AMessages, false);
+    DataClassDocumentSchema(ADataClass, AStorage, AMessages);
+    DataClassAccessSchema(ADataClass, AStorage);
+    return result;
+}
+
+bool TStorageService::DataClassStorageDetach(IDataClass* ADataClass, IStorage* AStorage, bool ADleteSchema,
+                                             TStringDynArray* AMessages) {
+    bool result = true;
+    if (ADleteSchema)
+        result = Caught(AMessages, [&] {
+            if (!SchemaSupported(AStorage)) {
+                Append(AMessages,
+                       Format("Storage %s does not support schema deletition.", AStorage->GetName()));
+                return;
+            }
+            const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+            schema->Delete();
+            schema->Write();
+        });
+    Session()
+        ->AcquireTransaction()
+        ->Query({Server()->GetSystemStorage()}, SClassStorage, QString(), false)
+        ->Where(QStringLiteral("CLS"), coEqual, ADataClass->GetID())
+        ->And(QStringLiteral("STORAGE"), coEqual, AStorage->GetID())
+        ->Delete();
+    ClassList(ADataClass, AStorage)->Delete(AStorage);
+    return result;
+}
+
+TRef<ISchemaVerifies> TStorageService::DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
+                                                              TSchemaKinds ACreateKinds,
+                                                              TStringDynArray* AMessages) {
+    Caught(AMessages, [&] {
+        if (!SchemaSupported(AStorage)) {
+            Append(AMessages, Format("Storage %s does not support schema creation.", AStorage->GetName()));
+            return;
+        }
+        const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+        schema->Schema_Create(ACreateKinds);
+        schema->Write();
+    });
+    return DataClassStorageVerify(ADataClass, AStorage, AMessages);
+}
+
+QString TStorageService::DataClassStorageCreateDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                                   TSchemaKinds ACreateKinds) {
+    const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+    schema->Schema_Create(ACreateKinds);
+    return schema->DDL();
+}
+
+QString TStorageService::DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                                  TSchemaKinds AAlterKinds) {
+    const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+    schema->Alter(AAlterKinds);
+    return schema->DDL();
+}
+
+void TStorageService::DataClassStorageUpdate(IDataClass* ADataClass, IStorage* AStorage, bool AActive) {
+    UpdateAttachment(ADataClass, AStorage, {{QStringLiteral("ACTV"), Flag(AActive)}});
+    // The switch belongs to this attachment: the storage object is shared by every class.
+    const TRef<IStorages> list = ClassList(ADataClass, AStorage);
+    const bool listed = bool(list->GetByID(AStorage->GetID()));
+    if (AActive && !listed) list->Append(AStorage);
+    if (!AActive && listed) list->Delete(list->GetByID(AStorage->GetID()).get());
+}
+
+bool TStorageService::HasAttachedStorage(IDataClass* ADataClass, IStorage* AStorage,
+                                         TStringDynArray* AMessages) {
+    if (ADataClass->GetStorageByName(AStorage->GetName())) return true;
+    Append(AMessages, Format("Data class %s does not have a storage %s attached!", ADataClass->GetName(),
+                             AStorage->GetName()));
+    return false;
+}
+
+TRef<ISchemaVerifies> TStorageService::DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage,
+                                                            const TStringDynArray& AFields,
+                                                            const TStringDynArray& AIndices,
+                                                            TStringDynArray* AMessages) {
+    if (!HasAttachedStorage(ADataClass, AStorage, AMessages)) return nullptr;
+    if (AFields.empty() && AIndices.empty()) return nullptr;
+    Caught(AMessages, [&] {
+        if (!SchemaSupported(AStorage)) {
+            Append(AMessages,
+                   Format("Storage %s does not support schema modification.", AStorage->GetName()));
+            return;
+        }
+        const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+        schema->Alter(AFields, AIndices);
+        schema->Write();
+    });
+    return DataClassStorageVerify(ADataClass, AStorage, AMessages);
+}
+
+TRef<ISchemaVerifies> TStorageService::DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage,
+                                                           const TStringDynArray& AFields,
+                                                           const TStringDynArray& AIndices,
+                                                           TStringDynArray* AMessages) {
+    if (!HasAttachedStorage(ADataClass, AStorage, AMessages)) return nullptr;
+    if (AFields.empty() && AIndices.empty()) return nullptr;
+    Caught(AMessages, [&] {
+        if (!SchemaSupported(AStorage)) {
+            Append(AMessages, Format("Storage %s does not support schema deletition.", AStorage->GetName()));
+            return;
+        }
+        const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+        schema->Drop(AFields, AIndices);
+        schema->Write();
+    });
+    return DataClassStorageVerify(ADataClass, AStorage, AMessages);
+}
+
+QString TStorageService::ExportFolder() {
+    const TYREnvironment& environment = Environment();
+    const QString documents =
+        environment.fMyDocuments.isEmpty() ? environment.fAppDataDir : environment.fMyDocuments;
+    return QDir::cleanPath(documents) + QStringLiteral("/DataClassExport/");
+}
+
+TRef<ISchemaVerifies> TStorageService::DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage,
+                                                              const TStringDynArray& AFields,
+                                                              const TStringDynArray& AIndices,
+                                                              TStringDynArray* AMessages) {
+    if (!HasAttachedStorage(ADataClass, AStorage, AMessages)) return nullptr;
+    CheckRebuildNames(ADataClass, AFields, AIndices);
+    const QString table = ADataClass->GetName();
+    const QString folder = ExportFolder();
+    // Files of an earlier rebuild in the same minute stay: this one takes the next free name.
+    const QString stamp = table + QDateTime::currentDateTimeUtc().toString(QStringLiteral("_dd.MM.yy-hh.mm"));
+    QString exportName = stamp;
+    const auto taken = [&](const QString& AName) {
+        const QDir dir(folder);
+        return !dir.entryList({AName + QStringLiteral(".xml"), AName + QStringLiteral("-*.xml")}, QDir::Files)
+                    .isEmpty();
+    };
+    for (int counter = 2; taken(exportName); ++counter)
+        exportName = stamp + u'_' + QString::number(counter);
+
+    QStringList written;
+    if (!AFields.empty()) {
+        if (!QDir().mkpath(folder))
+            Fail("DataClassSchemaRebuild", Format("Cannot create the export folder %s", folder));
+        TStringDynArray columns = {SID};
+        columns.insert(columns.end(), AFields.begin(), AFields.end());
+        const TDataArray sets = Session()
+                                    ->AcquireTransaction()
+                                    ->Query({TRef<IStorage>(AStorage)}, table, QString(), false)
+                                    ->Select(columns);
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const QString path = folder + exportName + (i == 0 ? QString() : u'-' + QString::number(i)) +
+                                 QStringLiteral(".xml");
+            TBufferedFileStream file(path, fmCreate, 32768);
+            sets[i]->SaveToStream(file, dsfJson);
+            written.append(path);
+        }
+    }
+    const auto recreate = [&](const TStringDynArray& AAddFields, const TStringDynArray& AAddIndices) {
+        const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+        if (!SchemaSupported(AStorage)) {
+            Append(AMessages, QStringLiteral("Storage does not support schema re-creation."));
+            return;
+        }
+        schema->Alter(AAddFields, AAddIndices);
+        schema->Write();
+    };
+    if (!AFields.empty() || !AIndices.empty())
+        Caught(AMessages, [&] {
+            if (!SchemaSupported(AStorage)) {
+                Append(AMessages, QStringLiteral("Storage does not support schema re-creation."));
+                return;
+            }
+            const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
+            schema->Drop(AFields, AIndices);
+            schema->Write();
+        });
+    if (!AFields.empty()) {
+        recreate(AFields, {});
+        const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+        for (const QString& path : written) {
+            const TRef<TData> rows(new TData());
+            {
+                TBufferedFileStream file(path, fmOpenRead | fmShareDenyWrite, 32768);
+                rows->LoadFromStream(file, dsfJson);
+            }
+            for (int32_t r = 0; r < rows->GetRecordsCount(); ++r)
+                Caught(AMessages, [&] {
+                    std::vector<TParameterRec> values;
+                    for (const QString& column : rows->GetFields())
+                        if (column.compare(SID, Qt::CaseInsensitive) != 0)
+                            values.push_back({column, rows->GetValueByName(r, column)});
+                    transaction->Query({TRef<IStorage>(AStorage)}, table, QString(), false)
+                        ->Where(SID, coEqual, rows->GetValueByName(r, SID))
+                        ->Update(values);
+                });
+        }
+    }
+    if (!AIndices.empty()) recreate({}, AIndices);
+    return DataClassStorageVerify(ADataClass, AStorage, AMessages);
+}
+
+void TStorageService::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage,
+                                              TStringDynArray* AMessages) {
+    if (!ADataClass->IsDocumentClass() || BaseIsDocumentClass(ADataClass)) return;
+    // The class is its line's topmost document class, after which the document operations name
+    // the version and file tables.
+    const QString table = ADataClass->GetName();
+    CheckIdentifier(table);
+    DocumentSchema(AStorage, table)->Write();
+    const TRef<ITransaction> transaction = Session()->AcquireTransaction();
+    const TStorageArray storages = {TRef<IStorage>(AStorage)};
+    const std::vector<TParameterRec> cls = {{QStringLiteral("CLS"), ADataClass->GetName()}};
+    try {
+        // Version rows only for the records about to get their first version, then the records.
+        InTransaction(transaction.get(), [&] {
+            transaction->ExecuteSQL(
+                storages,
+                QStringLiteral("insert into %1$V (ID, VER, VERC, VERCD, VERD, MAJOR, MINOR) "
+                               "select ID, ID, CUSR, CDAT, CDAT, 1, 0 from %1 "
+                               "where VER is null and CLS = :CLS")
+                    .arg(table),
+                cls);
+            transaction->ExecuteSQL(
+                storages,
+                QStringLiteral("update %1 set VER = ID, VERC = CUSR, VERD = CDAT, MAJOR = 1, "
+                               "MINOR = 0 where VER is null and CLS = :CLS")
+                    .arg(table),
+                cls);
+        });
+    } catch (const Exception& e) {
+        if (!AMessages) throw;
+        Append(AMessages, e.Message());
+    }
+}
+
+void TStorageService::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage) {
+    DataClassDocumentSchema(ADataClass, AStorage, nullptr);
+}
+
+void TStorageService::DataClassAccessSchema(IDataClass* ADataClass, IStorage* AStorage) {
+    if (!ADataClass->IsMonitoredUserAccess()) return;
+    AccessSchema(AStorage, RootOf(ADataClass)->GetName())->Write();
+}

@@ -116,13 +116,15 @@ public:
     std::unique_ptr<TTCPConnection> Connection;
     TConnectionInfo Info;
     int32_t Attachments = 0;
+    // How long a response may take.
+    int ResponseTimeoutMs = 20000;
     // The tables attached to the last response, in their order.
     std::vector<TRef<TData>> Tables;
 
 private:
     TRef<TParameters> Receive() {
         TSocketResponse response(Connection.get());
-        response.Receive(20000);
+        response.Receive(ResponseTimeoutMs);
         Attachments = response.IsDataStored() ? response.GetData()->Count() : 0;
         Tables.clear();
         for (int32_t i = 0; i < Attachments; ++i) {

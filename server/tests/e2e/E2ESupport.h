@@ -68,18 +68,33 @@ inline bool Accepts(uint16_t APort) {
 }
 
 // The program folder of the run: the built server program with its set-up folder, drivers and
-// definition files, copied once per test program.
+// definition files (not the build's tests, objects or logs), copied once per test program and
+// removed when it ends.
 inline const QString& ProgramFolder() {
-    static const QString folder = [] {
-        const QString target = QDir::tempPath() + QStringLiteral("/quorvane-e2e-%1/").arg(getpid());
-        const QString source = QFileInfo(QStringLiteral(QUORVANE_SERVER_PROGRAM)).absolutePath();
-        QDir(target).removeRecursively();
-        const TToolResult copy = RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), source, target});
-        if (!copy.Succeeded())
-            ADD_FAILURE() << "cannot copy the program folder: " << copy.Errors.toStdString();
-        return target;
-    }();
-    return folder;
+    struct TFolder {
+        QString Path;
+        TFolder() {
+            Path = QDir::tempPath() + QStringLiteral("/quorvane-e2e-%1/").arg(getpid());
+            QDir(Path).removeRecursively();
+            QDir().mkpath(Path);
+            const QDir source(QFileInfo(QStringLiteral(QUORVANE_SERVER_PROGRAM)).absolutePath());
+            for (const QFileInfo& entry :
+                 source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QString name = entry.fileName();
+                if (name == QLatin1String("tests") || name == QLatin1String("CMakeFiles") ||
+                    name.endsWith(QLatin1String("_autogen")) || name.endsWith(QLatin1String(".a")) ||
+                    name.endsWith(QLatin1String(".log")) || name.endsWith(QLatin1String(".cmake")))
+                    continue;
+                const TToolResult copy =
+                    RunTool(QStringLiteral("cp"), {QStringLiteral("-a"), entry.absoluteFilePath(), Path});
+                if (!copy.Succeeded())
+                    ADD_FAILURE() << "cannot copy the program folder: " << copy.Errors.toStdString();
+            }
+        }
+        ~TFolder() { QDir(Path).removeRecursively(); }
+    };
+    static const TFolder folder;
+    return folder.Path;
 }
 
 // What a new server's home starts with: nothing, the program's own set-up of the system database,

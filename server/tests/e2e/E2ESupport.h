@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -282,6 +283,24 @@ private:
     }
     std::vector<std::pair<QString, QString>> Environment() const { return HomeEnvironment(Home.path()); }
 };
+
+// Every log file the server wrote, read whole.
+inline QByteArray AllLogs(const TServerProcess& AServer) {
+    QByteArray logs = ReadFile(AServer.OutputFile());
+    for (const QString& folder : {ProgramFolder(), AServer.Home.path()}) {
+        QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            logs += ReadFile(it.next());
+    }
+    return logs;
+}
+
+// The forms of a user's password that must never show in a log: as typed, as a client sends it
+// and inside the HTTP Basic header.
+inline std::vector<QByteArray> PasswordForms(const QString& AUser, const QString& APassword) {
+    return {APassword.toUtf8(), CryptPassword(APassword).toUtf8(),
+            (AUser + u':' + APassword).toUtf8().toBase64()};
+}
 
 // One HTTP answer: status, header lines and body.
 struct THttpAnswer {

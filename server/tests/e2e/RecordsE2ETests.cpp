@@ -146,6 +146,23 @@ TEST_F(RecordsE2ETest, AUserWithoutAccessIsRefusedUntilGrantedAndARecordListHide
         Records(clerk->Post("/record/read", Form({{"CLS", QStringLiteral("SECRET")}})));
     ASSERT_EQ(overHttp.size(), 1);
     EXPECT_EQ(overHttp[0].toObject().value(QStringLiteral("ID")).toString().trimmed(), QStringLiteral("S1"));
+
+    // Both users logged in over both protocols; no form of their passwords is in the logs, nor
+    // the system's encryption key.
+    ASSERT_TRUE(Succeeded(
+        *root->Call(QStringLiteral("/record/query/runsql"),
+                    {{"sql", QStringLiteral("select VAL from SYS$META where NAME = 'encryption-key'")}})));
+    ASSERT_EQ(root->Tables.size(), 1u);
+    const QByteArray key = V2Str(root->Tables[0]->GetValue(0, 0)).trimmed().toUtf8();
+    ASSERT_GE(key.size(), 16);
+    const QByteArray logs = AllLogs(*Server);
+    EXPECT_FALSE(logs.contains(key));
+    for (const auto& [user, password] :
+         {std::pair(QStringLiteral("root"), Server->RootPassword), std::pair(SClerk, SClerkPassword)})
+        for (const QByteArray& secret : PasswordForms(user, password)) {
+            SCOPED_TRACE(secret.toStdString());
+            EXPECT_FALSE(logs.contains(secret));
+        }
 }
 
 TEST_F(RecordsE2ETest, AClientTransactionWritesBothAddsOnCommitAndNoneOnRollbackAndALockIsReportedToOthers) {

@@ -79,6 +79,27 @@ void TZipFile::Open(const QString& fileName, TZipMode mode) {
     fMode = mode;
 }
 
+void TZipFile::OpenForReading(const QByteArray& data) {
+    if (fMode != TZipMode::zmClosed) Close();
+    fFileName.clear();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error);
+    if (source) {
+        fZip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!fZip) zip_source_free(source);
+    }
+    if (!fZip) {
+        const int code = zip_error_code_zip(&error), systemCode = zip_error_code_system(&error);
+        zip_error_fini(&error);
+        RaiseError(code, systemCode);
+    }
+    zip_error_fini(&error);
+    const QByteArray password = Password();
+    if (!password.isEmpty()) zip_set_default_password(fZip, password.constData());
+    fMode = TZipMode::zmRead;
+}
+
 void TZipFile::Close() {
     if (!fZip) return;
     if (zip_close(fZip) != 0) {

@@ -38,6 +38,8 @@ public:
     // zmRead opens an existing archive, zmWrite creates (or empties) one, zmReadWrite opens or
     // creates one to add entries to.
     void Open(const QString& fileName, TZipMode mode);
+    // Opens an archive held in memory for reading; the bytes are not copied and must outlive it.
+    void OpenForReading(const QByteArray& data);
     // Writes what was added; a failure raises and the archive stays as it was.
     void Close();
     TZipMode Mode() const { return fMode; }

@@ -21,28 +21,6 @@ QString Text(IData* AData, int32_t ARow, const QString& AColumn) {
     throw Exception(QLatin1String(AMessage));
 }
 
-// The body between Start and Commit; a failure rolls back and passes on.
-template <class F> auto Framed(ITransaction* ATransaction, F&& ABody) {
-    ATransaction->Start();
-    try {
-        auto result = ABody();
-        ATransaction->Commit();
-        return result;
-    } catch (...) {
-        ATransaction->Rollback();
-        throw;
-    }
-}
-
-// The primary storage of the cache's class list, where the system tables of classes live.
-TStorageArray ClassListStorage(IDataClasses* ADataClasses) {
-    TRef<IDataClass> classList = ADataClasses->GetByName(QString::fromUtf16(SClassListClassName));
-    if (!classList) throw Exception(QStringLiteral("The data class SYS$CLASS is not loaded"));
-    TRef<IStorage> storage = classList->GetPrimaryStorage();
-    if (!storage) throw Exception(QStringLiteral("The data class SYS$CLASS has no working storage"));
-    return {storage};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -284,8 +262,8 @@ TClassDefinition* TDataClass::GetDefinition() {
         if (!session) throw Exception(QStringLiteral("The server has no root session"));
         TRef<IDataClasses> cache = Cache();
         if (!cache) throw Exception(QStringLiteral("The server has no data classes"));
-        TRef<IClassMetadatas> metadata = DataClassGetMetadata(
-            cache.get(), session->AcquireTransaction().get(), static_cast<IDataClass*>(this), 0);
+        TRef<IClassMetadatas> metadata = session->Service()->New()->DataClassService()->DataClassGetMetadata(
+            session->AcquireTransaction().get(), static_cast<IDataClass*>(this), 0);
         if (metadata && metadata->Count() > 0) fDefinition->FromString(metadata->Get(0)->_definition);
         InitLookupDataClasses(fDefinition->GetFields());
     } catch (...) {
@@ -385,8 +363,8 @@ TRef<IDataClassDependencies> TDataClass::Dependencies(TRef<TDataClassDependencie
     TRef<IDataClasses> cache = Cache();
     if (!session || !cache) throw Exception(QStringLiteral("The server has no root session or data classes"));
     TRef<TDataClassDependencies> list = MakeRef<TDataClassDependencies>(static_cast<IDataClass*>(this));
-    TRef<IData> rows = DataClassDependencysRead(cache.get(), session->AcquireTransaction().get(),
-                                                static_cast<IDataClass*>(this), ARelation);
+    TRef<IData> rows = session->Service()->New()->DataClassService()->DataClassDependencysRead(
+        session->AcquireTransaction().get(), static_cast<IDataClass*>(this), ARelation);
     list->Init(rows.get());
     AList = list;
     return TRef<IDataClassDependencies>(AList.get());
@@ -583,7 +561,8 @@ void TDataClasses::Init() {
     LinkBaseClasses();
     TRef<IServerSession> session = fServer->GetSession();
     if (!session) throw Exception(QStringLiteral("The server has no root session"));
-    const TRef<IData> classes = DataClassesRead(this, session->AcquireTransaction().get(), true);
+    const TRef<IData> classes = session->Service()->New()->DataClassService()->DataClassesRead(
+        session->AcquireTransaction().get(), true);
     const TRef<IData> storages = session->Service()->New()->StorageService()->DataClassStoragesRead();
     // Nothing but these two is loaded, so no lookup needs linking again (which would take class
     // locks under the list's write lock).
@@ -592,92 +571,4 @@ void TDataClasses::Init() {
     for (int32_t row = 0; classes && row < classes->GetRecordsCount(); ++row)
         AddFromRows(classes.get(), row, storages.get());
     LinkBaseClasses();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reads of the system tables
-
-TRef<IData> DataClassesRead(IDataClasses* ADataClasses, ITransaction* ATransaction, bool AllClasses) {
-    TRef<IDataClass> classList = ADataClasses->GetByName(QString::fromUtf16(SClassListClassName));
-    if (!classList) throw Exception(QStringLiteral("The data class SYS$CLASS is not loaded"));
-    TRef<IQuery> query =
-        ATransaction->Query(ClassListStorage(ADataClasses), classList.get(), QString(), !AllClasses);
-    return IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("*")}));
-}
-
-TRef<IData> DataClassDependencysRead(IDataClasses* ADataClasses, ITransaction* ATransaction,
-                                     IDataClass* ADataClass, TDataClassTypes::DependencyRelation ARelation) {
-    return Framed(ATransaction, [&]() -> TRef<IData> {
-        const TStorageArray storages = ClassListStorage(ADataClasses);
-        TStringDynArray columns;
-        QString own;
-        if (ARelation == TDataClassTypes::IDependOnClasses) {
-            columns = {QStringLiteral("CLASS_NAME"), QStringLiteral("FIELD_NAME"),
-                       QStringLiteral("REF_CLASS_NAME"), QStringLiteral("REF_FIELD_NAME")};
-            own = QStringLiteral("CLASS_NAME");
-        } else if (ARelation == TDataClassTypes::ClassesDependOnMe) {
-            columns = {QStringLiteral("REF_CLASS_NAME AS CLASS_NAME"),
-                       QStringLiteral("REF_FIELD_NAME AS FIELD_NAME"),
-                       QStringLiteral("CLASS_NAME AS REF_CLASS_NAME"),
-                       QStringLiteral("FIELD_NAME AS REF_FIELD_NAME")};
-            own = QStringLiteral("REF_CLASS_NAME");
-        } else {
-            return nullptr;
-        }
-        columns.insert(columns.end(), {QStringLiteral("LABEL"), QStringLiteral("JS"),
-                                       QStringLiteral("REF_TYPE"), QStringLiteral("POS")});
-        TRef<IQuery> query =
-            ATransaction->Query(storages, QStringLiteral("SYS$DEPENDENCY"), QString(), false);
-        query->Where(own, coEqual, ADataClass->GetName())
-            ->OrderBy(QStringLiteral("POS"), QStringLiteral("asc"));
-        return IDataArrayHelper::First(query->Select(columns));
-    });
-}
-
-TRef<IClassMetadatas> DataClassGetMetadata(IDataClasses* ADataClasses, ITransaction* ATransaction,
-                                           IDataClass* ADataClass, TDateTime AModifiedAfter) {
-    return Framed(ATransaction, [&] {
-        TRef<TClassMetadatas> list = MakeRef<TClassMetadatas>();
-        const TStorageArray storages = ClassListStorage(ADataClasses);
-        TRef<IQuery> query = ATransaction->Query(storages, QStringLiteral("SYS$BINARIES"), QString(), false);
-        if (AModifiedAfter != 0) {
-            query->Join(QStringLiteral("SYS$DATA"), QString(), QLatin1String(SQueryInnerJoin))
-                ->On(QStringLiteral("SYS$BINARIES.ID"), QStringLiteral("SYS$DATA.ID"));
-            query->Where(QStringLiteral("SYS$DATA.MDAT"), coGreaterThan, TVariant::FromDate(AModifiedAfter));
-        }
-        if (ADataClass) {
-            const QString id = QStringLiteral("SYS$BINARIES.ID");
-            if (AModifiedAfter != 0)
-                query->And(id, coEqual, ADataClass->GetID());
-            else
-                query->Where(id, coEqual, ADataClass->GetID());
-        }
-        query->OrderBy(QStringLiteral("SYS$BINARIES.ID"), QStringLiteral("asc"));
-        const TRef<IData> rows =
-            IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("SYS$BINARIES.*")}));
-        TClassMetadata* entry = nullptr;
-        for (int32_t row = 0; rows && row < rows->GetRecordsCount(); ++row) {
-            const QString id = Text(rows.get(), row, QStringLiteral("ID"));
-            if (!entry || entry->_id != id) {
-                entry = list->Add();
-                entry->_id = id;
-            }
-            const QString bin =
-                TVarUtils::VariantToString(rows->GetValueByName(row, QStringLiteral("BIN")), QString());
-            switch (V2Int(rows->GetValueByName(row, QStringLiteral("TYP")), -1)) {
-            case 0:
-                entry->_definition = bin;
-                break;
-            case 1:
-                entry->_layout = bin;
-                break;
-            case 2:
-                entry->_script = bin;
-                break;
-            default:
-                break;
-            }
-        }
-        return TRef<IClassMetadatas>(list.get());
-    });
 }

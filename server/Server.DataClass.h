@@ -326,21 +326,3 @@ private:
     // The class of one class-list row with its storages from the class-storage rows.
     void AddFromRows(IData* AClasses, int32_t ARow, IData* AStorages);
 };
-
-// ---------------------------------------------------------------------------------------------
-// Reads of the system tables on a transaction of the caller's (the data-class and storage services
-// take them over).
-
-// All records of the class "SYS$CLASS" of the cache, through its own select statement and primary
-// storage; rights are checked unless AllClasses. The first result table, or none.
-TRef<IData> DataClassesRead(IDataClasses* ADataClasses, ITransaction* ATransaction, bool AllClasses);
-// The dependency rows of the class in that direction, ordered by POS; for the classes that depend
-// on it the class and field columns are swapped, so the class stands on the CLASS_NAME side. The
-// transaction is started and committed (rolled back on an error).
-TRef<IData> DataClassDependencysRead(IDataClasses* ADataClasses, ITransaction* ATransaction,
-                                     IDataClass* ADataClass, TDataClassTypes::DependencyRelation ARelation);
-// The definition, layout and script texts of the class (of every class when none is given) from
-// SYS$BINARIES, one entry per class, ordered by ID; only those changed after the time unless it is
-// 0. Started, committed or rolled back like the dependency read.
-TRef<IClassMetadatas> DataClassGetMetadata(IDataClasses* ADataClasses, ITransaction* ATransaction,
-                                           IDataClass* ADataClass, TDateTime AModifiedAfter);

@@ -43,11 +43,3 @@ private:
     static TStorageArray WorkingStorages(IDataClass* ADataClass, const char* AMethod, const char* AMessage);
 };
 
-class TDocumentService : public TDataService, public virtual IDocumentService {
-public:
-    using TDataService::TDataService;
-};
-class TDataClassService : public TDocumentService, public virtual IDataClassService {
-public:
-    using TDocumentService::TDocumentService;
-};

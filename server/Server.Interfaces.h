@@ -151,8 +151,79 @@ public:
                                   TDateTime AccessDate) = 0;
     virtual void RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) = 0;
 };
-class IDocumentService : public virtual IDataService {};
-class IDataClassService : public virtual IDocumentService {};
+// Documents: records with versions and files, the files' contents in the primary storage's
+// archive. The version and file tables are those of the hierarchy's topmost document class.
+class IDocumentService : public virtual IDataService {
+public:
+    virtual void DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                             IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn) = 0;
+    virtual void DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                              const QString& AVersionID, IParameters* AAttributes,
+                              IFileTransfer* AFileTransfer, bool ACheckIn) = 0;
+    virtual void DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) = 0;
+    // AVersionID: the working version being checked in.
+    virtual void DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                 const QString& AVersionID, int32_t AVersionMajor, int32_t AVersionMinor,
+                                 const QString& AVersionComment) = 0;
+    // The document's record when the caller's versions were not the document's; none otherwise.
+    virtual TRef<IData> DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                         const QString& AID, const QString& AVersionID,
+                                         const QString& AWorkingVersionID, const QString& ADisplayLabel) = 0;
+    virtual void DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      const QString& AWorkingVersionID) = 0;
+    virtual void DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QStringList& AVersionIDs) = 0;
+    virtual void DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                              const QStringList& AVersionIDs) = 0;
+    virtual TDataArray DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            IStorage* AStorage, const QString& AID) = 0;
+    virtual TRef<IData> FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                  const QString& AVersionID) = 0;
+    virtual TRef<IData> FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                         IStorage* AStorage, const QString& AFileID) = 0;
+    // Serves only a content that a file row of the class names.
+    virtual void FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                              const QString& AArchiveID, QString& AFilePath, bool ARetrieveFileExt,
+                              QString& AFileExt, bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) = 0;
+    // The documents whose file rows name the content; empty when none does.
+    virtual QStringList FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                      const QString& AArchiveID) = 0;
+};
+// Data classes: documents of SYS$CLASS with their definition, layout and script (SYS$BINARIES kinds
+// 0 to 2) and their dependencies (SYS$DEPENDENCY); the server's class list follows each change.
+class IDataClassService : public virtual IDocumentService {
+public:
+    // The records of SYS$CLASS; rights are checked unless AllClasses.
+    virtual TRef<IData> DataClassesRead(ITransaction* ATransaction, bool AllClasses) = 0;
+    virtual void DataClassAdd(ITransaction* ATransaction, const QString& ADataClassID,
+                              IParameters* AAttributes, TStream* ADefinition, TStream* AAttributesLayout,
+                              TStream* AScript, IFileTransfer* AFileTransfer) = 0;
+    virtual void DataClassEdit(ITransaction* ATransaction, const QString& ADataClassID,
+                               const QString& ADataClassVersionID, IParameters* AAttributes,
+                               TStream* ADefinition, TStream* AAttributesLayout, TStream* AScript,
+                               IFileTransfer* AFileTransfer) = 0;
+    virtual void DataClassDelete(ITransaction* ATransaction, const QString& ADataClassID,
+                                 const QString& ADataClassName) = 0;
+    // One entry per class, ordered by ID; only those changed after the time unless it is 0.
+    virtual TRef<IClassMetadatas> DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                       TDateTime AModifiedAfter) = 0;
+    // Replaces all three texts.
+    virtual void DataClassSetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
+                                      const QString& ADefinition, const QString& AAttributesLayout,
+                                      const QString& AScript) = 0;
+    // Nothing without a stream.
+    virtual void DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass,
+                                     TStream* AScript) = 0;
+    // Ordered by POS; for the classes that depend on it the class stands on the CLASS_NAME side.
+    virtual TRef<IData> DataClassDependencysRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                 TDataClassTypes::DependencyRelation ARelation) = 0;
+    virtual void DataClassDependencyEdit(ITransaction* ATransaction, const QString& ALabel,
+                                         const QString& AJSName, IDataClass* ADataClass,
+                                         const QString& AFieldName, IDataClass* ARefDataClass,
+                                         const QString& ARefFieldName, TDataClassTypes::DependencyType AType,
+                                         TDataClassTypes::DependencyRelation ARelation,
+                                         int32_t APosition) = 0;
+};
 // Saved searches: records of SYS$SEARCH with their definition text in SYS$BINARIES (kind 10).
 class ISearchService : public virtual IDataService {
 public:

@@ -7,6 +7,36 @@
 #include "Server.SecurityManagement.h"
 #include "Server.StorageService.h"
 
+#include "Common.Exception.h"
+
+namespace {
+
+[[noreturn]] void NotLoaded(const QString& AWhat, const QString& AName) {
+    throw EServerError(QStringLiteral("TServerSession"), QStringLiteral("ClassStorage"), 0, esError,
+                       Format("%s %s is not loaded on this server", AWhat, AName));
+}
+
+} // namespace
+
+// Schemas are built from the server's own class and storage of the names a request gives, never
+// from a description that came with the request.
+TServerSession::TOwnClassStorage TServerSession::OwnClassStorage(IDataClass* ADataClass, IStorage* AStorage) {
+    const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
+    const TRef<IServerStorages> storages = fServer ? fServer->GetStorages() : nullptr;
+    TOwnClassStorage own;
+    if (classes && ADataClass) {
+        own.Class = classes->GetByID(ADataClass->GetID());
+        if (!own.Class) own.Class = classes->GetByName(ADataClass->GetName());
+    }
+    if (storages && AStorage) {
+        own.Storage = storages->GetByID(AStorage->GetID());
+        if (!own.Storage) own.Storage = storages->GetByName(AStorage->GetName());
+    }
+    if (!own.Class) NotLoaded(QStringLiteral("Data class"), ADataClass ? ADataClass->GetName() : QString());
+    if (!own.Storage) NotLoaded(QStringLiteral("Storage"), AStorage ? AStorage->GetName() : QString());
+    return own;
+}
+
 void TServerSession::CheckStorageManage() {
     CheckRight(nullptr, QString::fromUtf16(SGranteeClassID), QString::fromUtf16(SClassObjectID),
                QStringLiteral("s"), true);
@@ -82,55 +112,65 @@ TRef<ISchemaVerifies> TServerSession::DataClassStorageAttach(IDataClass* ADataCl
     fLog->LogOperation(QStringLiteral("Attach Class ") + ADataClass->GetName() +
                        QStringLiteral(" to storage ") + AStorage->GetName());
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassStorageAttach(ADataClass, AStorage, ACreateSchema,
-                                                                     AActive, AMessages);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassStorageAttach(own.Class.get(), own.Storage.get(),
+                                                                     ACreateSchema, AActive, AMessages);
 }
 bool TServerSession::DataClassStorageDetach(IDataClass* ADataClass, IStorage* AStorage, bool ADeleteSchema,
                                             TStringDynArray* AMessages) {
     fLog->LogOperation(QStringLiteral("DETACH Class ") + ADataClass->GetName() +
                        QStringLiteral(" from storage ") + AStorage->GetName());
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassStorageDetach(ADataClass, AStorage, ADeleteSchema,
-                                                                     AMessages);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassStorageDetach(own.Class.get(), own.Storage.get(),
+                                                                     ADeleteSchema, AMessages);
 }
 TRef<ISchemaVerifies> TServerSession::DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
                                                              TSchemaKinds ACreateKinds,
                                                              TStringDynArray* AMessages) {
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassStorageCreate(ADataClass, AStorage, ACreateKinds,
-                                                                     AMessages);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassStorageCreate(own.Class.get(), own.Storage.get(),
+                                                                     ACreateKinds, AMessages);
 }
 QString TServerSession::DataClassStorageCreateDDL(IDataClass* ADataClass, IStorage* AStorage,
                                                   TSchemaKinds ACreateKinds) {
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassStorageCreateDDL(ADataClass, AStorage, ACreateKinds);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassStorageCreateDDL(own.Class.get(), own.Storage.get(),
+                                                                        ACreateKinds);
 }
 QString TServerSession::DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage,
                                                  TSchemaKinds AAlterKinds) {
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassStorageAlterDDL(ADataClass, AStorage, AAlterKinds);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassStorageAlterDDL(own.Class.get(), own.Storage.get(),
+                                                                       AAlterKinds);
 }
 void TServerSession::DataClassStorageUpdate(IDataClass* ADataClass, IStorage* AStorage, bool AActive) {
     fLog->LogOperation(QStringLiteral("Update Class ") + ADataClass->GetName() +
                        QStringLiteral(" on storage ") + AStorage->GetName());
     CheckStorageManage();
-    fServiceCreator->StorageService()->DataClassStorageUpdate(ADataClass, AStorage, AActive);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    fServiceCreator->StorageService()->DataClassStorageUpdate(own.Class.get(), own.Storage.get(), AActive);
 }
 TRef<ISchemaVerifies> TServerSession::DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage,
                                                            const TStringDynArray& AFields,
                                                            const TStringDynArray& AIndices,
                                                            TStringDynArray* AMessages) {
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassSchemaAlter(ADataClass, AStorage, AFields, AIndices,
-                                                                   AMessages);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassSchemaAlter(own.Class.get(), own.Storage.get(),
+                                                                   AFields, AIndices, AMessages);
 }
 TRef<ISchemaVerifies> TServerSession::DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage,
                                                           const TStringDynArray& AFields,
                                                           const TStringDynArray& AIndices,
                                                           TStringDynArray* AMessages) {
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassSchemaDrop(ADataClass, AStorage, AFields, AIndices,
-                                                                  AMessages);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassSchemaDrop(own.Class.get(), own.Storage.get(), AFields,
+                                                                  AIndices, AMessages);
 }
 TRef<ISchemaVerifies> TServerSession::DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage,
                                                              const TStringDynArray& AFields,
@@ -139,18 +179,22 @@ TRef<ISchemaVerifies> TServerSession::DataClassSchemaRebuild(IDataClass* ADataCl
     fLog->LogOperation(QStringLiteral("Schma Rebuild Class ") + ADataClass->GetName() +
                        QStringLiteral(" on storage ") + AStorage->GetName());
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassSchemaRebuild(ADataClass, AStorage, AFields, AIndices,
-                                                                     AMessages);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassSchemaRebuild(own.Class.get(), own.Storage.get(),
+                                                                     AFields, AIndices, AMessages);
 }
 TRef<ISchemaVerifies> TServerSession::DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage) {
     CheckStorageManage();
-    return fServiceCreator->StorageService()->DataClassStorageVerify(ADataClass, AStorage);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    return fServiceCreator->StorageService()->DataClassStorageVerify(own.Class.get(), own.Storage.get());
 }
 void TServerSession::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage) {
     CheckStorageManage();
-    fServiceCreator->StorageService()->DataClassDocumentSchema(ADataClass, AStorage);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    fServiceCreator->StorageService()->DataClassDocumentSchema(own.Class.get(), own.Storage.get());
 }
 void TServerSession::DataClassAccessSchema(IDataClass* ADataClass, IStorage* AStorage) {
     CheckStorageManage();
-    fServiceCreator->StorageService()->DataClassAccessSchema(ADataClass, AStorage);
+    const TOwnClassStorage own = OwnClassStorage(ADataClass, AStorage);
+    fServiceCreator->StorageService()->DataClassAccessSchema(own.Class.get(), own.Storage.get());
 }

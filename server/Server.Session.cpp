@@ -8,7 +8,9 @@
 #include "Common.Security.h"
 #include "Common.UserStatistics.h"
 #include "Common.Utils.h"
+#include "Server.DataClassService.h"
 #include "Server.DataService.h"
+#include "Server.DocumentService.h"
 #include "Server.GeneratorService.h"
 #include "Server.GranteeService.h"
 #include "Server.LogService.h"
@@ -567,37 +569,6 @@ void TServerSession::CheckAccessRight(ITransaction* ATransaction, const QString&
     if (const TRef<IDataClass> dataClass = CheckedClassByID(ADataClassID))
         CheckAccessRight(ATransaction, dataClass.get(), AObjectID);
 }
-void TServerSession::DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*,
-                                  IFileTransfer*, ILogAttributes*) {
-    NotBuilt("DataClassAdd");
-}
-void TServerSession::DataClassEdit(ITransaction*, const QString&, const QString&, IParameters*, TStream*,
-                                   TStream*, TStream*, IFileTransfer*, bool, ILogAttributes*) {
-    NotBuilt("DataClassEdit");
-}
-void TServerSession::DataClassDelete(ITransaction*, const QString&, const QString&, ILogAttributes*) {
-    NotBuilt("DataClassDelete");
-}
-TRef<IClassMetadatas> TServerSession::DataClassGetMetadata(ITransaction*, IDataClass*, TDateTime) {
-    NotBuilt("DataClassGetMetadata");
-}
-void TServerSession::DataClassSetMetadata(ITransaction*, IDataClass*, const QString&, const QString&,
-                                          const QString&) {
-    NotBuilt("DataClassSetMetadata");
-}
-void TServerSession::DataClassSaveScript(ITransaction*, IDataClass*, TStream*) {
-    NotBuilt("DataClassSaveScript");
-}
-TRef<IData> TServerSession::DataClassDependencysRead(ITransaction*, IDataClass*,
-                                                     TDataClassTypes::DependencyRelation) {
-    NotBuilt("DataClassDependencysRead");
-}
-void TServerSession::DataClassDependencyEdit(ITransaction*, const QString&, const QString&, IDataClass*,
-                                             const QString&, IDataClass*, const QString&,
-                                             TDataClassTypes::DependencyType,
-                                             TDataClassTypes::DependencyRelation, int32_t) {
-    NotBuilt("DataClassDependencyEdit");
-}
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     TRef<IDataClass> dataClass;
@@ -701,47 +672,6 @@ TRef<ILockService> TServerSession::RequiredLockService() {
     TRef<ILockService> locks = fServiceCreator->LockService();
     if (!locks) NotBuilt("LockService");
     return locks;
-}
-void TServerSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
-                                 bool, ILogAttributes*) {
-    NotBuilt("DocumentAdd");
-}
-void TServerSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*,
-                                  IFileTransfer*, bool, bool, ILogAttributes*) {
-    NotBuilt("DocumentEdit");
-}
-void TServerSession::DocumentDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
-    NotBuilt("DocumentDelete");
-}
-void TServerSession::DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t,
-                                     int32_t, const QString&) {
-    NotBuilt("DocumentCheckIn");
-}
-TRef<IData> TServerSession::DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&,
-                                             const QString&, const QString&) {
-    NotBuilt("DocumentCheckOut");
-}
-void TServerSession::DocumentUndoCheckOut(ITransaction*, IDataClass*, const QString&, const QString&) {
-    NotBuilt("DocumentUndoCheckOut");
-}
-void TServerSession::DocumentFinalize(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentFinalize");
-}
-void TServerSession::DocumentPack(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentPack");
-}
-TDataArray TServerSession::DocumentVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("DocumentVersionsRead");
-}
-TRef<IData> TServerSession::FilesRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FilesRead");
-}
-TRef<IData> TServerSession::FileVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FileVersionsRead");
-}
-void TServerSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
-                                  QString&, bool, TDocumentFileFlags&) {
-    NotBuilt("FileRetrieve");
 }
 QString TServerSession::AIAsk(const QString&) {
     NotBuilt("AIAsk");

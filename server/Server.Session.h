@@ -340,8 +340,16 @@ private:
     // After an edit or delete: the record's locks when asked, then its change-log entry.
     void AfterRecordChange(IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
                            ILogAttributes* AChangeLog, const QString& AAction);
+    // SYS$CLASS among the server's classes; the operation is not available without it.
+    TRef<IDataClass> ClassListClass();
     // "s" on the grantee class: storages and the classes' schemas in them.
     void CheckStorageManage();
+    // The server's class and storage for those of a request; raises for one it does not have.
+    struct TOwnClassStorage {
+        TRef<IDataClass> Class;
+        TRef<IStorage> Storage;
+    };
+    TOwnClassStorage OwnClassStorage(IDataClass* ADataClass, IStorage* AStorage);
     // Adding, changing and deleting generators is for administrators and developers.
     void CheckGeneratorChange();
     // The given transaction, or a fresh one of the session.

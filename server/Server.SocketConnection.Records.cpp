@@ -235,6 +235,10 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
             const TRef<ITransaction> transaction = RequestTransaction(ARequest);
             const QString name = V2Str(Required(params, "storage"));
             const TRef<IStorage> storage = server->GetStorages()->GetByName(name);
+            // Without a class there is nothing else to read from.
+            if (!storage)
+                throw EServerError(SConnectionClass, SRecordRequests, 0, esError,
+                                   QStringLiteral("Storage %s does not exist!"), name);
             table = session->RecordRead(transaction.get(), storage.get(), V2Str(Required(params, "ID")));
         }
         AttachResult(AResponse, table.get());

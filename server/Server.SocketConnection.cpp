@@ -242,10 +242,18 @@ void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* ARespons
     const int32_t id = ARequest->GetRequestID();
     if (id <= 149)
         ProcessRecordRequests(ARequest, AResponse);
+    else if (id >= 150 && id <= 199)
+        ProcessDocumentRequests(ARequest, AResponse);
     else if (id >= 200 && id <= 249)
         ProcessGranteeRequests(ARequest, AResponse);
+    else if (id >= 250 && id <= 339)
+        ProcessDataClassRequests(ARequest, AResponse);
+    else if (id >= 340 && id <= 379)
+        ProcessSchemaRequests(ARequest, AResponse);
     else if (id >= 380 && id <= 749)
         ProcessSecuredObjectRequests(ARequest, AResponse);
+    else if (id >= 750 && id <= 1099)
+        ProcessStorageRequests(ARequest, AResponse);
     else if (id >= 1100 && id <= 1149)
         ProcessSearchRequests(ARequest, AResponse);
     else if (id >= 1350 && id <= 1749)

@@ -74,6 +74,15 @@ private:
     void ProcessGranteeRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessMessageRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessSystemRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessDataClassRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessSchemaRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessDocumentRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessStorageRequests(IRequest* ARequest, IResponse* AResponse);
+    // Fills the version values given that are unset (an empty id, a number of -1) from the
+    // document's record; a value not given (nullptr) counts as set.
+    void _EnsureVersionInfo(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                            QString* AVersionID, QString* AWorkingVersionID, int32_t* AVersionMajor,
+                            int32_t* AVersionMinor);
 
     // Records, record queries, client transactions and saved searches
     // (Server.SocketConnection.Records.cpp, .Queries.cpp, .Transactions.cpp).

@@ -173,6 +173,10 @@ TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {
     };
     for (const TRequestMapping& row : ServerRequestMappings()) {
         if (served.count(row.ID) || family(row.ID)) continue;
+        // The document, data-class, schema and storage families are shown in ClassRequestTests.cpp.
+        if ((row.ID >= 150 && row.ID <= 199) || (row.ID >= 250 && row.ID <= 379) ||
+            (row.ID >= 750 && row.ID <= 1099))
+            continue;
         SCOPED_TRACE(row.Name.toStdString());
         EXPECT_EQ(Entries(*client->Call(row.Name)), SSuccessOnly);
         EXPECT_EQ(client->Attachments, 0);

@@ -228,6 +228,12 @@ TEST_F(RecordDispatchTest, ClassBoundRequestsNameAMissingOrUnknownClassAndFindOn
     EXPECT_TRUE(http.Body.contains("R1")) << http.Body.toStdString();
     const TAnswer bare = Call(*alice, "/record/get", {{"ID", QStringLiteral("R1")}});
     EXPECT_EQ(bare.Error(), QStringLiteral("Mandatory parameter storage is missing"));
+    EXPECT_EQ(Call(*alice, "/record/get", {{"storage", QStringLiteral("NOPE")}, {"ID", QStringLiteral("R1")}})
+                  .Error(),
+              QStringLiteral("Storage NOPE does not exist!"));
+    const TAnswer byStorage =
+        Call(*alice, "/record/get", {{"storage", QStringLiteral("SYSTEM")}, {"ID", QStringLiteral("R1")}});
+    EXPECT_EQ(byStorage.IDs(), QStringList{QStringLiteral("R1")}) << byStorage.Error().toStdString();
 }
 
 TEST_F(RecordDispatchTest, LocksAnswerWhatCouldNotBeLockedWithItsHolder) {

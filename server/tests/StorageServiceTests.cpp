@@ -370,3 +370,19 @@ TEST_F(ClassStorageTest, TheDocumentFillVersionsOnlyRecordsWithoutAVersion) {
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_THROW(Service()->DataClassDocumentSchema(bare.get(), Second.get()), Exception);
 }
+
+TEST_F(ClassStorageTest, SchemasAreBuiltFromTheServersOwnClassNotTheRequestsDescription) {
+    // A description that names the class and carries no definition of its own.
+    const TRef<IDataClass> described = TableDataClass(QStringLiteral("ORDERS"));
+    const QString ddl =
+        ServerSession()->DataClassStorageCreateDDL(described.get(), Second.get(), AllSchemaKinds);
+    EXPECT_TRUE(ddl.contains(QStringLiteral("AMOUNT"))) << ddl.toStdString();
+    EXPECT_TRUE(ddl.contains(QStringLiteral("IX_ORDERS_NAME"))) << ddl.toStdString();
+    const TRef<IDataClass> unknown = TableDataClass(QStringLiteral("NOSUCH"));
+    try {
+        ServerSession()->DataClassStorageVerify(unknown.get(), Second.get());
+        ADD_FAILURE() << "an unknown class was verified";
+    } catch (const EServerError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Data class NOSUCH is not loaded on this server"));
+    }
+}

@@ -1,0 +1,764 @@
+#include "Server.DocumentService.h"
+
+#include "Common.Crypto.h"
+#include "Common.Data.h"
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.FileTransfer.h"
+#include "Common.Parameters.h"
+#include "Common.Utils.h"
+
+#include <QFile>
+
+namespace {
+
+const QString SServiceClass = QStringLiteral("TDocumentService");
+const QString SID = QStringLiteral("ID");
+const QString SVER = QStringLiteral("VER");
+const QString SARCHID = QStringLiteral("ARCHID");
+const QString SSysData = QStringLiteral("SYS$DATA");
+const char* const SNoFileStorage =
+    "Cannot archive files to the storage %s as it does not file storage defined!";
+
+[[noreturn]] void Raise(const QString& AMethod, TErrorSeverity ASeverity, const QString& AMessage) {
+    throw EServerError(SServiceClass, AMethod, 0, ASeverity, AMessage);
+}
+
+QString MethodOf(const char* AMethod, IDataClass* ADataClass) {
+    return QLatin1String(AMethod) + u' ' + ADataClass->GetName();
+}
+
+TRef<IDataClass> RootOf(IDataClass* ADataClass) {
+    const TRef<IDataClass> root = ADataClass->GetRootClass();
+    return root ? root : TRef<IDataClass>(ADataClass);
+}
+
+TStorageArray PrimaryOf(IDataClass* ADataClass) {
+    const TRef<IStorage> primary = ADataClass->GetPrimaryStorage();
+    return primary ? TStorageArray{primary} : TStorageArray{};
+}
+
+TStorageArray WorkingOf(IDataClass* ADataClass) {
+    const TRef<IStorages> working = ADataClass->GetWorkingStorages();
+    return working ? working->ToArray() : TStorageArray{};
+}
+
+QString PrimaryName(IDataClass* ADataClass) {
+    const TRef<IStorage> primary = ADataClass->GetPrimaryStorage();
+    return primary ? primary->GetName() : QString();
+}
+
+// The file storage of the class's primary storage, or the error of AMethod with AMessage.
+TRef<IFileStorage> RequiredFileStorage(IDataClass* ADataClass, const char* AMethod, const char* AMessage) {
+    const TRef<IStorage> primary = ADataClass->GetPrimaryStorage();
+    TRef<IFileStorage> files = primary ? primary->GetFileStorage() : nullptr;
+    if (!files)
+        Raise(MethodOf(AMethod, ADataClass), esError,
+              Format(QString::fromLatin1(AMessage), PrimaryName(ADataClass)));
+    return files;
+}
+
+TRef<IData> FirstOf(const TDataArray& ATables) {
+    return ATables.empty() ? TRef<IData>() : ATables.front();
+}
+
+// A column of a state row as text: a fixed-length column's padding is no part of the value.
+QString TextOf(IData* ARow, const QString& AColumn) {
+    QString text = V2Str(ARow->GetValueByName(0, AColumn));
+    while (text.endsWith(u' '))
+        text.chop(1);
+    return text;
+}
+
+// An integer of any width as it is, a real truncated, a decimal text parsed; anything else 0.
+int32_t IntOf(IData* ARow, const QString& AColumn) {
+    const TVariant value = ARow->GetValueByName(0, AColumn);
+    if (value.IsString()) {
+        bool ok = false;
+        const int32_t number = V2Str(value).trimmed().toInt(&ok);
+        return ok ? number : 0;
+    }
+    return V2Int(value, 0);
+}
+
+TVariant DateOrNull(TDateTime AValue) {
+    return IsNoDate(AValue) ? TVariant::Null() : TVariant::FromDate(AValue);
+}
+
+TVariant TextOrNull(const QString& AValue) {
+    return AValue.isEmpty() ? TVariant::Null() : TVariant(AValue);
+}
+
+// The state row of the document in the root class's table of the primary storage; none when the
+// document does not exist.
+TRef<IData> StateRow(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                     const TStringDynArray& AColumns) {
+    const QString root = RootOf(ADataClass)->GetName();
+    const TRef<IData> row = FirstOf(ATransaction->Query(PrimaryOf(ADataClass), root, QString(), true)
+                                        ->Where(SID, coEqual, AID)
+                                        ->Select(AColumns));
+    return row && row->GetRecordsCount() > 0 ? row : TRef<IData>();
+}
+
+void UpdateState(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                 const std::vector<TParameterRec>& AValues) {
+    ATransaction->Query(PrimaryOf(ADataClass), RootOf(ADataClass)->GetName(), QString(), true)
+        ->Where(SID, coEqual, AID)
+        ->Update(AValues);
+}
+
+// The check-out answers of the tables' STATUS: 0 checked in, 1 checked out, 4 trash, 8 final.
+enum TStateAnswer : int32_t {
+    saMissing = -1,
+    saProceed = 0,
+    saNotCheckedOut = 1, // check-out: already checked out by this user under that working version
+    saOtherUser = 2,
+    saNotCurrent = 3,
+    saOtherWorkingVersion = 4,
+    saFinalized = 5,
+    saTrashed = 6,
+    saFirstVersion = 7,
+};
+
+TStateAnswer ClosedAnswer(int32_t AStatus) {
+    if (AStatus == 4) return saTrashed;
+    if (AStatus == 8) return saFinalized;
+    return saProceed;
+}
+
+// The error of a check-out answer; answers without one return.
+void RaiseCheckOut(int32_t AAnswer, IDataClass* ADataClass) {
+    const QString method = MethodOf("Checkout", ADataClass);
+    switch (AAnswer) {
+    case saOtherUser:
+        Raise(method, esWarning,
+              QStringLiteral(
+                  "Cannot check-out the document because it has been already checked out by another user."));
+    case saFinalized:
+        Raise(method, esWarning,
+              QStringLiteral("Cannot check-out the document because it has been finalized."));
+    case saTrashed:
+        Raise(method, esWarning,
+              QStringLiteral("Cannot check-out the document because it has been deleted."));
+    case saMissing:
+        Raise(method, esError, QStringLiteral("Cannot check-out the document because it does not exists!"));
+    default:
+        return;
+    }
+}
+
+void RaiseCheckIn(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
+    const QString method = MethodOf("Checkin", ADataClass);
+    const QString be = AProcedure ? QStringLiteral("Cannot be check-in") : QStringLiteral("Cannot check-in");
+    switch (AAnswer) {
+    case saNotCheckedOut:
+        Raise(method, esError, QStringLiteral("Document was already checked-in."));
+    case saOtherUser:
+        Raise(
+            method, esWarning,
+            QStringLiteral("Cannot check-in the document because it has been checked out bu another user!"));
+    case saNotCurrent:
+    case saOtherWorkingVersion:
+        Raise(method, esWarning, be + QStringLiteral(" the document because a newer version exists!"));
+    case saFinalized:
+        Raise(method, esWarning, be + QStringLiteral(" the document because it has been finalized!"));
+    case saTrashed:
+        Raise(method, esWarning, be + QStringLiteral(" the document because it has been deleted!"));
+    case saMissing:
+        Raise(method, esError, QStringLiteral("Cannot check-in the document because it does not exists."));
+    default:
+        return;
+    }
+}
+
+void RaiseUndo(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
+    const QString method = MethodOf("UndoCheckout", ADataClass);
+    const QString newer =
+        QStringLiteral("Cannot undo-check-out the document because a newer version exists!");
+    const QString missing = QStringLiteral("Cannot undo-check-out the document because it does not exists!");
+    switch (AAnswer) {
+    case saNotCheckedOut:
+        Raise(AProcedure ? MethodOf("Checkin", ADataClass) : method, esError,
+              QStringLiteral("Cannot undo-check-out the document because it has not been checked out!"));
+    case saNotCurrent:
+        if (AProcedure) Raise(method, esWarning, newer);
+        return;
+    case saOtherWorkingVersion:
+        if (AProcedure) Raise(method, esError, missing);
+        Raise(method, esWarning, newer);
+    case saMissing:
+        Raise(method, esError, missing);
+    case saFinalized:
+        Raise(method, esWarning,
+              QStringLiteral("Cannot undo-check-out the document because it has been finalized!"));
+    case saTrashed:
+        Raise(method, esWarning,
+              QStringLiteral("Cannot undo-check-out the document because it has been deleted!"));
+    case saFirstVersion:
+        Raise(method, esWarning, QStringLiteral("Cannot undo-check-out the document's first version!"));
+    default:
+        return;
+    }
+}
+
+// Runs a check-out, check-in or undo procedure over the primary storage and answers its STATUS.
+int32_t ProcedureAnswer(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AProcedure,
+                        std::initializer_list<std::pair<const char*, TVariant>> AParams) {
+    const TRef<TParameters> params = MakeRef<TParameters>();
+    for (const auto& [name, value] : AParams)
+        params->Add(QLatin1String(name), value);
+    params->Add(QStringLiteral("STATUS"), TVariant(int32_t(0)), "out");
+    ATransaction->ExecuteProcedure(PrimaryOf(ADataClass), AProcedure, params.get());
+    return V2Int(params->Value(QStringLiteral("STATUS")), 0);
+}
+
+// The columns of a file row that an item gives, ARCHID apart.
+std::vector<TParameterRec> ItemColumns(const TFileTransferItem& AItem) {
+    return {{QStringLiteral("BUILD"), AItem.build},
+            {QStringLiteral("NAME"), TextOrNull(AItem.fileName)},
+            {QStringLiteral("FSIZE"), int64_t(AItem.size)},
+            {QStringLiteral("FHASH"), TextOrNull(AItem.hash)},
+            {QStringLiteral("SHASH"), TextOrNull(AItem.signedHash)},
+            {QStringLiteral("SDAT"), DateOrNull(AItem.signTime)},
+            {QStringLiteral("FLAG"), int32_t(AItem.flags.toInt())},
+            {QStringLiteral("LWT"), DateOrNull(AItem.lastWriteTime)}};
+}
+
+void InsertFileRow(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AVersionID,
+                   const TFileTransferItem& AItem) {
+    std::vector<TParameterRec> columns = ItemColumns(AItem);
+    columns.push_back({SID, AItem.fileID});
+    columns.push_back({SVER, AVersionID});
+    columns.push_back({QStringLiteral("LINKC"), TextOrNull(AItem.linkClass)});
+    columns.push_back({QStringLiteral("LINKD"), TextOrNull(AItem.linkID)});
+    columns.push_back({SARCHID, TextOrNull(AItem.archiveID)});
+    ATransaction
+        ->Query(PrimaryOf(ADataClass), TDocumentService::DocumentTableBase(ADataClass) + QStringLiteral("$F"),
+                QString(), true)
+        ->Insert(columns);
+}
+
+// The item's content into the archive. The archive id the item came with names nothing: a row
+// holds only what the archive returned for this request's content.
+void ArchiveItem(IFileStorage* AFiles, TFileTransferItem& AItem) {
+    TDocumentService::TakeInlineContent(AItem);
+    AItem.archiveID.clear();
+    if (!AItem.FilePath.isEmpty()) AFiles->FileArchive(AItem.FilePath, AItem.archiveID);
+}
+
+// The archive ids the rows name, each once, nulls and empty texts left out.
+QStringList ArchiveIDsOf(IData* ARows) {
+    QStringList ids;
+    for (int32_t r = 0; ARows && r < ARows->GetRecordsCount(); ++r) {
+        const QString id = V2Str(ARows->GetValueByName(r, SARCHID)).trimmed();
+        if (!id.isEmpty() && !ids.contains(id)) ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+QString TDocumentService::DocumentTableBase(IDataClass* ADataClass) {
+    TRef<IDataClass> topmost;
+    for (TRef<IDataClass> c(ADataClass); c; c = c->GetBaseClass())
+        if (c->IsDocumentClass()) topmost = c;
+    return (topmost ? topmost : RootOf(ADataClass))->GetName();
+}
+
+void TDocumentService::TakeInlineContent(TFileTransferItem& AItem) {
+    if (AItem.data.isEmpty()) return;
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(AItem.data.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    // Latin-1 turns characters outside it into "?", which the strict decoding refuses as well; the
+    // decoding itself lets missing padding pass.
+    if (!decoded || AItem.data.size() % 4 != 0)
+        Raise(QStringLiteral("FileIntake"), esError,
+              Format(QStringLiteral("The content of the file %s is not valid Base64"), AItem.fileName));
+    const QByteArray& bytes = *decoded;
+    const QString path = Environment().TemporaryFile(QString());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        Raise(QStringLiteral("FileIntake"), esError, Format(QStringLiteral("Cannot write %s"), path));
+    file.close();
+    AItem.FilePath = path;
+    AItem.hash = HashDigestAsString(
+        GetHashBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), int64_t(bytes.size())));
+    AItem.size = uint32_t(bytes.size());
+}
+
+void TDocumentService::DeleteUnnamedContents(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             const QStringList& AArchiveIDs, const char* AMethod) {
+    if (AArchiveIDs.isEmpty()) return;
+    const TRef<IFileStorage> files = RequiredFileStorage(
+        ADataClass, AMethod, "Cannot delete files from the storage %s as it does not file storage defined!");
+    const QString table = DocumentTableBase(ADataClass) + QStringLiteral("$F");
+    for (const QString& id : AArchiveIDs) {
+        const TRef<IData> named = FirstOf(ATransaction->Query(PrimaryOf(ADataClass), table, QString(), true)
+                                              ->Where(SARCHID, coEqual, id)
+                                              ->Limit(1)
+                                              ->Select(TStringDynArray{SID}));
+        if (!named || named->GetRecordsCount() == 0) files->FileDelete(id);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Add, edit, delete, finalize, pack
+
+void TDocumentService::DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                   IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn) {
+    IServerSession* session = Session();
+    const TVariant now = TVariant::FromDate(session->ServerTime());
+    const QString user = session->Grantee()->GetID();
+    const bool withFiles = AFileTransfer && AFileTransfer->Count() > 0;
+    InTransaction(ATransaction, [&] {
+        const auto fill = [&](const char* AName, const TVariant& AValue) {
+            const QString name = QLatin1String(AName);
+            if (!AAttributes->Exists(name)) AAttributes->Add(name, AValue);
+        };
+        fill("VER", AID);
+        fill("VERC", user);
+        fill("VERD", now);
+        fill("MAJOR", int32_t(1));
+        fill("MINOR", int32_t(0));
+        if (!ACheckIn) {
+            fill("STATUS", int32_t(1));
+            fill("WVER", AID);
+            fill("WVERC", user);
+            fill("WVERD", now);
+        }
+        RecordAdd(ATransaction, ADataClass, AID, AAttributes);
+        const QString base = DocumentTableBase(ADataClass);
+        const TVariant version = AAttributes->Value(SVER);
+        if (!ACheckIn || withFiles) {
+            const TVariant date = AAttributes->Value(QStringLiteral("VERD"));
+            ATransaction->Query(WorkingOf(ADataClass), base + QStringLiteral("$V"), QString(), true)
+                ->Insert(std::vector<TParameterRec>{
+                    {SID, AID},
+                    {SVER, version},
+                    {QStringLiteral("VERC"), AAttributes->Value(QStringLiteral("VERC"))},
+                    {QStringLiteral("MAJOR"), AAttributes->Value(QStringLiteral("MAJOR"))},
+                    {QStringLiteral("MINOR"), AAttributes->Value(QStringLiteral("MINOR"))},
+                    {QStringLiteral("VERCD"), date},
+                    {QStringLiteral("VERD"), date},
+                    {QStringLiteral("CMNT"), TVariant::Null()}});
+        }
+        if (!withFiles) return;
+        const TRef<IFileStorage> files = RequiredFileStorage(ADataClass, "DocumentAdd", SNoFileStorage);
+        for (int32_t i = 0; i < AFileTransfer->Count(); ++i) {
+            TFileTransferItem& item = *AFileTransfer->Get(i);
+            ArchiveItem(files.get(), item);
+            InsertFileRow(ATransaction, ADataClass, V2Str(version), item);
+        }
+    });
+}
+
+void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                    const QString& AVersionID, IParameters* AAttributes,
+                                    IFileTransfer* AFileTransfer, bool ACheckIn) {
+    InTransaction(ATransaction, [&] {
+        RecordEdit(ATransaction, ADataClass, AID, AAttributes);
+        if (AFileTransfer && AFileTransfer->Count() > 0) {
+            const TRef<IFileStorage> files = RequiredFileStorage(ADataClass, "DocumentEdit", SNoFileStorage);
+            const QString table = DocumentTableBase(ADataClass) + QStringLiteral("$F");
+            const TStorageArray primary = PrimaryOf(ADataClass);
+            QStringList released;
+            for (int32_t i = 0; i < AFileTransfer->Count(); ++i) {
+                TFileTransferItem& item = *AFileTransfer->Get(i);
+                if (item.action == QLatin1String("insert")) {
+                    ArchiveItem(files.get(), item);
+                    InsertFileRow(ATransaction, ADataClass, AVersionID, item);
+                } else if (item.action == QLatin1String("update")) {
+                    TakeInlineContent(item);
+                    std::vector<TParameterRec> columns = ItemColumns(item);
+                    // Without new content the rows keep the content they name.
+                    if (!item.FilePath.isEmpty()) {
+                        item.archiveID.clear();
+                        files->FileArchive(item.FilePath, item.archiveID);
+                        columns.push_back({SARCHID, item.archiveID});
+                    }
+                    const auto rows = [&] {
+                        TRef<IQuery> query = ATransaction->Query(primary, table, QString(), true);
+                        query->Where(SID, coEqual, item.fileID)
+                            ->And()
+                            ->OpenBracket(SVER, coEqual, AVersionID)
+                            ->Or(QStringLiteral("LINKD"), coEqual, AID)
+                            ->CloseBracket();
+                        return query;
+                    };
+                    const QStringList before =
+                        ArchiveIDsOf(FirstOf(rows()->Select(TStringDynArray{SARCHID})).get());
+                    rows()->Update(columns);
+                    if (item.FilePath.isEmpty()) {
+                        item.archiveID = before.isEmpty() ? QString() : before.front();
+                    } else {
+                        released += before;
+                    }
+                } else if (item.action == QLatin1String("delete")) {
+                    const auto rows = [&] {
+                        TRef<IQuery> query = ATransaction->Query(primary, table, QString(), true);
+                        query->Where(SVER, coEqual, AVersionID)->And(SID, coEqual, item.fileID);
+                        return query;
+                    };
+                    released += ArchiveIDsOf(FirstOf(rows()->Select(TStringDynArray{SARCHID})).get());
+                    rows()->Delete();
+                }
+            }
+            released.removeDuplicates();
+            DeleteUnnamedContents(ATransaction, ADataClass, released, "DocumentEdit");
+        }
+        if (ACheckIn)
+            DocumentCheckIn(ATransaction, ADataClass, AID, AVersionID,
+                            V2Int(AAttributes->Value(QStringLiteral("MAJOR"), int32_t(1)), 1),
+                            V2Int(AAttributes->Value(QStringLiteral("MINOR"), int32_t(0)), 0),
+                            V2Str(AAttributes->Value(QStringLiteral("CMNT"), QString())));
+    });
+}
+
+void TDocumentService::DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass,
+                                      const QString& AID) {
+    InTransaction(ATransaction, [&] {
+        RecordDelete(ATransaction, ADataClass, AID);
+        // Their file rows follow through the key; the archived contents stay.
+        ATransaction
+            ->Query(PrimaryOf(ADataClass), DocumentTableBase(ADataClass) + QStringLiteral("$V"), QString(),
+                    true)
+            ->Where(SID, coEqual, AID)
+            ->Delete();
+    });
+}
+
+void TDocumentService::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        const QString& AID, const QStringList& AVersionIDs) {
+    InTransaction(ATransaction, [&] {
+        const QString root = RootOf(ADataClass)->GetName();
+        ATransaction->Query(WorkingOf(ADataClass), root, QString(), true)
+            ->Where(SID, coEqual, AID)
+            ->Update(std::vector<TParameterRec>{
+                {QStringLiteral("STATUS"), int32_t(8)},
+                {QStringLiteral("MDAT"), TVariant::FromDate(Session()->ServerTime())}});
+        DocumentPack(ATransaction, ADataClass, AID, AVersionIDs);
+    });
+}
+
+void TDocumentService::DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                    const QStringList& AVersionIDs) {
+    InTransaction(ATransaction, [&] {
+        if (AVersionIDs.isEmpty()) return;
+        const QString base = DocumentTableBase(ADataClass);
+        const TStorageArray primary = PrimaryOf(ADataClass);
+        const auto versions = [&] {
+            TRef<IQuery> query = ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true);
+            query->Where(SID, coEqual, AID)->And()->OpenBracket();
+            for (qsizetype i = 0; i < AVersionIDs.size(); ++i)
+                i == 0 ? query->Where(SVER, coEqual, AVersionIDs[i])
+                       : query->Or(SVER, coEqual, AVersionIDs[i]);
+            query->CloseBracket();
+            return query;
+        };
+        const TRef<IData> found = FirstOf(versions()->Select(TStringDynArray{SVER}));
+        if (!found || found->GetRecordsCount() == 0) return;
+        const TRef<IQuery> fileRows =
+            ATransaction->Query(primary, base + QStringLiteral("$F"), QString(), true);
+        for (int32_t r = 0; r < found->GetRecordsCount(); ++r) {
+            const QString ver = V2Str(found->GetValueByName(r, SVER));
+            r == 0 ? fileRows->Where(SVER, coEqual, ver) : fileRows->Or(SVER, coEqual, ver);
+        }
+        const QStringList archived = ArchiveIDsOf(FirstOf(fileRows->Select(TStringDynArray{SARCHID})).get());
+        // Asked before anything changes, so that a storage without archive changes nothing.
+        if (!archived.isEmpty())
+            RequiredFileStorage(
+                ADataClass, "DocumentDelete",
+                "Cannot delete files from the storage %s as it does not file storage defined!");
+        versions()->Delete();
+        DeleteUnnamedContents(ATransaction, ADataClass, archived, "DocumentDelete");
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Check-out, check-in, undo
+
+TRef<IData> TDocumentService::DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                               const QString& AID, const QString& AVersionID,
+                                               const QString& AWorkingVersionID, const QString&) {
+    IServerSession* session = Session();
+    const TDateTime now = session->ServerTime();
+    const QString user = session->Grantee()->GetID();
+    TRef<IData> result;
+    InTransaction(ATransaction, [&] {
+        if (RootOf(ADataClass)->GetName() == SSysData) {
+            const int32_t answer = ProcedureAnswer(ATransaction, ADataClass, QStringLiteral("CHECKOUT"),
+                                                   {{"ID", AID},
+                                                    {"WVER", AWorkingVersionID},
+                                                    {"WVERC", user},
+                                                    {"WVERD", TVariant::FromDate(now)},
+                                                    {"VER", AVersionID}});
+            RaiseCheckOut(answer, ADataClass);
+            if (answer == saNotCurrent || answer == saOtherWorkingVersion)
+                result = RecordRead(ATransaction, ADataClass, false, AID);
+            return;
+        }
+        const TRef<IData> row =
+            StateRow(ATransaction, ADataClass, AID,
+                     {SVER, QStringLiteral("WVER"), QStringLiteral("WVERC"), QStringLiteral("MAJOR"),
+                      QStringLiteral("MINOR"), QStringLiteral("STATUS")});
+        int32_t answer = saMissing;
+        if (row) {
+            const int32_t status = IntOf(row.get(), QStringLiteral("STATUS"));
+            if (status == 0)
+                answer = TextOf(row.get(), SVER) == AVersionID ? saProceed : saNotCurrent;
+            else if (status == 1)
+                answer = TextOf(row.get(), QStringLiteral("WVERC")) != user ? saOtherUser
+                         : TextOf(row.get(), QStringLiteral("WVER")) == AWorkingVersionID
+                             ? saNotCheckedOut
+                             : saOtherWorkingVersion;
+            else
+                answer = ClosedAnswer(status);
+        }
+        RaiseCheckOut(answer, ADataClass);
+        // Already checked out: by this caller under its working version (nothing to do) or under
+        // another one, which the returned record names.
+        if (answer == saNotCheckedOut) return;
+        if (answer == saOtherWorkingVersion) {
+            result = RecordRead(ATransaction, ADataClass, false, AID);
+            return;
+        }
+        // A caller holding an older version checks out the current one.
+        const QString from = answer == saNotCurrent ? TextOf(row.get(), SVER) : AVersionID;
+        const QString base = DocumentTableBase(ADataClass);
+        const TStorageArray primary = PrimaryOf(ADataClass);
+        ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true)
+            ->Insert(std::vector<TParameterRec>{
+                {SID, AID},
+                {SVER, AWorkingVersionID},
+                {QStringLiteral("VERC"), user},
+                {QStringLiteral("VERCD"), TVariant::FromDate(now)},
+                {QStringLiteral("VERD"), TVariant::Null()},
+                {QStringLiteral("MAJOR"), IntOf(row.get(), QStringLiteral("MAJOR"))},
+                {QStringLiteral("MINOR"), IntOf(row.get(), QStringLiteral("MINOR")) + 1},
+                {QStringLiteral("CMNT"), TVariant::Null()}});
+        UpdateState(ATransaction, ADataClass, AID,
+                    {{QStringLiteral("STATUS"), int32_t(1)},
+                     {QStringLiteral("WVER"), AWorkingVersionID},
+                     {QStringLiteral("WVERC"), user},
+                     {QStringLiteral("WVERD"), TVariant::FromDate(now)}});
+        QString copy = QStringLiteral("insert into {BASE}$F (ID, VER, LINKC, LINKD, NAME, BUILD, ARCHID, "
+                                      "FSIZE, FHASH, SHASH, FLAG, SDAT, "
+                                      "LWT) select ID, :WVER, LINKC, LINKD, NAME, BUILD, ARCHID, FSIZE, "
+                                      "FHASH, SHASH, FLAG, SDAT, LWT from "
+                                      "{BASE}$F where VER = :VER ");
+        copy.replace(QStringLiteral("{BASE}"), base);
+        ATransaction->ExecuteSQL(
+            primary, copy,
+            std::vector<TParameterRec>{{QStringLiteral("WVER"), AWorkingVersionID}, {SVER, from}});
+        if (answer == saNotCurrent) result = RecordRead(ATransaction, ADataClass, false, AID);
+    });
+    return result;
+}
+
+void TDocumentService::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                       const QString& AVersionID, int32_t AVersionMajor,
+                                       int32_t AVersionMinor, const QString& AVersionComment) {
+    IServerSession* session = Session();
+    const TVariant now = TVariant::FromDate(session->ServerTime());
+    const QString user = session->Grantee()->GetID();
+    InTransaction(ATransaction, [&] {
+        if (RootOf(ADataClass)->GetName() == SSysData) {
+            const int32_t answer = ProcedureAnswer(ATransaction, ADataClass, QStringLiteral("CHECKIN"),
+                                                   {{"ID", AID},
+                                                    {"VER", AVersionID},
+                                                    {"VERC", user},
+                                                    {"VERD", now},
+                                                    {"MAJOR", AVersionMajor},
+                                                    {"MINOR", AVersionMinor},
+                                                    {"CMNT", AVersionComment}});
+            RaiseCheckIn(answer, ADataClass, true);
+            return;
+        }
+        const TRef<IData> row =
+            StateRow(ATransaction, ADataClass, AID,
+                     {QStringLiteral("WVER"), QStringLiteral("WVERC"), QStringLiteral("STATUS")});
+        int32_t answer = saMissing;
+        if (row) {
+            const int32_t status = IntOf(row.get(), QStringLiteral("STATUS"));
+            if (status == 0)
+                answer = saNotCheckedOut;
+            else if (status == 1)
+                answer = TextOf(row.get(), QStringLiteral("WVERC")) != user        ? saOtherUser
+                         : TextOf(row.get(), QStringLiteral("WVER")) != AVersionID ? saOtherWorkingVersion
+                                                                                   : saProceed;
+            else
+                answer = ClosedAnswer(status);
+        }
+        RaiseCheckIn(answer, ADataClass, false);
+        UpdateState(ATransaction, ADataClass, AID,
+                    {{QStringLiteral("STATUS"), int32_t(0)},
+                     {SVER, AVersionID},
+                     {QStringLiteral("VERC"), user},
+                     {QStringLiteral("VERD"), now},
+                     {QStringLiteral("WVER"), TVariant::Null()},
+                     {QStringLiteral("WVERC"), TVariant::Null()},
+                     {QStringLiteral("WVERD"), TVariant::Null()},
+                     {QStringLiteral("MAJOR"), AVersionMajor},
+                     {QStringLiteral("MINOR"), AVersionMinor}});
+        ATransaction
+            ->Query(PrimaryOf(ADataClass), DocumentTableBase(ADataClass) + QStringLiteral("$V"), QString(),
+                    true)
+            ->Where(SVER, coEqual, AVersionID)
+            ->Update(std::vector<TParameterRec>{{QStringLiteral("MAJOR"), AVersionMajor},
+                                                {QStringLiteral("MINOR"), AVersionMinor},
+                                                {QStringLiteral("VERD"), now},
+                                                {QStringLiteral("CMNT"), AVersionComment}});
+    });
+}
+
+void TDocumentService::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            const QString& AID, const QString& AWorkingVersionID) {
+    InTransaction(ATransaction, [&] {
+        if (RootOf(ADataClass)->GetName() == SSysData) {
+            const int32_t answer = ProcedureAnswer(ATransaction, ADataClass, QStringLiteral("UNDOCHECKOUT"),
+                                                   {{"ID", AID}, {"WVER", AWorkingVersionID}});
+            RaiseUndo(answer, ADataClass, true);
+            return;
+        }
+        const TRef<IData> row =
+            StateRow(ATransaction, ADataClass, AID, {QStringLiteral("WVER"), QStringLiteral("STATUS")});
+        int32_t answer = saMissing;
+        if (row) {
+            const int32_t status = IntOf(row.get(), QStringLiteral("STATUS"));
+            const QString working = TextOf(row.get(), QStringLiteral("WVER"));
+            if (status == 0)
+                answer = saNotCheckedOut;
+            else if (status == 1)
+                answer = working == AID                 ? saFirstVersion
+                         : working != AWorkingVersionID ? saOtherWorkingVersion
+                                                        : saProceed;
+            else
+                answer = ClosedAnswer(status);
+        }
+        RaiseUndo(answer, ADataClass, false);
+        const QString base = DocumentTableBase(ADataClass);
+        const TStorageArray primary = PrimaryOf(ADataClass);
+        ATransaction->Query(primary, base + QStringLiteral("$F"), QString(), true)
+            ->Where(SVER, coEqual, AWorkingVersionID)
+            ->Delete();
+        ATransaction->Query(primary, base + QStringLiteral("$V"), QString(), true)
+            ->Where(SVER, coEqual, AWorkingVersionID)
+            ->Delete();
+        UpdateState(ATransaction, ADataClass, AID,
+                    {{QStringLiteral("STATUS"), int32_t(0)},
+                     {QStringLiteral("WVER"), TVariant::Null()},
+                     {QStringLiteral("WVERC"), TVariant::Null()},
+                     {QStringLiteral("WVERD"), TVariant::Null()}});
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files and versions
+
+TRef<IStorage> TDocumentService::FileReadStorage(IDataClass* ADataClass, IStorage* AStorage,
+                                                 bool AServerOwn) {
+    TRef<IStorage> storage = AStorage ? TRef<IStorage>(AStorage) : ADataClass->GetPrimaryStorage();
+    if (!AServerOwn || !storage) return storage;
+    const TRef<IDataStorage> data = storage->GetDataStorage();
+    if (data && dynamic_cast<IServerDataStorage*>(data.get())) return storage;
+    const TRef<IServerStorages> own = Server() ? Server()->GetStorages() : nullptr;
+    return own ? own->GetByName(storage->GetName()) : nullptr;
+}
+
+TRef<IData> TDocumentService::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                        IStorage* AStorage, const QString& AVersionID) {
+    const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, false);
+    return FirstOf(ATransaction
+                       ->Query(storage ? TStorageArray{storage} : TStorageArray{},
+                               DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(), true)
+                       ->Where(SVER, coEqual, AVersionID)
+                       ->OrderBy(QStringLiteral("NAME"), QStringLiteral("asc"))
+                       ->Select(TStringDynArray{QStringLiteral("*")}));
+}
+
+TRef<IData> TDocumentService::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                               IStorage* AStorage, const QString& AFileID) {
+    const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, false);
+    const QString base = DocumentTableBase(ADataClass);
+    const QString files = base + QStringLiteral("$F");
+    const QString versions = base + QStringLiteral("$V");
+    return FirstOf(
+        ATransaction->Query(storage ? TStorageArray{storage} : TStorageArray{}, files, QString(), true)
+            ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
+            ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
+            ->Where(files + QStringLiteral(".ID"), coEqual, AFileID)
+            ->OrderBy(versions + QStringLiteral(".MAJOR"), QStringLiteral("desc"))
+            ->OrderBy(versions + QStringLiteral(".MINOR"), QStringLiteral("desc"))
+            ->Select(TStringDynArray{files + QStringLiteral(".*"), QStringLiteral("MAJOR"),
+                                     QStringLiteral("MINOR"), QStringLiteral("VERC")}));
+}
+
+QStringList TDocumentService::FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
+                                            IStorage* AStorage, const QString& AArchiveID) {
+    const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, true);
+    if (!storage || AArchiveID.isEmpty()) return {};
+    const QString base = DocumentTableBase(ADataClass);
+    const QString files = base + QStringLiteral("$F");
+    const QString versions = base + QStringLiteral("$V");
+    const TRef<IData> rows =
+        FirstOf(ATransaction->Query({storage}, files, QString(), true)
+                    ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
+                    ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
+                    ->Where(files + QStringLiteral(".ARCHID"), coEqual, AArchiveID)
+                    ->Select(TStringDynArray{versions + QStringLiteral(".ID")}));
+    QStringList documents;
+    for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
+        const QString id = V2Str(rows->GetValue(r, 0)).trimmed();
+        if (!documents.contains(id)) documents.append(id);
+    }
+    return documents;
+}
+
+void TDocumentService::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                    const QString& AArchiveID, QString& AFilePath, bool ARetrieveFileExt,
+                                    QString& AFileExt, bool ARetrieveFileFlags,
+                                    TDocumentFileFlags& AFileFlags) {
+    const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, true);
+    if (!storage)
+        Raise(QStringLiteral("FileRetrieve Arh ID:") + AArchiveID, esError,
+              QStringLiteral("File cannot be retrieved as specified storage does not exists!"));
+    const TRef<IFileStorage> archive = storage->GetFileStorage();
+    if (!archive)
+        Raise(MethodOf("FileRetrieve", ADataClass), esError,
+              Format(QStringLiteral(
+                         "Cannot retrieve files from the storage %s as it does not file storage defined!"),
+                     PrimaryName(ADataClass)));
+    // Only a content that a file row of the class names is served, whatever else the archive holds.
+    const TRef<IData> row = FirstOf(
+        ATransaction->Query({storage}, DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(), true)
+            ->Where(SARCHID, coEqual, AArchiveID)
+            ->Limit(1)
+            ->Select(TStringDynArray{QStringLiteral("NAME"), QStringLiteral("FLAG")}));
+    if (AArchiveID.isEmpty() || !row || row->GetRecordsCount() == 0)
+        Raise(MethodOf("FileRetrieve", ADataClass), esError,
+              Format(QStringLiteral("Document with archive id %s does not exist"), AArchiveID));
+    archive->FileRetrieve(AArchiveID, AFilePath);
+    if (ARetrieveFileExt) {
+        const QString name = V2Str(row->GetValueByName(0, QStringLiteral("NAME")));
+        const qsizetype dot = name.lastIndexOf(u'.');
+        AFileExt = dot < 0 ? QString() : name.mid(dot).toLower();
+    }
+    if (ARetrieveFileFlags)
+        AFileFlags = TDocumentFileFlags::fromInt(V2Int(row->GetValueByName(0, QStringLiteral("FLAG")), 0));
+}
+
+TDataArray TDocumentService::DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                  IStorage* AStorage, const QString& AID) {
+    const QString versions = DocumentTableBase(ADataClass) + QStringLiteral("$V");
+    TQuerySelects selects;
+    for (const char* column : {"ID", "VER", "VERC", "VERCD", "VERD", "MAJOR", "MINOR", "CMNT"}) {
+        const QString name = QLatin1String(column);
+        selects.push_back(Select(nullptr, versions, name, name, QString(), QString()));
+    }
+    const TRef<IStorage> storage = AStorage ? TRef<IStorage>(AStorage) : ADataClass->GetPrimaryStorage();
+    return ATransaction->Query(storage ? TStorageArray{storage} : TStorageArray{}, versions, QString(), true)
+        ->Where(versions + QStringLiteral(".ID"), coEqual, AID)
+        ->OrderBy(versions + QStringLiteral(".MAJOR"), QStringLiteral("desc"))
+        ->OrderBy(versions + QStringLiteral(".MINOR"), QStringLiteral("desc"))
+        ->Select(selects);
+}

@@ -1,0 +1,140 @@
+// The session's document operations: the rights check first, then the document service, then the
+// unlock and the change log of the operations that have them.
+#include "Common.Attributes.h"
+#include "Common.FileTransfer.h"
+#include "Common.Utils.h"
+#include "Server.SecurityManagement.h"
+#include "Server.Session.h"
+
+namespace {
+
+bool HasItems(IFileTransfer* AFileTransfer) {
+    return AFileTransfer && AFileTransfer->Count() > 0;
+}
+
+} // namespace
+
+void TServerSession::DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                 IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn,
+                                 ILogAttributes* AChangeLog) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("c"), true);
+    if (HasItems(AFileTransfer))
+        CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fc"), true);
+    fServiceCreator->DocumentService()->DocumentAdd(transaction.get(), ADataClass, AID, AAttributes,
+                                                    AFileTransfer, ACheckIn);
+    if (AChangeLog)
+        fServiceCreator->LogService()->LogChanges(ADataClass, AID, QStringLiteral("C"), AChangeLog);
+}
+
+void TServerSession::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QString& AVersionID, IParameters* AAttributes,
+                                  IFileTransfer* AFileTransfer, bool ACheckIn, bool AUnlockRecord,
+                                  ILogAttributes* AChangeLog) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
+    if (HasItems(AFileTransfer))
+        CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fw"), true);
+    fServiceCreator->DocumentService()->DocumentEdit(transaction.get(), ADataClass, AID, AVersionID,
+                                                     AAttributes, AFileTransfer, ACheckIn);
+    AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("M"));
+}
+
+void TServerSession::DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                    bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("d"), true);
+    fServiceCreator->DocumentService()->DocumentDelete(transaction.get(), ADataClass, AID);
+    AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("D"));
+}
+
+void TServerSession::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                     const QString& AWorkingVersionID, int32_t AVersionMajor,
+                                     int32_t AVersionMinor, const QString& AVersionComment) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
+    fServiceCreator->DocumentService()->DocumentCheckIn(transaction.get(), ADataClass, AID, AWorkingVersionID,
+                                                        AVersionMajor, AVersionMinor, AVersionComment);
+    if (!ADataClass->IsLoggingChanges()) return;
+    const TRef<TLogAttributes> log = MakeRef<TLogAttributes>();
+    log->SetLogID(NewGuid().toUpper());
+    log->SetLogLabel(ADataClass->GetLabel());
+    log->AddOrUpdate(QStringLiteral("New Version"),
+                     QString::number(AVersionMajor) + u'.' + QString::number(AVersionMinor), TVariant());
+    fServiceCreator->LogService()->LogChanges(ADataClass, AID, QStringLiteral("V"), log.get());
+}
+
+TRef<IData> TServerSession::DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             const QString& AID, const QString& AVersionID,
+                                             const QString& AWorkingVersionID, const QString& ADisplayLabel) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
+    return fServiceCreator->DocumentService()->DocumentCheckOut(transaction.get(), ADataClass, AID,
+                                                                AVersionID, AWorkingVersionID, ADisplayLabel);
+}
+
+void TServerSession::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                          const QString& AID, const QString& AWorkingVersionID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
+    fServiceCreator->DocumentService()->DocumentUndoCheckOut(transaction.get(), ADataClass, AID,
+                                                             AWorkingVersionID);
+}
+
+void TServerSession::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      const QStringList& AVersionIDs) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("f"), true);
+    fServiceCreator->DocumentService()->DocumentFinalize(transaction.get(), ADataClass, AID, AVersionIDs);
+}
+
+void TServerSession::DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QStringList& AVersionIDs) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
+    fServiceCreator->DocumentService()->DocumentPack(transaction.get(), ADataClass, AID, AVersionIDs);
+}
+
+TDataArray TServerSession::DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                IStorage* AStorage, const QString& AID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckAccessRight(transaction.get(), ADataClass, AID);
+    return fServiceCreator->DocumentService()->DocumentVersionsRead(transaction.get(), ADataClass, AStorage,
+                                                                    AID);
+}
+
+TRef<IData> TServerSession::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                      const QString& AVersionID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("fa"), true);
+    return fServiceCreator->DocumentService()->FilesRead(transaction.get(), ADataClass, AStorage, AVersionID);
+}
+
+TRef<IData> TServerSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             IStorage* AStorage, const QString& AFileID) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("fa"), true);
+    return fServiceCreator->DocumentService()->FileVersionsRead(transaction.get(), ADataClass, AStorage,
+                                                                AFileID);
+}
+
+void TServerSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                  const QString& AArchiveID, QString& AFilePath, bool ARetrieveFileExt,
+                                  QString& AFileExt, bool ARetrieveFileFlags,
+                                  TDocumentFileFlags& AFileFlags) {
+    const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
+    CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
+               QStringLiteral("fa"), true);
+    const TRef<IDocumentService> documents = fServiceCreator->DocumentService();
+    // The right on the files of the class is not enough: the content is served only to a user who
+    // may see a document that names it.
+    const QStringList holders = documents->FileDocuments(transaction.get(), ADataClass, AStorage, AArchiveID);
+    bool seen = holders.isEmpty();
+    for (const QString& document : holders)
+        if (!seen) seen = CheckAccessRightSilent(transaction.get(), ADataClass, document);
+    if (!seen) CheckAccessRight(transaction.get(), ADataClass, holders.front());
+    documents->FileRetrieve(transaction.get(), ADataClass, AStorage, AArchiveID, AFilePath, ARetrieveFileExt,
+                            AFileExt, ARetrieveFileFlags, AFileFlags);
+}

@@ -53,6 +53,47 @@ inline void AppendRows(const QString& APath, const QStringList& AFields,
     });
 }
 
+// The stored form of a class definition with the fields' XML.
+inline QString ClassDefinition(const QString& AName, const QString& AFields) {
+    return QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name>"
+                          "<fields>%2</fields></object>")
+        .arg(AName, AFields);
+}
+
+// The XML of a field of the class definition.
+inline QString Field(int AIndex, const QString& AName, const char* AType, int ASize = 0,
+                     const QString& AExtra = {}) {
+    return QStringLiteral("<field%1><name>%2</name><type>%3</type>%4%5</field%1>")
+        .arg(AIndex)
+        .arg(AName, QLatin1String(AType), ASize ? QStringLiteral("<size>%1</size>").arg(ASize) : QString(),
+             AExtra);
+}
+
+// The classes of the model, each with its fields' XML.
+inline QString CountryFieldsXml() {
+    return Field(0, QStringLiteral("NAME"), "VarString", 100);
+}
+// CONTACT: a text, a number, a date and a lookup of COUNTRY.
+inline QString ContactFieldsXml() {
+    return Field(0, QStringLiteral("NAME"), "VarString", 100) + Field(1, QStringLiteral("AMOUNT"), "Int") +
+           Field(2, QStringLiteral("BORN"), "Date") +
+           Field(3, QStringLiteral("COUNTRY"), "FixString", 32,
+                 QStringLiteral("<kind>LookUp</kind><lookUp><dataClass>COUNTRY</dataClass>"
+                                "<keyField>ID</keyField></lookUp>"));
+}
+// The change log every class writes to when it names none of its own: a table of its own, with no
+// base, as its rows are written directly.
+inline QString LogFieldsXml() {
+    return Field(0, QStringLiteral("ID"), "FixString", 32,
+                 QStringLiteral("<must>True</must><unique>True</unique>")) +
+           Field(1, QStringLiteral("ACTION"), "VarString", 10) + Field(2, QStringLiteral("DAT"), "DateTime") +
+           Field(3, QStringLiteral("USR"), "VarString", 100) +
+           Field(4, QStringLiteral("LABEL"), "VarString", 200) +
+           Field(5, QStringLiteral("RCLS"), "VarString", 100) +
+           Field(6, QStringLiteral("RID"), "VarString", 100) +
+           Field(7, QStringLiteral("MID"), "VarString", 100) + Field(8, QStringLiteral("RATTRS"), "Memo");
+}
+
 // One class on the system storage: its row, its definition from the fields' XML and its flags
 // (1024: each record carries its own access list).
 inline void AddClass(const QString& ADir, const QString& AID, const QString& AName, const QString& ALabel,
@@ -67,22 +108,10 @@ inline void AddClass(const QString& ADir, const QString& AID, const QString& ANa
         {{AID, AName, ABase.isEmpty() ? TVariant() : TVariant(ABase), AName.toLower(), ALabel, AFlags}});
     AppendRows(ADir + QStringLiteral("SYS$BINARIES.xml"),
                {QStringLiteral("ID"), QStringLiteral("TYP"), QStringLiteral("BIN")},
-               {{AID, 0,
-                 QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name>"
-                                "<fields>%2</fields></object>")
-                     .arg(AName, AFields)}});
+               {{AID, 0, ClassDefinition(AName, AFields)}});
     AppendRows(ADir + QStringLiteral("SYS$CLASS_STORAGE.xml"),
                {QStringLiteral("CLS"), QStringLiteral("STORAGE"), QStringLiteral("ACTV")},
                {{AID, SClassListID, QStringLiteral("T")}});
-}
-
-// The XML of a field of the class definition.
-inline QString Field(int AIndex, const QString& AName, const char* AType, int ASize = 0,
-                     const QString& AExtra = {}) {
-    return QStringLiteral("<field%1><name>%2</name><type>%3</type>%4%5</field%1>")
-        .arg(AIndex)
-        .arg(AName, QLatin1String(AType), ASize ? QStringLiteral("<size>%1</size>").arg(ASize) : QString(),
-             AExtra);
 }
 
 // The program's set-up in ASource copied to ADir with the model's classes and users; the
@@ -91,29 +120,12 @@ inline bool WriteClassSetUp(const QString& ASource, const QString& ADir, const Q
     QDir().mkpath(ADir);
     for (const QString& name : QDir(ASource).entryList(QDir::Files))
         if (!QFile::copy(ASource + u'/' + name, ADir + name)) return false;
-    AddClass(ADir, SCountryID, QStringLiteral("COUNTRY"), QStringLiteral("Countries"),
-             Field(0, QStringLiteral("NAME"), "VarString", 100));
-    AddClass(ADir, SContactID, QStringLiteral("CONTACT"), QStringLiteral("Contacts"),
-             Field(0, QStringLiteral("NAME"), "VarString", 100) + Field(1, QStringLiteral("AMOUNT"), "Int") +
-                 Field(2, QStringLiteral("BORN"), "Date") +
-                 Field(3, QStringLiteral("COUNTRY"), "FixString", 32,
-                       QStringLiteral("<kind>LookUp</kind><lookUp><dataClass>COUNTRY</dataClass>"
-                                      "<keyField>ID</keyField></lookUp>")));
+    AddClass(ADir, SCountryID, QStringLiteral("COUNTRY"), QStringLiteral("Countries"), CountryFieldsXml());
+    AddClass(ADir, SContactID, QStringLiteral("CONTACT"), QStringLiteral("Contacts"), ContactFieldsXml());
     AddClass(ADir, SSecretID, QStringLiteral("SECRET"), QStringLiteral("Secrets"),
              Field(0, QStringLiteral("NAME"), "VarString", 100), 1024);
-    // The change log every class writes to when it names none of its own: a table of its own, with
-    // no base, as its rows are written directly.
-    AddClass(
-        ADir, SLogID, QStringLiteral("LOG$DEFAULT"), QStringLiteral("Change log"),
-        Field(0, QStringLiteral("ID"), "FixString", 32,
-              QStringLiteral("<must>True</must><unique>True</unique>")) +
-            Field(1, QStringLiteral("ACTION"), "VarString", 10) +
-            Field(2, QStringLiteral("DAT"), "DateTime") + Field(3, QStringLiteral("USR"), "VarString", 100) +
-            Field(4, QStringLiteral("LABEL"), "VarString", 200) +
-            Field(5, QStringLiteral("RCLS"), "VarString", 100) +
-            Field(6, QStringLiteral("RID"), "VarString", 100) +
-            Field(7, QStringLiteral("MID"), "VarString", 100) + Field(8, QStringLiteral("RATTRS"), "Memo"),
-        0, QString());
+    AddClass(ADir, SLogID, QStringLiteral("LOG$DEFAULT"), QStringLiteral("Change log"), LogFieldsXml(), 0,
+             QString());
     AppendRows(ADir + QStringLiteral("COUNTRY.xml"), {QStringLiteral("ID"), QStringLiteral("NAME")},
                {{QStringLiteral("AT"), QStringLiteral("Austria")},
                 {QStringLiteral("SI"), QStringLiteral("Slovenia")}});

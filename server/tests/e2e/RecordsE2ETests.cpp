@@ -39,10 +39,48 @@ protected:
     }
 };
 
+// A server with only the program's own set-up: its classes are made over HTTP.
+class ClassOverHttpE2ETest : public RecordsE2ETest {
+protected:
+    ClassOverHttpE2ETest() { SetUpKind = TSetUp::System; }
+
+    // The class's record in the class list, then its attachment to the system storage with its
+    // table made.
+    static void MakeClass(THttpClient& AHttp, const QString& AID, const QString& AName,
+                          const QString& AFields, const QString& ABase = QStringLiteral("SYS$DATA")) {
+        TParameters attributes;
+        for (const auto& [name, value] :
+             {std::pair("NAME", AName), std::pair("BASE", ABase), std::pair("LABEL", AName.toLower()),
+              std::pair("JSNAME", AName.toLower()), std::pair("DESCRIPTION", QString())})
+            attributes.Add(QLatin1String(name), TVariant(value));
+        attributes.Add(QStringLiteral("FLAGS"), TVariant(0));
+        const THttpAnswer added =
+            AHttp.Post("/dataclass/add", Form({{"ID", AID},
+                                               {"fields", attributes.ToString()},
+                                               {"definition", ClassDefinition(AName, AFields)}}));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        const THttpAnswer attached =
+            AHttp.Post("/classstorage/attach", Form({{"CLS", AName},
+                                                     {"STORAGE", QStringLiteral("SYSTEM")},
+                                                     {"CREATESCH", QStringLiteral("true")},
+                                                     {"ACTV", QStringLiteral("true")}}));
+        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+    }
+};
+
 } // namespace
 
-TEST_F(RecordsE2ETest, RecordsMadeOverHttpAreSeenOverTheSocketAndBackAndEveryChangeIsLogged) {
+TEST_F(ClassOverHttpE2ETest, AClassMadeOverHttpTakesRecordsSeenOverTheSocketAndBackAndEveryChangeIsLogged) {
     const auto http = Http(RootCredentials());
+    MakeClass(*http, SCountryID, QStringLiteral("COUNTRY"), CountryFieldsXml());
+    MakeClass(*http, SContactID, SContact, ContactFieldsXml());
+    MakeClass(*http, SLogID, QStringLiteral("LOG$DEFAULT"), LogFieldsXml(), QString());
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* country : {"AT", "SI"})
+        ASSERT_EQ(http->Post("/record/add",
+                             Form({{"CLS", QStringLiteral("COUNTRY")}, {"ID", QLatin1String(country)}}))
+                      .Status,
+                  200);
     const auto socket = Root();
     const TDateTime born = 45000.0;
     const THttpAnswer added =

@@ -119,7 +119,7 @@ TEST_F(ClassOverHttpE2ETest, AClassMadeOverHttpTakesRecordsSeenOverTheSocketAndB
     ASSERT_TRUE(Succeeded(*second)) << ErrorOf(*second).toStdString();
     const QJsonArray both = Records(http->Post("/record/read", Form({{"CLS", SContact}})));
     ASSERT_EQ(both.size(), 2) << QJsonDocument(both).toJson().toStdString();
-    for (const QJsonValue& record : both) {
+    for (const auto& record : both) {
         const QJsonObject row = record.toObject();
         if (row.value(QStringLiteral("ID")).toString().trimmed() == QLatin1String("R1")) {
             EXPECT_EQ(row.value(QStringLiteral("NAME")).toString(), QStringLiteral("Anna Berg"));

@@ -59,4 +59,5 @@ CONF
     "$SERVER" -initdatabase || { rm -f "$DATA_DIR/YRSYSTEM.fdb"; exit 1; }
   fi
 fi
+# The service host's console run: serves until Ctrl-C, SIGTERM or SIGHUP.
 exec "$SERVER" -debug "$@"

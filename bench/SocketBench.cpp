@@ -47,7 +47,8 @@ struct TBenchServer {
         // Every client comes from one address: the per-peer cap would let the records of 256
         // connections push each other out.
         Server->SetMaxRecordsPerPeer(0);
-        Server->Start();
+        // Port 0 as set here, not the configuration's.
+        Server->TSocketServer::Start();
     }
 };
 

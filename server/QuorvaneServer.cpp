@@ -1,23 +1,20 @@
-// The server program's console host: the maintenance switches of the system database and a plain
-// start that serves until SIGINT or SIGTERM.
-//
-//   quorvane.server [INSTANCE] -initdatabase [-passwordfile FILE | -passwordstdin]
-//   quorvane.server [INSTANCE] -import DIR
-//   quorvane.server [INSTANCE] -changepassword -user USER (-passwordfile FILE | -passwordstdin)
-//   quorvane.server [INSTANCE] [-debug]
+// The server program's console program: the maintenance switches of the system database, the
+// archive and the configuration file first; otherwise the service host, which installs or
+// uninstalls the systemd service, or with -debug serves in the console until Ctrl-C.
 //
 // Passwords never come from the command line, where every user of the machine can read them: a
-// file holds them one a line (the administrator's, or the current and the new one), or standard
-// input does when -passwordstdin is given. Without either, -initdatabase makes a random
-// administrator password and keeps it in a file of the configuration folder that only its owner
-// may read.
+// file holds them one a line (the administrator's, or the current and the new one, or the
+// database's and the main server's), or standard input does when -passwordstdin is given. Without
+// either, -initdatabase makes a random administrator password and keeps it in a file of the
+// configuration folder that only its owner may read.
 #include "Common.Crypto.h"
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
 #include "Common.Security.h"
 #include "Common.Utils.h"
-#include "QuorvaneServer.Listener.h"
+#include "Server.ExportCommands.h"
+#include "Server.ServiceHost.h"
 #include "Server.h"
 
 #include <QCoreApplication>
@@ -26,6 +23,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cfenv>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -157,61 +155,154 @@ int ChangePassword(const QString& AInstance, const TSwitches& ASwitches) {
     return server.ChangeUserPassword(user, passwords[0], passwords[1]) ? 0 : 1;
 }
 
-int Serve(const QString& AInstance, const sigset_t& ASignals) {
+// The usage text; the descriptions begin in column 43.
+// clang-format off
+const char* const SUsage[] = {
+    "Usage: ",
+    "  quorvane.server [INSTANCE] [OPTIONS]",
+    "",
+    "INSTANCE:                                 Server will use INSTANCE.qvc as configuration file.",
+    "                                          If omitted, server will use server.qvc file.",
+    "OPTIONS:",
+    "  -install [-silent]                      Install Quorvane server as a systemd service.",
+    "  -uninstall [-silent]                    Uninstall Quorvane systemd service.",
+    "  -initdatabase [-passwordfile FILE]      Initialize system database.",
+    "  -initarchive                            Initialize system archive.",
+    "  -export DIR [-class CLASS1,CLASS2,...]  Export system database to DIR.",
+    "  -import DIR                             Import system database from DIR.",
+    "  -debug                                  Start server in console/terminal.",
+    "  -changepassword -user root              Change user password in console/terminal.",
+    "                  -passwordfile FILE      Current and new password, one a line, from FILE",
+    "                  | -passwordstdin        or from standard input (also for -initdatabase).",
+    "  -configure -CONF1 value -CONF2 val...   Initialize configuration file.",
+    "    CONFIGS:",
+    "      -name Quorvane                      Name of the system.",
+    "      -dbkind firebird                    Driver to connect to the SYSTEM database (firebird or oracle).",
+    "      -dbuser kvelid                      User to connect to the SYSTEM database.",
+    "      -passwordfile FILE | -passwordstdin User's password to connect to the SYSTEM database.",
+    "      -archive /var/lib/quorvane/archive  Path of the top folder of the archive.",
+    "      [-port 8090]                        Listening port for client applications connection.",
+    "      [-httpport 80]                      Listening port for HTTP connection.",
+    "      [-httpsport 443]                    Listening port for HTTPS connection.",
+    "      [-commandreadaccess]                Comma separated list of files and dirs to which quorvane.command ",
+    "                                          will have read access when executed by the server.",
+    "      [-commandwriteaccess]               Comma separated list of files and dirs to which quorvane.command ",
+    "                                          will have write access when executed by the server.",
+    "      [-mainserver host:port]             Address or name of the main server, as host:port.",
+    "      [-mainuser root]                    Administrator's user name on the main server.",
+    "      [-mainpassword]                     Its password: the second line of the password file.",
+};
+// clang-format on
+
+// A port of the configure switches; a text that is not an integer ends the run with the
+// conversion error.
+int32_t PortOf(const QString& AText) {
+    bool ok = false;
+    const int32_t port = AText.toInt(&ok);
+    if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", AText));
+    return port;
+}
+
+int Configure(const QString& AInstance, const TSwitches& ASwitches) {
+    if (ASwitches.Has("dbpwd") || ASwitches.Has("mainpassword")) {
+        Print(QStringLiteral(
+            "Passwords are not taken from the command line: use -passwordfile FILE (the database "
+            "password on the first line, the main server's on the second) or -passwordstdin."));
+        return 1;
+    }
+    const auto value = [&](const char* AName, const QString& ADefault = QString()) {
+        return ASwitches.Has(AName) ? ASwitches.Value(AName) : ADefault;
+    };
+    const QString name = value("name");
+    if (name.isEmpty()) return Print(QStringLiteral("System Name parameter is missing.")), 1;
+    const QString port = value("port");
+    if (port.isEmpty()) return Print(QStringLiteral("Server Port parameter is missing or incorect.")), 1;
+    const QString httpPort = value("httpport", QStringLiteral("0"));
+    const QString httpsPort = value("httpsport", QStringLiteral("0"));
+    const QString dbHost = value("dbhost", QStringLiteral("localhost"));
+    const QString dbKind = value("dbkind");
+    if (dbKind.isEmpty()) return Print(QStringLiteral("Database Kind parameter is missing.")), 1;
+    const QString dbName = value("dbname");
+    if (dbName.isEmpty()) return Print(QStringLiteral("Database Name parameter is missing.")), 1;
+    const QString archive = value("archive");
+    if (archive.isEmpty()) return Print(QStringLiteral("Archive Path parameter is missing.")), 1;
+    QStringList passwords;
+    if ((ASwitches.Has("passwordfile") || ASwitches.Has("passwordstdin")) &&
+        !ReadPasswords(ASwitches, 2, passwords))
+        return 1;
+    const int32_t ports[] = {PortOf(port), PortOf(httpPort.isEmpty() ? QStringLiteral("0") : httpPort),
+                             PortOf(httpsPort.isEmpty() ? QStringLiteral("0") : httpsPort)};
     TYRServer server(AInstance);
-    try {
-        server.Start();
-    } catch (const Exception& e) {
-        Print(QStringLiteral("Error starting the server: ") + e.Message());
-        return 1;
-    }
-    IyrServerConfiguration* config = server.GetConfiguration();
-    std::unique_ptr<TConsoleListener> listener;
-    try {
-        listener = std::make_unique<TConsoleListener>(&server, config->Port(), config->HttpPort(),
-                                                      config->SessionTimeout());
-    } catch (const Exception& e) {
-        Print(QStringLiteral("Error starting the server: ") + e.Message());
-        return 1;
-    }
-    Print(QStringLiteral("Quorvane Server started on port %1. Press Ctrl-C to stop.").arg(listener->Port()));
-    int signal = 0;
-    sigwait(&ASignals, &signal);
-    Print(QStringLiteral("Shutting down..."));
-    listener.reset();
-    server.Stop();
+    server.WriteConfig(name, ports[0], ports[1], ports[2], dbKind, dbHost, dbName, value("dbuser"),
+                       passwords.value(0), archive, value("loadbalancing"), value("commandreadaccess"),
+                       value("commandwriteaccess"), value("mainserver"), value("mainuser"),
+                       passwords.value(1));
     return 0;
 }
 
+// The folder of a set-up or import: a relative one lies in the program folder.
+QString SetupFolder(const QString& ADir) {
+    return QDir::isAbsolutePath(ADir) ? ADir : Environment().fAppDir + ADir;
+}
+
+int Maintain(const QString& AInstance, const QStringList& AArguments, const TSwitches& ASwitches,
+             const sigset_t& ASignals) {
+    if (ASwitches.Has("help") || ASwitches.Has("h") || ASwitches.Has("?")) {
+        for (const char* line : SUsage)
+            Print(QString::fromLatin1(line));
+        return 0;
+    }
+    if (ASwitches.Has("initdatabase") || ASwitches.Has("initarchive")) {
+        if (ASwitches.Has("initdatabase")) {
+            const int result = InitDatabase(AInstance, ASwitches);
+            if (result != 0) return result;
+        }
+        if (!ASwitches.Has("initarchive")) return 0;
+        TYRServer server(AInstance);
+        return ServerExport::InitArchive(server, SetupFolder(QStringLiteral("dbinit"))) ? 0 : 1;
+    }
+    if (ASwitches.Has("import")) {
+        const QString dir = ASwitches.Value("import");
+        if (dir.isEmpty()) return Print(QStringLiteral("Missing directory parameter.")), 1;
+        TYRServer server(AInstance);
+        if (!server.InitDB(dir, true)) return 1;
+        return ServerExport::InitArchive(server, SetupFolder(dir)) ? 0 : 1;
+    }
+    if (ASwitches.Has("exportsys")) {
+        TYRServer server(AInstance);
+        return ServerExport::ExportSystemDBAndArchive(server) ? 0 : 1;
+    }
+    if (ASwitches.Has("export")) {
+        const QString dir = ASwitches.Value("export");
+        if (dir.isEmpty()) return Print(QStringLiteral("Missing directory parameter.")), 1;
+        const QString classes = ASwitches.Value("class");
+        TYRServer server(AInstance);
+        return ServerExport::ExportDB(server, dir, classes.isEmpty() ? QStringList() : classes.split(u','))
+                   ? 0
+                   : 1;
+    }
+    if (ASwitches.Has("changepassword")) return ChangePassword(AInstance, ASwitches);
+    if (ASwitches.Has("configure")) return Configure(AInstance, ASwitches);
+    return TyrService::Run(AArguments, true, ASignals);
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The signals that end a plain start are taken by sigwait alone: blocked here, before any
+    // The signals that end a console run are taken by one thread alone: blocked here, before any
     // thread exists, every later thread inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stopSignals, signal);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Floating-point faults give their IEEE results instead of traps.
+    fedisableexcept(FE_ALL_EXCEPT);
 
     QCoreApplication app(argc, argv);
     InitLog();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    const QString instance =
-        !arguments.isEmpty() && !arguments.first().startsWith(u'-') ? arguments.first() : QString();
-    const TSwitches switches(arguments);
     try {
-        if (switches.Has("initdatabase")) return InitDatabase(instance, switches);
-        if (switches.Has("import")) {
-            const QString dir = switches.Value("import");
-            if (dir.isEmpty()) {
-                Print(QStringLiteral("Missing directory parameter."));
-                return 1;
-            }
-            return TYRServer(instance).InitDB(dir, true) ? 0 : 1;
-        }
-        if (switches.Has("changepassword")) return ChangePassword(instance, switches);
-        return Serve(instance, stopSignals);
+        return Maintain(TyrService::InstanceName(arguments), arguments, TSwitches(arguments), stopSignals);
     } catch (const Exception& e) {
         Print(QStringLiteral("Error: ") + e.Message());
         return 1;

@@ -78,6 +78,26 @@ TYRSocketServer::~TYRSocketServer() {
     Stop();
 }
 
+void TYRSocketServer::Start() {
+    IyrServerConfiguration* config = fServer->GetConfiguration();
+    SetPort(config->Port());
+    SetWebResponseHeaders(config->WebResponseHeaders());
+    // Both 0 keeps the ports as they are, so a caller that chose them keeps its choice.
+    if (config->HttpPort() != 0 || config->HttpsPort() != 0) {
+        SetHttpPort(config->HttpPort());
+        if (HttpPort() != 0) Log()->Log(Format("Starting HTTP interface at %d.", int32_t(HttpPort())));
+        SetHttpsPort(config->HttpsPort());
+        if (HttpsPort() != 0) Log()->Log(Format("Starting HTTPS interface at %d.", int32_t(HttpsPort())));
+    }
+    SetIdleConnectionTimeout(config->SessionTimeout());
+    SetCert(config->Cert());
+    SetCertKey(config->CertKey());
+    SetCertPassword(config->CertPassword());
+    SetRootCert(config->RootCert());
+    SetAuthTokenTimeout(std::max(config->AuthTokenTimeout(), 1));
+    TSocketServer::Start();
+}
+
 void TYRSocketServer::EnterRequest() {
     std::unique_lock lock(fGateLock);
     fGateChanged.wait(lock, [this] { return !fRestarting; });

@@ -29,6 +29,10 @@ public:
     QString ClassName() const override { return QStringLiteral("TYRSocketServer"); }
     IyrServer* Server() const noexcept { return fServer; }
 
+    // Takes the ports, response headers, time-outs and certificate files from the server object's
+    // configuration and starts serving.
+    void Start() override;
+
     // Requests pass this gate: a restart waits for the running ones before it stops the server
     // object and holds new ones until the start has returned.
     void EnterRequest();

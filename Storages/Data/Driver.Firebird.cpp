@@ -45,8 +45,9 @@ QString DriverFirebird::FirebirdCharsetError(const QString& charset) {
 }
 
 QString DriverFirebird::FirebirdDataFolder() {
-    const QString program =
-        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).fileName();
+    QString program = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).fileName();
+    // The service program "<name>.service" serves the databases of its console program "<name>".
+    if (program.endsWith(QLatin1String(".service"))) program.chop(8);
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!base.endsWith(u'/')) base += u'/';
     return base + QStringLiteral("Quorvane/") + program + u'/';

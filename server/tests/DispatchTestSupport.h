@@ -39,7 +39,8 @@ protected:
         Sockets->SetPort(0);
         HttpPort = FreePort();
         Sockets->SetHttpPort(HttpPort);
-        Sockets->Start();
+        // The ports chosen here, not the configuration's.
+        Sockets->TSocketServer::Start();
     }
     void TearDown() override {
         Sockets.reset();

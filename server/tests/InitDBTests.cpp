@@ -427,18 +427,7 @@ protected:
     }
     QString ConfigDir() const { return Home.path() + QStringLiteral("/config/Quorvane/"); }
     // A port the system hands out now; nobody else asks for one between this and the start.
-    static int FreePort() {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            address.sin_port = 0;
-        close(fd);
-        return ntohs(address.sin_port);
-    }
+    static int FreePort() { return FreeLoopbackPort(); }
     TToolOptions Options(const QByteArray& AInput = {}) const {
         TToolOptions options;
         options.Input = AInput;
@@ -542,13 +531,20 @@ TEST_F(ProgramTest, APlainStartServesUntilSigint) {
         QStringLiteral("\"$0\" -debug > \"$1/out\" 2>&1 & pid=$!\n"
                        "for i in $(seq 200); do grep -q 'Press Ctrl-C' \"$1/out\" && break; sleep 0.1; done\n"
                        "(exec 3<>/dev/tcp/127.0.0.1/%1) && echo CONNECTED\n"
-                       "kill -INT $pid; wait $pid; echo EXIT=$?; cat \"$1/out\"\n")
+                       "\"$2\" 0; kill -INT $pid; wait $pid; echo EXIT=$?; cat \"$1/out\"\n")
             .arg(port);
-    const TToolResult run = RunTool(
-        QStringLiteral("bash"),
-        {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM), Home.path()}, Options());
+    // The state block as the control panel reads it, in a second process.
+    TToolOptions options = Options();
+    options.Environment.emplace_back(QStringLiteral("QUORVANE_STATE_BLOCK"),
+                                     QStringLiteral("QuorvanePlainStart%1").arg(getpid()));
+    const TToolResult run = RunTool(QStringLiteral("bash"),
+                                    {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM),
+                                     Home.path(), QStringLiteral(QUORVANE_STATE_READER)},
+                                    options);
     const QString output = QString::fromUtf8(run.Output);
     EXPECT_TRUE(output.contains(QStringLiteral("CONNECTED\n"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("\n[START:Quorvane Server started!]\n")))
+        << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("EXIT=0\n"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Quorvane Server started on port ") + port))
         << output.toStdString();

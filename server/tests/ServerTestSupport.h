@@ -14,6 +14,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 // Every getter answers none, the state of a server before its first start, unless a test names the
 // root session, the session list, the record-lock service, the storages, the configuration or the
 // data classes (not counted: the test keeps them alive).
@@ -66,6 +71,20 @@ public:
 private:
     QString fSystemId, fSystemName, fSystemVersion, fInstanceName;
 };
+
+// A loopback port the system hands out now; nobody else asks for one between this and its use.
+inline uint16_t FreeLoopbackPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        address.sin_port = 0;
+    close(fd);
+    return ntohs(address.sin_port);
+}
 
 // The default log's file as it stands (errors are written at once).
 inline QString DefaultLogText() {

@@ -1,0 +1,500 @@
+#include "Server.ServiceHost.h"
+
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+#include "Common.Log.h"
+#include "Common.Utils.h"
+#include "Server.Acme.h"
+#include "Server.SocketConnection.h"
+#include "Server.StateBlock.h"
+#include "Server.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+void WriteLine(FILE* AStream, const QString& AText) {
+    const QByteArray bytes = AText.toUtf8() + '\n';
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), AStream);
+    fflush(AStream);
+}
+
+QString MessageOf(const std::exception& AError) {
+    if (const auto* e = dynamic_cast<const Exception*>(&AError)) return e->Message();
+    return QString::fromUtf8(AError.what());
+}
+
+// An argument of ExecStart as systemd splits it: quoted when it holds more than plain characters,
+// with "%" and "$" doubled so that systemd expands nothing in it.
+QString SystemdArgument(const QString& AText) {
+    QString text = AText;
+    text.replace(u'%', QStringLiteral("%%")).replace(u'$', QStringLiteral("$$"));
+    static const QString plain = QStringLiteral("._/@+-:,=%$");
+    bool quoted = text.isEmpty();
+    for (const QChar c : text)
+        if (!c.isLetterOrNumber() && !plain.contains(c)) quoted = true;
+    if (!quoted) return text;
+    text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + text + u'"';
+}
+
+bool HasControlCharacter(const QString& AText) {
+    for (const QChar c : AText)
+        if (c.category() == QChar::Other_Control) return true;
+    return false;
+}
+
+bool UnitExists(const QString& AUnitDir, const QString& AName) {
+    for (const QString& dir :
+         {AUnitDir, QStringLiteral("/etc/systemd/system/"), QStringLiteral("/lib/systemd/system/"),
+          QStringLiteral("/usr/lib/systemd/system/")})
+        if (QFileInfo::exists(dir + AName + QStringLiteral(".service"))) return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+QString TyrService::InstanceName(const QStringList& AArguments) {
+    return !AArguments.isEmpty() && !AArguments.first().startsWith(u'-') ? AArguments.first() : QString();
+}
+
+QString TyrService::ServiceDisplayName(const QString& AInstance) {
+    return AInstance.isEmpty() ? yrServerDisplayNameDefault : Format(yrServerDisplayNameCustom, AInstance);
+}
+
+QString TyrService::ServiceName(const QString& AInstance) {
+    if (AInstance.isEmpty()) return yrServerNameDefault;
+    QString name = ServiceDisplayName(AInstance);
+    for (const QChar c : QStringLiteral(" \"*-/:<>?|"))
+        name.replace(c, u'_');
+    name.remove(u'(').remove(u')');
+    return name;
+}
+
+bool TyrService::FindSwitch(const QStringList& AArguments, const QString& AName) {
+    for (const QString& argument : AArguments)
+        if ((argument.startsWith(u'-') || argument.startsWith(u'/')) &&
+            QStringView(argument).mid(1).compare(AName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TyrService::TyrService(const QStringList& AArguments, bool AConsole)
+    : ProgramPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()), fArguments(AArguments),
+      fConsole(AConsole) {
+    UnitDir = qEnvironmentVariable("QUORVANE_SYSTEMD_UNIT_DIR", QStringLiteral("/etc/systemd/system"));
+    if (!UnitDir.endsWith(u'/')) UnitDir += u'/';
+    Report = [AConsole](const QString& AText) { WriteLine(AConsole ? stdout : stderr, AText); };
+}
+
+TyrService::~TyrService() {
+    EndTimer();
+    try {
+        StopAcme();
+        FreeServer();
+    } catch (const std::exception& e) {
+        Log()->LogError(QStringLiteral("Error stopping the server: ") + MessageOf(e));
+    }
+    fBlock.reset();
+}
+
+void TyrService::ServiceCreate() {
+    QString error;
+    fBlock = TStateBlockWriter::Create(error);
+    if (!fBlock) Log()->LogError(QStringLiteral("The server state block is not available"), error);
+    std::lock_guard lock(fTimerLock);
+    fTries = 0;
+    fInterval = FirstInterval;
+}
+
+int32_t TyrService::Tries() const {
+    std::lock_guard lock(fTimerLock);
+    return fTries;
+}
+
+bool TyrService::Starting() const {
+    std::lock_guard lock(fTimerLock);
+    return fTrying || fTimerEnabled;
+}
+
+void TyrService::LogEvent(int APriority, const QString& AText) const {
+    // The journal reads the priority from the "<n>" in front of a line on standard error.
+    if (!fConsole) WriteLine(stderr, u'<' + QString::number(APriority) + u'>' + AText);
+}
+
+void TyrService::WriteToSharedMemory(const QString& AText) {
+    if (fBlock) fBlock->Write(AText);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start timer and the tries
+
+void TyrService::EnableTimer(int32_t AInterval) {
+    {
+        std::lock_guard lock(fTimerLock);
+        fInterval = AInterval;
+        fTimerEnabled = true;
+        if (!fTimerThread.joinable()) fTimerThread = std::thread([this] { TimerLoop(); });
+    }
+    fTimerChanged.notify_all();
+}
+
+void TyrService::TimerLoop() {
+    std::unique_lock lock(fTimerLock);
+    while (!fTimerQuit) {
+        if (!fTimerEnabled) {
+            fTimerChanged.wait(lock);
+            continue;
+        }
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(fInterval);
+        if (fTimerChanged.wait_until(lock, due, [this] { return fTimerQuit || !fTimerEnabled; })) continue;
+        lock.unlock();
+        OnStartingTimerTime();
+        lock.lock();
+    }
+}
+
+void TyrService::EndTimer() {
+    {
+        std::lock_guard lock(fTimerLock);
+        fTimerQuit = true;
+        fTimerEnabled = false;
+    }
+    fTimerChanged.notify_all();
+    if (fTimerThread.joinable()) fTimerThread.join();
+    std::lock_guard lock(fTimerLock);
+    fTimerQuit = false;
+}
+
+void TyrService::StopAcme() {
+    if (fAcme) fAcme->Stop();
+    if (fAcmeThread.joinable()) fAcmeThread.join();
+    fAcme.reset();
+}
+
+void TyrService::FreeServer() {
+    fSocketServer.reset();
+    fServer.reset();
+}
+
+void TyrService::ServiceStart() {
+    LogEvent(6, QStringLiteral("Quorvane Server starting!"));
+    {
+        std::lock_guard lock(fTimerLock);
+        fTries = 0;
+    }
+    try {
+        EnableTimer(FirstInterval);
+    } catch (const std::exception& e) {
+        LogEvent(3, MessageOf(e));
+    }
+}
+
+void TyrService::OnStartingTimerTime() {
+    int32_t tries;
+    {
+        std::lock_guard lock(fTimerLock);
+        tries = ++fTries;
+        fTimerEnabled = false;
+        fTrying = true;
+    }
+    const TScopeGuard done([this] {
+        std::lock_guard lock(fTimerLock);
+        fTrying = false;
+    });
+    const bool debug = FindSwitch(QStringLiteral("debug"));
+    SetThreadName(QStringLiteral("Service Main"));
+    // The last try's error, which the state block reports once the socket server serves.
+    QString failure;
+    try {
+        // A failed try's objects go before the next try makes its own.
+        StopAcme();
+        FreeServer();
+        fServer = std::make_unique<TYRServer>(InstanceName());
+        fSocketServer = std::make_unique<TYRSocketServer>(fServer.get());
+        fServer->Start();
+    } catch (const std::exception& e) {
+        failure = MessageOf(e);
+        Log()->LogError(QStringLiteral("Error starting the server: ") + failure);
+        LogEvent(3, failure);
+        if (tries < 3 && !debug) {
+            EnableTimer(RetryInterval);
+            LogEvent(6, Format("Retrying Quorvane server start in %d seconds", RetryInterval / 1000));
+        }
+    }
+    if (!(fServer && fServer->IsStarted()) && tries < 3 && !debug) return;
+    try {
+        WriteToSharedMemory(QString());
+        if (!fSocketServer) throw EServerError(failure);
+        fSocketServer->Start();
+        if (!failure.isEmpty()) {
+            // Serving, so that logins hear why they are refused; but the control panel must not
+            // show a server that started well.
+            WriteToSharedMemory(QStringLiteral("STARTERROR:") + failure);
+        } else {
+            LogEvent(5, QStringLiteral("Quorvane Server started!"));
+            const QString instance = InstanceName();
+            WriteToSharedMemory(instance.isEmpty() ? QStringLiteral("START:Quorvane Server started!")
+                                                   : QStringLiteral("START:Quorvane Server (") + instance +
+                                                         QStringLiteral(") started!"));
+        }
+        IyrServerConfiguration* config = fServer->GetConfiguration();
+        if (!config->LetsEncrypt().isEmpty()) {
+            TYRSocketServer* sockets = fSocketServer.get();
+            fAcme = std::make_unique<TAcmeRenewal>(config, [sockets] { sockets->Restart(); });
+            fAcmeThread = std::thread([acme = fAcme.get()] {
+                SetThreadName(QStringLiteral("Acme"));
+                acme->Check();
+            });
+        }
+    } catch (const std::exception& e) {
+        Log()->LogError(QStringLiteral("Error starting the server: ") + MessageOf(e));
+        WriteToSharedMemory(QStringLiteral("STARTERROR:") + MessageOf(e));
+    }
+}
+
+void TyrService::ServiceStop() {
+    LogEvent(6, QStringLiteral("Quorvane Server stopping!"));
+    EndTimer();
+    try {
+        StopAcme();
+        FreeServer();
+        LogEvent(5, QStringLiteral("Quorvane Server stopped!"));
+        WriteToSharedMemory(QStringLiteral("STOP:Quorvane Server stopped!"));
+    } catch (const std::exception& e) {
+        LogEvent(3, MessageOf(e));
+        WriteToSharedMemory(QStringLiteral("STOPERROR:") + MessageOf(e));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The systemd unit
+
+QString TyrService::UnitFile(const QString& AName) const {
+    return UnitDir + AName + QStringLiteral(".service");
+}
+
+bool TyrService::Systemctl(const QStringList& AArguments, QString& AError) {
+    std::vector<std::string> store{"systemctl"};
+    for (const QString& argument : AArguments)
+        store.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    argv.reserve(store.size() + 1);
+    for (std::string& s : store)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        AError = QString::fromLocal8Bit(strerror(errno));
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "systemctl", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errors[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(errors[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, qsizetype(n));
+    }
+    close(errors[0]);
+    if (spawned != 0) {
+        AError = QStringLiteral("systemctl cannot be started: ") + QString::fromLocal8Bit(strerror(spawned));
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    AError = QString::fromLocal8Bit(text).trimmed();
+    if (AError.isEmpty()) AError = QStringLiteral("systemctl %1 failed").arg(AArguments.join(u' '));
+    return false;
+}
+
+void TyrService::ReportFailure(const char* AVerb, const QString& AError, bool AAccessDenied) const {
+    QString text = Format(QStringLiteral("Service \"%s\" failed to %s with error: \"%s\""),
+                          ServiceDisplayName(InstanceName()), QLatin1String(AVerb), AError);
+    if (AAccessDenied)
+        text += QStringLiteral("\nPlease, try %1ing service as Administrator.").arg(QLatin1String(AVerb));
+    Report(text);
+}
+
+namespace {
+bool IsAccessDenied(const QString& ASystemctlError) {
+    return ASystemctlError.contains(QLatin1String("Access denied"), Qt::CaseInsensitive) ||
+           ASystemctlError.contains(QLatin1String("authentication required"), Qt::CaseInsensitive);
+}
+} // namespace
+
+bool TyrService::RegisterService(bool ASilent) {
+    const QString instance = InstanceName();
+    const QString name = ServiceName(instance);
+    if (HasControlCharacter(instance)) {
+        ReportFailure("install", QStringLiteral("The instance name holds a control character."), false);
+        return false;
+    }
+    QString program = ProgramPath;
+    if (!program.endsWith(QLatin1String(".service"))) program += QStringLiteral(".service");
+    QString execStart = SystemdArgument(program);
+    if (!instance.isEmpty()) execStart += u' ' + SystemdArgument(instance);
+    const bool firebird = UnitExists(UnitDir, FirebirdDefaultInstanceServiceName);
+    const QString after = firebird ? QStringLiteral("network.target ") + FirebirdDefaultInstanceServiceName +
+                                         QStringLiteral(".service")
+                                   : QStringLiteral("network.target");
+    QString unit = QStringLiteral("# ") + yrServerDescription + QStringLiteral("\n[Unit]\nDescription=") +
+                   ServiceDisplayName(instance) + QStringLiteral("\nAfter=") + after + u'\n';
+    if (firebird)
+        unit += QStringLiteral("Wants=") + FirebirdDefaultInstanceServiceName + QStringLiteral(".service\n");
+    unit += QStringLiteral("\n[Service]\nType=simple\nExecStart=") + execStart +
+            QStringLiteral("\nWorkingDirectory=") + SystemdArgument(QFileInfo(program).absolutePath()) +
+            QStringLiteral("\n\n[Install]\nWantedBy=multi-user.target\n");
+
+    const QString path = UnitFile(name);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        ReportFailure("install", QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(error))),
+                      error == EACCES || error == EPERM || error == EROFS);
+        return false;
+    }
+    const QByteArray bytes = unit.toUtf8();
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    ::close(fd);
+    QString error;
+    if (!written)
+        error = QStringLiteral("Cannot write %1").arg(path);
+    else if (Systemctl({QStringLiteral("daemon-reload")}, error) &&
+             Systemctl({QStringLiteral("enable"), name + QStringLiteral(".service")}, error))
+        error.clear();
+    if (!error.isEmpty()) {
+        // A unit that systemd did not take is not left behind half installed.
+        QFile::remove(path);
+        ReportFailure("install", error, IsAccessDenied(error));
+        return false;
+    }
+    if (!ASilent) Report(QStringLiteral("Service installed successfully"));
+    return true;
+}
+
+bool TyrService::UnregisterService(bool ASilent) {
+    const QString name = ServiceName(InstanceName());
+    const QString path = UnitFile(name);
+    QString error;
+    if (!QFileInfo::exists(path)) {
+        ReportFailure("uninstall", QStringLiteral("%1 does not exist").arg(path), false);
+        return false;
+    }
+    if (!Systemctl({QStringLiteral("disable"), name + QStringLiteral(".service")}, error)) {
+        ReportFailure("uninstall", error, IsAccessDenied(error));
+        return false;
+    }
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        const int code = errno;
+        ReportFailure("uninstall", QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(code))),
+                      code == EACCES || code == EPERM || code == EROFS);
+        return false;
+    }
+    if (!Systemctl({QStringLiteral("daemon-reload")}, error)) {
+        ReportFailure("uninstall", error, IsAccessDenied(error));
+        return false;
+    }
+    if (!ASilent) Report(QStringLiteral("Service uninstalled successfully"));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+int TyrService::Run(const QStringList& AArguments, bool AConsole, const sigset_t& ASignals) {
+    const bool silent = FindSwitch(AArguments, QStringLiteral("SILENT"));
+    if (FindSwitch(AArguments, QStringLiteral("INSTALL")) ||
+        FindSwitch(AArguments, QStringLiteral("REGISTER")))
+        return TyrService(AArguments, AConsole).RegisterService(silent) ? 0 : 1;
+    if (FindSwitch(AArguments, QStringLiteral("UNINSTALL")) ||
+        FindSwitch(AArguments, QStringLiteral("UNREGISTER")))
+        return TyrService(AArguments, AConsole).UnregisterService(silent) ? 0 : 1;
+    if (!AConsole) {
+        // Under systemd: the start request now, the stop request with SIGTERM.
+        LogSettings().fConsole = false;
+        TyrService service(AArguments, false);
+        service.ServiceCreate();
+        service.ServiceStart();
+        int signal = 0;
+        sigwait(&ASignals, &signal);
+        service.ServiceStop();
+        return 0;
+    }
+    if (!FindSwitch(AArguments, QStringLiteral("debug"))) return 0;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool end = false;
+    const TCtrlCWaiter waiter(ASignals, [&] {
+        {
+            std::lock_guard guard(lock);
+            end = true;
+        }
+        changed.notify_all();
+    });
+    {
+        TyrService service(AArguments, true);
+        service.ServiceCreate();
+        service.OnStartingTimerTime();
+        if (TYRSocketServer* sockets = service.SocketServer(); sockets && sockets->BoundSocketPort() != 0)
+            service.Report(QStringLiteral("Quorvane Server started on port %1. Press Ctrl-C to stop.")
+                               .arg(sockets->BoundSocketPort()));
+        std::thread watcher([&] {
+            SetThreadName(QStringLiteral("Ctrl Watcher"));
+            std::unique_lock guard(lock);
+            while (!end)
+                changed.wait_for(guard, std::chrono::milliseconds(1000));
+        });
+        watcher.join();
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCtrlCWaiter::TCtrlCWaiter(const sigset_t& ASignals, std::function<void()> AOnSignal)
+    : fSignals(ASignals), fOnSignal(std::move(AOnSignal)) {
+    fThread = std::thread([this] {
+        const timespec step{0, 100'000'000L};
+        while (!fQuit.load(std::memory_order_acquire)) {
+            if (sigtimedwait(&fSignals, nullptr, &step) < 0) continue;
+            fOnSignal();
+            WriteLine(stdout, QStringLiteral("Shutting down..."));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return;
+        }
+    });
+}
+
+TCtrlCWaiter::~TCtrlCWaiter() {
+    fQuit.store(true, std::memory_order_release);
+    fThread.join();
+}

@@ -1,0 +1,95 @@
+// The block of shared memory through which the server host tells the control panel how its start
+// and stop went: the latest state message and a counter that changes with every message, guarded
+// by a named semaphore. The host makes and writes the block; the control panel only reads it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace StateBlock {
+
+// The layout both sides map; packed, little-endian.
+#pragma pack(push, 1)
+struct TSharedData {
+    uint32_t Version;
+    int64_t Id;
+    char16_t Text[4096];
+};
+#pragma pack(pop)
+static_assert(sizeof(TSharedData) == 8204);
+static_assert(offsetof(TSharedData, Version) == 0);
+static_assert(offsetof(TSharedData, Id) == 4);
+static_assert(offsetof(TSharedData, Text) == 12);
+
+constexpr uint32_t LayoutVersion = 1;
+// The most characters a message keeps: the last code unit is the terminating zero.
+constexpr qsizetype MaxTextLength = 4095;
+
+// The POSIX names of the block ("/<base>.Tray") and of its semaphore ("/<base>.Lock"). The base is
+// "Quorvane" unless QUORVANE_STATE_BLOCK names another one, so that tests and a second machine
+// user's server do not meet.
+QByteArray MappingName();
+QByteArray LockName();
+
+} // namespace StateBlock
+
+// The host's end. The block and the semaphore are made new (a leftover of the same name makes
+// Create fail) and removed again when the writer goes.
+class TStateBlockWriter {
+public:
+    // nullptr, with the reason in AError, when the block or its semaphore cannot be made; the host
+    // then runs without it.
+    static std::unique_ptr<TStateBlockWriter> Create(QString& AError);
+    ~TStateBlockWriter();
+    TStateBlockWriter(const TStateBlockWriter&) = delete;
+    TStateBlockWriter& operator=(const TStateBlockWriter&) = delete;
+
+    // Counts the message and replaces the text; a longer text keeps its first MaxTextLength
+    // characters (a surrogate pair is not split).
+    void Write(const QString& AText);
+
+private:
+    TStateBlockWriter(StateBlock::TSharedData* AView, void* ALock, QByteArray AMappingName,
+                      QByteArray ALockName);
+    StateBlock::TSharedData* fView;
+    void* fLock;
+    // The names it made, removed again whatever the environment says by then.
+    QByteArray fMappingName;
+    QByteArray fLockName;
+};
+
+// The control panel's end: polls the block and answers each new message once. A block made anew
+// by a later host (the last one removed its names) is mapped in place of the old one.
+class TStateBlockReader {
+public:
+    // False while the block cannot be mapped; the next call tries again.
+    bool Open();
+    bool IsOpen() const { return fView != nullptr; }
+    // A new text since the last poll (true), read under the semaphore when it can be opened; two
+    // messages written between two polls give the second alone.
+    bool Poll(QString& AText);
+    ~TStateBlockReader();
+
+private:
+    const StateBlock::TSharedData* fView = nullptr;
+    // The mapped object's inode, which tells a new block of the same name.
+    uint64_t fInode = 0;
+    int64_t fLastId = 0;
+    bool fSeen = false;
+};
+
+// How the control panel reads a message: its prefix ("START:", "STARTERROR:", "STOP:",
+// "STOPERROR:", "WARNING:"), the text after it, and whether it tells a running server, a stopped
+// one or nothing about the state.
+struct TStateMessage {
+    enum TState { Unchanged, Running, NotRunning };
+    enum TSeverity { None, Information, Warning, Error };
+    TState State = Unchanged;
+    TSeverity Severity = None;
+    QString Text;
+    static TStateMessage Parse(const QString& AText);
+};

@@ -126,6 +126,10 @@ inline bool WriteClassSetUp(const QString& ASource, const QString& ADir, const Q
              Field(0, QStringLiteral("NAME"), "VarString", 100), 1024);
     AddClass(ADir, SLogID, QStringLiteral("LOG$DEFAULT"), QStringLiteral("Change log"), LogFieldsXml(), 0,
              QString());
+    // A record of a class on SYS$DATA has its row there too.
+    AppendRows(ADir + QStringLiteral("SYS$DATA.xml"), {QStringLiteral("ID"), QStringLiteral("CLS")},
+               {{QStringLiteral("AT"), QStringLiteral("COUNTRY")},
+                {QStringLiteral("SI"), QStringLiteral("COUNTRY")}});
     AppendRows(ADir + QStringLiteral("COUNTRY.xml"), {QStringLiteral("ID"), QStringLiteral("NAME")},
                {{QStringLiteral("AT"), QStringLiteral("Austria")},
                 {QStringLiteral("SI"), QStringLiteral("Slovenia")}});

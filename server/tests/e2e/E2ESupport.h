@@ -155,7 +155,12 @@ public:
         const QString dir = Home.path() + QStringLiteral("/classes-setup/");
         ASSERT_TRUE(WriteClassSetUp(ProgramFolder() + QStringLiteral("dbinit"), dir, RootPassword));
         const TToolResult import = Run({QStringLiteral("-import"), dir});
-        ASSERT_TRUE(import.Succeeded()) << import.Output.toStdString();
+        // The archive half of an import is not part of every build of the program; where it is
+        // missing the program says so last and ends with 1 after a database import that went well.
+        const bool archiveMissing =
+            import.Output.trimmed().endsWith("Initializing the system archive is not available.");
+        ASSERT_TRUE(import.Succeeded() || archiveMissing) << import.Output.toStdString();
+        ASSERT_TRUE(import.Output.contains("Initializing Database Done.")) << import.Output.toStdString();
         ASSERT_FALSE(import.Output.contains("with errors")) << import.Output.toStdString();
     }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build and starts the server. On the first run it
-# writes the default configuration (readable by its owner only) and sets up the system database,
-# an embedded Firebird database in the server's data folder.
+# writes the default configuration (readable by its owner only; the socket protocol on 8090, HTTP on
+# 8091, the built-in archive) and sets up the system database, an embedded Firebird database in the
+# server's data folder.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
@@ -25,11 +26,16 @@ if [ $# -eq 0 ]; then
     mkdir -p "$CONFIG_DIR" "$DATA_DIR/archive"
     (
       umask 077
-      cat >"$CONFIG" <<CONF
+      # The program writes its own configuration when it has the switch for it.
+      if grep -aq -- '-configure -CONF1' "$SERVER"; then
+        "$SERVER" -configure -name Quorvane -port 8090 -httpport 8091 -dbkind firebird \
+          -dbhost localhost -dbname YRSYSTEM -dbuser SYSDBA -archive "$DATA_DIR/archive" </dev/null
+      else
+        cat >"$CONFIG" <<CONF
 [Server]
 Name=Quorvane
 Port=8090
-HttpPort=0
+HttpPort=8091
 HttpsPort=0
 SessionTimeout=15
 DataStorageDriver=quorvane.firebird
@@ -40,6 +46,7 @@ FileStorageDriver=builtin
 FileStorageHost=$DATA_DIR/archive
 FileStorageName=SYSTEM
 CONF
+      fi
     )
     chmod 600 "$CONFIG"
     echo "Wrote the default configuration $CONFIG"

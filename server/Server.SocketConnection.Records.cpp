@@ -67,6 +67,18 @@ template <class T> TRef<T> ObjectParam(const TParameters& AParams, const char* A
     return TRef<T>(object.get());
 }
 
+// The change-log entry of a change, read in its whole form: the entry's id and label travel with
+// its attributes, and an entry without an id gets a new one, as every log row needs its own.
+TRef<TLogAttributes> ChangeLogParam(const TParameters& AParams) {
+    const QString name = QStringLiteral("changedFields");
+    if (!AParams.Exists(name)) return nullptr;
+    TRef<TLogAttributes> entry = MakeRef<TLogAttributes>();
+    const QString text = V2Str(AParams.Value(name));
+    if (!text.isEmpty()) entry->FromString(text);
+    if (entry->GetLogID().isEmpty()) entry->SetLogID(NewGuid().toUpper());
+    return entry;
+}
+
 // The field values of an add or edit; without "fields" the record gets only what the service
 // fills itself.
 TRef<TParameters> FieldValues(const TParameters& AParams) {
@@ -111,7 +123,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = Required(params, "ID").AsString();
         const TRef<TParameters> fields = FieldValues(params);
-        const TRef<TLogAttributes> changes = ObjectParam<TLogAttributes>(params, "changedFields");
+        const TRef<TLogAttributes> changes = ChangeLogParam(params);
         session->RecordAdd(transaction.get(), cls, recordID, fields.get(), changes.get());
         break;
     }
@@ -122,7 +134,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const TRef<TParameters> fields = FieldValues(params);
         const bool unlock = BooleanParam(params, "unlock", true);
         const QString idText = recordID.AsString();
-        const TRef<TLogAttributes> changes = ObjectParam<TLogAttributes>(params, "changedFields");
+        const TRef<TLogAttributes> changes = ChangeLogParam(params);
         session->RecordEdit(transaction.get(), cls, idText, fields.get(), unlock, changes.get());
         break;
     }
@@ -147,7 +159,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = V2Str(Required(params, "ID"));
         const bool unlock = BooleanParam(params, "unlock", true);
-        const TRef<TLogAttributes> changes = ObjectParam<TLogAttributes>(params, "changedFields");
+        const TRef<TLogAttributes> changes = ChangeLogParam(params);
         session->RecordDelete(transaction.get(), cls, recordID, unlock, changes.get());
         break;
     }

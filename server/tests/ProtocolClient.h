@@ -4,6 +4,8 @@
 #pragma once
 
 #include "Common.Crypto.h"
+#include "Common.Data.h"
+#include "Common.Exception.h"
 #include "Common.Parameters.h"
 #include "Common.Utils.h"
 #include "Socket.AsioConnection.h"
@@ -34,12 +36,14 @@ public:
 
     using TParams = std::vector<std::pair<const char*, TVariant>>;
 
-    // One request by path and its results; the attachments' count stays in Attachments.
-    TRef<TParameters> Call(const QString& APath, const TParams& AParams = {}) {
+    // One request by path and its results, in the client transaction of that id when it is not 0;
+    // the attachments' count stays in Attachments and their tables in Tables.
+    TRef<TParameters> Call(const QString& APath, const TParams& AParams = {}, int64_t ATransactionID = 0) {
         TSocketRequest request(Connection.get());
         request.SetRequest(APath);
         request.SetCID(Info.clientConnectionID);
         request.SetSID(Info.serverConnectionID);
+        request.SetTID(ATransactionID);
         for (const auto& [name, value] : AParams)
             request.AddParam(QString::fromLatin1(name), value);
         request.Send();
@@ -112,12 +116,27 @@ public:
     std::unique_ptr<TTCPConnection> Connection;
     TConnectionInfo Info;
     int32_t Attachments = 0;
+    // How long a response may take.
+    int ResponseTimeoutMs = 20000;
+    // The tables attached to the last response, in their order.
+    std::vector<TRef<TData>> Tables;
 
 private:
     TRef<TParameters> Receive() {
         TSocketResponse response(Connection.get());
-        response.Receive(20000);
+        response.Receive(ResponseTimeoutMs);
         Attachments = response.IsDataStored() ? response.GetData()->Count() : 0;
+        Tables.clear();
+        for (int32_t i = 0; i < Attachments; ++i) {
+            TStream* stream = response.GetData()->Get(i)->GetStream();
+            stream->SetPosition(0);
+            Tables.push_back(MakeRef<TData>());
+            try {
+                Tables.back()->LoadFromStream(*stream, dsfBinary);
+            } catch (const Exception&) {
+                Tables.back() = nullptr; // a file, not a table
+            }
+        }
         return TRef<TParameters>(response.GetResults());
     }
 };

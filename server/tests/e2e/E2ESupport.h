@@ -4,19 +4,24 @@
 // its process id; HTTP through libcurl and the socket protocol through the test client.
 #pragma once
 
+#include "E2ESetUp.h"
 #include "ProtocolClient.h"
 #include "Server.RequestMappings.h"
 #include "TestFiles.h"
 #include "TestProcess.h"
 
+#include "Common.Attributes.h"
 #include "Common.Parameters.h"
 #include "Common.SysUtils.h"
 #include "Common.Utils.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -90,17 +95,21 @@ inline const QString& ProgramFolder() {
     return folder.Path;
 }
 
+// What a new server's home starts with: nothing, the program's own set-up of the system database,
+// or that with the model's data classes and users imported (E2ESetUp.h).
+enum class TSetUp { None, System, Classes };
+
 // One server: its home stays across restarts, the process comes and goes.
 class TServerProcess {
 public:
-    // A home of its own with the configuration on free ports; with ASetUp, the system database and
-    // archive of a set-up made once per test program are copied into it.
-    explicit TServerProcess(bool ASetUp = true) {
+    // A home of its own with the configuration on free ports; unless ASetUp is None, the system
+    // database and archive of a set-up made once per build are copied into it.
+    explicit TServerProcess(TSetUp ASetUp = TSetUp::System) {
         SocketPort = FreePort();
         HttpPort = FreePort();
         WriteConfiguration();
-        if (ASetUp) {
-            const QString& model = Model();
+        if (ASetUp != TSetUp::None) {
+            const QString& model = Model(ASetUp);
             for (const char* folder : {"/data", "/archive"}) {
                 if (!QFileInfo::exists(model + QLatin1String(folder))) continue;
                 const TToolResult copy =
@@ -136,6 +145,20 @@ public:
         const TToolResult init = Run({QStringLiteral("-initdatabase"), QStringLiteral("-passwordstdin")},
                                      RootPassword.toUtf8() + '\n');
         ASSERT_TRUE(init.Succeeded()) << init.Output.toStdString();
+    }
+    // The set-up of the system database from the program's set-up folder with the model's
+    // classes and users added, through the program's import.
+    void ImportClasses() {
+        const QString dir = Home.path() + QStringLiteral("/classes-setup/");
+        ASSERT_TRUE(WriteClassSetUp(ProgramFolder() + QStringLiteral("dbinit"), dir, RootPassword));
+        const TToolResult import = Run({QStringLiteral("-import"), dir});
+        // The archive half of an import is not part of every build of the program; where it is
+        // missing the program says so last and ends with 1 after a database import that went well.
+        const bool archiveMissing =
+            import.Output.trimmed().endsWith("Initializing the system archive is not available.");
+        ASSERT_TRUE(import.Succeeded() || archiveMissing) << import.Output.toStdString();
+        ASSERT_TRUE(import.Output.contains("Initializing Database Done.")) << import.Output.toStdString();
+        ASSERT_FALSE(import.Output.contains("with errors")) << import.Output.toStdString();
     }
 
     // Starts the program serving and waits until both ports take connections.
@@ -222,19 +245,33 @@ private:
     }
     // The home whose set-up every other one copies: made once per build of the program (the test
     // programs of one CTest run share it, under a file lock) and remade when the program changes.
-    static const QString& Model() {
-        static const QString home = [] {
-            const QString folder = QStringLiteral(QUORVANE_E2E_MODEL_DIR);
+    static const QString& Model(TSetUp ASetUp) {
+        static const QString system = MakeModel(TSetUp::System);
+        if (ASetUp == TSetUp::System) return system;
+        static const QString classes = MakeModel(TSetUp::Classes);
+        return classes;
+    }
+    static QString MakeModel(TSetUp ASetUp) {
+        {
+            const QString folder =
+                QStringLiteral(QUORVANE_E2E_MODEL_DIR) +
+                (ASetUp == TSetUp::System ? QStringLiteral("") : QStringLiteral("-classes"));
             QDir().mkpath(folder);
             const int lock = ::open(QFile::encodeName(folder + QStringLiteral(".lock")).constData(),
                                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
             flock(lock, LOCK_EX);
             const QString ready = folder + QStringLiteral("/ready");
-            const QFileInfo program(QStringLiteral(QUORVANE_SERVER_PROGRAM));
-            if (!QFileInfo::exists(ready) || QFileInfo(ready).lastModified() < program.lastModified()) {
+            // The test program writes the model's set-up folder, so a new one remakes it too.
+            const QDateTime built = std::max(
+                QFileInfo(QStringLiteral(QUORVANE_SERVER_PROGRAM)).lastModified(),
+                QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).lastModified());
+            if (!QFileInfo::exists(ready) || QFileInfo(ready).lastModified() < built) {
                 QFile::remove(ready);
-                TServerProcess server(false);
-                server.InitDatabase();
+                TServerProcess server(TSetUp::None);
+                if (ASetUp == TSetUp::System)
+                    server.InitDatabase();
+                else
+                    server.ImportClasses();
                 QDir(folder + QStringLiteral("/home")).removeRecursively();
                 const TToolResult copy =
                     RunTool(QStringLiteral("cp"),
@@ -244,11 +281,28 @@ private:
             flock(lock, LOCK_UN);
             ::close(lock);
             return folder + QStringLiteral("/home");
-        }();
-        return home;
+        }
     }
     std::vector<std::pair<QString, QString>> Environment() const { return HomeEnvironment(Home.path()); }
 };
+
+// Every log file the server wrote, read whole.
+inline QByteArray AllLogs(const TServerProcess& AServer) {
+    QByteArray logs = ReadFile(AServer.OutputFile());
+    for (const QString& folder : {ProgramFolder(), AServer.Home.path()}) {
+        QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            logs += ReadFile(it.next());
+    }
+    return logs;
+}
+
+// The forms of a user's password that must never show in a log: as typed, as a client sends it
+// and inside the HTTP Basic header.
+inline std::vector<QByteArray> PasswordForms(const QString& AUser, const QString& APassword) {
+    return {APassword.toUtf8(), CryptPassword(APassword).toUtf8(),
+            (AUser + u':' + APassword).toUtf8().toBase64()};
+}
 
 // One HTTP answer: status, header lines and body.
 struct THttpAnswer {
@@ -328,6 +382,49 @@ inline QByteArray Form(std::initializer_list<std::pair<const char*, QString>> AF
 inline bool LoginSucceeded(const TParameters& AResults) {
     return V2Bool(AResults.Value(QStringLiteral("loginSuccess")), false);
 }
+inline bool Succeeded(const TParameters& AResults) {
+    return V2Bool(AResults.Value(QStringLiteral("success")), false);
+}
+inline QString ErrorOf(const TParameters& AResults) {
+    return AResults.Exists(QStringLiteral("error")) ? V2Str(AResults.Value(QStringLiteral("error")))
+                                                    : QString();
+}
+
+// The field values of a CONTACT record as a request carries them.
+inline QString ContactFields(const QString& AName, int AAmount, TDateTime ABorn, const QString& ACountry) {
+    TParameters fields;
+    fields.Add(QStringLiteral("NAME"), TVariant(AName));
+    fields.Add(QStringLiteral("AMOUNT"), TVariant(AAmount));
+    fields.Add(QStringLiteral("BORN"), TVariant::FromDate(ABorn));
+    fields.Add(QStringLiteral("COUNTRY"), TVariant(ACountry));
+    return fields.ToString();
+}
+// A change-log entry as a client sends it with a change.
+inline QString ChangeLog(const QString& ALabel) {
+    TLogAttributes entry;
+    entry.SetLogID(NewGuid().toUpper());
+    entry.SetLogLabel(ALabel);
+    return entry.ToString();
+}
+// The records of the table an HTTP answer carries.
+inline QJsonArray Records(const THttpAnswer& AAnswer) {
+    return AAnswer.Json().value(QStringLiteral("data")).toObject().value(QStringLiteral("records")).toArray();
+}
+// The sorted IDs of a class's records read over the socket, in the client transaction ATransaction
+// when it is not 0; without ASecurity, an administrator reads past the records' access lists.
+inline QStringList ReadIDs(TDispatchClient& AClient, const QString& AClass, int64_t ATransaction = 0,
+                           bool ASecurity = true) {
+    TDispatchClient::TParams params{{"CLS", AClass}};
+    if (!ASecurity) params.emplace_back("security", false);
+    const TRef<TParameters> results = AClient.Call(QStringLiteral("/record/read"), params, ATransaction);
+    EXPECT_TRUE(Succeeded(*results)) << ErrorOf(*results).toStdString();
+    QStringList ids;
+    TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+    for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+        ids << V2Str(table->GetValueByName(r, QStringLiteral("ID"))).trimmed();
+    ids.sort();
+    return ids;
+}
 
 // A fresh server with its set-up database, serving; shared by the tests of one suite when they
 // only read, made per test otherwise.
@@ -336,7 +433,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(ProgramFolder().isEmpty());
         RegisterServerRequestMappings();
-        Server = std::make_unique<TServerProcess>();
+        Server = std::make_unique<TServerProcess>(SetUpKind);
         if (HasFatalFailure()) return;
         Server->Start();
     }
@@ -359,6 +456,8 @@ protected:
     }
 
     std::unique_ptr<TServerProcess> Server;
+    // What a test's server starts with; a suite that needs the model's classes sets Classes.
+    TSetUp SetUpKind = TSetUp::System;
 };
 
 } // namespace e2e

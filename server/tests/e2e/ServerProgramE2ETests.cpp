@@ -5,22 +5,9 @@
 #include "Common.Utils.h"
 #include "Common.Variant.h"
 
-#include <QDirIterator>
-
 using namespace e2e;
 
 namespace {
-
-// Every log file the run's server wrote, read whole.
-QByteArray AllLogs(const TServerProcess& AServer) {
-    QByteArray logs = ReadFile(AServer.OutputFile());
-    for (const QString& folder : {ProgramFolder(), AServer.Home.path()}) {
-        QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            logs += ReadFile(it.next());
-    }
-    return logs;
-}
 
 class ServerProgramE2ETest : public TServerTest {};
 
@@ -122,9 +109,7 @@ TEST_F(ServerProgramE2ETest, ARestartOnTheSameFilesServesAgainAndTheLogsKeepNoSe
 
     const QByteArray logs = AllLogs(*Server);
     EXPECT_FALSE(logs.isEmpty());
-    for (const QByteArray& secret :
-         {Server->RootPassword.toUtf8(), CryptPassword(Server->RootPassword).toUtf8(),
-          QByteArray("root:" + Server->RootPassword.toUtf8()).toBase64()}) {
+    for (const QByteArray& secret : PasswordForms(QStringLiteral("root"), Server->RootPassword)) {
         SCOPED_TRACE(secret.toStdString());
         EXPECT_FALSE(logs.contains(secret));
     }

@@ -26,27 +26,10 @@ if [ $# -eq 0 ]; then
     mkdir -p "$CONFIG_DIR" "$DATA_DIR/archive"
     (
       umask 077
-      # The program writes its own configuration when it has the switch for it.
-      if grep -aq -- '-configure -CONF1' "$SERVER"; then
-        "$SERVER" -configure -name Quorvane -port 8090 -httpport 8091 -dbkind firebird \
-          -dbhost localhost -dbname YRSYSTEM -dbuser SYSDBA -archive "$DATA_DIR/archive" </dev/null
-      else
-        cat >"$CONFIG" <<CONF
-[Server]
-Name=Quorvane
-Port=8090
-HttpPort=8091
-HttpsPort=0
-SessionTimeout=15
-DataStorageDriver=quorvane.firebird
-DataStorageHost=localhost
-DataStorageName=YRSYSTEM
-DataStorageUserName=SYSDBA
-FileStorageDriver=builtin
-FileStorageHost=$DATA_DIR/archive
-FileStorageName=SYSTEM
-CONF
-      fi
+      # The program writes its own configuration (socket port 8090, HTTP on 8091, the built-in
+      # archive and the embedded system database in the data folder).
+      "$SERVER" -configure -name Quorvane -port 8090 -httpport 8091 -dbkind firebird \
+        -dbhost localhost -dbname YRSYSTEM -dbuser SYSDBA -archive "$DATA_DIR/archive" </dev/null
     )
     chmod 600 "$CONFIG"
     echo "Wrote the default configuration $CONFIG"

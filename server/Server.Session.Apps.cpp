@@ -20,7 +20,6 @@ namespace {
 
 const QString SSessionClass = QStringLiteral("TServerSession");
 const QString SAppRun = QStringLiteral("ServerSession.AppRun");
-const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
 const QString SLoginToken = QStringLiteral("-logintoken");
 constexpr int32_t DefaultTokenValidity = 60;
 
@@ -125,7 +124,7 @@ void TServerSession::AppRun(const QString& AAppID, const QString& AAppName, cons
     const TRef<IStorage> system = fServer ? fServer->GetSystemStorage() : nullptr;
     if (!system) NotBuilt("AppRun");
     const TApp app = FindApp(transaction.get(), system.get(), AAppID, AAppName);
-    CheckRight(transaction.get(), SAppClassID, app.ID, QStringLiteral("x"), true);
+    CheckRight(transaction.get(), QString::fromUtf16(SAppClassID), app.ID, QStringLiteral("x"), true);
     if (AWait) {
         QString error;
         AppRunInternal(app.ID, app.Name, AArgs, ALangs, true, AResult, AMeta, &error);

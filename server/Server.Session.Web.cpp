@@ -22,7 +22,6 @@
 namespace {
 
 const QString SServerVersion = QStringLiteral("1.3.18");
-const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
 
 QString TrimmedText(IData* AData, int32_t ARow, const QString& AColumn) {
     const TVariant value = AData->GetValueByName(ARow, AColumn);
@@ -112,7 +111,7 @@ int16_t TServerSession::WebRetrieve(ITransaction* ATransaction, const QString& A
     // A checked-out app is served from its working version.
     QString version = TrimmedText(app.get(), 0, QStringLiteral("WVER"));
     if (version.isEmpty()) version = TrimmedText(app.get(), 0, QStringLiteral("VER"));
-    if (ACheckAccess) CheckAccessRight(transaction.get(), SAppClassID, AAppID);
+    if (ACheckAccess) CheckAccessRight(transaction.get(), QString::fromUtf16(SAppClassID), AAppID);
     int16_t result = 1;
     if (version.isEmpty()) return result;
     const TRef<IData> files = IDataArrayHelper::First(
@@ -126,7 +125,7 @@ int16_t TServerSession::WebRetrieve(ITransaction* ATransaction, const QString& A
             ->Select({QStringLiteral("NAME"), QStringLiteral("ARCHID"), QStringLiteral("FLAG")}));
     if (!files || files->GetRecordsCount() == 0) return result;
     const TRef<IDataClasses> classes = fServer->GetDataClasses();
-    const TRef<IDataClass> appClass = classes ? classes->GetByID(SAppClassID) : nullptr;
+    const TRef<IDataClass> appClass = classes ? classes->GetByID(QString::fromUtf16(SAppClassID)) : nullptr;
     if (!appClass)
         throw EServerError(QStringLiteral("TServerSession"), QStringLiteral("ServerSession.WebRetrieve"), 0,
                            esCritical, QStringLiteral("The data class SYS$APP is not loaded"));

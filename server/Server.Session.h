@@ -23,6 +23,9 @@
 #include <shared_mutex>
 #include <vector>
 
+// The class of the apps (SYS$APP), on which the right to run an app is held.
+inline constexpr char16_t SAppClassID[] = u"00000000000000000000000000000012";
+
 class TServerSession;
 
 // The UTC clock that sessions, the sweep and the change stamps read; tests put in their own.

@@ -42,9 +42,6 @@ const QString SIndices = QStringLiteral("INDICES");
 const QString SActive = QStringLiteral("ACTV");
 const QString SVerify = QStringLiteral("VERIFY");
 const QString SMessages = QStringLiteral("STATEMSGS");
-// The class of the storage rows, on which the right to manage storages is held.
-const QString SStorageClassID = QStringLiteral("00000000000000000000000000000004");
-const QString SClassObjectID = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
 
 // The id text: empty for no value and for a value that does not convert.
 QString IDText(const TParameters& AParams, const QString& AName) {
@@ -141,15 +138,7 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
         const TRef<IData> table = params.Exists(QStringLiteral("CLS"))
                                       ? session->StoragesRead(IDText(params, QStringLiteral("CLS")))
                                       : session->StoragesRead();
-        const TRef<IDataClasses> classes = server->GetDataClasses();
-        const TRef<IDataClass> storageClass = classes ? classes->GetByID(SStorageClassID) : nullptr;
-        const bool manages =
-            storageClass && session->CheckRightSilent(nullptr, storageClass.get(), SClassObjectID,
-                                                      QLatin1String(RightManageStorages), false);
-        if (table && !manages)
-            for (int32_t row = 0; row < table->GetRecordsCount(); ++row)
-                for (const char* column : {"DSPWD", "FSPWD"})
-                    table->SetValueByName(row, QLatin1String(column), TVariant(QString()));
+        // The storage service leaves the passwords out for callers who may not manage storages.
         AttachResult(AResponse, table.get());
         return;
     }

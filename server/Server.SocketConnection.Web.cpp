@@ -34,13 +34,6 @@ bool IsHTMLName(const QString& AName) {
     return AName.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
 }
 
-// A folder without its trailing separators.
-QString WithoutTrailingSeparators(QString AFolder) {
-    while (AFolder.size() > 1 && (AFolder.endsWith(u'/') || AFolder.endsWith(u'\\')))
-        AFolder.chop(1);
-    return AFolder;
-}
-
 // A path handed back by the web cache counts only inside a version folder of the cache (the folder
 // that the path itself names right after "webcache/", and below it), or as an archived file inside
 // the folder of the system's built-in archive, from which plain files are served where they lie.
@@ -187,7 +180,7 @@ void TYRSocketServerConnection::_ProcessWebRoot(THTTPRequest* ARequest, THTTPRes
         TWebAttackHandler::WaitAndSendGarbage(ARequest, AResponse);
         return;
     }
-    if (!WebAnswer::IsInsideFolder(WithoutTrailingSeparators(webRoot), full)) {
+    if (!WebAnswer::IsInsideFolder(webRoot, full)) {
         Log()->LogError(who + QStringLiteral("URL resolves outside configured WebRoot directory: ") + query);
         TWebAttackHandler::WaitAndSendGarbage(ARequest, AResponse);
         return;

@@ -6,6 +6,7 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Query.h"
+#include "Common.Security.h"
 #include "Common.Stream.h"
 #include "Common.SysUtils.h"
 #include "Common.Utils.h"
@@ -104,7 +105,7 @@ bool TStorageService::MayManageStorages() {
         classes ? classes->GetByID(QString::fromUtf16(SGranteeClassID)) : nullptr;
     if (!grantees) return session->Grantee()->IsAdministrator();
     return session->CheckRightSilent(nullptr, grantees.get(), QString::fromUtf16(SClassObjectID),
-                                     QStringLiteral("s"), true);
+                                     QLatin1String(RightManageStorages), true);
 }
 
 TRef<IData> TStorageService::WithoutPasswords(TRef<IData> AData) {

@@ -19,8 +19,6 @@
 
 #include <functional>
 
-inline const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
-
 // True once the condition holds, false when it did not within the time.
 inline bool Eventually(const std::function<bool()>& ACondition, int AMilliseconds = 10000) {
     QElapsedTimer timer;
@@ -78,7 +76,7 @@ protected:
     // An app: its record and its SYS$APP row.
     void AddApp(const QString& AID, const QString& AName) {
         Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', '%2', 0)")
-                .arg(AID, SAppClassID));
+                .arg(AID, QString::fromUtf16(SAppClassID)));
         Sql(QStringLiteral("insert into SYS$APP (ID, NAME, FLAGS) values ('%1', '%2', 0)").arg(AID, AName));
     }
     // A system user with that password.
@@ -146,16 +144,16 @@ private:
             "update SYS$CLASS set FLAGS = 8704 where ID = '00000000000000000000000000000002'"));
         Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
                            "'00000000000000000000000000000000', 0)")
-                .arg(SAppClassID));
+                .arg(QString::fromUtf16(SAppClassID)));
         Sql(QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values ('%1', "
                            "'SYS$APP', 'SYS$DATA', 'sysApp', 'Apps', 512)")
-                .arg(SAppClassID));
+                .arg(QString::fromUtf16(SAppClassID)));
         Sql(QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values ('%1', '%2', 'T')")
-                .arg(SAppClassID, QString::fromUtf16(SSystemStorageID)));
+                .arg(QString::fromUtf16(SAppClassID), QString::fromUtf16(SSystemStorageID)));
         Server->GetSession()->AcquireTransaction()->ExecuteSQL(
             {Server->GetSystemStorage()},
             QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values (:ID, 0, :BIN)"),
-            {{QStringLiteral("ID"), SAppClassID},
+            {{QStringLiteral("ID"), QString::fromUtf16(SAppClassID)},
              {QStringLiteral("BIN"), QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_SERVER_DATA_DIR) +
                                                                 QStringLiteral("/$app.def")))}});
     }

@@ -139,6 +139,6 @@ TEST_F(WebRetrieveTest, TheAccessRightIsCheckedOnlyWhenAsked) {
         bob->WebRetrieve(nullptr, QStringLiteral("Site"), QStringLiteral("index.html"), true, id, file),
         EAccessDenied);
     Sql(QStringLiteral("insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('%1', '%2')")
-            .arg(SBobID, SAppClassID));
+            .arg(SBobID, QString::fromUtf16(SAppClassID)));
     EXPECT_EQ(Retrieve(bob.get(), QStringLiteral("Site"), QStringLiteral("index.html"), true).Result, 2);
 }

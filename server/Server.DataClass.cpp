@@ -251,6 +251,16 @@ bool TDataClass::IsSystemClass() {
     return name.startsWith(QLatin1String("SYS$")) || name.startsWith(QLatin1String("LOG$"));
 }
 
+QString BootstrapSelect(const QString& AClassName) {
+    if (AClassName == QStringView(SDataRootClassName))
+        return QStringLiteral("select * from SYS$DATA as DATA");
+    if (AClassName == QStringView(SClassListClassName))
+        return QStringLiteral(
+            "select * from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
+            "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)");
+    return {};
+}
+
 TClassDefinition* TDataClass::GetDefinition() {
     std::lock_guard guard(fSync);
     if (fDefinition) return fDefinition.get();
@@ -265,6 +275,11 @@ TClassDefinition* TDataClass::GetDefinition() {
         TRef<IClassMetadatas> metadata = session->Service()->New()->DataClassService()->DataClassGetMetadata(
             session->AcquireTransaction().get(), static_cast<IDataClass*>(this), 0);
         if (metadata && metadata->Count() > 0) fDefinition->FromString(metadata->Get(0)->_definition);
+        // The two classes the class list is read through are custom classes whose rows come from
+        // their select statement; a stored definition without one (as earlier set-ups wrote them)
+        // reads them as the bootstrap does.
+        if (IsCustomClass() && fDefinition->GetSQL()->GetSelect().isEmpty())
+            fDefinition->GetSQL()->SetSelect(BootstrapSelect(GetName()));
         InitLookupDataClasses(fDefinition->GetFields());
     } catch (...) {
         fDefinition.reset();
@@ -552,12 +567,10 @@ void TDataClasses::Init() {
     Log()->LogOperation(QStringLiteral("Loading data classes..."));
     AddBootstrapClass(QStringLiteral("$data.def"), QString::fromUtf16(SDataRootClassID), QString(),
                       QString::fromUtf16(SDataRootClassName), 8192,
-                      QStringLiteral("select * from SYS$DATA as DATA"));
-    AddBootstrapClass(
-        QStringLiteral("$class.def"), QString::fromUtf16(SClassListClassID),
-        QString::fromUtf16(SDataRootClassName), QString::fromUtf16(SClassListClassName), 534528,
-        QStringLiteral("select * from SYS$DATA DATA inner join SYS$CLASS CLASS on (CLASS.ID = DATA.ID) "
-                       "left outer join SYS$ACL ACL on (ACL.ID = CLASS.ID)"));
+                      BootstrapSelect(QString::fromUtf16(SDataRootClassName)));
+    AddBootstrapClass(QStringLiteral("$class.def"), QString::fromUtf16(SClassListClassID),
+                      QString::fromUtf16(SDataRootClassName), QString::fromUtf16(SClassListClassName), 534528,
+                      BootstrapSelect(QString::fromUtf16(SClassListClassName)));
     LinkBaseClasses();
     TRef<IServerSession> session = fServer->GetSession();
     if (!session) throw Exception(QStringLiteral("The server has no root session"));

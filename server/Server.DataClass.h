@@ -27,6 +27,9 @@ inline constexpr char16_t SDataRootClassID[] = u"0000000000000000000000000000000
 inline constexpr char16_t SDataRootClassName[] = u"SYS$DATA";
 inline constexpr char16_t SClassListClassID[] = u"00000000000000000000000000000000";
 inline constexpr char16_t SClassListClassName[] = u"SYS$CLASS";
+// The select statement of the bootstrap class of that name (SYS$DATA or SYS$CLASS); empty for any
+// other name.
+QString BootstrapSelect(const QString& AClassName);
 
 // ---------------------------------------------------------------------------------------------
 // Dependency lists

@@ -13,6 +13,7 @@
 #include "Server.Session.h"
 #include "Server.Storage.FileDriver.h"
 #include "Server.Storage.h"
+#include "Server.StorageService.Schema.h"
 #include "Server.h"
 
 #include <QDir>
@@ -494,6 +495,13 @@ void TYRServer::ExportSystemDBAndArchive() {
     };
     QString tableList;
     const auto write = [&](const QString& table, const TRef<IQuery>& query) {
+        // The data classes of the list that ship built-in rows exist only where they were made;
+        // a system without one is exported without it.
+        if (!StorageHasTable(transaction.get(), GetSystemStorage().get(), table)) {
+            Log()->LogError(Format(QStringLiteral("Exporting the system: the table %s is left out"), table),
+                            QStringLiteral("The system database has no such table."));
+            return;
+        }
         tableList += table + SLineEnd;
         TRef<IData> rows = IDataArrayHelper::First(query->Select(TStringDynArray{QStringLiteral("*")}));
         if (!rows) rows = TRef<IData>(new TData());

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -166,6 +167,9 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
                 _LoadSysTables(folder, AOverwrite);
                 _LoadDataClassesData(folder, AOverwrite);
             }
+            InitSession(fServer);
+            _AddLaterSysTables();
+            _AddBuiltInClasses();
         } else {
             _InitSysTables();
             _RunDDLs(fDir);
@@ -554,6 +558,87 @@ void TSystemDatabaseSetup::_LoadDataClassesData(const QString& AFolder, bool AOv
     }
 }
 
+void TSystemDatabaseSetup::_AddLaterSysTables() {
+    QStringList missing;
+    for (const QString& table : LaterSystemTables())
+        if (!SystemTableExists(table)) missing << table;
+    if (missing.isEmpty()) return;
+    Write(fOperation + QStringLiteral(" System Tables ") + missing.join(QStringLiteral(", ")) +
+          QStringLiteral("..."));
+    try {
+        fServer.GetSession()
+            ->Service()
+            ->New()
+            ->StorageService()
+            ->LaterSystemSchema(fServer.GetSystemStorage().get(), missing)
+            ->Write();
+    } catch (const Exception& e) {
+        Failed(e.Message());
+    }
+}
+
+void TSystemDatabaseSetup::_AddBuiltInClasses() {
+    const QString classFile = fDir + QStringLiteral("SYS$CLASS.xml");
+    if (!QFileInfo::exists(classFile)) return;
+    Write(fOperation + QStringLiteral(" Built-in Data Classes..."));
+    BeginTransaction();
+    try {
+        const QString sysClass = QStringLiteral("SYS$CLASS");
+        const TDataArray found = TableQuery(sysClass)->Select(
+            {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("FLAGS")});
+        const TRef<IData> installed = found.empty() ? nullptr : found.front();
+        const TRef<IData> shipped = LoadDataFile(classFile);
+        // A class that the database has under another ID (made by hand before the set-up shipped
+        // it) keeps its own rows: the shipped ones would collide with its name.
+        QSet<QString> kept;
+        for (int32_t r = 0; r < shipped->GetRecordsCount(); ++r) {
+            const QString id = V2Str(shipped->GetValueByName(r, QStringLiteral("ID")));
+            const QString name = V2Str(shipped->GetValueByName(r, QStringLiteral("NAME")));
+            const int32_t flags = V2Int(shipped->GetValueByName(r, QStringLiteral("FLAGS")));
+            for (int32_t i = 0; installed && i < installed->GetRecordsCount(); ++i) {
+                const QString installedID =
+                    V2Str(installed->GetValueByName(i, QStringLiteral("ID"))).trimmed();
+                const QString installedName = V2Str(installed->GetValueByName(i, QStringLiteral("NAME")));
+                if (installedID == id) {
+                    // What a class has become in the set-up (SYS$DATA a document root) reaches
+                    // the installed class; bits set there stay.
+                    const int32_t installedFlags =
+                        V2Int(installed->GetValueByName(i, QStringLiteral("FLAGS")));
+                    if ((installedFlags | flags) != installedFlags) {
+                        const TRef<IQuery> update = TableQuery(sysClass);
+                        update->And()->Where(QStringLiteral("ID"), coEqual, id, {});
+                        update->Update(
+                            ParametersFromArray({{QStringLiteral("FLAGS"), installedFlags | flags}}).get());
+                    }
+                } else if (installedName.compare(name, Qt::CaseInsensitive) == 0) {
+                    LogFailure(Format(QStringLiteral("The built-in class %s is not added"), name),
+                               Format(QStringLiteral("The database has a class of that name with the ID %s."),
+                                      installedID));
+                    kept.insert(id);
+                }
+            }
+        }
+        const struct {
+            const char* table;
+            const char* idColumn;
+        } tables[] = {
+            {"SYS$DATA", "ID"}, {"SYS$CLASS", "ID"}, {"SYS$CLASS_STORAGE", "CLS"}, {"SYS$BINARIES", "ID"}};
+        for (const auto& t : tables) {
+            const QString table = QLatin1String(t.table);
+            const QString file = fDir + table + QStringLiteral(".xml");
+            if (!QFileInfo::exists(file)) continue;
+            // Rows that exist stay as they are: only what the database lacks is inserted.
+            LoadRows(file, table, SysTableKeys(table), false, [&](IData* data, int32_t row) {
+                return kept.contains(V2Str(data->GetValueByName(row, QLatin1String(t.idColumn))));
+            });
+        }
+        fTransaction->Commit();
+    } catch (const Exception& e) {
+        fTransaction->Rollback();
+        Failed(e.Message());
+    }
+}
+
 void TSystemDatabaseSetup::_LoadDataClassData(const QString& AFile, const QString& ATable,
                                               const QStringList& AKeys, bool AOverwrite) {
     BeginTransaction();
@@ -575,12 +660,8 @@ TRef<ISchema> TSystemDatabaseSetup::SystemSchema(TSchemaKinds AKinds) const {
 }
 
 bool TSystemDatabaseSetup::SystemTableExists(const QString& ATable) const {
-    const TRef<IDataClass> table = TableDataClass(ATable);
-    const TRef<ISchema> schema =
-        fServer.GetSession()->AcquireTransaction()->Schema(fServer.GetSystemStorage().get(), table.get());
-    schema->Read();
-    const TRef<ISchemaReader> found(dynamic_cast<ISchemaReader*>(schema.get()));
-    return found && found->Tables()->Count() > 0;
+    return StorageHasTable(fServer.GetSession()->AcquireTransaction().get(), fServer.GetSystemStorage().get(),
+                           ATable);
 }
 
 void TSystemDatabaseSetup::InitSession(TYRServer& AServer) {

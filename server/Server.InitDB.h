@@ -57,6 +57,10 @@ public:
     void _InitDataClassesTableKeys();
     void _InitDataClassesTableConstraints();
     void _LoadDataClassesData(const QString& AFolder, bool AOverwrite);
+    // An upgrade's own steps after the update folders: the system tables of later set-ups that the
+    // database lacks, then the built-in classes of the set-up folder that it lacks.
+    void _AddLaterSysTables();
+    void _AddBuiltInClasses();
     void _LoadDataClassData(const QString& AFile, const QString& ATable, const QStringList& AKeys,
                             bool AOverwrite);
     bool _Exists(const QString& ATable, const QStringList& AKeys, IParameters* AValues);

@@ -315,7 +315,13 @@ public:
     virtual TRef<ISchema> DocumentSchema(IStorage* AStorage, const QString& ABaseClass) = 0;
     virtual TRef<ISchema> AccessSchema(IStorage* AStorage, const QString& ABaseClass) = 0;
     virtual TRef<ISchema> SystemSchema(IStorage* AStorage, TSchemaKinds AKind) = 0;
+    // Those of the tables of LaterSystemTables that are named, with every kind: what an upgrade
+    // adds to a system database of an earlier set-up.
+    virtual TRef<ISchema> LaterSystemSchema(IStorage* AStorage, const QStringList& ATables) = 0;
 };
+
+// The system tables that set-ups of earlier versions did not make, in the order they are made.
+QStringList LaterSystemTables();
 // Users and groups: SYS$GRANTEE and its memberships. Writes reach every storage that replicates
 // grantees; reads, passwords and languages use the system storage.
 class IGranteeService : public virtual IBaseInterface {

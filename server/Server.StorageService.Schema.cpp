@@ -141,6 +141,14 @@ TRef<IDataClass> TableDataClass(const QString& ATableName) {
     return MakeRef<TTableClass>(ATableName).get();
 }
 
+bool StorageHasTable(ITransaction* ATransaction, IStorage* AStorage, const QString& ATableName) {
+    const TRef<IDataClass> table = TableDataClass(ATableName);
+    const TRef<ISchema> schema = ATransaction->Schema(AStorage, table.get());
+    schema->Read();
+    const TRef<ISchemaReader> found(dynamic_cast<ISchemaReader*>(schema.get()));
+    return found && found->Tables()->Count() > 0;
+}
+
 QString TStorageService::DefinitionFile(const QString& AFileName) {
     return Environment().fAppDir + AFileName;
 }
@@ -340,7 +348,7 @@ TRef<ISchema> TStorageService::SystemSchema(IStorage* AStorage, TSchemaKinds AKi
 
     const QString noteName = QStringLiteral("SYS$NOTE");
     const TRef<ISchemaTable> note =
-        Schema_AddTable(s, noteName, DefinitionFile(QStringLiteral("remarks.fields")), k);
+        Schema_AddTable(s, noteName, DefinitionFile(QStringLiteral("$note.def")), k);
     AddPrimaryKey(note.get(), k, QStringLiteral("PK_NOTE"), noteName, QStringLiteral("ID,DAT"));
 
     const TRef<ISchemaTable> dataClass =
@@ -399,6 +407,53 @@ TRef<ISchema> TStorageService::SystemSchema(IStorage* AStorage, TSchemaKinds AKi
     fileTable("SYS$OCR", "$ocr.def", true);
     fileTable("SYS$SCHEDULER", "$scheduler.def", true);
     fileTable("SYS$NOTF", "$notf.def", true);
+    InternalLaterSystemSchema(s, k, nullptr);
+    return schema;
+}
+
+QStringList LaterSystemTables() {
+    return {QStringLiteral("SYS$SEARCH"), QStringLiteral("SYS$NEWFILE"), QStringLiteral("SYS$LINKDEST"),
+            QStringLiteral("SYS$VERSION")};
+}
+
+void TStorageService::InternalLaterSystemSchema(ISchema* ASchema, TSchemaKinds AKinds,
+                                                const QStringList* AOnly) {
+    const auto wanted = [&](const QString& ATable) {
+        return !AOnly || AOnly->contains(ATable, Qt::CaseInsensitive);
+    };
+    // A table of a class on SYS$DATA: its rows go with their record.
+    const auto recordTable = [&](const QString& AName, const char* AFile) {
+        if (!wanted(AName)) return;
+        const TRef<ISchemaTable> table =
+            Schema_AddTable(ASchema, AName, DefinitionFile(QLatin1String(AFile)), AKinds);
+        AddIDColumn(table.get(), AKinds);
+        AddPrimaryKey(table.get(), AKinds, QStringLiteral("PK_") + AName.mid(4), AName, SID);
+        AddForeignKey(table.get(), AKinds, QStringLiteral("FK_") + AName.mid(4), AName, SID, SData, SID,
+                      scrDeleteCascade);
+    };
+    recordTable(QStringLiteral("SYS$SEARCH"), "$search.def");
+    recordTable(QStringLiteral("SYS$NEWFILE"), "$newfile.def");
+
+    const QString linkName = QStringLiteral("SYS$LINKDEST");
+    if (wanted(linkName)) {
+        const TRef<ISchemaTable> link =
+            Schema_AddTable(ASchema, linkName, DefinitionFile(QStringLiteral("$linkdest.def")), AKinds);
+        AddIDColumn(link.get(), AKinds);
+        AddPrimaryKey(link.get(), AKinds, QStringLiteral("PK_LINKDEST"), linkName, SID);
+    }
+    // One row per version, as the version table of a document hierarchy has them.
+    const QString versionName = QStringLiteral("SYS$VERSION");
+    if (wanted(versionName)) {
+        const TRef<ISchemaTable> version =
+            Schema_AddTable(ASchema, versionName, DefinitionFile(QStringLiteral("$version.def")), AKinds);
+        AddPrimaryKey(version.get(), AKinds, QStringLiteral("PK_VERSION"), versionName,
+                      QStringLiteral("VER"));
+    }
+}
+
+TRef<ISchema> TStorageService::LaterSystemSchema(IStorage* AStorage, const QStringList& ATables) {
+    TRef<ISchema> schema = EmptySchema(AStorage);
+    InternalLaterSystemSchema(schema.get(), AllSchemaKinds, &ATables);
     return schema;
 }
 

@@ -17,3 +17,7 @@
 // A data class standing for one table name alone, for reading that table's description back from
 // a storage (whether the table exists).
 TRef<IDataClass> TableDataClass(const QString& ATableName);
+
+// Read from the database's own description, so that a failing read of the table's rows cannot
+// pass for a missing table.
+bool StorageHasTable(ITransaction* ATransaction, IStorage* AStorage, const QString& ATableName);

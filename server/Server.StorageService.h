@@ -102,6 +102,7 @@ public:
     TRef<ISchema> AccessSchema(IStorage* AStorage, const QString& ABaseClass) override;
     // Every system table with the kinds selected.
     TRef<ISchema> SystemSchema(IStorage* AStorage, TSchemaKinds AKind) override;
+    TRef<ISchema> LaterSystemSchema(IStorage* AStorage, const QStringList& ATables) override;
 
     // A table whose columns come from a definition file (".def" a whole class definition, ".fields"
     // a field list, any other ending no columns). A file that is missing, does not read or does not
@@ -114,6 +115,8 @@ public:
                                 TSchemaKinds AKinds);
     void InternalAccessSchema(ISchema* ASchema, IStorage* AStorage, const QString& ABaseTable,
                               TSchemaKinds AKinds);
+    // The tables of LaterSystemTables, those named in AOnly when it is given.
+    void InternalLaterSystemSchema(ISchema* ASchema, TSchemaKinds AKinds, const QStringList* AOnly);
 
     // The definition file of that name in the application folder.
     static QString DefinitionFile(const QString& AFileName);

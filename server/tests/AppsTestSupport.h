@@ -1,8 +1,8 @@
 // What the tests of AI requests, app runs, web files and the server facts share: a started server
-// object over the set-up's system database (GranteeTestSupport.h) that also knows the app class
-// SYS$APP, with the fake AI driver in its drivers folder and the channel tests' runner as the
-// console runner "quorvane.command" of a program folder of the test's own, which records every
-// start in its "runs" folder.
+// object over the set-up's system database (GranteeTestSupport.h), whose app class SYS$APP is a
+// document class below SYS$DATA, with the fake AI driver in its drivers folder and the channel
+// tests' runner as the console runner "quorvane.command" of a program folder of the test's own,
+// which records every start in its "runs" folder.
 #pragma once
 
 #include "GranteeTestSupport.h"
@@ -52,7 +52,6 @@ protected:
         QDir().mkpath(RunnerDir + QStringLiteral("runs"));
         QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), RunnerDir + QStringLiteral("quorvane.command"));
         Environment().fCommandPath = RunnerDir + QStringLiteral("quorvane.command");
-        RegisterAppClass();
         Restart(ExtraConfig());
     }
     void TearDown() override {
@@ -135,26 +134,4 @@ protected:
 private:
     QByteArray fBaseConfig;
     int fFiles = 0;
-
-    // The app class as a set-up that ships it has it: a document class on the system storage.
-    void RegisterAppClass() {
-        // The record root is the document root as well, so that apps keep their versions and files
-        // in SYS$DATA$V and SYS$DATA$F.
-        Sql(QStringLiteral(
-            "update SYS$CLASS set FLAGS = 8704 where ID = '00000000000000000000000000000002'"));
-        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
-                           "'00000000000000000000000000000000', 0)")
-                .arg(QString::fromUtf16(SAppClassID)));
-        Sql(QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values ('%1', "
-                           "'SYS$APP', 'SYS$DATA', 'sysApp', 'Apps', 512)")
-                .arg(QString::fromUtf16(SAppClassID)));
-        Sql(QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values ('%1', '%2', 'T')")
-                .arg(QString::fromUtf16(SAppClassID), QString::fromUtf16(SSystemStorageID)));
-        Server->GetSession()->AcquireTransaction()->ExecuteSQL(
-            {Server->GetSystemStorage()},
-            QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values (:ID, 0, :BIN)"),
-            {{QStringLiteral("ID"), QString::fromUtf16(SAppClassID)},
-             {QStringLiteral("BIN"), QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_SERVER_DATA_DIR) +
-                                                                QStringLiteral("/$app.def")))}});
-    }
 };

@@ -84,9 +84,8 @@ QString ExportDatabaseTemplate() {
         AddSetUpClass(setup, SOrdersID, QStringLiteral("ORDERS"), QStringLiteral("DOCUMENT"), 0);
         AddSetUpClass(setup, SLogID, QStringLiteral("LOG$TEST"), QString(), 0);
         AddSetUpClass(setup, SCustomID, QStringLiteral("CUSTOMX"), QString(), 8192);
-        // Classes without tables of their own: an export that read them would fail.
-        AddSetUpClass(setup, QStringLiteral("5Y5VERS10N0000000000000000000001"),
-                      QStringLiteral("SYS$VERSION"));
+        // A class without a table of its own: an export that read it would fail. (SYS$VERSION,
+        // which a full export leaves out as well, is one the set-up ships.)
         AddSetUpClass(setup, QStringLiteral("5Y5D5GRANTEE00000000000000000001"),
                       QStringLiteral("SYS$DSGRANTEE"));
         WriteServerConfig(program, database, program.Path(QStringLiteral("archive")));
@@ -447,6 +446,26 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
     const QString shipped = dbinit + QStringLiteral("archive/SYSTEM/0000/");
     EXPECT_EQ(ReadFile(shipped + QStringLiteral("0000000000000001")), "icon");
     EXPECT_EQ(QDir(shipped).entryList(QDir::Files), QStringList{"0000000000000001"});
+}
+
+TEST_F(ExportTest, TheSystemExportLeavesOutTheListedTablesThatTheSystemLacks) {
+    // The template has none of the five data classes that ship built-in rows.
+    QDir().mkpath(Archive + QStringLiteral("/SYSTEM/0000"));
+    Server->ExportSystemDBAndArchive();
+    const QString dbinit = Folders.AppDir + QStringLiteral("dbinit/");
+    const QStringList tables = QString::fromUtf8(ReadFile(dbinit + QStringLiteral("table.list")))
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(tables.size(), 19) << tables.join(u',').toStdString();
+    EXPECT_EQ(tables.last(), QStringLiteral("SYS$CERT"));
+    for (const char* table : {"COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
+        EXPECT_FALSE(QFileInfo::exists(dbinit + QLatin1String(table) + QStringLiteral(".xml"))) << table;
+    // Every built-in class goes with its rows.
+    const TRef<IData> classes = LoadData(dbinit + QStringLiteral("SYS$CLASS.xml"));
+    QStringList names;
+    for (int32_t r = 0; r < classes->GetRecordsCount(); ++r)
+        names << V2Str(classes->GetValueByName(r, QStringLiteral("NAME")));
+    for (const char* name : {"SYS$APP", "SYS$SEARCH", "SYS$VERSION", "SYS$NEWFILE", "SYS$LINKDEST"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
 }
 
 TEST_F(ExportTest, TheArchiveSetUpRegistersNewTypesAndRefusesClashingOnes) {

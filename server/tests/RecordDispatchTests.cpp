@@ -65,8 +65,6 @@ protected:
         AddClass(SBigOrdersID, "BIGORDERS", "ORDERS", "Big orders", 0, "SIZ", nullptr);
         AddClass(SNotesID, "NOTES", "SYS$DATA", "Notes", 0, "TXT", Replica().get());
         AddClass(SSecuredID, "SECURED", "SYS$DATA", "Secured", 1024, "NAME", nullptr);
-        AddClass(QStringLiteral("00000000000000000000000000000005"), "SYS$SEARCH", "SYS$DATA",
-                 "Saved searches", 0, "NAME", nullptr);
         // The class list is read when the server object starts.
         Server->Stop();
         Server->Start();

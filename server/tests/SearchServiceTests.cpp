@@ -22,8 +22,8 @@ protected:
         TRecordClass* data =
             AddRecordClass(QStringLiteral("00000000000000000000000000000002"), QStringLiteral("SYS$DATA"));
         Searches = AddRecordClass(QString::fromUtf16(SSearchClassID), QStringLiteral("SYS$SEARCH"), data);
-        Searches->AddField(QStringLiteral("NAME"), dtVarString, 64);
-        CreateTable(Searches);
+        // The set-up made the class's table; the test's class list names its field.
+        Searches->AddField(QStringLiteral("NAME"), dtVarString, 128);
         AddGrantee(QStringLiteral("U_alice"), QStringLiteral("alice"));
     }
 

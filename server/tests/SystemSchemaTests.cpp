@@ -75,16 +75,16 @@ TEST_F(SystemSchemaTest, EachSelectionOfKindsGivesItsPartsOfEveryTable) {
         bool HasColumns;
     };
     const TCase cases[] = {
-        {"tables only", KindSet({sdkTable}), 24, 0, {0, 0, 0, 0, 0, 0}, true},
+        {"tables only", KindSet({sdkTable}), 28, 0, {0, 0, 0, 0, 0, 0}, true},
         {"primary, unique, indices (42)",
          KindSet({sdkPrimaryKeys, sdkUniqueKeys, sdkIndices}),
          0,
-         24,
-         {0, 0, 24, 5, 0, 5},
+         28,
+         {0, 0, 28, 5, 0, 5},
          false},
-        {"foreign keys (4)", KindSet({sdkForeignKeys}), 0, 24, {0, 0, 0, 0, 20, 0}, false},
-        {"all constraints (16)", KindSet({sdkConstraints}), 0, 24, {0, 0, 24, 5, 20, 0}, false},
-        {"everything (63)", AllSchemaKinds, 24, 0, {0, 0, 24, 5, 20, 5}, true},
+        {"foreign keys (4)", KindSet({sdkForeignKeys}), 0, 28, {0, 0, 0, 0, 22, 0}, false},
+        {"all constraints (16)", KindSet({sdkConstraints}), 0, 28, {0, 0, 28, 5, 22, 0}, false},
+        {"everything (63)", AllSchemaKinds, 28, 0, {0, 0, 28, 5, 22, 5}, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -171,18 +171,18 @@ TEST_F(SystemSchemaTest, ThreePassesMakeEveryTableAndKeyAndTheGranteeTablesAreNo
     EXPECT_EQ(
         Column(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name starting with "
                               "'SYS$'")),
-        QStringLiteral("24"));
+        QStringLiteral("28"));
     // Every key of the system tables, by kind (the engine's own tables have unique keys too).
     EXPECT_EQ(Column(QStringLiteral("select count(*) from rdb$relation_constraints where rdb$relation_name "
                                     "starting with 'SYS$' and rdb$constraint_type <> 'NOT NULL' "
                                     "group by rdb$constraint_type order by rdb$constraint_type")),
-              QStringLiteral("20,24,5"));
+              QStringLiteral("22,28,5"));
 
     // SYS$GRANTEE exists now: a pass with tables leaves the four grantee tables out, one without
     // them still adds their keys.
     const TRef<ISchemaReader> tables =
         Reader(StorageService()->SystemSchema(Storage.get(), KindSet({sdkTable})));
-    EXPECT_EQ(tables->TablesCreate()->Count(), 20);
+    EXPECT_EQ(tables->TablesCreate()->Count(), 24);
     for (const char* name : {"SYS$GRANTEE", "SYS$GRANTEE_RELATION", "SYS$GRANTEE_RIGHTS", "SYS$ACL"})
         EXPECT_FALSE(FindTable(tables->TablesCreate().get(), QLatin1String(name))) << name;
     EXPECT_EQ(Tally(Reader(StorageService()->GranteeSchema(Storage.get()))->TablesCreate().get()).Tables, 0);

@@ -1,0 +1,225 @@
+// What a client finds on a system that the program set up and nothing else: every built-in class in
+// the class list, apps run under their right, saved searches, documents of a class below SYS$DATA
+// with their versions; and the same on a second system imported from the first one's -exportsys.
+#include "E2ESupport.h"
+
+#include "Common.Stream.h"
+
+using namespace e2e;
+
+namespace {
+
+const char* const SBuiltInClasses[] = {"SYS$DATA",    "SYS$CLASS",    "SYS$GRANTEE",   "SYS$SEARCH",
+                                       "SYS$APP",     "SYS$ICON",     "SYS$VIEWER",    "SYS$LOCAL",
+                                       "SYS$OCR",     "SYS$NOTF",     "SYS$SCHEDULER", "SYS$CERT",
+                                       "SYS$NEWFILE", "SYS$LINKDEST", "SYS$VERSION",   "SYS$NOTE"};
+const QString SAppID = QStringLiteral("A9900000000000000000000000000001");
+const QString SSearchID = QStringLiteral("5EA00000000000000000000000000001");
+const QString SMemoClassID = QStringLiteral("DC000000000000000000000000000001");
+const QString SMemoID = QStringLiteral("D0000000000000000000000000000001");
+const QString SGuestID = QStringLiteral("6E000000000000000000000000000001");
+const QString SGuest = QStringLiteral("guest");
+const QString SGuestPassword = QStringLiteral("E2e-guest-Pw-5521");
+
+// The console runner of the program folder: the test runner, which answers a run of an app with
+// "ran <id> with <arguments>".
+void InstallRunner(const QString& AProgramFolder) {
+    const QString runner = AProgramFolder + QStringLiteral("quorvane.command");
+    if (!QFileInfo::exists(runner)) QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), runner);
+}
+
+QStringList Column(TDispatchClient& AClient, const char* AField) {
+    QStringList values;
+    TData* table = AClient.Tables.empty() ? nullptr : AClient.Tables.front().get();
+    for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+        values << V2Str(table->GetValueByName(r, QLatin1String(AField))).trimmed();
+    return values;
+}
+
+QString Fields(std::initializer_list<std::pair<const char*, TVariant>> AValues) {
+    TParameters fields;
+    for (const auto& [name, value] : AValues)
+        fields.Add(QLatin1String(name), value);
+    return fields.ToString();
+}
+
+class BuiltInClassesE2ETest : public TServerTest {
+protected:
+    void SetUp() override {
+        InstallRunner(ProgramFolder());
+        TServerTest::SetUp();
+    }
+
+    std::unique_ptr<TDispatchClient> LoggedIn(TServerProcess& AServer, const QString& AUser,
+                                              const QString& APassword) {
+        auto client = AServer.Client(QStringLiteral("e2e-") + AUser);
+        EXPECT_TRUE(LoginSucceeded(*client->Login(AUser, APassword))) << AUser.toStdString();
+        return client;
+    }
+
+    // Everything a client of a fresh system relies on, from outside, over both protocols.
+    void ExpectWorkingSystem(TServerProcess& AServer) {
+        const auto root = LoggedIn(AServer, QStringLiteral("root"), AServer.RootPassword);
+        THttpClient http(AServer.HttpPort, "root:" + AServer.RootPassword.toUtf8());
+
+        // The class list is a record list of SYS$CLASS.
+        const TRef<TParameters> classes =
+            root->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("SYS$CLASS")}});
+        ASSERT_TRUE(Succeeded(*classes)) << ErrorOf(*classes).toStdString();
+        const QStringList names = Column(*root, "NAME");
+        for (const char* name : SBuiltInClasses)
+            EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+        const THttpAnswer overHttp = http.Post("/record/read", Form({{"CLS", QStringLiteral("SYS$CLASS")}}));
+        ASSERT_EQ(overHttp.Status, 200) << overHttp.Body.toStdString();
+        EXPECT_GE(Records(overHttp).size(), qsizetype(std::size(SBuiltInClasses)));
+
+        // An app of SYS$APP runs for the administrator; a user without the right to run it is refused.
+        const TRef<TParameters> app = root->Call(
+            QStringLiteral("/document/add"), {{"CLS", QStringLiteral("SYS$APP")},
+                                              {"ID", SAppID},
+                                              {"fields", Fields({{"NAME", QStringLiteral("e2e.hello")}})}});
+        ASSERT_TRUE(Succeeded(*app)) << ErrorOf(*app).toStdString();
+        const TRef<TParameters> ran = root->Call(
+            QStringLiteral("/app"),
+            {{"NAME", QStringLiteral("e2e.hello")}, {"args", QStringLiteral("{}")}, {"result", true}});
+        ASSERT_TRUE(Succeeded(*ran)) << ErrorOf(*ran).toStdString();
+        EXPECT_TRUE(V2Str(ran->Value(QStringLiteral("result"))).startsWith(QStringLiteral("ran ") + SAppID))
+            << V2Str(ran->Value(QStringLiteral("result"))).toStdString();
+        const TRef<TParameters> user =
+            root->Call(QStringLiteral("/grantee/add"), {{"ID", SGuestID},
+                                                        {"NAME", SGuest},
+                                                        {"LABEL", SGuest},
+                                                        {"DSDN", QString()},
+                                                        {"ENABLED", QStringLiteral("T")},
+                                                        {"TYP", 1},
+                                                        {"DESCRIPTION", QString()},
+                                                        {"OCCUPATION", QString()},
+                                                        {"TITLE", QString()},
+                                                        {"EMAIL", QStringLiteral("guest@example.org")},
+                                                        {"LOCKPER", 0}});
+        ASSERT_TRUE(Succeeded(*user)) << ErrorOf(*user).toStdString();
+        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/grantee/password/reset"),
+                                          {{"ID", SGuestID}, {"PWD", CryptPassword(SGuestPassword)}})));
+        const auto guest = LoggedIn(AServer, SGuest, SGuestPassword);
+        const TRef<TParameters> refused =
+            guest->Call(QStringLiteral("/app"), {{"ID", SAppID}, {"result", true}});
+        EXPECT_FALSE(Succeeded(*refused));
+        EXPECT_FALSE(ErrorOf(*refused).isEmpty());
+
+        // A saved search: added, listed, its definition set and read back.
+        const TRef<TParameters> search = root->Call(
+            QStringLiteral("/search/add"), {{"ID", SSearchID},
+                                            {"fields", Fields({{"NAME", QStringLiteral("open memos")}})},
+                                            {"DEFINITION", QStringLiteral("[first]")}});
+        ASSERT_TRUE(Succeeded(*search)) << ErrorOf(*search).toStdString();
+        ASSERT_TRUE(
+            Succeeded(*root->Call(QStringLiteral("/search/read"),
+                                  {{"GRANTEE", QStringLiteral("00000000000000000000000000000001")}})));
+        EXPECT_TRUE(Column(*root, "NAME").contains(QStringLiteral("open memos")));
+        const THttpAnswer set = http.Post(
+            "/search/definition/set", Form({{"ID", SSearchID}, {"DEFINITION", QStringLiteral("[second]")}}));
+        EXPECT_EQ(set.Status, 200) << set.Body.toStdString();
+        const TRef<TParameters> definition =
+            root->Call(QStringLiteral("/search/definition"), {{"ID", SSearchID}});
+        ASSERT_TRUE(Succeeded(*definition)) << ErrorOf(*definition).toStdString();
+        TMemoryStream packed;
+        TVarUtils::VariantToStream(definition->Value(QStringLiteral("DEFINITION")), packed, true);
+        packed.SetPosition(0);
+        TMemoryStream plain;
+        DecompressStream(packed, plain);
+        EXPECT_EQ(QString::fromUtf8(plain.Bytes()), QStringLiteral("[second]"));
+
+        // A document class below SYS$DATA: a document added, checked out and in twice, with its
+        // three versions in the record root's version table.
+        TParameters attributes;
+        for (const auto& [name, value] :
+             {std::pair("NAME", QStringLiteral("MEMO")), std::pair("BASE", QStringLiteral("SYS$DATA")),
+              std::pair("LABEL", QStringLiteral("Memos")), std::pair("JSNAME", QStringLiteral("memo")),
+              std::pair("DESCRIPTION", QString())})
+            attributes.Add(QLatin1String(name), TVariant(value));
+        attributes.Add(QStringLiteral("FLAGS"), TVariant(512));
+        const THttpAnswer madeClass = http.Post(
+            "/dataclass/add",
+            Form({{"ID", SMemoClassID},
+                  {"fields", attributes.ToString()},
+                  {"definition", ClassDefinition(QStringLiteral("MEMO"),
+                                                 Field(0, QStringLiteral("TITLE"), "VarString", 100))}}));
+        ASSERT_EQ(madeClass.Status, 200) << madeClass.Body.toStdString();
+        const THttpAnswer attached =
+            http.Post("/classstorage/attach", Form({{"CLS", QStringLiteral("MEMO")},
+                                                    {"STORAGE", QStringLiteral("SYSTEM")},
+                                                    {"CREATESCH", QStringLiteral("true")},
+                                                    {"ACTV", QStringLiteral("true")}}));
+        ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+        const THttpAnswer document =
+            http.Post("/document/add", Form({{"CLS", QStringLiteral("MEMO")},
+                                             {"ID", SMemoID},
+                                             {"fields", Fields({{"TITLE", QStringLiteral("first")}})}}));
+        ASSERT_EQ(document.Status, 200) << document.Body.toStdString();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const TRef<TParameters> out = root->Call(QStringLiteral("/document/checkout"),
+                                                     {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+            ASSERT_TRUE(Succeeded(*out)) << ErrorOf(*out).toStdString();
+            const QString working = V2Str(out->Value(QStringLiteral("WVER")));
+            ASSERT_FALSE(working.isEmpty());
+            const THttpAnswer in =
+                http.Post("/document/checkin",
+                          Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}, {"WVER", working}}));
+            ASSERT_EQ(in.Status, 200) << in.Body.toStdString();
+        }
+        const TRef<TParameters> versions = root->Call(QStringLiteral("/document/versions"),
+                                                      {{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}});
+        ASSERT_TRUE(Succeeded(*versions)) << ErrorOf(*versions).toStdString();
+        QStringList numbers;
+        TData* table = root->Tables.empty() ? nullptr : root->Tables.front().get();
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            numbers << QStringLiteral("%1.%2")
+                           .arg(V2Int(table->GetValueByName(r, QStringLiteral("MAJOR"))))
+                           .arg(V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))));
+        numbers.sort();
+        EXPECT_EQ(numbers,
+                  (QStringList{QStringLiteral("1.1"), QStringLiteral("1.2"), QStringLiteral("1.3")}));
+        const THttpAnswer httpVersions =
+            http.Post("/document/versions", Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}}));
+        EXPECT_EQ(httpVersions.Status, 200) << httpVersions.Body.toStdString();
+        EXPECT_EQ(Records(httpVersions).size(), 3);
+    }
+};
+
+} // namespace
+
+TEST_F(BuiltInClassesE2ETest, AFreshSystemServesEveryBuiltInClassAndItsExportImportsIntoAWorkingSystem) {
+    ExpectWorkingSystem(*Server);
+    if (HasFatalFailure()) return;
+    Server->Stop();
+
+    // -exportsys writes the set-up folder of its program folder: a copy of its own for this test.
+    QTemporaryDir program;
+    const QString folder = program.path() + u'/';
+    ASSERT_TRUE(
+        RunTool(QStringLiteral("cp"), {QStringLiteral("-a"), ProgramFolder() + u'.', folder}).Succeeded());
+    const QString copy = folder + QStringLiteral("quorvane.server");
+    const TToolResult exported = RunTool(copy, {QStringLiteral("-exportsys")}, Server->Options());
+    ASSERT_TRUE(exported.Succeeded()) << exported.Output.toStdString();
+    const QStringList tables = QString::fromUtf8(ReadFile(folder + QStringLiteral("dbinit/table.list")))
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(tables.contains(QStringLiteral("SYS$CLASS")));
+    for (const char* missing : {"COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
+        EXPECT_FALSE(tables.contains(QLatin1String(missing))) << missing;
+    EXPECT_TRUE(AllLogs(*Server).contains("the table COUNTRY is left out"));
+
+    // A second, empty system imports the folder; its administrator then gets a password.
+    TServerProcess second(TSetUp::None);
+    const TToolResult imported =
+        RunTool(copy, {QStringLiteral("-import"), folder + QStringLiteral("dbinit")}, second.Options());
+    ASSERT_TRUE(imported.Output.contains("Initializing Database Done.")) << imported.Output.toStdString();
+    const TToolResult password =
+        RunTool(copy, {QStringLiteral("-initdatabase"), QStringLiteral("-passwordstdin")},
+                second.Options(second.RootPassword.toUtf8() + '\n'));
+    ASSERT_TRUE(password.Succeeded()) << password.Output.toStdString();
+    second.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectWorkingSystem(second);
+    second.Stop();
+}

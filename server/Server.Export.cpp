@@ -518,8 +518,14 @@ void TYRServer::ExportSystemDBAndArchive() {
     const QString root = ArchiveRoot(GetConfiguration());
     const TFileDriverFileSystemConfiguration meta(root + QStringLiteral("meta"));
     const QString source = root + QStringLiteral("SYSTEM/0000/");
+    // A system that has never archived a system file has no such folder yet: there is nothing of
+    // the archive to ship.
+    if (!QFileInfo::exists(source)) {
+        fLog->LogOperation(Format(QStringLiteral("The system archive folder %s does not exist yet"), source));
+        return;
+    }
     if (!QFileInfo(source).isDir())
-        throw EFOpenError(Format(QStringLiteral("The system archive folder %s does not exist"), source));
+        throw EFOpenError(Format(QStringLiteral("The system archive folder %s is no folder"), source));
     const QString archive = target + SArchiveFolder + QStringLiteral("SYSTEM/0000/");
     MakeFolders(archive, false);
     QStringList names = QDir(source).entryList({QStringLiteral("00000000*")}, QDir::Files | QDir::NoSymLinks);

@@ -3,6 +3,7 @@
 // with their versions; and the same on a second system imported from the first one's -exportsys.
 #include "E2ESupport.h"
 
+#include "Common.FileTransfer.h"
 #include "Common.Stream.h"
 
 using namespace e2e;
@@ -79,12 +80,14 @@ protected:
                                               {"ID", SAppID},
                                               {"fields", Fields({{"NAME", QStringLiteral("e2e.hello")}})}});
         ASSERT_TRUE(Succeeded(*app)) << ErrorOf(*app).toStdString();
-        const TRef<TParameters> ran = root->Call(
-            QStringLiteral("/app"),
-            {{"NAME", QStringLiteral("e2e.hello")}, {"args", QStringLiteral("{}")}, {"result", true}});
+        const TRef<TParameters> ran =
+            root->Call(QStringLiteral("/app"), {{"ID", QString()},
+                                                {"NAME", QStringLiteral("e2e.hello")},
+                                                {"args", QStringLiteral("{}")},
+                                                {"result", true}});
         ASSERT_TRUE(Succeeded(*ran)) << ErrorOf(*ran).toStdString();
-        EXPECT_TRUE(V2Str(ran->Value(QStringLiteral("result"))).startsWith(QStringLiteral("ran ") + SAppID))
-            << V2Str(ran->Value(QStringLiteral("result"))).toStdString();
+        EXPECT_EQ(V2Str(ran->Value(QStringLiteral("result"))),
+                  QStringLiteral("ran ") + SAppID + QStringLiteral(" with {}"));
         const TRef<TParameters> user =
             root->Call(QStringLiteral("/grantee/add"), {{"ID", SGuestID},
                                                         {"NAME", SGuest},
@@ -101,8 +104,9 @@ protected:
         ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/grantee/password/reset"),
                                           {{"ID", SGuestID}, {"PWD", CryptPassword(SGuestPassword)}})));
         const auto guest = LoggedIn(AServer, SGuest, SGuestPassword);
-        const TRef<TParameters> refused =
-            guest->Call(QStringLiteral("/app"), {{"ID", SAppID}, {"result", true}});
+        const TRef<TParameters> refused = guest->Call(
+            QStringLiteral("/app"),
+            {{"ID", SAppID}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
         EXPECT_FALSE(Succeeded(*refused));
         EXPECT_FALSE(ErrorOf(*refused).isEmpty());
 
@@ -151,10 +155,18 @@ protected:
                                                     {"CREATESCH", QStringLiteral("true")},
                                                     {"ACTV", QStringLiteral("true")}}));
         ASSERT_EQ(attached.Status, 200) << attached.Body.toStdString();
+        // Added with one file, checked in as its first version.
+        const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
+        files
+            ->AddFile(QStringLiteral("F0000000000000000000000000000001"), QStringLiteral("memo.txt"),
+                      QString(), QString(), 0, 0, QString(), 0, 1, QString(), QString(), {}, QString(),
+                      QString())
+            ->data = QString::fromLatin1(QByteArray("dear reader").toBase64());
         const THttpAnswer document =
             http.Post("/document/add", Form({{"CLS", QStringLiteral("MEMO")},
                                              {"ID", SMemoID},
-                                             {"fields", Fields({{"TITLE", QStringLiteral("first")}})}}));
+                                             {"fields", Fields({{"TITLE", QStringLiteral("first")}})},
+                                             {"files", files->ToString()}}));
         ASSERT_EQ(document.Status, 200) << document.Body.toStdString();
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round);
@@ -177,9 +189,17 @@ protected:
             numbers << QStringLiteral("%1.%2")
                            .arg(V2Int(table->GetValueByName(r, QStringLiteral("MAJOR"))))
                            .arg(V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))));
+        QString last;
+        for (int32_t r = 0; table && r < table->GetRecordsCount(); ++r)
+            if (V2Int(table->GetValueByName(r, QStringLiteral("MINOR"))) == 2)
+                last = V2Str(table->GetValueByName(r, QStringLiteral("VER"))).trimmed();
         numbers.sort();
         EXPECT_EQ(numbers,
-                  (QStringList{QStringLiteral("1.1"), QStringLiteral("1.2"), QStringLiteral("1.3")}));
+                  (QStringList{QStringLiteral("1.0"), QStringLiteral("1.1"), QStringLiteral("1.2")}));
+        // The file went along into every version: the last one lists it.
+        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/document/files"),
+                                          {{"CLS", QStringLiteral("MEMO")}, {"VER", last}})));
+        EXPECT_EQ(Column(*root, "NAME"), QStringList{QStringLiteral("memo.txt")});
         const THttpAnswer httpVersions =
             http.Post("/document/versions", Form({{"CLS", QStringLiteral("MEMO")}, {"ID", SMemoID}}));
         EXPECT_EQ(httpVersions.Status, 200) << httpVersions.Body.toStdString();
@@ -207,7 +227,11 @@ TEST_F(BuiltInClassesE2ETest, AFreshSystemServesEveryBuiltInClassAndItsExportImp
     EXPECT_TRUE(tables.contains(QStringLiteral("SYS$CLASS")));
     for (const char* missing : {"COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
         EXPECT_FALSE(tables.contains(QLatin1String(missing))) << missing;
-    EXPECT_TRUE(AllLogs(*Server).contains("the table COUNTRY is left out"));
+    // The log of the program that exported, in its own folder, says what it left out.
+    QByteArray logs;
+    for (QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files); it.hasNext();)
+        logs += ReadFile(it.next());
+    EXPECT_TRUE(logs.contains("the table COUNTRY is left out")) << logs.toStdString();
 
     // A second, empty system imports the folder; its administrator then gets a password.
     TServerProcess second(TSetUp::None);

@@ -256,6 +256,25 @@ QStringList ArchiveIDsOf(IData* ARows) {
     return ids;
 }
 
+// The file rows of the class's records: a hierarchy's version and file tables hold the files of
+// every class below its topmost document class, and a class answers only for its own records.
+TRef<IQuery> ClassFilesQuery(ITransaction* ATransaction, const TStorageArray& AStorages, IDataClass* ADataClass,
+                             bool AWithVersions) {
+    const QString base = TDocumentService::DocumentTableBase(ADataClass);
+    const QString files = base + QStringLiteral("$F");
+    const QString versions = base + QStringLiteral("$V");
+    const QString own = ADataClass->GetName();
+    TRef<IQuery> query = ATransaction->Query(AStorages, files, QString(), true);
+    const bool shared = own.compare(base, Qt::CaseInsensitive) != 0;
+    if (AWithVersions || shared)
+        query->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
+            ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"));
+    if (shared)
+        query->Join(own, QString(), QString::fromLatin1(SQueryInnerJoin))
+            ->On(own + QStringLiteral(".ID"), versions + QStringLiteral(".ID"));
+    return query;
+}
+
 } // namespace
 
 QString TDocumentService::DocumentTableBase(IDataClass* ADataClass) {
@@ -668,12 +687,12 @@ TRef<IStorage> TDocumentService::FileReadStorage(IDataClass* ADataClass, IStorag
 TRef<IData> TDocumentService::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass,
                                         IStorage* AStorage, const QString& AVersionID) {
     const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, false);
-    return FirstOf(ATransaction
-                       ->Query(storage ? TStorageArray{storage} : TStorageArray{},
-                               DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(), true)
-                       ->Where(SVER, coEqual, AVersionID)
-                       ->OrderBy(QStringLiteral("NAME"), QStringLiteral("asc"))
-                       ->Select(TStringDynArray{QStringLiteral("*")}));
+    const QString files = DocumentTableBase(ADataClass) + QStringLiteral("$F");
+    return FirstOf(
+        ClassFilesQuery(ATransaction, storage ? TStorageArray{storage} : TStorageArray{}, ADataClass, false)
+            ->Where(files + QStringLiteral(".VER"), coEqual, AVersionID)
+            ->OrderBy(files + QStringLiteral(".NAME"), QStringLiteral("asc"))
+            ->Select(TStringDynArray{files + QStringLiteral(".*")}));
 }
 
 TRef<IData> TDocumentService::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
@@ -683,14 +702,12 @@ TRef<IData> TDocumentService::FileVersionsRead(ITransaction* ATransaction, IData
     const QString files = base + QStringLiteral("$F");
     const QString versions = base + QStringLiteral("$V");
     return FirstOf(
-        ATransaction->Query(storage ? TStorageArray{storage} : TStorageArray{}, files, QString(), true)
-            ->Join(versions, QString(), QString::fromLatin1(SQueryInnerJoin))
-            ->On(files + QStringLiteral(".VER"), versions + QStringLiteral(".VER"))
+        ClassFilesQuery(ATransaction, storage ? TStorageArray{storage} : TStorageArray{}, ADataClass, true)
             ->Where(files + QStringLiteral(".ID"), coEqual, AFileID)
             ->OrderBy(versions + QStringLiteral(".MAJOR"), QStringLiteral("desc"))
             ->OrderBy(versions + QStringLiteral(".MINOR"), QStringLiteral("desc"))
-            ->Select(TStringDynArray{files + QStringLiteral(".*"), QStringLiteral("MAJOR"),
-                                     QStringLiteral("MINOR"), QStringLiteral("VERC")}));
+            ->Select(TStringDynArray{files + QStringLiteral(".*"), versions + QStringLiteral(".MAJOR"),
+                                     versions + QStringLiteral(".MINOR"), versions + QStringLiteral(".VERC")}));
 }
 
 QStringList TDocumentService::FileDocuments(ITransaction* ATransaction, IDataClass* ADataClass,
@@ -729,11 +746,12 @@ void TDocumentService::FileRetrieve(ITransaction* ATransaction, IDataClass* ADat
                          "Cannot retrieve files from the storage %s as it does not file storage defined!"),
                      PrimaryName(ADataClass)));
     // Only a content that a file row of the class names is served, whatever else the archive holds.
-    const TRef<IData> row = FirstOf(
-        ATransaction->Query({storage}, DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(), true)
-            ->Where(SARCHID, coEqual, AArchiveID)
-            ->Limit(1)
-            ->Select(TStringDynArray{QStringLiteral("NAME"), QStringLiteral("FLAG")}));
+    const QString files = DocumentTableBase(ADataClass) + QStringLiteral("$F");
+    const TRef<IData> row = FirstOf(ClassFilesQuery(ATransaction, {storage}, ADataClass, false)
+                                        ->Where(files + QStringLiteral(".ARCHID"), coEqual, AArchiveID)
+                                        ->Limit(1)
+                                        ->Select(TStringDynArray{files + QStringLiteral(".NAME"),
+                                                                 files + QStringLiteral(".FLAG")}));
     if (AArchiveID.isEmpty() || !row || row->GetRecordsCount() == 0)
         Raise(MethodOf("FileRetrieve", ADataClass), esError,
               Format(QStringLiteral("Document with archive id %s does not exist"), AArchiveID));

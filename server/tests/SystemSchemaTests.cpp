@@ -98,10 +98,12 @@ TEST_F(SystemSchemaTest, EachSelectionOfKindsGivesItsPartsOfEveryTable) {
         EXPECT_EQ(created.Foreign + altered.Foreign, c.Expected.Foreign);
         EXPECT_EQ(created.Indices + altered.Indices, c.Expected.Indices);
         EXPECT_EQ(altered.Columns, 0);
-        if (c.HasColumns)
-            for (int32_t i = 0; i < schema->TablesCreate()->Count(); ++i)
+        if (c.HasColumns) {
+            for (int32_t i = 0; i < schema->TablesCreate()->Count(); ++i) {
                 EXPECT_GT(schema->TablesCreate()->ByIndex(i)->Fields()->Count(), 0)
                     << schema->TablesCreate()->ByIndex(i)->TableName().toStdString();
+            }
+        }
     }
 }
 
@@ -309,7 +311,7 @@ TEST_F(SystemSchemaTest, EveryDefinitionFileOfTheTreeReadsAndVerifies) {
     const QDir dir(QStringLiteral(QUORVANE_SERVER_DATA_DIR));
     const QStringList files =
         dir.entryList({QStringLiteral("*.def"), QStringLiteral("*.fields")}, QDir::Files);
-    EXPECT_EQ(files.size(), 15);
+    EXPECT_EQ(files.size(), 19);
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
         const TRef<TSchema> schema(new TSchema(nullptr));

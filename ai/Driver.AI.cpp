@@ -291,7 +291,8 @@ void Ask(const TService& AService, const TSettings& ASettings, const char* AAPIK
         if (!document.HasParseError()) {
             if (!document.IsObject()) throw EAIError("The AI service's reply is not a JSON object");
             std::string answer;
-            if (AService.ExtractAnswer(document, answer)) WriteResultFile(AAnswerPath ? AAnswerPath : "", answer);
+            if (AService.ExtractAnswer(document, answer))
+                WriteResultFile(AAnswerPath ? AAnswerPath : "", answer);
         }
         WriteResultFile(outputPath, reply);
     } catch (const std::exception& e) {

@@ -76,3 +76,6 @@ void Ask(const TService& AService, const TSettings& ASettings, const char* AAPIK
 void WriteResultFile(const std::string& AFileName, std::string_view AText);
 
 } // namespace Driver::AI
+
+// The export of each driver library, which hands the call to Driver::AI::Ask with its service.
+QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath, const char* AAnswerPath);

@@ -13,8 +13,8 @@ std::vector<std::string> Headers(const std::string& AKey, const TSettings& ASett
 }
 
 std::string PlainBody(const std::string& APrompt, const TSettings& ASettings) {
-    return "{\"model\":" + JSONString(ASettings.Model) + ",\"messages\":[{\"role\":\"user\",\"content\":" +
-           JSONString(APrompt) + "}]}";
+    return "{\"model\":" + JSONString(ASettings.Model) +
+           ",\"messages\":[{\"role\":\"user\",\"content\":" + JSONString(APrompt) + "}]}";
 }
 
 TSettings LoadSettings() {
@@ -45,7 +45,8 @@ bool ExtractAnswer(const rapidjson::Value& AReply, std::string& AAnswer) {
 
 } // namespace Driver::Anthropic
 
-QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath, const char* AAnswerPath) {
+QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath,
+                      const char* AAnswerPath) {
     Driver::AI::Ask(Driver::Anthropic::Service, Driver::Anthropic::Settings, AAPIKey, AInput, AOutputPath,
                     AAnswerPath);
 }

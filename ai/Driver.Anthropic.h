@@ -12,5 +12,3 @@ namespace Driver::Anthropic {
 bool ExtractAnswer(const rapidjson::Value& AReply, std::string& AAnswer);
 
 } // namespace Driver::Anthropic
-
-QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath, const char* AAnswerPath);

@@ -60,7 +60,8 @@ bool ExtractAnswer(const rapidjson::Value& AReply, std::string& AAnswer) {
 
 } // namespace Driver::OpenAI
 
-QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath, const char* AAnswerPath) {
+QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath,
+                      const char* AAnswerPath) {
     Driver::AI::Ask(Driver::OpenAI::Service, Driver::OpenAI::Settings, AAPIKey, AInput, AOutputPath,
                     AAnswerPath);
 }

@@ -11,5 +11,3 @@ namespace Driver::OpenAI {
 bool ExtractAnswer(const rapidjson::Value& AReply, std::string& AAnswer);
 
 } // namespace Driver::OpenAI
-
-QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath, const char* AAnswerPath);

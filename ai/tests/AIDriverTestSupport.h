@@ -18,7 +18,8 @@
 
 namespace AITest {
 
-using TAsk = void (*)(const char* AAPIKey, const char* AInput, const char* AOutputPath, const char* AAnswerPath);
+using TAsk = void (*)(const char* AAPIKey, const char* AInput, const char* AOutputPath,
+                      const char* AAnswerPath);
 
 struct TDriverKind {
     const char* Name;
@@ -27,7 +28,8 @@ struct TDriverKind {
     const char* Path;
 };
 inline const TDriverKind OpenAI{"quorvane.openai", QUORVANE_OPENAI_DRIVER, "OpenAI", "/v1/responses"};
-inline const TDriverKind Anthropic{"quorvane.anthropic", QUORVANE_ANTHROPIC_DRIVER, "Anthropic", "/v1/messages"};
+inline const TDriverKind Anthropic{"quorvane.anthropic", QUORVANE_ANTHROPIC_DRIVER, "Anthropic",
+                                   "/v1/messages"};
 
 inline const char* const SKey = "sk-test-KEY-5521-secret";
 constexpr std::string_view SByteOrderMark = "\xEF\xBB\xBF";
@@ -40,7 +42,8 @@ inline std::string FakeSettings(const FakeAI::TFakeAIService& AService) {
 class TLoadedDriver {
 public:
     // The section's lines go under the driver's own section header; AIni replaces the whole file.
-    TLoadedDriver(const TDriverKind& AKind, const std::string& ASectionLines, const std::string* AIni = nullptr) {
+    TLoadedDriver(const TDriverKind& AKind, const std::string& ASectionLines,
+                  const std::string* AIni = nullptr) {
         const QString library = fDir.filePath(QLatin1String(AKind.Name) + QStringLiteral(".so"));
         EXPECT_TRUE(QFile::copy(QString::fromUtf8(AKind.Library), library));
         QFile ini(fDir.filePath(QLatin1String(AKind.Name) + QStringLiteral(".ini")));
@@ -90,11 +93,13 @@ inline TCallResult Call(const TLoadedDriver& ADriver, const char* AInput, const 
     TCallResult result;
     const QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("0123456789abcdef0123456789abcdef.ai.full.json"));
-    const QString answer = AAnswerFile.isEmpty()
-                               ? folder.filePath(QStringLiteral("0123456789abcdef0123456789abcdef.ai.answer.json"))
-                               : AAnswerFile;
+    const QString answer =
+        AAnswerFile.isEmpty()
+            ? folder.filePath(QStringLiteral("0123456789abcdef0123456789abcdef.ai.answer.json"))
+            : AAnswerFile;
     if (!ADriver.Ask) return result;
-    ADriver.Ask(AKey.c_str(), AInput, QFile::encodeName(output).constData(), QFile::encodeName(answer).constData());
+    ADriver.Ask(AKey.c_str(), AInput, QFile::encodeName(output).constData(),
+                QFile::encodeName(answer).constData());
     const auto take = [](const QString& AName, bool& AExists, std::string& AText, bool& AMark) {
         AExists = QFile::exists(AName);
         const QByteArray bytes = ReadAll(AName);

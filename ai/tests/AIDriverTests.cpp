@@ -26,7 +26,8 @@ std::string StringAt(const std::string& AJSON, const char* APointer) {
     document.Parse(AJSON.data(), AJSON.size());
     if (document.HasParseError()) return "<not JSON>";
     const rapidjson::Value* value = rapidjson::Pointer(APointer).Get(document);
-    return value && value->IsString() ? std::string(value->GetString(), value->GetStringLength()) : "<missing>";
+    return value && value->IsString() ? std::string(value->GetString(), value->GetStringLength())
+                                      : "<missing>";
 }
 
 // The message of an error object that holds nothing else; "<no error object>" for any other text.
@@ -62,8 +63,9 @@ const TDriverKind* const Drivers[] = {&OpenAI, &Anthropic};
 TEST(AIDriverRequestTest, APlainPromptGoesToTheServiceWithItsHeadersAndTheConfiguredModel) {
     TFakeAIService service;
     const std::string fake = FakeSettings(service);
-    const std::string mixedCase = "; written by hand\n[openai]\nEndpoint=" + service.Endpoint() + "\nCA-File=" +
-                                  FakeAI::Certificates().CAFile + "\nDefault-Model = gpt-by-hand\n[Other]\n"
+    const std::string mixedCase = "; written by hand\n[openai]\nEndpoint=" + service.Endpoint() +
+                                  "\nCA-File=" + FakeAI::Certificates().CAFile +
+                                  "\nDefault-Model = gpt-by-hand\n[Other]\n"
                                   "default-model=not-this-one\n";
     const struct {
         const char* name;
@@ -76,7 +78,8 @@ TEST(AIDriverRequestTest, APlainPromptGoesToTheServiceWithItsHeadersAndTheConfig
         {"OpenAI built-in model", &OpenAI, fake, nullptr, R"({"model":"gpt-6-luna","input":"hi"})", nullptr},
         {"OpenAI model from the ini", &OpenAI, fake + "default-model=gpt-test-1\n", nullptr,
          R"({"model":"gpt-test-1","input":"hi"})", nullptr},
-        {"OpenAI ini in other case", &OpenAI, "", &mixedCase, R"({"model":"gpt-by-hand","input":"hi"})", nullptr},
+        {"OpenAI ini in other case", &OpenAI, "", &mixedCase, R"({"model":"gpt-by-hand","input":"hi"})",
+         nullptr},
         {"Anthropic built-in model and version", &Anthropic, fake, nullptr,
          R"({"model":"claude-haiku-5-5","messages":[{"role":"user","content":"hi"}]})", "2026-10-21"},
         {"Anthropic model and version from the ini", &Anthropic,
@@ -111,9 +114,9 @@ TEST(AIDriverRequestTest, APlainPromptGoesToTheServiceWithItsHeadersAndTheConfig
 TEST(AIDriverRequestTest, AJSONObjectGoesAsItStandsAndAnythingElseArrivesAsThePromptItWas) {
     TFakeAIService service;
     // A quote, a backslash, CR LF, a character above 127 and one outside the BMP.
-    const std::string prompt = "say \"hi\" \\ now\r\nline 2: gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x98\x80 \x7f/";
-    const std::string escaped =
-        R"("say \"hi\" \\ now\u000d\u000aline 2: gr\u00fc\u00dfe \ud83d\ude00 )" "\x7f/\"";
+    const std::string prompt = "say \"hi\" \\ now\r\nline 2: gr\xC3\xBC\xC3\x9F! \xF0\x9F\x98\x80 \x7f/";
+    const std::string escaped = R"("say \"hi\" \\ now\u000d\u000aline 2: gr\u00fc\u00df! \ud83d\ude00 )"
+                                "\x7f/\"";
     const std::string object = R"({"model":"own","input":"mine"})";
     for (const TDriverKind* kind : Drivers) {
         SCOPED_TRACE(kind->Name);
@@ -122,7 +125,8 @@ TEST(AIDriverRequestTest, AJSONObjectGoesAsItStandsAndAnythingElseArrivesAsThePr
         const struct {
             std::string input;
             bool asIs;
-        } rows[] = {{"{}", true}, {object, true}, {" " + object, false}, {object + "\n", false}, {prompt, false}};
+        } rows[] = {
+            {"{}", true}, {object, true}, {" " + object, false}, {object + "\n", false}, {prompt, false}};
         for (const auto& row : rows) {
             SCOPED_TRACE(row.input);
             Call(driver, row.input.c_str());
@@ -134,7 +138,8 @@ TEST(AIDriverRequestTest, AJSONObjectGoesAsItStandsAndAnythingElseArrivesAsThePr
                 EXPECT_EQ(body.find_first_of("\r\n"), std::string::npos) << body;
             }
         }
-        EXPECT_NE(service.Requests().back().Body.find(escaped), std::string::npos) << service.Requests().back().Body;
+        EXPECT_NE(service.Requests().back().Body.find(escaped), std::string::npos)
+            << service.Requests().back().Body;
     }
 }
 
@@ -157,11 +162,12 @@ TEST(AIDriverAnswerTest, TheAnswerFileHoldsTheTextPickedFromTheReplyAndTheRespon
          R"({"output":[{"type":"reasoning","content":[{"type":"output_text","text":"hidden"}]}]})",
          "application/json", nullptr},
         {"an empty output text", &OpenAI,
-         R"({"output":[{"type":"message","content":[{"type":"output_text","text":""}]}]})", "application/json",
-         nullptr},
+         R"({"output":[{"type":"message","content":[{"type":"output_text","text":""}]}]})",
+         "application/json", nullptr},
         {"no output at all", &OpenAI, R"({"output":{"type":"message"}})", "application/json", nullptr},
-        {"text first", &Anthropic, R"({"content":[{"type":"text","text":"hello"},{"type":"text","text":"more"}]})",
-         "application/json", "hello"},
+        {"text first", &Anthropic,
+         R"({"content":[{"type":"text","text":"hello"},{"type":"text","text":"more"}]})", "application/json",
+         "hello"},
         {"tool use first", &Anthropic,
          R"({"content":[{"type":"tool_use","id":"t1","name":"lookup","input":{}},{"type":"text","text":"later"}]})",
          "application/json", nullptr},
@@ -191,8 +197,8 @@ TEST(AIDriverAnswerTest, TheAnswerFileHoldsTheTextPickedFromTheReplyAndTheRespon
 TEST(AIDriverFailureTest, EveryFailureLeavesTheErrorObjectAloneAndNeverTheKey) {
     TFakeAIService service;
     TFakeAIService untrusted(false);
-    const std::string closed = "endpoint=https://localhost:" + std::to_string(ClosedPort()) + "\nca-file=" +
-                               FakeAI::Certificates().CAFile + "\n";
+    const std::string closed = "endpoint=https://localhost:" + std::to_string(ClosedPort()) +
+                               "\nca-file=" + FakeAI::Certificates().CAFile + "\n";
     const std::string unwritable = "/nonexistent-quorvane-folder/x.ai.answer.json";
     const struct {
         const char* name;
@@ -205,29 +211,78 @@ TEST(AIDriverFailureTest, EveryFailureLeavesTheErrorObjectAloneAndNeverTheKey) {
         // Requests the fake service sees.
         size_t requests;
     } rows[] = {
-        {"a refused key", {401, R"({"error":{"message":"Incorrect API key provided: sk-te..."}})"},
-         FakeSettings(service), "HTTP/1.1 401 Unauthorized", false, {}, 1},
-        {"a server failure", {503, "<html>down</html>", "text/html"}, FakeSettings(service),
-         "HTTP/1.1 503 Service Unavailable", false, {}, 1},
-        {"a JSON array", {200, R"([{"type":"message"}])"}, FakeSettings(service),
-         "The AI service's reply is not a JSON object", false, {}, 1},
-        {"a JSON text", {200, R"("just text")"}, FakeSettings(service), "The AI service's reply is not a JSON object",
-         false, {}, 1},
-        {"an answer file that cannot be written", {200, AnswerReply("fine")}, FakeSettings(service),
-         "Cannot create file \"" + unwritable + "\". No such file or directory", false,
-         QString::fromStdString(unwritable), 1},
+        {"a refused key",
+         {401, R"({"error":{"message":"Incorrect API key provided: sk-te..."}})"},
+         FakeSettings(service),
+         "HTTP/1.1 401 Unauthorized",
+         false,
+         {},
+         1},
+        {"a server failure",
+         {503, "<html>down</html>", "text/html"},
+         FakeSettings(service),
+         "HTTP/1.1 503 Service Unavailable",
+         false,
+         {},
+         1},
+        {"a JSON array",
+         {200, R"([{"type":"message"}])"},
+         FakeSettings(service),
+         "The AI service's reply is not a JSON object",
+         false,
+         {},
+         1},
+        {"a JSON text",
+         {200, R"("just text")"},
+         FakeSettings(service),
+         "The AI service's reply is not a JSON object",
+         false,
+         {},
+         1},
+        {"an answer file that cannot be written",
+         {200, AnswerReply("fine")},
+         FakeSettings(service),
+         "Cannot create file \"" + unwritable + "\". No such file or directory",
+         false,
+         QString::fromStdString(unwritable),
+         1},
         {"a closed port", {}, closed, "Failed to connect to localhost port", true, {}, 0},
         {"a certificate nobody trusts", {}, FakeSettings(untrusted), "SSL certificate problem", true, {}, 0},
-        {"the test CA without ca-file", {}, "endpoint=" + service.Endpoint() + "\n", "SSL certificate problem", true,
-         {}, 0},
-        {"a CA file that does not load", {}, "endpoint=" + service.Endpoint() + "\nca-file=/nonexistent/ca.pem\n",
-         "Cannot load the CA file \"/nonexistent/ca.pem\"", false, {}, 0},
-        {"plain HTTP", {}, "endpoint=http://localhost:" + std::to_string(service.Port()) + "\n",
-         "Protocol \"http\" not supported", true, {}, 0},
-        {"a silent service after timeout-ms", {200, "", "", true}, FakeSettings(service) + "timeout-ms=400\n",
-         "Operation timed out after", true, {}, 1},
-        {"a timeout-ms that does not read", {}, FakeSettings(service) + "timeout-ms=soon\n",
-         "Invalid timeout-ms \"soon\" in section [", true, {}, 0},
+        {"the test CA without ca-file",
+         {},
+         "endpoint=" + service.Endpoint() + "\n",
+         "SSL certificate problem",
+         true,
+         {},
+         0},
+        {"a CA file that does not load",
+         {},
+         "endpoint=" + service.Endpoint() + "\nca-file=/nonexistent/ca.pem\n",
+         "Cannot load the CA file \"/nonexistent/ca.pem\"",
+         false,
+         {},
+         0},
+        {"plain HTTP",
+         {},
+         "endpoint=http://localhost:" + std::to_string(service.Port()) + "\n",
+         "Protocol \"http\" not supported",
+         true,
+         {},
+         0},
+        {"a silent service after timeout-ms",
+         {200, "", "", true},
+         FakeSettings(service) + "timeout-ms=400\n",
+         "Operation timed out after",
+         true,
+         {},
+         1},
+        {"a timeout-ms that does not read",
+         {},
+         FakeSettings(service) + "timeout-ms=soon\n",
+         "Invalid timeout-ms \"soon\" in section [",
+         true,
+         {},
+         0},
     };
     for (const TDriverKind* kind : Drivers) {
         for (const auto& row : rows) {
@@ -277,11 +332,12 @@ TEST(AIDriverConcurrencyTest, EightCallsAtOnceEachGetTheirOwnFilesAndAnswers) {
         const std::string prompt = ARequest.Body.find("\"messages\"") == std::string::npos
                                        ? StringAt(ARequest.Body, "/input")
                                        : StringAt(ARequest.Body, "/messages/0/content");
-        return TScriptedReply{200, AnswerReply("answer to " + prompt) + std::string(64 * 1024, ' ')};
+        return TScriptedReply{200, AnswerReply("answer to " + prompt) + std::string(size_t{64} * 1024, ' ')};
     });
     const TLoadedDriver driver(OpenAI, FakeSettings(service));
     std::vector<TCallResult> results(Calls);
     std::vector<std::thread> threads;
+    threads.reserve(Calls);
     for (int i = 0; i < Calls; ++i)
         threads.emplace_back([&, i] { results[i] = Call(driver, ("prompt " + std::to_string(i)).c_str()); });
     for (std::thread& thread : threads)
@@ -290,7 +346,8 @@ TEST(AIDriverConcurrencyTest, EightCallsAtOnceEachGetTheirOwnFilesAndAnswers) {
     for (int i = 0; i < Calls; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(results[i].Answer, "answer to prompt " + std::to_string(i));
-        EXPECT_EQ(StringAt(results[i].Response, "/output/0/content/0/text"), "answer to prompt " + std::to_string(i));
+        EXPECT_EQ(StringAt(results[i].Response, "/output/0/content/0/text"),
+                  "answer to prompt " + std::to_string(i));
         EXPECT_TRUE(results[i].Others.isEmpty());
     }
 }

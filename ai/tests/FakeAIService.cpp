@@ -28,7 +28,8 @@ namespace {
 void OpenSSL(const QStringList& AArguments) {
     const TToolResult run = RunTool(QStringLiteral("openssl"), AArguments, {});
     if (!run.Succeeded())
-        ADD_FAILURE() << "openssl " << AArguments.join(u' ').toStdString() << ": " << run.Errors.toStdString();
+        ADD_FAILURE() << "openssl " << AArguments.join(u' ').toStdString() << ": "
+                      << run.Errors.toStdString();
 }
 
 struct TCertificateFolder {
@@ -41,10 +42,11 @@ struct TCertificateFolder {
                                 QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
         OpenSSL(QStringList{QStringLiteral("req"), QStringLiteral("-x509")}
                 << ecKey
-                << QStringList{QStringLiteral("-keyout"), path("ca.key"), QStringLiteral("-out"), path("ca.pem"),
-                               QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                               QStringLiteral("/CN=Quorvane Test CA"), QStringLiteral("-addext"),
-                               QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
+                << QStringList{QStringLiteral("-keyout"), path("ca.key"), QStringLiteral("-out"),
+                               path("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=Quorvane Test CA"),
+                               QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+                               QStringLiteral("-addext"),
                                QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")});
         OpenSSL(QStringList{QStringLiteral("req")}
                 << ecKey
@@ -65,9 +67,8 @@ struct TCertificateFolder {
                                path("untrusted.pem"), QStringLiteral("-days"), QStringLiteral("2"),
                                QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
                                QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost")});
-        Files = {path("ca.pem").toStdString(),        path("leaf.pem").toStdString(),
-                 path("leaf.key").toStdString(),      path("untrusted.pem").toStdString(),
-                 path("untrusted.key").toStdString()};
+        Files = {path("ca.pem").toStdString(), path("leaf.pem").toStdString(), path("leaf.key").toStdString(),
+                 path("untrusted.pem").toStdString(), path("untrusted.key").toStdString()};
     }
 };
 
@@ -153,7 +154,7 @@ void TFakeAIService::Reply(TScript AScript) {
     fState->Script = std::move(AScript);
 }
 
-void TFakeAIService::Reply(TScriptedReply AReply) {
+void TFakeAIService::Reply(const TScriptedReply& AReply) {
     Reply([AReply](const TRecordedRequest&) { return AReply; });
 }
 
@@ -210,7 +211,8 @@ void TFakeAIService::Serve(int AFd) {
             fState->Stopped.wait(guard, [&] { return fState->Stopping; });
             break;
         }
-        http::response<http::string_body> response{static_cast<http::status>(reply.Status), request.version()};
+        http::response<http::string_body> response{static_cast<http::status>(reply.Status),
+                                                   request.version()};
         response.set(http::field::content_type, reply.ContentType);
         response.body() = reply.Body;
         response.keep_alive(request.keep_alive());

@@ -62,7 +62,7 @@ public:
     std::string Endpoint() const;
 
     void Reply(TScript AScript);
-    void Reply(TScriptedReply AReply);
+    void Reply(const TScriptedReply& AReply);
     std::vector<TRecordedRequest> Requests() const;
     // Connections accepted so far, with or without a request read on them.
     int Connections() const;

@@ -22,7 +22,8 @@ const TDriverRow Rows[] = {
      R"({"id":"resp_7","output":[{"type":"message","content":[{"type":"output_text","text":"Gr\u00fc\u00dfe from the fake"}]}]})",
      "Grüße from the fake"},
     {"quorvane.anthropic", "Anthropic", "/v1/messages",
-     R"({"id":"msg_7","content":[{"type":"text","text":"Gr\u00fc\u00dfe from the fake"}]})", "Grüße from the fake"},
+     R"({"id":"msg_7","content":[{"type":"text","text":"Gr\u00fc\u00dfe from the fake"}]})",
+     "Grüße from the fake"},
 };
 
 class AIDriverE2ETest : public TServerTest {
@@ -39,7 +40,8 @@ protected:
         ASSERT_TRUE(config.open(QIODevice::Append));
         config.write("AIDriver=" + QByteArray(ARow.driver) + "\nAIApiKey=" + SKey + "\n");
         config.close();
-        fIni = ProgramFolder() + QStringLiteral("drivers/") + QLatin1String(ARow.driver) + QStringLiteral(".ini");
+        fIni = ProgramFolder() + QStringLiteral("drivers/") + QLatin1String(ARow.driver) +
+               QStringLiteral(".ini");
         WriteFile(fIni, QStringLiteral("[%1]\nendpoint=%2\nca-file=%3\n")
                             .arg(QLatin1String(ARow.section), QString::fromStdString(Service.Endpoint()),
                                  QString::fromStdString(FakeAI::Certificates().CAFile))
@@ -63,9 +65,12 @@ protected:
         THttpAnswer answer;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         do {
-            answer = AHttp.Post("/ai/answer", Form({{"reqid", AID}, {"full", AFull ? QStringLiteral("true") : QStringLiteral("false")}}));
+            answer = AHttp.Post(
+                "/ai/answer",
+                Form({{"reqid", AID}, {"full", AFull ? QStringLiteral("true") : QStringLiteral("false")}}));
             fSeen += answer.Body;
-            if (answer.Status != 200 || answer.Json().value(QStringLiteral("answered")).toBool()) return answer;
+            if (answer.Status != 200 || answer.Json().value(QStringLiteral("answered")).toBool())
+                return answer;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (std::chrono::steady_clock::now() < deadline);
         ADD_FAILURE() << "no answer for " << AID.toStdString();
@@ -74,7 +79,8 @@ protected:
     // No file of the request stays in the server's temporary folder, temporary ones included.
     static void ExpectFilesGone(const QString& AID) {
         const QDir temp(QDir::tempPath() + QStringLiteral("/quorvane.server"));
-        EXPECT_EQ(temp.entryList({QStringLiteral("*%1*").arg(AID)}, QDir::Files | QDir::Hidden), QStringList())
+        EXPECT_EQ(temp.entryList({QStringLiteral("*%1*").arg(AID)}, QDir::Files | QDir::Hidden),
+                  QStringList())
             << AID.toStdString();
     }
     // Every place the key must not be: the server's logs and output, every file of its home but the
@@ -87,7 +93,8 @@ protected:
             while (it.hasNext()) {
                 const QString file = it.next();
                 const QString name = it.fileName();
-                if (file == Server->ConfigFile() || name.startsWith(u"quorvane.server") || name.endsWith(u".so"))
+                if (file == Server->ConfigFile() || name.startsWith(u"quorvane.server") ||
+                    name.endsWith(u".so"))
                     continue;
                 EXPECT_FALSE(ReadFile(file).contains(SKey)) << file.toStdString();
             }

@@ -271,7 +271,7 @@ TEST(AIDriverFailureTest, EveryFailureLeavesTheErrorObjectAloneAndNeverTheKey) {
          0},
         {"a silent service after timeout-ms",
          {200, "", "", true},
-         FakeSettings(service) + "timeout-ms=400\n",
+         FakeSettings(service) + "timeout-ms=2500\n",
          "Operation timed out after",
          true,
          {},
@@ -310,7 +310,7 @@ TEST(AIDriverFailureTest, EveryFailureLeavesTheErrorObjectAloneAndNeverTheKey) {
             EXPECT_TRUE(result.Others.isEmpty()) << result.Others.join(u' ').toStdString();
             EXPECT_EQ(service.Requests().size() + untrusted.Requests().size(), before + row.requests);
             if (row.reply.Silent) {
-                EXPECT_GE(took, std::chrono::milliseconds(400));
+                EXPECT_GE(took, std::chrono::milliseconds(2500));
             }
         }
     }

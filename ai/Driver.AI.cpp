@@ -244,6 +244,8 @@ bool IsJSONObject(const char* AText) {
 }
 
 void WriteResultFile(const std::string& AFileName, std::string_view AText) {
+    // No path is no file: nothing may land in the current folder instead.
+    if (AFileName.empty()) FailCreate(AFileName, ENOENT);
     const size_t slash = AFileName.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : AFileName.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? AFileName : AFileName.substr(slash + 1);

@@ -351,3 +351,24 @@ TEST(AIDriverConcurrencyTest, EightCallsAtOnceEachGetTheirOwnFilesAndAnswers) {
         EXPECT_TRUE(results[i].Others.isEmpty());
     }
 }
+
+TEST(AIDriverFailureTest, MissingArgumentsNeitherCrashNorWriteAnywhereElse) {
+    TFakeAIService service;
+    service.Reply(TScriptedReply{200, AnswerReply("an answer with nowhere to go")});
+    const TLoadedDriver driver(OpenAI, FakeSettings(service));
+    ASSERT_NE(driver.Ask, nullptr);
+    const QTemporaryDir folder;
+    const auto here = [] { return QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QStringList before = here();
+    const QByteArray output = QFile::encodeName(folder.filePath(QStringLiteral("x.ai.full.json")));
+    driver.Ask(nullptr, nullptr, output.constData(), nullptr);
+    ASSERT_EQ(service.Requests().size(), 1U);
+    EXPECT_EQ(service.Requests().back().Body, R"({"model":"gpt-6-luna","input":""})");
+    EXPECT_EQ(ErrorMessage(ReadAll(QString::fromUtf8(output)).mid(3).toStdString()),
+              "Cannot create file \"\". No such file or directory");
+    driver.Ask(SKey, "hi", nullptr, nullptr);
+    EXPECT_EQ(service.Requests().size(), 2U);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("x.ai.full.json")});
+    EXPECT_EQ(here(), before);
+}

@@ -16,14 +16,16 @@ struct TDriverRow {
     const char* path;
     const char* reply;
     const char* answer;
+    // What the server's prompt "hi" arrives as, the ini naming no model.
+    const char* body;
 };
 const TDriverRow Rows[] = {
     {"quorvane.openai", "OpenAI", "/v1/responses",
      R"({"id":"resp_7","output":[{"type":"message","content":[{"type":"output_text","text":"Gr\u00fc\u00dfe from the fake"}]}]})",
-     "Grüße from the fake"},
+     "Grüße from the fake", R"({"model":"gpt-6-luna","input":"hi"})"},
     {"quorvane.anthropic", "Anthropic", "/v1/messages",
      R"({"id":"msg_7","content":[{"type":"text","text":"Gr\u00fc\u00dfe from the fake"}]})",
-     "Grüße from the fake"},
+     "Grüße from the fake", R"({"model":"claude-haiku-5-5","messages":[{"role":"user","content":"hi"}]})"},
 };
 
 class AIDriverE2ETest : public TServerTest {
@@ -131,6 +133,7 @@ TEST_F(AIDriverE2ETest, APromptOverHTTPGetsTheServicesAnswerOrItsWholeReply) {
 
         const FakeAI::TRecordedRequest request = Service.Requests().back();
         EXPECT_EQ(request.Target, row.path);
+        EXPECT_EQ(request.Body, row.body);
         EXPECT_EQ(request.Header(row.section == std::string("OpenAI") ? "Authorization" : "x-api-key"),
                   (row.section == std::string("OpenAI") ? "Bearer " : "") + SKey.toStdString());
         Server->Stop();

@@ -103,6 +103,13 @@ size_t CollectHeader(char* AData, size_t ASize, size_t ACount, void* AExchange) 
     return ASize * ACount;
 }
 
+// Every option counts: an option this libcurl refuses (TLS checks, HTTPS only) must not be left out
+// silently.
+template <class T> void SetOption(CURL* ACurl, CURLoption AOption, T AValue) {
+    const CURLcode code = curl_easy_setopt(ACurl, AOption, AValue);
+    if (code != CURLE_OK) throw EAIError(curl_easy_strerror(code));
+}
+
 // Adds the settings' CA file to the store libcurl has filled from the system's certificates.
 CURLcode AddCAFile(CURL*, void* AContext, void* AExchange) {
     auto* exchange = static_cast<TExchange*>(AExchange);
@@ -137,29 +144,29 @@ std::string Post(const TService& AService, const TSettings& ASettings, const std
     char errors[CURL_ERROR_SIZE] = {0};
     const std::string url = ASettings.Endpoint + AService.Path;
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    SetOption(c, CURLOPT_URL, url.c_str());
     // The key travels in a header, so only TLS may carry it.
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    SetOption(c, CURLOPT_PROTOCOLS_STR, "https");
+    SetOption(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetOption(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!ASettings.CAFile.empty()) {
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &AddCAFile);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &exchange);
+        SetOption(c, CURLOPT_SSL_CTX_FUNCTION, &AddCAFile);
+        SetOption(c, CURLOPT_SSL_CTX_DATA, &exchange);
     }
     // HTTP/1.1 gives the status line with its reason, which is the message of a refused call.
-    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ASettings.TimeoutMs);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, ABody.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ABody.size()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &CollectBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &CollectHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
+    SetOption(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    SetOption(c, CURLOPT_TIMEOUT_MS, ASettings.TimeoutMs);
+    SetOption(c, CURLOPT_NOSIGNAL, 1L);
+    SetOption(c, CURLOPT_POST, 1L);
+    SetOption(c, CURLOPT_POSTFIELDS, ABody.data());
+    SetOption(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ABody.size()));
+    SetOption(c, CURLOPT_HTTPHEADER, headers.get());
+    SetOption(c, CURLOPT_ERRORBUFFER, errors);
+    SetOption(c, CURLOPT_WRITEFUNCTION, &CollectBody);
+    SetOption(c, CURLOPT_WRITEDATA, &exchange);
+    SetOption(c, CURLOPT_HEADERFUNCTION, &CollectHeader);
+    SetOption(c, CURLOPT_HEADERDATA, &exchange);
 
     const CURLcode code = curl_easy_perform(c);
     if (!exchange.CAError.empty()) throw EAIError(exchange.CAError);

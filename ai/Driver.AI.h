@@ -78,4 +78,5 @@ void WriteResultFile(const std::string& AFileName, std::string_view AText);
 } // namespace Driver::AI
 
 // The export of each driver library, which hands the call to Driver::AI::Ask with its service.
-QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath, const char* AAnswerPath);
+QV_AI_EXPORT void Ask(const char* AAPIKey, const char* AInput, const char* AOutputPath,
+                      const char* AAnswerPath);

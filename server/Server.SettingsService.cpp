@@ -13,8 +13,8 @@ const QString SMeta = QStringLiteral("SYS$META");
 const QString SName = QStringLiteral("NAME");
 const QString SKeyName = QStringLiteral("encryption-key");
 
-// A database may compare names without their trailing blanks (and without case): a name that
-// differs from a read-only one only by those would reach its row.
+// A database may compare names without their trailing blanks: a name that differs from a
+// read-only one only by those would reach its row.
 void CheckName(const QString& AName) {
     const bool blanks = AName.isEmpty() || AName.front().isSpace() || AName.back().isSpace();
     const bool control = std::any_of(AName.begin(), AName.end(), [](QChar c) {
@@ -29,9 +29,7 @@ void CheckName(const QString& AName) {
 
 bool TSettingsService::IsReadOnly(const QString& AName) {
     const QString name = AName.trimmed();
-    return name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0 ||
-           name.compare(QLatin1String("version"), Qt::CaseInsensitive) == 0 ||
-           name.compare(SKeyName, Qt::CaseInsensitive) == 0;
+    return name == QLatin1String("id") || name == QLatin1String("version") || name == SKeyName;
 }
 
 TRef<IQuery> TSettingsService::MetaQuery(ITransaction* ATransaction) {

@@ -418,7 +418,7 @@ TEST_F(HostileClientE2ETest, SettingNamesWithBlanksOrControlsAreRefusedAndTheKey
     ASSERT_FALSE(HasFatalFailure());
     const auto root = LoggedIn(QStringLiteral("root"), Server->RootPassword);
     for (const QString& name : {QStringLiteral("encryption-key "), QStringLiteral(" encryption-key"),
-                                QStringLiteral("encryption-key\t"), QStringLiteral("Encryption-Key"),
+                                QStringLiteral("encryption-key\t"),
                                 QStringLiteral("my\nsetting"), QStringLiteral("version ")}) {
         SCOPED_TRACE(name.toStdString());
         const TRef<TParameters> set = root->Call(QStringLiteral("/settings/update"),

@@ -1062,7 +1062,8 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         hold->SetComputer(QStringLiteral("Web"));
         hold->SetIPAddress(remoteIP);
         hold->SetClientConnectionID(request.CID());
-        hold->SetEndsWithConnection(!request.AuthExists && !hasCookie);
+        // A stale or made-up cookie is no reason to keep it either.
+        hold->SetEndsWithConnection(!request.AuthExists);
     }
     TSocketServerConnection* record = hold.get();
     const QString& user = request.AuthUsername;

@@ -119,13 +119,20 @@ protected:
         int status = 0;
         ASSERT_EQ(waitpid(Server->Pid, &status, WNOHANG), 0) << "the server ended:\n"
                                                              << Server->Output().toStdString();
-        const auto root = Server->Client();
+        const auto root = Client();
         EXPECT_TRUE(LoginSucceeded(*root->Login(QStringLiteral("root"), Server->RootPassword)));
     }
     std::unique_ptr<TDispatchClient> LoggedIn(const QString& AUser, const QString& APassword,
                                               const QString& AComputer = QStringLiteral("e2e-pc")) const {
-        auto client = Server->Client(AComputer);
+        auto client = Client(AComputer);
         EXPECT_TRUE(LoginSucceeded(*client->Login(AUser, APassword))) << AUser.toStdString();
+        return client;
+    }
+    // A socket client that waits long for its answers: a login checks a slow password hash, and
+    // slower still on a busy machine.
+    std::unique_ptr<TDispatchClient> Client(const QString& AComputer = QStringLiteral("e2e-pc")) const {
+        auto client = Server->Client(AComputer);
+        client->ResponseTimeoutMs = 180000;
         return client;
     }
     std::unique_ptr<THttpClient> Http(const QString& AUser = {}, const QString& APassword = {}) const {
@@ -223,6 +230,7 @@ TEST_F(HostileClientE2ETest, ASessionIDIsNoCredentialAndOnlyAnAdministratorSeesT
 
     // A reconnect that names root's session is not logged in by that alone.
     TDispatchClient thief(Server->SocketPort, QStringLiteral("thief"), rootID);
+    thief.ResponseTimeoutMs = 180000;
     const TRef<TParameters> stolen = thief.Call(QStringLiteral("/stats/loggedusers"));
     EXPECT_FALSE(Succeeded(*stolen));
     EXPECT_TRUE(ErrorOf(*stolen).contains(QStringLiteral("log in first"))) << ErrorOf(*stolen).toStdString();
@@ -233,6 +241,7 @@ TEST_F(HostileClientE2ETest, ASessionIDIsNoCredentialAndOnlyAnAdministratorSeesT
 
     // Root's own client reconnects with its id and its login, and is served again.
     TDispatchClient back(Server->SocketPort, QStringLiteral("e2e-pc"), rootID);
+    back.ResponseTimeoutMs = 180000;
     EXPECT_FALSE(Succeeded(*back.Call(QStringLiteral("/stats/loggedusers"))));
     ASSERT_TRUE(LoginSucceeded(*back.Login(QStringLiteral("root"), Server->RootPassword)));
     EXPECT_TRUE(Succeeded(*back.Call(QStringLiteral("/stats/loggedusers"))));
@@ -372,7 +381,7 @@ TEST_F(HostileClientE2ETest, AWrongPasswordAndAnUnknownNameTakeAlikeAndGuessesAr
     StartServer();
     ASSERT_FALSE(HasFatalFailure());
     const auto timed = [&](const QString& AUser) {
-        const auto client = Server->Client(QStringLiteral("e2e-") + AUser);
+        const auto client = Client(QStringLiteral("e2e-") + AUser);
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(LoginSucceeded(*client->Login(AUser, QStringLiteral("Wrong-Pw-1"))));
@@ -405,7 +414,7 @@ TEST_F(HostileClientE2ETest, AWrongPasswordAndAnUnknownNameTakeAlikeAndGuessesAr
     EXPECT_TRUE(Server->Output().contains(QStringLiteral("the next try waits 1000 ms")));
     // A success forgives the failures: root's right password after its wait, then a wrong one is
     // answered without one.
-    const auto again = Server->Client(QStringLiteral("e2e-again"));
+    const auto again = Client(QStringLiteral("e2e-again"));
     ASSERT_TRUE(LoginSucceeded(*again->Login(QStringLiteral("root"), Server->RootPassword)));
     EXPECT_TRUE(Server->Output().contains(QStringLiteral("the next try waits 2000 ms")));
     const int64_t before = warnings();

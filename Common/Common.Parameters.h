@@ -128,6 +128,8 @@ public:
     void Add(const QString& name, TStream* stream) override;
     // Always a new parameter copying name, value and kind (no name check).
     void Append(TParameter* param);
+    // A new parameter with no name check: for a caller that knows the name is not in the list.
+    void AddNew(const QString& name, const TVariant& value) { AppendNew(name, value, QString()); }
     // A copy of every parameter in order (no name check, kinds copied).
     void Append(TParameters* params);
     void Append(IParameters* params) override;

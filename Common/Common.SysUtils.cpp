@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <ctime>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 // ---------------------------------------------------------------------------------------------
 // Root object and errors
@@ -527,6 +528,13 @@ private:
 
 QString FormatArgs(const QString& format, std::initializer_list<const TFormatArg*> args) {
     return TFormatter(format, args).Run();
+}
+
+void IgnoreBrokenPipeSignal() noexcept {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 #include "moc_Common.SysUtils.cpp"

@@ -246,6 +246,11 @@ TDateTime NowUTC();
 // Milliseconds of the monotonic clock: for intervals, never for dates.
 uint64_t MonotonicMilliseconds();
 
+// A write to a socket or pipe whose reader has gone must fail with EPIPE, not end the process:
+// sendfile() and plain writes have no flag that keeps the signal away. Every program calls it
+// before it writes to a peer; calling it again does no harm.
+void IgnoreBrokenPipeSignal() noexcept;
+
 // "yyyy-mm-ddThh:nn:ss.zzzZ" of a value taken as UTC (no conversion).
 QString DateToISO8601(TDateTime value);
 // Parses ISO 8601 (date, optional time with fraction, optional "Z" or offset; an offset is converted

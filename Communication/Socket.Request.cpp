@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 #include <rapidjson/document.h>
@@ -719,6 +720,25 @@ TDateTime HTTPDateToDateTime(const QString& text) {
     return QDateTimeToDateTime(parsed);
 }
 
+QString MaskedTarget(const QString& target) {
+    const qsizetype question = target.indexOf(u'?');
+    if (question < 0) return target;
+    static constexpr QLatin1StringView SecretParts[] = {
+        QLatin1StringView("pass"),      QLatin1StringView("pwd"),    QLatin1StringView("key"),
+        QLatin1StringView("token"),     QLatin1StringView("secret"), QLatin1StringView("auth"),
+        QLatin1StringView("credential")};
+    QStringList parts = target.mid(question + 1).split(u'&');
+    for (QString& part : parts) {
+        const qsizetype equals = part.indexOf(u'=');
+        const QString name = QUrl::fromPercentEncoding((equals < 0 ? part : part.left(equals)).toUtf8());
+        if (equals >= 0 &&
+            std::any_of(std::begin(SecretParts), std::end(SecretParts),
+                        [&](QLatin1StringView p) { return name.contains(p, Qt::CaseInsensitive); }))
+            part = part.left(equals + 1) + QStringLiteral("*****");
+    }
+    return target.left(question + 1) + parts.join(u'&');
+}
+
 QString HTTPStatusText(int32_t code) {
     const auto* row = std::lower_bound(std::begin(StatusTexts), std::end(StatusTexts), code,
                                        [](const TStatusText& entry, int32_t c) { return entry.Code < c; });
@@ -829,7 +849,21 @@ void THTTPRequest::ProcessHeaders() {
 
 void THTTPRequest::DecodeAndSetParams(const QString& text) {
     Params.clear();
+    fTooManyParameters = false;
     if (text.isEmpty()) return;
+    // Counted before anything is made of them.
+    int64_t parts = 0;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype next = text.indexOf(u'&', at);
+        const qsizetype end = next < 0 ? text.size() : next;
+        if (end > at) ++parts;
+        at = end + 1;
+    }
+    if (parts > MaxParameters) {
+        fTooManyParameters = true;
+        return;
+    }
+    Params.reserve(qsizetype(parts));
     for (const QString& entry : text.split(u'&', Qt::SkipEmptyParts)) {
         QByteArray bytes = entry.toUtf8();
         bytes.replace('+', ' ');
@@ -1034,14 +1068,18 @@ void THTTPRequest::ReadData() {
         }
         PostStream->SetPosition(0);
     }
+    // The names taken so far in a set: a lookup in the list for every field would make a long form
+    // cost the square of its length.
+    QSet<QString> taken;
+    taken.reserve(fParams->Count() + Params.size());
+    for (int32_t i = 0; i < fParams->Count(); ++i)
+        taken.insert(fParams->Parameter(i)->GetName().toLower());
     for (const QString& entry : Params) {
         const qsizetype equals = entry.indexOf(u'=');
         const QString name = equals < 0 ? entry : entry.left(equals);
-        if (fParams->Exists(name)) continue;
-        if (equals < 0)
-            fParams->Add(name, TVariant());
-        else
-            fParams->Add(name, TVariant(entry.mid(equals + 1)));
+        if (taken.contains(name.toLower())) continue;
+        taken.insert(name.toLower());
+        fParams->AddNew(name, equals < 0 ? TVariant() : TVariant(entry.mid(equals + 1)));
     }
 }
 

@@ -451,6 +451,10 @@ const THTTPDateNow& CurrentHTTPDate();
 // The status text of a code; "Unknown Response Code" for a code without one.
 QString HTTPStatusText(int32_t code);
 
+// A request target for the log: the value of every query parameter whose name says it holds a
+// secret (a password, key, token, secret or credential) is masked.
+QString MaskedTarget(const QString& target);
+
 enum THTTPCommandType : uint8_t {
     hcUnknown,
     hcHEAD,
@@ -511,8 +515,12 @@ public:
     // Fills host, content type and length, transfer encoding, languages and the connection header
     // from the raw headers.
     void ProcessHeaders();
-    // Splits "name=value&..." into the decoded name/value list ("+" as space, %XX decoded).
+    // Splits "name=value&..." into the decoded name/value list ("+" as space, %XX decoded). A text
+    // of more than MaxParameters parts is not split: the list stays empty and TooManyParameters says
+    // so.
     void DecodeAndSetParams(const QString& text);
+    static constexpr int32_t MaxParameters = 10000;
+    bool TooManyParameters() const noexcept { return fTooManyParameters; }
     // The version number of the request line (11 for "HTTP/1.1") as text, major and minor.
     void SetVersion(int version);
     // The method (a POST's override header replacing it) in upper case, and its kind.
@@ -585,6 +593,7 @@ private:
     int64_t fSID = 0;
     bool fInternalFormat = false;
     bool fDecodeBody = true;
+    bool fTooManyParameters = false;
     bool fServerWide = false;
     QString fDocument;
 };

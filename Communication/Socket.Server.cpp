@@ -76,6 +76,11 @@ constexpr size_t MaxRequestLine = 8192;
 constexpr size_t MaxHeaderLine = 16384;
 constexpr uint32_t MaxHeaderBytes = 1048576;
 constexpr int32_t MaxHeaderLines = 1024;
+// A request that names no login (no credentials, no session cookie of a logged-in record) brings
+// at most this much body: before a login nobody is owed the server's memory.
+constexpr int64_t MaxAnonymousBody = 1048576;
+// The slowest a body may arrive, after the read time-out it may first take.
+constexpr int64_t MinBodyRate = 65536;
 
 const char* const HTTPMethodPrefixes[] = {"GET ", "POST ", "PUT ", "OPTIONS ", "HEAD ", "CONNECT "};
 const char* const IgnoredMethodPrefixes[] = {"DELETE ", "PATCH ", "TRACE "};
@@ -142,6 +147,9 @@ public:
     bool TargetTooLong = false;
     bool HeaderTooLarge = false;
     bool TooManyLines = false;
+    // The body this request may bring, decided once its header is read; the parser refuses more.
+    uint64_t BodyCap = std::numeric_limits<uint64_t>::max();
+    uint64_t BodyBytes = 0;
     QString Method;
     QString Target;
     int Version = 0;
@@ -181,15 +189,25 @@ private:
     void on_body_init_impl(const boost::optional<std::uint64_t>&, boost::beast::error_code&) override {
         fRequest.PostStream = std::make_unique<TMemoryStream>();
     }
-    size_t on_body_impl(boost::beast::string_view body, boost::beast::error_code&) override {
+    size_t on_body_impl(boost::beast::string_view body, boost::beast::error_code& ec) override {
+        if (!Counted(body.size(), ec)) return 0;
         fRequest.PostStream->WriteBuffer(body.data(), int64_t(body.size()));
         return body.size();
     }
     void on_chunk_header_impl(std::uint64_t, boost::beast::string_view, boost::beast::error_code&) override {}
     size_t on_chunk_body_impl(std::uint64_t, boost::beast::string_view body,
-                              boost::beast::error_code&) override {
+                              boost::beast::error_code& ec) override {
+        if (!Counted(body.size(), ec)) return 0;
         fRequest.PostStream->WriteBuffer(body.data(), int64_t(body.size()));
         return body.size();
+    }
+    bool Counted(size_t size, boost::beast::error_code& ec) {
+        if (size > BodyCap - BodyBytes) {
+            ec = http::error::body_limit;
+            return false;
+        }
+        BodyBytes += size;
+        return true;
     }
     void on_finish_impl(boost::beast::error_code&) override {}
 
@@ -225,17 +243,25 @@ boost::beast::error_code ParseHeader(TRequestParser& parser, TTCPConnection& con
     }
 }
 
-// The body after the header, as it comes.
+// The body after the header, as it comes, by the deadline that the body's bytes move: the read
+// time-out from the start plus the time its length takes at MinBodyRate (for a chunked body, the
+// length so far). Past it the read raises EReadTimeout.
 boost::beast::error_code ParseBody(TRequestParser& parser, TTCPConnection& connection) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto allowance = std::chrono::milliseconds(std::max(connection.ReadTimeout(), 1));
+    const auto deadline = [&] {
+        const uint64_t length = parser.content_length() ? *parser.content_length() : parser.BodyBytes;
+        return start + allowance + std::chrono::milliseconds(int64_t(length) * 1000 / MinBodyRate);
+    };
     for (;;) {
         if (parser.is_done()) return {};
-        if (connection.InputSize() == 0) connection.FillInput();
+        if (connection.InputSize() == 0) FillInputBefore(connection, deadline());
         boost::beast::error_code ec;
         const size_t used =
             parser.put(boost::asio::const_buffer(connection.InputData(), size_t(connection.InputSize())), ec);
         connection.ConsumeInput(int64_t(used));
         if (ec == http::error::need_more) {
-            connection.FillInput();
+            FillInputBefore(connection, deadline());
             continue;
         }
         if (ec) return ec;
@@ -598,6 +624,8 @@ void TSocketServer::Deactivate() {
 }
 
 void TSocketServer::Start() {
+    // A client that goes away while a file is sent to it must not take the process with it.
+    IgnoreBrokenPipeSignal();
     SetupTLS();
     Activate();
     fStatus = dssRunning;
@@ -710,7 +738,8 @@ QString TSocketServer::GetAllOtherGranteeSessionLogins(TSocketServerConnection* 
 
 bool TSocketServer::QueueServerMessage(TSocketServerConnection* ARecord, const QByteArray& text) {
     std::shared_lock lock(*fConnections);
-    if (!fConnections->Contains(ARecord) || ARecord->GetIsHTTP()) return false;
+    // A connection that has not logged in to the record again reads none of its messages.
+    if (!fConnections->Contains(ARecord) || ARecord->GetIsHTTP() || ARecord->LoginPending()) return false;
     auto* context = static_cast<TServerConnectionContext*>(ARecord->ScktContext());
     if (!context) return false;
     {
@@ -729,7 +758,7 @@ void TSocketServer::FlushServerMessages(TServerConnectionContext& context) {
     }
     if (pending.empty()) return;
     TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
-    if (!hold || hold->GetIsHTTP()) return;
+    if (!hold || hold->GetIsHTTP() || hold->LoginPending()) return;
     TRecordLock lock(hold.get());
     for (const QByteArray& text : pending)
         context.Conn->Write(text.constData(), text.size());
@@ -774,6 +803,7 @@ void TSocketServer::RunConnection(const std::shared_ptr<TServerConnectionContext
 }
 
 void TSocketServer::ServeConnection(std::unique_ptr<TTCPConnection> connection, uint16_t localPort) {
+    IgnoreBrokenPipeSignal();
     auto context = std::make_shared<TServerConnectionContext>(std::move(connection), localPort, false);
     context->PeerKey = context->Conn->PeerAddress();
     {
@@ -827,7 +857,8 @@ void TSocketServer::OnDisconnect(TServerConnectionContext& context) {
     context.SetRecord(nullptr);
     record->SetScktContext(nullptr);
     const TDocServerStatus status = Status();
-    if (!record->IsValid() || !record->IsAuthenticated() || status == dssStopped || status == dssStopping)
+    if (!record->IsValid() || !record->IsAuthenticated() || record->EndsWithConnection() ||
+        status == dssStopped || status == dssStopping)
         fConnections->Remove(record);
 }
 
@@ -853,6 +884,7 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
             // An HTTP client's record is not a socket client's to continue.
             if (hold && hold->GetIsHTTP()) hold.Reset();
         }
+        const bool foundAgain = bool(hold);
         bool takeOverID = info.serverConnectionID != 0;
         if (!hold) {
             fConnections->Add(info.app, peer, &hold);
@@ -869,8 +901,10 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         record->SetOS(info.os);
         record->SetClientConnectionID(info.clientConnectionID);
         LinkRecord(context, record);
-        // A reconnection may continue a login.
-        if (record->IsAuthenticated()) connection.SetFrameLimits(TFrameLimits::AfterLogin());
+        // A reconnection continues a login only once it has logged in again itself: anyone who
+        // learned the id could name it.
+        if (foundAgain) record->SetLoginPending(record->IsAuthenticated());
+        if (record->LoggedInHere()) connection.SetFrameLimits(TFrameLimits::AfterLogin());
         if (takeOverID)
             record->SetServerConnectionID(info.serverConnectionID);
         else
@@ -959,8 +993,8 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
         response.SetSID(record->GetServerConnectionID());
         response.Send();
         record->IncBytesSent(response.GetSize());
-        connection.SetFrameLimits(record->IsAuthenticated() ? TFrameLimits::AfterLogin()
-                                                            : TFrameLimits::BeforeLogin());
+        connection.SetFrameLimits(record->LoggedInHere() ? TFrameLimits::AfterLogin()
+                                                         : TFrameLimits::BeforeLogin());
     }
     if (!validAfter) connection.Disconnect(false);
 }
@@ -1028,6 +1062,8 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         hold->SetComputer(QStringLiteral("Web"));
         hold->SetIPAddress(remoteIP);
         hold->SetClientConnectionID(request.CID());
+        // A stale or made-up cookie is no reason to keep it either.
+        hold->SetEndsWithConnection(!request.AuthExists);
     }
     TSocketServerConnection* record = hold.get();
     const QString& user = request.AuthUsername;
@@ -1137,8 +1173,8 @@ bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
     request.SetVersion(parser.Version);
     request.RawHTTPCommand = parser.Method + u' ' + parser.Target + u' ' + request.Version;
     if (LogSettings().fConsole)
-        Log()->LogInfo((exchange.HTTPS ? QStringLiteral("HTTPS ") : QStringLiteral("HTTP ")) +
-                       request.RawHTTPCommand);
+        Log()->LogInfo((exchange.HTTPS ? QStringLiteral("HTTPS ") : QStringLiteral("HTTP ")) + parser.Method +
+                       u' ' + MaskedTarget(parser.Target) + u' ' + request.Version);
     THTTPResponse& response = exchange.Response;
     response.ServerName = QStringLiteral("Quorvane");
     response.CustomHeaders = fCustomHeaders;
@@ -1160,6 +1196,16 @@ bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
 bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
     TTCPConnection& connection = exchange.Connection;
     THTTPRequest& request = exchange.Request;
+    TRequestParser& parser = exchange.Parser;
+    parser.BodyCap = uint64_t(std::max<int64_t>(
+        NamesLogin(exchange) ? fMaxRequestBodySize : std::min(fMaxRequestBodySize, MaxAnonymousBody), 0));
+    // Refused before a byte of it is read or a 100 Continue invites it; a chunked body is cut at the cap.
+    if (parser.content_length() && *parser.content_length() > parser.BodyCap) {
+        Log()->LogInfo(Format("[%s] a request body of %d bytes is over the limit of %d", exchange.RemoteIP,
+                              int64_t(*parser.content_length()), int64_t(parser.BodyCap)));
+        exchange.Refuse(413);
+        return false;
+    }
     // A "Host" that is more than a host and port would carry its extra into the answers built from
     // it (the redirect's location).
     if (!request.Host.isEmpty() && !THTTPRequest::IsPlainHost(request.Host)) {
@@ -1206,14 +1252,55 @@ bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
     return true;
 }
 
+bool TSocketServer::NamesLogin(THTTPExchange& exchange) {
+    const THTTPRequest& request = exchange.Request;
+    if (!request.RawHeaders.Values(u"Authorization").trimmed().isEmpty()) return true;
+    const auto loggedIn = [](const TSocketServerConnectionHold& hold) {
+        return hold && hold->GetIsHTTP() && hold->IsValid() && hold->IsAuthenticated() &&
+               hold->AuthenticatedUserName().compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
+    };
+    if (loggedIn(fConnections->HoldContextRecord(exchange.Context))) return true;
+    for (const QString& header : request.RawHeaders.AllValues(u"Cookie"))
+        for (const QStringView piece : QStringView(header).split(u';', Qt::SkipEmptyParts)) {
+            const qsizetype equals = piece.indexOf(u'=');
+            if (equals < 0 || piece.left(equals).trimmed() != QLatin1String(SSessionCookieName)) continue;
+            bool ok = false;
+            const int64_t id = piece.mid(equals + 1).trimmed().toLongLong(&ok);
+            if (!ok || !fConnections->HasServerConnectionID(id)) continue;
+            TSocketServerConnectionHold hold;
+            fConnections->GetByServerConnectionID(id, &hold);
+            if (loggedIn(hold)) return true;
+        }
+    return false;
+}
+
 bool TSocketServer::ReadHTTPBody(THTTPExchange& exchange) {
-    if (const boost::beast::error_code ec = ParseBody(exchange.Parser, exchange.Connection)) {
-        exchange.Refuse(ec == http::error::body_limit ? 413 : 400);
+    TTCPConnection& connection = exchange.Connection;
+    const int32_t timeout = connection.ReadTimeout();
+    TScopeGuard restore([&] { connection.SetReadTimeout(timeout); });
+    connection.SetReadTimeout(fHTTPBodyTimeout);
+    try {
+        if (const boost::beast::error_code ec = ParseBody(exchange.Parser, connection)) {
+            exchange.Refuse(ec == http::error::body_limit ? 413 : 400);
+            return false;
+        }
+    } catch (const EReadTimeout&) {
+        // A body that trickles in does not hold its connection beyond the pace it owes.
+        Log()->LogInfo(Format("[%s] the request body did not arrive in time (%d bytes read)",
+                              exchange.RemoteIP, int64_t(exchange.Parser.BodyBytes)));
+        exchange.Request.PostStream.reset();
+        connection.Disconnect(false);
         return false;
     }
     THTTPRequest& request = exchange.Request;
     if (request.PostStream) request.PostStream->SetPosition(0);
     request.DecodeForm();
+    if (request.TooManyParameters()) {
+        Log()->LogInfo(Format("[%s] a request with more than %d parameters was refused", exchange.RemoteIP,
+                              THTTPRequest::MaxParameters));
+        exchange.Refuse(413);
+        return false;
+    }
     request.ReadCookies();
     return true;
 }

@@ -121,8 +121,14 @@ public:
     void SetTrustedProxies(const QStringList& value) { fTrustedProxies = value; }
     // The largest HTTP request body read into memory; a larger one is refused with 413 before it
     // is read.
+    // A request that names no login (neither credentials nor the cookie of a logged-in record)
+    // brings at most 1 MiB, or this when it is smaller.
     int64_t MaxRequestBodySize() const noexcept { return fMaxRequestBodySize; }
     void SetMaxRequestBodySize(int64_t value) noexcept { fMaxRequestBodySize = value; }
+    // Milliseconds an HTTP request body may take before its bytes must keep up 64 KiB/s; past that
+    // the connection is closed.
+    int32_t HTTPBodyTimeout() const noexcept { return fHTTPBodyTimeout; }
+    void SetHTTPBodyTimeout(int32_t milliseconds) noexcept { fHTTPBodyTimeout = std::max(milliseconds, 1); }
 
     // Milliseconds from accepting a connection until its opening (TLS handshake, the first bytes and
     // the connection info) must be complete, however slowly the bytes come; the read time-out
@@ -200,6 +206,8 @@ private:
     bool ReadHTTPHeader(THTTPExchange& exchange);
     bool CheckBeforeBody(THTTPExchange& exchange);
     bool ReadHTTPBody(THTTPExchange& exchange);
+    // Whether the header brings credentials or the cookie of a record logged in by name.
+    bool NamesLogin(THTTPExchange& exchange);
     void AuthorizeHTTP(THTTPExchange& exchange);
     void RouteHTTP(THTTPExchange& exchange);
     void AnswerHTTP(THTTPExchange& exchange);
@@ -237,6 +245,7 @@ private:
     std::unique_ptr<TFrameBudget> fFrameBudget;
     QStringList fTrustedProxies{QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
     int64_t fMaxRequestBodySize = 268435456;
+    int32_t fHTTPBodyTimeout = 60000;
 
     int32_t fOpeningDeadline = 10000;
     int32_t fHTTPHeaderDeadline = 20000;

@@ -98,6 +98,18 @@ public:
     virtual QString AuthenticatedUserName() = 0;
     // The stored, encrypted form.
     virtual QString AuthenticatedPassword() = 0;
+    // A connection that found the record again by its id alone: its id is no credential, so the
+    // record serves it as not logged in until a login on that connection succeeds.
+    bool LoginPending() const noexcept { return fLoginPending.load(std::memory_order_acquire); }
+    void SetLoginPending(bool value) noexcept { fLoginPending.store(value, std::memory_order_release); }
+    // Logged in, and by the connection that serves the record now.
+    bool LoggedInHere() { return !LoginPending() && IsAuthenticated(); }
+    // A record made for a request that named nobody: it goes with its connection, so that callers
+    // without credentials or cookie do not pile up a record and a session each.
+    bool EndsWithConnection() const noexcept { return fEndsWithConnection.load(std::memory_order_relaxed); }
+    void SetEndsWithConnection(bool value) noexcept {
+        fEndsWithConnection.store(value, std::memory_order_relaxed);
+    }
     virtual void IncBytesSent(int64_t ABytes) {}
     virtual void IncBytesReceived(int64_t ABytes) {}
     // Marks the request's arrival (at the time BeginRequest gave, else now); descendants check and
@@ -199,6 +211,8 @@ private:
     std::atomic<bool> fInRequest{false};
     std::atomic<bool> fIsHTTP{false};
     std::atomic<bool> fValid{true};
+    std::atomic<bool> fLoginPending{false};
+    std::atomic<bool> fEndsWithConnection{false};
     QString fOS;
     TSocketContext* fScktContext = nullptr;
     QString fComputer;

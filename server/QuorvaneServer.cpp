@@ -297,6 +297,7 @@ int main(int argc, char* argv[]) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     // Floating-point faults give their IEEE results instead of traps.
     fedisableexcept(FE_ALL_EXCEPT);
+    IgnoreBrokenPipeSignal();
 
     QCoreApplication app(argc, argv);
     InitLog();

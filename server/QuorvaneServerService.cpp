@@ -22,6 +22,7 @@ int main(int argc, char* argv[]) {
         sigaddset(&stopSignals, signal);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     fedisableexcept(FE_ALL_EXCEPT);
+    IgnoreBrokenPipeSignal();
 
     QCoreApplication app(argc, argv);
     // The service is the console program's server: it keeps its databases, temporary files and

@@ -64,6 +64,15 @@ bool PlainPassword(const QString& AForm, QString& APlain) {
     }
 }
 
+// A name that is nobody's costs the verification a real user's wrong password costs, against a
+// hash of a random text made once: how long a refusal takes must not tell which names exist.
+void VerifyAgainstDummy(const QString& APassword) {
+    static const QString dummy = HashPassword(NewGuid());
+    QString plain;
+    if (!PlainPassword(APassword, plain)) plain = APassword;
+    [[maybe_unused]] const bool matched = VerifyPasswordHash(plain, dummy);
+}
+
 void HidePasswords(IData* AData) {
     if (!AData) return;
     for (int32_t r = 0; r < AData->GetRecordsCount(); ++r)
@@ -445,7 +454,10 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
     const bool runner = RunnerTokens::Accepts(name, APassword, Session()->ServerTime());
     if (systemUser) {
         if (!runner && !AuthenticateSystemUser(grantee.get(), name, APassword)) return {};
-    } else if (!directory || (!runner && !AuthenticateDirectoryUser(directory.get(), name, APassword))) {
+    } else if (!directory) {
+        if (!runner) VerifyAgainstDummy(APassword);
+        return {};
+    } else if (!runner && !AuthenticateDirectoryUser(directory.get(), name, APassword)) {
         return {};
     }
 

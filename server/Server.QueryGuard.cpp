@@ -38,6 +38,26 @@ bool HasOwnStatements(TQuery* AQuery) {
                    !sql->GetDelete().empty());
 }
 
+// Columns that hold passwords, pass phrases or private keys: a client query may not name them at
+// all, not even in a condition, where a yes or no answer reads them a character at a time.
+bool IsSecretField(IDataClass* ADataClass, const QString& AField) {
+    const QString name = AField.trimmed();
+    if (name.contains(QLatin1String("PWD"), Qt::CaseInsensitive) ||
+        name.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive) ||
+        name.contains(QLatin1String("PASSPHRASE"), Qt::CaseInsensitive) ||
+        name.compare(QLatin1String("PKEY"), Qt::CaseInsensitive) == 0 ||
+        name.contains(QLatin1String("PRIVATEKEY"), Qt::CaseInsensitive))
+        return true;
+    const TClassField* field = ADataClass ? FindClassField(ADataClass, name) : nullptr;
+    return field && field->DataType() == TDataClassField::dtPassword;
+}
+
+[[noreturn]] void RefuseSecret(const QString& ATable, const QString& AField) {
+    throw EAccessDenied(ATable.isEmpty()
+                            ? Format("Column %s holds secrets and may not be queried", AField)
+                            : Format("Column %s.%s holds secrets and may not be queried", ATable, AField));
+}
+
 // The column inside an aggregate of a having condition ("count(ID)"), else the text itself.
 QString ColumnOf(const QString& AText) {
     const qsizetype open = AText.indexOf(u'(');
@@ -51,7 +71,7 @@ TQueryGuard::TQueryGuard(IyrServer* AServer, IServerSession* ASession, ITransact
     : fServer(AServer), fSession(ASession), fTransaction(ATransaction) {}
 
 void TQueryGuard::Check(TQuery* AQuery) {
-    CheckQuery(AQuery, {});
+    CheckQuery(AQuery, {}, false);
 }
 
 bool TQueryGuard::IsPrivileged() {
@@ -86,13 +106,24 @@ TRef<IDataClass> TQueryGuard::ClassOfTable(const QString& ATable) {
 }
 
 void TQueryGuard::CheckColumn(const TSources& ASources, const QString& ATable, const QString& AField) {
+    // A field of a class that holds secrets, or a secret name of a table of no class. A column
+    // without its table is taken as any table's, the table's own columns beside its class's fields
+    // included, so its name alone decides.
+    const auto secretIn = [&](const TSource& ASource, bool AAnyColumn) {
+        if (ASource.Rights) return false;
+        if (!ASource.DataClass || AAnyColumn) return IsSecretField(ASource.DataClass.get(), AField);
+        return HasField(ASource.DataClass.get(), AField) && IsSecretField(ASource.DataClass.get(), AField);
+    };
     if (ATable.isEmpty()) {
+        for (const TSource& source : ASources)
+            if (secretIn(source, true)) RefuseSecret(ATable, AField);
         for (const TSource& source : ASources)
             if (source.Rights || !source.DataClass || HasField(source.DataClass.get(), AField)) return;
         Refuse(Format("Field %s is not a field of the query's data classes", AField));
     }
     for (const TSource& source : ASources) {
         if (!SameName(source.Name, ATable)) continue;
+        if (secretIn(source, false)) RefuseSecret(ATable, AField);
         if (source.Rights || !source.DataClass || HasField(source.DataClass.get(), AField)) return;
         Refuse(Format("Field %s.%s is not a field of data class %s", ATable, AField,
                       source.DataClass->GetName()));
@@ -113,7 +144,7 @@ void TQueryGuard::CheckWhere(TQuery* AQuery, IWhereReader* ANode, const TSources
         CheckColumn(ASources, node->Table(), ColumnOf(node->Field()));
         if (node->IsValueFieldName()) CheckColumnText(ASources, V2Str(node->Value()));
     }
-    if (TQuery* sub = node->ExistsQuery(); sub && sub != AQuery) CheckQuery(sub, ASources);
+    if (TQuery* sub = node->ExistsQuery(); sub && sub != AQuery) CheckQuery(sub, ASources, true);
     for (int32_t i = 0; i < node->Count(); ++i)
         CheckWhere(AQuery, node->Item(i), ASources);
 }
@@ -150,7 +181,9 @@ void TQueryGuard::ExpandSelectAll(TQuery* AQuery, const TSources& ASources) {
         QStringList own{QLatin1String(SQueryKeyField)};
         TClassFields* list = ASource.DataClass->GetFields();
         for (int32_t f = 0; list && f < list->Count(); ++f)
-            if (!list->Get(f)->IsCalculated()) own << list->Get(f)->GetName();
+            if (!list->Get(f)->IsCalculated() &&
+                !IsSecretField(ASource.DataClass.get(), list->Get(f)->GetName()))
+                own << list->Get(f)->GetName();
         for (const QString& name : own) {
             if (names.contains(name, Qt::CaseInsensitive)) continue;
             names << name;
@@ -180,7 +213,7 @@ void TQueryGuard::ExpandSelectAll(TQuery* AQuery, const TSources& ASources) {
     }
 }
 
-void TQueryGuard::CheckQuery(TQuery* AQuery, const TSources& AOuter) {
+void TQueryGuard::CheckQuery(TQuery* AQuery, const TSources& AOuter, bool ASubQuery) {
     if (HasOwnStatements(AQuery)) RequireSQLRight(QString());
     if (!AQuery->Security() && !IsPrivileged()) AQuery->SetSecurity(true);
 
@@ -253,4 +286,20 @@ void TQueryGuard::CheckQuery(TQuery* AQuery, const TSources& AOuter) {
                 break;
             }
     AQuery->BindDataClasses(static_cast<ISession*>(fSession), classes);
+    // The caller checks the top level's classes for what the request does; a sub-query reads its
+    // classes as much as a select would, so each needs the access right a select of it needs.
+    if (ASubQuery) CheckAccess(classes);
+}
+
+void TQueryGuard::CheckAccess(const std::vector<TRef<IDataClass>>& AClasses) {
+    for (const TRef<IDataClass>& dataClass : AClasses) {
+        const bool derived =
+            std::any_of(AClasses.begin(), AClasses.end(), [&](const TRef<IDataClass>& other) {
+                for (TRef<IDataClass> base = other->GetBaseClass(); base; base = base->GetBaseClass())
+                    if (base.get() == dataClass.get()) return true;
+                return false;
+            });
+        if (!derived)
+            fSession->CheckAccessRight(fTransaction, dataClass.get(), QString::fromUtf16(SClassObjectID));
+    }
 }

@@ -4,7 +4,10 @@
 // of its table's class, and a select of all columns of a class's table becomes the list of its
 // fields. The rights and access joins are made anew from the session, whatever the text brought,
 // and the text's "security" off counts only when the session's checks are off or its user is an
-// administrator. Sub-queries of exists conditions are checked the same way.
+// administrator. Sub-queries of exists conditions are checked the same way, and their classes need
+// the access right a select of them needs. Columns that hold secrets (passwords, pass phrases,
+// private keys, fields of the password type) are refused wherever the query names them, for every
+// user, and a select of all columns leaves them out.
 #pragma once
 
 #include "Common.Query.h"
@@ -32,7 +35,9 @@ private:
     };
     using TSources = std::vector<TSource>;
 
-    void CheckQuery(TQuery* AQuery, const TSources& AOuter);
+    void CheckQuery(TQuery* AQuery, const TSources& AOuter, bool ASubQuery);
+    // The access right of a select on each class that is no base of another of them.
+    void CheckAccess(const std::vector<TRef<IDataClass>>& AClasses);
     // The class of a table, or none after the "sql" right was found.
     TRef<IDataClass> ClassOfTable(const QString& ATable);
     void RequireSQLRight(const QString& ATable);

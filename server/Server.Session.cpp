@@ -718,11 +718,20 @@ TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
     return RequiredLockService()->GetLockedRecords();
 }
 TRef<ILoggedUsers> TServerSession::GetLoggedUsers() {
-    return fServiceCreator->SystemStatisticsService()->GetLoggedUsers();
+    if (GetEnableSecurity() && IsAnonymous())
+        throw EAccessDenied(QStringLiteral("Anonymous users cannot list the logged users."));
+    TRef<ILoggedUsers> users = fServiceCreator->SystemStatisticsService()->GetLoggedUsers();
+    // A session id finds a login again: only an administrator sees them.
+    if (users && GetEnableSecurity() && !IsAdministrator())
+        for (int32_t i = 0, n = users->Count(); i < n; ++i)
+            users->Get(i)->SetSID(0);
+    return users;
 }
 void TServerSession::PostServerMessage(int64_t ASessionID, const QString& AGranteeName,
                                        const QString& AComputer, IServerMessage* AMessage, bool APropagated) {
     if (!fServer) NotBuilt("PostServerMessage");
+    if (GetEnableSecurity() && IsAnonymous())
+        throw EAccessDenied(QStringLiteral("Anonymous users cannot send messages."));
     fServer->ProcessServerMessage(this, ASessionID, AGranteeName, AComputer, AMessage, APropagated);
 }
 

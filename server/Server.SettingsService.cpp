@@ -4,6 +4,7 @@
 #include "Common.Exception.h"
 #include "Common.Query.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -12,10 +13,23 @@ const QString SMeta = QStringLiteral("SYS$META");
 const QString SName = QStringLiteral("NAME");
 const QString SKeyName = QStringLiteral("encryption-key");
 
+// A database may compare names without their trailing blanks: a name that differs from a
+// read-only one only by those would reach its row.
+void CheckName(const QString& AName) {
+    const bool blanks = AName.isEmpty() || AName.front().isSpace() || AName.back().isSpace();
+    const bool control = std::any_of(AName.begin(), AName.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
+    if (blanks || control)
+        throw EServerError(QStringLiteral(
+            "A setting name must not be empty, begin or end with blanks or hold control characters"));
+}
+
 } // namespace
 
 bool TSettingsService::IsReadOnly(const QString& AName) {
-    return AName == QLatin1String("id") || AName == QLatin1String("version") || AName == SKeyName;
+    const QString name = AName.trimmed();
+    return name == QLatin1String("id") || name == QLatin1String("version") || name == SKeyName;
 }
 
 TRef<IQuery> TSettingsService::MetaQuery(ITransaction* ATransaction) {
@@ -38,6 +52,7 @@ TRef<IData> TSettingsService::SettingsRead() {
 }
 
 void TSettingsService::SettingsUpdate(const QString& AName, const QString& AValue) {
+    CheckName(AName);
     if (IsReadOnly(AName)) throw EServerError(QStringLiteral("You cannot change readonly setting ") + AName);
     const std::lock_guard guard(fSynchronizer);
     fSettingsData = nullptr;
@@ -50,6 +65,7 @@ void TSettingsService::SettingsUpdate(const QString& AName, const QString& AValu
 }
 
 void TSettingsService::SettingsDelete(const QString& AName) {
+    CheckName(AName);
     if (IsReadOnly(AName)) throw EServerError(QStringLiteral("You cannot delete readonly settings."));
     const std::lock_guard guard(fSynchronizer);
     fSettingsData = nullptr;

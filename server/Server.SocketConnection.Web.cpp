@@ -87,6 +87,21 @@ bool WebAnswer::IsInsideFolder(const QString& AFolder, const QString& APath, boo
     return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
+QString WebAnswer::FileUnderFolder(const QString& AFolder, const QString& ARelative) {
+    QString path;
+    try {
+        path = TPathHelper::ResolveUnderRoot(AFolder, ARelative);
+    } catch (const EArgumentException&) {
+        return {};
+    }
+    const QFileInfo file(path);
+    if (!file.isFile()) return {};
+    // Resolved as the system sees it: a symbolic link inside may still point outside.
+    const QString real = file.canonicalFilePath();
+    const QString folder = QFileInfo(AFolder).canonicalFilePath();
+    return !real.isEmpty() && !folder.isEmpty() && IsInsideFolder(folder, real, false) ? path : QString();
+}
+
 QString WebAnswer::LowerExtension(const QString& AFileName) {
     const QString suffix = QFileInfo(AFileName).suffix();
     return suffix.isEmpty() ? QString() : u'.' + suffix.toLower();
@@ -142,22 +157,24 @@ void TYRSocketServerConnection::ProcessWebRequests(IRequest* ARequest, IResponse
 
 bool TYRSocketServerConnection::_ProcessPossibleStatics(THTTPRequest* ARequest, THTTPResponse* AResponse) {
     const QString& query = ARequest->RequestQuery();
-    static const char* const prefixes[] = {"favicon", "manifest.json", "apple-touch-icon",
-                                           ".well-known/appspecific/com.chrome.devtools.json"};
-    if (std::none_of(std::begin(prefixes), std::end(prefixes),
-                     [&](const char* APrefix) { return query.startsWith(QLatin1String(APrefix)); }))
+    static const char* const prefixes[] = {"favicon", "manifest.json", "apple-touch-icon"};
+    static const QLatin1String devTools(".well-known/appspecific/com.chrome.devtools.json");
+    if (query != devTools && std::none_of(std::begin(prefixes), std::end(prefixes), [&](const char* APrefix) {
+            return query.startsWith(QLatin1String(APrefix));
+        }))
         return false;
+    // A browser's own files are asked for by name: anything with a folder in it (or a way out of
+    // one) is no such file, whatever it starts with.
+    if (query != devTools && (query.contains(u'/') || query.contains(u'\\'))) {
+        AResponse->SetResponseNo(404);
+        return true;
+    }
     IyrServerConfiguration* config = Configuration();
     const QString staticFolder = config ? config->WebStatic() : QString();
-    QString base = staticFolder;
-    QString candidate;
-    if (!base.isEmpty()) candidate = TPathHelper::SmartCombine(base, query);
-    if (base.isEmpty() || !QFileInfo::exists(candidate)) {
-        base = Environment().fAppDir;
-        candidate = TPathHelper::SmartCombine(base, query);
-    }
-    const QString full = TPathHelper::ToLongPath(candidate);
-    if (WebAnswer::IsInsideFolder(base, full) && QFileInfo(full).isFile()) {
+    QString full;
+    if (!staticFolder.isEmpty()) full = WebAnswer::FileUnderFolder(staticFolder, query);
+    if (full.isEmpty()) full = WebAnswer::FileUnderFolder(Environment().fAppDir, query);
+    if (!full.isEmpty()) {
         WebAnswer::AttachFile(AResponse, full, WebAnswer::LowerExtension(full));
         WebAnswer::SetCacheControl(AResponse, QStringLiteral("max-age=86400"));
         AResponse->CharSet = SUTF8;

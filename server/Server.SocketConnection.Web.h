@@ -11,6 +11,9 @@ namespace WebAnswer {
 // The path, made absolute with "." and ".." resolved, is the folder itself (when allowed) or lies
 // below it; compared by whole components, with case. Symbolic links are not looked at.
 bool IsInsideFolder(const QString& AFolder, const QString& APath, bool AFolderItself = true);
+// The file that the name from outside names inside the folder, or empty: a rooted name, a ".."
+// part, a name that is no file, or one whose real path (symbolic links followed) lies outside.
+QString FileUnderFolder(const QString& AFolder, const QString& ARelative);
 // The lower-case extension of the name with its ".".
 QString LowerExtension(const QString& AFileName);
 // The file, served from disk by the HTTP front, with the MIME type of the extension.

@@ -5,6 +5,7 @@
 #include "Common.Exception.h"
 #include "Common.Log.h"
 #include "Common.Utils.h"
+#include "Server.LoginThrottle.h"
 #include "Server.RequestMappings.h"
 #include "Server.SocketConnection.Support.h"
 
@@ -228,7 +229,10 @@ void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AR
         const bool loginOrLogout = id == RequestID::Login || id == RequestID::Logout;
         if (!fServer.load())
             RaiseFrameError(101, QStringLiteral("Server session failed to login or has expred!"));
-        if (!IsAuthenticated() && !loginOrLogout && id != RequestID::KeepAlive)
+        // A connection that named the record without logging in may not end its login either.
+        const bool allowedBeforeLogin = id == RequestID::Login || id == RequestID::KeepAlive ||
+                                        (id == RequestID::Logout && !IsAuthenticated());
+        if (!LoggedInHere() && !allowedBeforeLogin)
             RaiseFrameError(101, QStringLiteral("In order to execute requests you must log in first!"));
         if (!loginOrLogout && !IsValid())
             throw EServerError(SConnectionClass, SProcessRequest, 159, esCritical,
@@ -353,16 +357,21 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
         SetSession(session);
         LetGo(previous);
     }
+    const bool named = user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
+    const QString address = IPAddress();
     try {
         session->Subscribe(static_cast<IOnServerMessage*>(fSink.get()));
         session->SetEnableSecurity(true);
-        session->SetIPAddress(IPAddress());
+        session->SetIPAddress(address);
+        if (named) LoginThrottle().Wait(user, address);
         const TDataArray tables = session->GranteeLogin(QStringLiteral("localhost"), user, password, computer,
                                                         computerUID, appType);
         results.Add(QStringLiteral("loginSuccess"), TVariant(!tables.empty()));
         if (tables.empty() || !tables.front() || tables.front()->GetRecordsCount() == 0) {
+            if (named) LoginThrottle().Failed(user, address);
             SetNotValid();
         } else {
+            if (named) LoginThrottle().Succeeded(user, address);
             results.Add(QStringLiteral("sid"), TVariant(session->ID()));
             if (!Flag(params, QStringLiteral("loginNoData"), false))
                 for (size_t i = 0; i < tables.size() && i < 2; ++i)
@@ -372,6 +381,9 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
                 fUserName = user;
                 fPassword = password;
             }
+            SetLoginPending(false);
+            // A named login is worth keeping for the cookie's next connection.
+            if (named) SetEndsWithConnection(false);
             SetValid();
         }
     } catch (...) {

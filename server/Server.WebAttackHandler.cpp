@@ -72,9 +72,9 @@ QString RowPath(int32_t AID) {
 void LogMiss(const char* AHead, THTTPRequest* ARequest, const QString& AUserName) {
     const QString text =
         Format(AHead, ARequest->Command, RowPath(ARequest->GetRequestID()), ARequest->RequestQuery()) +
-        Format("\nUser: %s\nRemoteIP: %s\nHeaders: %s\nQueryParams: %s \nUnparsedParams: %s\nParams: %s",
-               AUserName, ARequest->RemoteIP, HeadersText(ARequest->RawHeaders), ARequest->QueryParams,
-               ARequest->UnparsedParams, ARequest->GetParams()->ToString());
+        // The request's parameters and body stay out: a form sent to a wrong path may carry a password.
+        Format("\nUser: %s\nRemoteIP: %s\nHeaders: %s", AUserName, ARequest->RemoteIP,
+               HeadersText(ARequest->RawHeaders));
     Log()->LogError(text);
 }
 

@@ -206,6 +206,7 @@ int WaitEvent(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    IgnoreBrokenPipeSignal();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -201,9 +201,12 @@ TEST_F(HTTPFrontEnd, SessionCookieLoginAndReuse) {
 }
 
 TEST_F(HTTPFrontEnd, ForwardedAddressOnlyFromTrustedProxies) {
+    // The connection stays open while the record is looked at: a record of a caller without
+    // credentials goes with its connection.
     const auto addressOf = [&](const QByteArray& forwarded) {
-        const THTTPAnswer answer =
-            Ask("GET /echo HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + forwarded + "\r\n\r\n");
+        const std::unique_ptr<TTCPConnection> connection = Open();
+        const THTTPAnswer answer = Exchange(
+            *connection, "GET /echo HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + forwarded + "\r\n\r\n");
         TSocketServerConnection* record = HTTPRecord(CookieValue(answer));
         return record ? record->IPAddress() : QString();
     };

@@ -163,11 +163,14 @@ TEST_F(ServerLimits, TheWholeHeaderCountsAgainstItsLimit) {
         std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
         EXPECT_EQ(Exchange(*connection, header(lines)).Status, status);
     }
-    // A large body in the same write is no part of the header.
+    // A large body in the same write is no part of the header (one of a logged-in caller: others
+    // bring less).
     const QByteArray body(1500000, 'a');
     std::unique_ptr<TTCPConnection> connection = Plain(SocketPort());
     EXPECT_EQ(Exchange(*connection, "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n"
-                                    "Content-Length: " +
+                                    "Authorization: Basic " +
+                                        QByteArray("alice:secret").toBase64() +
+                                        "\r\nContent-Length: " +
                                         QByteArray::number(body.size()) + "\r\n\r\n" + body)
                   .Status,
               200);
@@ -258,4 +261,70 @@ TEST_F(ServerLimits, ConnectionHeaderTokens) {
         EXPECT_EQ(answer.Header("Connection"), QString::fromLatin1(c.Answer));
         EXPECT_EQ(ClosedWithoutAnswer(*connection, 300), c.Closes);
     }
+}
+
+TEST_F(ServerLimits, ACallerWithoutALoginBringsLittleAndEveryBodyKeepsPace) {
+    const std::unique_ptr<boost::asio::ssl::context> tls = ClientTLS();
+    const QByteArray alice = "Authorization: Basic " + QByteArray("alice:secret").toBase64() + "\r\n";
+    const QByteArray post =
+        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    const auto body = [](const QByteArray& ABody) {
+        return "Content-Length: " + QByteArray::number(ABody.size()) + "\r\n\r\n" + ABody;
+    };
+    QByteArray tooMany;
+    for (int i = 0; i <= THTTPRequest::MaxParameters; ++i)
+        tooMany += (i ? "&p" : "p") + QByteArray::number(i) + "=1";
+    const QByteArray enough = tooMany.left(tooMany.lastIndexOf('&'));
+    const QByteArray twoMiB(2 << 20, 'a');
+    const struct {
+        const char* name;
+        QByteArray request;
+        int status;
+    } rows[] = {
+        {"a large body without a login", post + "Content-Length: 2097152\r\n\r\n", 413},
+        {"a large body with credentials", post + alice + body("a=" + twoMiB), 200},
+        {"a large chunked body without a login",
+         post + "Transfer-Encoding: chunked\r\n\r\n200000\r\n" + twoMiB + "\r\n0\r\n\r\n", 413},
+        {"one parameter too many", post + alice + body(tooMany), 413},
+        {"the most parameters", post + alice + body(enough), 200},
+    };
+    // Plain HTTP on the socket port of a server without TLS, then HTTPS on a server of its own.
+    uint16_t httpsPort = 0;
+    for (const bool secure : {false, true}) {
+        if (secure) {
+            Server = std::make_unique<TSocketServer>(&SocketServerConnectionOf<TTestServerConnection>);
+            Server->SetPort(0);
+        }
+        Server->SetHTTPBodyTimeout(800);
+        if (secure)
+            httpsPort = StartWithHTTPS().second;
+        else
+            Server->Start();
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (secure ? " over TLS" : ""));
+            std::unique_ptr<TTCPConnection> connection =
+                secure ? Secure(httpsPort, *tls) : Plain(SocketPort());
+            // The refusal may come while the body is still on its way.
+            try {
+                connection->Write(row.request.constData(), row.request.size());
+            } catch (const ESocketError&) {
+            }
+            // A body cut off while it still comes may leave the answer lost in the reset.
+            int status = -1;
+            try {
+                status = ReadAnswer(*connection).Status;
+            } catch (const ESocketError&) {
+            }
+            if (row.status == 413 && status == -1 && row.request.contains("chunked")) continue;
+            EXPECT_EQ(status, row.status);
+        }
+        // A body that trickles in is cut at its deadline: the read time-out and its pace.
+        std::unique_ptr<TTCPConnection> slow = secure ? Secure(httpsPort, *tls) : Plain(SocketPort());
+        const QByteArray head = post + "Content-Length: 40\r\n\r\n";
+        slow->Write(head.constData(), head.size());
+        const int64_t elapsed = MillisecondsUntilClosed(*slow, QByteArray(40, 'a'));
+        EXPECT_GE(elapsed, 600);
+        EXPECT_LT(elapsed, 3000);
+    }
+    EXPECT_TRUE(LogText().contains(QStringLiteral("the request body did not arrive in time")));
 }

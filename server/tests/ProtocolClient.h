@@ -21,7 +21,8 @@
 // The socket protocol's client side: the opening, then one request at a time.
 class TDispatchClient {
 public:
-    TDispatchClient(uint16_t APort, const QString& AComputer) {
+    // With AServerConnectionID, the opening of a reconnect that names that record.
+    TDispatchClient(uint16_t APort, const QString& AComputer, int64_t AServerConnectionID = 0) {
         static boost::asio::io_context io;
         Connection = TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), APort);
         Connection->SetReadTimeout(20000);
@@ -29,7 +30,8 @@ public:
         Info.app = QStringLiteral("desktop");
         Info.computer = AComputer;
         Info.os = QStringLiteral("Linux");
-        Info.reason = crConnect;
+        Info.serverConnectionID = AServerConnectionID;
+        Info.reason = AServerConnectionID != 0 ? crReconnect : crConnect;
         WriteConnectionOpening(*Connection, Info);
         ReadConnectionInfo(*Connection, Info);
     }

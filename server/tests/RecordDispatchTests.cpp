@@ -188,6 +188,19 @@ QString TableQuery(const char* ATable, const char* AColumn) {
     return query->ToString();
 }
 
+// A select of a class's ids while a record of a plain table has the field's value: the sub-query
+// answers yes or no about a table the caller may not read.
+QString ExistsQuery(IDataClass* AClass, const char* ATable, const char* AField, const char* AValue) {
+    const TRef<TQuery> inner = MakeRef<TQuery>();
+    inner->Froms()->Add(QLatin1String(ATable), QString(), QString());
+    inner->SelectFields()->Add()->SetName(QStringLiteral("ID"));
+    inner->Where(QString::fromLatin1(AField), coEqual, QString::fromLatin1(AValue), {});
+    const TRef<TQuery> outer = MakeRef<TQuery>(nullptr, TStorageArray{}, AClass, QString(), true);
+    outer->SelectFields()->Add()->SetName(QStringLiteral("ID"));
+    outer->WhereExists(inner.get());
+    return outer->ToString();
+}
+
 } // namespace
 
 TEST_F(RecordDispatchTest, ClassBoundRequestsNameAMissingOrUnknownClassAndFindOneInAnyCase) {
@@ -348,6 +361,12 @@ TEST_F(RecordDispatchTest, QueriesAreCheckedOnEveryProtocolBeforeTheyRun) {
          "SYS$META is the table of no data class: a query on it needs the 'sql' right"},
         {"a column outside the model", ClassQuery(big, {QStringLiteral("BIGORDERS.PWD")}),
          "Field BIGORDERS.PWD is not a field of data class BIGORDERS"},
+        {"a sub-query of a class without access", ExistsQuery(big, "SYS$GRANTEE", "NAME", "alice"),
+         "You do not have 'Access' right granted on Users and groups"},
+        {"a secret column in a sub-query", ExistsQuery(big, "SYS$GRANTEE", "PWD", "x"),
+         "Column PWD holds secrets and may not be queried"},
+        {"a secret column selected", ClassQuery(big, {QStringLiteral("DSPWD")}),
+         "Column DSPWD holds secrets and may not be queried"},
     };
     const std::unique_ptr<TDispatchClient> bob = LoggedIn("bob");
     for (const auto& row : rows) {
@@ -372,8 +391,13 @@ TEST_F(RecordDispatchTest, QueriesAreCheckedOnEveryProtocolBeforeTheyRun) {
     EXPECT_TRUE(counted.Success()) << counted.Error().toStdString();
     EXPECT_EQ(counted.Tables.size(), 1u);
     EXPECT_FALSE(counted.Results->Exists(QStringLiteral("params")));
-    // An administrator reads a table of no class.
+    // An administrator reads a table of no class, but no secret column of any.
     EXPECT_TRUE(Call(*alice, "/record/query/select", {{"select", TableQuery("SYS$META", "VAL")}}).Success());
+    EXPECT_EQ(Call(*alice, "/record/query/select", {{"select", ExistsQuery(big, "SYS$GRANTEE", "PWD", "x")}})
+                  .Error(),
+              QStringLiteral("Column PWD holds secrets and may not be queried"));
+    EXPECT_EQ(Call(*alice, "/record/query/select", {{"select", TableQuery("SYS$STORAGE", "FSPWD")}}).Error(),
+              QStringLiteral("Column FSPWD holds secrets and may not be queried"));
 
     const TAnswer sqls = Call(*bob, "/record/query/sqls", {{"sqls", derived}});
     ASSERT_TRUE(sqls.Success()) << sqls.Error().toStdString();

@@ -77,6 +77,10 @@ TEST_F(SettingsServiceTest, WhoMayChangeWhatAndInWhichOrderTheRefusalsCome) {
          QStringLiteral("You cannot change readonly setting encryption-key")},
         {"deleting the key", admin, true, "encryption-key",
          QStringLiteral("You cannot delete readonly settings.")},
+        {"the cipher key with a trailing blank", admin, false, "encryption-key ",
+         QStringLiteral("A setting name must not be empty, begin or end with blanks or hold control characters")},
+        {"a control character", admin, true, "theme\n",
+         QStringLiteral("A setting name must not be empty, begin or end with blanks or hold control characters")},
         {"another spelling is another row", admin, false, "ID", QString()},
     };
     for (const auto& c : cases) {

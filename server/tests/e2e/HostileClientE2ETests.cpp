@@ -1,0 +1,470 @@
+// The server program against a client that means harm: downloads broken off, paths that climb out of
+// their folder, a session id used as a credential, queries that read past the rights, bodies and
+// forms too large for a caller nobody knows, guessed passwords and names, setting names with blanks,
+// and passwords that must not reach a log.
+#include "E2ESupport.h"
+
+#include "Common.Query.h"
+
+#include <QElapsedTimer>
+
+#include <poll.h>
+
+namespace e2e {
+namespace {
+
+// One plain TCP connection to a port, spoken to byte by byte.
+class TRawConnection {
+public:
+    explicit TRawConnection(uint16_t APort) {
+        fHandle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(APort);
+        Connected = ::connect(fHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~TRawConnection() { Close(); }
+    TRawConnection(const TRawConnection&) = delete;
+    TRawConnection& operator=(const TRawConnection&) = delete;
+
+    // False once the peer has closed or the bytes could not go.
+    bool Send(const QByteArray& ABytes) {
+        qsizetype done = 0;
+        while (done < ABytes.size()) {
+            const ssize_t n =
+                ::send(fHandle, ABytes.constData() + done, size_t(ABytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            done += n;
+        }
+        return true;
+    }
+    // What arrives within the time, up to ALimit bytes; stops early when the peer closes.
+    QByteArray Receive(int AMilliseconds, qsizetype ALimit = 1 << 20) {
+        QByteArray bytes;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+        char buffer[65536];
+        while (bytes.size() < ALimit) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            pollfd wait{fHandle, POLLIN, 0};
+            if (poll(&wait, 1, int(left.count())) <= 0) break;
+            const ssize_t n =
+                ::recv(fHandle, buffer, std::min<size_t>(sizeof buffer, size_t(ALimit - bytes.size())), 0);
+            if (n <= 0) {
+                PeerClosed = true;
+                break;
+            }
+            bytes.append(buffer, qsizetype(n));
+        }
+        return bytes;
+    }
+    // Closes with a reset rather than the orderly end.
+    void Reset() {
+        const linger hard{1, 0};
+        setsockopt(fHandle, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        Close();
+    }
+    void Close() {
+        if (fHandle >= 0) ::close(fHandle);
+        fHandle = -1;
+    }
+
+    bool Connected = false;
+    bool PeerClosed = false;
+
+private:
+    int fHandle = -1;
+};
+
+// The status of a raw answer's first line, 0 when there is none.
+int StatusOf(const QByteArray& AAnswer) {
+    if (!AAnswer.startsWith("HTTP/1.")) return 0;
+    return AAnswer.mid(9, 3).toInt();
+}
+
+// One request on a connection of its own, read until the server closes it.
+QByteArray RawRequest(uint16_t APort, const QByteArray& ARequest, int AMilliseconds = 20000) {
+    TRawConnection connection(APort);
+    if (!connection.Connected || !connection.Send(ARequest)) return {};
+    return connection.Receive(AMilliseconds, 64 << 20);
+}
+
+QByteArray Get(const QByteArray& APath, const QByteArray& AExtra = {}) {
+    return "GET " + APath + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + AExtra + "\r\n";
+}
+
+QByteArray Basic(const QString& AUser, const QString& APassword) {
+    return "Authorization: Basic " + (AUser + u':' + APassword).toUtf8().toBase64() + "\r\n";
+}
+
+class HostileClientE2ETest : public ::testing::Test {
+protected:
+    // A server of the model with the configuration lines added to its [Server] section.
+    void StartServer(const QByteArray& AConfiguration = {}) {
+        ASSERT_FALSE(ProgramFolder().isEmpty());
+        RegisterServerRequestMappings();
+        Server = std::make_unique<TServerProcess>(TSetUp::Classes);
+        if (HasFatalFailure()) return;
+        if (!AConfiguration.isEmpty())
+            WriteFile(Server->ConfigFile(), ReadFile(Server->ConfigFile()) + AConfiguration);
+        Server->Start();
+    }
+    void TearDown() override {
+        if (Server) Server->Stop();
+    }
+    // The process still runs and a new client is answered.
+    void ExpectServing() const {
+        int status = 0;
+        ASSERT_EQ(waitpid(Server->Pid, &status, WNOHANG), 0) << "the server ended:\n"
+                                                             << Server->Output().toStdString();
+        const auto root = Client();
+        EXPECT_TRUE(LoginSucceeded(*root->Login(QStringLiteral("root"), Server->RootPassword)));
+    }
+    std::unique_ptr<TDispatchClient> LoggedIn(const QString& AUser, const QString& APassword,
+                                              const QString& AComputer = QStringLiteral("e2e-pc")) const {
+        auto client = Client(AComputer);
+        EXPECT_TRUE(LoginSucceeded(*client->Login(AUser, APassword))) << AUser.toStdString();
+        return client;
+    }
+    // A socket client that waits long for its answers: a login checks a slow password hash, and
+    // slower still on a busy machine.
+    std::unique_ptr<TDispatchClient> Client(const QString& AComputer = QStringLiteral("e2e-pc")) const {
+        auto client = Server->Client(AComputer);
+        client->ResponseTimeoutMs = 180000;
+        return client;
+    }
+    std::unique_ptr<THttpClient> Http(const QString& AUser = {}, const QString& APassword = {}) const {
+        return std::make_unique<THttpClient>(
+            Server->HttpPort, AUser.isEmpty() ? QByteArray() : (AUser + u':' + APassword).toUtf8());
+    }
+
+    std::unique_ptr<TServerProcess> Server;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(HostileClientE2ETest, ADownloadBrokenOffInAnyWayLeavesTheServerServing) {
+    const QString web = QDir::tempPath() + QStringLiteral("/quorvane-e2e-web-%1").arg(getpid());
+    QDir().mkpath(web);
+    const TScopeGuard removeWeb([&] { QDir(web).removeRecursively(); });
+    WriteFile(web + QStringLiteral("/big.bin"), QByteArray(32 << 20, 'x'));
+    WriteFile(web + QStringLiteral("/small.txt"), "small");
+    StartServer("WebRoot=" + web.toUtf8() + "\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(StatusOf(RawRequest(Server->HttpPort, Get("/small.txt"))), 200);
+
+    const struct {
+        const char* name;
+        std::function<void(TRawConnection&)> leave;
+    } rows[] = {
+        {"closed at once", [](TRawConnection& AConnection) { AConnection.Close(); }},
+        {"closed after the first bytes",
+         [](TRawConnection& AConnection) {
+             AConnection.Receive(2000, 4096);
+             AConnection.Close();
+         }},
+        {"reset after the first bytes",
+         [](TRawConnection& AConnection) {
+             AConnection.Receive(2000, 4096);
+             AConnection.Reset();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int round = 0; round < 3; ++round) {
+            TRawConnection connection(Server->HttpPort);
+            ASSERT_TRUE(connection.Send(Get("/big.bin")));
+            row.leave(connection);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ExpectServing();
+        EXPECT_EQ(StatusOf(RawRequest(Server->HttpPort, Get("/small.txt"))), 200);
+    }
+}
+
+TEST_F(HostileClientE2ETest, NoPathLeadsOutOfItsFolderToAFileOfTheProgramFolder) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    QStringList files{QStringLiteral("quorvane.server"), QStringLiteral("dbinit/firebird.sql"),
+                      QStringLiteral("dbinit/table.list")};
+    for (const QString& log :
+         QDir(ProgramFolder()).entryList({QStringLiteral("*.log"), QStringLiteral("*.cfg")}, QDir::Files))
+        files << log;
+    for (const QString& file : files) {
+        const QByteArray content = ReadFile(ProgramFolder() + file).left(64);
+        for (const char* prefix : {"/favicon/../", "/favicon/..%2f", "/favicon%2f..%2f", "/favicon.ico/../",
+                                   "/manifest.json/../", "/apple-touch-icon/..%2F"}) {
+            const QByteArray path = prefix + QUrl::toPercentEncoding(file, "/");
+            SCOPED_TRACE(path.toStdString());
+            const QByteArray answer = RawRequest(Server->HttpPort, Get(path));
+            EXPECT_EQ(StatusOf(answer), 404) << answer.left(200).toStdString();
+            EXPECT_FALSE(!content.isEmpty() && answer.contains(content));
+        }
+    }
+    ExpectServing();
+}
+
+TEST_F(HostileClientE2ETest, ASessionIDIsNoCredentialAndOnlyAnAdministratorSeesThem) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto root = LoggedIn(QStringLiteral("root"), Server->RootPassword);
+    const int64_t rootID = root->Info.serverConnectionID;
+    ASSERT_NE(rootID, 0);
+    const QByteArray idText = QByteArray::number(rootID);
+
+    // Nobody without a name lists the sessions or sends messages to them.
+    const THttpAnswer anonymous = Http()->Get("/stats/loggedusers");
+    EXPECT_NE(anonymous.Status, 200);
+    EXPECT_FALSE(anonymous.Body.contains(idText));
+    const THttpAnswer message = Http()->Post("/message", Form({{"message", QStringLiteral("hello")}}));
+    EXPECT_NE(message.Status, 200) << message.Body.toStdString();
+    // A user sees who is logged in, not their session ids; an administrator sees them.
+    const THttpAnswer clerk = Http(SClerk, SClerkPassword)->Get("/stats/loggedusers");
+    EXPECT_EQ(clerk.Status, 200) << clerk.Body.toStdString();
+    EXPECT_TRUE(clerk.Body.contains("root")) << clerk.Body.toStdString();
+    EXPECT_FALSE(clerk.Body.contains(idText)) << clerk.Body.toStdString();
+    const THttpAnswer admin = Http(QStringLiteral("root"), Server->RootPassword)->Get("/stats/loggedusers");
+    EXPECT_TRUE(admin.Body.contains(idText)) << admin.Body.toStdString();
+
+    // A reconnect that names root's session is not logged in by that alone.
+    TDispatchClient thief(Server->SocketPort, QStringLiteral("thief"), rootID);
+    thief.ResponseTimeoutMs = 180000;
+    const TRef<TParameters> stolen = thief.Call(QStringLiteral("/stats/loggedusers"));
+    EXPECT_FALSE(Succeeded(*stolen));
+    EXPECT_TRUE(ErrorOf(*stolen).contains(QStringLiteral("log in first"))) << ErrorOf(*stolen).toStdString();
+    EXPECT_FALSE(Succeeded(*thief.Call(QStringLiteral("/logout"))));
+    EXPECT_FALSE(LoginSucceeded(*thief.Login(QStringLiteral("root"), QStringLiteral("a guess"))));
+    // A failed login ends the record and its connection.
+    EXPECT_ANY_THROW(thief.Call(QStringLiteral("/stats/loggedusers")));
+
+    // Root's own client reconnects with its id and its login, and is served again.
+    TDispatchClient back(Server->SocketPort, QStringLiteral("e2e-pc"), rootID);
+    back.ResponseTimeoutMs = 180000;
+    EXPECT_FALSE(Succeeded(*back.Call(QStringLiteral("/stats/loggedusers"))));
+    ASSERT_TRUE(LoginSucceeded(*back.Login(QStringLiteral("root"), Server->RootPassword)));
+    EXPECT_TRUE(Succeeded(*back.Call(QStringLiteral("/stats/loggedusers"))));
+}
+
+TEST_F(HostileClientE2ETest, SubQueriesNeedTheirClassesRightsAndNoQueryNamesASecretColumn) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto root = LoggedIn(QStringLiteral("root"), Server->RootPassword);
+    ASSERT_TRUE(
+        Succeeded(*root->Call(QStringLiteral("/right/grant"), {{"CLASS", QStringLiteral("CONTACT")},
+                                                               {"ID", SClassObjectID},
+                                                               {"GRANTEE", SClerkID},
+                                                               {"ACL", SClerk + QStringLiteral(":Full")}})));
+    // "Is there a contact while root's password hash starts with ...?": a yes or no per guess.
+    const auto oracle = [](const char* AField, const char* AValue) {
+        const TRef<TQuery> grantees = MakeRef<TQuery>();
+        grantees->Froms()->Add(QStringLiteral("SYS$GRANTEE"), QString(), QString());
+        grantees->SelectFields()->Add()->SetName(QStringLiteral("ID"));
+        grantees->Where(QStringLiteral("NAME"), coEqual, QStringLiteral("root"), {})
+            ->And()
+            ->Where(QString::fromLatin1(AField), coStartsWith, QString::fromLatin1(AValue), {});
+        const TRef<TQuery> contacts = MakeRef<TQuery>();
+        contacts->Froms()->Add(QStringLiteral("CONTACT"), QString(), QString());
+        contacts->SelectFields()->Add()->SetName(QStringLiteral("ID"));
+        contacts->WhereExists(grantees.get());
+        return contacts->ToString();
+    };
+    const auto plain = [](const char* ATable, const char* AField) {
+        const TRef<TQuery> query = MakeRef<TQuery>();
+        query->Froms()->Add(QLatin1String(ATable), QString(), QString());
+        query->SelectFields()->Add()->SetName(QLatin1String(AField));
+        return query->ToString();
+    };
+    const auto clerk = LoggedIn(SClerk, SClerkPassword, QStringLiteral("e2e-clerk"));
+    const struct {
+        const char* name;
+        TDispatchClient* client;
+        QString select;
+        const char* error;
+    } rows[] = {
+        {"a sub-query of a class without access", clerk.get(), oracle("LABEL", ""),
+         "You do not have 'Access' right granted on Users and groups"},
+        {"the password in a sub-query", clerk.get(), oracle("PWD", "p"), "PWD holds secrets"},
+        {"the password in an administrator's sub-query", root.get(), oracle("PWD", "p"), "PWD holds secrets"},
+        {"the password selected by an administrator", root.get(), plain("SYS$GRANTEE", "PWD"),
+         "PWD holds secrets"},
+        {"a storage's password", root.get(), plain("SYS$STORAGE", "DSPWD"), "DSPWD holds secrets"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TRef<TParameters> socket =
+            row.client->Call(QStringLiteral("/record/query/select"), {{"select", row.select}});
+        EXPECT_FALSE(Succeeded(*socket));
+        EXPECT_TRUE(ErrorOf(*socket).contains(QLatin1String(row.error))) << ErrorOf(*socket).toStdString();
+    }
+    const THttpAnswer http = Http(QStringLiteral("root"), Server->RootPassword)
+                                 ->Post("/record/query/select", Form({{"select", oracle("PWD", "p")}}));
+    EXPECT_NE(http.Status, 200);
+    EXPECT_TRUE(http.Body.contains("PWD holds secrets")) << http.Body.toStdString();
+    // A select of every column of the users leaves the password out.
+    const TRef<TParameters> all =
+        root->Call(QStringLiteral("/record/query/select"), {{"select", plain("SYS$GRANTEE", "*")}});
+    ASSERT_TRUE(Succeeded(*all)) << ErrorOf(*all).toStdString();
+    ASSERT_FALSE(root->Tables.empty());
+    EXPECT_GT(root->Tables.front()->GetRecordsCount(), 0);
+    EXPECT_LT(root->Tables.front()->IndexOfField(QStringLiteral("PWD")), 0);
+}
+
+TEST_F(HostileClientE2ETest, CallersWithoutALoginBringLittleAndPaceTheirBodies) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const int64_t before = Server->MemoryKiB();
+    // Eight bodies of 200 MB at once, announced and sent without credentials.
+    std::vector<std::thread> senders;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 8; ++i)
+        senders.emplace_back([&] {
+            TRawConnection connection(Server->HttpPort);
+            const QByteArray head = "POST /record/read HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                                    "application/x-www-form-urlencoded\r\nContent-Length: 209715200\r\n\r\n";
+            connection.Send(head);
+            const QByteArray chunk(1 << 20, 'a');
+            for (int m = 0; m < 200 && connection.Send(chunk); ++m) {
+            }
+            if (StatusOf(connection.Receive(5000)) == 413 || connection.PeerClosed) ++refused;
+        });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(refused.load(), 8);
+    EXPECT_LT(Server->MemoryKiB(true) - before, 200 * 1024);
+
+    // A form of 100,000 parameters is refused at once, with or without a login.
+    QByteArray form;
+    for (int i = 0; i < 100000; ++i)
+        form += (i ? "&p" : "p") + QByteArray::number(i) + "=1";
+    for (const QByteArray& credentials :
+         {QByteArray(), Basic(QStringLiteral("root"), Server->RootPassword)}) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray answer = RawRequest(
+            Server->HttpPort, "POST /record/read HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                                  credentials +
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                  QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        EXPECT_EQ(StatusOf(answer), 413) << answer.left(200).toStdString();
+        EXPECT_LT(timer.elapsed(), 1000);
+    }
+    // The logged-in caller still brings more than a stranger may.
+    const QByteArray big = "CLS=COUNTRY&pad=" + QByteArray(2 << 20, 'a');
+    const QByteArray withLogin = RawRequest(
+        Server->HttpPort, "POST /record/read HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                              Basic(QStringLiteral("root"), Server->RootPassword) +
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                              QByteArray::number(big.size()) + "\r\n\r\n" + big);
+    EXPECT_EQ(StatusOf(withLogin), 200) << withLogin.left(300).toStdString();
+    ExpectServing();
+}
+
+TEST_F(HostileClientE2ETest, RequestsWithoutCredentialsDoNotPileUpSessions) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto root = LoggedIn(QStringLiteral("root"), Server->RootPassword);
+    const auto sessions = [&] {
+        const TRef<TParameters> users = root->Call(QStringLiteral("/stats/loggedusers"));
+        return QString(V2Str(users->Value(QStringLiteral("loggedUsers"), TVariant(QString()))))
+            .count(u"anonymous");
+    };
+    for (int i = 0; i < 200; ++i)
+        ASSERT_GT(StatusOf(RawRequest(Server->HttpPort, Get("/stats/logs"))), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(sessions(), 2);
+    ExpectServing();
+}
+
+TEST_F(HostileClientE2ETest, AWrongPasswordAndAnUnknownNameTakeAlikeAndGuessesAreSlowed) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto timed = [&](const QString& AUser) {
+        const auto client = Client(QStringLiteral("e2e-") + AUser);
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_FALSE(LoginSucceeded(*client->Login(AUser, QStringLiteral("Wrong-Pw-1"))));
+        return timer.nsecsElapsed();
+    };
+    // A success forgives the address its failures, so that only root's own count grows here.
+    const auto forgive = [&] { LoggedIn(SClerk, SClerkPassword, QStringLiteral("e2e-clerk")); };
+    timed(QStringLiteral("nobody"));
+    forgive();
+    // Four tries of each, alternating: none reaches the throttle (five failures of one name).
+    int64_t wrong = 0, unknown = 0;
+    for (int i = 0; i < 4; ++i) {
+        wrong += timed(QStringLiteral("root"));
+        unknown += timed(QStringLiteral("nobody%1").arg(i));
+        forgive();
+    }
+    const double ratio = double(wrong) / double(unknown);
+    EXPECT_LT(ratio, 1.5) << "wrong " << wrong << " ns, unknown " << unknown << " ns";
+    EXPECT_GT(ratio, 1 / 1.5) << "wrong " << wrong << " ns, unknown " << unknown << " ns";
+
+    // Root's fifth failure is the last that is answered at once; the sixth waits, with a warning.
+    const auto warnings = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return Server->Output().count(QStringLiteral("repeated failed logins of 'root'"));
+    };
+    timed(QStringLiteral("root"));
+    EXPECT_EQ(warnings(), 0);
+    EXPECT_GE(timed(QStringLiteral("root")) / 1000000, 1000);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(Server->Output().contains(QStringLiteral("the next try waits 1000 ms")));
+    // A success forgives the failures: root's right password after its wait, then a wrong one is
+    // answered without one.
+    const auto again = Client(QStringLiteral("e2e-again"));
+    ASSERT_TRUE(LoginSucceeded(*again->Login(QStringLiteral("root"), Server->RootPassword)));
+    EXPECT_TRUE(Server->Output().contains(QStringLiteral("the next try waits 2000 ms")));
+    const int64_t before = warnings();
+    timed(QStringLiteral("root"));
+    EXPECT_EQ(warnings(), before);
+}
+
+TEST_F(HostileClientE2ETest, SettingNamesWithBlanksOrControlsAreRefusedAndTheKeyStays) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto root = LoggedIn(QStringLiteral("root"), Server->RootPassword);
+    for (const QString& name : {QStringLiteral("encryption-key "), QStringLiteral(" encryption-key"),
+                                QStringLiteral("encryption-key\t"),
+                                QStringLiteral("my\nsetting"), QStringLiteral("version ")}) {
+        SCOPED_TRACE(name.toStdString());
+        const TRef<TParameters> set = root->Call(QStringLiteral("/settings/update"),
+                                                 {{"NAME", name}, {"VAL", QStringLiteral("overwritten")}});
+        EXPECT_FALSE(Succeeded(*set));
+        EXPECT_FALSE(Succeeded(*root->Call(QStringLiteral("/settings/delete"), {{"NAME", name}})));
+    }
+    const TRef<TParameters> plain =
+        root->Call(QStringLiteral("/settings/update"),
+                   {{"NAME", QStringLiteral("my-setting")}, {"VAL", QStringLiteral("1")}});
+    EXPECT_TRUE(Succeeded(*plain)) << ErrorOf(*plain).toStdString();
+    // The key is where it was: the server still reads its encrypted values after a restart.
+    Server->Stop();
+    Server->Start();
+    ExpectServing();
+}
+
+TEST_F(HostileClientE2ETest, APasswordSentToAMissingPageReachesNoLog) {
+    StartServer();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString leaked = QStringLiteral("Leaked-Pw-%1").arg(getpid());
+    const QByteArray form = Form({{"username", QStringLiteral("root")}, {"password", leaked}});
+    for (const QByteArray& path : {QByteArray("/no/such/page"), QByteArray("/favicon-missing.ico"),
+                                   QByteArray("/no/such/page?password=") + leaked.toUtf8()}) {
+        const QByteArray answer = RawRequest(
+            Server->HttpPort, "POST " + path +
+                                  " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                  QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        EXPECT_GT(StatusOf(answer), 0);
+    }
+    // A failed request with the password in its form.
+    Http()->Post("/record/read", Form({{"CLS", QStringLiteral("NOSUCHCLASS")}, {"password", leaked}}));
+    Server->Stop();
+    for (const QByteArray& form : PasswordForms(QStringLiteral("root"), leaked))
+        EXPECT_FALSE(AllLogs(*Server).contains(form)) << form.toStdString();
+}
+
+} // namespace
+} // namespace e2e

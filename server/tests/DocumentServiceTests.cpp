@@ -750,7 +750,7 @@ namespace {
 
 // The fixture's class on a file storage of its own over ARoot, as a start would load it.
 TRef<IServerFileStorage> ReopenArchive(TStorages& AStorages, IStorage* AStorage, const QString& ARoot) {
-    const TRef<IServerFileStorage> files = AStorages.FileStorages().Add();
+    TRef<IServerFileStorage> files = AStorages.FileStorages().Add();
     files->SetName(QStringLiteral("DOCS"));
     files->SetHostName(ARoot);
     files->SetLicenseCount(1);

@@ -28,8 +28,9 @@ struct TCertificate {
 };
 
 size_t Collect(char* AData, size_t ASize, size_t ACount, void* ATarget) {
-    static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(ASize * ACount));
-    return ASize * ACount;
+    const size_t size = ASize * ACount;
+    static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(size));
+    return size;
 }
 
 // One POST over HTTP or HTTPS (the test's own certificate is not checked); status 0 when no

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build and runs every test; then the unit and
-# network tests under ThreadSanitizer, clang-tidy over the sources, and a short fuzz run.
+# Installs what is missing, builds the sanitizer build and runs every test; then the unit, network,
+# database and end-to-end tests under ThreadSanitizer, clang-tidy over the sources, and a short
+# fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
@@ -17,12 +18,23 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
 
-# The unit and network tests once more under ThreadSanitizer (suppressions: Qt and glibc only).
+# The unit and network tests once more under ThreadSanitizer (suppressions: Qt and glibc only),
+# then the database and end-to-end tests, with the embedded database engine's libraries kept out
+# of the analysis. Those are preloaded (after the sanitizer's run-time, which must come first): a
+# suppression by library needs the library to stay loaded until the program ends.
 TSAN_BUILD=${QUORVANE_TSAN_BUILD:-build/tsan}
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON -DQUORVANE_TESTS=ON >/dev/null
 cmake --build "$TSAN_BUILD" -j"$(nproc)"
-TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir "$TSAN_BUILD" -L 'unit|net' --output-on-failure -j"$(nproc)" --timeout 300
+TSAN_STARTED=$(date +%s)
+export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
+ctest --test-dir "$TSAN_BUILD" -L 'unit|net' --output-on-failure -j"$(nproc)" --timeout 300
+TSAN_RUNTIME=$(ldconfig -p | awk '/libtsan\.so\.2 /{print $NF; exit}')
+FBCLIENT=$(ldconfig -p | awk '/libfbclient\.so\.2 /{print $NF; exit}')
+ENGINE=$(find /usr/lib -name libEngine12.so -print -quit)
+LD_PRELOAD="$TSAN_RUNTIME:$FBCLIENT:$ENGINE" \
+  ctest --test-dir "$TSAN_BUILD" -L 'db|e2e' --output-on-failure -j"$(nproc)" --timeout 300
+unset TSAN_OPTIONS
+echo "ThreadSanitizer runs: $(( $(date +%s) - TSAN_STARTED )) s"
 
 # The checks of .clang-tidy over the project's sources.
 ./scripts/run-clang-tidy "$BUILD"

@@ -2,7 +2,10 @@
 
 #include "Common.Stream.h"
 
+#include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <array>
@@ -1416,4 +1419,69 @@ QByteArray TJSONSerializationContext::VariantToJSON(const TVariant& value) {
         out.Value(VariantNode(*fDoc, value, fOptions, false), 0);
     }
     return text.ToBytes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outside JSON as a RapidJSON document
+
+namespace {
+
+// Hands a reader's events to a document and stops the reader past the nesting limit.
+class TDepthLimitedBuilder {
+public:
+    explicit TDepthLimitedBuilder(rapidjson::Document& ADocument) : fDoc(ADocument) {}
+    bool Null() { return fDoc.Null(); }
+    bool Bool(bool b) { return fDoc.Bool(b); }
+    bool Int(int i) { return fDoc.Int(i); }
+    bool Uint(unsigned u) { return fDoc.Uint(u); }
+    bool Int64(int64_t i) { return fDoc.Int64(i); }
+    bool Uint64(uint64_t u) { return fDoc.Uint64(u); }
+    bool Double(double d) { return fDoc.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) { return fDoc.RawNumber(s, n, copy); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return fDoc.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return fDoc.Key(s, n, copy); }
+    bool StartObject() { return Open() && fDoc.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) { return --fDepth, fDoc.EndObject(n); }
+    bool StartArray() { return Open() && fDoc.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) { return --fDepth, fDoc.EndArray(n); }
+    bool TooDeep = false;
+
+private:
+    rapidjson::Document& fDoc;
+    int fDepth = 0;
+    bool Open() {
+        if (fDepth >= MaxDepth) {
+            TooDeep = true;
+            return false;
+        }
+        ++fDepth;
+        return true;
+    }
+};
+
+} // namespace
+
+int JSONMaxDepth() { return MaxDepth; }
+
+void ParseJSONDocument(rapidjson::Document& ADocument, const char* AData, size_t ASize, bool AStopWhenDone) {
+    rapidjson::Reader reader;
+    bool tooDeep = false;
+    const auto generate = [&](rapidjson::Document& ATarget) {
+        TDepthLimitedBuilder builder(ATarget);
+        rapidjson::MemoryStream memory(AData, ASize);
+        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> in(memory);
+        if (AStopWhenDone)
+            reader.Parse<rapidjson::kParseStopWhenDoneFlag>(in, builder);
+        else
+            reader.Parse<rapidjson::kParseDefaultFlags>(in, builder);
+        tooDeep = builder.TooDeep;
+        return !reader.HasParseError();
+    };
+    ADocument.SetNull();
+    ADocument.Populate(generate);
+    if (!reader.HasParseError()) return;
+    ADocument.SetNull();
+    if (tooDeep) throw EJSONParseException(Format("Invalid JSON text: nesting deeper than %d levels", MaxDepth));
+    throw EJSONParseException(Format("Invalid JSON text at offset %d: %s", qint64(reader.GetErrorOffset()),
+                                     rapidjson::GetParseError_En(reader.GetParseErrorCode())));
 }

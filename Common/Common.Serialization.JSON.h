@@ -4,6 +4,8 @@
 
 #include "Common.Serialization.h"
 
+#include <rapidjson/fwd.h>
+
 #include <memory>
 #include <string_view>
 
@@ -99,3 +101,13 @@ QByteArray EncodeBase64Lines(const void* data, qsizetype size);
 // three string names "string", "oleString" and "ansiString" give varOleStr.
 const char* VariantArrayTypeName(TVarType elementType);
 TVarType VariantArrayTypeFromName(std::string_view name);
+
+// Outside JSON (request bodies, tool-protocol messages, runner and driver answers) as a RapidJSON
+// document, parsed with the serializer's nesting limit: the reader recurses per level, so a text
+// of a few kilobytes of brackets would otherwise exhaust a connection thread's stack. A text that
+// is not JSON, or nests deeper than the limit, raises EJSONParseException and leaves ADocument
+// null. AStopWhenDone lets text follow the first value.
+void ParseJSONDocument(rapidjson::Document& ADocument, const char* AData, size_t ASize,
+                       bool AStopWhenDone = false);
+// The deepest nesting of objects and arrays that a parse accepts.
+int JSONMaxDepth();

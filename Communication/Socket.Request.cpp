@@ -2,6 +2,7 @@
 
 #include "Common.Environment.h"
 #include "Common.Log.h"
+#include "Common.Serialization.JSON.h"
 #include "Common.Utils.h"
 #include "Socket.Connection.h"
 
@@ -14,7 +15,6 @@
 #include <QUrl>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -1046,12 +1046,12 @@ void THTTPRequest::ReadData() {
     if (bodyMethod && PostStream && PostStream->Size() > 0 && fDecodeBody &&
         mediaType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0) {
         rapidjson::Document document;
-        document.Parse<rapidjson::kParseStopWhenDoneFlag>(static_cast<const char*>(PostStream->Memory()),
-                                                          size_t(PostStream->Size()));
-        if (document.HasParseError())
-            throw ETransferError(Format(
-                "Invalid JSON in the request body at offset %d: %s", int64_t(document.GetErrorOffset()),
-                QString::fromLatin1(rapidjson::GetParseError_En(document.GetParseError()))));
+        try {
+            ParseJSONDocument(document, static_cast<const char*>(PostStream->Memory()),
+                              size_t(PostStream->Size()), true);
+        } catch (const EJSONParseException& e) {
+            throw ETransferError(QStringLiteral("Invalid JSON in the request body: ") + e.Message());
+        }
         if (!document.IsObject())
             throw ETransferError(QStringLiteral("The JSON request body is not an object"));
         fInternalFormat = std::any_of(document.MemberBegin(), document.MemberEnd(), [](const auto& member) {

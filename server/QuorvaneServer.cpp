@@ -252,6 +252,10 @@ int Maintain(const QString& AInstance, const QStringList& AArguments, const TSwi
             Print(QString::fromLatin1(line));
         return 0;
     }
+    if (ASwitches.Has("initdatabase") || ASwitches.Has("import")) {
+        // Only the set-up makes a system database that is not there; a start never does.
+        qputenv("QUORVANE_CREATE_DATABASE", "1");
+    }
     if (ASwitches.Has("initdatabase") || ASwitches.Has("initarchive")) {
         if (ASwitches.Has("initdatabase")) {
             const int result = InitDatabase(AInstance, ASwitches);

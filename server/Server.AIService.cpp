@@ -3,12 +3,13 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
+#include "Common.Serialization.JSON.h"
 #include "Common.Utils.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QUuid>
+
+#include <rapidjson/document.h>
 
 #include <condition_variable>
 #include <map>
@@ -84,12 +85,19 @@ QString ReadUtf8(const QString& AFileName) {
 
 // The message of a failure object {"error": {"message": "..."}}; empty for anything else.
 QString ProviderError(const QString& AFullText) {
-    const QJsonDocument document = QJsonDocument::fromJson(AFullText.toUtf8());
-    const QJsonValue error =
-        document.isObject() ? document.object().value(QStringLiteral("error")) : QJsonValue();
-    const QJsonValue message =
-        error.isObject() ? error.toObject().value(QStringLiteral("message")) : QJsonValue();
-    return message.isString() ? message.toString() : QString();
+    const QByteArray text = AFullText.toUtf8();
+    rapidjson::Document document;
+    try {
+        ParseJSONDocument(document, text.constData(), size_t(text.size()));
+    } catch (const EJSONParseException&) {
+        return QString();
+    }
+    if (!document.IsObject()) return QString();
+    const auto error = document.FindMember("error");
+    if (error == document.MemberEnd() || !error->value.IsObject()) return QString();
+    const auto message = error->value.FindMember("message");
+    if (message == error->value.MemberEnd() || !message->value.IsString()) return QString();
+    return QString::fromUtf8(message->value.GetString(), qsizetype(message->value.GetStringLength()));
 }
 
 } // namespace

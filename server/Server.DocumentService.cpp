@@ -6,7 +6,9 @@
 #include "Common.Exception.h"
 #include "Common.FileTransfer.h"
 #include "Common.Parameters.h"
+#include "Common.Log.h"
 #include "Common.Utils.h"
+#include "Server.Storage.h"
 
 #include <QFile>
 
@@ -238,12 +240,62 @@ void InsertFileRow(ITransaction* ATransaction, IDataClass* ADataClass, const QSt
         ->Insert(columns);
 }
 
+// Once per class and archive open, before the class's first write: the highest id of the archive
+// type that the class's file rows name. An archive made anew at its open while rows name ids of
+// its type was lost (its folder removed, its meta file gone), and its counter would hand those ids
+// out again; writes are then refused. Otherwise the counter moves past that id.
+void CheckArchiveAgainstRows(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorage* AFiles) {
+    auto* storage = dynamic_cast<TFileStorage*>(AFiles);
+    if (!storage) return;
+    const TRef<IFileDriver> any = storage->FileDriver();
+    auto* driver = dynamic_cast<TFileDriver*>(any.get());
+    if (!driver || !driver->ArchiveType() || !driver->TakeRowCheck(ADataClass->GetName())) return;
+    const QString prefix = driver->ArchiveType()->ID;
+    QString highest;
+    try {
+        const TRef<IData> rows =
+            FirstOf(ATransaction
+                        ->Query(PrimaryOf(ADataClass),
+                                TDocumentService::DocumentTableBase(ADataClass) + QStringLiteral("$F"), QString(),
+                                true)
+                        ->Where(SARCHID, coStartsWith, prefix)
+                        ->OrderBy(SARCHID, QStringLiteral("DESC"))
+                        ->Limit(1)
+                        ->Select(TStringDynArray{SARCHID}));
+        if (rows && rows->GetRecordsCount() > 0) highest = V2Str(rows->GetValueByName(0, SARCHID)).trimmed();
+    } catch (...) {
+        driver->ForgetRowCheck(ADataClass->GetName());
+        throw;
+    }
+    if (!TFileDriver::IsArchiveID(highest)) return;
+    if (driver->MadeAtOpen())
+        driver->RefuseLostArchive(Format(QStringLiteral("The archive folder %s is missing or has lost its meta file: "
+                                                   "the rows of %s name archive ids up to %s"),
+                                    driver->ArchiveRoot(), ADataClass->GetName(), highest));
+    else
+        driver->NoteUsedID(highest);
+}
+
 // The item's content into the archive. The archive id the item came with names nothing: a row
-// holds only what the archive returned for this request's content.
-void ArchiveItem(IFileStorage* AFiles, TFileTransferItem& AItem) {
+// holds only what the archive returned for this request's content. The request's own copy of the
+// content goes when the archive refuses it, so a failed add leaves no file behind.
+void ArchiveFile(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorage* AFiles,
+                 TFileTransferItem& AItem) {
+    AItem.archiveID.clear();
+    try {
+        CheckArchiveAgainstRows(ATransaction, ADataClass, AFiles);
+        AFiles->FileArchive(AItem.FilePath, AItem.archiveID);
+    } catch (...) {
+        QFile::remove(AItem.FilePath);
+        throw;
+    }
+}
+
+void ArchiveItem(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorage* AFiles,
+                 TFileTransferItem& AItem) {
     TDocumentService::TakeInlineContent(AItem);
     AItem.archiveID.clear();
-    if (!AItem.FilePath.isEmpty()) AFiles->FileArchive(AItem.FilePath, AItem.archiveID);
+    if (!AItem.FilePath.isEmpty()) ArchiveFile(ATransaction, ADataClass, AFiles, AItem);
 }
 
 // The archive ids the rows name, each once, nulls and empty texts left out.
@@ -296,8 +348,13 @@ void TDocumentService::TakeInlineContent(TFileTransferItem& AItem) {
     const QByteArray& bytes = *decoded;
     const QString path = Environment().TemporaryFile(QString());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        Raise(QStringLiteral("FileIntake"), esError, Format(QStringLiteral("Cannot write %s"), path));
+    // The flush of the close is checked as well: a full disk fails there as often as in the write.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        QFile::remove(path);
+        Raise(QStringLiteral("FileIntake"), esError, Format(QStringLiteral("Cannot write %s: %s"), path, reason));
+    }
     file.close();
     AItem.FilePath = path;
     AItem.hash = HashDigestAsString(
@@ -365,7 +422,7 @@ void TDocumentService::DocumentAdd(ITransaction* ATransaction, IDataClass* AData
         const TRef<IFileStorage> files = RequiredFileStorage(ADataClass, "DocumentAdd", SNoFileStorage);
         for (int32_t i = 0; i < AFileTransfer->Count(); ++i) {
             TFileTransferItem& item = *AFileTransfer->Get(i);
-            ArchiveItem(files.get(), item);
+            ArchiveItem(ATransaction, ADataClass, files.get(), item);
             InsertFileRow(ATransaction, ADataClass, V2Str(version), item);
         }
     });
@@ -384,15 +441,14 @@ void TDocumentService::DocumentEdit(ITransaction* ATransaction, IDataClass* ADat
             for (int32_t i = 0; i < AFileTransfer->Count(); ++i) {
                 TFileTransferItem& item = *AFileTransfer->Get(i);
                 if (item.action == QLatin1String("insert")) {
-                    ArchiveItem(files.get(), item);
+                    ArchiveItem(ATransaction, ADataClass, files.get(), item);
                     InsertFileRow(ATransaction, ADataClass, AVersionID, item);
                 } else if (item.action == QLatin1String("update")) {
                     TakeInlineContent(item);
                     std::vector<TParameterRec> columns = ItemColumns(item);
                     // Without new content the rows keep the content they name.
                     if (!item.FilePath.isEmpty()) {
-                        item.archiveID.clear();
-                        files->FileArchive(item.FilePath, item.archiveID);
+                        ArchiveFile(ATransaction, ADataClass, files.get(), item);
                         columns.push_back({SARCHID, item.archiveID});
                     }
                     const auto rows = [&] {

@@ -191,7 +191,10 @@ QString ArchiveRoot(IyrServerConfiguration* AConfig) {
 // The server object's parts
 
 void TServerMaintenance::Prepare(TYRServer& AServer) {
-    if (!AServer.fSessions) AServer.fSessions = std::make_unique<TServerSessions>(&AServer);
+    if (!AServer.SessionList()) {
+        const std::lock_guard guard(AServer.fServicesLock);
+        AServer.fSessions = std::make_shared<TServerSessions>(&AServer);
+    }
     if (!AServer.fSession) AServer.fSession = new TServerRootSession(&AServer);
     if (!AServer.fDataClasses) AServer.fDataClasses = new TDataClasses(&AServer);
     if (!AServer.fStorages) AServer.fStorages = new TStorages(&AServer);

@@ -666,11 +666,19 @@ bool TSystemDatabaseSetup::SystemTableExists(const QString& ATable) const {
 
 void TSystemDatabaseSetup::InitSession(TYRServer& AServer) {
     AServer.fDataClasses = nullptr;
-    AServer.fSessions.reset();
+    std::shared_ptr<TServerSessions> sessions;
+    {
+        const std::lock_guard guard(AServer.fServicesLock);
+        std::swap(sessions, AServer.fSessions);
+    }
+    sessions.reset();
     AServer.fSession = nullptr;
     AServer.fStorages = nullptr;
     AServer.fSystemStorage = nullptr;
-    AServer.fSessions = std::make_unique<TServerSessions>(&AServer);
+    {
+        const std::lock_guard guard(AServer.fServicesLock);
+        AServer.fSessions = std::make_shared<TServerSessions>(&AServer);
+    }
     AServer.fSession = new TServerRootSession(&AServer);
     AServer.fDataClasses = new TDataClasses(&AServer);
     AServer.fStorages = new TStorages(&AServer);

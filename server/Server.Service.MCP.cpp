@@ -100,9 +100,12 @@ QString TMCPService::ProcessMethod(const QString& AMethod, const QString& AParam
     const QByteArray paramsText = AParams.toUtf8();
     const bool hasParams = !paramsText.trimmed().isEmpty();
     if (hasParams) {
-        params.Parse(paramsText.constData(), size_t(paramsText.size()));
-        if (params.HasParseError() || !params.IsObject())
-            throw Exception(QStringLiteral("Invalid parameters"));
+        try {
+            ParseJSONDocument(params, paramsText.constData(), size_t(paramsText.size()));
+        } catch (const EJSONParseException& e) {
+            throw Exception(QStringLiteral("Invalid parameters: ") + e.Message());
+        }
+        if (!params.IsObject()) throw Exception(QStringLiteral("Invalid parameters"));
     }
     rapidjson::Document result(rapidjson::kObjectType);
     TAllocator& allocator = result.GetAllocator();

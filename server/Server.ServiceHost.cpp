@@ -9,6 +9,7 @@
 #include "Server.StateBlock.h"
 #include "Server.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +117,7 @@ TyrService::~TyrService() {
         Log()->LogError(QStringLiteral("Error stopping the server: ") + MessageOf(e));
     }
     fBlock.reset();
+    if (fInstanceLock >= 0) ::close(fInstanceLock);
 }
 
 void TyrService::ServiceCreate() {
@@ -196,6 +199,34 @@ void TyrService::FreeServer() {
     fServer.reset();
 }
 
+QString TyrService::StartFailure() const {
+    std::lock_guard lock(fTimerLock);
+    return fStartFailure;
+}
+
+bool TyrService::HoldInstance(QString& AError) {
+    if (fInstanceLock >= 0) return true;
+    const QString config = TYRServer(InstanceName()).ConfigFileInConfigFolder();
+    const QString path = config + QStringLiteral(".lock");
+    QDir().mkpath(QFileInfo(path).path());
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (handle < 0) {
+        AError = Format(QStringLiteral("Cannot open the lock file %s: %s"), path,
+                        QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(handle);
+        AError = code == EWOULDBLOCK
+                     ? Format(QStringLiteral("The system database is in use by another server (it holds %s)"), path)
+                     : Format(QStringLiteral("Cannot lock %s: %s"), path, QString::fromLocal8Bit(strerror(code)));
+        return false;
+    }
+    fInstanceLock = handle;
+    return true;
+}
+
 void TyrService::ServiceStart() {
     LogEvent(6, QStringLiteral("Quorvane Server starting!"));
     {
@@ -241,7 +272,21 @@ void TyrService::OnStartingTimerTime() {
             LogEvent(6, Format("Retrying Quorvane server start in %d seconds", RetryInterval / 1000));
         }
     }
-    if (!(fServer && fServer->IsStarted()) && tries < 3 && !debug) return;
+    if (!(fServer && fServer->IsStarted()) && (tries < 3 && !debug)) return;
+    if (!(fServer && fServer->IsStarted()) && OnGaveUp) {
+        // The last try failed: a server without its database or storages only answers that it
+        // failed, so the program ends naming the cause instead.
+        Log()->LogError(QStringLiteral("The server could not start and ends: ") + failure);
+        WriteToSharedMemory(QStringLiteral("STARTERROR:") + failure);
+        StopAcme();
+        FreeServer();
+        {
+            std::lock_guard lock(fTimerLock);
+            fStartFailure = failure.isEmpty() ? QStringLiteral("The server did not start.") : failure;
+        }
+        OnGaveUp(StartFailure());
+        return;
+    }
     try {
         WriteToSharedMemory(QString());
         if (!fSocketServer) throw EServerError(failure);
@@ -441,12 +486,19 @@ int TyrService::Run(const QStringList& AArguments, bool AConsole, const sigset_t
         // Under systemd: the start request now, the stop request with SIGTERM.
         LogSettings().fConsole = false;
         TyrService service(AArguments, false);
+        if (QString busy; !service.HoldInstance(busy)) {
+            service.Report(busy);
+            Log()->LogError(busy);
+            return 1;
+        }
+        // The tries gave up: the stop runs as at a signal, and the program ends with 1.
+        service.OnGaveUp = [](const QString&) { ::kill(::getpid(), SIGTERM); };
         service.ServiceCreate();
         service.ServiceStart();
         int signal = 0;
         sigwait(&ASignals, &signal);
         service.ServiceStop();
-        return 0;
+        return service.StartFailure().isEmpty() ? 0 : 1;
     }
     if (!FindSwitch(AArguments, QStringLiteral("debug"))) return 0;
 
@@ -462,8 +514,19 @@ int TyrService::Run(const QStringList& AArguments, bool AConsole, const sigset_t
     });
     {
         TyrService service(AArguments, true);
+        if (QString busy; !service.HoldInstance(busy)) {
+            service.Report(busy);
+            Log()->LogError(busy);
+            return 1;
+        }
+        // The one try's failure is read below.
+        service.OnGaveUp = [](const QString&) {};
         service.ServiceCreate();
         service.OnStartingTimerTime();
+        if (const QString failure = service.StartFailure(); !failure.isEmpty()) {
+            service.Report(QStringLiteral("The server could not start: ") + failure);
+            return 1;
+        }
         if (TYRSocketServer* sockets = service.SocketServer(); sockets && sockets->BoundSocketPort() != 0)
             service.Report(QStringLiteral("Quorvane Server started on port %1. Press Ctrl-C to stop.")
                                .arg(sockets->BoundSocketPort()));

@@ -79,6 +79,16 @@ public:
     // Where reports go; standard output or standard error by default.
     std::function<void(const QString&)> Report;
 
+    // Called on the timer's thread when the last try failed; the program then ends with the
+    // cause instead of serving refusals. Without it the socket server serves them.
+    std::function<void(const QString&)> OnGaveUp;
+    // The cause of the last failed try once the tries gave up; empty otherwise.
+    QString StartFailure() const;
+    // Takes the lock file beside the instance's configuration, held while this object lives: a
+    // second program on the same configuration would serve the same system database. False
+    // with the text to report when another program holds it.
+    bool HoldInstance(QString& AError);
+
     int32_t Tries() const;
     // A try runs or is due; what the tries left is seen once this turns false.
     bool Starting() const;
@@ -102,6 +112,8 @@ private:
     bool fTrying = false;
     int32_t fInterval = 2000;
     int32_t fTries = 0;
+    QString fStartFailure;
+    int fInstanceLock = -1;
 
     // A journal line with its priority (6 information, 5 success, 3 error); the service program's.
     void LogEvent(int APriority, const QString& AText) const;

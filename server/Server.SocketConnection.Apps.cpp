@@ -6,6 +6,7 @@
 #include "Common.Exception.h"
 #include "Common.MCP.h"
 #include "Common.Serialization.Interfaces.h"
+#include "Common.Serialization.JSON.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.h"
 #include "Server.WebAttackHandler.h"
@@ -140,8 +141,12 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
     QString contentType;
     rapidjson::Document metaData;
     const QByteArray metaText = meta.toUtf8();
-    metaData.Parse(metaText.constData(), size_t(metaText.size()));
-    if (!metaData.HasParseError() && metaData.IsObject()) {
+    try {
+        ParseJSONDocument(metaData, metaText.constData(), size_t(metaText.size()));
+    } catch (const EJSONParseException&) {
+        // A runner's headers that are not JSON add none.
+    }
+    if (metaData.IsObject()) {
         for (const auto& pair : metaData.GetObject()) {
             const QString header =
                 QString::fromUtf8(pair.name.GetString(), qsizetype(pair.name.GetStringLength()));

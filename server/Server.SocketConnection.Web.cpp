@@ -6,6 +6,7 @@
 #include "Common.Exception.h"
 #include "Common.Log.h"
 #include "Common.MCP.h"
+#include "Common.Serialization.JSON.h"
 #include "Common.Utils.h"
 #include "Server.RequestMappings.h"
 #include "Server.SocketConnection.h"
@@ -294,9 +295,10 @@ void TYRSocketServerConnection::_ProcessMCP(THTTPRequest* ARequest, THTTPRespons
     if (ARequest->PostStream->Size() > MaxMCPBody) throw Exception(QStringLiteral("Request body too large"));
     const QByteArray& body = ARequest->PostStream->Bytes();
     rapidjson::Document message;
-    message.Parse(body.constData(), size_t(body.size()));
-    if (message.HasParseError()) {
-        AnswerText(AResponse, 400, QStringLiteral("Invalid JSON"));
+    try {
+        ParseJSONDocument(message, body.constData(), size_t(body.size()));
+    } catch (const EJSONParseException& e) {
+        AnswerText(AResponse, 400, QStringLiteral("Invalid JSON: ") + e.Message());
         return;
     }
     const QByteArray null = QByteArrayLiteral("null");

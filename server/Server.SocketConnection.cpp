@@ -219,6 +219,17 @@ TYRSocketServer* TYRSocketServerConnection::YRSocketServer() const {
 }
 
 void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AResponse) {
+    // A restart replaces the services that a session reaches when it goes, and the last reference
+    // to a session may be this request's own.
+    TYRSocketServer* gate = YRSocketServer();
+    if (gate) gate->EnterRequest();
+    const TScopeGuard leave([gate] {
+        if (gate) gate->LeaveRequest();
+    });
+    ProcessGatedRequest(ARequest, AResponse);
+}
+
+void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IResponse* AResponse) {
     TSocketServerConnection::ProcessRequest(ARequest, AResponse);
     TParameters& results = *AResponse->GetResults();
     const bool http = GetIsHTTP();
@@ -240,13 +251,7 @@ void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AR
                                               "is invalid!"),
                                GetComputer());
         if (session) session->SetLastRequestAt(GetLastRequestAt());
-        if (TYRSocketServer* server = YRSocketServer()) {
-            server->EnterRequest();
-            const TScopeGuard leave([server] { server->LeaveRequest(); });
-            Dispatch(ARequest, AResponse);
-        } else {
-            Dispatch(ARequest, AResponse);
-        }
+        Dispatch(ARequest, AResponse);
         if (!http) results.Add(QStringLiteral("success"), TVariant(true));
     } catch (const std::exception& e) {
         const auto* serverError = dynamic_cast<const EServerError*>(&e);

@@ -131,6 +131,9 @@ private:
     void Login(IRequest* ARequest, IResponse* AResponse);
     void Logout();
     void Dispatch(IRequest* ARequest, IResponse* AResponse);
+    // The request inside the restart gate: everything it holds, its session reference too, is let
+    // go before the gate opens for a restart.
+    void ProcessGatedRequest(IRequest* ARequest, IResponse* AResponse);
     // Lets go of a session: unsubscribed, then released to the server object.
     void LetGo(const TRef<IServerSession>& ASession);
     void SetSession(const TRef<IServerSession>& ASession);

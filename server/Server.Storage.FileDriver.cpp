@@ -12,8 +12,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstring>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace FileDriverIntf;
 
@@ -27,6 +36,72 @@ const char16_t* Units(const QString& text) {
 
 QString Hex(int64_t value, int digits) {
     return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+}
+
+QString ErrnoText(int AError) {
+    return QString::fromLocal8Bit(std::strerror(AError));
+}
+
+QByteArray NativePath(const QString& APath) {
+    return QFile::encodeName(APath);
+}
+
+// An open descriptor closed when the scope ends; Close reports the error of an explicit close.
+class TDescriptor {
+public:
+    explicit TDescriptor(int AHandle = -1) : fHandle(AHandle) {}
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    ~TDescriptor() {
+        if (fHandle >= 0) ::close(fHandle);
+    }
+    int Get() const { return fHandle; }
+    bool Close() { return ::close(std::exchange(fHandle, -1)) == 0; }
+
+private:
+    int fHandle;
+};
+
+// The whole of ASize bytes, however the writes split them.
+bool WriteAll(int AHandle, const char* AData, ssize_t ASize) {
+    while (ASize > 0) {
+        const ssize_t n = ::write(AHandle, AData, size_t(ASize));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        AData += n;
+        ASize -= n;
+    }
+    return true;
+}
+
+bool SyncPath(const QString& APath, int AFlags) {
+    const TDescriptor handle(::open(NativePath(APath).constData(), AFlags | O_CLOEXEC));
+    return handle.Get() >= 0 && ::fsync(handle.Get()) == 0;
+}
+
+bool SyncFolder(const QString& AFolder) {
+    return SyncPath(AFolder, O_RDONLY | O_DIRECTORY);
+}
+
+// Copies ASource to ATarget (made new, owner-only) and syncs it; errno tells why when it fails.
+bool CopySynced(const QString& ASource, const QString& ATarget) {
+    const TDescriptor source(::open(NativePath(ASource).constData(), O_RDONLY | O_CLOEXEC));
+    if (source.Get() < 0) return false;
+    TDescriptor target(::open(NativePath(ATarget).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (target.Get() < 0) return false;
+    constexpr size_t SBuffer = 1 << 16;
+    const std::unique_ptr<char[]> buffer = std::make_unique<char[]>(SBuffer);
+    for (;;) {
+        const ssize_t n = ::read(source.Get(), buffer.get(), SBuffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!WriteAll(target.Get(), buffer.get(), n)) return false;
+    }
+    return ::fsync(target.Get()) == 0 && target.Close();
 }
 
 } // namespace
@@ -87,8 +162,26 @@ void TFileDriverFileSystemConfiguration::Save() {
 // Id generator
 
 TFileDriver::TIDGenerator::TIDGenerator(const QString& AArchiveDirectory, const TArchiveType& AArchiveType)
-    : fArchiveType(AArchiveType),
-      fWorkingData(std::make_unique<TIniFile>(AArchiveDirectory + QStringLiteral("working.data"))) {}
+    : fArchiveType(AArchiveType), fPath(AArchiveDirectory + QStringLiteral("working.data")),
+      fWorkingData(std::make_unique<TIniFile>(fPath)) {}
+
+void TFileDriver::TIDGenerator::MovePast(const QString& AArchiveID) {
+    if (!IsArchiveID(AArchiveID) || AArchiveID.left(4) != fArchiveType.ID) return;
+    bool ok = false;
+    const int32_t usedDir = AArchiveID.mid(4, 4).toInt(&ok, 16);
+    const int32_t usedID = ok ? AArchiveID.mid(8, 8).toInt(&ok, 16) : 0;
+    if (!ok) return;
+    const std::lock_guard guard(fSync);
+    const QString section = fArchiveType.Name;
+    const int32_t dir = fWorkingData->ReadInteger(section, QStringLiteral("DIR"), 0);
+    const int32_t id = fWorkingData->ReadInteger(section, QStringLiteral("ID"), -1);
+    if (dir > usedDir || (dir == usedDir && id >= usedID)) return;
+    Log()->LogOperation(QStringLiteral("The id counter of archive type %s (%s) stood below the id %s in use; "
+                                     "it goes on after that id"),
+                      fArchiveType.Name, fPath, AArchiveID);
+    fWorkingData->WriteInteger(section, QStringLiteral("DIR"), usedDir);
+    fWorkingData->WriteInteger(section, QStringLiteral("ID"), usedID);
+}
 
 TFileDriver::TIDGenerator::~TIDGenerator() = default;
 
@@ -170,12 +263,15 @@ void TFileDriver::OpenArchive(const QString& AStorageName, const QString& AHost)
     if (!root.endsWith(u'/')) root += u'/';
     Log()->LogInfo(QStringLiteral("Loading built-in file storage driver for %s: %s"), AStorageName, root);
 
+    fArchiveRoot = root;
+    fMetaMadeAtOpen = !QFileInfo::exists(root + QStringLiteral("meta"));
     if (!QDir().mkpath(root))
         Fail(QStringLiteral("FileStorage.LoadDriver"),
              Format(QStringLiteral("Cannot create the archive folder %s"), root));
     Configuration = std::make_unique<TFileDriverFileSystemConfiguration>(root + QStringLiteral("meta"));
     fArchiveType = Configuration->GetByName(AStorageName);
-    if (!fArchiveType) {
+    const bool typeAdded = !fArchiveType;
+    if (typeAdded) {
         // A new type's folder is named after it and must stay inside the archive.
         TPathHelper::ResolveUnderRoot(root, AStorageName);
         Log()->LogOperation(QStringLiteral("Archive type %s does not exist. Adding Archive type %s ..."),
@@ -187,11 +283,91 @@ void TFileDriver::OpenArchive(const QString& AStorageName, const QString& AHost)
     fArchiveDirectory =
         QDir::isAbsolutePath(path) ? QDir::cleanPath(path) : TPathHelper::ResolveUnderRoot(root, path);
     if (!fArchiveDirectory.endsWith(u'/')) fArchiveDirectory += u'/';
+    // A type whose folder is not there yet is new, or lost its files and its id counter; the rows
+    // tell which before the first write (MadeAtOpen).
+    fFolderMadeAtOpen = !QFileInfo(fArchiveDirectory).isDir();
     if (!QDir().mkpath(fArchiveDirectory))
         Fail(QStringLiteral("FileStorage.LoadDriver"),
              Format(QStringLiteral("Cannot create the archive folder %s"), fArchiveDirectory));
     Generator = std::make_unique<TIDGenerator>(fArchiveDirectory, *fArchiveType);
+    RemoveIncoming();
+    MoveCounterPastFiles();
     Info.Valid = 1;
+}
+
+void TFileDriver::RefuseWrites(const QString& AReason) {
+    const std::lock_guard guard(fRefusalSync);
+    if (!fRefusal.isEmpty()) return;
+    fRefusal = AReason;
+    Log()->LogError(QStringLiteral("Document writes to the archive are refused"), AReason);
+}
+
+void TFileDriver::RefuseLostArchive(const QString& AReason) {
+    RefuseWrites(AReason);
+    if (fMetaMadeAtOpen) QFile::remove(fArchiveRoot + QStringLiteral("meta"));
+    if (fFolderMadeAtOpen) QDir(fArchiveDirectory).removeRecursively();
+}
+
+bool TFileDriver::TakeRowCheck(const QString& AClassName) {
+    const std::lock_guard guard(fRefusalSync);
+    if (fRowsChecked.contains(AClassName.toUpper())) return false;
+    fRowsChecked.insert(AClassName.toUpper());
+    return true;
+}
+
+void TFileDriver::ForgetRowCheck(const QString& AClassName) {
+    const std::lock_guard guard(fRefusalSync);
+    fRowsChecked.remove(AClassName.toUpper());
+}
+
+void TFileDriver::NoteUsedID(const QString& AArchiveID) {
+    if (Generator) Generator->MovePast(AArchiveID);
+}
+
+void TFileDriver::CheckWritable(const QString& AMethod) {
+    QString refusal;
+    {
+        const std::lock_guard guard(fRefusalSync);
+        refusal = fRefusal;
+    }
+    if (refusal.isEmpty()) {
+        // Checked at every write: a folder removed while the server runs must not be made anew.
+        if (!QFileInfo(fArchiveRoot + QStringLiteral("meta")).isFile())
+            refusal = Format(QStringLiteral("The archive folder %s is missing or has lost its meta file"),
+                             fArchiveRoot);
+        else if (!QFileInfo(fArchiveDirectory).isDir())
+            refusal = Format(QStringLiteral("The archive folder %s is missing"), fArchiveDirectory);
+        if (!refusal.isEmpty()) RefuseWrites(refusal);
+    }
+    if (!refusal.isEmpty())
+        Fail(AMethod, refusal + QStringLiteral("; document writes are refused until it is restored"));
+}
+
+void TFileDriver::RemoveIncoming() const {
+    QDir incoming(IncomingDirectory());
+    if (!incoming.exists()) return;
+    // Files of writes that a crash or a full disk ended; none of them was ever answered.
+    for (const QString& name : incoming.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!incoming.remove(name))
+            Log()->LogError(QStringLiteral("Cannot remove the stale archive file"), incoming.filePath(name));
+}
+
+void TFileDriver::MoveCounterPastFiles() {
+    // The highest numbered folder and its highest file: a counter file that was lost or is older
+    // than the files must not hand their ids out again.
+    const QRegularExpression folderName(QStringLiteral("^[0-9A-F]{4}$"));
+    QStringList folders = QDir(fArchiveDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    folders.removeIf([&](const QString& name) { return !folderName.match(name).hasMatch(); });
+    std::sort(folders.begin(), folders.end());
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder) {
+        QStringList files = QDir(fArchiveDirectory + *folder)
+                                .entryList({fArchiveType->ID + *folder + QStringLiteral("*")}, QDir::Files);
+        files.removeIf([](const QString& name) { return !IsArchiveID(name); });
+        if (files.isEmpty()) continue;
+        std::sort(files.begin(), files.end());
+        Generator->MovePast(files.back());
+        return;
+    }
 }
 
 QString TFileDriver::Error() {
@@ -245,6 +421,7 @@ void TFileDriver::FileArchive(const QString& AFilePath, QString& AArchiveID) {
         AArchiveID = InlineText(id, FILE_DRIVER_ID_LEN);
         return;
     }
+    CheckWritable(method);
     QString id, path;
     {
         Generator->Lock();
@@ -259,9 +436,43 @@ void TFileDriver::FileArchive(const QString& AFilePath, QString& AArchiveID) {
         }
         Generator->UnLock();
     }
-    if (!QDir().mkpath(GetFolderFromID(id)) || !QFile::rename(AFilePath, path))
-        Fail(method, Format(QStringLiteral("Cannot move %s to %s"), AFilePath, path));
+    StoreDurably(AFilePath, id, path);
     AArchiveID = id;
+}
+
+void TFileDriver::StoreDurably(const QString& AFilePath, const QString& AID, const QString& ATarget) {
+    const QString method = QStringLiteral("FileDriver.FileArchive");
+    const QString incoming = IncomingDirectory();
+    const QString folder = GetFolderFromID(AID);
+    const QString staged = incoming + AID;
+    const auto fail = [&](int AError) {
+        ::unlink(NativePath(staged).constData());
+        Fail(method, Format(QStringLiteral("Cannot move %s to %s: %s"), AFilePath, ATarget, ErrnoText(AError)));
+    };
+    const auto makeFolder = [&](const QString& AFolder) {
+        if (QFileInfo(AFolder).isDir()) return;
+        if (::mkdir(NativePath(AFolder).constData(), 0777) != 0 && errno != EEXIST) fail(errno);
+        // The new folder's entry is durable only when its parent is synced.
+        if (!SyncFolder(fArchiveDirectory)) fail(errno);
+    };
+    makeFolder(incoming);
+    makeFolder(folder);
+    // A file on the archive's own file system is renamed; another one is copied. Either way its
+    // bytes are on the disk before it takes its place, so a row never names a short file.
+    bool moved = ::rename(NativePath(AFilePath).constData(), NativePath(staged).constData()) == 0;
+    if (!moved && errno != EXDEV) fail(errno);
+    if (moved ? !SyncPath(staged, O_RDONLY) : !CopySynced(AFilePath, staged)) {
+        const int error = errno;
+        if (moved) ::rename(NativePath(staged).constData(), NativePath(AFilePath).constData());
+        fail(error);
+    }
+    if (::rename(NativePath(staged).constData(), NativePath(ATarget).constData()) != 0) fail(errno);
+    if (!SyncFolder(folder)) {
+        const int error = errno;
+        ::unlink(NativePath(ATarget).constData());
+        fail(error);
+    }
+    if (!moved) QFile::remove(AFilePath);
 }
 
 void TFileDriver::FileRetrieve(const QString& AArchiveID, QString& AFilePath) {

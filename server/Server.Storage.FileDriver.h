@@ -9,6 +9,7 @@
 #include "Common.Classes.h"
 #include "Server.Storage.FileDriver.Interface.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -95,13 +96,16 @@ public:
     public:
         TIDGenerator(const QString& AArchiveDirectory, const TArchiveType& AArchiveType);
         ~TIDGenerator();
-        // The next id; the counter is written back at once.
+        // The next id; the counter is written back at once, and raises when it cannot be kept.
         QString GetNextID();
+        // Moves the counter past AArchiveID, an id of the type that is already in use.
+        void MovePast(const QString& AArchiveID);
         void Lock() { fSync.lock(); }
         void UnLock() { fSync.unlock(); }
 
     private:
         const TArchiveType& fArchiveType;
+        QString fPath;
         std::mutex fSync;
         std::unique_ptr<TIniFile> fWorkingData;
     };
@@ -130,6 +134,26 @@ public:
 
     TArchiveType* ArchiveType() const { return fArchiveType; }
     const QString& ArchiveDirectory() const { return fArchiveDirectory; }
+    // The archive's root folder (the built-in archive), with a trailing slash.
+    const QString& ArchiveRoot() const { return fArchiveRoot; }
+    // The folder below the type's folder where files are written before they are renamed into
+    // place: on the same file system, cleared at every open.
+    QString IncomingDirectory() const { return fArchiveDirectory + QStringLiteral(".incoming/"); }
+    // The built-in archive made its "meta" file or the type's folder at this open (a new archive
+    // or type, or one that was lost); rows that name ids of the type then mean it was lost.
+    bool MadeAtOpen() const { return fMetaMadeAtOpen || fFolderMadeAtOpen; }
+    // Document writes fail with AReason from now on; reads go on.
+    void RefuseWrites(const QString& AReason);
+    // The archive made at this open turned out to be a lost one: writes are refused, and what
+    // this open made ("meta", the type's empty folder) goes again, so that the next start finds
+    // the loss as well.
+    void RefuseLostArchive(const QString& AReason);
+    // The highest id of the type that the rows name: the counter moves past it.
+    void NoteUsedID(const QString& AArchiveID);
+    // True once per class name and open: the class's rows are still to be checked against the
+    // archive. ForgetRowCheck asks for the check again (it could not be made).
+    bool TakeRowCheck(const QString& AClassName);
+    void ForgetRowCheck(const QString& AClassName);
 
 private:
     struct TLibrary {
@@ -141,6 +165,12 @@ private:
     std::unique_ptr<TFileDriverFileSystemConfiguration> Configuration;
     TArchiveType* fArchiveType = nullptr; // owned by the configuration
     QString fArchiveDirectory;
+    QString fArchiveRoot;
+    bool fMetaMadeAtOpen = false;
+    bool fFolderMadeAtOpen = false;
+    std::mutex fRefusalSync;
+    QString fRefusal;
+    QSet<QString> fRowsChecked;
     // Unloaded last, after the instance is freed; also when the constructor fails.
     TLibrary LibHandle;
     FileDriverIntf::TFileDriverHandle DriverHandle = nullptr;
@@ -159,6 +189,13 @@ private:
     void LoadLibrary(const QString& ALibPath);
     void OpenArchive(const QString& AStorageName, const QString& AHost);
     void CheckID(const QString& AID) const;
+    // Raises when writes are refused or the archive's root, "meta" file or type folder is gone.
+    void CheckWritable(const QString& AMethod);
+    void RemoveIncoming() const;
+    void MoveCounterPastFiles();
+    // AFilePath durably at ATarget: written (or renamed) into the incoming folder, synced,
+    // renamed into place and the folder synced.
+    void StoreDurably(const QString& AFilePath, const QString& AID, const QString& ATarget);
     [[noreturn]] void Fail(const QString& AMethod, const QString& AText) const;
     [[noreturn]] void FailLibrary(const QString& AMethod, const char16_t* AError) const;
 };

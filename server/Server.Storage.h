@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -183,12 +184,29 @@ public:
     void SetActive(bool Value) override { fActive = Value; }
     bool GetIsValid() override { return fIsValid.load(); }
     bool GetIsOperational() override { return true; }
-    TRef<IDataStorage> GetDataStorage() override { return fDataStorage; }
-    TRef<IFileStorage> GetFileStorage() override { return fFileStorage; }
-    TRef<IServerDataStorage> DataStorage() const { return fDataStorage; }
-    TRef<IServerFileStorage> FileStorage() const { return fFileStorage; }
-    void SetDataStorage(IServerDataStorage* Value) { fDataStorage = Value; }
-    void SetFileStorage(IServerFileStorage* Value) { fFileStorage = Value; }
+    // The scheduler and the requests read these while a storage add or edit sets them anew: each
+    // reader takes a counted copy under the parts' lock, so a part that is replaced lives on for
+    // whoever still holds it.
+    TRef<IDataStorage> GetDataStorage() override { return DataStorage(); }
+    TRef<IFileStorage> GetFileStorage() override { return FileStorage(); }
+    TRef<IServerDataStorage> DataStorage() const {
+        const std::lock_guard guard(fPartsLock);
+        return fDataStorage;
+    }
+    TRef<IServerFileStorage> FileStorage() const {
+        const std::lock_guard guard(fPartsLock);
+        return fFileStorage;
+    }
+    void SetDataStorage(IServerDataStorage* Value) {
+        TRef<IServerDataStorage> replaced(Value);
+        const std::lock_guard guard(fPartsLock);
+        std::swap(fDataStorage, replaced);
+    }
+    void SetFileStorage(IServerFileStorage* Value) {
+        TRef<IServerFileStorage> replaced(Value);
+        const std::lock_guard guard(fPartsLock);
+        std::swap(fFileStorage, replaced);
+    }
     // The system storage always replicates the grantees and is never read-only.
     bool GetReplicateGrantees() override { return GetIsSystem() || fReplicateGrantees; }
     void SetReplicateGrantees(bool Value) override { fReplicateGrantees = Value; }
@@ -214,6 +232,7 @@ private:
     TDateTime fArchivalPeriodStart = 0;
     TDateTime fArchivalPeriodEnd = 0;
     std::atomic<bool> fIsValid{true};
+    mutable std::mutex fPartsLock;
     TRef<IServerDataStorage> fDataStorage;
     TRef<IServerFileStorage> fFileStorage;
     TStorages* fStorages; // the list that made it; not counted

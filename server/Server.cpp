@@ -85,7 +85,13 @@ TYRServer::~TYRServer() {
 }
 
 TRef<IServerSessions> TYRServer::GetSessions() {
+    const std::lock_guard guard(fServicesLock);
     return fSessions.get();
+}
+
+TRef<ILockService> TYRServer::GetLockService() {
+    const std::lock_guard guard(fServicesLock);
+    return fLockService;
 }
 
 TRef<IDataClasses> TYRServer::GetDataClasses() {
@@ -132,7 +138,10 @@ void TYRServer::Init() {
     if (!cacheRoot.endsWith(u'/')) cacheRoot += u'/';
     Environment().SetCacheRootDir(cacheRoot);
 
-    fSessions = std::make_unique<TServerSessions>(this);
+    {
+        const std::lock_guard guard(fServicesLock);
+        fSessions = std::make_shared<TServerSessions>(this);
+    }
     fSession = new TServerRootSession(this);
     fDataClasses = new TDataClasses(this);
     fStorages = new TStorages(this);
@@ -146,7 +155,11 @@ void TYRServer::Init() {
     fSettingsService = new TSettingsService(this, fSession.get());
     InitSystemIdentity();
     fDataClasses->Init();
-    fLockService = new TLockService(this, fSession.get());
+    {
+        TRef<ILockService> locks(new TLockService(this, fSession.get()));
+        const std::lock_guard guard(fServicesLock);
+        std::swap(fLockService, locks);
+    }
     fLoadBalancingNodes->Init(fConfiguration->LoadBalancing());
     fScheduler = std::thread([this] {
         SetThreadName(QStringLiteral("Scheduler"));
@@ -209,9 +222,18 @@ void TYRServer::InternalStop() {
     }
     TServerMessagePropagator::WaitForForwarding();
     TLogService::WaitForCleaners();
-    fLockService = nullptr;
+    // Taken out under the lock, let go outside it: a session that goes with the list reaches the
+    // lock service through its getter.
+    TRef<ILockService> locks;
+    std::shared_ptr<TServerSessions> sessions;
+    {
+        const std::lock_guard guard(fServicesLock);
+        std::swap(locks, fLockService);
+        std::swap(sessions, fSessions);
+    }
+    locks = nullptr;
     fDataClasses = nullptr;
-    fSessions.reset();
+    sessions.reset();
     fSession = nullptr;
     fStorages = nullptr;
     fSystemStorage = nullptr;
@@ -220,10 +242,11 @@ void TYRServer::InternalStop() {
 
 TRef<IServerSession> TYRServer::AcquireSession(int64_t ASesssionID, const QString& AGranteeName,
                                                const QString&, const QString& AComputerUID) {
-    if (!fSessions)
+    const std::shared_ptr<TServerSessions> list = SessionList();
+    if (!list)
         throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("AcquireSession"), 0, esError,
                            QStringLiteral("The server is not started."));
-    IServerSessions& sessions = *fSessions;
+    IServerSessions& sessions = *list;
     sessions.Lock(false);
     const TScopeGuard unlock([&] { sessions.Unlock(false); });
     sessions.DeleteExpired();
@@ -245,13 +268,15 @@ TRef<IServerSession> TYRServer::AcquireSession(int64_t ASesssionID, const QStrin
 }
 
 void TYRServer::ReleaseSession(IServerSession* ASession) {
-    if (!ASession || !fSessions) return;
-    IServerSessions& sessions = *fSessions;
+    // A list that a restart replaced meanwhile lives on in this copy and drops the session itself.
+    const std::shared_ptr<TServerSessions> list = SessionList();
+    if (!ASession || !list) return;
+    TServerSessions& sessions = *list;
     sessions.Lock(false);
     const TScopeGuard unlock([&] { sessions.Unlock(false); });
     const int32_t uses = ASession->GetGranteesReferenceCount() - 1;
     ASession->SetGranteesReferenceCount(uses);
-    if (uses <= 0) fSessions->Remove(ASession);
+    if (uses <= 0) sessions.Remove(ASession);
 }
 
 QString TYRServer::ConfigFileInConfigFolder() const {

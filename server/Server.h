@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class IData;
@@ -120,7 +121,7 @@ private:                                                                        
     TRef<IStorages> GetStoragesByNames(const TStringDynArray& ANames) override;
     TRef<IStorage> GetSystemStorage() override { return fSystemStorage; }
     TRef<IStorage> GetDirectoryServicesStorage() override { return fDirectoryServicesStorage; }
-    TRef<ILockService> GetLockService() override { return fLockService; }
+    TRef<ILockService> GetLockService() override;
     TRef<ISettingsService> GetSettingsService() override { return fSettingsService; }
 
     // Logs "Starting..." and the configured levels with every level on, then stops whatever runs
@@ -208,7 +209,11 @@ private:
     TRef<IStorage> fDirectoryServicesStorage;
     TRef<TDataClasses> fDataClasses;
     TRef<IServerSession> fSession;
-    std::unique_ptr<TServerSessions> fSessions;
+    // A session that goes on a connection's thread (its record dropped, its last request ended)
+    // reaches the session list and the lock service while a restart may be replacing them: both
+    // are read as counted copies under this lock and replaced under it.
+    mutable std::mutex fServicesLock;
+    std::shared_ptr<TServerSessions> fSessions;
     TRef<ILockService> fLockService;
     TRef<ISettingsService> fSettingsService;
     std::unique_ptr<TLoadBalancingNodes> fLoadBalancingNodes;
@@ -222,6 +227,10 @@ private:
     void ReadValues(const TIniFile& AIni);
     void InternalStart();
     void InternalStop();
+    std::shared_ptr<TServerSessions> SessionList() const {
+        const std::lock_guard guard(fServicesLock);
+        return fSessions;
+    }
     void Init();
     // The id and the key of SYS$META, written there when missing.
     void InitSystemIdentity();

@@ -3,6 +3,7 @@
 #include "Common.Serialization.JSON.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 namespace {
 
@@ -290,6 +291,54 @@ TEST(SerializationJSON, DamagedTextsRaiseAndTouchNothing) {
                      QString(500, QLatin1Char(']')) + QStringLiteral("}"),
                  R);
     EXPECT_EQ(s.Count, 3);
+}
+
+// The document parse of outside texts keeps the serializer's nesting limit and its error texts.
+TEST(SerializationJSON, DocumentParseRefusesNestingPastTheLimit) {
+    const auto nested = [](int depth, char open, char close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open == '{' ? std::string("{\"a\":") : std::string(1, open);
+        text += "1";
+        text += std::string(size_t(depth), close);
+        return text;
+    };
+    const int limit = JSONMaxDepth();
+    const struct {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"arrays at the limit", nested(limit, '[', ']'), true},
+        {"objects at the limit", nested(limit, '{', '}'), true},
+        {"arrays one past", nested(limit + 1, '[', ']'), false},
+        {"objects one past", nested(limit + 1, '{', '}'), false},
+        // What overflowed the stack of a connection thread: about 20 KB of brackets.
+        {"20 KB of arrays", std::string(10000, '[') + std::string(10000, ']'), false},
+        {"200 KB unclosed", std::string(200000, '['), false},
+        {"damaged", "{\"a\":", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rapidjson::Document document;
+        if (c.accepted) {
+            ParseJSONDocument(document, c.text.data(), c.text.size());
+            EXPECT_TRUE(document.IsArray() || document.IsObject());
+            continue;
+        }
+        try {
+            ParseJSONDocument(document, c.text.data(), c.text.size());
+            ADD_FAILURE() << "accepted";
+        } catch (const EJSONParseException& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Invalid JSON text"))) << e.Message().toStdString();
+        }
+        EXPECT_TRUE(document.IsNull());
+    }
+    // Text after the first value passes only when asked for.
+    rapidjson::Document document;
+    EXPECT_THROW(ParseJSONDocument(document, "{} x", 4), EJSONParseException);
+    ParseJSONDocument(document, "{} x", 4, true);
+    EXPECT_TRUE(document.IsObject());
 }
 
 TEST(SerializationJSON, MemberOfAKindItsPropertyCannotHoldRaisesAndTouchesNothing) {

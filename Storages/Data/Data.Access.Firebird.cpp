@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 using namespace Firebird;
 
@@ -206,6 +209,19 @@ void DecodeTime(ISC_TIME time, TDAStamp& s) {
     s.Milliseconds = uint16_t(time % TimeUnitsPerSecond / (TimeUnitsPerSecond / 1000));
 }
 
+// An embedded database path (no "host:" in front) that names no file. A remote database is the
+// server's to judge, so its I/O error alone counts.
+bool IsRemote(const std::string& ADatabase) {
+    const size_t colon = ADatabase.find(':');
+    return colon != std::string::npos && colon > 1;
+}
+
+bool IsMissingFile(const std::string& ADatabase) {
+    if (IsRemote(ADatabase)) return true;
+    struct stat info {};
+    return ::stat(ADatabase.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -234,14 +250,38 @@ void TFBConnection::Open(const TFBConnectionParams& params) {
     try {
         fAttachment =
             provider->attachDatabase(fStatus.get(), params.Database.c_str(), dpb.Length(), dpb.Buffer());
+        NoteFile();
         return;
     } catch (const EDAError& e) {
-        if (e.Code() != isc_io_error) throw;
+        if (e.Code() != isc_io_error || !params.CreateIfMissing) throw;
+        // Only a file that is not there is made; one the engine cannot open stays as it is.
+        if (!IsMissingFile(params.Database)) throw;
     }
     dpb->insertInt(fStatus.get(), isc_dpb_page_size, params.PageSize);
     dpb->insertString(fStatus.get(), isc_dpb_set_db_charset, params.CharacterSet.c_str());
     fAttachment =
         provider->createDatabase(fStatus.get(), params.Database.c_str(), dpb.Length(), dpb.Buffer());
+    NoteFile();
+}
+
+void TFBConnection::NoteFile() {
+    fFileDevice = fFileInode = 0;
+    struct stat info {};
+    if (IsRemote(fParams.Database) || ::stat(fParams.Database.c_str(), &info) != 0) return;
+    fFileDevice = uint64_t(info.st_dev);
+    fFileInode = uint64_t(info.st_ino);
+}
+
+void TFBConnection::CheckFileKept() const {
+    if (fFileInode == 0) return;
+    struct stat info {};
+    const bool present = ::stat(fParams.Database.c_str(), &info) == 0;
+    if (present && uint64_t(info.st_dev) == fFileDevice && uint64_t(info.st_ino) == fFileInode) return;
+    const QString path = QString::fromStdString(fParams.Database);
+    throw EDAError(present ? QStringLiteral("The database file \"%1\" was replaced while it was open").arg(path)
+                           : QStringLiteral("The database file \"%1\" was removed while it was open: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+                   isc_io_error);
 }
 
 void TFBConnection::Close() noexcept {
@@ -291,6 +331,7 @@ TFBTransaction::~TFBTransaction() {
 void TFBTransaction::StartTransaction() {
     if (fHandle) throw EDAError(QStringLiteral("The transaction is already active"));
     if (!fConnection.Connected()) throw EDAError(QStringLiteral("The connection is not open"));
+    fConnection.CheckFileKept();
     static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                         isc_tpb_rec_version, isc_tpb_wait};
     try {

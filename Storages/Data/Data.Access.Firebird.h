@@ -28,6 +28,9 @@ struct TFBConnectionParams {
     std::string Password;
     std::string CharacterSet;
     int PageSize = 8192;
+    // A database that does not exist is created; otherwise its absence fails the open with the
+    // engine's I/O error, so that a start never puts an empty database where one was lost.
+    bool CreateIfMissing = false;
 };
 
 class TFBConnection {
@@ -55,6 +58,16 @@ private:
     std::unique_ptr<TFBStatus> fStatus;
     Firebird::IAttachment* fAttachment = nullptr;
     TFBConnectionParams fParams;
+    // The embedded database's file as it was opened (device and inode; 0 for a remote one).
+    uint64_t fFileDevice = 0;
+    uint64_t fFileInode = 0;
+
+    void NoteFile();
+
+public:
+    // Raises when the embedded database's file was removed or replaced since the open: the engine
+    // goes on writing into the open file, so adds would be answered and then be gone.
+    void CheckFileKept() const;
 };
 
 class TFBTransaction {

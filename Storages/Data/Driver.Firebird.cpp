@@ -53,6 +53,10 @@ QString DriverFirebird::FirebirdDataFolder() {
     return base + QStringLiteral("Quorvane/") + program + u'/';
 }
 
+bool DriverFirebird::FirebirdCreationRequested() {
+    return qgetenv("QUORVANE_CREATE_DATABASE") == "1";
+}
+
 QString DriverFirebird::FirebirdDatabase(const QString& host, const QString& name, const QString& dataFolder,
                                          bool& embedded) {
     const QStringList parts = host.split(u':');
@@ -144,12 +148,13 @@ DriverFirebird::TFibDataDriver::TFibDataDriver(TDriverCreateParameters* paramete
     bool embedded = false;
     const QString database =
         FirebirdDatabase(FromWide(p.Host), FromWide(p.Name), FirebirdDataFolder(), embedded);
-    if (embedded) QDir().mkpath(QFileInfo(database).path());
+    if (embedded && FirebirdCreationRequested()) QDir().mkpath(QFileInfo(database).path());
     TFBConnectionParams params;
     params.Database = database.toUtf8().toStdString();
     params.User = FromWide(p.User).toUtf8().toStdString();
     params.Password = FromWide(p.Password).toUtf8().toStdString();
     params.CharacterSet = charset.toUpper().toStdString();
+    params.CreateIfMissing = FirebirdCreationRequested();
     Guarded(Error, [&] {
         Database->Open(params);
         ServerVersion = Database->ServerVersion();

@@ -58,6 +58,10 @@ QString FirebirdDatabase(const QString& host, const QString& name, const QString
 // The server's application-data folder, with a trailing "/".
 QString FirebirdDataFolder();
 
+// Whether this process may create a database that does not exist: only when the set-up asks for
+// it (the environment variable QUORVANE_CREATE_DATABASE is "1", as `-initdatabase` sets it).
+bool FirebirdCreationRequested();
+
 // The dialect record for a server of that version.
 void FillFirebirdSyntax(TDriverSyntax& syntax, uint64_t serverVersion);
 

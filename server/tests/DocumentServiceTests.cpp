@@ -13,8 +13,13 @@
 #include "Common.Parameters.h"
 #include "Server.DocumentService.h"
 #include "Server.Storage.FileDriver.h"
+#include "TestProcess.h"
+
+#include <QDirIterator>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -739,4 +744,141 @@ TEST_F(DocumentServiceTest, ARetrieveThroughADescribedStorageUsesTheServersStora
         EXPECT_EQ(e.Description(),
                   QStringLiteral("File cannot be retrieved as specified storage does not exists!"));
     }
+}
+
+namespace {
+
+// The fixture's class on a file storage of its own over ARoot, as a start would load it.
+TRef<IServerFileStorage> ReopenArchive(TStorages& AStorages, IStorage* AStorage, const QString& ARoot) {
+    TRef<IServerFileStorage> files = AStorages.FileStorages().Add();
+    files->SetName(QStringLiteral("DOCS"));
+    files->SetHostName(ARoot);
+    files->SetLicenseCount(1);
+    files->LoadDrivers();
+    static_cast<TStorage*>(AStorage->_obj())->SetFileStorage(files.get());
+    return files;
+}
+
+QStringList FilesBelow(const QString& AFolder) {
+    QStringList found;
+    for (QDirIterator it(AFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+TEST_F(DocumentServiceTest, AnArchiveFolderThatGoesRefusesWritesNamingItAndNoIDIsHandedOutTwice) {
+    AddCheckedIn(QStringLiteral("D1"), {{"F1", "a.txt"}});
+    const QString first = Column(QStringLiteral("select ARCHID from DOCS$F where ID = 'F1'"));
+    const auto add = [&](const char* AID) {
+        return RaisedMessage<EServerError>([&] { AddCheckedIn(QLatin1String(AID), {{"F1", "b.txt"}}); });
+    };
+
+    // The counter file alone is lost: the next id still comes after the ones in use.
+    ASSERT_TRUE(QFile::remove(ArchiveRoot + QStringLiteral("DOCS/working.data")));
+    ReopenArchive(*Storages, Storage.get(), ArchiveRoot);
+    AddCheckedIn(QStringLiteral("D2"), {{"F1", "b.txt"}});
+    const QString second = Column(QStringLiteral("select ARCHID from DOCS$F where VER = 'D2'"));
+    EXPECT_GT(second, first);
+
+    // The whole archive goes while the server runs.
+    ASSERT_TRUE(QDir(ArchiveRoot).removeRecursively());
+    const QString running = add("D3");
+    EXPECT_TRUE(running.contains(ArchiveRoot)) << running.toStdString();
+    EXPECT_TRUE(running.contains(QStringLiteral("document writes are refused"))) << running.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(ArchiveRoot)) << "a write made the archive anew";
+    // Reads answer the missing file for that file alone.
+    const QString missing = RaisedMessage<EServerError>([&] { ContentOf(Docs, first); });
+    EXPECT_EQ(missing, QStringLiteral("Document with archive id %1 does not exist").arg(first));
+
+    // Across restarts: the archive made anew at the open is found lost by the rows, every time.
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        ReopenArchive(*Storages, Storage.get(), ArchiveRoot);
+        const QString refused = add("D4");
+        EXPECT_TRUE(refused.contains(ArchiveRoot)) << refused.toStdString();
+        EXPECT_TRUE(refused.contains(second)) << refused.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(ArchiveRoot + QStringLiteral("meta")));
+    }
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from DOCS where ID in ('D3', 'D4')")), QStringLiteral("0"));
+    EXPECT_EQ(Column(QStringLiteral("select count(distinct ARCHID) || ':' || count(*) from DOCS$F")),
+              QStringLiteral("2:2"));
+}
+
+// The archive on a file system of 1 MiB made for the test: adds fail once it is full, and every
+// add that was answered has its whole file, then and after a restart.
+TEST_F(DocumentServiceTest, ArchiveWritesOnAFullFileSystemFailCleanlyAndWorkAgainWhenSpaceIsFreed) {
+    const QString mount = fDir.path() + QStringLiteral("/small");
+    QDir().mkpath(mount);
+    const TToolResult mounted = RunTool(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                   QStringLiteral("-o"), QStringLiteral("size=1m"),
+                                                                   QStringLiteral("tmpfs"), mount});
+    if (!mounted.Succeeded())
+        GTEST_SKIP() << "cannot mount a small file system here: " << mounted.Output.toStdString()
+                     << mounted.Errors.toStdString();
+    const TScopeGuard unmount([&] { RunTool(QStringLiteral("umount"), {QStringLiteral("-l"), mount}); });
+    const QString root = mount + QStringLiteral("/archive/");
+    {
+        TFileDriverFileSystemConfiguration meta(root + QStringLiteral("meta"));
+        QDir().mkpath(root);
+        meta.Add(QStringLiteral("DOCS"));
+        meta.Save();
+    }
+    // What is freed later to make room again.
+    WriteFile(mount + QStringLiteral("/filler"), QByteArray(256 * 1024, 'f'));
+    ReopenArchive(*Storages, Storage.get(), root);
+
+    const QDir temporary(Environment().fTempDir);
+    const qsizetype temporaryBefore = temporary.entryList(QDir::Files).size();
+    const auto content = [](int AIndex) { return QByteArray(96 * 1024, char('a' + AIndex % 26)); };
+    const auto add = [&](int AIndex) {
+        const TRef<TFileTransfer> list = Files({{"F1", "c.bin"}});
+        list->Get(0)->data = Base64(content(AIndex));
+        Service(RootSession.get())
+            ->DocumentAdd(Tx().get(), Docs, QStringLiteral("D%1").arg(AIndex), Attributes().get(), list.get(),
+                          true);
+        return list->Get(0)->archiveID;
+    };
+    QStringList answered;
+    QString failure;
+    for (int i = 0; i < 40 && failure.isEmpty(); ++i) {
+        try {
+            answered << add(i);
+        } catch (const EServerError& e) {
+            failure = e.Message();
+        }
+    }
+    ASSERT_FALSE(failure.isEmpty()) << "the file system never filled";
+    ASSERT_FALSE(answered.isEmpty());
+    EXPECT_TRUE(failure.contains(QStringLiteral("Cannot move"))) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << failure.toStdString();
+    // A second failure leaves nothing either; no half file, no staged file, no intake copy.
+    EXPECT_THROW(add(98), EServerError);
+    EXPECT_TRUE(QDir(root + QStringLiteral("DOCS/.incoming")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(temporary.entryList(QDir::Files).size(), temporaryBefore);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from DOCS$F")), QString::number(answered.size()));
+    const auto everyAnsweredFileIsWhole = [&] {
+        for (int i = 0; i < answered.size(); ++i) {
+            SCOPED_TRACE(answered[i].toStdString());
+            EXPECT_EQ(ContentOf(Docs, answered[i], RootSession.get()).toLatin1(), content(i));
+        }
+        // Only the answered files lie in the archive's numbered folders.
+        QStringList archived;
+        for (const QString& path : FilesBelow(root + QStringLiteral("DOCS")))
+            if (TFileDriver::IsArchiveID(QFileInfo(path).fileName())) archived << QFileInfo(path).fileName();
+        archived.sort();
+        QStringList expected = answered;
+        expected.sort();
+        EXPECT_EQ(archived, expected);
+    };
+    everyAnsweredFileIsWhole();
+    ReopenArchive(*Storages, Storage.get(), root);
+    everyAnsweredFileIsWhole();
+
+    ASSERT_TRUE(QFile::remove(mount + QStringLiteral("/filler")));
+    const QString again = add(99);
+    EXPECT_TRUE(TFileDriver::IsArchiveID(again));
+    EXPECT_FALSE(answered.contains(again));
+    EXPECT_EQ(ContentOf(Docs, again, RootSession.get()).toLatin1(), content(99));
 }

@@ -600,11 +600,15 @@ protected:
 
 } // namespace
 
-TEST_F(ServiceHostTest, AfterTheThirdFailedTryServesRefusingLoginsAndReportsTheError) {
+TEST_F(ServiceHostTest, AfterTheThirdFailedTryGivesUpNamingTheCause) {
     WriteFile(Folders.ConfigDir + QStringLiteral("nodriver.qvc"),
               "[Server]\nPort=0\nDataStorageDriver=quorvane.absent1\n");
     const TLogTail log;
     auto host = Host({QStringLiteral("nodriver")});
+    std::atomic<int> gaveUp{0};
+    host->OnGaveUp = [&](const QString& ACause) {
+        if (ACause.contains(QLatin1String("quorvane.absent1"))) ++gaveUp;
+    };
     const auto started = std::chrono::steady_clock::now();
     host->ServiceStart();
     const QString message = WaitForMessage(QStringLiteral("STARTERROR:"));
@@ -619,13 +623,10 @@ TEST_F(ServiceHostTest, AfterTheThirdFailedTryServesRefusingLoginsAndReportsTheE
                   QRegularExpression(QStringLiteral("Error starting the server: [^\n]*quorvane\\.absent1"))),
               3);
 
-    // Served all the same, so that a login hears why it is refused.
-    ASSERT_TRUE(host->SocketServer());
-    TDispatchClient client(host->SocketServer()->BoundSocketPort(), QStringLiteral("PC-1"));
-    const TRef<TParameters> answer = client.Login(QStringLiteral("root"), QStringLiteral("x"));
-    EXPECT_FALSE(V2Bool(answer->Value(QStringLiteral("success")), true));
-    EXPECT_TRUE(
-        V2Str(answer->Value(QStringLiteral("error"))).contains(QLatin1String("has failed to initialize")));
+    // Nothing serves refusals: the host gives up once, with the cause, for the program to end.
+    EXPECT_EQ(gaveUp.load(), 1);
+    EXPECT_TRUE(host->StartFailure().contains(QLatin1String("quorvane.absent1")));
+    EXPECT_FALSE(host->SocketServer());
 
     host->ServiceStop();
     EXPECT_EQ(WaitForMessage(QStringLiteral("STOP:")), QStringLiteral("STOP:Quorvane Server stopped!"));
@@ -882,33 +883,20 @@ TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
 // database tests.
 class ServiceProgramTest : public ServerProgramTest {};
 
-TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndStopsAtASignal) {
+TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndEndsNamingTheCause) {
     WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nDataStorageDriver=quorvane.firebird\n"
                                        "DataStorageHost=127.0.0.1/1\nDataStorageName=/nowhere/none.fdb\n"
                                        "FileStorageHost=%2\n")
                             .arg(FreePort())
                             .arg(Home.filePath(QStringLiteral("archive")))
                             .toUtf8());
-    // The shell starts the server, has the reader read the block once it serves, then signals it.
-    for (const char* signal : {"INT", "TERM", "HUP"}) {
-        SCOPED_TRACE(signal);
-        const QString script =
-            QStringLiteral(
-                "\"$0\" -debug > \"$2/out\" 2>&1 & pid=$!\n"
-                "for i in $(seq 300); do grep -q 'Press Ctrl-C' \"$2/out\" && break; sleep 0.1; done\n"
-                "\"$1\" 0; kill -%1 $pid; wait $pid; echo EXIT=$?; cat \"$2/out\"\n")
-                .arg(QLatin1String(signal));
-        const TToolResult run =
-            RunTool(QStringLiteral("bash"),
-                    {QStringLiteral("-c"), script, QStringLiteral(QUORVANE_SERVER_PROGRAM),
-                     QStringLiteral(QUORVANE_STATE_READER), Home.path()},
-                    Options());
-        const QString output = QString::fromUtf8(run.Output);
-        EXPECT_TRUE(output.startsWith(QLatin1String("[STARTERROR:"))) << output.toStdString();
-        EXPECT_TRUE(output.contains(QLatin1String("EXIT=0\n"))) << output.toStdString();
-        EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
-        EXPECT_TRUE(output.contains(QLatin1String("Shutting down..."))) << output.toStdString();
-    }
+    // A server without its database would only answer that it failed: the run ends with 1.
+    const TToolResult run = RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), {QStringLiteral("-debug")}, Options());
+    const QString output = QString::fromUtf8(run.Output + run.Errors);
+    EXPECT_EQ(run.ExitCode, 1) << output.toStdString();
+    EXPECT_EQ(output.count(QLatin1String("Error starting the server: ")), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QLatin1String("The server could not start: "))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QLatin1String("Press Ctrl-C"))) << output.toStdString();
 }
 
 // The service program as systemd runs it: the start 2 seconds later, then serving until SIGTERM,

@@ -97,6 +97,27 @@ TEST(FirebirdDriver, LocalhostWithABareNameIsAnEmbeddedFileInTheDataFolder) {
     EXPECT_EQ(quote, u'"');
 }
 
+// A start attaches to the system database it was given; only the set-up makes one that is not
+// there. Without its request the engine's I/O error is the driver's, and no file appears.
+TEST(FirebirdDriver, AMissingDatabaseIsCreatedOnlyWhenTheSetUpAsksForIt) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("gone/SYSTEM.fdb"));
+    unsetenv("QUORVANE_CREATE_DATABASE");
+    const TScopeGuard restore([] { setenv("QUORVANE_CREATE_DATABASE", "1", 1); });
+    {
+        const TRef<TDataDriver> driver = LoadFirebird(QStringLiteral("localhost"), file);
+        EXPECT_FALSE(driver->Valid());
+        EXPECT_TRUE(driver->Error().contains(QStringLiteral("I/O error"))) << driver->Error().toStdString();
+        EXPECT_TRUE(driver->Error().contains(file)) << driver->Error().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
+    }
+    setenv("QUORVANE_CREATE_DATABASE", "1", 1);
+    const TRef<TDataDriver> created = LoadFirebird(QStringLiteral("localhost"), file);
+    ASSERT_TRUE(created->Valid()) << created->Error().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
 TEST(FirebirdDriver, OnlyUtf8KeepsTheDriverValid) {
     const struct {
         const char* Charset;

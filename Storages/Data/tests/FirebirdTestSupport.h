@@ -16,6 +16,9 @@
 #include <cstring>
 #include <vector>
 
+// The tests make their databases by attaching to files that are not there yet, as the set-up does.
+inline const bool TestDatabasesAreCreated = (setenv("QUORVANE_CREATE_DATABASE", "1", 1), true);
+
 using namespace DriverIntf;
 
 // The password of every test database; the embedded engine does not check it.

@@ -276,7 +276,8 @@ private:
                 const TToolResult copy =
                     RunTool(QStringLiteral("cp"),
                             {QStringLiteral("-a"), server.Home.path(), folder + QStringLiteral("/home")});
-                if (copy.Succeeded()) WriteFile(ready, "1");
+                // A set-up that failed must not become the model of every later run.
+                if (copy.Succeeded() && !::testing::Test::HasFailure()) WriteFile(ready, "1");
             }
             flock(lock, LOCK_UN);
             ::close(lock);

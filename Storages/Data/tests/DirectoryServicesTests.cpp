@@ -176,7 +176,7 @@ TEST_F(DirectoryContextTest, AnActiveDirectoryControllerKeepsItsDefaults) {
 }
 
 TEST_F(DirectoryContextTest, AnUnreachableControllerIsReportedInItsOwnWords) {
-    const std::string closed = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    const std::string closed = "127.0.0.1:" + std::to_string(FreeSlapdPort());
     DirectoryServices ad(ActiveDirectory, {}, {}, closed, {}, {}, false, {});
     EXPECT_FALSE(ad.Valid());
     EXPECT_EQ(ad.Error(), "The specified domain either does not exist or could not be contacted.");
@@ -187,7 +187,7 @@ TEST_F(DirectoryContextTest, AnUnreachableControllerIsReportedInItsOwnWords) {
 }
 
 TEST_F(DirectoryExportsTest, CreateOnAClosedPortGivesNullAndTheLibrarysTextCut) {
-    const std::string closed = "127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    const std::string closed = "127.0.0.1:" + std::to_string(FreeSlapdPort());
     char error[10];
     std::memset(error, 'x', sizeof error);
     EXPECT_EQ(X.Create(LDAP, nullptr, closed.c_str(), nullptr, nullptr, 0, 0, 0, error, sizeof error), nullptr);

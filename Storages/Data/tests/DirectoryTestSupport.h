@@ -22,7 +22,7 @@
 inline const QString SSlapdRootPassword = QStringLiteral("admin-pw");
 
 // A loopback port that nothing listens on (free at the moment of the call).
-inline int FreeLoopbackPort() {
+inline int FreeSlapdPort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -45,10 +45,10 @@ public:
         const QString from = QStringLiteral(QUORVANE_DIRECTORY_DATA_DIR "/") + AHome;
         for (const QString& file : QDir(from).entryList(QDir::Files))
             QFile::copy(from + u'/' + file, Dir + u'/' + file);
-        Port = FreeLoopbackPort();
+        Port = FreeSlapdPort();
         QStringList arguments = {QStringLiteral("start"), Dir, QString::number(Port)};
         if (ATLS) {
-            TLSPort = FreeLoopbackPort();
+            TLSPort = FreeSlapdPort();
             arguments << QString::number(TLSPort);
         }
         TToolOptions options;

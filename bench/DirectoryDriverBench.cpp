@@ -2,9 +2,8 @@
 // ReadSQLResult per row), beside a bare libldap loop of the same search on the same private slapd:
 // connect and bind, search with the same filter and attributes, read every value, unbind. Each
 // statement of the driver opens and binds its own connection too, so both figures include that.
-#include "Server.Storage.DataDriver.Interface.h"
+#include "DriverBenchSupport.h"
 
-#include <benchmark/benchmark.h>
 #include <ldap.h>
 
 #include <arpa/inet.h>
@@ -25,6 +24,8 @@
 extern char** environ;
 
 using namespace DriverIntf;
+using DriverBench::Bind;
+using DriverBench::Wide;
 
 namespace {
 
@@ -61,16 +62,6 @@ int Run(std::vector<std::string> arguments) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::u16string Wide(const std::string& text) {
-    return {text.begin(), text.end()}; // ASCII
-}
-
-template <class F> F Bind(void* library, const char* name) {
-    auto* f = reinterpret_cast<F>(dlsym(library, name));
-    if (!f) throw std::runtime_error(std::string("missing export ") + name);
-    return f;
 }
 
 struct TBench {

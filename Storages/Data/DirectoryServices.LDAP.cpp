@@ -159,6 +159,20 @@ template <class F> void ForEachAttribute(LDAP* ld, LDAPMessage* entry, F&& each)
     if (ber) ber_free(ber, 0);
 }
 
+// Runs a constructor's work; a failure leaves the object not ok with the failure's text.
+template <class F> void Construct(Base& object, bool& connectFailed, F&& work) {
+    try {
+        work();
+    } catch (const ConnectError& e) {
+        object.ok = false;
+        object.error = e.what();
+        connectFailed = true;
+    } catch (const std::exception& e) {
+        object.ok = false;
+        object.error = e.what();
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -170,7 +184,7 @@ std::string SidText(const unsigned char* bytes, size_t size) {
     for (int i = 2; i < 8; ++i)
         authority = (authority << 8) | bytes[i];
     std::string text = "S-1-" + std::to_string(authority);
-    for (int i = 0; i < bytes[1]; ++i) {
+    for (size_t i = 0; i < bytes[1]; ++i) {
         const unsigned char* p = bytes + 8 + 4 * i;
         const uint32_t sub = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         text += '-' + std::to_string(sub);
@@ -196,20 +210,12 @@ std::string ValueText(const std::string& attribute, const char* bytes, size_t si
     return {bytes, size};
 }
 
-std::string LDAPAttribute::Value(int index) {
-    return index >= 0 && index < Count() ? fValues[size_t(index)] : std::string();
-}
-
-std::string LDAPProperty::Value(int index) {
-    return index >= 0 && index < Count() ? fValues[size_t(index)] : std::string();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Objects
 
 LDAPObject::LDAPObject(const std::string& dn, const std::string& host, const std::string& user,
                        const std::string& password, bool ssl, const TextList& names) {
-    try {
+    Construct(*this, fConnectFailed, [&] {
         std::shared_ptr<LDAPConnection> connection = Connect(host, user, password, ssl);
         const TextList wanted = names.empty() ? TextList{"*", "+"} : names;
         const std::shared_ptr<LDAPAnswer> answer =
@@ -225,14 +231,7 @@ LDAPObject::LDAPObject(const std::string& dn, const std::string& host, const std
             for (const std::string& value : values)
                 fPairs.emplace_back(name, value);
         });
-    } catch (const ConnectError& e) {
-        ok = false;
-        error = e.what();
-        fConnectFailed = true;
-    } catch (const std::exception& e) {
-        ok = false;
-        error = e.what();
-    }
+    });
 }
 
 std::string LDAPObject::First(const std::string& name) const {
@@ -264,16 +263,7 @@ std::shared_ptr<Property> LDAPObject::Property(const std::string& name) {
 LDAPSearch::LDAPSearch(const std::string& base, const std::string& host, const std::string& user,
                        const std::string& password, bool ssl)
     : fBase(base) {
-    try {
-        fConnection = Connect(host, user, password, ssl);
-    } catch (const ConnectError& e) {
-        ok = false;
-        error = e.what();
-        fConnectFailed = true;
-    } catch (const std::exception& e) {
-        ok = false;
-        error = e.what();
-    }
+    Construct(*this, fConnectFailed, [&] { fConnection = Connect(host, user, password, ssl); });
 }
 
 bool LDAPSearch::Any(const std::string& filter, const SearchOptions& options) {

@@ -126,28 +126,30 @@ private:
     bool fConnectFailed = false;
 };
 
-class LDAPAttribute : public zev::ds::Attribute {
+// The values of one attribute of an entry, read once; attributes of results and properties of
+// objects hold them alike.
+template <class Interface> class LDAPValues : public Interface {
 public:
-    LDAPAttribute(std::string name, TextList values) : fName(std::move(name)), fValues(std::move(values)) {}
+    LDAPValues(std::string name, TextList values) : fName(std::move(name)), fValues(std::move(values)) {}
     std::string Name() override { return fName; }
     int Count() override { return int(fValues.size()); }
-    std::string Value(int index) override;
+    std::string Value(int index) override {
+        return index >= 0 && index < Count() ? fValues[size_t(index)] : std::string();
+    }
 
 private:
     std::string fName;
     TextList fValues;
 };
 
-class LDAPProperty : public zev::ds::Property {
+class LDAPAttribute : public LDAPValues<zev::ds::Attribute> {
 public:
-    LDAPProperty(std::string name, TextList values) : fName(std::move(name)), fValues(std::move(values)) {}
-    std::string Name() override { return fName; }
-    int Count() override { return int(fValues.size()); }
-    std::string Value(int index) override;
+    using LDAPValues::LDAPValues;
+};
 
-private:
-    std::string fName;
-    TextList fValues;
+class LDAPProperty : public LDAPValues<zev::ds::Property> {
+public:
+    using LDAPValues::LDAPValues;
 };
 
 struct LDAPAnswer;

@@ -636,7 +636,7 @@ Statement Parse(const std::string& sql) {
 }
 
 std::string GranteeFilter(const Expr* where, const Translation& translation) {
-    const std::string accounts = "(|" + translation.UserQuery + translation.GroupQuery + ")";
+    std::string accounts = "(|" + translation.UserQuery + translation.GroupQuery + ")";
     if (!where) return accounts;
     const Term condition = Translate(*where, translation);
     if (condition.kind != Term::Kind::Filter) throw TranslateError(SUnsupportedWhere);

@@ -441,6 +441,21 @@ template <class R, class F> R Guarded(R fallback, F&& body) noexcept {
     }
 }
 
+// One statement or procedure on a cleared error text; a failure becomes the statement's error.
+template <class F> TSQLResultHandle Run(TTransactionHandle transaction, TDriverResult* info, F&& body) noexcept {
+    if (!transaction) return nullptr;
+    auto& t = *static_cast<DirectoryTransaction*>(transaction);
+    t.Error.clear();
+    return Guarded<TSQLResultHandle>(nullptr, [&]() -> TSQLResultHandle {
+        try {
+            return body(t);
+        } catch (const std::exception& e) {
+            t.Error = Utf16(e.what());
+            return Fail(t, info);
+        }
+    });
+}
+
 TDriverTableField Field(const char16_t* name, uint8_t type, int32_t size, bool nullable) {
     TDriverTableField f{};
     std::memcpy(f.Name, name, std::char_traits<char16_t>::length(name) * sizeof(char16_t));
@@ -540,32 +555,16 @@ QV_DRIVER_EXPORT PDriverWideStr TransactionError(TTransactionHandle transaction)
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteSQL(TTransactionHandle transaction, PDriverWideStr sql,
                                              TDriverParameter* parameters, int32_t parameters_count,
                                              TDriverResult* info) {
-    if (!transaction) return nullptr;
-    auto& t = *static_cast<DirectoryTransaction*>(transaction);
-    t.Error.clear();
-    return Guarded<TSQLResultHandle>(nullptr, [&]() -> TSQLResultHandle {
-        try {
-            return Select(t, Utf8(sql), parameters, parameters_count, info);
-        } catch (const std::exception& e) {
-            t.Error = Utf16(e.what());
-            return Fail(t, info);
-        }
+    return Run(transaction, info, [&](DirectoryTransaction& t) {
+        return Select(t, Utf8(sql), parameters, parameters_count, info);
     });
 }
 
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteProcedure(TTransactionHandle transaction, PDriverWideStr proc,
                                                    TDriverParameter* parameters, int32_t parameters_count,
                                                    TDriverResult* info) {
-    if (!transaction) return nullptr;
-    auto& t = *static_cast<DirectoryTransaction*>(transaction);
-    t.Error.clear();
-    return Guarded<TSQLResultHandle>(nullptr, [&]() -> TSQLResultHandle {
-        try {
-            return Authenticate(t, Utf8(proc), parameters, parameters_count, info);
-        } catch (const std::exception& e) {
-            t.Error = Utf16(e.what());
-            return Fail(t, info);
-        }
+    return Run(transaction, info, [&](DirectoryTransaction& t) {
+        return Authenticate(t, Utf8(proc), parameters, parameters_count, info);
     });
 }
 

@@ -37,8 +37,8 @@ const char16_t* const Statement =
     u"select ID, NAME, LABEL, DSDN, ENABLED, TYP, TITLE from SYS$GRANTEE where TYP = 1";
 // What the driver asks for that search, after probing this directory.
 const char* const Filter = "(objectclass=organizationalPerson)";
-const char* const Attributes[] = {"objectClass", "entryUUID", "cn", "entryDN", "displayName", "departmentNumber",
-                                  "mail", "co", "title", nullptr};
+const char* const Attributes[] = {"objectClass",      "entryUUID", "cn", "entryDN", "displayName",
+                                  "departmentNumber", "mail",      "co", "title",   nullptr};
 
 int FreePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -112,13 +112,14 @@ struct TBench {
 
     void WriteDirectory() const {
         std::ofstream out(Folder + "/data.ldif");
-        out << "dn: " << Suffix << "\nobjectClass: dcObject\nobjectClass: organization\no: Bench\ndc: bench\n\n"
+        out << "dn: " << Suffix
+            << "\nobjectClass: dcObject\nobjectClass: organization\no: Bench\ndc: bench\n\n"
             << "dn: " << Service << "\nobjectClass: organizationalRole\nobjectClass: simpleSecurityObject\n"
             << "cn: service\nuserPassword: " << ServicePassword << "\n\n"
             << "dn: ou=people," << Suffix << "\nobjectClass: organizationalUnit\nou: people\n\n";
         for (int i = 0; i < Users; ++i)
-            out << "dn: cn=user" << i << ",ou=people," << Suffix << "\nobjectClass: inetOrgPerson\ncn: user" << i
-                << "\nsn: User\ndisplayName: User number " << i << "\nmail: user" << i
+            out << "dn: cn=user" << i << ",ou=people," << Suffix << "\nobjectClass: inetOrgPerson\ncn: user"
+                << i << "\nsn: User\ndisplayName: User number " << i << "\nmail: user" << i
                 << "@bench.test\ntitle: Staff\n\n";
     }
 };
@@ -165,8 +166,8 @@ void BareLibldap(benchmark::State& state) {
         credentials.bv_len = ServicePassword.size();
         ldap_sasl_bind_s(ld, Service.c_str(), LDAP_SASL_SIMPLE, &credentials, nullptr, nullptr, nullptr);
         LDAPMessage* answer = nullptr;
-        ldap_search_ext_s(ld, Suffix.c_str(), LDAP_SCOPE_SUBTREE, Filter, const_cast<char**>(Attributes), 0, nullptr,
-                          nullptr, nullptr, 0, &answer);
+        ldap_search_ext_s(ld, Suffix.c_str(), LDAP_SCOPE_SUBTREE, Filter, const_cast<char**>(Attributes), 0,
+                          nullptr, nullptr, nullptr, 0, &answer);
         int entries = 0;
         int64_t bytes = 0;
         for (LDAPMessage* e = ldap_first_entry(ld, answer); e; e = ldap_next_entry(ld, e)) {

@@ -53,11 +53,12 @@ extern "C" {
 
 QV_DRIVER_EXPORT TDirectoryHandle DirectoryServicesCreate(int32_t kind, const char* naming_context,
                                                           const char* host, const char* user,
-                                                          const char* password, uint8_t ssl, int32_t time_limit,
-                                                          int32_t size_limit, char* error, uint32_t error_length) {
+                                                          const char* password, uint8_t ssl,
+                                                          int32_t time_limit, int32_t size_limit, char* error,
+                                                          uint32_t error_length) {
     try {
-        auto context = std::make_unique<DirectoryServices>(kind, Text(naming_context), std::string(), Text(host),
-                                                           Text(user), Text(password), ssl != 0,
+        auto context = std::make_unique<DirectoryServices>(kind, Text(naming_context), std::string(),
+                                                           Text(host), Text(user), Text(password), ssl != 0,
                                                            zev::ds::SearchOptions{time_limit, size_limit});
         if (context->Valid()) return context.release();
         CopyError(context->Error(), error, error_length);
@@ -71,8 +72,9 @@ QV_DRIVER_EXPORT const void* DirectoryServicesDomains(TDirectoryHandle handle) {
     return handle ? static_cast<DirectoryServices*>(handle)->Domains() : nullptr;
 }
 
-QV_DRIVER_EXPORT TDirectoryBool DirectoryServicesUsers(TDirectoryHandle handle, const char* dn, void** accounts,
-                                                       int32_t* count, char* error, uint32_t error_length) {
+QV_DRIVER_EXPORT TDirectoryBool DirectoryServicesUsers(TDirectoryHandle handle, const char* dn,
+                                                       void** accounts, int32_t* count, char* error,
+                                                       uint32_t error_length) {
     if (!handle) return 0;
     try {
         auto& context = *static_cast<DirectoryServices*>(handle);
@@ -84,8 +86,9 @@ QV_DRIVER_EXPORT TDirectoryBool DirectoryServicesUsers(TDirectoryHandle handle, 
 }
 
 // Users and groups come from the same lookup: a DN of a group gives the group.
-QV_DRIVER_EXPORT TDirectoryBool DirectoryServicesGroups(TDirectoryHandle, const char*, void**, int32_t*, char*,
-                                                        uint32_t) __attribute__((alias("DirectoryServicesUsers")));
+QV_DRIVER_EXPORT TDirectoryBool DirectoryServicesGroups(TDirectoryHandle, const char*, void**, int32_t*,
+                                                        char*, uint32_t)
+    __attribute__((alias("DirectoryServicesUsers")));
 
 QV_DRIVER_EXPORT TDirectoryBool DirectoryServicesLogin(TDirectoryHandle handle, const char* login,
                                                        const char* password, void* account, char* error,
@@ -127,6 +130,7 @@ QV_DRIVER_EXPORT void DirectoryServicesFreeAccounts(void* accounts) {
     std::free(accounts);
 }
 
-QV_DRIVER_EXPORT void DirectoryServicesFreeAccount(void*) __attribute__((alias("DirectoryServicesFreeAccounts")));
+QV_DRIVER_EXPORT void DirectoryServicesFreeAccount(void*)
+    __attribute__((alias("DirectoryServicesFreeAccounts")));
 
 } // extern "C"

@@ -27,8 +27,8 @@ typedef uint8_t TDirectoryBool;
 typedef TDirectoryHandle (*TDirectoryServicesCreateFunc)(int32_t kind, const char* naming_context,
                                                          const char* host, const char* user,
                                                          const char* password, uint8_t ssl,
-                                                         int32_t time_limit, int32_t size_limit,
-                                                         char* error, uint32_t error_length);
+                                                         int32_t time_limit, int32_t size_limit, char* error,
+                                                         uint32_t error_length);
 typedef const void* (*TDirectoryServicesDomainsFunc)(TDirectoryHandle handle);
 typedef TDirectoryBool (*TDirectoryServicesUsersFunc)(TDirectoryHandle handle, const char* dn,
                                                       void** accounts, int32_t* count, char* error,

@@ -16,7 +16,8 @@ Timeouts& LDAPTimeouts() {
 
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -151,7 +152,8 @@ TextList EntryValues(LDAP* ld, LDAPMessage* entry, const char* attribute) {
 // Every attribute of an entry with its values, in server order.
 template <class F> void ForEachAttribute(LDAP* ld, LDAPMessage* entry, F&& each) {
     BerElement* ber = nullptr;
-    for (char* name = ldap_first_attribute(ld, entry, &ber); name; name = ldap_next_attribute(ld, entry, ber)) {
+    for (char* name = ldap_first_attribute(ld, entry, &ber); name;
+         name = ldap_next_attribute(ld, entry, ber)) {
         const std::string attribute = name;
         ldap_memfree(name);
         each(attribute, EntryValues(ld, entry, attribute.c_str()));
@@ -186,7 +188,8 @@ std::string SidText(const unsigned char* bytes, size_t size) {
     std::string text = "S-1-" + std::to_string(authority);
     for (size_t i = 0; i < bytes[1]; ++i) {
         const unsigned char* p = bytes + 8 + 4 * i;
-        const uint32_t sub = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        const uint32_t sub =
+            uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         text += '-' + std::to_string(sub);
     }
     return text;
@@ -198,8 +201,8 @@ std::string GuidText(const unsigned char* b, size_t size) {
     std::snprintf(text, sizeof text, "{%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
                   static_cast<unsigned long>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
                                              uint32_t(b[3]) << 24),
-                  unsigned(b[4] | b[5] << 8), unsigned(b[6] | b[7] << 8), b[8], b[9], b[10], b[11], b[12], b[13],
-                  b[14], b[15]);
+                  unsigned(b[4] | b[5] << 8), unsigned(b[6] | b[7] << 8), b[8], b[9], b[10], b[11], b[12],
+                  b[13], b[14], b[15]);
     return text;
 }
 
@@ -276,9 +279,9 @@ bool LDAPSearch::Any(const std::string& filter, const SearchOptions& options) {
 std::shared_ptr<Result> LDAPSearch::Query(const std::string& filter, const TextList& names,
                                           const SearchOptions& options) {
     if (!fConnection) throw Error(error);
-    return std::make_shared<LDAPResult>(fConnection, RunSearch(fConnection->Handle(), fBase, LDAP_SCOPE_SUBTREE,
-                                                               filter, names, options.TimeLimit,
-                                                               options.SizeLimit));
+    return std::make_shared<LDAPResult>(fConnection,
+                                        RunSearch(fConnection->Handle(), fBase, LDAP_SCOPE_SUBTREE, filter,
+                                                  names, options.TimeLimit, options.SizeLimit));
 }
 
 LDAPResult::LDAPResult(std::shared_ptr<LDAPConnection> connection, std::shared_ptr<LDAPAnswer> answer)

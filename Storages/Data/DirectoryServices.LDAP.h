@@ -181,8 +181,10 @@ std::string GuidText(const unsigned char* bytes, size_t size);
 // Reading helpers over an object (its properties) or a result (its current entry's attributes).
 TextList ReadValues(Object& source, const std::string& name, const TextList& fallback = {});
 TextList ReadValues(Result& source, const std::string& name, const TextList& fallback = {});
-std::string ReadValue(Object& source, const std::string& name, int index = 0, const std::string& fallback = {});
-std::string ReadValue(Result& source, const std::string& name, int index = 0, const std::string& fallback = {});
+std::string ReadValue(Object& source, const std::string& name, int index = 0,
+                      const std::string& fallback = {});
+std::string ReadValue(Result& source, const std::string& name, int index = 0,
+                      const std::string& fallback = {});
 
 bool SameText(const std::string& a, const std::string& b); // without regard to ASCII case
 std::string Lower(std::string text);

@@ -28,7 +28,8 @@ struct Token {
 };
 
 bool IdentStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 bool IdentPart(char c) {
     return IdentStart(c) || std::isdigit(static_cast<unsigned char>(c));
@@ -202,7 +203,8 @@ public:
             s.where = Expression();
         }
         // ORDER BY, GROUP BY, HAVING and the limits: the directory decides the order and size.
-        if (Peek().type != Token::Type::End && !Clause() && !(Peek().type == Token::Type::Symbol && Peek().text == ";"))
+        if (Peek().type != Token::Type::End && !Clause() &&
+            !(Peek().type == Token::Type::Symbol && Peek().text == ";"))
             throw ParseError("unexpected text");
         s.parameterNames = std::move(fNames);
         return s;
@@ -235,8 +237,9 @@ private:
         return Peek().type == Token::Type::Ident || Peek().type == Token::Type::QuotedIdent;
     }
     bool Clause() const {
-        return Keyword("ORDER") || Keyword("GROUP") || Keyword("HAVING") || Keyword("LIMIT") || Keyword("ROWS") ||
-               Keyword("OFFSET") || Keyword("FETCH") || Keyword("PLAN") || Keyword("WHERE") || Keyword("UNION");
+        return Keyword("ORDER") || Keyword("GROUP") || Keyword("HAVING") || Keyword("LIMIT") ||
+               Keyword("ROWS") || Keyword("OFFSET") || Keyword("FETCH") || Keyword("PLAN") ||
+               Keyword("WHERE") || Keyword("UNION");
     }
     std::string Name() {
         if (!IsName()) throw ParseError("expected a name");
@@ -298,14 +301,15 @@ private:
         ExprPtr left = Concat();
         const Token& t = Peek();
         if (t.type == Token::Type::Symbol &&
-            (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" || t.text == "<=" || t.text == ">" ||
-             t.text == ">=")) {
+            (t.text == "=" || t.text == "<>" || t.text == "!=" || t.text == "<" || t.text == "<=" ||
+             t.text == ">" || t.text == ">=")) {
             const std::string op = t.text;
             Next();
             return Make(Expr::Kind::Binary, op, std::move(left), Concat());
         }
         bool negated = false;
-        if (Keyword("NOT") && (Keyword("LIKE", 1) || Keyword("BETWEEN", 1) || Keyword("IN", 1) || Keyword("ILIKE", 1))) {
+        if (Keyword("NOT") &&
+            (Keyword("LIKE", 1) || Keyword("BETWEEN", 1) || Keyword("IN", 1) || Keyword("ILIKE", 1))) {
             negated = true;
             Next();
         }
@@ -365,7 +369,8 @@ private:
 
     ExprPtr Multiplicative() {
         ExprPtr left = Unary();
-        while (Peek().type == Token::Type::Symbol && (Peek().text == "*" || Peek().text == "/" || Peek().text == "%")) {
+        while (Peek().type == Token::Type::Symbol &&
+               (Peek().text == "*" || Peek().text == "/" || Peek().text == "%")) {
             const std::string op = Peek().text;
             Next();
             left = Make(Expr::Kind::Binary, op, std::move(left), Unary());
@@ -493,15 +498,15 @@ private:
 
 struct Term {
     enum class Kind { Filter, Attribute, Value } kind = Kind::Value;
-    std::string text;    // a filter, an attribute name, or a value as it stands (not escaped)
-    bool typed = false;  // a filter that by itself limits the search to users or to groups
+    std::string text;   // a filter, an attribute name, or a value as it stands (not escaped)
+    bool typed = false; // a filter that by itself limits the search to users or to groups
 };
 
 std::string Mapped(const Translation& tr, const std::string& column) {
     std::string attribute;
     if (!tr.Attribute(Upper(column), attribute))
-        throw TranslateError("Query parse error: Directory Services storage does not support qurey with " + column +
-                             " attribute!");
+        throw TranslateError("Query parse error: Directory Services storage does not support qurey with " +
+                             column + " attribute!");
     return attribute;
 }
 
@@ -529,12 +534,17 @@ Term Comparison(const std::string& op, const Term& left, const Term& right, cons
     const std::string& v = attributeLeft ? right.text : left.text;
     std::string o = op;
     if (attributeRight) { // value op attribute: the same test read from the attribute's side
-        if (op == "<") o = ">";
-        else if (op == ">") o = "<";
-        else if (op == "<=") o = ">=";
-        else if (op == ">=") o = "<=";
+        if (op == "<")
+            o = ">";
+        else if (op == ">")
+            o = "<";
+        else if (op == "<=")
+            o = ">=";
+        else if (op == ">=")
+            o = "<=";
     }
-    if (a == "TYP" && o == "=" && (v == "1" || v == "2")) return FilterTerm(v == "1" ? tr.UserQuery : tr.GroupQuery, true);
+    if (a == "TYP" && o == "=" && (v == "1" || v == "2"))
+        return FilterTerm(v == "1" ? tr.UserQuery : tr.GroupQuery, true);
     const std::string value = Escaped(v);
     // LDAP has no strict order tests: a < b is not (a >= b), a > b is not (a <= b).
     if (o == "=") return FilterTerm("(" + a + "=" + value + ")");
@@ -569,7 +579,8 @@ Term Translate(const Expr& e, const Translation& tr) {
     case Expr::Kind::Parameter:
         return {Term::Kind::Value, tr.ParameterText(e)};
     case Expr::Kind::Function: {
-        if ((e.text != "LOWER" && e.text != "UPPER") || e.args.size() != 1) throw TranslateError(SOtherReference);
+        if ((e.text != "LOWER" && e.text != "UPPER") || e.args.size() != 1)
+            throw TranslateError(SOtherReference);
         Term inner = Translate(*e.args[0], tr);
         if (inner.kind == Term::Kind::Filter) throw TranslateError(SUnsupportedWhere);
         inner.text = Mapped(inner.text, e.text == "LOWER" ? ::tolower : ::toupper);
@@ -590,7 +601,8 @@ Term Translate(const Expr& e, const Translation& tr) {
         if (op == "AND" || op == "OR") {
             const Term a = Need(*e.args[0], tr, Term::Kind::Filter);
             const Term b = Need(*e.args[1], tr, Term::Kind::Filter);
-            return FilterTerm((op == "AND" ? "(&" : "(|") + a.text + b.text + ")", op == "AND" && (a.typed || b.typed));
+            return FilterTerm((op == "AND" ? "(&" : "(|") + a.text + b.text + ")",
+                              op == "AND" && (a.typed || b.typed));
         }
         if (op == "||") {
             const Term a = Need(*e.args[0], tr, Term::Kind::Value);

@@ -39,9 +39,9 @@ struct Expr {
         Binary,    // Text: = <> != < <= > >= AND OR || + - * / %
         Negate,    // unary minus
         Not,
-        Like,    // Negated for NOT LIKE
-        Between, // Negated for NOT BETWEEN
-        IsNull,  // Negated for IS NOT NULL
+        Like,       // Negated for NOT LIKE
+        Between,    // Negated for NOT BETWEEN
+        IsNull,     // Negated for IS NOT NULL
         Unsupported // Text: the error text
     };
     Kind kind = Kind::Null;

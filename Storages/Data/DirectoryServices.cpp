@@ -21,24 +21,39 @@ template <class T> struct NamedEntry {
     std::string T::*Member;
 };
 
-#define QV_QUERY(name) NamedEntry<Queries>{#name, &Queries::name}
+#define QV_QUERY(name)                                                                                       \
+    NamedEntry<Queries> {                                                                                    \
+#name, &Queries::name                                                                                \
+    }
 constexpr NamedEntry<Queries> SQueryKeys[] = {
-    QV_QUERY(QueryPartitions), QV_QUERY(QueryUserById),  QV_QUERY(QueryUserByDN),    QV_QUERY(QueryUserByName),
-    QV_QUERY(QueryUsers),      QV_QUERY(QueryGroupById), QV_QUERY(QueryGroupByDN),   QV_QUERY(QueryGroupByName),
-    QV_QUERY(QueryGroups),     QV_QUERY(QueryMemberOf),  QV_QUERY(QueryMemberOfDNs), QV_QUERY(QueryDns)};
+    QV_QUERY(QueryPartitions), QV_QUERY(QueryUserById),    QV_QUERY(QueryUserByDN),
+    QV_QUERY(QueryUserByName), QV_QUERY(QueryUsers),       QV_QUERY(QueryGroupById),
+    QV_QUERY(QueryGroupByDN),  QV_QUERY(QueryGroupByName), QV_QUERY(QueryGroups),
+    QV_QUERY(QueryMemberOf),   QV_QUERY(QueryMemberOfDNs), QV_QUERY(QueryDns)};
 #undef QV_QUERY
-#define QV_ATTRIBUTE(name) NamedEntry<AttributeNames>{#name, &AttributeNames::name}
-constexpr NamedEntry<AttributeNames> SAttributeKeys[] = {
-    QV_ATTRIBUTE(AttributePartitionId),      QV_ATTRIBUTE(AttributePartitionContext),
-    QV_ATTRIBUTE(AttributePartitionDNs),     QV_ATTRIBUTE(AttributePartitionName),
-    QV_ATTRIBUTE(AttributeObjectClass),      QV_ATTRIBUTE(AttributeUserObjectClass),
-    QV_ATTRIBUTE(AttributeGroupObjectClass), QV_ATTRIBUTE(AttributeName),
-    QV_ATTRIBUTE(AttributeUserId),           QV_ATTRIBUTE(AttributeGroupId),
-    QV_ATTRIBUTE(AttributeDistinguishedName), QV_ATTRIBUTE(AttributeMemberDN),
-    QV_ATTRIBUTE(AttributeDepartment),       QV_ATTRIBUTE(AttributeTitle),
-    QV_ATTRIBUTE(AttributeMail),             QV_ATTRIBUTE(AttributeCountry),
-    QV_ATTRIBUTE(AttributeDisplayName),      QV_ATTRIBUTE(AttributeUserPrincipalName),
-    QV_ATTRIBUTE(AttributeDns)};
+#define QV_ATTRIBUTE(name)                                                                                   \
+    NamedEntry<AttributeNames> {                                                                             \
+#name, &AttributeNames::name                                                                         \
+    }
+constexpr NamedEntry<AttributeNames> SAttributeKeys[] = {QV_ATTRIBUTE(AttributePartitionId),
+                                                         QV_ATTRIBUTE(AttributePartitionContext),
+                                                         QV_ATTRIBUTE(AttributePartitionDNs),
+                                                         QV_ATTRIBUTE(AttributePartitionName),
+                                                         QV_ATTRIBUTE(AttributeObjectClass),
+                                                         QV_ATTRIBUTE(AttributeUserObjectClass),
+                                                         QV_ATTRIBUTE(AttributeGroupObjectClass),
+                                                         QV_ATTRIBUTE(AttributeName),
+                                                         QV_ATTRIBUTE(AttributeUserId),
+                                                         QV_ATTRIBUTE(AttributeGroupId),
+                                                         QV_ATTRIBUTE(AttributeDistinguishedName),
+                                                         QV_ATTRIBUTE(AttributeMemberDN),
+                                                         QV_ATTRIBUTE(AttributeDepartment),
+                                                         QV_ATTRIBUTE(AttributeTitle),
+                                                         QV_ATTRIBUTE(AttributeMail),
+                                                         QV_ATTRIBUTE(AttributeCountry),
+                                                         QV_ATTRIBUTE(AttributeDisplayName),
+                                                         QV_ATTRIBUTE(AttributeUserPrincipalName),
+                                                         QV_ATTRIBUTE(AttributeDns)};
 #undef QV_ATTRIBUTE
 
 const TextList SDomainClasses = {"domain", "dcobject", "domaindns", "samdomain", "builtindomain"};
@@ -128,9 +143,11 @@ std::string EscapeFilterValue(const std::string& value) {
     return out;
 }
 
-std::string ReplacePlaceholder(const std::string& text, const std::string& placeholder, const std::string& value) {
+std::string ReplacePlaceholder(const std::string& text, const std::string& placeholder,
+                               const std::string& value) {
     std::string out = text;
-    for (size_t at = out.find(placeholder); at != std::string::npos; at = out.find(placeholder, at + value.size())) {
+    for (size_t at = out.find(placeholder); at != std::string::npos;
+         at = out.find(placeholder, at + value.size())) {
         out.replace(at, placeholder.size(), value);
     }
     return out;
@@ -156,10 +173,10 @@ Schema Schema::Defaults(int32_t kind) {
              "",
              "(objectSid={ID})",
              "(dNSHostName=*)"};
-        a = {"objectSid",   "nCName",     "dnsRoot",     "dc",   "objectClass",
-             "user",        "group",      "cn",          "objectSid", "objectSid",
-             "distinguishedName", "memberOf", "department", "title", "mail",
-             "co",          "displayName", "userPrincipalName", "dNSHostName"};
+        a = {"objectSid",  "nCName", "dnsRoot",   "dc",        "objectClass",       "user",
+             "group",      "cn",     "objectSid", "objectSid", "distinguishedName", "memberOf",
+             "department", "title",  "mail",      "co",        "displayName",       "userPrincipalName",
+             "dNSHostName"};
         return s;
     }
     q = {"(ads-partitionId=*)",
@@ -174,9 +191,25 @@ Schema Schema::Defaults(int32_t kind) {
          "",
          "(&(objectclass=posixGroup)(memberUid={ID}))",
          ""};
-    a = {"ads-partitionId", "ads-partitionsuffix", "", "dc", "objectClass", "posixAccount", "posixGroup",
-         "cn", "entryUUID", "entryUUID", "entryDN", "entryDN", "departmentNumber", "title", "mail", "co",
-         "displayName", "cn", ""};
+    a = {"ads-partitionId",
+         "ads-partitionsuffix",
+         "",
+         "dc",
+         "objectClass",
+         "posixAccount",
+         "posixGroup",
+         "cn",
+         "entryUUID",
+         "entryUUID",
+         "entryDN",
+         "entryDN",
+         "departmentNumber",
+         "title",
+         "mail",
+         "co",
+         "displayName",
+         "cn",
+         ""};
     return s;
 }
 
@@ -276,7 +309,8 @@ void DirectoryServices::Connect(RootDSE& root) {
     fDomains = static_cast<DomainList*>(std::calloc(1, bytes));
     if (!fDomains) throw zev::ds::Error("Out of memory");
     fDomains->Count = int32_t(domains.size());
-    if (!domains.empty()) std::memcpy(fDomains->Items, domains.data(), domains.size() * sizeof(zev::ds::Domain));
+    if (!domains.empty())
+        std::memcpy(fDomains->Items, domains.data(), domains.size() * sizeof(zev::ds::Domain));
     fConnected = !root.NamingContext.empty();
 }
 
@@ -308,13 +342,15 @@ void DirectoryServices::CollectPartitions(RootDSE& root, std::vector<zev::ds::Do
         try {
             LDAPSearch search(root.ConfigurationContext, fHost, fUser, fPassword, fSSL);
             if (!search.ok) throw zev::ds::Error(search.error);
-            const std::shared_ptr<Result> listed = search.Query(
-                root.Schema->Queries.QueryPartitions, {a.AttributePartitionDNs, a.AttributePartitionContext}, {});
+            const std::shared_ptr<Result> listed =
+                search.Query(root.Schema->Queries.QueryPartitions,
+                             {a.AttributePartitionDNs, a.AttributePartitionContext}, {});
             while (listed->Next()) {
                 try {
                     const std::string dns = ReadValue(*listed, a.AttributePartitionDNs);
                     const std::string context = ReadValue(*listed, a.AttributePartitionContext);
-                    LDAPObject head(context, dns.empty() ? fHost : dns, fUser, fPassword, fSSL, headNames(false));
+                    LDAPObject head(context, dns.empty() ? fHost : dns, fUser, fPassword, fSSL,
+                                    headNames(false));
                     if (!isDomain(head)) continue;
                     zev::ds::Domain d = make(head, context);
                     if (context == root.NamingContext) {
@@ -375,8 +411,9 @@ void DirectoryServices::Probe(RootDSE& root) {
         try {
             LDAPSearch search(root.NamingContext, fHost, fUser, fPassword, fSSL);
             if (!search.ok) throw zev::ds::Error(search.error);
-            const std::shared_ptr<Result> found = search.Query(FormatText("(objectClass=%s)", {userClass}),
-                                                               {"entryDN", "entryUUID", "uidNumber", "uid"}, one);
+            const std::shared_ptr<Result> found =
+                search.Query(FormatText("(objectClass=%s)", {userClass}),
+                             {"entryDN", "entryUUID", "uidNumber", "uid"}, one);
             while (found->Next()) {
                 a.AttributeUserObjectClass = userClass;
                 if (Has(*found, "uidNumber")) {
@@ -400,11 +437,11 @@ void DirectoryServices::Probe(RootDSE& root) {
     try {
         LDAPSearch search(root.NamingContext, fHost, fUser, fPassword, fSSL);
         if (!search.ok) throw zev::ds::Error(search.error);
-        const std::shared_ptr<Result> found =
-            search.Query("(|(objectClass=groupOfNames)(objectClass=groupOfUniqueNames)(objectClass=posixGroup))",
-                         {"entryDN", "entryUUID", "uidNumber", "uid", "member", "uniquemember", "memberUid",
-                          "objectClass"},
-                         one);
+        const std::shared_ptr<Result> found = search.Query(
+            "(|(objectClass=groupOfNames)(objectClass=groupOfUniqueNames)(objectClass=posixGroup))",
+            {"entryDN", "entryUUID", "uidNumber", "uid", "member", "uniquemember", "memberUid",
+             "objectClass"},
+            one);
         while (found->Next()) {
             if (Has(*found, "uidNumber"))
                 a.AttributeGroupId = "uidNumber";
@@ -427,26 +464,31 @@ void DirectoryServices::Probe(RootDSE& root) {
                 q.QueryMemberOfDNs =
                     FormatText("(&(objectclass=%s)(uniquemember={DN}))", {a.AttributeGroupObjectClass});
             else if (Has(*found, "member"))
-                q.QueryMemberOfDNs = FormatText("(&(objectclass=%s)(member={DN}))", {a.AttributeGroupObjectClass});
+                q.QueryMemberOfDNs =
+                    FormatText("(&(objectclass=%s)(member={DN}))", {a.AttributeGroupObjectClass});
             else if (Has(*found, "memberUid"))
-                q.QueryMemberOfDNs = FormatText("(&(objectclass=%s)(memberUid={ID}))", {a.AttributeGroupObjectClass});
+                q.QueryMemberOfDNs =
+                    FormatText("(&(objectclass=%s)(memberUid={ID}))", {a.AttributeGroupObjectClass});
         }
     } catch (const std::exception& e) {
         Append(MessageOf(e));
     }
 }
 
-const zev::ds::Domain* DirectoryServices::FindDomain(const std::string& namingContext, bool ignoreCase) const {
+const zev::ds::Domain* DirectoryServices::FindDomain(const std::string& namingContext,
+                                                     bool ignoreCase) const {
     if (!fDomains) return nullptr;
     for (int32_t i = 0; i < fDomains->Count; ++i) {
         const std::string context = FieldText(fDomains->Items[i].NamingContext);
-        if (ignoreCase ? SameText(context, namingContext) : context == namingContext) return &fDomains->Items[i];
+        if (ignoreCase ? SameText(context, namingContext) : context == namingContext)
+            return &fDomains->Items[i];
     }
     return nullptr;
 }
 
 std::shared_ptr<zev::ds::Search> DirectoryServices::CreateSearch(const std::string& partition,
-                                                                 const std::string& host, const std::string& user,
+                                                                 const std::string& host,
+                                                                 const std::string& user,
                                                                  const std::string& password, bool fallback) {
     if (user.empty() && !fallback) return nullptr;
     const bool own = user.empty();
@@ -475,18 +517,19 @@ AccountList DirectoryServices::Accounts(const std::string& filter, const std::st
     if (const zev::ds::Domain* d = FindDomain(part, true)) domain = *d;
     const AttributeNames& a = fRoot->Schema->AttributeNames;
     try {
-        const std::shared_ptr<Result> found = Search(
-            filter,
-            {a.AttributeObjectClass, a.AttributeUserId, a.AttributeGroupId, a.AttributeName,
-             a.AttributeDistinguishedName, a.AttributeDisplayName, a.AttributeUserPrincipalName,
-             a.AttributeDepartment, a.AttributeMail, a.AttributeCountry, a.AttributeTitle},
-            part);
+        const std::shared_ptr<Result> found =
+            Search(filter,
+                   {a.AttributeObjectClass, a.AttributeUserId, a.AttributeGroupId, a.AttributeName,
+                    a.AttributeDistinguishedName, a.AttributeDisplayName, a.AttributeUserPrincipalName,
+                    a.AttributeDepartment, a.AttributeMail, a.AttributeCountry, a.AttributeTitle},
+                   part);
         while (found && found->Next()) {
             auto account = std::make_shared<Account>();
             std::memset(account.get(), 0, sizeof(Account));
             const TextList classes = ReadValues(*found, a.AttributeObjectClass);
             account->IsGroup = ContainsAny(classes, {a.AttributeGroupObjectClass}) ? 1 : 0;
-            CopyText(account->ID, ReadValue(*found, account->IsGroup ? a.AttributeGroupId : a.AttributeUserId));
+            CopyText(account->ID,
+                     ReadValue(*found, account->IsGroup ? a.AttributeGroupId : a.AttributeUserId));
             CopyText(account->Name, ReadValue(*found, a.AttributeName));
             CopyText(account->DN, ReadValue(*found, a.AttributeDistinguishedName));
             CopyText(account->DisplayName, ReadValue(*found, a.AttributeDisplayName));
@@ -588,13 +631,15 @@ AccountRef DirectoryServices::LoginDirectory(const std::string& login, const std
         std::string filter;
         for (int32_t i = 0; fDomains && i < fDomains->Count && !match; ++i) {
             const zev::ds::Domain& d = fDomains->Items[i];
-            if (!domainPart.empty() ? FieldText(d.DnsName) == domainPart
-                                    : Lower(FieldText(d.NamingContext)).find(Lower(login)) != std::string::npos)
+            if (!domainPart.empty()
+                    ? FieldText(d.DnsName) == domainPart
+                    : Lower(FieldText(d.NamingContext)).find(Lower(login)) != std::string::npos)
                 match = &d;
         }
         if (!domainPart.empty())
-            filter = FormatText("(&(|(%s=%s)(%s=%s))%s)", {a.AttributeName, EscapeFilterValue(user), a.AttributeName,
-                                                          EscapeFilterValue(login), q.QueryUsers});
+            filter = FormatText("(&(|(%s=%s)(%s=%s))%s)",
+                                {a.AttributeName, EscapeFilterValue(user), a.AttributeName,
+                                 EscapeFilterValue(login), q.QueryUsers});
         else
             filter = FormatText("(&(%s=%s)%s)", {a.AttributeName, EscapeFilterValue(login), q.QueryUsers});
         std::string host = fHost;
@@ -613,11 +658,13 @@ AccountRef DirectoryServices::LoginDirectory(const std::string& login, const std
 }
 
 std::string DirectoryServices::ContextDomainName() const {
-    if (fDomains && fDomains->Count > 0 && fDomains->Items[0].DnsName[0]) return FieldText(fDomains->Items[0].DnsName);
+    if (fDomains && fDomains->Count > 0 && fDomains->Items[0].DnsName[0])
+        return FieldText(fDomains->Items[0].DnsName);
     // dc=corp,dc=example -> corp.example
     std::string name;
     for (const std::string& rdn : SplitText(fRoot ? fRoot->NamingContext : std::string(), ',')) {
-        if (rdn.size() > 3 && SameText(rdn.substr(0, 3), "dc=")) name += (name.empty() ? "" : ".") + rdn.substr(3);
+        if (rdn.size() > 3 && SameText(rdn.substr(0, 3), "dc="))
+            name += (name.empty() ? "" : ".") + rdn.substr(3);
     }
     return name;
 }
@@ -650,8 +697,9 @@ AccountRef DirectoryServices::LoginWindows(const std::string& login, const std::
         // The bind succeeded: the account stands with what could be read.
     }
     std::memcpy(account->DisplayName, account->Name, sizeof account->Name);
-    const std::string domainName =
-        fDomains && fDomains->Count > 0 && fDomains->Items[0].Name[0] ? FieldText(fDomains->Items[0].Name) : domainPart;
+    const std::string domainName = fDomains && fDomains->Count > 0 && fDomains->Items[0].Name[0]
+                                       ? FieldText(fDomains->Items[0].Name)
+                                       : domainPart;
     CopyText(account->Domain.Name, domainName);
     return account;
 }

@@ -51,8 +51,8 @@ struct DomainList {
 #pragma pack(pop)
 
 static_assert(sizeof(Domain) == 1280);
-static_assert(offsetof(Domain, Host) == 256 && offsetof(Domain, DnsName) == 512 && offsetof(Domain, Name) == 768 &&
-              offsetof(Domain, NamingContext) == 1024);
+static_assert(offsetof(Domain, Host) == 256 && offsetof(Domain, DnsName) == 512 &&
+              offsetof(Domain, Name) == 768 && offsetof(Domain, NamingContext) == 1024);
 static_assert(sizeof(Account) == 3585);
 static_assert(offsetof(Account, ID) == 1 && offsetof(Account, Name) == 257 && offsetof(Account, DN) == 513 &&
               offsetof(Account, DisplayName) == 769 && offsetof(Account, UserPrincipalName) == 1025 &&
@@ -71,10 +71,11 @@ struct Queries {
 };
 
 struct AttributeNames {
-    std::string AttributePartitionId, AttributePartitionContext, AttributePartitionDNs, AttributePartitionName,
-        AttributeObjectClass, AttributeUserObjectClass, AttributeGroupObjectClass, AttributeName, AttributeUserId,
-        AttributeGroupId, AttributeDistinguishedName, AttributeMemberDN, AttributeDepartment, AttributeTitle,
-        AttributeMail, AttributeCountry, AttributeDisplayName, AttributeUserPrincipalName, AttributeDns;
+    std::string AttributePartitionId, AttributePartitionContext, AttributePartitionDNs,
+        AttributePartitionName, AttributeObjectClass, AttributeUserObjectClass, AttributeGroupObjectClass,
+        AttributeName, AttributeUserId, AttributeGroupId, AttributeDistinguishedName, AttributeMemberDN,
+        AttributeDepartment, AttributeTitle, AttributeMail, AttributeCountry, AttributeDisplayName,
+        AttributeUserPrincipalName, AttributeDns;
 };
 
 struct Schema {
@@ -94,7 +95,8 @@ TextList SplitText(const std::string& text, char separator);
 bool ContainsAny(const TextList& texts, const TextList& wanted);
 // An assertion value as RFC 4515 writes it: "*", "(", ")", "\" and the zero byte as \xx.
 std::string EscapeFilterValue(const std::string& value);
-std::string ReplacePlaceholder(const std::string& text, const std::string& placeholder, const std::string& value);
+std::string ReplacePlaceholder(const std::string& text, const std::string& placeholder,
+                               const std::string& value);
 
 class DirectoryServices {
 public:
@@ -124,7 +126,8 @@ public:
     std::shared_ptr<zev::ds::Search> CreateSearch(const std::string& partition, const std::string& host,
                                                   const std::string& user, const std::string& password,
                                                   bool fallback = true);
-    std::shared_ptr<Result> Search(const std::string& filter, const TextList& names, const std::string& partition);
+    std::shared_ptr<Result> Search(const std::string& filter, const TextList& names,
+                                   const std::string& partition);
     AccountList Accounts(const std::string& filter, const std::string& partition);
     AccountList Users(const std::string& id, const std::string& dn, const std::string& name,
                       const std::string& partition);

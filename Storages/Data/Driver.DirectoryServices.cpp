@@ -102,7 +102,8 @@ std::string GranteeID(const std::string& id) {
         return out;
     }
     if (id.empty()) return {};
-    if (id.size() <= 32 && std::all_of(id.begin(), id.end(), hex)) return std::string(32 - id.size(), '0') + id;
+    if (id.size() <= 32 && std::all_of(id.begin(), id.end(), hex))
+        return std::string(32 - id.size(), '0') + id;
     // Anything else (a SID) is longer or not hexadecimal: a stable digest, never a cut.
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(id.data()), id.size(), digest);
@@ -180,12 +181,18 @@ void AppendLine(std::u16string& error, const std::string& text) {
 
 const char* TypeName(uint16_t type) {
     switch (type) {
-    case vtDate: return "Date";
-    case vtTime: return "Time";
-    case vtDateTime: return "DateTime";
-    case vtBytes: return "Bytes";
-    case vtGuid: return "Guid";
-    default: return nullptr;
+    case vtDate:
+        return "Date";
+    case vtTime:
+        return "Time";
+    case vtDateTime:
+        return "DateTime";
+    case vtBytes:
+        return "Bytes";
+    case vtGuid:
+        return "Guid";
+    default:
+        return nullptr;
     }
 }
 
@@ -193,28 +200,40 @@ const char* TypeName(uint16_t type) {
 std::string ValueText(const TValue& v) {
     char number[64];
     switch (v.Type) {
-    case vtInt8: return std::to_string(v.AsInt8);
-    case vtInt16: return std::to_string(v.AsInt16);
-    case vtInt32: return std::to_string(v.AsInt32);
+    case vtInt8:
+        return std::to_string(v.AsInt8);
+    case vtInt16:
+        return std::to_string(v.AsInt16);
+    case vtInt32:
+        return std::to_string(v.AsInt32);
     case vtInt64:
-    case vtCurrency: return std::to_string(v.AsInt64);
-    case vtUInt8: return std::to_string(v.AsUInt8);
-    case vtUInt16: return std::to_string(v.AsUInt16);
-    case vtUInt32: return std::to_string(v.AsUInt32);
-    case vtUInt64: return std::to_string(v.AsUInt64);
-    case vtBool: return v.AsBool ? "TRUE" : "FALSE";
+    case vtCurrency:
+        return std::to_string(v.AsInt64);
+    case vtUInt8:
+        return std::to_string(v.AsUInt8);
+    case vtUInt16:
+        return std::to_string(v.AsUInt16);
+    case vtUInt32:
+        return std::to_string(v.AsUInt32);
+    case vtUInt64:
+        return std::to_string(v.AsUInt64);
+    case vtBool:
+        return v.AsBool ? "TRUE" : "FALSE";
     case vtFloat:
         std::snprintf(number, sizeof number, "%f", double(v.AsFloat));
         return number;
     case vtDouble:
         std::snprintf(number, sizeof number, "%f", v.AsDouble);
         return number;
-    case vtAnsiString: return v.AsAnsiString.Data ? std::string(v.AsAnsiString.Data, v.AsAnsiString.Size) : "";
-    case vtWideString: return v.AsWideString.Data ? Utf8(v.AsWideString.Data, v.AsWideString.Size) : "";
+    case vtAnsiString:
+        return v.AsAnsiString.Data ? std::string(v.AsAnsiString.Data, v.AsAnsiString.Size) : "";
+    case vtWideString:
+        return v.AsWideString.Data ? Utf8(v.AsWideString.Data, v.AsWideString.Size) : "";
     default:
         if (const char* name = TypeName(v.Type))
             throw zev::ds::sql::TranslateError(
-                std::string("Query parse error: Directory Services storage does not support type ") + name + "!");
+                std::string("Query parse error: Directory Services storage does not support type ") + name +
+                "!");
         return {};
     }
 }
@@ -224,8 +243,8 @@ std::string ParameterName(const TDriverParameter& p) {
 }
 
 // The parameters that the statement names, in the order their names first occur in it.
-std::vector<const TDriverParameter*> Ordered(const std::vector<std::string>& names, const TDriverParameter* parameters,
-                                             int32_t count) {
+std::vector<const TDriverParameter*> Ordered(const std::vector<std::string>& names,
+                                             const TDriverParameter* parameters, int32_t count) {
     std::vector<const TDriverParameter*> ordered;
     for (const std::string& name : names) {
         const TDriverParameter* found = nullptr;
@@ -254,8 +273,8 @@ DirectoryResult* Fail(DirectoryTransaction& t, TDriverResult* info) {
     return nullptr;
 }
 
-DirectoryResult* Select(DirectoryTransaction& t, const std::string& statement, const TDriverParameter* parameters,
-                        int32_t count, TDriverResult* info) {
+DirectoryResult* Select(DirectoryTransaction& t, const std::string& statement,
+                        const TDriverParameter* parameters, int32_t count, TDriverResult* info) {
     DirectoryDriver& driver = *t.Driver;
     std::string sql = statement;
     for (char& c : sql)
@@ -287,8 +306,8 @@ DirectoryResult* Select(DirectoryTransaction& t, const std::string& statement, c
             result->Names.push_back(Utf16(item.name));
             continue;
         }
-        for (const char* name :
-             {"ID", "NAME", "LABEL", "DSDN", "ENABLED", "TYP", "DESCRIPTION", "OCCUPATION", "EMAIL", "TITLE", "LOCKPER"})
+        for (const char* name : {"ID", "NAME", "LABEL", "DSDN", "ENABLED", "TYP", "DESCRIPTION", "OCCUPATION",
+                                 "EMAIL", "TITLE", "LOCKPER"})
             result->Names.push_back(Wide(name));
     }
 
@@ -304,11 +323,13 @@ DirectoryResult* Select(DirectoryTransaction& t, const std::string& statement, c
         translation.ParameterText = [&](const zev::ds::sql::Expr& p) -> std::string {
             if (!p.text.empty()) {
                 for (const TDriverParameter* candidate : ordered)
-                    if (zev::ds::SameText(ParameterName(*candidate), p.text)) return ValueText(candidate->Value);
+                    if (zev::ds::SameText(ParameterName(*candidate), p.text))
+                        return ValueText(candidate->Value);
                 return {};
             }
-            return p.ordinal >= 0 && size_t(p.ordinal) < ordered.size() ? ValueText(ordered[size_t(p.ordinal)]->Value)
-                                                                         : std::string();
+            return p.ordinal >= 0 && size_t(p.ordinal) < ordered.size()
+                       ? ValueText(ordered[size_t(p.ordinal)]->Value)
+                       : std::string();
         };
         const zev::ds::Queries& q = driver.Context->CurrentSchema().Queries;
         translation.UserQuery = q.QueryUsers;
@@ -323,7 +344,8 @@ DirectoryResult* Select(DirectoryTransaction& t, const std::string& statement, c
         result->Rows = driver.Context->Accounts(filter, {});
     } else {
         if (ordered.size() != 1) {
-            AppendLine(t.Error, "Directory Services storage has incorect parameters for V_GRANTEE_MEMBER_OF!");
+            AppendLine(t.Error,
+                       "Directory Services storage has incorect parameters for V_GRANTEE_MEMBER_OF!");
             return Fail(t, info);
         }
         const TValue& v = ordered.front()->Value;
@@ -331,7 +353,8 @@ DirectoryResult* Select(DirectoryTransaction& t, const std::string& statement, c
         if (v.Type == vtAnsiString || v.Type == vtWideString)
             dn = ValueText(v);
         else
-            AppendLine(t.Error, "Directory Services storage has incorect parameters type for V_GRANTEE_MEMBER_OF!");
+            AppendLine(t.Error,
+                       "Directory Services storage has incorect parameters type for V_GRANTEE_MEMBER_OF!");
         if (!dn.empty()) {
             const AccountList accounts = driver.Context->Users({}, dn, {}, {});
             if (!accounts.empty()) result->Rows = driver.Context->MemberOf(*accounts.front(), {});
@@ -358,7 +381,9 @@ enum class Column { None, ID, Name, DSDN, Label, Enabled, Typ, Unwritten, Title 
 
 Column Recognise(const std::u16string& wide) {
     const std::string name = Utf8(wide.c_str(), wide.size());
-    auto starts = [&](const char* prefix) { return zev::ds::SameText(name.substr(0, std::strlen(prefix)), prefix); };
+    auto starts = [&](const char* prefix) {
+        return zev::ds::SameText(name.substr(0, std::strlen(prefix)), prefix);
+    };
     if (starts("ID")) return Column::ID;
     if (starts("NAME")) return Column::Name;
     if (starts("DSDN")) return Column::DSDN;
@@ -375,27 +400,38 @@ void WriteRow(DirectoryResult& r, TValue* data) {
     for (size_t c = 0; c < r.Names.size(); ++c) {
         TValue& value = data[c];
         switch (Recognise(r.Names[c])) {
-        case Column::ID: WriteText(r, value, GranteeID(zev::ds::FieldText(a.ID))); break;
-        case Column::Name: WriteText(r, value, zev::ds::FieldText(a.Name)); break;
-        case Column::DSDN: WriteText(r, value, zev::ds::FieldText(a.DN)); break;
+        case Column::ID:
+            WriteText(r, value, GranteeID(zev::ds::FieldText(a.ID)));
+            break;
+        case Column::Name:
+            WriteText(r, value, zev::ds::FieldText(a.Name));
+            break;
+        case Column::DSDN:
+            WriteText(r, value, zev::ds::FieldText(a.DN));
+            break;
         case Column::Label:
             WriteText(r, value, zev::ds::FieldText(a.DisplayName[0] ? a.DisplayName : a.Name));
             break;
-        case Column::Enabled: WriteText(r, value, "T"); break;
+        case Column::Enabled:
+            WriteText(r, value, "T");
+            break;
         case Column::Typ:
             value = TValue{};
             value.Type = vtInt16;
             value.AsInt16 = a.IsGroup ? 2 : 1;
             break;
-        case Column::Title: WriteText(r, value, zev::ds::FieldText(a.Title)); break;
+        case Column::Title:
+            WriteText(r, value, zev::ds::FieldText(a.Title));
+            break;
         case Column::Unwritten:
-        case Column::None: break;
+        case Column::None:
+            break;
         }
     }
 }
 
-DirectoryResult* Authenticate(DirectoryTransaction& t, const std::string& procedure, TDriverParameter* parameters,
-                              int32_t count, TDriverResult* info) {
+DirectoryResult* Authenticate(DirectoryTransaction& t, const std::string& procedure,
+                              TDriverParameter* parameters, int32_t count, TDriverResult* info) {
     TDriverParameter *name = nullptr, *password = nullptr, *authenticated = nullptr;
     for (int32_t i = 0; parameters && i < count; ++i) {
         const std::string n = ParameterName(parameters[i]);
@@ -442,7 +478,8 @@ template <class R, class F> R Guarded(R fallback, F&& body) noexcept {
 }
 
 // One statement or procedure on a cleared error text; a failure becomes the statement's error.
-template <class F> TSQLResultHandle Run(TTransactionHandle transaction, TDriverResult* info, F&& body) noexcept {
+template <class F>
+TSQLResultHandle Run(TTransactionHandle transaction, TDriverResult* info, F&& body) noexcept {
     if (!transaction) return nullptr;
     auto& t = *static_cast<DirectoryTransaction*>(transaction);
     t.Error.clear();
@@ -469,10 +506,10 @@ constexpr uint8_t dtInteger = 2, dtFixString = 12, dtVarString = 13;
 
 TDriverTableField* GranteeSchema() {
     static TDriverTableField fields[] = {
-        Field(u"ID", dtFixString, 32, false),       Field(u"NAME", dtVarString, 20, false),
-        Field(u"DSDN", dtVarString, 255, true),     Field(u"LABEL", dtVarString, 150, true),
-        Field(u"PWD", dtVarString, 255, true),      Field(u"ENABLED", dtFixString, 1, true),
-        Field(u"TYP", dtInteger, 32, false),        Field(u"DESCRIPTION", dtVarString, 255, true),
+        Field(u"ID", dtFixString, 32, false),        Field(u"NAME", dtVarString, 20, false),
+        Field(u"DSDN", dtVarString, 255, true),      Field(u"LABEL", dtVarString, 150, true),
+        Field(u"PWD", dtVarString, 255, true),       Field(u"ENABLED", dtFixString, 1, true),
+        Field(u"TYP", dtInteger, 32, false),         Field(u"DESCRIPTION", dtVarString, 255, true),
         Field(u"OCCUPATION", dtVarString, 50, true), Field(u"TITLE", dtVarString, 10, true),
         Field(u"LOCKPER", dtInteger, 32, false)};
     return fields;
@@ -482,7 +519,8 @@ TDriverTableField* GranteeSchema() {
 
 extern "C" {
 
-QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters, TDriverInfo* info) {
+QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParameters* parameters,
+                                            TDriverInfo* info) {
     return Guarded<TDriverHandle>(nullptr, [&]() -> TDriverHandle {
         auto driver = std::make_unique<DirectoryDriver>();
         if (parameters) {
@@ -493,10 +531,12 @@ QV_DRIVER_EXPORT TDriverHandle CreateDriver(PDriverWideStr, TDriverCreateParamet
             driver->Config = parameters->Config ? parameters->Config : u"";
         }
         const HostSetting host = ParseHost(Utf8(driver->Host.c_str()));
-        if (!host.known) driver->Error = u"Directory Services driver: Storage 'host' parameter must start with AD: or LDAP:";
+        if (!host.known)
+            driver->Error =
+                u"Directory Services driver: Storage 'host' parameter must start with AD: or LDAP:";
         driver->Context = std::make_shared<DirectoryServices>(
-            host.kind, Utf8(driver->Name.c_str()), Utf8(driver->Config.c_str()), host.host, Utf8(driver->User.c_str()),
-            Utf8(driver->Password.c_str()), host.ssl, zev::ds::SearchOptions{});
+            host.kind, Utf8(driver->Name.c_str()), Utf8(driver->Config.c_str()), host.host,
+            Utf8(driver->User.c_str()), Utf8(driver->Password.c_str()), host.ssl, zev::ds::SearchOptions{});
         // A host of no known kind is not contacted at all.
         const bool valid = host.known && driver->Context->Valid();
         if (host.known && !valid) driver->Error = Utf16(driver->Context->Error());

@@ -35,7 +35,8 @@ protected:
         root->GranteeResetPassword(AID, CryptPassword(APassword));
     }
     QString IDOf(const QString& AName) {
-        const QStringList ids = Rows(QStringLiteral("select ID from SYS$GRANTEE where NAME = '%1'").arg(AName));
+        const QStringList ids =
+            Rows(QStringLiteral("select ID from SYS$GRANTEE where NAME = '%1'").arg(AName));
         return ids.isEmpty() ? QString() : ids.front();
     }
     bool ChangeStaff(const char* AChange) {
@@ -75,8 +76,8 @@ TEST_F(GranteeDirectoryTest, ALoginSetsTheLastRequestTimeAndWritesNoPassword) {
     EXPECT_TRUE(text.contains(QStringLiteral("Grantee Login: carla/localhost")));
     EXPECT_EQ(text.count(QStringLiteral("AUTHENTICATE_GRANTEE")), 2);
     EXPECT_GE(text.count(QStringLiteral("PWD=**********")), 2);
-    for (const QString& secret :
-         {QStringLiteral("very-secret-9"), QStringLiteral("bob-pw"), QString::fromStdString(SServicePassword)}) {
+    for (const QString& secret : {QStringLiteral("very-secret-9"), QStringLiteral("bob-pw"),
+                                  QString::fromStdString(SServicePassword)}) {
         SCOPED_TRACE(secret.toStdString());
         EXPECT_FALSE(text.contains(secret));
         EXPECT_FALSE(text.contains(CryptPassword(secret)));
@@ -103,11 +104,13 @@ TEST_F(GranteeDirectoryTest, ADirectoryUserIsCopiedInAndFollowsTheDirectoryGroup
     ASSERT_EQ(alice.size(), 32);
     EXPECT_EQ(Rows(QStringLiteral("select NAME, DSDN from SYS$GRANTEE where ID = '%1'").arg(alice)),
               QStringList{QStringLiteral("alice|") + SAliceDN});
-    const QString relations = QStringLiteral("select GRANTEE_PARENT from SYS$GRANTEE_RELATION where GRANTEE = "
-                                             "'%1' and GRANTEE_PARENT <> '%1' order by GRANTEE_PARENT")
-                                  .arg(alice);
-    EXPECT_EQ(Rows(relations).join(u',').toStdString(),
-              "0000000000000000000000000000000E,C0000000000000000000000000000003,C0000000000000000000000000000004");
+    const QString relations =
+        QStringLiteral("select GRANTEE_PARENT from SYS$GRANTEE_RELATION where GRANTEE = "
+                       "'%1' and GRANTEE_PARENT <> '%1' order by GRANTEE_PARENT")
+            .arg(alice);
+    EXPECT_EQ(
+        Rows(relations).join(u',').toStdString(),
+        "0000000000000000000000000000000E,C0000000000000000000000000000003,C0000000000000000000000000000004");
     EXPECT_TRUE(Of(first).IsMemberOf(QStringLiteral("staff")));
     // With a distinguished name the membership read asks the directory: staff, sales and all.
     EXPECT_EQ(RowTexts(root->GranteeMemberOfRead(QStringLiteral("ignored"), SAliceDN).get()).size(), 3);
@@ -124,5 +127,6 @@ TEST_F(GranteeDirectoryTest, ADirectoryUserIsCopiedInAndFollowsTheDirectoryGroup
     // Its password belongs to the directory.
     const QString pwd = CryptPassword(QStringLiteral("n"));
     EXPECT_THROW(root->GranteeResetPassword(alice, pwd), EServerError);
-    EXPECT_THROW(root->GranteeChangePassword(alice, pwd, CryptPassword(QStringLiteral("alice-pw"))), EServerError);
+    EXPECT_THROW(root->GranteeChangePassword(alice, pwd, CryptPassword(QStringLiteral("alice-pw"))),
+                 EServerError);
 }

@@ -15,8 +15,8 @@ namespace {
 
 TRef<TDataDriver> LoadDirectory(const QString& AHost, const QString& ANamingContext = QString(),
                                 const QString& APassword = QString::fromStdString(SServicePassword)) {
-    return TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_DIRECTORY_LIBRARY), ANamingContext, AHost,
-                                             QString::fromStdString(SMainService), APassword,
+    return TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_DIRECTORY_LIBRARY), ANamingContext,
+                                             AHost, QString::fromStdString(SMainService), APassword,
                                              QStringLiteral("utf8"), true, 1, QString(), {}));
 }
 
@@ -85,11 +85,12 @@ TEST(DirectoryDriverCreate, TheInfoRecordAndAnUnknownHostPrefix) {
 }
 
 TEST_F(DirectoryDriverTest, GranteesAreSelectedByTheirCondition) {
-    const QStringList columns = {"ID", "NAME", "LABEL", "DSDN", "ENABLED", "TYP", "TITLE", "EMAIL", "LOCKPER"};
-    const TRef<IData> alice =
-        Sql(QStringLiteral("select ID, NAME, LABEL, DSDN, ENABLED, TYP, TITLE, EMAIL, LOCKPER from SYS$DSGRANTEE "
-                           "where NAME = :NAME"),
-            {{QStringLiteral("NAME"), TVariant(QStringLiteral("alice"))}});
+    const QStringList columns = {"ID",  "NAME",  "LABEL", "DSDN",   "ENABLED",
+                                 "TYP", "TITLE", "EMAIL", "LOCKPER"};
+    const TRef<IData> alice = Sql(
+        QStringLiteral("select ID, NAME, LABEL, DSDN, ENABLED, TYP, TITLE, EMAIL, LOCKPER from SYS$DSGRANTEE "
+                       "where NAME = :NAME"),
+        {{QStringLiteral("NAME"), TVariant(QStringLiteral("alice"))}});
     const QStringList rows = Rows(alice.get(), columns);
     ASSERT_EQ(rows.size(), 1) << rows.join(u'\n').toStdString();
     const QStringList cells = rows[0].split(u'|');
@@ -102,7 +103,8 @@ TEST_F(DirectoryDriverTest, GranteesAreSelectedByTheirCondition) {
     const TTransactionHandle t = Driver->DataDriverCreateTransaction(Driver->Handle());
     TDriverResult info{};
     const TSQLResultHandle result = Driver->DataDriverExecuteSQL(
-        t, u"select EMAIL, LOCKPER, DESCRIPTION, ID from SYS$GRANTEE where NAME = 'alice'", nullptr, 0, &info);
+        t, u"select EMAIL, LOCKPER, DESCRIPTION, ID from SYS$GRANTEE where NAME = 'alice'", nullptr, 0,
+        &info);
     ASSERT_NE(result, nullptr);
     TValue row[4] = {};
     int32_t fetched = 0;
@@ -136,8 +138,9 @@ TEST_F(DirectoryDriverTest, GranteesAreSelectedByTheirCondition) {
                    {"NAME"}),
               QStringList{"star*name"});
     // Aliases name the columns; a column that begins with ID holds the ID.
-    const TRef<IData> aliased = Sql(QStringLiteral("select A1.NAME as NAMEX, A1.ID as IDENT from SYS$GRANTEE A1 where "
-                                                   "A1.NAME = 'carol' order by A1.NAME"));
+    const TRef<IData> aliased =
+        Sql(QStringLiteral("select A1.NAME as NAMEX, A1.ID as IDENT from SYS$GRANTEE A1 where "
+                           "A1.NAME = 'carol' order by A1.NAME"));
     EXPECT_EQ(Rows(aliased.get(), {"NAMEX"}), QStringList{"carol"});
     ASSERT_EQ(Rows(aliased.get(), {"IDENT"}).size(), 1);
     EXPECT_EQ(Rows(aliased.get(), {"IDENT"})[0].size(), 32);
@@ -145,34 +148,42 @@ TEST_F(DirectoryDriverTest, GranteesAreSelectedByTheirCondition) {
 
 TEST_F(DirectoryDriverTest, WhatTheDirectoryCannotAnswerFailsWithItsText) {
     EXPECT_TRUE(Failure(QStringLiteral("update SYS$GRANTEE set NAME = 'x'"))
-                    .contains(QStringLiteral("Directory Services storage is read only and allows only read queries!")));
-    EXPECT_TRUE(Failure(QStringLiteral("select ID from SYS$USER"))
-                    .contains(QStringLiteral("Directory Services storage cannot use class SYS_USER!\r\nOnly allowed "
-                                             "class is SYS$GRANTEE/SYS$DSGRANTEE.")));
-    EXPECT_TRUE(Failure(QStringLiteral("select ID from SYS$GRANTEE where DESCRIPTION = 'x'"))
-                    .contains(QStringLiteral("Query parse error: Directory Services storage does not support qurey "
-                                             "with DESCRIPTION attribute!")));
-    EXPECT_TRUE(Failure(QStringLiteral("select ID from SYS$GRANTEE where NAME = 'x"))
-                    .contains(QStringLiteral("Query parse error.\r\nExecuted Query: !select ID from SYS$GRANTEE")));
+                    .contains(QStringLiteral(
+                        "Directory Services storage is read only and allows only read queries!")));
+    EXPECT_TRUE(
+        Failure(QStringLiteral("select ID from SYS$USER"))
+            .contains(QStringLiteral("Directory Services storage cannot use class SYS_USER!\r\nOnly allowed "
+                                     "class is SYS$GRANTEE/SYS$DSGRANTEE.")));
+    EXPECT_TRUE(
+        Failure(QStringLiteral("select ID from SYS$GRANTEE where DESCRIPTION = 'x'"))
+            .contains(QStringLiteral("Query parse error: Directory Services storage does not support qurey "
+                                     "with DESCRIPTION attribute!")));
+    EXPECT_TRUE(
+        Failure(QStringLiteral("select ID from SYS$GRANTEE where NAME = 'x"))
+            .contains(QStringLiteral("Query parse error.\r\nExecuted Query: !select ID from SYS$GRANTEE")));
     // The membership view takes exactly one parameter.
-    EXPECT_TRUE(Failure(QStringLiteral("select ID from V_GRANTEE_MEMBER_OF where MEMBER_OF = :A or MEMBER_OF = :B"),
-                        {{QStringLiteral("A"), TVariant(QStringLiteral("x"))},
-                         {QStringLiteral("B"), TVariant(QStringLiteral("y"))}})
-                    .contains(QStringLiteral("Directory Services storage has incorect parameters for "
-                                             "V_GRANTEE_MEMBER_OF!")));
+    EXPECT_TRUE(
+        Failure(QStringLiteral("select ID from V_GRANTEE_MEMBER_OF where MEMBER_OF = :A or MEMBER_OF = :B"),
+                {{QStringLiteral("A"), TVariant(QStringLiteral("x"))},
+                 {QStringLiteral("B"), TVariant(QStringLiteral("y"))}})
+            .contains(QStringLiteral("Directory Services storage has incorect parameters for "
+                                     "V_GRANTEE_MEMBER_OF!")));
 }
 
 TEST_F(DirectoryDriverTest, TheMembershipViewListsTheGroupsOfADn) {
-    const TRef<IData> empty = Sql(QStringLiteral("select ID, NAME from V_GRANTEE_MEMBER_OF where MEMBER_OF = :P0"),
-                                  {{QStringLiteral("P0"), TVariant(QString())}});
+    const TRef<IData> empty =
+        Sql(QStringLiteral("select ID, NAME from V_GRANTEE_MEMBER_OF where MEMBER_OF = :P0"),
+            {{QStringLiteral("P0"), TVariant(QString())}});
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->GetRecordsCount(), 0);
     const TRef<IData> groups =
-        Sql(QStringLiteral("select ID, NAME, DSDN, TYP from V_GRANTEE_MEMBER_OF where MEMBER_OF = :P0 order by NAME"),
+        Sql(QStringLiteral(
+                "select ID, NAME, DSDN, TYP from V_GRANTEE_MEMBER_OF where MEMBER_OF = :P0 order by NAME"),
             {{QStringLiteral("P0"), TVariant(QStringLiteral("cn=alice,ou=people,dc=example,dc=test"))}});
     EXPECT_EQ(Rows(groups.get(), {"NAME", "DSDN", "TYP"}),
               (QStringList{"staff|cn=staff,ou=groups,dc=example,dc=test|2",
-                           "sales|cn=sales,ou=groups,dc=example,dc=test|2", "all|cn=all,ou=groups,dc=example,dc=test|2"}));
+                           "sales|cn=sales,ou=groups,dc=example,dc=test|2",
+                           "all|cn=all,ou=groups,dc=example,dc=test|2"}));
 }
 
 TEST_F(DirectoryDriverTest, AuthenticateGranteeAnswersInItsOutParameter) {
@@ -199,8 +210,9 @@ TEST_F(DirectoryDriverTest, TheGranteeSchemaHasElevenFields) {
     const TTransactionHandle t = Driver->DataDriverCreateTransaction(Driver->Handle());
     TDriverTableField* fields = nullptr;
     int32_t count = 0;
-    EXPECT_EQ(Driver->DataDriverGetSchema(t, u"SYS$GRANTEE", &fields, &count, nullptr, nullptr, nullptr, nullptr),
-              nullptr);
+    EXPECT_EQ(
+        Driver->DataDriverGetSchema(t, u"SYS$GRANTEE", &fields, &count, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
     ASSERT_EQ(count, 11);
     EXPECT_EQ(QString::fromUtf16(fields[0].Name).toStdString(), "ID");
     EXPECT_EQ(fields[0].Type, 12);

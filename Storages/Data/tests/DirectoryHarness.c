@@ -4,7 +4,7 @@
 #include <string.h>
 
 #define BIND(field, name)                                                                                    \
-    *(void**)(&exports->field) = dlsym(exports->Library, name);                                             \
+    *(void**)(&exports->field) = dlsym(exports->Library, name);                                              \
     if (!exports->field) ok = 0;
 
 int DirectoryExportsLoad(const char* path, TDirectoryExports* exports) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,7 +73,7 @@ TEST_F(DirectoryContextTest, UsersAreFoundLiterallyAndLongValuesCut) {
     EXPECT_EQ(Names(context.Users({}, {}, "paren(name", {})), (std::vector<std::string>{"paren(name"}));
     const AccountList all = context.Users({}, {}, {}, {});
     EXPECT_EQ(Names(all), (std::vector<std::string>{"alice", "bob", "carol", "star*name", "starXname",
-                                                     "paren(name", "longvalue"}));
+                                                    "paren(name", "longvalue"}));
     const AccountList alice = context.Users({}, "cn=alice,ou=people," + SMainSuffix, {}, {});
     ASSERT_EQ(alice.size(), 1u);
     EXPECT_EQ(FieldText(alice[0]->DisplayName), "Alice \xC3\x84rlig");
@@ -121,6 +122,8 @@ TEST_F(DirectoryContextTest, ALoginBindsAsTheAccountAndNeverWithoutAPassword) {
     EXPECT_EQ(context.LoginDirectory("star*", "star-pw"), nullptr);
     EXPECT_NE(context.LoginDirectory("star*name", "star-pw"), nullptr);
     EXPECT_NE(context.LoginDirectory("alice@nowhere.test", "alice-pw"), nullptr);
+    // A check bind never borrows the service account for an entry without a DN.
+    EXPECT_EQ(context.CreateSearch({}, {}, {}, "alice-pw", false), nullptr);
     // No error text ever holds a password.
     EXPECT_EQ(context.Error().find("alice-pw"), std::string::npos);
 }
@@ -137,12 +140,14 @@ TEST_F(DirectoryContextTest, OneFailedConnectionHoldsForTheContext) {
 TEST_F(DirectoryContextTest, LdapsVerifiesThePeer) {
     const std::string ca = MainDirectory().CA().toStdString();
     setenv("LDAPTLS_CACERT", ca.c_str(), 1);
-    DirectoryServices secure(LDAP, {}, {}, MainDirectory().TLSHost(), SMainService, SServicePassword, true, {});
+    DirectoryServices secure(LDAP, {}, {}, MainDirectory().TLSHost(), SMainService, SServicePassword, true,
+                             {});
     EXPECT_TRUE(secure.Valid()) << secure.Error();
     EXPECT_NE(secure.LoginDirectory("bob", "bob-pw"), nullptr);
     // Without the test CA the server's certificate is not trusted.
     unsetenv("LDAPTLS_CACERT");
-    DirectoryServices untrusted(LDAP, {}, {}, MainDirectory().TLSHost(), SMainService, SServicePassword, true, {});
+    DirectoryServices untrusted(LDAP, {}, {}, MainDirectory().TLSHost(), SMainService, SServicePassword, true,
+                                {});
     EXPECT_FALSE(untrusted.Valid());
     EXPECT_EQ(untrusted.Error(), "Can't contact LDAP server");
 }
@@ -154,7 +159,8 @@ TEST_F(DirectoryContextTest, AnActiveDirectoryControllerKeepsItsDefaults) {
                                                     "changetype: modify\nreplace: dnsRoot\ndnsRoot: %1\n")
                                          .arg(QString::fromStdString(ADDirectory().Host())),
                                      SADSuffix));
-    DirectoryServices context(ActiveDirectory, {}, {}, ADDirectory().Host(), SADService, SServicePassword, false, {});
+    DirectoryServices context(ActiveDirectory, {}, {}, ADDirectory().Host(), SADService, SServicePassword,
+                              false, {});
     ASSERT_TRUE(context.Valid()) << context.Error();
     EXPECT_EQ(context.CurrentSchema().Queries.QueryUsers, "(sAMAccountType=805306368)");
     ASSERT_NE(context.Domains(), nullptr);
@@ -169,7 +175,8 @@ TEST_F(DirectoryContextTest, AnActiveDirectoryControllerKeepsItsDefaults) {
     ASSERT_EQ(users.size(), 2u);
     EXPECT_EQ(FieldText(users[0]->ID), "S-1-5-21-7-512");
     EXPECT_EQ(FieldText(users[1]->ID), "S-1-5-21-4294967295-1105");
-    LDAPObject admin("cn=Administrator," + SADSuffix, ADDirectory().Host(), SADService, SServicePassword, false);
+    LDAPObject admin("cn=Administrator," + SADSuffix, ADDirectory().Host(), SADService, SServicePassword,
+                     false);
     ASSERT_TRUE(admin.ok) << admin.error;
     EXPECT_EQ(admin.GUID(), "{12345678-9abc-def0-0123-456789abcdef}");
     EXPECT_EQ(admin.Path(), "cn=Administrator," + SADSuffix);
@@ -186,11 +193,34 @@ TEST_F(DirectoryContextTest, AnUnreachableControllerIsReportedInItsOwnWords) {
     EXPECT_EQ(ldap.Error(), "Can't contact LDAP server");
 }
 
+TEST_F(DirectoryContextTest, AServerThatNeverAnswersEndsInTheTimeOut) {
+    // A listening socket that nobody serves: the connection is made, the bind is never answered.
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(s, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    const Timeouts saved = LDAPTimeouts();
+    LDAPTimeouts() = {1, 1};
+    const auto started = std::chrono::steady_clock::now();
+    DirectoryServices silent(LDAP, {}, {}, "127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
+                             SMainService, SServicePassword, false, {});
+    EXPECT_FALSE(silent.Valid());
+    LDAPTimeouts() = saved;
+    close(s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(silent.Error().empty());
+}
+
 TEST_F(DirectoryExportsTest, CreateOnAClosedPortGivesNullAndTheLibrarysTextCut) {
     const std::string closed = "127.0.0.1:" + std::to_string(FreeSlapdPort());
     char error[10];
     std::memset(error, 'x', sizeof error);
-    EXPECT_EQ(X.Create(LDAP, nullptr, closed.c_str(), nullptr, nullptr, 0, 0, 0, error, sizeof error), nullptr);
+    EXPECT_EQ(X.Create(LDAP, nullptr, closed.c_str(), nullptr, nullptr, 0, 0, 0, error, sizeof error),
+              nullptr);
     EXPECT_STREQ(error, "Can't con");
     EXPECT_EQ(X.Create(LDAP, nullptr, closed.c_str(), nullptr, nullptr, 0, 0, 0, nullptr, 0), nullptr);
 }
@@ -209,6 +239,8 @@ TEST_F(DirectoryExportsTest, UsersGroupsLoginAndMemberOfHandOutRecords) {
     ASSERT_EQ(count, 7);
     const auto* records = static_cast<const Account*>(accounts);
     EXPECT_EQ(FieldText(records[6].Name), "longvalue");
+    // Record i starts at byte i x 3,585; its name at 257 within it.
+    EXPECT_STREQ(static_cast<const char*>(accounts) + 6 * DS_ACCOUNT_SIZE + 257, "longvalue");
     X.FreeAccount(accounts);
 
     // The DN of a group gives the group, through either entry.

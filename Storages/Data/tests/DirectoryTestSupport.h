@@ -58,7 +58,9 @@ public:
         Started = run.Succeeded();
         Output = QString::fromLocal8Bit(run.Output);
     }
-    ~TSlapdHome() { RunTool(QStringLiteral(QUORVANE_SLAPD_SERVER_SCRIPT), {QStringLiteral("stop"), Dir}, {}); }
+    ~TSlapdHome() {
+        RunTool(QStringLiteral(QUORVANE_SLAPD_SERVER_SCRIPT), {QStringLiteral("stop"), Dir}, {});
+    }
     TSlapdHome(const TSlapdHome&) = delete;
     TSlapdHome& operator=(const TSlapdHome&) = delete;
 
@@ -79,9 +81,9 @@ public:
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const TToolResult run = RunTool(
             QStringLiteral("ldapmodify"),
-            {QStringLiteral("-x"), QStringLiteral("-H"), QStringLiteral("ldap://") + QString::fromStdString(Host()),
-             QStringLiteral("-D"), QStringLiteral("cn=admin,") + QString::fromStdString(ASuffix),
-             QStringLiteral("-y"), secret},
+            {QStringLiteral("-x"), QStringLiteral("-H"),
+             QStringLiteral("ldap://") + QString::fromStdString(Host()), QStringLiteral("-D"),
+             QStringLiteral("cn=admin,") + QString::fromStdString(ASuffix), QStringLiteral("-y"), secret},
             options);
         return run.Succeeded();
     }

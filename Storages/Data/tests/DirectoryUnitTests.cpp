@@ -53,7 +53,8 @@ TEST(DirectoryValues, FieldsHoldAtMost255BytesEndingOnAWholeCharacter) {
 TEST(DirectoryValues, FilterValuesAreEscapedAndTextsSplit) {
     EXPECT_EQ(EscapeFilterValue("a*b(c)d\\e"), "a\\2ab\\28c\\29d\\5ce");
     EXPECT_EQ(EscapeFilterValue(std::string("x\0y", 3)), "x\\00y");
-    EXPECT_EQ(ReplacePlaceholder("(|(cn={NAME})(uid={NAME}))", "{NAME}", "{NAME}x"), "(|(cn={NAME}x)(uid={NAME}x))");
+    EXPECT_EQ(ReplacePlaceholder("(|(cn={NAME})(uid={NAME}))", "{NAME}", "{NAME}x"),
+              "(|(cn={NAME}x)(uid={NAME}x))");
     EXPECT_EQ(SplitText("@@bob@@corp@", '@'), (TextList{"bob", "corp"}));
     EXPECT_EQ(FormatText("(&(%s=%s)%s)", {"cn", "bob", "(x)"}), "(&(cn=bob)(x))");
 }
@@ -62,7 +63,8 @@ TEST(DirectorySchema, AFileSetsKeysWithoutRegardToCaseAndNothingElse) {
     const std::string path = ::testing::TempDir() + "/schema.ini";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    std::fputs("queryusers=(objectClass=person)\nAttributeName =uid\n\nAttributeTitle=title=x\r\nnonsense\n", f);
+    std::fputs("queryusers=(objectClass=person)\nAttributeName =uid\n\nAttributeTitle=title=x\r\nnonsense\n",
+               f);
     std::fclose(f);
     Schema s = Schema::Defaults(LDAP);
     s.Load(path);
@@ -134,9 +136,9 @@ std::string FilterOf(const std::string& sql, const std::map<std::string, std::st
     }
     sql::Translation t;
     t.Attribute = [](const std::string& column, std::string& attribute) {
-        static const std::map<std::string, std::string> map = {
-            {"ID", "entryUUID"}, {"NAME", "cn"}, {"DSDN", "entryDN"}, {"LABEL", "displayName"},
-            {"TITLE", "title"},  {"TYP", "TYP"}};
+        static const std::map<std::string, std::string> map = {{"ID", "entryUUID"}, {"NAME", "cn"},
+                                                               {"DSDN", "entryDN"}, {"LABEL", "displayName"},
+                                                               {"TITLE", "title"},  {"TYP", "TYP"}};
         const auto found = map.find(column);
         if (found == map.end()) return false;
         attribute = found->second;
@@ -166,7 +168,8 @@ TEST(DirectoryTranslation, ConditionsBecomeFiltersThatNeverSearchWider) {
     const std::string unsupported = "error: Query parse error. Unsuported where clause!";
     const Row rows[] = {
         {"select ID, NAME from SYS$DSGRANTEE where NAME = :NAME", "(&" + any + "(cn=alice))"},
-        {"select A1.ID from SYS$DSGRANTEE A1 where A1.NAME = :NAME order by A1.NAME asc", "(&" + any + "(cn=alice))"},
+        {"select A1.ID from SYS$DSGRANTEE A1 where A1.NAME = :NAME order by A1.NAME asc",
+         "(&" + any + "(cn=alice))"},
         {"select ID from SYS$GRANTEE where TYP = 1 AND NAME LIKE 'a%'", "(&" + U + "(cn=a*))"},
         {"select ID from SYS$GRANTEE where TYP = 2", G},
         {"select ID from SYS$GRANTEE where TYP = 1 OR NAME = 'x'", "(&" + any + "(|" + U + "(cn=x)))"},
@@ -192,10 +195,14 @@ TEST(DirectoryTranslation, ConditionsBecomeFiltersThatNeverSearchWider) {
         // A parameter binds by its whole name: :P1 is not the start of :P10.
         {"select ID from SYS$GRANTEE where NAME = :P10 OR NAME = :P1", "(&" + any + "(|(cn=ten)(cn=one)))"},
         {"select ID from SYS$GRANTEE where DESCRIPTION = 'x'",
-         "error: Query parse error: Directory Services storage does not support qurey with DESCRIPTION attribute!"},
-        {"select ID from SYS$GRANTEE where NAME IN ('a', 'b')", "error: Query parse error. Invalid between clause!"},
-        {"select ID from SYS$GRANTEE where NAME ILIKE 'a'", "error: Query parse error. Invalid between clause!"},
-        {"select ID from SYS$GRANTEE where NAME = 2 * 3", "error: Query parse error. Invalid between clause!"},
+         "error: Query parse error: Directory Services storage does not support qurey with DESCRIPTION "
+         "attribute!"},
+        {"select ID from SYS$GRANTEE where NAME IN ('a', 'b')",
+         "error: Query parse error. Invalid between clause!"},
+        {"select ID from SYS$GRANTEE where NAME ILIKE 'a'",
+         "error: Query parse error. Invalid between clause!"},
+        {"select ID from SYS$GRANTEE where NAME = 2 * 3",
+         "error: Query parse error. Invalid between clause!"},
         {"select ID from SYS$GRANTEE where NAME = 1 + 2", unsupported},
         {"select ID from SYS$GRANTEE where NAME = (select X from Y)", unsupported},
         {"select ID from SYS$GRANTEE where NAME = cast(1 as varchar(3))", unsupported},
@@ -215,9 +222,9 @@ TEST(DirectoryTranslation, ConditionsBecomeFiltersThatNeverSearchWider) {
 }
 
 TEST(DirectoryTranslation, StatementsGiveTheirTableColumnsAndParameters) {
-    const sql::Statement s = sql::Parse(
-        "select first 5 distinct A1.ID, A1.NAME as N, LABEL L from SYS$DSGRANTEE A1 where A1.NAME = :NAME and "
-        "A1.DSDN = :DN or A1.NAME = :NAME\r\norder by A1.NAME");
+    const sql::Statement s = sql::Parse("select first 5 distinct A1.ID, A1.NAME as N, LABEL L from "
+                                        "SYS$DSGRANTEE A1 where A1.NAME = :NAME and "
+                                        "A1.DSDN = :DN or A1.NAME = :NAME\r\norder by A1.NAME");
     ASSERT_TRUE(s.select);
     EXPECT_EQ(s.table, "SYS_DSGRANTEE");
     ASSERT_EQ(s.items.size(), 3u);

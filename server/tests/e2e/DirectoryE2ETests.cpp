@@ -25,45 +25,45 @@ protected:
 
     // Points the set-up's "DS" storage at the test directory.
     void UseDirectory(TDispatchClient& ARoot, const QString& AHost) {
-        const TRef<TParameters> edited = ARoot.Call(
-            QStringLiteral("/storage/edit"),
-            {{"ID", SDirectoryStorageID},
-             {"TYP", QStringLiteral("W")},
-             {"NAME", QStringLiteral("DS")},
-             {"LABEL", QStringLiteral("Directory Services Storage")},
-             {"DESCRIPTION", QStringLiteral("Directory Services Storage")},
-             {"REPLG", false},
-             {"READONLY", true},
-             {"OPT", QStringLiteral("readonly,")},
-             {"DSNAME", QString::fromStdString(SMainSuffix)},
-             {"DSHOST", AHost},
-             {"DSUSER", QString::fromStdString(SMainService)},
-             {"DSPWD", CryptPassword(QString::fromStdString(SServicePassword))},
-             {"DSCHARSET", QStringLiteral("utf8")},
-             {"DSUTC", true},
-             {"DSDRIVER", QStringLiteral("quorvane.directoryservices")},
-             {"DSLICENSE_COUNT", 1},
-             {"FSNAME", QString()},
-             {"FSHOST", QString()},
-             {"FSUSER", QString()},
-             {"FSPWD", QString()},
-             {"FSDRIVER", QString()},
-             {"FSLICENSE_COUNT", 0}});
+        const TRef<TParameters> edited =
+            ARoot.Call(QStringLiteral("/storage/edit"),
+                       {{"ID", SDirectoryStorageID},
+                        {"TYP", QStringLiteral("W")},
+                        {"NAME", QStringLiteral("DS")},
+                        {"LABEL", QStringLiteral("Directory Services Storage")},
+                        {"DESCRIPTION", QStringLiteral("Directory Services Storage")},
+                        {"REPLG", false},
+                        {"READONLY", true},
+                        {"OPT", QStringLiteral("readonly,")},
+                        {"DSNAME", QString::fromStdString(SMainSuffix)},
+                        {"DSHOST", AHost},
+                        {"DSUSER", QString::fromStdString(SMainService)},
+                        {"DSPWD", CryptPassword(QString::fromStdString(SServicePassword))},
+                        {"DSCHARSET", QStringLiteral("utf8")},
+                        {"DSUTC", true},
+                        {"DSDRIVER", QStringLiteral("quorvane.directoryservices")},
+                        {"DSLICENSE_COUNT", 1},
+                        {"FSNAME", QString()},
+                        {"FSHOST", QString()},
+                        {"FSUSER", QString()},
+                        {"FSPWD", QString()},
+                        {"FSDRIVER", QString()},
+                        {"FSLICENSE_COUNT", 0}});
         ASSERT_TRUE(Succeeded(*edited)) << ErrorOf(*edited).toStdString();
     }
     void AddGroup(TDispatchClient& ARoot, const QString& AID, const QString& AName, const QString& ADN) {
-        const TRef<TParameters> added = ARoot.Call(QStringLiteral("/grantee/add"),
-                                                   {{"ID", AID},
-                                                    {"NAME", AName},
-                                                    {"LABEL", AName},
-                                                    {"DSDN", ADN},
-                                                    {"ENABLED", true},
-                                                    {"TYP", 2},
-                                                    {"DESCRIPTION", QString()},
-                                                    {"OCCUPATION", QString()},
-                                                    {"TITLE", QString()},
-                                                    {"EMAIL", QString()},
-                                                    {"LOCKPER", 0}});
+        const TRef<TParameters> added =
+            ARoot.Call(QStringLiteral("/grantee/add"), {{"ID", AID},
+                                                        {"NAME", AName},
+                                                        {"LABEL", AName},
+                                                        {"DSDN", ADN},
+                                                        {"ENABLED", true},
+                                                        {"TYP", 2},
+                                                        {"DESCRIPTION", QString()},
+                                                        {"OCCUPATION", QString()},
+                                                        {"TITLE", QString()},
+                                                        {"EMAIL", QString()},
+                                                        {"LOCKPER", 0}});
         ASSERT_TRUE(Succeeded(*added)) << ErrorOf(*added).toStdString();
     }
     // The names of the system groups a grantee belongs to.
@@ -100,8 +100,8 @@ TEST_F(DirectoryE2ETest, DirectoryUsersLogInWithTheirGroupsAndFollowTheDirectory
     // users not at all.
     const auto root = Server->Client(QStringLiteral("e2e-root"));
     ASSERT_TRUE(LoginSucceeded(*root->Login(QStringLiteral("root"), Server->RootPassword)));
-    EXPECT_FALSE(LoginSucceeded(*Server->Client(QStringLiteral("e2e-a0"))->Login(QStringLiteral("alice"),
-                                                                                  QStringLiteral("alice-pw"))));
+    EXPECT_FALSE(LoginSucceeded(*Server->Client(QStringLiteral("e2e-a0"))
+                                     ->Login(QStringLiteral("alice"), QStringLiteral("alice-pw"))));
     EXPECT_TRUE(HttpLogin(QStringLiteral("root"), Server->RootPassword));
 
     UseDirectory(*root, QStringLiteral("LDAP:127.0.0.1:%1").arg(MainDirectory().Port));
@@ -110,8 +110,8 @@ TEST_F(DirectoryE2ETest, DirectoryUsersLogInWithTheirGroupsAndFollowTheDirectory
     AddGroup(*root, QStringLiteral("C0000000000000000000000000000012"), QStringLiteral("sales"),
              QStringLiteral("cn=sales,ou=groups,dc=example,dc=test"));
 
-    EXPECT_FALSE(LoginSucceeded(*Server->Client(QStringLiteral("e2e-a1"))->Login(QStringLiteral("alice"),
-                                                                                  QStringLiteral("wrong"))));
+    EXPECT_FALSE(LoginSucceeded(
+        *Server->Client(QStringLiteral("e2e-a1"))->Login(QStringLiteral("alice"), QStringLiteral("wrong"))));
     EXPECT_FALSE(HttpLogin(QStringLiteral("alice"), QStringLiteral("wrong")));
     const TRef<TParameters> first =
         Server->Client(QStringLiteral("e2e-a2"))->Login(QStringLiteral("alice"), QStringLiteral("alice-pw"));
@@ -126,16 +126,16 @@ TEST_F(DirectoryE2ETest, DirectoryUsersLogInWithTheirGroupsAndFollowTheDirectory
                        "uniqueMember: %1\n")
             .arg(SAliceDN),
         SMainSuffix));
-    ASSERT_TRUE(
-        LoginSucceeded(*Server->Client(QStringLiteral("e2e-a3"))->Login(QStringLiteral("alice"), QStringLiteral("alice-pw"))));
+    ASSERT_TRUE(LoginSucceeded(*Server->Client(QStringLiteral("e2e-a3"))
+                                    ->Login(QStringLiteral("alice"), QStringLiteral("alice-pw"))));
     EXPECT_EQ(GroupsOf(*root, QStringLiteral("alice")), (QStringList{"all", "staff"}));
 
     // The same directory over ldaps://, its certificate verified.
     UseDirectory(*root, QStringLiteral("LDAPS:127.0.0.1:%1").arg(MainDirectory().TLSPort));
-    EXPECT_TRUE(
-        LoginSucceeded(*Server->Client(QStringLiteral("e2e-a4"))->Login(QStringLiteral("alice"), QStringLiteral("alice-pw"))));
-    EXPECT_FALSE(
-        LoginSucceeded(*Server->Client(QStringLiteral("e2e-a5"))->Login(QStringLiteral("bob"), QStringLiteral("wrong"))));
+    EXPECT_TRUE(LoginSucceeded(*Server->Client(QStringLiteral("e2e-a4"))
+                                    ->Login(QStringLiteral("alice"), QStringLiteral("alice-pw"))));
+    EXPECT_FALSE(LoginSucceeded(
+        *Server->Client(QStringLiteral("e2e-a5"))->Login(QStringLiteral("bob"), QStringLiteral("wrong"))));
     EXPECT_TRUE(HttpLogin(QStringLiteral("bob"), QStringLiteral("bob-pw")));
     EXPECT_TRUE(LoginSucceeded(*root->Login(QStringLiteral("root"), Server->RootPassword)));
 
@@ -148,7 +148,8 @@ TEST_F(DirectoryE2ETest, DirectoryUsersLogInWithTheirGroupsAndFollowTheDirectory
     Server->Stop();
     // No directory password in any log.
     const QByteArray logs = AllLogs(*Server);
-    for (const QString& secret : {QStringLiteral("alice-pw"), QStringLiteral("bob-pw"), QStringLiteral("service-pw")})
+    for (const QString& secret :
+         {QStringLiteral("alice-pw"), QStringLiteral("bob-pw"), QStringLiteral("service-pw")})
         for (const QByteArray& form : PasswordForms(QStringLiteral("alice"), secret))
             EXPECT_FALSE(logs.contains(form)) << secret.toStdString();
 }

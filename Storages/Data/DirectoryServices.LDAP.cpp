@@ -346,8 +346,9 @@ template <class T> TextList ValuesOf(const std::shared_ptr<T>& source, const Tex
         values.push_back(source->Value(i));
     return values;
 }
-std::string At(const TextList& values, int index, const std::string& fallback) {
-    return index >= 0 && size_t(index) < values.size() ? values[size_t(index)] : fallback;
+// One value without copying the others.
+template <class T> std::string ValueAt(const std::shared_ptr<T>& source, int index, const std::string& fallback) {
+    return source && index >= 0 && index < source->Count() ? source->Value(index) : fallback;
 }
 } // namespace
 
@@ -358,10 +359,10 @@ TextList ReadValues(Result& source, const std::string& name, const TextList& fal
     return ValuesOf(source.Attribute(name), fallback);
 }
 std::string ReadValue(Object& source, const std::string& name, int index, const std::string& fallback) {
-    return At(ReadValues(source, name), index, fallback);
+    return ValueAt(source.Property(name), index, fallback);
 }
 std::string ReadValue(Result& source, const std::string& name, int index, const std::string& fallback) {
-    return At(ReadValues(source, name), index, fallback);
+    return ValueAt(source.Attribute(name), index, fallback);
 }
 
 } // namespace zev::ds

@@ -159,6 +159,24 @@ struct DirectoryTransaction {
     std::u16string Error;
 };
 
+enum class Column { None, ID, Name, DSDN, Label, Enabled, Typ, Unwritten, Title };
+
+Column Recognise(const std::u16string& wide) {
+    const std::string name = Utf8(wide.c_str(), wide.size());
+    auto starts = [&](const char* prefix) {
+        return zev::ds::SameText(name.substr(0, std::strlen(prefix)), prefix);
+    };
+    if (starts("ID")) return Column::ID;
+    if (starts("NAME")) return Column::Name;
+    if (starts("DSDN")) return Column::DSDN;
+    if (starts("LABEL")) return Column::Label;
+    if (starts("ENABLED")) return Column::Enabled;
+    if (starts("TYP")) return Column::Typ;
+    if (starts("DESCRIPTION") || starts("OCCUPATION")) return Column::Unwritten;
+    if (starts("TITLE")) return Column::Title;
+    return Column::None;
+}
+
 struct DirectoryResult {
     DirectoryTransaction* Transaction = nullptr;
     bool Procedure = false;
@@ -166,6 +184,7 @@ struct DirectoryResult {
     std::vector<std::u16string> Names;
     std::vector<TFieldInfo> Fields;
     size_t Cursor = 0;
+    std::vector<Column> Kinds;     // of the columns, recognised once
     std::deque<std::string> Texts; // what the rows' values point into
 };
 
@@ -360,8 +379,10 @@ DirectoryResult* Select(DirectoryTransaction& t, const std::string& statement,
             if (!accounts.empty()) result->Rows = driver.Context->MemberOf(*accounts.front(), {});
         }
     }
-    for (const std::u16string& name : result->Names)
+    for (const std::u16string& name : result->Names) {
         result->Fields.push_back(TFieldInfo{name.c_str(), vtNull});
+        result->Kinds.push_back(Recognise(name));
+    }
     if (info) {
         info->FieldCount = int32_t(result->Fields.size());
         info->Fields = result->Fields.data();
@@ -377,29 +398,11 @@ void WriteText(DirectoryResult& r, TValue& value, std::string text) {
     value.AsAnsiString = TAnsiString{uint32_t(kept.size()), kept.c_str()};
 }
 
-enum class Column { None, ID, Name, DSDN, Label, Enabled, Typ, Unwritten, Title };
-
-Column Recognise(const std::u16string& wide) {
-    const std::string name = Utf8(wide.c_str(), wide.size());
-    auto starts = [&](const char* prefix) {
-        return zev::ds::SameText(name.substr(0, std::strlen(prefix)), prefix);
-    };
-    if (starts("ID")) return Column::ID;
-    if (starts("NAME")) return Column::Name;
-    if (starts("DSDN")) return Column::DSDN;
-    if (starts("LABEL")) return Column::Label;
-    if (starts("ENABLED")) return Column::Enabled;
-    if (starts("TYP")) return Column::Typ;
-    if (starts("DESCRIPTION") || starts("OCCUPATION")) return Column::Unwritten;
-    if (starts("TITLE")) return Column::Title;
-    return Column::None;
-}
-
 void WriteRow(DirectoryResult& r, TValue* data) {
     const zev::ds::Account& a = *r.Rows[r.Cursor++];
     for (size_t c = 0; c < r.Names.size(); ++c) {
         TValue& value = data[c];
-        switch (Recognise(r.Names[c])) {
+        switch (r.Kinds[c]) {
         case Column::ID:
             WriteText(r, value, GranteeID(zev::ds::FieldText(a.ID)));
             break;

@@ -145,7 +145,8 @@ private:
     static void UseDriversFolder(const QString& AFolder) {
         QDir().mkpath(AFolder);
         for (const QString& library :
-             {QStringLiteral(QUORVANE_FIREBIRD_DRIVER ".so"), QStringLiteral(QUORVANE_FAKE_DIRECTORY_DRIVER)})
+             {QStringLiteral(QUORVANE_FIREBIRD_DRIVER ".so"), QStringLiteral(QUORVANE_FAKE_DIRECTORY_DRIVER),
+              QStringLiteral(QUORVANE_DIRECTORY_SERVICES_DRIVER)})
             QFile::link(library, AFolder + u'/' + QFileInfo(library).fileName());
         Environment().fStorageDriverDir = AFolder + u'/';
     }

@@ -1,5 +1,6 @@
 // Logins, users and groups, and the list of logged users, on a started server object over the
-// set-up's system database, a replicating second database and the fake directory driver.
+// set-up's system database, a replicating second database and the fake directory driver (the
+// directory cases that slapd covers are in GranteeDirectoryTests.cpp).
 #include "GranteeTestSupport.h"
 #include "NodeTestSupport.h"
 
@@ -163,96 +164,6 @@ TEST_F(GranteeLoginTest, AnOldReversiblePasswordLogsInOnceThenIsAHash) {
     const TRef<IServerSession> session = NewSession(22);
     EXPECT_FALSE(Succeeded(
         session->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("alice"), stored, {}, {}, {})));
-}
-
-TEST_F(GranteeLoginTest, ALoginSetsTheLastRequestTimeAndWritesNoPassword) {
-    AddAlice(QStringLiteral("very-secret-9"));
-    WriteDirectory(
-        {QStringLiteral("user=D0000000000000000000000000000005|dora|dir-secret-7|Dora|cn=dora|T|1|")});
-    const TOperationLog log(Folders.Path(QStringLiteral("logs")));
-    const QString computer = QStringLiteral("pc-") + NewGuid();
-    const TRef<IServerSession> session = NewSession(30);
-    session->SetLastRequestAt(0);
-    ASSERT_TRUE(
-        Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("very-secret-9"), computer)));
-    EXPECT_GT(session->GetLastRequestAt(), 0);
-    EXPECT_FALSE(session->Expired());
-    // Each later login writes into the named log of the one before, in the test's folder.
-    ASSERT_TRUE(Succeeded(Login(session, QStringLiteral("dora"), QStringLiteral("dir-secret-7"), computer)));
-    ASSERT_TRUE(
-        Succeeded(Login(session, QStringLiteral("alice"), QStringLiteral("very-secret-9"), computer)));
-
-    // The copy of the directory user grants the session's earlier user nothing.
-    EXPECT_TRUE(Rows(QStringLiteral("select ACL from SYS$ACL where ID = 'D0000000000000000000000000000005'"))
-                    .isEmpty());
-
-    const QString text = log.Text({QStringLiteral("alice@") + computer, QStringLiteral("dora@") + computer});
-    // The statements are logged, their passwords are not.
-    EXPECT_TRUE(text.contains(QStringLiteral("Grantee Login: dora/localhost")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Grantee Login: alice/localhost")));
-    EXPECT_EQ(text.count(QStringLiteral("AUTHENTICATE_GRANTEE")), 2);
-    EXPECT_GE(text.count(QStringLiteral("PWD=**********")), 2);
-    for (const QString& secret : {QStringLiteral("very-secret-9"), QStringLiteral("dir-secret-7")}) {
-        SCOPED_TRACE(secret.toStdString());
-        EXPECT_FALSE(text.contains(secret));
-        EXPECT_FALSE(text.contains(CryptPassword(secret)));
-    }
-}
-
-TEST_F(GranteeLoginTest, ADirectoryUserIsCopiedInAndFollowsTheDirectoryGroups) {
-    const QString bobDN = QStringLiteral("cn=bob,dc=example");
-    const QString salesDN = QStringLiteral("cn=sales,dc=example");
-    const QString staffDN = QStringLiteral("cn=staff,dc=example");
-    const TRef<IServerSession> root = RootSession(80);
-    root->GranteeAdd(QStringLiteral("C0000000000000000000000000000003"), QStringLiteral("sales"),
-                     QStringLiteral("Sales"), salesDN, true, 2, {}, {}, {}, {}, 0);
-    root->GranteeAdd(QStringLiteral("C0000000000000000000000000000004"), QStringLiteral("staff"),
-                     QStringLiteral("Staff"), staffDN, true, 2, {}, {}, {}, {}, 0);
-    const QString user =
-        QStringLiteral("user=D0000000000000000000000000000005|Bob|bob-pw|Bob B.|%1|T|1|bob@example.org")
-            .arg(bobDN);
-    WriteDirectory({user, QStringLiteral("group=%1|X1|sales|%2|Sales").arg(bobDN, salesDN),
-                    QStringLiteral("group=%1|X2|staff|%2|Staff").arg(bobDN, staffDN),
-                    QStringLiteral("group=%1|X3|unknown|cn=unknown,dc=example|Unknown").arg(bobDN)});
-    EXPECT_FALSE(Succeeded(Login(NewSession(81), QStringLiteral("Bob"), QStringLiteral("wrong"))));
-    EXPECT_TRUE(Rows(QStringLiteral("select ID from SYS$GRANTEE where NAME = 'bob'")).isEmpty());
-
-    const TRef<IServerSession> first = NewSession(82);
-    const TDataArray result = Login(first, QStringLiteral("Bob"), QStringLiteral("bob-pw"));
-    ASSERT_TRUE(Succeeded(result));
-    EXPECT_EQ(result[0]->GetFields().join(u',').toStdString(),
-              "ID,NAME,LABEL,DSDN,ENABLED,TYP,DESCRIPTION,OCCUPATION,EMAIL,TITLE,LOCKPER");
-    EXPECT_TRUE(first->Grantee()->GetDistinguishedName() == bobDN);
-    EXPECT_TRUE(Of(first).GetLabel() == QStringLiteral("Bob B."));
-    EXPECT_EQ(Rows(QStringLiteral("select ID, NAME, DSDN from SYS$GRANTEE where NAME = 'bob'"))
-                  .join(u',')
-                  .toStdString(),
-              ("D0000000000000000000000000000005|bob|" + bobDN).toStdString());
-    const QString relations =
-        QStringLiteral("select GRANTEE_PARENT from SYS$GRANTEE_RELATION where GRANTEE = "
-                       "'D0000000000000000000000000000005' order by GRANTEE_PARENT");
-    EXPECT_EQ(
-        Rows(relations).join(u',').toStdString(),
-        "0000000000000000000000000000000E,C0000000000000000000000000000003,C0000000000000000000000000000004,"
-        "D0000000000000000000000000000005");
-    EXPECT_TRUE(Of(first).IsMemberOf(QStringLiteral("sales")));
-    // With a distinguished name the membership read asks the directory and ignores the id.
-    EXPECT_EQ(RowTexts(root->GranteeMemberOfRead(QStringLiteral("ignored"), bobDN).get()).size(), 3);
-
-    // Taken out of "staff" in the directory: the relation goes at the next login.
-    WriteDirectory({user, QStringLiteral("group=%1|X1|sales|%2|Sales").arg(bobDN, salesDN)});
-    const TRef<IServerSession> next = NewSession(83);
-    ASSERT_TRUE(Succeeded(Login(next, QStringLiteral("bob"), QStringLiteral("bob-pw"))));
-    EXPECT_EQ(
-        Rows(relations).join(u',').toStdString(),
-        "0000000000000000000000000000000E,C0000000000000000000000000000003,D0000000000000000000000000000005");
-    EXPECT_FALSE(Of(next).IsMemberOf(QStringLiteral("staff")));
-    // Its password belongs to the directory.
-    const QString bob = QStringLiteral("D0000000000000000000000000000005");
-    const QString pwd = CryptPassword(QStringLiteral("n"));
-    EXPECT_THROW(root->GranteeResetPassword(bob, pwd), EServerError);
-    EXPECT_THROW(root->GranteeChangePassword(bob, pwd, CryptPassword(QStringLiteral("bob-pw"))),
-                 EServerError);
 }
 
 TEST_F(GranteeLoginTest, ADirectoryIdThatIsNoGranteeIdIsRefused) {

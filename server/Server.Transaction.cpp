@@ -104,6 +104,12 @@ struct TLoop {
     }
 };
 
+// A read runs read-only unless it is a custom class's own select text, which may call anything.
+bool ReadsOnly(IQueryReader* AQuery) {
+    const TClassDefinitionSQLs* own = AQuery ? AQuery->Sql() : nullptr;
+    return !own || own->GetSelect().isEmpty();
+}
+
 TRef<IData> MergeTables(TDataArray& ATables) {
     TRef<IData> result;
     int64_t total = 0;
@@ -355,7 +361,7 @@ TRef<IData> TServerTransaction::ReadData(const TStorageArray& AStorages, IQueryR
             TDataArray tables = SelectEach(transactions, AQuery);
             return MergeTables(tables);
         },
-        true);
+        ReadsOnly(AQuery));
 }
 
 TDataArray TServerTransaction::ReadManyData(const TStorageArray& AStorages, IQueryReader* AQuery) {
@@ -375,7 +381,7 @@ TDataArray TServerTransaction::ReadManyData(const TStorageArray& AStorages, IQue
             }
             return result;
         },
-        true);
+        ReadsOnly(AQuery));
 }
 
 void TServerTransaction::RunStatements(const TStorageArray& AStorages, IQueryReader* AQuery,

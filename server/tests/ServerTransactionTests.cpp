@@ -236,6 +236,14 @@ TEST_F(ServerTransactionTest, OnlyAReadThatEndsItsOwnTransactionStartsReadOnly) 
     EXPECT_TRUE(t->Query({a}, QStringLiteral("T"), QString(), false)->Exists());
     EXPECT_EQ(starts(QStringLiteral("A")), readOnly);
 
+    // A custom class's own select text may call anything: it starts read-write.
+    const TRef<IQuery> own = t->Query({a}, QStringLiteral("T"), QString(), false);
+    auto* ownQuery = dynamic_cast<TQuery*>(own.get());
+    ASSERT_NE(ownQuery, nullptr);
+    ownQuery->Sql()->SetSelect(QStringLiteral("select * from T_PROC"));
+    ASSERT_TRUE(own->ReadData());
+    EXPECT_EQ(starts(QStringLiteral("A")), readWrite);
+
     // Writes and statements keep their read-write start.
     Touch(*t, {a});
     EXPECT_EQ(starts(QStringLiteral("A")), readWrite);

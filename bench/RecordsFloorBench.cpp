@@ -4,7 +4,7 @@
 // inserts and reads through the client library's own interface with the statements prepared once
 // per connection, one transaction per insert and a read-only one per read. A third case is the
 // floor with every statement prepared anew. Each iteration of a client is one insert and one read
-// of the row it inserted.
+// of the row it inserted; "page_writes" is the database's page writes per iteration.
 //
 //   bench.RecordsFloorBench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "DriverBenchSupport.h"
@@ -80,6 +80,53 @@ TBench& Bench() {
     return bench;
 }
 
+// The pages the engine has written to the database since it opened it, all attachments together.
+int64_t PageWrites() {
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper status(master->getStatus());
+    IProvider* provider = master->getDispatcher();
+    IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+    IAttachment* attachment = provider->attachDatabase(&status, Bench().Path.c_str(), dpb->getBufferLength(&status),
+                                                       dpb->getBuffer(&status));
+    dpb->dispose();
+    ITransaction* t = attachment->startTransaction(&status, 0, nullptr);
+    IStatement* statement = attachment->prepare(
+        &status, t, 0, "SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0", SQL_DIALECT_V6,
+        IStatement::PREPARE_PREFETCH_METADATA);
+    IMessageMetadata* meta = statement->getOutputMetadata(&status);
+    std::vector<unsigned char> row(meta->getMessageLength(&status));
+    IResultSet* cursor = statement->openCursor(&status, t, nullptr, nullptr, meta, 0);
+    int64_t writes = 0;
+    if (cursor->fetchNext(&status, row.data()) == IStatus::RESULT_OK)
+        std::memcpy(&writes, row.data() + meta->getOffset(&status, 0), sizeof writes);
+    cursor->close(&status);
+    meta->release();
+    statement->free(&status);
+    t->commit(&status);
+    attachment->detach(&status);
+    provider->release();
+    status.dispose();
+    return writes;
+}
+
+// Page writes per iteration of all clients, counted by the first client around its loop (the
+// others run beside it for the same time).
+class TPageWriteCount {
+public:
+    explicit TPageWriteCount(benchmark::State& state)
+        : fState(state), fBefore(state.thread_index() == 0 ? PageWrites() : 0) {}
+    void Done() {
+        const double writes = fState.thread_index() == 0 ? double(PageWrites() - fBefore) : 0.0;
+        fState.counters["page_writes"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    benchmark::State& fState;
+    int64_t fBefore;
+};
+
 std::string KeyText(int64_t key) {
     char text[33];
     std::snprintf(text, sizeof text, "%032lld", static_cast<long long>(key));
@@ -97,6 +144,7 @@ TValue WideValue(const std::u16string& text) {
 void DriverAddRead(benchmark::State& state) {
     TBench& b = Bench();
     TDriverHandle driver = b.Drivers[size_t(state.thread_index()) % Clients];
+    TPageWriteCount pages(state);
     for (auto _ : state) {
         const int64_t key = gNextKey.fetch_add(1);
         const std::u16string id = Wide(KeyText(key)), name = u"Name of record " + Wide(std::to_string(key)),
@@ -131,6 +179,7 @@ void DriverAddRead(benchmark::State& state) {
             break;
         }
     }
+    pages.Done();
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -192,6 +241,7 @@ void RawAddRead(benchmark::State& state, bool prepareEach) {
         c.SelectStatement = prepare(t, SelectUtf8);
         t->commit(&status);
     }
+    TPageWriteCount pages(state);
     for (auto _ : state) {
         const int64_t k = gNextKey.fetch_add(1);
         const std::string id = KeyText(k);
@@ -226,6 +276,7 @@ void RawAddRead(benchmark::State& state, bool prepareEach) {
             break;
         }
     }
+    pages.Done();
     if (c.InsertStatement) c.InsertStatement->free(&status);
     if (c.SelectStatement) c.SelectStatement->free(&status);
     insertMeta->release();

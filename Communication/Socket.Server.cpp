@@ -1058,6 +1058,8 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         // A new record always starts with a fresh random id: a client must not choose the id that
         // another client will later be logged in under.
         fConnections->Add(QStringLiteral("web"), remoteIP, &hold);
+        // Every record of the address is in use (the refusal is logged).
+        if (!hold) return hold;
         hold->SetIsHTTP(true);
         hold->SetComputer(QStringLiteral("Web"));
         hold->SetIPAddress(remoteIP);

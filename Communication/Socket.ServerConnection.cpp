@@ -207,24 +207,36 @@ int32_t TSocketServerConnections::CountOfPeer(const QString& APeer) const {
     return peer == fByPeer.end() ? 0 : int32_t(peer->second.size());
 }
 
-void TSocketServerConnections::MakeRoomForPeer(const QString& APeer, int32_t cap) {
+bool TSocketServerConnections::MakeRoomForPeer(const QString& APeer, int32_t cap) {
     const auto peer = fByPeer.find(APeer);
-    if (peer == fByPeer.end()) return;
+    if (peer == fByPeer.end()) return true;
     std::vector<TSocketServerConnection*>& records = peer->second;
     while (int32_t(records.size()) >= cap) {
-        // The peer's records are in creation order: the first one not logged in is the oldest.
-        const auto victim = std::find_if(records.begin(), records.end(), [](TSocketServerConnection* record) {
-            return !record->Held() && !record->IsAuthenticated();
-        });
-        if (victim == records.end()) return;
-        Log()->LogInfo(Format("[%s] The peer holds %d records, the most allowed: its oldest record that is not "
-                              "logged in is let go",
+        // A record that a thread serves, or whose connection is still open, is in use: one that
+        // is mid-login is never let go for a newcomer, or newcomers would push each other out.
+        // Of the idle ones, those no longer valid go first, then those not logged in, and only
+        // then a logged-in record that its client left; each time the oldest (the peer's
+        // records are in creation order).
+        const auto idle = [](TSocketServerConnection* record) {
+            return !record->Held() && record->ScktContext() == nullptr;
+        };
+        const auto pick = [&](auto&& rule) {
+            return std::find_if(records.begin(), records.end(),
+                                [&](TSocketServerConnection* record) { return idle(record) && rule(record); });
+        };
+        auto victim = pick([](TSocketServerConnection* record) { return !record->IsValid(); });
+        if (victim == records.end())
+            victim = pick([](TSocketServerConnection* record) { return !record->IsAuthenticated(); });
+        if (victim == records.end()) victim = pick([](TSocketServerConnection*) { return true; });
+        if (victim == records.end()) return false;
+        Log()->LogInfo(Format("[%s] The peer holds %d records, the most allowed: its oldest idle record is let go",
                               APeer, int32_t(records.size())));
         // Removing it drops it from records as well, which may end the peer's entry.
         const bool last = records.size() == 1;
         Remove(*victim);
-        if (last) return;
+        if (last) return true;
     }
+    return true;
 }
 
 TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicationType, const QString& APeer,
@@ -233,7 +245,11 @@ TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicati
     record->SetApplicationType(AApplicationType);
     record->fPeerKey = APeer;
     std::lock_guard lock(*this);
-    if (const int32_t cap = MaxRecordsPerPeer(); cap > 0 && !APeer.isEmpty()) MakeRoomForPeer(APeer, cap);
+    if (const int32_t cap = MaxRecordsPerPeer(); cap > 0 && !APeer.isEmpty() && !MakeRoomForPeer(APeer, cap)) {
+        Log()->Log(Format("[%s] connection refused: the peer holds %d records in use, the most allowed", APeer,
+                          cap));
+        return nullptr;
+    }
     // Random ids of 63 bits hardly ever meet, but two live records must never share one.
     while (fByID.count(record->GetServerConnectionID()) > 0)
         record->fServerConnectionID.store(TSocketServerConnection::NewServerConnectionID(),

@@ -247,8 +247,10 @@ public:
 
     // Appends a new record of the server's class with the application type; with hold, the record
     // is also held (taken under the list's lock). With a peer address and a cap set, a peer that
-    // already holds MaxRecordsPerPeer records first loses its oldest record that is not logged in
-    // and not held by a thread that serves it (with a log line).
+    // already holds MaxRecordsPerPeer records first loses its oldest idle record (not held, no
+    // open connection: one no longer valid first, then one not logged in, then one its client
+    // left), with a log line; when all of them are in use, nothing is added, the refusal is
+    // logged and the result is nullptr.
     TSocketServerConnection* Add(const QString& AApplicationType, const QString& APeer = QString(),
                                  TSocketServerConnectionHold* hold = nullptr);
     // Deletes every record that is no longer valid, at one reading of the clock; the count
@@ -290,7 +292,8 @@ private:
 
     void Indexed(TSocketServerConnection* record, TListNotification action);
     void Reindex(TSocketServerConnection* record, int64_t id);
-    void MakeRoomForPeer(const QString& APeer, int32_t cap);
+    // False when every record of the peer is in use and none could go.
+    bool MakeRoomForPeer(const QString& APeer, int32_t cap);
 
     TSocketServer* fSocketServer;
     TSocketServerConnectionClass fConnectionClass;

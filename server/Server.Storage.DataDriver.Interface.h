@@ -337,6 +337,9 @@ typedef void (*TFreeDriverFunc)(TDriverHandle driver);
 typedef TTransactionHandle (*TCreateTransactionFunc)(TDriverHandle driver);
 typedef void (*TFreeTransactionFunc)(TTransactionHandle transaction);
 typedef int32_t (*TStartTransactionFunc)(TTransactionHandle transaction);
+/* Optional beside the 17: StartReadOnlyTransaction has the type of StartTransaction and starts a
+ * transaction in which only reads follow; a library without it is started with StartTransaction. */
+typedef TStartTransactionFunc TStartReadOnlyTransactionFunc;
 typedef TDriverBool (*TCommitTransactionPhase1Func)(TTransactionHandle transaction);
 typedef TDriverBool (*TCommitTransactionPhase2Func)(TTransactionHandle transaction);
 typedef TDriverBool (*TRollbackTransactionFunc)(TTransactionHandle transaction);

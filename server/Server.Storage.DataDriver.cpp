@@ -113,6 +113,7 @@ TDataDriver::TDataDriver(const QString& ALibPath, const QString& AStorageName, c
     Bind(lib, "CreateTransaction", DataDriverCreateTransaction, true);
     Bind(lib, "FreeTransaction", DataDriverFreeTransaction, true);
     Bind(lib, "StartTransaction", DataDriverStartTransaction, true);
+    Bind(lib, "StartReadOnlyTransaction", DataDriverStartReadOnlyTransaction, false);
     Bind(lib, "CommitTransactionPhase1", DataDriverCommitTransactionPhase1, true);
     Bind(lib, "CommitTransactionPhase2", DataDriverCommitTransactionPhase2, true);
     Bind(lib, "RollbackTransaction", DataDriverRollbackTransaction, true);
@@ -543,12 +544,21 @@ void TTransaction::ReleaseTransaction() {
 }
 
 void TTransaction::Start() {
+    StartWith(_Driver->DataDriverStartTransaction);
+}
+
+void TTransaction::StartReadOnly() {
+    StartWith(_Driver->DataDriverStartReadOnlyTransaction ? _Driver->DataDriverStartReadOnlyTransaction
+                                                          : _Driver->DataDriverStartTransaction);
+}
+
+void TTransaction::StartWith(DriverIntf::TStartTransactionFunc AStart) {
     if (_Level.load() == 0) {
         const QString method = QStringLiteral("DataStorage.StartTransaction");
         if (!_Handle)
             Fail(method, QStringLiteral("Cannot start a transaction on already commited transaction on ") +
                              _Driver->StorageName());
-        const int32_t id = _Driver->DataDriverStartTransaction(_Handle);
+        const int32_t id = AStart(_Handle);
         if (id == 0) Fail(method, TransactionErrorText());
         _ID = id;
     }

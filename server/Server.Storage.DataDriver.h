@@ -78,6 +78,8 @@ public:
     DriverIntf::TCreateTransactionFunc DataDriverCreateTransaction = nullptr;
     DriverIntf::TFreeTransactionFunc DataDriverFreeTransaction = nullptr;
     DriverIntf::TStartTransactionFunc DataDriverStartTransaction = nullptr;
+    // Optional; without it a read-only start is a plain start.
+    DriverIntf::TStartReadOnlyTransactionFunc DataDriverStartReadOnlyTransaction = nullptr;
     DriverIntf::TCommitTransactionPhase1Func DataDriverCommitTransactionPhase1 = nullptr;
     DriverIntf::TCommitTransactionPhase2Func DataDriverCommitTransactionPhase2 = nullptr;
     DriverIntf::TRollbackTransactionFunc DataDriverRollbackTransaction = nullptr;
@@ -148,6 +150,9 @@ public:
     virtual int32_t ID() = 0;
     virtual bool InTransaction() = 0;
     virtual void Start() = 0;
+    // Start for a transaction in which only reads follow: at the outermost level the library
+    // starts it read-only where it can.
+    virtual void StartReadOnly() = 0;
     virtual void Commit() = 0;
     // The first phase of a two-phase commit, at the outermost level only.
     virtual void TryCommit() = 0;
@@ -194,6 +199,7 @@ public:
     int32_t ID() override { return _ID; }
     bool InTransaction() override { return _Level.load() > 0; }
     void Start() override;
+    void StartReadOnly() override;
     void Commit() override;
     void TryCommit() override;
     void Rollback() override;
@@ -226,6 +232,7 @@ public:
 private:
     // Gives the library transaction back and the driver to its pool.
     void ReleaseTransaction();
+    void StartWith(DriverIntf::TStartTransactionFunc AStart);
     QString TransactionErrorText();
     // Runs the statement between a Start and a Commit; any failure rolls back once and is raised again.
     template <class F> TRef<IData> RunStarted(F&& statement);

@@ -104,6 +104,12 @@ struct TLoop {
     }
 };
 
+// A read runs read-only unless it is a custom class's own select text, which may call anything.
+bool ReadsOnly(IQueryReader* AQuery) {
+    const TClassDefinitionSQLs* own = AQuery ? AQuery->Sql() : nullptr;
+    return !own || own->GetSelect().isEmpty();
+}
+
 TRef<IData> MergeTables(TDataArray& ATables) {
     TRef<IData> result;
     int64_t total = 0;
@@ -236,10 +242,12 @@ TRef<IDataDriverTransaction> TServerTransaction::AcquireDriverTransaction(IStora
     return dataStorage->AcquireTransaction(fLog);
 }
 
-void TServerTransaction::TransactionAutoStart(const TStorageArray& AStorages) {
+void TServerTransaction::TransactionAutoStart(const TStorageArray& AStorages, bool AReadOnly) {
+    bool readOnly = false;
     if (!InTransaction()) {
         fAutoStartTransaction = true;
         Start();
+        readOnly = AReadOnly;
     }
     for (const TRef<IStorage>& storage : AStorages) {
         const auto found = std::find(fStoragesInTransaction.begin(), fStoragesInTransaction.end(), storage);
@@ -252,7 +260,11 @@ void TServerTransaction::TransactionAutoStart(const TStorageArray& AStorages) {
             fStorageTransactions.push_back(acquired);
             transaction = acquired.get();
         }
-        if (!transaction->InTransaction()) transaction->Start();
+        if (transaction->InTransaction()) continue;
+        if (readOnly)
+            transaction->StartReadOnly();
+        else
+            transaction->Start();
     }
 }
 
@@ -305,8 +317,8 @@ void TServerTransaction::SmartParalelFor(const TDriverTransactions& ATransaction
 // ---------------------------------------------------------------------------------------------
 // Execution
 
-template <class F> auto TServerTransaction::Framed(const TStorageArray& AStorages, F&& ABody) {
-    TransactionAutoStart(AStorages);
+template <class F> auto TServerTransaction::Framed(const TStorageArray& AStorages, F&& ABody, bool AReadOnly) {
+    TransactionAutoStart(AStorages, AReadOnly);
     try {
         auto result = ABody(GetStorageTransactions(AStorages));
         TransactionAutoCommit();
@@ -343,10 +355,13 @@ TDataArray TServerTransaction::SelectEach(const TDriverTransactions& ATransactio
 
 TRef<IData> TServerTransaction::ReadData(const TStorageArray& AStorages, IQueryReader* AQuery) {
     if (AStorages.empty()) return nullptr;
-    return Framed(AStorages, [&](const TDriverTransactions& transactions) {
-        TDataArray tables = SelectEach(transactions, AQuery);
-        return MergeTables(tables);
-    });
+    return Framed(
+        AStorages,
+        [&](const TDriverTransactions& transactions) {
+            TDataArray tables = SelectEach(transactions, AQuery);
+            return MergeTables(tables);
+        },
+        ReadsOnly(AQuery));
 }
 
 TDataArray TServerTransaction::ReadManyData(const TStorageArray& AStorages, IQueryReader* AQuery) {
@@ -354,16 +369,19 @@ TDataArray TServerTransaction::ReadManyData(const TStorageArray& AStorages, IQue
     TStorageArray storages{AStorages[0]};
     for (size_t i = 1; i < AStorages.size(); ++i)
         if (AStorages[i]->GetType() == TStorageType(u'A')) storages.push_back(AStorages[i]);
-    return Framed(storages, [&](const TDriverTransactions& transactions) {
-        TDataArray tables = SelectEach(transactions, AQuery);
-        TDataArray result;
-        for (size_t i = 0; i < tables.size(); ++i) {
-            if (!tables[i]) continue;
-            tables[i]->SetSource(storages[i]->GetName());
-            result.push_back(tables[i]);
-        }
-        return result;
-    });
+    return Framed(
+        storages,
+        [&](const TDriverTransactions& transactions) {
+            TDataArray tables = SelectEach(transactions, AQuery);
+            TDataArray result;
+            for (size_t i = 0; i < tables.size(); ++i) {
+                if (!tables[i]) continue;
+                tables[i]->SetSource(storages[i]->GetName());
+                result.push_back(tables[i]);
+            }
+            return result;
+        },
+        ReadsOnly(AQuery));
 }
 
 void TServerTransaction::RunStatements(const TStorageArray& AStorages, IQueryReader* AQuery,

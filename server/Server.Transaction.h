@@ -83,8 +83,9 @@ public:
     TRef<ISchema> Schema(IStorage* AStorage, IDataClass* ADataClass) override;
 
     // Opens the transaction when it is not open (marking it automatic) and enlists every storage
-    // with a started driver transaction.
-    void TransactionAutoStart(const TStorageArray& AStorages);
+    // with a started driver transaction. AReadOnly says the operation only reads: a transaction
+    // that it opens itself ends with it, so its driver transactions start read-only.
+    void TransactionAutoStart(const TStorageArray& AStorages, bool AReadOnly = false);
     // Commit or Rollback, only when an operation opened the transaction itself.
     void TransactionAutoCommit();
     void TransactionAutoRollback();
@@ -145,7 +146,7 @@ private:
     void Close();
     // Enlisting, the body, then the automatic commit; a failure of the body rolls an automatic
     // transaction back and passes on.
-    template <class F> auto Framed(const TStorageArray& AStorages, F&& ABody);
+    template <class F> auto Framed(const TStorageArray& AStorages, F&& ABody, bool AReadOnly = false);
     // Each storage's select, built for all before any runs; one table (or none) per position.
     static TDataArray SelectEach(const TDriverTransactions& ATransactions, IQueryReader* AQuery);
     // Each storage's statements run in order on its own driver transaction.

@@ -14,9 +14,10 @@ public:
         ++LiveRecords;
     }
     ~TTestRecord() override { --LiveRecords; }
-    bool IsAuthenticated() override { return false; }
+    bool IsAuthenticated() override { return Authenticated; }
     QString AuthenticatedUserName() override { return QString(); }
     QString AuthenticatedPassword() override { return QString(); }
+    bool Authenticated = false;
 };
 
 constexpr double Second = 1.0 / 86400.0;
@@ -154,6 +155,39 @@ TEST_F(ServerConnections, PeerCapLetsTheOldestRecordThatIsNotLoggedInGo) {
     EXPECT_EQ(List.GetCount(), 14);
     List.Clear();
     EXPECT_EQ(List.CountOfPeer(peer), 0);
+    EXPECT_EQ(LiveRecords, 0);
+}
+
+TEST_F(ServerConnections, PeerCapLetsIdleRecordsGoInTurnAndRefusesWhenAllAreInUse) {
+    List.SetMaxRecordsPerPeer(3);
+    const QString peer = QStringLiteral("10.0.0.9");
+    const auto add = [&](bool authenticated) {
+        auto* record = static_cast<TTestRecord*>(List.Add(QString(), peer));
+        if (record) record->Authenticated = authenticated;
+        return record;
+    };
+    TTestRecord* leftLoggedIn = add(true);
+    TTestRecord* invalid = add(false);
+    invalid->SetNotValid();
+    TTestRecord* plain = add(false);
+    // Records no longer valid go first, then those not logged in, then logged-in ones left idle.
+    TTestRecord* d = add(true);
+    EXPECT_EQ(List.ToArray(), (std::vector<TSocketServerConnection*>{leftLoggedIn, plain, d}));
+    TTestRecord* e = add(true);
+    EXPECT_EQ(List.ToArray(), (std::vector<TSocketServerConnection*>{leftLoggedIn, d, e}));
+    TTestRecord* f = add(false);
+    EXPECT_EQ(List.ToArray(), (std::vector<TSocketServerConnection*>{d, e, f}));
+
+    // Records held by the threads that serve them are in use: the newcomer is refused instead.
+    std::vector<TSocketServerConnectionHold> holds(3);
+    for (size_t i = 0; i < holds.size(); ++i)
+        List.GetByServerConnectionID(List.Get(int32_t(i))->GetServerConnectionID(), &holds[i]);
+    EXPECT_EQ(add(false), nullptr);
+    EXPECT_EQ(List.ToArray(), (std::vector<TSocketServerConnection*>{d, e, f}));
+    holds.clear();
+    EXPECT_NE(add(false), nullptr);
+    EXPECT_EQ(List.CountOfPeer(peer), 3);
+    List.Clear();
     EXPECT_EQ(LiveRecords, 0);
 }
 

@@ -20,6 +20,24 @@ protected:
     }
 };
 
+// Whether the record of that id is in the list with no connection open, read under the list's
+// lock, which guards the records' connection links.
+bool IsIdleRecord(TSocketServerConnections& list, int64_t id) {
+    std::shared_lock lock(list);
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        if (list.Get(i)->GetServerConnectionID() == id) return list.Get(i)->ScktContext() == nullptr;
+    return false;
+}
+
+// The records that have a connection open.
+int OpenRecords(TSocketServerConnections& list) {
+    std::shared_lock lock(list);
+    int open = 0;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        if (list.Get(i)->ScktContext()) ++open;
+    return open;
+}
+
 QByteArray Frame(const QByteArray& payload) {
     const uint32_t n = uint32_t(payload.size());
     const char header[4] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
@@ -205,21 +223,76 @@ TEST_F(ServerLoad, CookielessClientKeepsItsRateAndOneRecord) {
 #endif
 }
 
-TEST_F(ServerLoad, PeerCapLetsTheOldestRecordThatIsNotLoggedInGo) {
+TEST_F(ServerLoad, PeerCapRefusesNewcomersWhileEveryRecordIsInUse) {
     Server->SetMaxRecordsPerPeer(8);
     TSocketClient loggedIn(Plain(SocketPort()), 500);
     ASSERT_TRUE(loggedIn.Login());
-    // Openings that never log in, from the same address.
+    // Openings that have not logged in yet, from the same address, each on its open connection.
     std::vector<std::unique_ptr<TSocketClient>> openings;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 7; ++i)
         openings.push_back(std::make_unique<TSocketClient>(Plain(SocketPort()), 501 + i));
     EXPECT_EQ(Server->Connections().CountOfPeer(QStringLiteral("127.0.0.1")), 8);
-    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] The peer holds 8 records")));
-    // The logged-in record stayed and still answers; the newest opening is one of the eight.
-    EXPECT_NE(RecordOf(loggedIn.Info.serverConnectionID), nullptr);
-    EXPECT_NE(RecordOf(openings.back()->Info.serverConnectionID), nullptr);
-    EXPECT_EQ(RecordOf(openings.front()->Info.serverConnectionID), nullptr);
+    // A ninth finds every record in use: it is refused, and none of the others is let go.
+    EXPECT_ANY_THROW(TSocketClient(Plain(SocketPort()), 600, 0, 3000));
+    EXPECT_TRUE(WaitFor([] { return LogText().contains(QStringLiteral(
+                                 "[127.0.0.1] connection refused: the peer holds 8 records in use")); },
+                        3000));
+    EXPECT_EQ(Server->Connections().CountOfPeer(QStringLiteral("127.0.0.1")), 8);
+    for (const auto& opening : openings)
+        EXPECT_NE(RecordOf(opening->Info.serverConnectionID), nullptr);
+    // Mid-login records were kept: each logs in.
+    for (const auto& opening : openings)
+        EXPECT_TRUE(opening->Login());
     EXPECT_TRUE(loggedIn.Login());
+
+    // A client that leaves without logging out leaves an idle record, which a newcomer may take.
+    const int64_t left = openings.front()->Info.serverConnectionID;
+    openings.front().reset();
+    EXPECT_TRUE(WaitFor([&] { return IsIdleRecord(Server->Connections(), left); }, 3000));
+    TSocketClient newcomer(Plain(SocketPort()), 700);
+    EXPECT_TRUE(newcomer.Login());
+    EXPECT_EQ(RecordOf(left), nullptr);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] The peer holds 8 records")));
+}
+
+TEST_F(ServerLoad, SixtyFourConcurrentLoginsFromOneAddressAfter256EarlierOnesAllSucceed) {
+    Server->SetMaxRecordsPerPeer(256);
+    Server->SetMaxConnectionsPerPeer(0);
+    // 256 clients log in and leave without logging out: their records stay, idle.
+    for (int i = 0; i < 256; ++i) {
+        TSocketClient earlier(Plain(SocketPort()), 2000 + i);
+        ASSERT_TRUE(earlier.Login()) << i;
+    }
+    ASSERT_TRUE(WaitFor([&] { return OpenRecords(Server->Connections()) == 0; }, 10000));
+    // 64 newcomers open at once, and only then log in, all at once: none may push another out
+    // while it waits for its login.
+    std::vector<std::unique_ptr<TSocketClient>> clients(64);
+    std::vector<std::thread> threads;
+    std::atomic<int> opened{0};
+    for (int c = 0; c < 64; ++c)
+        threads.emplace_back([&, c] {
+            try {
+                clients[size_t(c)] = std::make_unique<TSocketClient>(Plain(SocketPort()), 3000 + c, 0, 60000);
+                ++opened;
+            } catch (...) {
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    ASSERT_EQ(opened.load(), 64);
+    std::atomic<int> loggedIn{0};
+    for (int c = 0; c < 64; ++c)
+        threads.emplace_back([&, c] {
+            try {
+                if (clients[size_t(c)]->Login()) ++loggedIn;
+            } catch (...) {
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(loggedIn.load(), 64);
+    EXPECT_EQ(Server->Connections().CountOfPeer(QStringLiteral("127.0.0.1")), 256);
 }
 
 TEST_F(ServerLoad, ExpiredRecordsGoOnTheSweepTimer) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include <sys/stat.h>
 
@@ -112,6 +113,20 @@ int64_t LittleEndian(const unsigned char* data, unsigned length) {
     for (unsigned i = length; i > 0; --i)
         value = (value << 8) | data[i - 1];
     return int64_t(value);
+}
+
+bool IsCacheable(unsigned type) {
+    switch (type) {
+    case isc_info_sql_stmt_select:
+    case isc_info_sql_stmt_select_for_upd:
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_exec_procedure:
+        return true;
+    default:
+        return false;
+    }
 }
 
 TDACommandKind KindOf(unsigned type) {
@@ -222,7 +237,92 @@ bool IsMissingFile(const std::string& ADatabase) {
     return ::stat(ADatabase.c_str(), &info) != 0 && errno == ENOENT;
 }
 
+// Forgets the text of a command's statement unless the scope was left normally: a statement whose
+// run failed half-way (a cursor left open, a broken link) is freed rather than kept.
+class TKeepOnSuccess {
+public:
+    explicit TKeepOnSuccess(std::string& text) : fText(text), fExceptions(std::uncaught_exceptions()) {}
+    ~TKeepOnSuccess() {
+        if (std::uncaught_exceptions() > fExceptions) fText.clear();
+    }
+    TKeepOnSuccess(const TKeepOnSuccess&) = delete;
+    TKeepOnSuccess& operator=(const TKeepOnSuccess&) = delete;
+
+private:
+    std::string& fText;
+    int fExceptions;
+};
+
+// Clears the statement cache when its scope ends, however it ends.
+class TScopeDDL {
+public:
+    explicit TScopeDDL(TFBStatementCache* cache) : fCache(cache) {}
+    ~TScopeDDL() {
+        if (fCache) fCache->Clear();
+    }
+    TScopeDDL(const TScopeDDL&) = delete;
+    TScopeDDL& operator=(const TScopeDDL&) = delete;
+
+private:
+    TFBStatementCache* fCache;
+};
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Statement cache
+
+namespace {
+
+void FreeFBStatement(IStatement* statement) noexcept {
+    if (!statement) return;
+    TFBStatus status(Master()->getStatus(), Master()->getUtilInterface());
+    try {
+        statement->free(&status);
+        statement = nullptr;
+    } catch (...) {
+    }
+    // A statement whose free failed (its attachment gone) is still released.
+    if (statement) statement->release();
+    status.Free();
+}
+
+} // namespace
+
+IStatement* TFBStatementCache::Take(const std::string& text) {
+    const auto found = fIndex.find(text);
+    if (found == fIndex.end()) {
+        ++fMisses;
+        return nullptr;
+    }
+    IStatement* statement = found->second->second;
+    fOrder.erase(found->second);
+    fIndex.erase(found);
+    ++fHits;
+    return statement;
+}
+
+void TFBStatementCache::Give(const std::string& text, IStatement* statement) {
+    if (fCapacity == 0 || fIndex.count(text) != 0) {
+        FreeFBStatement(statement);
+        return;
+    }
+    fOrder.emplace_front(text, statement);
+    fIndex.emplace(text, fOrder.begin());
+    while (fOrder.size() > fCapacity) {
+        fIndex.erase(fOrder.back().first);
+        FreeFBStatement(fOrder.back().second);
+        fOrder.pop_back();
+    }
+}
+
+void TFBStatementCache::Clear() noexcept {
+    ++fGeneration;
+    for (TEntry& entry : fOrder)
+        FreeFBStatement(entry.second);
+    fOrder.clear();
+    fIndex.clear();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Connection
@@ -285,6 +385,7 @@ void TFBConnection::CheckFileKept() const {
 }
 
 void TFBConnection::Close() noexcept {
+    fStatements.Clear();
     if (!fAttachment) return;
     try {
         fAttachment->detach(fStatus.get());
@@ -328,20 +429,25 @@ TFBTransaction::~TFBTransaction() {
     if (fHandle) fHandle->release();
 }
 
-void TFBTransaction::StartTransaction() {
+void TFBTransaction::StartTransaction(bool readOnly) {
     if (fHandle) throw EDAError(QStringLiteral("The transaction is already active"));
     if (!fConnection.Connected()) throw EDAError(QStringLiteral("The connection is not open"));
     fConnection.CheckFileKept();
-    static const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                                        isc_tpb_rec_version, isc_tpb_wait};
+    static const unsigned char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                             isc_tpb_rec_version, isc_tpb_wait};
+    static const unsigned char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_wait};
+    const unsigned char* tpb = readOnly ? readTpb : writeTpb;
+    static_assert(sizeof readTpb == sizeof writeTpb);
+    constexpr unsigned tpbLength = sizeof writeTpb;
     try {
-        fHandle = fConnection.Attachment()->startTransaction(&fConnection.Status(), sizeof tpb, tpb);
+        fHandle = fConnection.Attachment()->startTransaction(&fConnection.Status(), tpbLength, tpb);
         return;
     } catch (const EDAError& e) {
         if (!e.ConnectionLost()) throw;
     }
     fConnection.Reconnect();
-    fHandle = fConnection.Attachment()->startTransaction(&fConnection.Status(), sizeof tpb, tpb);
+    fHandle = fConnection.Attachment()->startTransaction(&fConnection.Status(), tpbLength, tpb);
 }
 
 int64_t TFBTransaction::TransactionID() {
@@ -403,15 +509,25 @@ void TFBCommand::Release() noexcept {
     if (fInput) fInput->release();
     if (fOutput) fOutput->release();
     fInput = fOutput = nullptr;
+    FreeStatement();
+}
+
+void TFBCommand::FreeStatement() noexcept {
     if (!fStatement) return;
-    try {
-        fStatement->free(&fTransaction.Connection().Status());
-        fStatement = nullptr;
-        return;
-    } catch (...) {
-    }
-    fStatement->release();
+    IStatement* statement = fStatement;
     fStatement = nullptr;
+    TFBStatementCache& cache = fTransaction.Connection().Statements();
+    if (!fCachedText.empty() && fCacheGeneration == cache.Generation() && fTransaction.Connection().Connected()) {
+        try {
+            cache.Give(fCachedText, statement);
+        } catch (...) {
+            FreeFBStatement(statement);
+        }
+        fCachedText.clear();
+        return;
+    }
+    fCachedText.clear();
+    FreeFBStatement(statement);
 }
 
 TDAFieldType TFBCommand::ColumnFieldType(int column) const {
@@ -424,9 +540,19 @@ void TFBCommand::Prepare() {
     TFBStatus& status = fTransaction.Connection().Status();
     IAttachment* attachment = fTransaction.Connection().Attachment();
     if (!attachment) throw EDAError(QStringLiteral("The connection is not open"));
-    fStatement = attachment->prepare(&status, fTransaction.Handle(), 0, text.c_str(), SQL_DIALECT_V6,
-                                     IStatement::PREPARE_PREFETCH_METADATA);
-    fKind = KindOf(fStatement->getType(&status));
+    TFBStatementCache& cache = fTransaction.Connection().Statements();
+    fStatement = cache.Take(text);
+    if (!fStatement)
+        fStatement = attachment->prepare(&status, fTransaction.Handle(), 0, text.c_str(), SQL_DIALECT_V6,
+                                         IStatement::PREPARE_PREFETCH_METADATA);
+    fStatementType = fStatement->getType(&status);
+    fKind = KindOf(fStatementType);
+    // Only data statements are kept: a definition changes what the others mean, and transaction
+    // statements belong to the one transaction.
+    if (IsCacheable(fStatementType)) {
+        fCachedText = text;
+        fCacheGeneration = cache.Generation();
+    }
     fInput = fStatement->getInputMetadata(&status);
     fOutput = fStatement->getOutputMetadata(&status);
     fInputs = Describe(status, fInput);
@@ -595,6 +721,7 @@ void TFBCommand::Open() {
     if (!fStatement) Prepare();
     if (fKind != TDACommandKind::skSelect)
         throw EDAError(QStringLiteral("The statement returns no result set"));
+    const TKeepOnSuccess keep(fCachedText);
     TFBStatus& status = fTransaction.Connection().Status();
     std::vector<unsigned char> input;
     TReleaser<IMessageMetadata> inMeta(BindInput(input));
@@ -621,6 +748,7 @@ void TFBCommand::Open() {
 
 void TFBCommand::Execute() {
     if (!fStatement) Prepare();
+    const TKeepOnSuccess keep(fCachedText);
     TFBStatus& status = fTransaction.Connection().Status();
     std::vector<unsigned char> input;
     TReleaser<IMessageMetadata> inMeta(BindInput(input));
@@ -634,6 +762,9 @@ void TFBCommand::Execute() {
         return;
     }
     std::vector<unsigned char> message(fRowLength);
+    // Statements prepared before a definition changed may no longer match it: after DDL on this
+    // connection every kept statement is prepared anew (also when the definition failed).
+    TScopeDDL ddl(fStatementType == isc_info_sql_stmt_ddl ? &fTransaction.Connection().Statements() : nullptr);
     fStatement->execute(&status, fTransaction.Handle(), inMeta.Get(), input.data(),
                         fColumns.empty() ? nullptr : fOutput, fColumns.empty() ? nullptr : message.data());
     if (!fColumns.empty()) {

@@ -7,8 +7,10 @@
 #include "Data.Access.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Firebird {
@@ -19,6 +21,42 @@ class ITransaction;
 } // namespace Firebird
 
 class TFBStatus;
+
+// The prepared statements of one attachment by their text, the most recently used first. A
+// statement is taken out while a command runs it and given back when the command is done, so no
+// two commands ever share one; what falls off the end is freed.
+class TFBStatementCache {
+public:
+    static constexpr size_t DefaultCapacity = 128;
+
+    explicit TFBStatementCache(size_t capacity = DefaultCapacity) : fCapacity(capacity) {}
+    ~TFBStatementCache() { Clear(); }
+    TFBStatementCache(const TFBStatementCache&) = delete;
+    TFBStatementCache& operator=(const TFBStatementCache&) = delete;
+
+    // The statement of that text, removed from the cache; none when it holds none.
+    Firebird::IStatement* Take(const std::string& text);
+    // Keeps the statement under its text; a second one of the same text is freed at once.
+    void Give(const std::string& text, Firebird::IStatement* statement);
+    // Frees every statement it holds (a schema change may have made them stale).
+    void Clear() noexcept;
+    size_t Count() const noexcept { return fOrder.size(); }
+    // Taken from the cache and prepared anew, since the connection opened.
+    uint64_t Hits() const noexcept { return fHits; }
+    uint64_t Misses() const noexcept { return fMisses; }
+    // Raised each time the statements held become invalid (a Clear or a new attachment): a
+    // statement taken under an older generation is freed when it comes back, not kept.
+    uint64_t Generation() const noexcept { return fGeneration; }
+
+private:
+    using TEntry = std::pair<std::string, Firebird::IStatement*>;
+    size_t fCapacity;
+    std::list<TEntry> fOrder;
+    std::unordered_map<std::string, std::list<TEntry>::iterator> fIndex;
+    uint64_t fHits = 0;
+    uint64_t fMisses = 0;
+    uint64_t fGeneration = 0;
+};
 
 struct TFBConnectionParams {
     // The database as the client library takes it: a path for the embedded engine, or
@@ -53,11 +91,14 @@ public:
 
     Firebird::IAttachment* Attachment() const noexcept { return fAttachment; }
     TFBStatus& Status() noexcept { return *fStatus; }
+    TFBStatementCache& Statements() noexcept { return fStatements; }
 
 private:
     std::unique_ptr<TFBStatus> fStatus;
     Firebird::IAttachment* fAttachment = nullptr;
     TFBConnectionParams fParams;
+    // Emptied before the attachment goes: its statements cannot outlive it.
+    TFBStatementCache fStatements;
     // The embedded database's file as it was opened (device and inode; 0 for a remote one).
     uint64_t fFileDevice = 0;
     uint64_t fFileInode = 0;
@@ -79,9 +120,11 @@ public:
 
     TFBConnection& Connection() const noexcept { return fConnection; }
     bool Active() const noexcept { return fHandle != nullptr; }
-    // Read committed, record versions, read-write, waiting on locks. A connection whose link broke
-    // since its last use is opened again first.
-    void StartTransaction();
+    // Read committed, record versions, waiting on locks; read-write unless readOnly. A read-only
+    // read-committed transaction costs the engine almost nothing to start and commit and holds
+    // back no garbage collection. A connection whose link broke since its last use is opened again
+    // first.
+    void StartTransaction(bool readOnly = false);
     // The database's number of the running transaction.
     int64_t TransactionID();
     // The first phase of two-phase commit, without a message.
@@ -155,6 +198,8 @@ protected:
 private:
     Firebird::IMessageMetadata* BindInput(std::vector<unsigned char>& buffer);
     void ReadBlobs(unsigned char* row);
+    // The statement back to the connection's cache when it may be used again, else freed.
+    void FreeStatement() noexcept;
     void DecodeCell(const unsigned char* row, const TColumn& column, TDACell& cell) const;
     // Rows are kept compact: a null byte per column, the fixed-size values, and for each varying
     // text its length and position, followed by the texts' bytes themselves.
@@ -165,6 +210,11 @@ private:
     void Release() noexcept;
 
     Firebird::IStatement* fStatement = nullptr;
+    // The text the statement was prepared from, and the cache generation it was taken under;
+    // empty when it is not to be kept.
+    std::string fCachedText;
+    uint64_t fCacheGeneration = 0;
+    unsigned fStatementType = 0;
     Firebird::IMessageMetadata* fInput = nullptr;
     Firebird::IMessageMetadata* fOutput = nullptr;
     TDACommandKind fKind = TDACommandKind::skUnknown;

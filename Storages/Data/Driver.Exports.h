@@ -49,13 +49,19 @@ TTransactionHandle CreateTransactionObject(TDriverHandle driver) noexcept {
     }
 }
 
-// Clears the error text and starts; the low 32 bits of the transaction's ID, 0 on failure.
-template <typename TTransaction> int32_t StartTransactionStep(TTransactionHandle handle) noexcept {
+// Clears the error text and starts through start; the low 32 bits of the transaction's ID, 0 on
+// failure.
+template <typename TTransaction, typename F>
+int32_t StartTransactionStep(TTransactionHandle handle, F&& start) noexcept {
     auto* t = static_cast<TTransaction*>(handle);
     if (!t) return 0;
     t->Error.clear();
-    if (!Guarded(t->Error, [&] { t->StartTransaction(); })) return 0;
+    if (!Guarded(t->Error, [&] { start(*t); })) return 0;
     return int32_t(uint32_t(uint64_t(t->ID) & 0xFFFFFFFFu));
+}
+
+template <typename TTransaction> int32_t StartTransactionStep(TTransactionHandle handle) noexcept {
+    return StartTransactionStep<TTransaction>(handle, [](TTransaction& t) { t.StartTransaction(); });
 }
 
 // A transaction step whose failure replaces the error text.

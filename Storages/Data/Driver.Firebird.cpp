@@ -166,8 +166,8 @@ DriverFirebird::TFibDataDriver::TFibDataDriver(TDriverCreateParameters* paramete
     }
 }
 
-void DriverFirebird::TTransaction::StartTransaction() {
-    FibTrans->StartTransaction();
+void DriverFirebird::TTransaction::StartTransaction(bool readOnly) {
+    FibTrans->StartTransaction(readOnly);
     ID = FibTrans->TransactionID();
 }
 
@@ -211,6 +211,11 @@ TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text,
 extern "C" {
 
 QV_DRIVER_FRAME_EXPORTS(TFibDataDriver, TTransaction, TSchema, KindText)
+
+QV_DRIVER_EXPORT int32_t StartReadOnlyTransaction(TTransactionHandle transaction) {
+    return DriverFrame::StartTransactionStep<TTransaction>(transaction,
+                                                           [](TTransaction& t) { t.StartTransaction(true); });
+}
 
 QV_DRIVER_EXPORT TSQLResultHandle ExecuteSQL(TTransactionHandle transaction, PDriverWideStr sql,
                                              TDriverParameter* parameters, int32_t parameters_count,

@@ -41,7 +41,8 @@ public:
     int64_t TransactionID() const noexcept { return ID; }
     TFBTransaction& FibTransaction() const noexcept { return *FibTrans; }
 
-    void StartTransaction();
+    // Read-write unless readOnly (a read that no write follows in the server's transaction).
+    void StartTransaction(bool readOnly = false);
     void TryCommit();
     void Commit();
     void Rollback();

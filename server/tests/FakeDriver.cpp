@@ -509,6 +509,14 @@ QV_DRIVER_EXPORT int32_t StartTransaction(TTransactionHandle transaction) {
     });
 }
 
+QV_DRIVER_EXPORT int32_t StartReadOnlyTransaction(TTransactionHandle transaction) {
+    return Guarded<int32_t>(0, [&] {
+        auto* t = static_cast<TFakeTransaction*>(transaction);
+        t->Driver->Write("StartReadOnlyTransaction");
+        return t->Fails("StartError") ? 0 : 7;
+    });
+}
+
 QV_DRIVER_EXPORT TDriverBool CommitTransactionPhase1(TTransactionHandle transaction) {
     return Guarded<TDriverBool>(0, [&] {
         auto* t = static_cast<TFakeTransaction*>(transaction);

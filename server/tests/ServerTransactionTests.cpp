@@ -214,6 +214,54 @@ TEST_F(ServerTransactionTest, AnAutomaticOperationLeavesALaterExplicitTransactio
     EXPECT_EQ(Session->List().Count(), 0);
 }
 
+TEST_F(ServerTransactionTest, OnlyAReadThatEndsItsOwnTransactionStartsReadOnly) {
+    const TRef<IStorage> a = AddStorage(QStringLiteral("A"), QStringLiteral("Columns=ID\nRow=i32:1\n"));
+    const TRef<IStorage> archive = AddStorage(QStringLiteral("R"), QStringLiteral("Columns=ID\nRow=i32:2\n"),
+                                              TStorageType(u'A'));
+    TRef<TServerTransaction> t = Session->NewTransaction();
+    const auto starts = [&](const QString& storage) {
+        QStringList found;
+        for (const QString& call : Calls(storage))
+            if (call.startsWith(QLatin1String("Start"))) found.append(call);
+        return found;
+    };
+    const QStringList readOnly{QStringLiteral("StartReadOnlyTransaction")};
+    const QStringList readWrite{QStringLiteral("StartTransaction")};
+
+    ASSERT_TRUE(t->Query({a}, QStringLiteral("T"), QString(), false)->ReadData());
+    EXPECT_EQ(starts(QStringLiteral("A")), readOnly);
+    EXPECT_EQ(t->Query({a, archive}, QStringLiteral("T"), QString(), false)->ReadDataMany().size(), 2u);
+    EXPECT_EQ(starts(QStringLiteral("A")), readOnly);
+    EXPECT_EQ(starts(QStringLiteral("R")), readOnly);
+    EXPECT_TRUE(t->Query({a}, QStringLiteral("T"), QString(), false)->Exists());
+    EXPECT_EQ(starts(QStringLiteral("A")), readOnly);
+
+    // A custom class's own select text may call anything: it starts read-write.
+    const TRef<IQuery> own = t->Query({a}, QStringLiteral("T"), QString(), false);
+    auto* ownQuery = dynamic_cast<TQuery*>(own.get());
+    ASSERT_NE(ownQuery, nullptr);
+    ownQuery->Sql()->SetSelect(QStringLiteral("select * from T_PROC"));
+    ASSERT_TRUE(own->ReadData());
+    EXPECT_EQ(starts(QStringLiteral("A")), readWrite);
+
+    // Writes and statements keep their read-write start.
+    Touch(*t, {a});
+    EXPECT_EQ(starts(QStringLiteral("A")), readWrite);
+    const TRef<IQuery> insert = t->Query({a}, QStringLiteral("T"), QString(), false);
+    auto* query = dynamic_cast<TQuery*>(insert.get());
+    ASSERT_NE(query, nullptr);
+    query->TableList()->GetOrAdd(QStringLiteral("T"), QString())->AddValue(QStringLiteral("ID"), 3, false);
+    insert->InsertData();
+    EXPECT_EQ(starts(QStringLiteral("A")), readWrite);
+
+    // A read inside a transaction that a write may follow starts as the transaction does.
+    t->Start();
+    ASSERT_TRUE(t->Query({a}, QStringLiteral("T"), QString(), false)->ReadData());
+    Touch(*t, {a});
+    t->Commit();
+    EXPECT_EQ(starts(QStringLiteral("A")), readWrite);
+}
+
 TEST_F(ServerTransactionTest, AnOperationOnAnOpenTransactionReusesItsStoragesAndNeverEndsIt) {
     const TRef<IStorage> a = AddStorage(QStringLiteral("A"));
     const TRef<IStorage> b = AddStorage(QStringLiteral("B"), QStringLiteral("SQLError=no table\n"));

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <firebird/Interface.h>
+
 namespace {
 
 // The sockets the process holds open.
@@ -305,4 +307,116 @@ TEST_F(FirebirdEmbeddedTest, TheSchemaOfATableFromTheCatalogue) {
 
 TEST_F(FirebirdEmbeddedTest, AFailingStatementReportsItsTextAndLosesNothing) {
     CheckFailingStatements(*Driver, TDialect::Firebird);
+}
+
+TEST_F(FirebirdEmbeddedTest, StatementsAreKeptPerConnectionAndPreparedAnewAfterASchemaChange) {
+    const TFBStatementCache& cache =
+        static_cast<DriverFirebird::TFibDataDriver*>(Driver->Handle())->Database->Statements();
+    ASSERT_EQ(TDriverTransaction(*Driver).DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+    const auto columns = [&](const QString& sql) {
+        TDriverTransaction t(*Driver);
+        t.Start();
+        const TDriverTransaction::TResult result = t.Run(sql);
+        EXPECT_EQ(result.Info.Error, nullptr) << Text(result.Info.Error).toStdString();
+        EXPECT_TRUE(t.Commit());
+        return result.Columns.size();
+    };
+    {
+        TDriverTransaction t(*Driver);
+        t.Start();
+        EXPECT_EQ(t.Run(QStringLiteral("INSERT INTO T (A) VALUES (:A)"), {Param(u"A", IntValue(1))}).Info.Error,
+                  nullptr);
+        EXPECT_TRUE(t.Commit());
+    }
+    const uint64_t hits = cache.Hits();
+    EXPECT_EQ(columns(QStringLiteral("SELECT * FROM T")), 1u);
+    EXPECT_EQ(columns(QStringLiteral("SELECT * FROM T")), 1u);
+    // The second run, in a transaction of its own, took the statement the first one prepared.
+    EXPECT_EQ(cache.Hits(), hits + 1);
+    EXPECT_EQ(cache.Count(), 2u);
+
+    // A schema change through the DDL export, and one through a plain statement, each drop what
+    // is kept: a statement kept from before would still name one column.
+    ASSERT_EQ(TDriverTransaction(*Driver).DDL(QStringLiteral("ALTER TABLE T ADD B INTEGER")), "");
+    EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(columns(QStringLiteral("SELECT * FROM T")), 2u);
+    EXPECT_EQ(columns(QStringLiteral("ALTER TABLE T ADD C INTEGER")), 0u);
+    EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(columns(QStringLiteral("SELECT * FROM T")), 3u);
+
+    // A failing run keeps nothing of itself, and the next run of the text works.
+    {
+        TDriverTransaction t(*Driver);
+        t.Start();
+        const QString insert = QStringLiteral("INSERT INTO T (A, B) VALUES (:A, :B)");
+        EXPECT_NE(t.Run(insert, {Param(u"A", IntValue(2)), Param(u"B", WideValue(u"not a number"))}).Info.Error,
+                  nullptr);
+        EXPECT_EQ(t.Run(insert, {Param(u"A", IntValue(3)), Param(u"B", IntValue(4))}).Info.Error, nullptr);
+        EXPECT_TRUE(t.Commit());
+    }
+    TDriverTransaction reader(*Driver);
+    reader.Start();
+    EXPECT_EQ(reader.Run(QStringLiteral("SELECT A, B FROM T ORDER BY A")).Rows,
+              (std::vector<QStringList>{{QStringLiteral("int32:1"), QStringLiteral("null")},
+                                        {QStringLiteral("int32:3"), QStringLiteral("int32:4")}}));
+    reader.Commit();
+}
+
+TEST_F(FirebirdEmbeddedTest, TheStatementCacheIsBoundedAndDropsTheLeastRecentlyUsed) {
+    using namespace Firebird;
+    TFBConnection connection;
+    TFBConnectionParams params;
+    params.Database = DatabasePath.toStdString();
+    params.User = "SYSDBA";
+    params.CharacterSet = "UTF8";
+    connection.Open(params);
+    TFBTransaction transaction(connection);
+    transaction.StartTransaction(true);
+    ThrowStatusWrapper status(fb_get_master_interface()->getStatus());
+    const auto prepare = [&](const char* sql) {
+        return connection.Attachment()->prepare(&status, transaction.Handle(), 0, sql, SQL_DIALECT_V6, 0);
+    };
+    {
+        TFBStatementCache cache(2);
+        cache.Give("a", prepare("SELECT 1 FROM RDB$DATABASE"));
+        cache.Give("b", prepare("SELECT 2 FROM RDB$DATABASE"));
+        IStatement* a = cache.Take("a");
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(cache.Take("a"), nullptr); // taken out while in use
+        cache.Give("a", a);
+        cache.Give("c", prepare("SELECT 3 FROM RDB$DATABASE"));
+        EXPECT_EQ(cache.Count(), 2u);
+        EXPECT_EQ(cache.Take("b"), nullptr);
+        // A second statement of a text already kept is freed, not kept beside it.
+        cache.Give("c", prepare("SELECT 3 FROM RDB$DATABASE"));
+        EXPECT_EQ(cache.Count(), 2u);
+        const uint64_t generation = cache.Generation();
+        cache.Clear();
+        EXPECT_EQ(cache.Count(), 0u);
+        EXPECT_GT(cache.Generation(), generation);
+    }
+    transaction.Commit();
+    status.dispose();
+}
+
+TEST_F(FirebirdEmbeddedTest, AReadOnlyTransactionReadsAndRefusesWrites) {
+    ASSERT_NE(Driver->DataDriverStartReadOnlyTransaction, nullptr);
+    ASSERT_EQ(TDriverTransaction(*Driver).DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");
+    {
+        TDriverTransaction writer(*Driver);
+        writer.Start();
+        writer.Run(QStringLiteral("INSERT INTO T VALUES (1)"));
+        EXPECT_TRUE(writer.Commit());
+    }
+    TDriverTransaction reader(*Driver);
+    EXPECT_NE(Driver->DataDriverStartReadOnlyTransaction(reader.Handle()), 0) << reader.Error().toStdString();
+    EXPECT_EQ(reader.Run(QStringLiteral("SELECT A FROM T")).Rows.size(), 1u);
+    const QString error = Text(reader.Run(QStringLiteral("INSERT INTO T VALUES (2)")).Info.Error);
+    EXPECT_TRUE(error.contains(QLatin1String("read-only"))) << error.toStdString();
+    EXPECT_TRUE(reader.Commit());
+
+    TDriverTransaction check(*Driver);
+    check.Start();
+    EXPECT_EQ(check.Run(QStringLiteral("SELECT A FROM T")).Rows.size(), 1u);
+    check.Commit();
 }

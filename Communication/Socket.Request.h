@@ -525,6 +525,11 @@ public:
     // A form body becomes the form text; the unparsed text and the name/value list follow from the
     // form and the query.
     void DecodeForm();
+    // A multipart/form-data body: its fields join the name/value list, its files become the
+    // request's attachments, described (unless the form has "files" itself) by a "files" field
+    // that names each with its attachment index. A body that is not a well-formed multipart body
+    // raises.
+    void DecodeMultipart();
     // Every "Cookie" header into the cookie list.
     void ReadCookies();
     // Whether the "Connection" header lists the token (any case).

@@ -80,6 +80,8 @@ public:
     std::function<void(const QString&)> Report;
 
     int32_t Tries() const;
+    // The last try failed: the program ends with a non-zero exit code; its reason.
+    QString StartFailure() const;
     // A try runs or is due; what the tries left is seen once this turns false.
     bool Starting() const;
     TYRServer* Server() const { return fServer.get(); }
@@ -102,10 +104,17 @@ private:
     bool fTrying = false;
     int32_t fInterval = 2000;
     int32_t fTries = 0;
+    QString fStartFailure;
 
     // A journal line with its priority (6 information, 5 success, 3 error); the service program's.
     void LogEvent(int APriority, const QString& AText) const;
     void EnableTimer(int32_t AInterval);
+    // The last lines of a console start: the configuration, the log, the password file, the ports.
+    void ReportStarted(TYRSocketServer& ASockets) const;
+    // Keeps the reason of a failed last try, logs and reports it, and ends a service run.
+    void FailStart(const QString& AReason);
+    // The error of a socket server that does not serve, with the ports it was to serve.
+    QString ServeFailure(const QString& AError) const;
     void TimerLoop();
     void EndTimer();
     void StopAcme();

@@ -128,6 +128,8 @@ private:                                                                        
     void Start() override;
     void Stop() override;
     bool IsStarted() override { return fIsStarted; }
+    // Why the configuration file of the last start did not load; empty when it did.
+    QString ConfigurationFailure() const { return fConfigurationFailure; }
     uint32_t StartedAt() override { return fStartedAt; }
     // The instance "embedded", in any case.
     bool IsEmbedded() override { return fIsEmbedded; }
@@ -215,6 +217,7 @@ private:
     std::thread fScheduler;
     std::atomic<uint32_t> fStartedAt{0};
     std::atomic<bool> fIsStarted{false};
+    QString fConfigurationFailure;
     bool fIsEmbedded;
     ILog* fLog;
     std::function<void(const QString&)> fConsoleWriter;

@@ -905,8 +905,6 @@ void THTTPRequest::DecodeForm() {
     else
         UnparsedParams = QueryParams;
     DecodeAndSetParams(form ? UnparsedParams : QueryParams);
-    if (PostStream && mediaType.compare(QLatin1String("multipart/form-data"), Qt::CaseInsensitive) == 0)
-        DecodeMultipart();
 }
 
 namespace {
@@ -929,8 +927,8 @@ QString HeaderParameter(const QString& AHeader, QLatin1String AName) {
 void THTTPRequest::DecodeMultipart() {
     const QString boundary = HeaderParameter(ContentType, QLatin1String("boundary"));
     const auto refuse = [](const char* AWhat) {
-        throw ETransferError(QStringLiteral("The multipart/form-data body is not well formed: ") +
-                             QLatin1String(AWhat));
+        // An error of the request, not of the connection: answered, and the connection stays.
+        throw Exception(QStringLiteral("The multipart/form-data body is not well formed: ") + QLatin1String(AWhat));
     };
     if (boundary.isEmpty()) refuse("the content type names no boundary");
     const QByteArray body(static_cast<const char*>(PostStream->Memory()), qsizetype(PostStream->Size()));
@@ -1090,6 +1088,9 @@ QString PlainJSONToParameterList(const rapidjson::Document& document, int64_t& t
 void THTTPRequest::ReadData() {
     const bool bodyMethod = CommandType == hcPOST || CommandType == hcPUT;
     const QString mediaType = ContentType.section(u';', 0, 0).trimmed();
+    // Read here, where a body that is not well formed is answered as an error of the request.
+    if (PostStream && fDecodeBody && mediaType.compare(QLatin1String("multipart/form-data"), Qt::CaseInsensitive) == 0)
+        DecodeMultipart();
     if (bodyMethod && PostStream && PostStream->Size() > 0 && fDecodeBody &&
         mediaType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0) {
         rapidjson::Document document;

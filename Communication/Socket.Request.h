@@ -503,9 +503,9 @@ public:
     bool DecodeBody() const noexcept { return fDecodeBody; }
     // The languages of "Accept-Language", highest weight first, joined by ",".
     QString GetAcceptLanguages() const;
-    // Decodes a JSON body into the parameters (POST and PUT to rows that ask for it), then adds the
-    // fields of the query or form that the body did not name. Invalid JSON, or JSON that is not an
-    // object, raises.
+    // Decodes a JSON or multipart/form-data body into the parameters (POST and PUT to rows that ask
+    // for it), then adds the fields of the query or form that the body did not name. Invalid JSON,
+    // JSON that is not an object, or a multipart body that is not well formed, raises.
     void ReadData();
 
     // Fills host, content type and length, transfer encoding, languages and the connection header

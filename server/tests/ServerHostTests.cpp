@@ -935,7 +935,10 @@ TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
     for (auto it = switches.globalMatch(runScript.section(QStringLiteral("-configure"), 1).section(u'\n', 0, 1));
          it.hasNext();) {
         const QString used = it.next().captured(1);
-        EXPECT_TRUE(help.Output.contains((u' ' + used + u' ').toUtf8())) << used.toStdString();
+        // Listed as " -name value" or, when it may be left out, "[-name value]".
+        EXPECT_TRUE(help.Output.contains((u' ' + used + u' ').toUtf8()) ||
+                    help.Output.contains((u'[' + used + u' ').toUtf8()))
+            << used.toStdString();
     }
     // -version prints the version, and neither writes a file: the home stays empty.
     const TToolResult version = Run({QStringLiteral("-version")});

@@ -210,3 +210,169 @@ TEST_F(NewUserE2ETest, ARepeatedBasicLoginIsNotHashedAgain) {
     EXPECT_LT(repeated, first * repeats / 2) << "first " << first << " ms, " << repeats << " more " << repeated
                                              << " ms";
 }
+
+TEST_F(NewUserE2ETest, AMultipartDocumentAddKeepsItsFile) {
+    const auto http = Http(RootCredentials());
+    const QByteArray boundary = "e2e-boundary-7731";
+    const QByteArray fields = R"([{"name":"NAME","value":"With a file"}])";
+    const QByteArray body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"CLS\"\r\n\r\nCONTACT\r\n--" +
+                            boundary + "\r\nContent-Disposition: form-data; name=\"ID\"\r\n\r\nM1\r\n--" + boundary +
+                            "\r\nContent-Disposition: form-data; name=\"fields\"\r\n\r\n" + fields + "\r\n--" +
+                            boundary +
+                            "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"report.txt\"\r\n"
+                            "Content-Type: text/plain\r\n\r\nthe report's text\r\n--" +
+                            boundary + "--\r\n";
+    const THttpAnswer added =
+        http->Send("POST", "/document/add", body, ("multipart/form-data; boundary=" + boundary).constData());
+    ASSERT_EQ(added.Status, 200) << Text(added).toStdString();
+    const QJsonArray record = Records(http->Get("/record/get?CLS=CONTACT&ID=M1"));
+    ASSERT_EQ(record.size(), 1);
+    const QString version = record.at(0).toObject().value(QStringLiteral("VER")).toString();
+    const THttpAnswer files = http->Post(
+        "/document/files", Form({{"CLS", SContact}, {"ID", QStringLiteral("M1")}, {"VER", version}}));
+    EXPECT_EQ(files.Status, 200) << Text(files).toStdString();
+    EXPECT_TRUE(Text(files).contains(QStringLiteral("report.txt"))) << Text(files).toStdString();
+    // A body that is not multipart is refused, and nothing is made of it.
+    const THttpAnswer broken = http->Send("POST", "/document/add", "--e2e-boundary-7731\r\nno header end",
+                                          "multipart/form-data; boundary=e2e-boundary-7731");
+    EXPECT_EQ(broken.Status, 500);
+    EXPECT_TRUE(Text(broken).contains(QStringLiteral("not well formed"))) << Text(broken).toStdString();
+}
+
+TEST_F(NewUserE2ETest, SecretSettingsAreReadOnlyByAdministrators) {
+    const auto socket = Root();
+    for (const auto& [name, value] : {std::pair("openai-auth", "sk-e2e-secret-1"), std::pair("smtp-password", "pw-e2e-2"),
+                                      std::pair("ApiKey", "key-e2e-3"), std::pair("color", "blue")})
+        ASSERT_TRUE(Succeeded(*socket->Call(QStringLiteral("/settings/update"),
+                                            {{"NAME", QString::fromLatin1(name)}, {"VAL", QString::fromLatin1(value)}})));
+    const QByteArray root = Http(RootCredentials())->Post("/settings/read").Body;
+    EXPECT_TRUE(root.contains("sk-e2e-secret-1")) << root.toStdString();
+    for (const QByteArray& reader : {(SClerk + u':' + SClerkPassword).toUtf8(), QByteArray()}) {
+        const THttpAnswer read = Http(reader)->Post("/settings/read");
+        EXPECT_EQ(read.Status, 200) << read.Body.toStdString();
+        EXPECT_TRUE(read.Body.contains("blue")) << read.Body.toStdString();
+        for (const char* secret : {"sk-e2e-secret-1", "pw-e2e-2", "key-e2e-3", "openai-auth", "smtp-password"})
+            EXPECT_FALSE(read.Body.contains(secret)) << secret;
+    }
+}
+
+// A server that cannot start says why and ends with a non-zero exit code; one that starts names
+// its ports, configuration and log, and keeps its log in its own home.
+class StartUpE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterServerRequestMappings(); }
+    static TToolResult Debug(TServerProcess& AServer) {
+        TToolOptions options = AServer.Options();
+        options.TimeoutMs = 120000;
+        return RunTool(ProgramFolder() + QStringLiteral("quorvane.server"), {QStringLiteral("-debug")}, options);
+    }
+};
+
+TEST_F(StartUpE2ETest, APortInUseOrAConfigurationThatDoesNotLoadEndsTheProgram) {
+    {
+        TServerProcess server;
+        boost::asio::io_context io;
+        const boost::asio::ip::tcp::acceptor taken(io, {boost::asio::ip::make_address("0.0.0.0"), server.HttpPort});
+        const TToolResult run = Debug(server);
+        EXPECT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains(QByteArray("Cannot serve on port ") + QByteArray::number(server.SocketPort)))
+            << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains(QByteArray::number(server.HttpPort) + " (HTTP)")) << run.Output.toStdString();
+    }
+    {
+        TServerProcess server;
+        WriteFile(server.ConfigFile(), ReadFile(server.ConfigFile()) + "DataStoragePassword=not-enciphered\n");
+        const TToolResult run = Debug(server);
+        EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains(server.ConfigFile().toUtf8())) << run.Output.toStdString();
+        EXPECT_FALSE(Accepts(server.SocketPort));
+    }
+}
+
+TEST_F(StartUpE2ETest, TheLastStartUpLinesNameThePortsTheConfigurationAndTheLogKeptInTheHome) {
+    TServerProcess first;
+    TServerProcess second;
+    first.Start();
+    second.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const QString output = first.Output();
+    EXPECT_TRUE(output.contains(QStringLiteral("Configuration: ") + first.ConfigFile())) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Log: ") + first.DataFolder() + QStringLiteral("quorvane.server.log")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("started on port %1 (socket protocol), %2 (HTTP)")
+                                    .arg(first.SocketPort)
+                                    .arg(first.HttpPort)))
+        << output.toStdString();
+    // Neither a misleading line nor a shared name: each home has its state block and its log.
+    for (const char* misleading : {"File exists", "cannot be loaded", "Initializing SSL"})
+        EXPECT_FALSE(output.contains(QLatin1String(misleading))) << misleading;
+    first.Stop();
+    second.Stop();
+    EXPECT_TRUE(QFileInfo::exists(first.DataFolder() + QStringLiteral("quorvane.server.log")));
+    EXPECT_TRUE(QFileInfo::exists(second.DataFolder() + QStringLiteral("quorvane.server.log")));
+    EXPECT_FALSE(QFileInfo::exists(ProgramFolder() + QStringLiteral("quorvane.server.log")));
+}
+
+namespace {
+
+// One request over HTTPS to the server's HTTPS port, the test certificate taken on trust.
+THttpAnswer Https(uint16_t APort, const QByteArray& APath, const QByteArray& AUserPassword,
+                  const QByteArray& ABody) {
+    THttpAnswer answer;
+    CURL* curl = curl_easy_init();
+    const QByteArray url = "https://127.0.0.1:" + QByteArray::number(APort) + APath;
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (!AUserPassword.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERPWD, AUserPassword.constData());
+    }
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, ABody.constData());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(ABody.size()));
+    const auto collect = +[](char* AData, size_t ASize, size_t ACount, void* ATarget) {
+        const size_t bytes = ASize * ACount;
+        static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(bytes));
+        return bytes;
+    };
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
+    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+    curl_easy_cleanup(curl);
+    return answer;
+}
+
+} // namespace
+
+TEST_F(StartUpE2ETest, TheAnswersAndRefusalsAreTheSameOverHttps) {
+    TServerProcess server(TSetUp::Classes);
+    const QString cert = server.Home.path() + QStringLiteral("/cert.pem");
+    const QString key = server.Home.path() + QStringLiteral("/key.pem");
+    const TToolResult made = RunTool(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+         QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+    ASSERT_TRUE(made.Succeeded()) << made.Errors.toStdString();
+    const uint16_t httpsPort = FreePort();
+    WriteFile(server.ConfigFile(), ReadFile(server.ConfigFile()) +
+                                       QStringLiteral("HttpsPort=%1\nCert=%2\nCertKey=%3\n")
+                                           .arg(httpsPort)
+                                           .arg(cert, key)
+                                           .toUtf8());
+    server.Start();
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray root = "root:" + server.RootPassword.toUtf8();
+    EXPECT_EQ(Https(httpsPort, "/login", root, {}).Status, 200);
+    const THttpAnswer wrong = Https(httpsPort, "/record/read", "root:Wrong-Pw-1", "CLS=CONTACT");
+    EXPECT_EQ(wrong.Status, 401);
+    EXPECT_EQ(wrong.Body, QByteArray("\"You entered the wrong password or user name!\""));
+    EXPECT_EQ(Https(httpsPort, "/record/read", {}, "CLS=CONTACT").Status, 401);
+    const THttpAnswer refused = Https(httpsPort, "/record/add", root, "CLS=CONTACT&ID=H1");
+    EXPECT_EQ(refused.Status, 500);
+    EXPECT_TRUE(refused.Body.contains("fields")) << refused.Body.toStdString();
+}

@@ -38,6 +38,12 @@ if [ $# -eq 0 ]; then
   # administrator's to set up with -initdatabase.
   if grep -qx 'DataStorageName=YRSYSTEM' "$CONFIG" && grep -qx 'DataStorageHost=localhost' "$CONFIG" &&
     [ ! -s "$DATA_DIR/YRSYSTEM.fdb" ]; then
+    # A new database knows nothing of the files an earlier one kept in the archive.
+    ARCHIVE=$(sed -n 's/^FileStorageHost=//p' "$CONFIG" | head -n 1)
+    if [ -n "$ARCHIVE" ] && [ -n "$(ls -A "$ARCHIVE" 2>/dev/null)" ]; then
+      echo "Warning: the system database $DATA_DIR/YRSYSTEM.fdb is missing, but the archive $ARCHIVE"
+      echo "holds files of an earlier database; the new database will not know them. Setting up a new one."
+    fi
     # A set-up that failed leaves no half-made database behind, so the next run tries again.
     "$SERVER" -initdatabase || { rm -f "$DATA_DIR/YRSYSTEM.fdb"; exit 1; }
   fi

@@ -20,22 +20,32 @@ constexpr std::array<const char16_t*, 4> SeverityNames = {u"esInfo", u"esWarning
 // Any address inside this module: it tells the dynamic linker which file the code came from.
 const char ModuleAnchor = 0;
 
-// The full file name of the program or library that this code is linked into. Each deliverable
-// links the foundation statically, so an error names the module whose code created it.
+// The full file name of the program or library whose code holds the address.
+QString ModuleFileName(const void* AAddress) {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(AAddress, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) && map && map->l_name &&
+        *map->l_name) {
+        const QFileInfo file(QString::fromLocal8Bit(map->l_name));
+        const QString canonical = file.canonicalFilePath();
+        return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
+    }
+    // The program itself has an empty name in the linker's list.
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+}
+
+// The foundation's own file: every program and module shares it, so it names nobody.
 const QString& ThisModuleFileName() {
-    static const QString name = [] {
-        Dl_info info{};
-        link_map* map = nullptr;
-        if (dladdr1(&ModuleAnchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) && map &&
-            map->l_name && *map->l_name) {
-            const QFileInfo file(QString::fromLocal8Bit(map->l_name));
-            const QString canonical = file.canonicalFilePath();
-            return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
-        }
-        // The program itself has an empty name in the linker's list.
-        return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-    }();
+    static const QString name = ModuleFileName(&ModuleAnchor);
     return name;
+}
+
+// The module whose code created the error: the caller of the error's constructor, which is the
+// program or the loaded library that raises it (the error classes' constructors are inline, so
+// they are that module's code too); an error that the foundation raises itself names the program.
+QString RaisingModule(const void* ACaller) {
+    const QString module = ModuleFileName(ACaller);
+    return module == ThisModuleFileName() ? QFile::symLinkTarget(QStringLiteral("/proc/self/exe")) : module;
 }
 
 struct TRegisteredError {
@@ -158,7 +168,7 @@ EBaseError::EBaseError(const QString& AClass, const QString& AMethod, int32_t AE
     : Exception(ADescription), fData(TDataLines(QString::fromUtf16(SErrorDataLineBreak))),
       fOwnsClassLine(true) {
     fData->Add(QStringLiteral("ExceptionClass=") + QLatin1StringView(StaticClassName));
-    fData->Add(QStringLiteral("Module=") + ThisModuleFileName());
+    fData->Add(QStringLiteral("Module=") + RaisingModule(__builtin_return_address(0)));
     fData->Add(QStringLiteral("Class=") + AClass);
     fData->Add(QStringLiteral("Method=") + AMethod);
     fData->Add(QStringLiteral("ErrorCode=") + QString::number(AErrorCode));

@@ -1,6 +1,7 @@
 #include "Socket.Request.h"
 
 #include "Common.Environment.h"
+#include "Common.FileTransfer.h"
 #include "Common.Log.h"
 #include "Common.Serialization.JSON.h"
 #include "Common.Utils.h"
@@ -940,6 +941,84 @@ void THTTPRequest::DecodeForm() {
     DecodeAndSetParams(form ? UnparsedParams : QueryParams);
 }
 
+namespace {
+
+// The value of a parameter of a header ("boundary=x", "name=\"y\""); empty when it has none.
+QString HeaderParameter(const QString& AHeader, QLatin1String AName) {
+    for (const QString& piece : AHeader.split(u';')) {
+        const QString trimmed = piece.trimmed();
+        const qsizetype equals = trimmed.indexOf(u'=');
+        if (equals < 0 || trimmed.left(equals).trimmed().compare(AName, Qt::CaseInsensitive) != 0) continue;
+        QString value = trimmed.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+} // namespace
+
+void THTTPRequest::DecodeMultipart() {
+    const QString boundary = HeaderParameter(ContentType, QLatin1String("boundary"));
+    const auto refuse = [](const char* AWhat) {
+        // An error of the request, not of the connection: answered, and the connection stays.
+        throw Exception(QStringLiteral("The multipart/form-data body is not well formed: ") + QLatin1String(AWhat));
+    };
+    if (boundary.isEmpty()) refuse("the content type names no boundary");
+    const QByteArray body(static_cast<const char*>(PostStream->Memory()), qsizetype(PostStream->Size()));
+    const QByteArray delimiter = "--" + boundary.toUtf8();
+    qsizetype at = body.indexOf(delimiter);
+    if (at < 0) refuse("the boundary does not occur");
+    TRef<TFileTransfer> files(new TFileTransfer());
+    bool hasFilesField = false;
+    for (;;) {
+        at += delimiter.size();
+        if (body.mid(at, 2) == "--") break;
+        if (body.mid(at, 2) != "\r\n") refuse("a boundary is not followed by a line break");
+        at += 2;
+        const qsizetype headerEnd = body.indexOf("\r\n\r\n", at);
+        if (headerEnd < 0) refuse("a part has no end of its header");
+        const qsizetype next = body.indexOf("\r\n" + delimiter, headerEnd + 4);
+        if (next < 0) refuse("the last part is not closed");
+        QString disposition;
+        QString partType;
+        for (const QByteArray& line : body.mid(at, headerEnd - at).split('\n')) {
+            const QString text = QString::fromUtf8(line).trimmed();
+            const qsizetype colon = text.indexOf(u':');
+            if (colon < 0) continue;
+            const QString name = text.left(colon).trimmed();
+            if (name.compare(QLatin1String("Content-Disposition"), Qt::CaseInsensitive) == 0)
+                disposition = text.mid(colon + 1);
+            else if (name.compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0)
+                partType = text.mid(colon + 1).trimmed();
+        }
+        const QByteArray content = body.mid(headerEnd + 4, next - headerEnd - 4);
+        const QString name = HeaderParameter(disposition, QLatin1String("name"));
+        if (name.isEmpty()) refuse("a part has no name");
+        if (!disposition.contains(QLatin1String("filename"), Qt::CaseInsensitive)) {
+            if (name == QLatin1String("files")) hasFilesField = true;
+            // A field of the body names a value that the query may name too; the body's counts.
+            Params.prepend(name + u'=' + QString::fromUtf8(content));
+        } else {
+            const QString fileName = QFileInfo(HeaderParameter(disposition, QLatin1String("filename"))).fileName();
+            auto stream = std::make_unique<TMemoryStream>();
+            stream->WriteBuffer(content.constData(), content.size());
+            stream->SetPosition(0);
+            const int32_t index = GetData()->Count();
+            TLargeData* entry = GetData()->Add(stream.release(), false, true, QString(),
+                                               QFileInfo(fileName).suffix(), partType, false);
+            entry->SetSize(int32_t(content.size()));
+            TFileTransferItem* item = files->AddFile(NewGuid().remove(u'-').toUpper(), fileName, {}, {}, NoDate,
+                                                     NoDate, {}, uint32_t(content.size()), 1,
+                                                     QStringLiteral("insert"), {}, {}, {}, {});
+            item->largeDataIndex = index;
+        }
+        at = next + 2;
+    }
+    if (!hasFilesField && files->Count() > 0) Params.prepend(QStringLiteral("files=") + files->ToString());
+    PostStream.reset();
+}
+
 void THTTPRequest::ReadCookies() {
     Cookies.clear();
     for (const QString& header : RawHeaders.AllValues(u"Cookie"))
@@ -1043,6 +1122,9 @@ QString PlainJSONToParameterList(const rapidjson::Document& document, int64_t& t
 void THTTPRequest::ReadData() {
     const bool bodyMethod = CommandType == hcPOST || CommandType == hcPUT;
     const QString mediaType = ContentType.section(u';', 0, 0).trimmed();
+    // Read here, where a body that is not well formed is answered as an error of the request.
+    if (PostStream && fDecodeBody && mediaType.compare(QLatin1String("multipart/form-data"), Qt::CaseInsensitive) == 0)
+        DecodeMultipart();
     if (bodyMethod && PostStream && PostStream->Size() > 0 && fDecodeBody &&
         mediaType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0) {
         rapidjson::Document document;

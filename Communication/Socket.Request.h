@@ -507,9 +507,9 @@ public:
     bool DecodeBody() const noexcept { return fDecodeBody; }
     // The languages of "Accept-Language", highest weight first, joined by ",".
     QString GetAcceptLanguages() const;
-    // Decodes a JSON body into the parameters (POST and PUT to rows that ask for it), then adds the
-    // fields of the query or form that the body did not name. Invalid JSON, or JSON that is not an
-    // object, raises.
+    // Decodes a JSON or multipart/form-data body into the parameters (POST and PUT to rows that ask
+    // for it), then adds the fields of the query or form that the body did not name. Invalid JSON,
+    // JSON that is not an object, or a multipart body that is not well formed, raises.
     void ReadData();
 
     // Fills host, content type and length, transfer encoding, languages and the connection header
@@ -533,6 +533,11 @@ public:
     // A form body becomes the form text; the unparsed text and the name/value list follow from the
     // form and the query.
     void DecodeForm();
+    // A multipart/form-data body: its fields join the name/value list, its files become the
+    // request's attachments, described (unless the form has "files" itself) by a "files" field
+    // that names each with its attachment index. A body that is not a well-formed multipart body
+    // raises.
+    void DecodeMultipart();
     // Every "Cookie" header into the cookie list.
     void ReadCookies();
     // Whether the "Connection" header lists the token (any case).

@@ -432,6 +432,12 @@ void TSocketServer::SetupTLS() {
     const QString key = ResolveProgramPath(fCertKey);
     const QString cert = ResolveProgramPath(fCert);
     const QString root = ResolveProgramPath(fRootCert);
+    // Without an HTTPS port the certificate is only wanted when its files are there: a
+    // configuration that names the default files it never made asks for no TLS and hears nothing.
+    if (fHttpsPort == 0 && !(QFileInfo::exists(cert) && QFileInfo::exists(key))) {
+        fNetwork->TLS.reset();
+        return;
+    }
     if (!cert.isEmpty() || !key.isEmpty()) {
         QString text = QStringLiteral("Initializing SSL: \n") +
                        Format("     Key: %s %s", key, ExistenceNote(key)) + u'\n' +
@@ -1131,6 +1137,7 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
         throw;
     } catch (const EHTTPAuthorizationError& e) {
         exchange.Response.SetResponseNo(401);
+        exchange.Response.WWWAuthenticate = QStringList{QStringLiteral("Basic realm=\"Quorvane\"")};
         exchange.Response.ContentType = QStringLiteral("application/json; charset=utf-8");
         exchange.Response.ContentText = QuotedText(e.Message());
     } catch (const std::exception& e) {
@@ -1371,7 +1378,9 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
         return;
     }
     exchange.Hold = GetConnectionFromCookie(exchange.Context, request, exchange.RemoteIP);
-    if (!exchange.Hold) throw EHTTPAuthorizationError(QString::fromLatin1(SUnsupportedAuthorizationScheme));
+    if (!exchange.Hold)
+        throw EHTTPAuthorizationError(QString::fromLatin1(request.AuthExists ? SWrongCredentials
+                                                                             : SUnsupportedAuthorizationScheme));
     TSocketServerConnection* record = exchange.Hold.get();
     TRecordLock lock(record);
     record->SetClientConnectionID(request.CID());

@@ -30,6 +30,7 @@ QV_BASE_ERROR(EHTTPAuthorizationError, EBaseError)
 
 inline constexpr const char* SUnsupportedAuthorizationScheme = "Unsupported authorization scheme.";
 inline constexpr const char* SAuthenticationTokenExpired = "Authentication token has expired.";
+inline constexpr const char* SWrongCredentials = "You entered the wrong password or user name!";
 inline constexpr const char* SSessionCookieName = "IDHTTPSESSIONID";
 
 // The request id of the ACME challenge files, which the redirect to HTTPS leaves alone.

@@ -52,9 +52,10 @@ int64_t TSocketServerConnection::NewServerConnectionID() {
         uint64_t bits = 0;
         if (RAND_bytes(reinterpret_cast<unsigned char*>(&bits), sizeof bits) != 1)
             throw ETransferError(QStringLiteral("NewServerConnectionID: RAND_bytes failed"));
-        // Masking keeps every non-negative value equally likely, where the absolute value would
-        // fold two draws onto one and leave INT64_MIN negative.
-        const int64_t id = int64_t(bits & uint64_t(std::numeric_limits<int64_t>::max()));
+        // Masking keeps every value equally likely. The id travels as a JSON number (the session
+        // id and the cookie of a browser's script), so it stays below 2^53, the largest integer
+        // a JavaScript number holds exactly.
+        const int64_t id = int64_t(bits & ((uint64_t(1) << 53) - 1));
         // 0 is what a client sends when it has no id yet.
         if (id != 0) return id;
     }
@@ -250,7 +251,7 @@ TSocketServerConnection* TSocketServerConnections::Add(const QString& AApplicati
                           cap));
         return nullptr;
     }
-    // Random ids of 63 bits hardly ever meet, but two live records must never share one.
+    // Random ids of 53 bits hardly ever meet, but two live records must never share one.
     while (fByID.count(record->GetServerConnectionID()) > 0)
         record->fServerConnectionID.store(TSocketServerConnection::NewServerConnectionID(),
                                           std::memory_order_relaxed);

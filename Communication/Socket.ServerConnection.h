@@ -177,7 +177,7 @@ public:
     // Attaches the record to the context and the context to the record; nullptr detaches.
     void SetScktContext(TSocketContext* value) noexcept;
 
-    // A new server connection id: 63 random bits from the cryptographic source, never 0. The id is
+    // A new server connection id: 53 random bits from the cryptographic source, never 0. The id is
     // the client's only credential for finding its login again, so it must not be guessable.
     static int64_t NewServerConnectionID();
 

@@ -171,13 +171,17 @@ const char* const SUsage[] = {
     "  -export DIR [-class CLASS1,CLASS2,...]  Export system database to DIR.",
     "  -import DIR                             Import system database from DIR.",
     "  -debug                                  Start server in console/terminal.",
+    "  -help                                   Print this text.",
+    "  -version                                Print the version of the program.",
     "  -changepassword -user root              Change user password in console/terminal.",
     "                  -passwordfile FILE      Current and new password, one a line, from FILE",
     "                  | -passwordstdin        or from standard input (also for -initdatabase).",
     "  -configure -CONF1 value -CONF2 val...   Initialize configuration file.",
     "    CONFIGS:",
     "      -name Quorvane                      Name of the system.",
-    "      -dbkind firebird                    Driver to connect to the SYSTEM database (firebird or oracle).",
+    "      -dbkind firebird                    Driver to connect to the SYSTEM database (firebird, mysql or oracle).",
+    "      [-dbhost localhost]                 Host of the SYSTEM database (localhost: the embedded engine).",
+    "      -dbname YRSYSTEM                    Name (or path) of the SYSTEM database.",
     "      -dbuser kvelid                      User to connect to the SYSTEM database.",
     "      -passwordfile FILE | -passwordstdin User's password to connect to the SYSTEM database.",
     "      -archive /var/lib/quorvane/archive  Path of the top folder of the archive.",
@@ -188,6 +192,7 @@ const char* const SUsage[] = {
     "                                          will have read access when executed by the server.",
     "      [-commandwriteaccess]               Comma separated list of files and dirs to which quorvane.command ",
     "                                          will have write access when executed by the server.",
+    "      [-loadbalancing]                    The worker nodes of a main server.",
     "      [-mainserver host:port]             Address or name of the main server, as host:port.",
     "      [-mainuser root]                    Administrator's user name on the main server.",
     "      [-mainpassword]                     Its password: the second line of the password file.",
@@ -204,12 +209,9 @@ int32_t PortOf(const QString& AText) {
 }
 
 int Configure(const QString& AInstance, const TSwitches& ASwitches) {
-    if (ASwitches.Has("dbpwd") || ASwitches.Has("mainpassword")) {
-        Print(QStringLiteral(
-            "Passwords are not taken from the command line: use -passwordfile FILE (the database "
-            "password on the first line, the main server's on the second) or -passwordstdin."));
-        return 1;
-    }
+    // A password on the command line is seen by every user of the machine: the configuration is
+    // written without it, and the way to add it is said.
+    const bool passwordOnCommandLine = ASwitches.Has("dbpwd") || ASwitches.Has("mainpassword");
     const auto value = [&](const char* AName, const QString& ADefault = QString()) {
         return ASwitches.Has(AName) ? ASwitches.Value(AName) : ADefault;
     };
@@ -230,6 +232,11 @@ int Configure(const QString& AInstance, const TSwitches& ASwitches) {
     if ((ASwitches.Has("passwordfile") || ASwitches.Has("passwordstdin")) &&
         !ReadPasswords(ASwitches, 2, passwords))
         return 1;
+    if (passwordOnCommandLine && passwords.isEmpty())
+        Print(QStringLiteral(
+            "Passwords are not taken from the command line: the configuration is written without one. "
+            "To add it, run -configure again with -passwordfile FILE (the database password on the first "
+            "line, the main server's on the second) or -passwordstdin."));
     const int32_t ports[] = {PortOf(port), PortOf(httpPort.isEmpty() ? QStringLiteral("0") : httpPort),
                              PortOf(httpsPort.isEmpty() ? QStringLiteral("0") : httpsPort)};
     TYRServer server(AInstance);
@@ -237,7 +244,13 @@ int Configure(const QString& AInstance, const TSwitches& ASwitches) {
                        passwords.value(0), archive, value("loadbalancing"), value("commandreadaccess"),
                        value("commandwriteaccess"), value("mainserver"), value("mainuser"),
                        passwords.value(1));
+    Print(QStringLiteral("Wrote the configuration %1").arg(server.ConfigFileInConfigFolder()));
     return 0;
+}
+
+void PrintUsage() {
+    for (const char* line : SUsage)
+        Print(QString::fromLatin1(line));
 }
 
 // The folder of a set-up or import: a relative one lies in the program folder.
@@ -247,11 +260,7 @@ QString SetupFolder(const QString& ADir) {
 
 int Maintain(const QString& AInstance, const QStringList& AArguments, const TSwitches& ASwitches,
              const sigset_t& ASignals) {
-    if (ASwitches.Has("help") || ASwitches.Has("h") || ASwitches.Has("?")) {
-        for (const char* line : SUsage)
-            Print(QString::fromLatin1(line));
-        return 0;
-    }
+    if (ASwitches.Has("help") || ASwitches.Has("h") || ASwitches.Has("?")) return PrintUsage(), 0;
     if (ASwitches.Has("initdatabase") || ASwitches.Has("import")) {
         // Only the set-up makes a system database that is not there; a start never does.
         qputenv("QUORVANE_CREATE_DATABASE", "1");
@@ -287,6 +296,14 @@ int Maintain(const QString& AInstance, const QStringList& AArguments, const TSwi
     }
     if (ASwitches.Has("changepassword")) return ChangePassword(AInstance, ASwitches);
     if (ASwitches.Has("configure")) return Configure(AInstance, ASwitches);
+    if (!ASwitches.Has("debug") && !ASwitches.Has("install") && !ASwitches.Has("register") &&
+        !ASwitches.Has("uninstall") && !ASwitches.Has("unregister")) {
+        // Nothing to do is said, with what there is to do.
+        Print(QStringLiteral("No switch names what to do: -debug serves in this terminal, -install installs the "
+                             "systemd service."));
+        PrintUsage();
+        return 2;
+    }
     return TyrService::Run(AArguments, true, ASignals);
 }
 } // namespace
@@ -304,8 +321,15 @@ int main(int argc, char* argv[]) {
     IgnoreBrokenPipeSignal();
 
     QCoreApplication app(argc, argv);
-    InitLog();
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    const TSwitches switches(arguments);
+    // What only prints writes no file.
+    if (switches.Has("version")) return Print(QStringLiteral("quorvane.server " QUORVANE_VERSION)), 0;
+    if (switches.Has("help") || switches.Has("h") || switches.Has("?")) return PrintUsage(), 0;
+    // The log and its levels belong to the server's home (its data folder), not to the program's
+    // folder, which several homes may share.
+    Environment().fLogDir = Environment().fCommonAppDataDir;
+    InitLog();
     try {
         return Maintain(TyrService::InstanceName(arguments), arguments, TSwitches(arguments), stopSignals);
     } catch (const Exception& e) {

@@ -37,6 +37,8 @@ int main(int argc, char* argv[]) {
             QDir().mkpath(*folder);
         }
     QDir::setCurrent(environment.fAppDir);
+    // The log and its levels belong to the server's home, as for the console program.
+    Environment().fLogDir = Environment().fCommonAppDataDir;
     InitLog();
     try {
         return TyrService::Run(QCoreApplication::arguments().mid(1), false, stopSignals);

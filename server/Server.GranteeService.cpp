@@ -8,6 +8,7 @@
 #include "Common.Utils.h"
 #include "Server.Interfaces.h"
 #include "Server.RunnerTokens.h"
+#include "Server.VerifiedLogins.h"
 
 namespace {
 
@@ -255,6 +256,7 @@ void TGranteeService::GranteeEdit(const QString& AID, const QString& AName, cons
                                   const QString& ADescription, const QString& AOccupation,
                                   const QString& ATitle, const QString& AEMail, int32_t ALockingPeriod) {
     CheckName(AName);
+    VerifiedLogins::Forget();
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
     const TStorageArray storages = ReplicatingStorages();
     InTransaction(transaction.get(), [&] {
@@ -266,6 +268,7 @@ void TGranteeService::GranteeEdit(const QString& AID, const QString& AName, cons
 }
 
 void TGranteeService::GranteeDelete(const QString& AID) {
+    VerifiedLogins::Forget();
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
     const TStorageArray storages = ReplicatingStorages();
     InTransaction(transaction.get(), [&] {
@@ -277,6 +280,7 @@ void TGranteeService::GranteeDelete(const QString& AID) {
 }
 
 void TGranteeService::GranteeRelationAdd(const QString& AGranteeID, const QString& AGranteeParentID) {
+    VerifiedLogins::Forget();
     Session()
         ->AcquireTransaction()
         ->Query(ReplicatingStorages(), SRelation, QString(), true)
@@ -285,6 +289,7 @@ void TGranteeService::GranteeRelationAdd(const QString& AGranteeID, const QStrin
 }
 
 void TGranteeService::GranteeRelationDelete(const QString& AGranteeID, const QString& AGranteeParentID) {
+    VerifiedLogins::Forget();
     Session()
         ->AcquireTransaction()
         ->Query(ReplicatingStorages(), SRelation, QString(), true)
@@ -298,6 +303,7 @@ void TGranteeService::GranteeRelationDelete(const QString& AGranteeID, const QSt
 
 void TGranteeService::StorePassword(const QString& AID, const QString& APassword, const QString* AOldPassword,
                                     const char* ADirectoryMessage) {
+    VerifiedLogins::Forget();
     const TRef<ITransaction> transaction = Server()->GetSession()->AcquireTransaction();
     const TDataArray tables = transaction->Query(SystemStorage(), SGrantee, QString(), true)
                                   ->Where(QStringLiteral("ID"), coEqual, AID, {})
@@ -376,7 +382,8 @@ bool TGranteeService::AuthenticateSystemUser(IData* AGrantee, const QString& ANa
     if (stored.startsWith(SHashScheme)) {
         // The procedure confirms that the row still holds the value the password was checked
         // against.
-        return decrypted && VerifyPasswordHash(plain, stored) &&
+        return decrypted &&
+               VerifiedLogins::Verify(AName, plain, stored, [&] { return VerifyPasswordHash(plain, stored); }) &&
                Authenticated(transaction.get(), system, AName, stored);
     }
     // A value of an older installation, compared as it stands and then replaced by its hash.

@@ -1,6 +1,7 @@
 #include "Server.SecurityManagement.h"
 
 #include "Common.Data.h"
+#include "Common.Exception.h"
 #include "Common.Query.h"
 #include "Common.Utils.h"
 
@@ -69,11 +70,28 @@ struct TEvaluators {
     ::TSecurity* Deciding() const { return Record ? Record.get() : Class.get(); }
 };
 
+// Every code of an access list must be one the class offers: a list naming another would be stored
+// and then grant nothing, while the caller was told it had been granted.
+void CheckAclCodes(IDataClass* ADataClass, const QByteArray& AACL) {
+    const TRightInfos* rights = ADataClass->AvailableRights();
+    const QString text = QString::fromUtf8(AACL);
+    for (const QString& entry : text.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = entry.indexOf(u':');
+        if (colon < 0) continue;
+        for (const QString& code : TRights(entry.mid(colon + 1)).ToArray()) {
+            const QString bare = TrimEx(TrimEx(code, u"-"), u"+");
+            if (bare.isEmpty() || (rights && rights->GetByRight(bare))) continue;
+            throw EServerError(Format("Right '%s' is not defined for %s", bare, ADataClass->GetLabel()));
+        }
+    }
+}
+
 } // namespace
 
 void TSecurityManagementService::WriteRights(ITransaction* ATransaction, IDataClass* ADataClass,
                                              const QString& AObjectID, const QString& AGranteeID,
                                              const QByteArray& AACL, bool AGrant) {
+    CheckAclCodes(ADataClass, AACL);
     const TRef<IStorages> working = ADataClass->GetWorkingStorages();
     const TStorageArray storages = working ? working->ToArray() : TStorageArray();
     // The class's own rows are kept under its ID, where the checks read them.

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 extern char** environ;
 
@@ -134,6 +135,23 @@ int32_t TyrService::Tries() const {
     return fTries;
 }
 
+QString TyrService::StartFailure() const {
+    std::lock_guard lock(fTimerLock);
+    return fStartFailure;
+}
+
+void TyrService::FailStart(const QString& AReason) {
+    {
+        std::lock_guard lock(fTimerLock);
+        fStartFailure = AReason;
+    }
+    Log()->LogError(QStringLiteral("The server does not start"), AReason);
+    LogEvent(3, AReason);
+    WriteToSharedMemory(QStringLiteral("STARTERROR:") + AReason);
+    // Under systemd the main thread waits for a signal: this one ends the run, with the failure.
+    if (!fConsole) ::kill(::getpid(), SIGTERM);
+}
+
 bool TyrService::Starting() const {
     std::lock_guard lock(fTimerLock);
     return fTrying || fTimerEnabled;
@@ -197,11 +215,6 @@ void TyrService::StopAcme() {
 void TyrService::FreeServer() {
     fSocketServer.reset();
     fServer.reset();
-}
-
-QString TyrService::StartFailure() const {
-    std::lock_guard lock(fTimerLock);
-    return fStartFailure;
 }
 
 bool TyrService::HoldInstance(QString& AError) {
@@ -272,7 +285,12 @@ void TyrService::OnStartingTimerTime() {
             LogEvent(6, Format("Retrying Quorvane server start in %d seconds", RetryInterval / 1000));
         }
     }
-    if (!(fServer && fServer->IsStarted()) && (tries < 3 && !debug)) return;
+    if (!(fServer && fServer->IsStarted()) && tries < 3 && !debug) return;
+    if (fServer && !fServer->ConfigurationFailure().isEmpty()) {
+        // Ports and storages read from half a file would serve something nobody configured.
+        FailStart(fServer->ConfigurationFailure());
+        return;
+    }
     if (!(fServer && fServer->IsStarted()) && OnGaveUp) {
         // The last try failed: a server without its database or storages only answers that it
         // failed, so the program ends naming the cause instead.
@@ -289,6 +307,7 @@ void TyrService::OnStartingTimerTime() {
     }
     try {
         WriteToSharedMemory(QString());
+        // Without its configuration there is nothing to serve on.
         if (!fSocketServer) throw EServerError(failure);
         fSocketServer->Start();
         if (!failure.isEmpty()) {
@@ -312,9 +331,33 @@ void TyrService::OnStartingTimerTime() {
             });
         }
     } catch (const std::exception& e) {
-        Log()->LogError(QStringLiteral("Error starting the server: ") + MessageOf(e));
-        WriteToSharedMemory(QStringLiteral("STARTERROR:") + MessageOf(e));
+        FailStart(ServeFailure(MessageOf(e)));
     }
+}
+
+void TyrService::ReportStarted(TYRSocketServer& ASockets) const {
+    const TYREnvironment& environment = Environment();
+    const QString instance = InstanceName();
+    Report(QStringLiteral("Configuration: ") + (fServer ? fServer->ConfigFileInConfigFolder() : QString()));
+    Report(QStringLiteral("Log: ") + environment.fLogDir + environment.fApplicationName + QStringLiteral(".log"));
+    const QString passwordFile = environment.fConfigDir +
+                                 (instance.isEmpty() ? QStringLiteral("server") : instance) +
+                                 QStringLiteral(".root-password");
+    if (QFileInfo::exists(passwordFile))
+        Report(QStringLiteral("The administrator's first password: ") + passwordFile);
+    QString ports = QStringLiteral("port %1 (socket protocol)").arg(ASockets.BoundSocketPort());
+    if (ASockets.HttpPort() != 0) ports += QStringLiteral(", %1 (HTTP)").arg(ASockets.HttpPort());
+    if (ASockets.HttpsPort() != 0) ports += QStringLiteral(", %1 (HTTPS)").arg(ASockets.HttpsPort());
+    Report(QStringLiteral("Quorvane Server started on %1. Press Ctrl-C to stop.").arg(ports));
+}
+
+QString TyrService::ServeFailure(const QString& AError) const {
+    IyrServerConfiguration* config = fServer ? fServer->GetConfiguration() : nullptr;
+    if (!config) return AError;
+    QStringList ports{QStringLiteral("%1 (socket protocol)").arg(config->Port())};
+    if (config->HttpPort() != 0) ports << QStringLiteral("%1 (HTTP)").arg(config->HttpPort());
+    if (config->HttpsPort() != 0) ports << QStringLiteral("%1 (HTTPS)").arg(config->HttpsPort());
+    return QStringLiteral("Cannot serve on port %1: %2").arg(ports.join(QStringLiteral(", ")), AError);
 }
 
 void TyrService::ServiceStop() {
@@ -528,8 +571,7 @@ int TyrService::Run(const QStringList& AArguments, bool AConsole, const sigset_t
             return 1;
         }
         if (TYRSocketServer* sockets = service.SocketServer(); sockets && sockets->BoundSocketPort() != 0)
-            service.Report(QStringLiteral("Quorvane Server started on port %1. Press Ctrl-C to stop.")
-                               .arg(sockets->BoundSocketPort()));
+            service.ReportStarted(*sockets);
         std::thread watcher([&] {
             SetThreadName(QStringLiteral("Ctrl Watcher"));
             std::unique_lock guard(lock);

@@ -118,6 +118,12 @@ private:
     // A journal line with its priority (6 information, 5 success, 3 error); the service program's.
     void LogEvent(int APriority, const QString& AText) const;
     void EnableTimer(int32_t AInterval);
+    // The last lines of a console start: the configuration, the log, the password file, the ports.
+    void ReportStarted(TYRSocketServer& ASockets) const;
+    // Keeps the reason of a failed last try, logs and reports it, and ends a service run.
+    void FailStart(const QString& AReason);
+    // The error of a socket server that does not serve, with the ports it was to serve.
+    QString ServeFailure(const QString& AError) const;
     void TimerLoop();
     void EndTimer();
     void StopAcme();

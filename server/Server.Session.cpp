@@ -711,8 +711,35 @@ void TServerSession::SettingsDelete(const QString& AName) {
         throw EAccessDenied(QStringLiteral("You must be Administrator to delete server settings."));
     RequiredSettingsService()->SettingsDelete(AName);
 }
+namespace {
+
+// A setting whose value is a credential: the AI provider's, and any whose name says so.
+bool IsSecretSetting(const QString& AName) {
+    const QString upper = AName.toUpper();
+    return AName.compare(QLatin1String("openai-auth"), Qt::CaseInsensitive) == 0 ||
+           upper.contains(QLatin1String("PWD")) || upper.contains(QLatin1String("PASSWORD")) ||
+           upper.contains(QLatin1String("KEY")) || upper.contains(QLatin1String("AUTH"));
+}
+
+} // namespace
+
 TRef<IData> TServerSession::SettingsRead() {
-    return RequiredSettingsService()->SettingsRead();
+    TRef<IData> all = RequiredSettingsService()->SettingsRead();
+    if (!all || IsAdministrator()) return all;
+    // The cached table is shared by every session: the others get a copy without the secrets.
+    const TRef<TData> shown(new TData());
+    shown->GetFields() = all->GetFields();
+    shown->SetSource(all->GetSource());
+    const int32_t fields = all->GetFieldsCount();
+    int32_t kept = 0;
+    for (int32_t r = 0; r < all->GetRecordsCount(); ++r) {
+        if (IsSecretSetting(V2Str(all->GetValueByName(r, QStringLiteral("NAME"))))) continue;
+        shown->SetRecordsCount(kept + 1);
+        for (int32_t f = 0; f < fields; ++f)
+            shown->SetValue(kept, f, all->GetValue(r, f));
+        ++kept;
+    }
+    return shown.get();
 }
 TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
     return RequiredLockService()->GetLockedRecords();

@@ -6,10 +6,12 @@
 #include "Common.Attributes.h"
 #include "Common.Condition.h"
 #include "Common.Exception.h"
+#include "Common.Log.h"
 #include "Common.Parameters.h"
 #include "Common.RecordLockInfo.h"
 #include "Common.Sorting.h"
 #include "Common.Utils.h"
+#include "Server.RecordValues.h"
 #include "Server.SocketConnection.Support.h"
 
 namespace {
@@ -86,6 +88,15 @@ TRef<TParameters> FieldValues(const TParameters& AParams) {
     return fields ? fields : MakeRef<TParameters>();
 }
 
+// A database error of a record change: the whole text goes to the log here, the caller gets the
+// reason without the statement.
+[[noreturn]] void RaiseChangeError(IDataClass* AClass, const QString& ARecordID, const EServerError& AError) {
+    const QString text = RecordValues::ChangeErrorText(AClass, ARecordID, AError);
+    if (text == RequestErrorText(AError)) throw;
+    Log()->LogError(QStringLiteral("Record change refused by the database"), RequestErrorText(AError));
+    throw EServerError(SConnectionClass, SRecordRequests, 0, esError, text);
+}
+
 } // namespace
 
 TRef<ITransaction> TYRSocketServerConnection::RequestTransaction(IRequest* ARequest) {
@@ -122,9 +133,16 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = Required(params, "ID").AsString();
+        // A record made of nothing but the system columns is never what a caller meant.
+        Required(params, "fields");
         const TRef<TParameters> fields = FieldValues(params);
+        RecordValues::Check(cls, *fields);
         const TRef<TLogAttributes> changes = ChangeLogParam(params);
-        session->RecordAdd(transaction.get(), cls, recordID, fields.get(), changes.get());
+        try {
+            session->RecordAdd(transaction.get(), cls, recordID, fields.get(), changes.get());
+        } catch (const EServerError& e) {
+            RaiseChangeError(cls, recordID, e);
+        }
         break;
     }
     case Record::Edit: {
@@ -132,10 +150,15 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const TVariant recordID = Required(params, "ID");
         const TRef<TParameters> fields = FieldValues(params);
+        RecordValues::Check(cls, *fields);
         const bool unlock = BooleanParam(params, "unlock", true);
         const QString idText = recordID.AsString();
         const TRef<TLogAttributes> changes = ChangeLogParam(params);
-        session->RecordEdit(transaction.get(), cls, idText, fields.get(), unlock, changes.get());
+        try {
+            session->RecordEdit(transaction.get(), cls, idText, fields.get(), unlock, changes.get());
+        } catch (const EServerError& e) {
+            RaiseChangeError(cls, idText, e);
+        }
         break;
     }
     case Record::Read: {

@@ -4,10 +4,12 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
+#include "Common.Security.h"
 #include "Common.Utils.h"
 #include "Server.LoginThrottle.h"
 #include "Server.RequestMappings.h"
 #include "Server.SocketConnection.Support.h"
+#include "Server.VerifiedLogins.h"
 
 #include <QFile>
 
@@ -34,6 +36,20 @@ QString PlainOr(const TParameters& AParams, const QString& AName, const QString&
 bool IsSameOriginPath(const QString& AURL) {
     return AURL.startsWith(u'/') && !AURL.startsWith(QLatin1String("//")) &&
            !AURL.startsWith(QLatin1String("/\\"));
+}
+
+// A password of a grantee request. A socket client sends the password form; an HTTP caller types
+// the password itself, as Basic authorization carries it, so over HTTP a value that is not in the
+// password form is taken as the plain password.
+QString PasswordFormOf(const TVariant& AValue, bool AHTTP) {
+    QString value = AValue.AsString();
+    if (!AHTTP || value.isEmpty()) return value;
+    try {
+        DecryptPassword(value);
+        return value;
+    } catch (const Exception&) {
+        return CryptPassword(value);
+    }
 }
 
 // A grantee type travels as any integer; its low 16 bits are the type.
@@ -96,6 +112,7 @@ void TYRSocketServer::Start() {
     SetCertPassword(config->CertPassword());
     SetRootCert(config->RootCert());
     SetAuthTokenTimeout(std::max(config->AuthTokenTimeout(), 1));
+    VerifiedLogins::SetLifetime(config->AuthTokenTimeout());
     TSocketServer::Start();
 }
 
@@ -184,6 +201,11 @@ QString TYRSocketServerConnection::AuthenticatedUserName() {
     return fUserName;
 }
 
+bool TYRSocketServerConnection::IsLoggedInUser() {
+    std::lock_guard lock(fStateLock);
+    return !fUserName.isEmpty() && fUserName.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
+}
+
 QString TYRSocketServerConnection::AuthenticatedPassword() {
     std::lock_guard lock(fStateLock);
     return fPassword;
@@ -262,7 +284,14 @@ void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IRespons
             log->LogError(title, text);
         else
             Log()->LogError(title, text);
-        if (http) throw Exception(RequestErrorText(e));
+        if (http) {
+            // A caller without a login that is refused for want of a right is asked to log in.
+            if (dynamic_cast<const EHTTPAuthorizationError*>(&e) ||
+                ((dynamic_cast<const EAccessDenied*>(&e) || (serverError && serverError->ErrorCode() == QLatin1String("101"))) &&
+                 !IsLoggedInUser()))
+                throw EHTTPAuthorizationError(RequestErrorText(e));
+            throw Exception(RequestErrorText(e));
+        }
         SetRequestError(results, e);
     }
 }
@@ -341,8 +370,16 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
         AttachLoginPage(AResponse, redirectURL))
         return;
 
-    const QString user = V2Str(params.Value(QStringLiteral("username")));
-    const QString sent = V2Str(params.Value(QStringLiteral("password")));
+    QString user;
+    QString sent;
+    if (httpRequest) {
+        user = V2Str(params.Value(QStringLiteral("username"), TVariant(QString())));
+        sent = V2Str(params.Value(QStringLiteral("password"), TVariant(QString())));
+        TakeHTTPCredentials(*httpRequest, params, user, sent);
+    } else {
+        user = V2Str(params.Value(QStringLiteral("username")));
+        sent = V2Str(params.Value(QStringLiteral("password")));
+    }
     const QString password = http ? CryptPassword(sent) : sent;
     const QString appType =
         TextOr(params, QStringLiteral("APP_TYP"), http ? QStringLiteral("web") : QString());
@@ -375,6 +412,10 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
         if (tables.empty() || !tables.front() || tables.front()->GetRecordsCount() == 0) {
             if (named) LoginThrottle().Failed(user, address);
             SetNotValid();
+            // Who tried and from where, for the administrator; what was typed stays out.
+            Log()->LogError(QStringLiteral("Login refused"),
+                            Format("user '%s' from %s (%s)", user, IPAddress(), http ? QStringLiteral("HTTP")
+                                                                                     : QStringLiteral("socket")));
         } else {
             if (named) LoginThrottle().Succeeded(user, address);
             results.Add(QStringLiteral("sid"), TVariant(session->ID()));
@@ -400,6 +441,27 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
         httpResponse->SetResponseNo(302);
         httpResponse->Location = redirectURL;
     }
+}
+
+void TYRSocketServerConnection::TakeHTTPCredentials(const THTTPRequest& ARequest, const TParameters& AParams,
+                                                    QString& AUser, QString& APassword) {
+    // A /login over HTTP may carry its pair as form fields or as its Basic authorization.
+    const bool hasUser = AParams.Exists(QStringLiteral("username"));
+    const bool hasPassword = AParams.Exists(QStringLiteral("password"));
+    if (!hasUser && !hasPassword && ARequest.AuthExists && !ARequest.AuthUsername.isEmpty()) {
+        AUser = ARequest.AuthUsername;
+        APassword = ARequest.AuthPassword;
+        return;
+    }
+    QStringList missing;
+    if (!hasUser) missing << QStringLiteral("\"username\"");
+    if (!hasPassword && AUser != QLatin1String("anonymous")) missing << QStringLiteral("\"password\"");
+    if (!missing.isEmpty())
+        throw EHTTPAuthorizationError(
+            Format("The login needs a user name and a password: %s missing (as form fields or as Basic "
+                   "authorization)",
+                   missing.join(QStringLiteral(" and ")) + (missing.size() > 1 ? QStringLiteral(" are")
+                                                                                  : QStringLiteral(" is"))));
 }
 
 void TYRSocketServerConnection::Logout() {
@@ -460,10 +522,13 @@ void TYRSocketServerConnection::ProcessGranteeRequests(IRequest* ARequest, IResp
         const int16_t type = GranteeType(v[5]);
         const QString more[] = {v[6].AsString(), v[7].AsString(), v[8].AsString(), v[9].AsString()};
         const int32_t lockingPeriod = v[10].AsInteger();
-        if (id == RequestID::GranteeAdd)
+        if (id == RequestID::GranteeAdd) {
             session->GranteeAdd(values[0], values[1], values[2], values[3], enabled, type, more[0], more[1],
                                 more[2], more[3], lockingPeriod);
-        else
+            // A new user made with its password can log in at once.
+            if (params.Exists(QStringLiteral("PWD")))
+                session->GranteeResetPassword(values[0], PasswordFormOf(params.Value(QStringLiteral("PWD")), http));
+        } else
             session->GranteeEdit(values[0], values[1], values[2], values[3], enabled, type, more[0], more[1],
                                  more[2], more[3], lockingPeriod);
         break;
@@ -481,12 +546,12 @@ void TYRSocketServerConnection::ProcessGranteeRequests(IRequest* ARequest, IResp
     }
     case RequestID::GranteePasswordChange: {
         const std::vector<TVariant> v = Lookup(params, {"ID", "PWD", "OLD_PWD"});
-        session->GranteeChangePassword(v[0].AsString(), v[1].AsString(), v[2].AsString());
+        session->GranteeChangePassword(v[0].AsString(), PasswordFormOf(v[1], http), PasswordFormOf(v[2], http));
         break;
     }
     case RequestID::GranteePasswordReset: {
         const std::vector<TVariant> v = Lookup(params, {"ID", "PWD"});
-        session->GranteeResetPassword(v[0].AsString(), v[1].AsString());
+        session->GranteeResetPassword(v[0].AsString(), PasswordFormOf(v[1], http));
         break;
     }
     case RequestID::GranteeLanguageChange: {

@@ -129,6 +129,12 @@ private:
     void AttachResult(IResponse* AResponse, IData* ATable);
 
     void Login(IRequest* ARequest, IResponse* AResponse);
+    // Logged in as a user other than "anonymous".
+    bool IsLoggedInUser();
+    // The user and password of an HTTP /login: its form fields, else its Basic authorization;
+    // raises naming what is missing.
+    static void TakeHTTPCredentials(const THTTPRequest& ARequest, const TParameters& AParams, QString& AUser,
+                                    QString& APassword);
     void Logout();
     void Dispatch(IRequest* ARequest, IResponse* AResponse);
     // The request inside the restart gate: everything it holds, its session reference too, is let

@@ -2,11 +2,18 @@
 
 #include "Common.SysUtils.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,11 +21,23 @@
 namespace StateBlock {
 
 namespace {
+// The user's data folder of the system: the same for the host and the control panel of one home,
+// another one for every other home.
+QString HomeDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane/");
+}
 QByteArray Base() {
     const QByteArray base = qgetenv("QUORVANE_STATE_BLOCK");
-    return '/' + (base.isEmpty() ? QByteArrayLiteral("Quorvane") : base);
+    if (!base.isEmpty()) return '/' + base;
+    // Two servers in two homes never meet under one name.
+    const QByteArray home = QCryptographicHash::hash(HomeDataFolder().toUtf8(), QCryptographicHash::Sha256);
+    return QByteArrayLiteral("/Quorvane.") + home.toHex().left(12);
 }
 } // namespace
+
+QString OwnerFile() {
+    return HomeDataFolder() + QString::fromUtf8(Base().mid(1)) + QStringLiteral(".owner");
+}
 
 QByteArray MappingName() {
     return Base() + ".Tray";
@@ -55,15 +74,33 @@ void Acquire(sem_t* ALock) {
 
 std::unique_ptr<TStateBlockWriter> TStateBlockWriter::Create(QString& AError) {
     const QByteArray lockName = StateBlock::LockName();
+    const QByteArray name = StateBlock::MappingName();
+    // The host that owns the names holds a lock on a file of its home for as long as it lives; the
+    // system drops the lock of a host that was killed, and its leftover names are taken over.
+    const QString ownerPath = StateBlock::OwnerFile();
+    QDir().mkpath(QFileInfo(ownerPath).absolutePath());
+    const int owner = ::open(QFile::encodeName(ownerPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (owner < 0) {
+        AError = SystemError("Cannot create the owner file of", name, errno);
+        return nullptr;
+    }
+    if (flock(owner, LOCK_EX | LOCK_NB) != 0) {
+        AError = QStringLiteral("Cannot create %1: a running server owns it").arg(QString::fromUtf8(name));
+        ::close(owner);
+        return nullptr;
+    }
+    sem_unlink(lockName.constData());
+    shm_unlink(name.constData());
     sem_t* lock = sem_open(lockName.constData(), O_CREAT | O_EXCL, S_IRUSR | S_IWUSR, 1u);
     if (lock == SEM_FAILED) {
         AError = SystemError("Cannot create the semaphore", lockName, errno);
+        ::close(owner);
         return nullptr;
     }
-    const QByteArray name = StateBlock::MappingName();
     const auto dropLock = [&] {
         sem_close(lock);
         sem_unlink(lockName.constData());
+        ::close(owner);
     };
     const int fd = shm_open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
@@ -88,7 +125,9 @@ std::unique_ptr<TStateBlockWriter> TStateBlockWriter::Create(QString& AError) {
     memset(data, 0, sizeof(TSharedData));
     data->Version = StateBlock::LayoutVersion;
     __atomic_store_n(IdOf(data), int64_t(MonotonicMilliseconds()), __ATOMIC_RELEASE);
-    return std::unique_ptr<TStateBlockWriter>(new TStateBlockWriter(data, lock, name, lockName));
+    auto writer = std::unique_ptr<TStateBlockWriter>(new TStateBlockWriter(data, lock, name, lockName));
+    writer->fOwner = owner;
+    return writer;
 }
 
 TStateBlockWriter::TStateBlockWriter(TSharedData* AView, void* ALock, QByteArray AMappingName,
@@ -100,6 +139,8 @@ TStateBlockWriter::~TStateBlockWriter() {
     shm_unlink(fMappingName.constData());
     sem_close(static_cast<sem_t*>(fLock));
     sem_unlink(fLockName.constData());
+    // The names are gone before another host may take them.
+    if (fOwner >= 0) ::close(fOwner);
 }
 
 void TStateBlockWriter::Write(const QString& AText) {

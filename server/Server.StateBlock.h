@@ -30,15 +30,18 @@ constexpr uint32_t LayoutVersion = 1;
 constexpr qsizetype MaxTextLength = 4095;
 
 // The POSIX names of the block ("/<base>.Tray") and of its semaphore ("/<base>.Lock"). The base is
-// "Quorvane" unless QUORVANE_STATE_BLOCK names another one, so that tests and a second machine
-// user's server do not meet.
+// "Quorvane." and 12 hexadecimal digits of the home's data folder, so that the servers of two homes
+// never meet, unless QUORVANE_STATE_BLOCK names another one (tests).
 QByteArray MappingName();
 QByteArray LockName();
+// The file of the home's data folder whose lock the owning host holds ("<base>.owner").
+QString OwnerFile();
 
 } // namespace StateBlock
 
-// The host's end. The block and the semaphore are made new (a leftover of the same name makes
-// Create fail) and removed again when the writer goes.
+// The host's end. The block and the semaphore are made new and removed again when the writer goes;
+// a second live host of the same names fails to create them, the leftovers of a host that is gone
+// are taken over.
 class TStateBlockWriter {
 public:
     // nullptr, with the reason in AError, when the block or its semaphore cannot be made; the host
@@ -60,6 +63,8 @@ private:
     // The names it made, removed again whatever the environment says by then.
     QByteArray fMappingName;
     QByteArray fLockName;
+    // The owner file, locked while the writer lives.
+    int fOwner = -1;
 };
 
 // The control panel's end: polls the block and answers each new message once. A block made anew

@@ -173,10 +173,10 @@ TDataStorage::TSlot TDataStorage::LoadDriver(int32_t slot) {
 
 void TDataStorage::RaiseLoadError(IDataDriver* ADriver) const {
     throw EServerError(SDataStorageClass, SDataDriverMethod, 0, esCritical,
-                       QStringLiteral("Storage \"%s:%s\" filed to load driver \"%s\".\nPlease, check:\n"
-                                      "- If your storage is accesable\n"
-                                      "- If server.yr database configuration is good\n"
-                                      "- If SYS$STORAGE config if good\n\n%s"),
+                       QStringLiteral("Storage \"%s:%s\" failed to load driver \"%s\".\nPlease, check:\n"
+                                      "- If your storage is accessible\n"
+                                      "- If the database settings of the server's configuration file are good\n"
+                                      "- If SYS$STORAGE config is good\n\n%s"),
                        fHostName, fName, fDriver, ADriver ? ADriver->Error() : QString());
 }
 

@@ -381,8 +381,10 @@ TRef<ISchemaVerifies> TStorageService::DataClassStorageAttach(IDataClass* ADataC
     if (!ACreateSchema) return nullptr;
 
     const bool supported = SchemaSupported(AStorage);
-    const TRef<ISchema> schema = ClassSchema(ADataClass, AStorage);
-    Caught(AMessages, [&] {
+    TRef<ISchema> schema;
+    TStringDynArray createErrors;
+    const bool created = Caught(&createErrors, [&] {
+        schema = ClassSchema(ADataClass, AStorage);
         if (!supported) {
             // Nothing was created, so the attachment stays unverified.
             Append(AMessages, Format("Storage %s does not support schema creation.", AStorage->GetName()));
@@ -394,6 +396,14 @@ TRef<ISchemaVerifies> TStorageService::DataClassStorageAttach(IDataClass* ADataC
             ADataClass, AStorage,
             {{QStringLiteral("STATE"), QStringLiteral("V")}, {QStringLiteral("VERIFY"), QString()}});
     });
+    if (!created) {
+        // The caller asked for a class it can keep records in; an attachment without its tables
+        // would only fail later, at the first record. It goes again, and the caller learns why.
+        Caught(nullptr, [&] { DataClassStorageDetach(ADataClass, AStorage, false, nullptr); });
+        throw EServerError(Format("The tables of %s could not be created in storage %s: %s",
+                                  ADataClass->GetName(), AStorage->GetName(),
+                                  QStringList(createErrors.begin(), createErrors.end()).join(u"; ")));
+    }
     TRef<ISchemaVerifies> result;
     Caught(AMessages, [&] { result = schema->Verify(); });
     if (result) WriteVerification(ADataClass, AStorage, result.get(), AMessages, false);

@@ -107,6 +107,13 @@ void TWebAttackHandler::Clear() {
 
 void TWebAttackHandler::SmartProcess404(IyrServer* AServer, THTTPRequest* ARequest, THTTPResponse* AResponse,
                                         const QString& AUserName, bool AAsHTML) {
+    // A caller that logged in as a user is no scanner: it learns what is missing, at once, and its
+    // misses do not count against its address.
+    if (!AUserName.isEmpty() && AUserName.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0) {
+        LogMiss("HTTP 404 ERROR %s %s /%s ", ARequest, AUserName);
+        Send404(AServer, AResponse, AAsHTML);
+        return;
+    }
     if (Register(ARequest->RemoteIP) >= LockThreshold) {
         LogMiss("SUSPECTED ATTACK HTTP 404 ERROR %s %s /%s ", ARequest, AUserName);
         WaitAndSendGarbage(ARequest, AResponse);
@@ -139,6 +146,10 @@ void TWebAttackHandler::WaitAndSend404(IyrServer* AServer, THTTPRequest*, THTTPR
                                        bool AAsHTML) {
     IClock& clock = Clock();
     clock.Sleep(int32_t(clock.Tick32() % 3) * 500 + 500);
+    Send404(AServer, AResponse, AAsHTML);
+}
+
+void TWebAttackHandler::Send404(IyrServer* AServer, THTTPResponse* AResponse, bool AAsHTML) {
     if (AAsHTML) {
         IyrServerConfiguration* config = AServer ? AServer->GetConfiguration() : nullptr;
         const QString page =

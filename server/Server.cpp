@@ -116,7 +116,7 @@ void TYRServer::Start() {
     const TScopeGuard restore([&] { settings.fLogLevel = configured; });
     fLog->LogOperation(QStringLiteral("Starting..."));
     fLog->LogOperation(QStringLiteral("Log level: ") + LogLevelNames(configured) + QStringLiteral(" (") +
-                       Environment().fAppDir + Environment().fApplicationName + QStringLiteral(".log.cfg)"));
+                       Environment().fLogDir + Environment().fApplicationName + QStringLiteral(".log.cfg)"));
     InternalStart();
 }
 
@@ -127,7 +127,13 @@ void TYRServer::Stop() {
 
 void TYRServer::InternalStart() {
     InternalStop();
-    ReadConfig();
+    fConfigurationFailure.clear();
+    try {
+        ReadConfig();
+    } catch (const std::exception& e) {
+        fConfigurationFailure = RequestErrorText(e);
+        throw;
+    }
     Init();
     fStartedAt = uint32_t(MonotonicMilliseconds());
     fIsStarted = true;

@@ -129,6 +129,8 @@ private:                                                                        
     void Start() override;
     void Stop() override;
     bool IsStarted() override { return fIsStarted; }
+    // Why the configuration file of the last start did not load; empty when it did.
+    QString ConfigurationFailure() const { return fConfigurationFailure; }
     uint32_t StartedAt() override { return fStartedAt; }
     // The instance "embedded", in any case.
     bool IsEmbedded() override { return fIsEmbedded; }
@@ -220,6 +222,7 @@ private:
     std::thread fScheduler;
     std::atomic<uint32_t> fStartedAt{0};
     std::atomic<bool> fIsStarted{false};
+    QString fConfigurationFailure;
     bool fIsEmbedded;
     ILog* fLog;
     std::function<void(const QString&)> fConsoleWriter;

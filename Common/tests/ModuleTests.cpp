@@ -6,6 +6,8 @@
 #include "Common.Exception.h"
 #include "Common.Log.h"
 
+#include <QFileInfo>
+
 namespace {
 
 QV_BASE_ERROR(EHostOnlyError, EBaseError)
@@ -37,4 +39,21 @@ TEST(Module, SeesTheHostsLogAndErrorRegistry) {
                                QStringLiteral("raised in the module"));
     const QString text = error.DataText();
     EXPECT_EQ(moduleRaise(reinterpret_cast<const char16_t*>(text.utf16()), EHostOnlyError::StaticClassName), 1);
+}
+
+TEST(Module, AnErrorNamesTheModuleThatRaisedItNotTheFoundation) {
+    TModule module;
+    ASSERT_NE(module.handle, nullptr) << dlerror();
+    auto moduleError = module.Get<int (*)(char16_t*, int)>("ModuleErrorModule");
+    ASSERT_NE(moduleError, nullptr);
+    char16_t text[1024];
+    const QString inModule = QString::fromUtf16(text, moduleError(text, 1024));
+    EXPECT_TRUE(inModule.endsWith(QFileInfo(QStringLiteral(QUORVANE_TEST_MODULE)).fileName()))
+        << inModule.toStdString();
+    const EServerError here(QStringLiteral("THost"), QStringLiteral("Run"), 1, esError, QStringLiteral("here"));
+    EXPECT_EQ(here.Module(), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    for (const QString& name : {inModule, here.Module()})
+        EXPECT_FALSE(QFileInfo(name).fileName().endsWith(QLatin1String(".so")) &&
+                     QFileInfo(name).fileName().contains(QLatin1String("quorvane.common")))
+            << name.toStdString();
 }

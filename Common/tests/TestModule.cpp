@@ -3,6 +3,7 @@
 #include "Common.Exception.h"
 #include "Common.Log.h"
 
+#include <algorithm>
 #include <cstring>
 
 extern "C" {
@@ -10,6 +11,17 @@ extern "C" {
 // The default log the module sees.
 __attribute__((visibility("default"))) void* ModuleLog() {
     return static_cast<void*>(Log());
+}
+
+// The module line of an error that the module's own code creates.
+__attribute__((visibility("default"))) int ModuleErrorModule(char16_t* AModule, int ASize) {
+    const EServerError error(QStringLiteral("TModule"), QStringLiteral("Run"), 1, esError,
+                             QStringLiteral("raised in the module"));
+    const QString module = error.Module();
+    const int length = int(std::min<qsizetype>(module.size(), ASize - 1));
+    std::memcpy(AModule, module.utf16(), size_t(length) * sizeof(char16_t));
+    AModule[length] = 0;
+    return length;
 }
 
 // Raises the error that the data text names and tells whether the raised error was the host's

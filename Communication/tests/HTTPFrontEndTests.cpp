@@ -182,6 +182,9 @@ TEST_F(HTTPFrontEnd, SessionCookieLoginAndReuse) {
     const THTTPAnswer wrong = Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs +
                                   "\r\n" + Basic("bob:wrong") + "\r\n");
     EXPECT_EQ(wrong.Status, 401);
+    // The refusal says what was wrong, not that the scheme is unknown, and asks for Basic again.
+    EXPECT_EQ(wrong.Body, QByteArray("\"You entered the wrong password or user name!\""));
+    EXPECT_EQ(wrong.Header("WWW-Authenticate"), QStringLiteral("Basic realm=\"Quorvane\""));
     EXPECT_EQ(Ask("GET /echo HTTP/1.1\r\nHost: x\r\nCookie: IDHTTPSESSIONID=" + bobs + "\r\n\r\n").Status,
               401);
 

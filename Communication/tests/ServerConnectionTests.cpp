@@ -191,14 +191,19 @@ TEST_F(ServerConnections, PeerCapLetsIdleRecordsGoInTurnAndRefusesWhenAllAreInUs
     EXPECT_EQ(LiveRecords, 0);
 }
 
-TEST_F(ServerConnections, IdsAreRandomPositiveAndDistinct) {
+TEST_F(ServerConnections, IdsAreRandomPositiveDistinctAndExactInAJavaScriptNumber) {
     std::set<int64_t> ids;
+    int64_t highest = 0;
     for (int i = 0; i < 2000; ++i) {
         const int64_t id = TSocketServerConnection::NewServerConnectionID();
         EXPECT_GT(id, 0);
+        EXPECT_LT(id, int64_t(1) << 53);
+        highest = std::max(highest, id);
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 2000u);
+    // All 53 bits are used, not fewer.
+    EXPECT_GT(highest, int64_t(1) << 51);
     TSocketServerConnection* first = List.Add(QString());
     TSocketServerConnection* second = List.Add(QString());
     EXPECT_NE(first->GetServerConnectionID(), second->GetServerConnectionID());

@@ -107,6 +107,22 @@ TEST_F(SocketServer, BindingsWithoutAUsableCertificate) {
     EXPECT_THROW(Plain(httpsPort), ESocketError);
 }
 
+TEST_F(SocketServer, WithoutHTTPSTheDefaultCertificateThatWasNeverMadeIsNoError) {
+    Server->SetHttpPort(FreePort());
+    Server->SetCert(QStringLiteral("/nonexistent/cert.pem"));
+    Server->SetCertKey(QStringLiteral("/nonexistent/key.pem"));
+    const int64_t errorsBefore = CountOf(LogText(), QStringLiteral("cannot be loaded"));
+    const int64_t tlsBefore = CountOf(LogText(), QStringLiteral("Initializing SSL"));
+    Server->Start();
+    EXPECT_FALSE(Server->TLSLoaded());
+    EXPECT_EQ(Server->BoundPorts().size(), 2u);
+    EXPECT_EQ(CountOf(LogText(), QStringLiteral("cannot be loaded")), errorsBefore);
+    EXPECT_EQ(CountOf(LogText(), QStringLiteral("Initializing SSL")), tlsBefore);
+    // The socket port speaks plain TCP.
+    TSocketClient client(Plain(SocketPort()));
+    EXPECT_NE(client.Info.serverConnectionID, 0);
+}
+
 TEST_F(SocketServer, SniffingTakesEachPathWithItsLogLineAndTiming) {
     Server->Start();
     // The socket protocol's opening returns the info with the server's id and time.

@@ -106,7 +106,7 @@ TEST_F(DataStorageTest, AnInvalidDriverIsLoggedAndRefusesTransactions) {
 
     const EServerError error = ServerErrorOf([&] { Storage->AcquireTransaction(nullptr); });
     EXPECT_TRUE(
-        error.Message().startsWith(QStringLiteral("Storage \"db.host:YR\" filed to load driver \"fake\".")));
+        error.Message().startsWith(QStringLiteral("Storage \"db.host:YR\" failed to load driver \"fake\".")));
     EXPECT_TRUE(error.Message().endsWith(QStringLiteral("\n\nconnection refused")));
     EXPECT_EQ(error.Method(), QStringLiteral("TDataStorage.DataDriver"));
     EXPECT_EQ(error.Severity(), esCritical);

@@ -352,7 +352,9 @@ TEST_F(DispatchTest, HTTPLoginsTakeTheWebDefaultsAndRedirectOnlyWithinTheServer)
     Server->GetSessions()->Lock(true);
     const TScopeGuard unlock([&] { Server->GetSessions()->Unlock(true); });
     ASSERT_GT(Server->GetSessions()->Count(), 0);
-    const TRef<ISessionGrantee> grantee = Server->GetSessions()->Get(0)->Grantee();
+    // The last login's session: the refused one's may still wait for the sweep of its record.
+    const TRef<ISessionGrantee> grantee =
+        Server->GetSessions()->Get(Server->GetSessions()->Count() - 1)->Grantee();
     EXPECT_EQ(grantee->GetGranteeComputer(), QStringLiteral("Web"));
     EXPECT_EQ(grantee->GetGranteeComputerUID(), QStringLiteral("00000000000000000000000000000000"));
     EXPECT_EQ(grantee->GetGranteeApplicationType(), QStringLiteral("web"));

@@ -215,7 +215,13 @@ TEST_F(RecordDispatchTest, ClassBoundRequestsNameAMissingOrUnknownClassAndFindOn
          {{"CLS", QStringLiteral("NOPE")}, {"ID", QStringLiteral("R1")}},
          "Data class NOPE does not exist!"},
         {"no ID", {{"CLS", QStringLiteral("ORDERS")}}, "Mandatory parameter ID is missing"},
-        {"another letter case", {{"CLS", QStringLiteral("orders")}, {"ID", QStringLiteral("R1")}}, nullptr},
+        // A record made of nothing but the system columns is refused.
+        {"no fields",
+         {{"CLS", QStringLiteral("ORDERS")}, {"ID", QStringLiteral("R1")}},
+         "Mandatory parameter fields is missing"},
+        {"another letter case",
+         {{"CLS", QStringLiteral("orders")}, {"ID", QStringLiteral("R1")}, {"fields", QStringLiteral("[]")}},
+         nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -285,7 +291,10 @@ TEST_F(RecordDispatchTest, ClientTransactionsSpanTwoStoragesUntilTheyEnd) {
     const auto addBothOn = [&](TDispatchClient& AClient, int64_t ATid, const char* AID) {
         for (const char* cls : {"ORDERS", "NOTES"})
             EXPECT_TRUE(Call(AClient, "/record/add",
-                             {{"CLS", QString::fromLatin1(cls)}, {"ID", QString::fromLatin1(AID)}}, ATid)
+                             {{"CLS", QString::fromLatin1(cls)},
+                              {"ID", QString::fromLatin1(AID)},
+                              {"fields", QStringLiteral("[]")}},
+                             ATid)
                             .Success())
                 << cls;
     };
@@ -339,7 +348,9 @@ TEST_F(RecordDispatchTest, QueriesAreCheckedOnEveryProtocolBeforeTheyRun) {
     const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
     for (const char* id : {"B1", "B2"})
         ASSERT_TRUE(Call(*alice, "/record/add",
-                         {{"CLS", QStringLiteral("BIGORDERS")}, {"ID", QString::fromLatin1(id)}})
+                         {{"CLS", QStringLiteral("BIGORDERS")},
+                          {"ID", QString::fromLatin1(id)},
+                          {"fields", QStringLiteral("[]")}})
                         .Success());
     GrantAccess(SBobID, SBigOrdersID);
 
@@ -416,7 +427,8 @@ TEST_F(RecordDispatchTest, SecurityOffFromAPlainUserStillFiltersTheRecords) {
     const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
     for (const char* id : {"S1", "S2"})
         ASSERT_TRUE(
-            Call(*alice, "/record/add", {{"CLS", QStringLiteral("SECURED")}, {"ID", QString::fromLatin1(id)}})
+            Call(*alice, "/record/add",
+                 {{"CLS", QStringLiteral("SECURED")}, {"ID", QString::fromLatin1(id)}, {"fields", QStringLiteral("[]")}})
                 .Success());
     GrantAccess(SBobID, SSecuredID);
     GrantAccess(SBobID, QStringLiteral("S1"));

@@ -6,6 +6,7 @@
 #include "ServerTestSupport.h"
 #include "TestProcess.h"
 
+#include "Common.Crypto.h"
 #include "Common.IniFile.h"
 #include "Server.Acme.h"
 #include "Server.ServiceHost.h"
@@ -18,7 +19,10 @@
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -211,6 +215,46 @@ TEST(StateBlockTest, ReaderSeesTheInitialBlockThenEachLatestMessageOnce) {
     writer.reset();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/shm/") + names.Name + QStringLiteral(".Tray")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/dev/shm/sem.") + names.Name + QStringLiteral(".Lock")));
+}
+
+TEST(StateBlockTest, TheLeftoversOfAKilledHostAreTakenOver) {
+    const TOwnStateBlock names;
+    // A host that was killed left its names behind, and holds the owner file's lock no more.
+    const QByteArray tray = StateBlock::MappingName();
+    const int leftover = shm_open(tray.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(leftover, 0);
+    ::close(leftover);
+    sem_t* lock = sem_open(StateBlock::LockName().constData(), O_CREAT | O_EXCL, 0600, 1u);
+    ASSERT_NE(lock, SEM_FAILED);
+    sem_close(lock);
+    QString error;
+    auto writer = TStateBlockWriter::Create(error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    writer->Write(QStringLiteral("START:Quorvane Server started!"));
+    TStateBlockReader reader;
+    QString text;
+    ASSERT_TRUE(reader.Poll(text));
+    EXPECT_EQ(text, QStringLiteral("START:Quorvane Server started!"));
+    // While it lives, no other host takes the names.
+    QString second;
+    EXPECT_FALSE(TStateBlockWriter::Create(second));
+    EXPECT_TRUE(second.contains(QLatin1String("a running server owns it"))) << second.toStdString();
+}
+
+TEST(StateBlockTest, TwoHomesHaveNamesOfTheirOwn) {
+    const QByteArray saved = qgetenv("QUORVANE_STATE_BLOCK");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qunsetenv("QUORVANE_STATE_BLOCK");
+    QByteArrayList names;
+    for (const char* home : {"/tmp/quorvane-home-a", "/tmp/quorvane-home-b"}) {
+        qputenv("XDG_DATA_HOME", home);
+        names << StateBlock::MappingName() << StateBlock::LockName();
+    }
+    qputenv("QUORVANE_STATE_BLOCK", saved);
+    qputenv("XDG_DATA_HOME", savedData);
+    EXPECT_NE(names[0], names[2]);
+    EXPECT_NE(names[1], names[3]);
+    EXPECT_TRUE(names[0].startsWith("/Quorvane.")) << names[0].toStdString();
 }
 
 TEST(StateBlockTest, AReaderFollowsTheBlockOfTheNextHost) {
@@ -813,18 +857,19 @@ TEST_F(ServerProgramTest, MaintenanceSwitchesCheckTheirArgumentsFirst) {
          "Archive Path parameter is missing.\n"},
         {"import alone", {"-import"}, "Missing directory parameter.\n"},
         {"export alone", {"-export"}, "Missing directory parameter.\n"},
-        {"a database password on the command line",
-         {"-configure", "-name", "X", "-port", "1", "-dbpwd", "secret"},
-         "Passwords are not taken from the command line: use -passwordfile FILE (the database password on "
-         "the "
-         "first line, the main server's on the second) or -passwordstdin.\n"},
-        {"no switch at all", {}, ""},
-        {"an instance alone", {"prod"}, ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const TToolResult run = Run(row.arguments);
         EXPECT_EQ(run.Output, row.output);
+        EXPECT_EQ(ReadFile(Config()), config);
+    }
+    // Without a switch that says what to do the program says so and shows the usage.
+    for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("prod")}}) {
+        const TToolResult run = Run(arguments);
+        EXPECT_EQ(run.ExitCode, 2);
+        EXPECT_TRUE(run.Output.startsWith("No switch names what to do")) << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains("\nUsage: \n")) << run.Output.toStdString();
         EXPECT_EQ(ReadFile(Config()), config);
     }
     EXPECT_FALSE(QFileInfo::exists(Calls));
@@ -858,18 +903,55 @@ TEST_F(ServerProgramTest, MaintenanceSwitchesCheckTheirArgumentsFirst) {
     EXPECT_EQ(ModeOf(Config()), 0600u);
 }
 
+TEST_F(ServerProgramTest, AConfigurationWithAPasswordOnTheCommandLineIsWrittenWithoutIt) {
+    const TToolResult configure =
+        Run({QStringLiteral("-configure"), QStringLiteral("-name"), QStringLiteral("Prod"), QStringLiteral("-port"),
+             QStringLiteral("8091"), QStringLiteral("-dbkind"), QStringLiteral("firebird"), QStringLiteral("-dbname"),
+             QStringLiteral("YRSYSTEM"), QStringLiteral("-archive"), Home.filePath(QStringLiteral("archive")),
+             QStringLiteral("-dbpwd"), QStringLiteral("Secret-On-Line")});
+    EXPECT_EQ(configure.ExitCode, 0) << configure.Output.toStdString();
+    EXPECT_TRUE(configure.Output.contains("-passwordfile FILE")) << configure.Output.toStdString();
+    EXPECT_TRUE(configure.Output.contains("-passwordstdin")) << configure.Output.toStdString();
+    EXPECT_TRUE(configure.Output.contains(("Wrote the configuration " + Config()).toUtf8()))
+        << configure.Output.toStdString();
+    const QByteArray written = ReadFile(Config());
+    EXPECT_TRUE(written.contains("Name=Prod")) << written.toStdString();
+    for (const QByteArray& form : {QByteArray("Secret-On-Line"), CryptPassword(QStringLiteral("Secret-On-Line")).toUtf8()})
+        EXPECT_FALSE(written.contains(form));
+}
+
 TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
     const TToolResult help = Run({QStringLiteral("-help"), QStringLiteral("-install")});
     EXPECT_EQ(help.ExitCode, 0);
     const QStringList lines = QString::fromUtf8(help.Output).split(u'\n');
-    ASSERT_EQ(lines.size(), 34); // the last one empty
+    ASSERT_EQ(lines.size(), 39); // the last one empty
     EXPECT_EQ(lines[0], QStringLiteral("Usage: "));
     EXPECT_EQ(
-        lines[32],
+        lines[37],
         QStringLiteral(
             "      [-mainpassword]                     Its password: the second line of the password file."));
+    // Every switch that run.sh gives the program is listed.
+    const QString runScript = QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_SOURCE_DIR "/run.sh")));
+    static const QRegularExpression switches(QStringLiteral(" (-[a-z]+)\\b"));
+    for (auto it = switches.globalMatch(runScript.section(QStringLiteral("-configure"), 1).section(u'\n', 0, 1));
+         it.hasNext();) {
+        const QString used = it.next().captured(1);
+        // Listed as " -name value" or, when it may be left out, "[-name value]".
+        EXPECT_TRUE(help.Output.contains((u' ' + used + u' ').toUtf8()) ||
+                    help.Output.contains((u'[' + used + u' ').toUtf8()))
+            << used.toStdString();
+    }
+    // -version prints the version, and neither writes a file: the home stays empty.
+    const TToolResult version = Run({QStringLiteral("-version")});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_TRUE(version.Output.startsWith("quorvane.server 1.")) << version.Output.toStdString();
+    QDirIterator files(Home.path(), QDir::Files, QDirIterator::Subdirectories);
+    QStringList made;
+    while (files.hasNext())
+        made << files.next();
+    EXPECT_TRUE(made.filter(QStringLiteral(".log")).isEmpty()) << made.join(u' ').toStdString();
     // Every option line's description begins in column 43; continuation lines there too.
-    for (int i = 3; i < 33; ++i) {
+    for (int i = 3; i < 38; ++i) {
         SCOPED_TRACE(lines[i].toStdString());
         if (lines[i] == QLatin1String("OPTIONS:") || lines[i] == QLatin1String("    CONFIGS:")) continue;
         EXPECT_EQ(lines[i].at(41), u' ');

@@ -129,7 +129,7 @@ TEST_F(ServerObjectTest, AtLevelErrorOnlyTheStartLinesStillAppearAndNoLineShowsT
     Log()->LogOperation(QStringLiteral("an operation after the start"));
     const QString text = DefaultLogText();
     EXPECT_TRUE(text.contains(QLatin1String("Starting...")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Log level: Error (") + Environment().fAppDir))
+    EXPECT_TRUE(text.contains(QStringLiteral("Log level: Error (") + Environment().fLogDir))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QLatin1String("an operation after the start")));
     EXPECT_FALSE(text.contains(QString::fromLatin1(Server->GetSystemEncryptionKey().toBase64())));

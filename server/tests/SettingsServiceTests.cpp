@@ -45,8 +45,8 @@ TEST_F(SettingsServiceTest, AReadNeverHoldsTheKeyAndFollowsEveryChange) {
     const TRef<TTestSession> user = SessionOf(QStringLiteral("anna"));
     const TRef<TTestSession> admin = SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")});
     EXPECT_EQ(Read(user.get()), QStringLiteral("id=SYSTEM-ID,theme=dark,version=7"));
-    // The cached table is shared.
-    EXPECT_EQ(user->SettingsRead().get(), admin->SettingsRead().get());
+    // The cached table is shared by the administrators; the others get a copy without secrets.
+    EXPECT_EQ(admin->SettingsRead().get(), admin->SettingsRead().get());
 
     admin->SettingsUpdate(QStringLiteral("theme"), QStringLiteral("light"));
     admin->SettingsUpdate(QStringLiteral("lang"), QStringLiteral("de"));
@@ -54,6 +54,12 @@ TEST_F(SettingsServiceTest, AReadNeverHoldsTheKeyAndFollowsEveryChange) {
     admin->SettingsDelete(QStringLiteral("theme"));
     admin->SettingsDelete(QStringLiteral("never-there"));
     EXPECT_EQ(Read(user.get()), QStringLiteral("id=SYSTEM-ID,lang=de,version=7"));
+
+    for (const char* secret : {"openai-auth", "smtp-password", "mail-pwd", "ApiKey", "auth-header"})
+        admin->SettingsUpdate(QLatin1String(secret), QStringLiteral("s3"));
+    EXPECT_EQ(Read(user.get()), QStringLiteral("id=SYSTEM-ID,lang=de,version=7"));
+    EXPECT_EQ(Read(admin.get()), QStringLiteral("ApiKey=s3,auth-header=s3,id=SYSTEM-ID,lang=de,mail-pwd=s3,"
+                                                "openai-auth=s3,smtp-password=s3,version=7"));
 }
 
 TEST_F(SettingsServiceTest, WhoMayChangeWhatAndInWhichOrderTheRefusalsCome) {

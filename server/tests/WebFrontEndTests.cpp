@@ -158,7 +158,7 @@ TEST_F(WebFrontEndTest, TheFifthMissFromOneAddressIsASuspectedAttack) {
     for (int i = 1; i <= 4; ++i) {
         SCOPED_TRACE(i);
         Throttle.Tick = uint32_t(i);
-        const THTTPResult answer = Send("GET", "/missing.html", SBob, {}, {"Cookie: x=secret-cookie"});
+        const THTTPResult answer = Send("GET", "/missing.html", {}, {}, {"Cookie: x=secret-cookie"});
         EXPECT_EQ(answer.Status, 404);
         EXPECT_EQ(answer.Body, QByteArray("<p>not here</p>"));
         // (tick mod 3) * 500 + 500.
@@ -167,8 +167,14 @@ TEST_F(WebFrontEndTest, TheFifthMissFromOneAddressIsASuspectedAttack) {
     const THTTPResult png = Send("GET", "/missing.png");
     EXPECT_EQ(png.Status, 200);
     EXPECT_TRUE(IsDecoy(png.Body));
+    Throttle.TakeSleeps();
+    // A logged-in user from the same address gets the plain 404 at once, and is not counted.
+    const THTTPResult logged = Send("GET", "/missing.html", SBob, {}, {"Cookie: x=secret-cookie"});
+    EXPECT_EQ(logged.Status, 404);
+    EXPECT_EQ(logged.Body, QByteArray("<p>not here</p>"));
+    EXPECT_TRUE(Throttle.TakeSleeps().empty());
     const QString log = LogText();
-    EXPECT_EQ(log.count(QStringLiteral("HTTP 404 ERROR GET /* /missing.html")), 4);
+    EXPECT_EQ(log.count(QStringLiteral("HTTP 404 ERROR GET /* /missing.html")), 5);
     EXPECT_TRUE(log.contains(QStringLiteral("SUSPECTED ATTACK HTTP 404 ERROR GET /* /missing.png")));
     EXPECT_TRUE(log.contains(QStringLiteral("Authorization: *****")));
     EXPECT_TRUE(log.contains(QStringLiteral("Cookie: *****")));

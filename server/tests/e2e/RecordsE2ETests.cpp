@@ -13,6 +13,13 @@ namespace {
 
 const QString SContact = QStringLiteral("CONTACT");
 
+// The field values of a record that has only its name.
+QString NameField(const QString& AName) {
+    TParameters fields;
+    fields.Add(QStringLiteral("NAME"), TVariant(AName));
+    return fields.ToString();
+}
+
 class RecordsE2ETest : public TServerTest {
 protected:
     RecordsE2ETest() { SetUpKind = TSetUp::Classes; }
@@ -78,7 +85,9 @@ TEST_F(ClassOverHttpE2ETest, AClassMadeOverHttpTakesRecordsSeenOverTheSocketAndB
     ASSERT_FALSE(HasFatalFailure());
     for (const char* country : {"AT", "SI"})
         ASSERT_EQ(http->Post("/record/add",
-                             Form({{"CLS", QStringLiteral("COUNTRY")}, {"ID", QLatin1String(country)}}))
+                             Form({{"CLS", QStringLiteral("COUNTRY")},
+                                   {"ID", QLatin1String(country)},
+                                   {"fields", QStringLiteral(R"([{"name":"NAME","value":"%1"}])").arg(QLatin1String(country))}}))
                       .Status,
                   200);
     const auto socket = Root();
@@ -173,7 +182,8 @@ TEST_F(RecordsE2ETest, AUserWithoutAccessIsRefusedUntilGrantedAndARecordListHide
     // SECRET keeps an access list per record: the clerk sees only the record that lists him.
     for (const char* id : {"S1", "S2"})
         ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("SECRET")},
-                                                                          {"ID", QString::fromLatin1(id)}})));
+                                                                          {"ID", QString::fromLatin1(id)},
+                                                                          {"fields", NameField(QString::fromLatin1(id))}})));
     grant(QStringLiteral("SECRET"), SClassObjectID);
     grant(QStringLiteral("SECRET"), QStringLiteral("S1"));
     const auto clerkSocket = LoggedIn(SClerk, SClerkPassword);
@@ -213,7 +223,8 @@ TEST_F(RecordsE2ETest, AClientTransactionWritesBothAddsOnCommitAndNoneOnRollback
         const QString prefix = commit ? QStringLiteral("C") : QStringLiteral("R");
         for (const QString& id : {prefix + u'1', prefix + u'2'})
             EXPECT_TRUE(
-                Succeeded(*root->Call(QStringLiteral("/record/add"), {{"CLS", SContact}, {"ID", id}}, tid)));
+                Succeeded(*root->Call(QStringLiteral("/record/add"),
+                                      {{"CLS", SContact}, {"ID", id}, {"fields", NameField(id)}}, tid)));
         // Inside the transaction the adds are there, outside not yet.
         EXPECT_EQ(ReadIDs(*root, SContact, tid), (QStringList{prefix + u'1', prefix + u'2'}));
         EXPECT_EQ(ReadIDs(*root, SContact), QStringList{});

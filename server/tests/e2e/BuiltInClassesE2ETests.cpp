@@ -227,9 +227,9 @@ TEST_F(BuiltInClassesE2ETest, AFreshSystemServesEveryBuiltInClassAndItsExportImp
     EXPECT_TRUE(tables.contains(QStringLiteral("SYS$CLASS")));
     for (const char* missing : {"COUNTRY", "CURRENCY", "HOLIDAY", "DEPART", "PARTNR"})
         EXPECT_FALSE(tables.contains(QLatin1String(missing))) << missing;
-    // The log of the program that exported, in its own folder, says what it left out.
+    // The log of the program that exported, in its home's data folder, says what it left out.
     QByteArray logs;
-    for (QDirIterator it(folder, {QStringLiteral("*.log")}, QDir::Files); it.hasNext();)
+    for (QDirIterator it(Server->DataFolder(), {QStringLiteral("*.log")}, QDir::Files); it.hasNext();)
         logs += ReadFile(it.next());
     EXPECT_TRUE(logs.contains("the table COUNTRY is left out")) << logs.toStdString();
 

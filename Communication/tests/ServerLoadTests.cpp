@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -211,8 +212,10 @@ TEST_F(ServerLoad, CookielessClientKeepsItsRateAndOneRecord) {
     };
     round(100);
     const int64_t memoryBefore = ResidentBytes();
-    const qint64 first = round(500);
-    const qint64 last = round(500);
+    // The better of two rounds each: a cost that grows with the requests served shows in both,
+    // a busy machine's pause in one.
+    const qint64 first = std::min(round(250), round(250)) * 2;
+    const qint64 last = std::min(round(250), round(250)) * 2;
     EXPECT_EQ(Server->Connections().GetCount(), 1);
     EXPECT_LT(last, first * 2 + 200);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

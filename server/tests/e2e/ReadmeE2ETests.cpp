@@ -27,7 +27,8 @@ protected:
     QStringList RunBlocks(const QStringList& ABlocks) const {
         const QString passwordFile = Server->Home.path() + QStringLiteral("/root-password");
         WriteFile(passwordFile, Server->RootPassword.toUtf8() + '\n');
-        QString script;
+        // The commands run as a user runs them, without a test run's preloaded libraries.
+        QString script = QStringLiteral("unset LD_PRELOAD\n");
         for (qsizetype i = 0; i < ABlocks.size(); ++i) {
             QString commands = ABlocks[i];
             commands.replace(QStringLiteral("~/.config/Quorvane/server.root-password"), passwordFile);

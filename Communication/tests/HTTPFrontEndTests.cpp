@@ -210,7 +210,9 @@ TEST_F(HTTPFrontEnd, ForwardedAddressOnlyFromTrustedProxies) {
         const std::unique_ptr<TTCPConnection> connection = Open();
         const THTTPAnswer answer = Exchange(
             *connection, "GET /echo HTTP/1.1\r\nHost: x\r\nX-Forwarded-For: " + forwarded + "\r\n\r\n");
-        TSocketServerConnection* record = HTTPRecord(CookieValue(answer));
+        // Held, so that the server's thread never frees it under the read.
+        TSocketServerConnectionHold record;
+        Server->Connections().GetByServerConnectionID(CookieValue(answer).toLongLong(), &record);
         return record ? record->IPAddress() : QString();
     };
     // The rightmost address the proxy did not add itself names the client.

@@ -3,6 +3,7 @@
 // connect and bind, search with the same filter and attributes, read every value, unbind. Each
 // statement of the driver opens and binds its own connection too, so both figures include that.
 #include "DriverBenchSupport.h"
+#include "TestPorts.h"
 
 #include <ldap.h>
 
@@ -40,17 +41,7 @@ const char* const Filter = "(objectclass=organizationalPerson)";
 const char* const Attributes[] = {"objectClass",      "entryUUID", "cn", "entryDN", "displayName",
                                   "departmentNumber", "mail",      "co", "title",   nullptr};
 
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
+int FreePort() { return TestPorts::FreeLoopbackPort(); }
 
 int Run(std::vector<std::string> arguments) {
     std::vector<char*> argv;

@@ -3,6 +3,7 @@
 // loopback port in the same run. Both read every value of every row; the driver's figure includes
 // its fetch into memory and the conversion to tagged values.
 #include "DriverBenchSupport.h"
+#include "TestPorts.h"
 
 #include <mysql.h>
 
@@ -19,10 +20,7 @@ namespace {
 
 constexpr const char* Password = "bench-pw";
 
-int FreePort() {
-    // Ports above the usual ephemeral range's start are tried from the process id on.
-    return 20000 + int(getpid() % 20000);
-}
+int FreePort() { return TestPorts::FreeLoopbackPort(); }
 
 // The server with the table, and the driver library with one driver on it.
 struct TBench {

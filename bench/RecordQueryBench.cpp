@@ -13,6 +13,7 @@
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
+#include "TestPorts.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -119,10 +120,7 @@ struct TBench {
             throw std::runtime_error("no login");
         Sockets = std::make_unique<TYRSocketServer>(Server.get());
         Sockets->SetPort(0);
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::acceptor probe(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-        HttpPort = probe.local_endpoint().port();
-        probe.close();
+        HttpPort = TestPorts::FreeLoopbackPort();
         Sockets->SetHttpPort(HttpPort);
         Sockets->Start();
 

@@ -13,6 +13,7 @@
 
 #include <boost/asio/ssl/context.hpp>
 
+#include "TestPorts.h"
 #include "TestProcess.h"
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,7 @@
 namespace ServerTestKit {
 
 // A port that was free a moment ago: the ports of the HTTP and HTTPS listeners cannot be 0.
-inline uint16_t FreePort() {
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
+inline uint16_t FreePort() { return TestPorts::FreeLoopbackPort(); }
 
 // A self-signed certificate for "localhost" and its key, the key enciphered with "secret".
 struct TTestCertificate {

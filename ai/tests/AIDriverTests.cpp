@@ -4,6 +4,7 @@
 #include "AIDriverTestSupport.h"
 
 #include "Driver.AI.h"
+#include "TestPorts.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <rapidjson/document.h>
@@ -43,11 +44,7 @@ std::string ErrorMessage(const std::string& AResponse) {
     return document["error"]["message"].GetString();
 }
 
-uint16_t ClosedPort() {
-    boost::asio::io_context io;
-    const boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
+uint16_t ClosedPort() { return TestPorts::FreeLoopbackPort(); }
 
 // A reply in which both drivers find the text as their answer.
 std::string AnswerReply(const std::string& AText) {

@@ -12,6 +12,7 @@
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
+#include "TestPorts.h"
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -86,11 +87,7 @@ protected:
         TGranteeServerTest::TearDown();
     }
 
-    static uint16_t FreePort() {
-        boost::asio::io_context io;
-        boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-        return acceptor.local_endpoint().port();
-    }
+    static uint16_t FreePort() { return TestPorts::FreeLoopbackPort(); }
     std::unique_ptr<TDispatchClient> Client(const QString& AComputer) {
         return std::make_unique<TDispatchClient>(Sockets->BoundSocketPort(), AComputer);
     }

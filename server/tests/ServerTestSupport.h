@@ -7,6 +7,7 @@
 #include "Common.Log.h"
 #include "Server.Interfaces.h"
 #include "TestHome.h"
+#include "TestPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -72,19 +73,7 @@ private:
     QString fSystemId, fSystemName, fSystemVersion, fInstanceName;
 };
 
-// A loopback port the system hands out now; nobody else asks for one between this and its use.
-inline uint16_t FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        address.sin_port = 0;
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using TestPorts::FreeLoopbackPort;
 
 // The default log's file as it stands (errors are written at once).
 inline QString DefaultLogText() {

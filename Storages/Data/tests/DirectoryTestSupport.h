@@ -4,6 +4,7 @@
 // controller) and stopped when the program ends.
 #pragma once
 
+#include "TestPorts.h"
 #include "TestProcess.h"
 
 #include <QDir>
@@ -21,21 +22,8 @@
 
 inline const QString SSlapdRootPassword = QStringLiteral("admin-pw");
 
-// A loopback port that nothing listens on (free at the moment of the call).
-inline int FreeSlapdPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(s);
-        return 0;
-    }
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
+// A loopback port that nothing listens on, this test process's own.
+inline int FreeSlapdPort() { return TestPorts::FreeLoopbackPort(); }
 
 class TSlapdHome {
 public:

@@ -1,5 +1,6 @@
 #include "FirebirdTestSupport.h"
 
+#include "TestPorts.h"
 #include "TestProcess.h"
 
 #include <netinet/in.h>
@@ -36,20 +37,7 @@ bool RunServerScript(const QString& script, const QStringList& arguments, const 
     return run.Succeeded();
 }
 
-int LoopbackPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(s);
-        return 0;
-    }
-    socklen_t length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    close(s);
-    return ntohs(address.sin_port);
-}
+int LoopbackPort() { return TestPorts::FreeLoopbackPort(); }
 
 QStringList ConstraintTexts(const TDriverTableConstraint* constraints, int32_t count) {
     QStringList texts;

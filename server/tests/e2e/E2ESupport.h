@@ -8,6 +8,7 @@
 #include "ProtocolClient.h"
 #include "Server.RequestMappings.h"
 #include "TestFiles.h"
+#include "TestPorts.h"
 #include "TestProcess.h"
 
 #include "Common.Attributes.h"
@@ -50,12 +51,8 @@ namespace e2e {
 using TestFiles::ReadFile;
 using TestFiles::WriteFile;
 
-// A port the system hands out now; nobody else asks for one between this and the start.
-inline uint16_t FreePort() {
-    boost::asio::io_context io;
-    const boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
+using TestPorts::FreeLoopbackPort;
+inline uint16_t FreePort() { return FreeLoopbackPort(); }
 
 inline bool Accepts(uint16_t APort) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -16,6 +16,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
@@ -284,13 +285,22 @@ TEST(StateBlockTest, ASecondProcessReadsTheMessages) {
     QString error;
     auto writer = TStateBlockWriter::Create(error);
     ASSERT_TRUE(writer) << error.toStdString();
-    std::thread later([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        writer->Write(QStringLiteral("START:Quorvane Server started!"));
-    });
-    const TToolResult read = RunTool(QStringLiteral(QUORVANE_STATE_READER), {QStringLiteral("1500")});
-    later.join();
-    EXPECT_EQ(read.Output, QByteArray("[]\n[START:Quorvane Server started!]\n"));
+    // The reader shows the empty block first; the message is written only once it has, so a slow
+    // start of the second process cannot make it miss the first text.
+    const QString started = QStringLiteral("START:Quorvane Server started!");
+    QProcess reader;
+    reader.start(QStringLiteral(QUORVANE_STATE_READER), {QStringLiteral("60000"), started});
+    ASSERT_TRUE(reader.waitForStarted(30000));
+    QByteArray output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!output.contains('\n') && std::chrono::steady_clock::now() < deadline) {
+        reader.waitForReadyRead(100);
+        output += reader.readAllStandardOutput();
+    }
+    writer->Write(started);
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    output += reader.readAllStandardOutput();
+    EXPECT_EQ(output, QByteArray("[]\n[START:Quorvane Server started!]\n"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,11 +21,14 @@
 // The socket protocol's client side: the opening, then one request at a time.
 class TDispatchClient {
 public:
+    // How long one answer may take by default: long enough for a sanitizer build on a busy machine,
+    // where a login's password hash alone can take seconds.
+    static constexpr int SDefaultTimeoutMs = 60000;
     // With AServerConnectionID, the opening of a reconnect that names that record.
     TDispatchClient(uint16_t APort, const QString& AComputer, int64_t AServerConnectionID = 0) {
         static boost::asio::io_context io;
         Connection = TSocketConnection::Connect(io, QStringLiteral("127.0.0.1"), APort);
-        Connection->SetReadTimeout(20000);
+        Connection->SetReadTimeout(SDefaultTimeoutMs);
         Info.clientConnectionID = 4711;
         Info.app = QStringLiteral("desktop");
         Info.computer = AComputer;
@@ -98,7 +101,7 @@ public:
         } catch (const EReadTimeout&) {
             text.clear();
         }
-        Connection->SetReadTimeout(20000);
+        Connection->SetReadTimeout(SDefaultTimeoutMs);
         return QString::fromUtf8(text);
     }
     // True when the server closes the connection within the time without sending anything.
@@ -119,7 +122,7 @@ public:
     TConnectionInfo Info;
     int32_t Attachments = 0;
     // How long a response may take.
-    int ResponseTimeoutMs = 20000;
+    int ResponseTimeoutMs = SDefaultTimeoutMs;
     // The tables attached to the last response, in their order.
     std::vector<TRef<TData>> Tables;
 

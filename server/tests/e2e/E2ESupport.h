@@ -213,6 +213,24 @@ public:
         Pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Adds an HTTPS port with a self-signed certificate made in the home to the configuration (before
+    // Start) and gives the port.
+    uint16_t ServeHttps() {
+        const QString cert = Home.path() + QStringLiteral("/cert.pem");
+        const QString key = Home.path() + QStringLiteral("/key.pem");
+        const TToolResult made = RunTool(
+            QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
+             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
+        EXPECT_TRUE(made.Succeeded()) << made.Errors.toStdString();
+        const uint16_t port = FreePort();
+        WriteFile(ConfigFile(), ReadFile(ConfigFile()) + QStringLiteral("HttpsPort=%1\nCert=%2\nCertKey=%3\n")
+                                                             .arg(port)
+                                                             .arg(cert, key)
+                                                             .toUtf8());
+        return port;
+    }
     // The resident memory of the running program in KiB (its peak with APeak).
     int64_t MemoryKiB(bool APeak = false) const {
         const QString status = QString::fromUtf8(ReadFile(QStringLiteral("/proc/%1/status").arg(Pid)));
@@ -315,8 +333,10 @@ struct THttpAnswer {
 class THttpClient {
 public:
     explicit THttpClient(uint16_t APort, QByteArray AUserPassword = {})
-        : fBase("http://127.0.0.1:" + QByteArray::number(APort)), fUserPassword(std::move(AUserPassword)),
-          fCurl(curl_easy_init()) {}
+        : THttpClient("http://127.0.0.1:" + QByteArray::number(APort), std::move(AUserPassword)) {}
+    // On any base address, http or https (the test's own certificate is taken on trust).
+    THttpClient(QByteArray ABase, QByteArray AUserPassword)
+        : fBase(std::move(ABase)), fUserPassword(std::move(AUserPassword)), fCurl(curl_easy_init()) {}
     ~THttpClient() { curl_easy_cleanup(fCurl); }
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
@@ -331,6 +351,8 @@ public:
         curl_easy_setopt(fCurl, CURLOPT_CUSTOMREQUEST, AMethod);
         curl_easy_setopt(fCurl, CURLOPT_TIMEOUT, 60L);
         curl_easy_setopt(fCurl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYHOST, 0L);
         if (!fUserPassword.isEmpty()) {
             curl_easy_setopt(fCurl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
             curl_easy_setopt(fCurl, CURLOPT_USERPWD, fUserPassword.constData());

@@ -320,50 +320,14 @@ namespace {
 // One request over HTTPS to the server's HTTPS port, the test certificate taken on trust.
 THttpAnswer Https(uint16_t APort, const QByteArray& APath, const QByteArray& AUserPassword,
                   const QByteArray& ABody) {
-    THttpAnswer answer;
-    CURL* curl = curl_easy_init();
-    const QByteArray url = "https://127.0.0.1:" + QByteArray::number(APort) + APath;
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    if (!AUserPassword.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERPWD, AUserPassword.constData());
-    }
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, ABody.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(ABody.size()));
-    const auto collect = +[](char* AData, size_t ASize, size_t ACount, void* ATarget) {
-        const size_t bytes = ASize * ACount;
-        static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(bytes));
-        return bytes;
-    };
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
-    curl_easy_cleanup(curl);
-    return answer;
+    return THttpClient("https://127.0.0.1:" + QByteArray::number(APort), AUserPassword).Post(APath, ABody);
 }
 
 } // namespace
 
 TEST_F(StartUpE2ETest, TheAnswersAndRefusalsAreTheSameOverHttps) {
     TServerProcess server(TSetUp::Classes);
-    const QString cert = server.Home.path() + QStringLiteral("/cert.pem");
-    const QString key = server.Home.path() + QStringLiteral("/key.pem");
-    const TToolResult made = RunTool(
-        QStringLiteral("openssl"),
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-         QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert,
-         QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
-    ASSERT_TRUE(made.Succeeded()) << made.Errors.toStdString();
-    const uint16_t httpsPort = FreePort();
-    WriteFile(server.ConfigFile(), ReadFile(server.ConfigFile()) +
-                                       QStringLiteral("HttpsPort=%1\nCert=%2\nCertKey=%3\n")
-                                           .arg(httpsPort)
-                                           .arg(cert, key)
-                                           .toUtf8());
+    const uint16_t httpsPort = server.ServeHttps();
     server.Start();
     ASSERT_FALSE(HasFatalFailure());
     const QByteArray root = "root:" + server.RootPassword.toUtf8();

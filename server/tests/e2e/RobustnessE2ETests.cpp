@@ -12,52 +12,10 @@ namespace {
 
 const QString SContact = QStringLiteral("CONTACT");
 
-// A self-signed certificate for the HTTPS port, its key not enciphered.
-struct TCertificate {
-    QTemporaryDir Dir;
-    QString Cert = Dir.filePath(QStringLiteral("cert.pem"));
-    QString Key = Dir.filePath(QStringLiteral("key.pem"));
-    TCertificate() {
-        const TToolResult made = RunTool(
-            QStringLiteral("openssl"),
-            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-             QStringLiteral("-nodes"), QStringLiteral("-keyout"), Key, QStringLiteral("-out"), Cert,
-             QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost")});
-        EXPECT_TRUE(made.Succeeded()) << made.Errors.toStdString();
-    }
-};
-
-size_t Collect(char* AData, size_t ASize, size_t ACount, void* ATarget) {
-    const size_t size = ASize * ACount;
-    static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(size));
-    return size;
-}
-
-// One POST over HTTP or HTTPS (the test's own certificate is not checked); status 0 when no
-// answer came.
+// One POST over HTTP or HTTPS on a connection of its own; status 0 when no answer came.
 THttpAnswer Post(const QByteArray& AURL, const QByteArray& ABody, const QByteArray& AUserPassword,
-                 const char* AContentType = "Content-Type: application/json") {
-    THttpAnswer answer;
-    CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_URL, AURL.constData());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
-    if (!AUserPassword.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERPWD, AUserPassword.constData());
-    }
-    curl_slist* headers = curl_slist_append(nullptr, AContentType);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, ABody.constData());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(ABody.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
-    if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return answer;
+                 const char* AContentType = "application/json") {
+    return THttpClient(AURL, AUserPassword).Send("POST", {}, ABody, AContentType);
 }
 
 class RobustnessE2ETest : public ::testing::Test {
@@ -85,11 +43,7 @@ protected:
 
 TEST_F(RobustnessE2ETest, BodiesNestedPastTheLimitAreRefusedOverHttpAndHttpsAndTheNextClientIsServed) {
     Make(TSetUp::System);
-    const TCertificate certificate;
-    const uint16_t https = FreePort();
-    QByteArray config = ReadFile(Server->ConfigFile());
-    config += QStringLiteral("HttpsPort=%1\nCert=%2\nCertKey=%3\n").arg(https).arg(certificate.Cert, certificate.Key).toUtf8();
-    WriteFile(Server->ConfigFile(), config);
+    const uint16_t https = Server->ServeHttps();
     Server->Start();
     ASSERT_FALSE(HasFatalFailure());
     for (int i = 0; i < 200 && !Accepts(https); ++i)
@@ -119,7 +73,7 @@ TEST_F(RobustnessE2ETest, BodiesNestedPastTheLimitAreRefusedOverHttpAndHttpsAndT
     // The next clients are served: the plain port sends them to the TLS one, which logs them in
     // (the socket protocol shares the certificate).
     const QByteArray login = Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}});
-    const char* form = "Content-Type: application/x-www-form-urlencoded";
+    const char* form = "application/x-www-form-urlencoded";
     EXPECT_EQ(Post("http://127.0.0.1:" + QByteArray::number(Server->HttpPort) + "/login", login, root, form).Status,
               302);
     const THttpAnswer answer = Post("https://127.0.0.1:" + QByteArray::number(https) + "/login", login, root, form);

@@ -275,6 +275,7 @@ V8Box v8_object_template_new(V8Isolate handle, int32_t internal_fields) {
 
 void v8_object_template_free(V8Box box) {
     v8_context::ForgetTemplate(box);
+    ForgetClassTemplate(box);
     FreeBox(AsBox(box));
 }
 

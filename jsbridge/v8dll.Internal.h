@@ -85,6 +85,23 @@ inline node::IsolateData* IsolateDataOf(v8::Isolate* isolate) {
 }
 inline uv_loop_t* LoopOf(v8::Isolate* isolate) { return static_cast<uv_loop_t*>(isolate->GetData(kEventLoopSlot)); }
 
+// A new object of a host class: through its script constructor when it has one, else from its
+// template's instance template.
+v8::Local<v8::Object> NewInstanceOf(v8::Isolate* isolate, v8::Local<v8::Context> context, TClassTemplateClassData* data);
+// Ties a script object (with two internal fields) to a host object, counted, weak unless flags
+// has 8.
+ObjectWrapper* Wrap(v8::Isolate* isolate, v8::Local<v8::Object> object, void* host, TClassTemplateClassData* data,
+                    int32_t flags);
+// Forgets the class data of a class template box that is freed.
+void ForgetClassTemplate(const void* box);
+
+// The call or access information a host callback receives: what kind of engine information it
+// stands for, so that the callback-side exports serve functions, accessors and handlers alike.
+struct TCallInfo {
+    enum Kind : int32_t { kFunction, kGet, kSet, kDelete, kEnumerate } fKind;
+    const void* fInfo;
+};
+
 // The weak callback of a wrapper: counts it down, releases its host object, frees it.
 void WrapperWeakCallback(const v8::WeakCallbackInfo<ObjectWrapper>& info);
 

@@ -270,6 +270,78 @@ V8_BRIDGE_EXPORT V8Box v8_object_template_new(V8Isolate isolate, int32_t interna
 V8_BRIDGE_EXPORT void v8_object_template_free(V8Box box);
 V8_BRIDGE_EXPORT void v8_class_template_free(V8Box box);
 
+/* Class, object and function templates; the global object. */
+V8_BRIDGE_EXPORT V8Box v8_class_template_new(V8Isolate isolate, TClassTemplateClassData* data);
+V8_BRIDGE_EXPORT void v8_class_template_inherit(V8Isolate isolate, V8Box templ, V8Box parent);
+V8_BRIDGE_EXPORT void v8_class_template_method(V8Isolate isolate, V8Box templ, TClassTemplateFunctionData* data,
+                                               uint8_t hidden);
+V8_BRIDGE_EXPORT void v8_class_template_static_method(V8Isolate isolate, V8Box templ,
+                                                      TClassTemplateStaticFunctionData* data, uint8_t hidden);
+V8_BRIDGE_EXPORT void v8_class_template_property(V8Isolate isolate, V8Box templ, TClassTemplatePropertyData* data,
+                                                 uint8_t hidden);
+V8_BRIDGE_EXPORT void v8_class_template_static_property(V8Isolate isolate, V8Box templ,
+                                                        TClassTemplateStaticPropertyData* data);
+V8_BRIDGE_EXPORT void v8_class_template_named_property(V8Isolate isolate, V8Box templ,
+                                                       TClassTemplateNamedPropertyData* data);
+V8_BRIDGE_EXPORT void v8_class_template_indexed_property(V8Isolate isolate, V8Box templ,
+                                                         TClassTemplateIndexedPropertyData* data);
+V8_BRIDGE_EXPORT void v8_class_template_const(V8Isolate isolate, V8Box templ, const char16_t* name, V8Slot* value);
+V8_BRIDGE_EXPORT V8Box v8_class_template_get(V8Isolate isolate, V8Context context, const char16_t* name);
+V8_BRIDGE_EXPORT V8Box v8_function_template_new(V8Isolate isolate, TFunctionData* data);
+V8_BRIDGE_EXPORT void v8_global_add_class(V8Isolate isolate, V8Box global_template, const char16_t* name, V8Box templ);
+V8_BRIDGE_EXPORT void v8_global_add_function(V8Isolate isolate, V8Box global_template, const char16_t* name,
+                                             V8Box templ);
+V8_BRIDGE_EXPORT void v8_global_add_constant(V8Isolate isolate, V8Box global_template, const char16_t* name,
+                                             V8Slot* value);
+V8_BRIDGE_EXPORT V8Box v8_global_object(V8Isolate isolate, V8Context context);
+
+/* Inside a host callback. */
+V8_BRIDGE_EXPORT int32_t v8_function_argument_count(V8FunctionCallbackInfo info);
+V8_BRIDGE_EXPORT char16_t* v8_function_argument_get(V8Isolate isolate, V8Context context, V8FunctionCallbackInfo info,
+                                                    int32_t index, V8Slot* slot);
+V8_BRIDGE_EXPORT int32_t v8_function_argument_get_type(V8Isolate isolate, V8Context context,
+                                                       V8FunctionCallbackInfo info, int32_t index);
+V8_BRIDGE_EXPORT char16_t* v8_function_this_get(V8Isolate isolate, V8Context context, V8FunctionCallbackInfo info,
+                                                V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_function_result_set(V8Isolate isolate, V8Context context, const void* info, V8Slot* slot);
+V8_BRIDGE_EXPORT V8Box v8_function_result_promise_resolver(V8FunctionCallbackInfo info);
+V8_BRIDGE_EXPORT char16_t* v8_property_this_get(V8Isolate isolate, V8Context context, V8PropertyCallbackInfo info,
+                                                V8Slot* slot);
+V8_BRIDGE_EXPORT char16_t* v8_property_value_get(V8Isolate isolate, V8Context context, V8PropertyCallbackInfo info,
+                                                 V8Value value, V8Slot* slot);
+V8_BRIDGE_EXPORT int32_t v8_property_value_get_type(V8Isolate isolate, V8Context context,
+                                                    V8PropertyCallbackInfo info, V8Value value);
+V8_BRIDGE_EXPORT void v8_property_value_set(V8Isolate isolate, V8Context context, const void* info, V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_property_enums_set(V8Isolate isolate, V8Context context, V8PropertyCallbackInfo info,
+                                            const char16_t** names, int32_t count);
+
+/* Objects, arrays, calls and promises. */
+V8_BRIDGE_EXPORT V8Box v8_object_new(V8Isolate isolate, V8Context context, V8Box class_template, V8Box constructor,
+                                     ExternalObject host, TClassTemplateClassData* data, int32_t flags);
+V8_BRIDGE_EXPORT char16_t* v8_object_get(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_object_set(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot);
+V8_BRIDGE_EXPORT int32_t v8_object_get_type(V8Isolate isolate, V8Context context, V8Box object, const char16_t* name);
+V8_BRIDGE_EXPORT void v8_object_make_weak(V8Isolate isolate, V8Context context, V8Box object, uint8_t weak);
+V8_BRIDGE_EXPORT void v8_object_seal(V8Isolate isolate, V8Context context, V8Box object);
+V8_BRIDGE_EXPORT ExternalObject v8_object_unwrap(V8Isolate isolate, V8Box object);
+V8_BRIDGE_EXPORT V8Box v8_array_new(V8Isolate isolate, V8Context context, int32_t length);
+V8_BRIDGE_EXPORT uint32_t v8_array_length(V8Isolate isolate, V8Context context, V8Box array);
+V8_BRIDGE_EXPORT char16_t* v8_array_get(V8Isolate isolate, V8Context context, V8Box array, uint32_t index,
+                                        V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_array_set(V8Isolate isolate, V8Context context, V8Box array, uint32_t index, V8Slot* slot);
+V8_BRIDGE_EXPORT uint8_t v8_function_call(TCallContext* call, V8Box receiver, V8Box function, V8Slot* result,
+                                          int32_t argc, V8Slot** argv);
+V8_BRIDGE_EXPORT uint8_t v8_object_function_call(TCallContext* call, V8Box object, const char16_t* name,
+                                                 V8Slot* result, int32_t argc, V8Slot** argv);
+V8_BRIDGE_EXPORT uint8_t v8_constructor_call(TCallContext* call, V8Box constructor, V8Slot* result, int32_t argc,
+                                             V8Slot** argv);
+V8_BRIDGE_EXPORT V8Box v8_promise_resolver_new(V8Isolate isolate, V8Context context);
+V8_BRIDGE_EXPORT V8Box v8_promise_resolver_get(V8Isolate isolate, V8Context context, V8Box resolver);
+V8_BRIDGE_EXPORT void v8_promise_resolve(V8Isolate isolate, V8Context context, V8Box resolver, V8Slot* value,
+                                         uint8_t release);
+V8_BRIDGE_EXPORT void v8_promise_reject(V8Isolate isolate, V8Context context, V8Box resolver, const char16_t* text,
+                                        uint8_t release);
+
 /* Test hooks: the engine options that v8_init would build for a parameter list, written as
  * lines into buffer (returns the entry count); the version copy into a 50-byte field; and the
  * pump's trace ('C' microtask checkpoint, 'D' platform drain, 'P' loop pass) since the last read,

@@ -118,6 +118,16 @@ V8Context fixture_context(void) {
     return v8_context_new(iso, 1, global_template, caught_on_context_error, &caught);
 }
 
+static V8Box kept_boxes[64];
+static int kept_box_count;
+void fixture_keep_box(V8Box box) {
+    if (kept_box_count < 64) kept_boxes[kept_box_count++] = box;
+}
+
+V8Context context_with(V8Box templ) {
+    return v8_context_new(fixture_isolate(), 1, templ, caught_on_context_error, &caught);
+}
+
 void fixture_free_context(V8Context context) { v8_context_free(fixture_isolate(), context); }
 
 TCaught caught;
@@ -236,6 +246,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (isolate) {
+        while (kept_box_count > 0) v8_class_template_free(kept_boxes[--kept_box_count]);
         v8_object_template_free(global_template);
         v8_isolate_leave(isolate);
         v8_isolate_free(isolate);

@@ -89,5 +89,11 @@ void write_file(const char* path, const char* text);
 const char* read_file(const char* path);
 
 unsigned short test_free_loopback_port(void);
+void test_queue_main_thread(void (*procedure)(void*), void* data);
+
+/* A context made from a global template of the case's own (members are added before). */
+V8Context context_with(V8Box global_template);
+/* A template box that the process keeps until its isolate goes. */
+void fixture_keep_box(V8Box box);
 
 #endif

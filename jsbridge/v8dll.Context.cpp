@@ -97,6 +97,15 @@ v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::Star
     return info.process_object;
 }
 
+// Keeps the isolate's count of live contexts, and the sole one while there is one.
+void NoteContexts(v8::Isolate* isolate, v8_context_data* data, int change) {
+    TIsolateState* state = StateOf(isolate);
+    if (!state) return;
+    state->fLiveContexts += change;
+    // After the second one goes, the remaining one is found by lookup again.
+    state->fSole = change > 0 && state->fLiveContexts == 1 ? data : nullptr;
+}
+
 v8::Local<v8::FunctionTemplate> BreakFunction(v8::Isolate* isolate) { return v8::FunctionTemplate::New(isolate, &DebugBreak); }
 
 } // namespace
@@ -149,6 +158,7 @@ V8Context v8_context_new(V8Isolate handle, int32_t number, V8Box global_template
     data->on_error = on_error;
     // The record is in place before loading, so that scripts of the start-up already find it.
     context->SetAlignedPointerInEmbedderData(v8_context::kContextDataSlot, data);
+    NoteContexts(isolate, data, +1);
     if (environment)
         node::LoadEnvironment(environment, [data](const node::StartExecutionCallbackInfo& info) {
             return StartExecution(data, info);
@@ -174,6 +184,7 @@ void v8_context_free(V8Isolate handle, V8Context box) {
         isolate->LowMemoryNotification();
         v8_pump::Pump(isolate, 10);
         context->SetAlignedPointerInEmbedderData(v8_context::kContextDataSlot, nullptr);
+        if (data) NoteContexts(isolate, data, -1);
     }
     FreeBox(AsBox(box));
     if (data && data->environment) node::Stop(data->environment);

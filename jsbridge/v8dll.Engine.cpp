@@ -24,19 +24,6 @@ void FreeBox(TBox* box) {
     delete box;
 }
 
-void* WrapperMarker() {
-    static const char marker = 0;
-    return const_cast<char*>(&marker);
-}
-
-ObjectWrapper* WrapperOf(v8::Local<v8::Value> value) {
-    if (value.IsEmpty() || !value->IsObject()) return nullptr;
-    v8::Local<v8::Object> object = value.As<v8::Object>();
-    if (object->InternalFieldCount() < 2) return nullptr;
-    if (object->GetAlignedPointerFromInternalField(1) != WrapperMarker()) return nullptr;
-    return static_cast<ObjectWrapper*>(object->GetAlignedPointerFromInternalField(0));
-}
-
 } // namespace v8_global
 
 namespace {
@@ -96,7 +83,7 @@ std::vector<std::string> NodeArguments(const std::vector<std::string>& options) 
 
 void CopyVersion(const char* version, char* field) {
     std::memset(field, 0, 50);
-    std::strncpy(field, version, 50);
+    std::memcpy(field, version, strnlen(version, 50));
 }
 
 // libnode aborts at start-up unless these built-ins exist at the paths compiled into it.
@@ -217,6 +204,7 @@ V8Isolate v8_isolate_new(void) {
         v8::Locker locker(isolate);
         v8::Isolate::Scope scope(isolate);
         isolate->SetData(kEventLoopSlot, loop);
+        isolate->SetData(kStateSlot, new TIsolateState);
         isolate->SetData(kIsolateDataSlot,
                          node::CreateIsolateData(isolate, loop, engine.fPlatform.get(), engine.fAllocator.get()));
     }
@@ -236,6 +224,8 @@ void v8_isolate_free(V8Isolate handle) {
         loop = LoopOf(isolate);
         if (node::IsolateData* data = IsolateDataOf(isolate)) node::FreeIsolateData(data);
         isolate->SetData(kIsolateDataSlot, nullptr);
+        delete StateOf(isolate);
+        isolate->SetData(kStateSlot, nullptr);
     }
     bool finished = false;
     engine.fPlatform->AddIsolateFinishedCallback(isolate, &LoopFinished, &finished);

@@ -10,6 +10,7 @@
 #include <v8.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,10 +63,22 @@ struct ObjectWrapper {
 static_assert(sizeof(ObjectWrapper) == 32);
 
 // The value that marks internal field 1 of an object the bridge wrapped.
-void* WrapperMarker();
+inline void* WrapperMarker() {
+    alignas(8) static const char marker = 0;
+    return const_cast<char*>(&marker);
+}
 
-// The host object of a wrapped script object; null for anything the bridge did not wrap.
-ObjectWrapper* WrapperOf(v8::Local<v8::Value> value);
+// The wrapper of a script object the bridge wrapped; null for anything else (an object with two
+// internal fields of someone else's carries no marker in field 1).
+inline ObjectWrapper* WrapperOfObject(v8::Local<v8::Object> object) {
+    if (object->InternalFieldCount() < 2 || object->GetAlignedPointerFromInternalField(1) != WrapperMarker())
+        return nullptr;
+    return static_cast<ObjectWrapper*>(object->GetAlignedPointerFromInternalField(0));
+}
+inline ObjectWrapper* WrapperOf(v8::Local<v8::Value> value) {
+    if (value.IsEmpty() || !value->IsObject()) return nullptr;
+    return WrapperOfObject(value.As<v8::Object>());
+}
 
 // Process-wide engine state.
 struct TEngine {
@@ -84,6 +97,20 @@ inline node::IsolateData* IsolateDataOf(v8::Isolate* isolate) {
     return static_cast<node::IsolateData*>(isolate->GetData(kIsolateDataSlot));
 }
 inline uv_loop_t* LoopOf(v8::Isolate* isolate) { return static_cast<uv_loop_t*>(isolate->GetData(kEventLoopSlot)); }
+
+} // namespace v8_global
+namespace v8_context {
+struct v8_context_data;
+}
+namespace v8_global {
+
+// The bridge's own per-isolate state (slot 2): its live contexts, and the one when there is one.
+constexpr uint32_t kStateSlot = 2;
+struct TIsolateState {
+    int fLiveContexts = 0;
+    v8_context::v8_context_data* fSole = nullptr;
+};
+inline TIsolateState* StateOf(v8::Isolate* isolate) { return static_cast<TIsolateState*>(isolate->GetData(kStateSlot)); }
 
 // A new object of a host class: through its script constructor when it has one, else from its
 // template's instance template.
@@ -183,6 +210,17 @@ void ReportText(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context>
 } // namespace v8_errors
 
 namespace v8_values {
+
+// The host's most frequent read, a small integer into an Int32 variable, straight from the
+// value's tagged word as the engine's own inline accessors read it; false for anything else.
+inline bool ReadSmallInt32(v8::Local<v8::Value> value, V8Slot* slot) {
+    if (slot->_v8VType != V8_INT32) return false;
+    const auto word = *reinterpret_cast<const v8::internal::Address*>(*value);
+    if (v8::internal::Internals::HasHeapObjectTag(word)) return false;
+    const int32_t number = v8::internal::Internals::SmiValue(word);
+    if (slot->_v8VPtr) std::memcpy(slot->_v8VPtr, &number, sizeof number);
+    return true;
+}
 
 int32_t value_type_of(v8::Local<v8::Value> value);
 const char16_t* value_type_name(int32_t code);

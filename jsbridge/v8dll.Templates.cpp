@@ -2,6 +2,7 @@
 // uses to read its arguments and set its result.
 #include "v8dll.Internal.h"
 
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <unordered_map>
@@ -47,6 +48,9 @@ v8::Isolate* IsolateOr(V8Isolate handle) {
 }
 
 void* ContextUserData(v8::Isolate* isolate) {
+    // While an isolate has one context (the hosts' rule), every call runs in it.
+    if (const TIsolateState* state = StateOf(isolate); state && state->fLiveContexts == 1 && state->fSole)
+        return state->fSole->user_data;
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8_context::v8_context_data* data = context.IsEmpty() ? nullptr : v8_context::ContextData(context);
     return data ? data->user_data : nullptr;
@@ -65,9 +69,11 @@ bool InChain(const TClassTemplateClassData* data, const TClassTemplateClassData*
 
 // The host object of a receiver, checked against the member's class: false (with a TypeError
 // thrown) when the receiver is a host object of another class.
-bool HostOf(v8::Isolate* isolate, v8::Local<v8::Value> receiver, const TClassTemplateClassData* owner, void*& host) {
+// The receiver of a call or access of a native function is always an object: the engine makes
+// one of a primitive receiver, and the global proxy of a missing one.
+bool HostOf(v8::Isolate* isolate, v8::Local<v8::Object> receiver, const TClassTemplateClassData* owner, void*& host) {
     host = nullptr;
-    ObjectWrapper* wrapper = WrapperOf(receiver);
+    ObjectWrapper* wrapper = receiver.IsEmpty() ? nullptr : WrapperOfObject(receiver);
     if (!wrapper) return true;
     if (owner && !InChain(wrapper->fClass, owner)) {
         Throw(isolate, u"Illegal invocation", true);
@@ -513,9 +519,11 @@ char16_t* v8_function_argument_get(V8Isolate handle, V8Context, V8FunctionCallba
         v8_values::arg_reset(slot);
         return nullptr;
     }
-    auto* isolate = static_cast<v8::Isolate*>(handle);
+    v8::Isolate* isolate = IsolateOr(handle);
     if (index < 0) return nullptr;
-    return v8_values::value_to_arg(isolate, isolate->GetCurrentContext(), (*call)[index], slot);
+    const v8::Local<v8::Value> value = (*call)[index];
+    if (v8_values::ReadSmallInt32(value, slot)) return nullptr;
+    return v8_values::value_to_arg(isolate, v8::Local<v8::Context>(), value, slot);
 }
 
 int32_t v8_function_argument_get_type(V8Isolate, V8Context, V8FunctionCallbackInfo info, int32_t index) {
@@ -529,13 +537,25 @@ char16_t* v8_function_this_get(V8Isolate handle, V8Context, V8FunctionCallbackIn
         v8_values::arg_reset(slot);
         return nullptr;
     }
-    auto* isolate = static_cast<v8::Isolate*>(handle);
+    v8::Isolate* isolate = IsolateOr(handle);
     return v8_values::value_to_arg(isolate, isolate->GetCurrentContext(), ReceiverOf(info), slot);
 }
 
 void v8_function_result_set(V8Isolate handle, V8Context, const void* info, V8Slot* slot) {
-    auto* isolate = static_cast<v8::Isolate*>(handle);
-    v8::Local<v8::Value> value = v8_values::arg_to_value(isolate, isolate->GetCurrentContext(), slot);
+    // A host's most frequent result, an Int32, goes in without a handle of its own.
+    const TCallInfo* call = InfoOf(info);
+    if (call && slot && slot->_v8VType == V8_INT32 && slot->_v8VPtr) {
+        int32_t number;
+        std::memcpy(&number, slot->_v8VPtr, sizeof number);
+        if (call->fKind == TCallInfo::kFunction)
+            return static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(number);
+        if (call->fKind == TCallInfo::kGet)
+            return static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(number);
+    }
+    v8::Isolate* isolate = IsolateOr(handle);
+    // Only a date needs the context.
+    v8::Local<v8::Context> context = slot && slot->_v8VType == V8_DATE ? isolate->GetCurrentContext() : v8::Local<v8::Context>();
+    v8::Local<v8::Value> value = v8_values::arg_to_value(isolate, context, slot);
     SetResult(info, value.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : value);
 }
 
@@ -558,7 +578,7 @@ char16_t* v8_property_this_get(V8Isolate isolate, V8Context context, V8PropertyC
 }
 
 char16_t* v8_property_value_get(V8Isolate handle, V8Context, V8PropertyCallbackInfo, V8Value value, V8Slot* slot) {
-    auto* isolate = static_cast<v8::Isolate*>(handle);
+    v8::Isolate* isolate = IsolateOr(handle);
     if (!value) {
         v8_values::arg_reset(slot);
         return nullptr;
@@ -573,7 +593,7 @@ int32_t v8_property_value_get_type(V8Isolate, V8Context, V8PropertyCallbackInfo,
 void v8_property_enums_set(V8Isolate handle, V8Context, V8PropertyCallbackInfo info, const char16_t** names, int32_t count) {
     const TCallInfo* call = InfoOf(info);
     if (!call || call->fKind != TCallInfo::kEnumerate) return;
-    auto* isolate = static_cast<v8::Isolate*>(handle);
+    v8::Isolate* isolate = IsolateOr(handle);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Array> array = v8::Array::New(isolate, count > 0 ? count : 0);
     for (int32_t i = 0; i < count && names; ++i)

@@ -190,7 +190,18 @@ void WriteBuffer(std::shared_ptr<v8::BackingStore> store, size_t offset, V8Slot*
     }
 }
 
-void ReadNumber(int32_t code, v8::Local<v8::Context> context, v8::Local<v8::Value> value, void* target) {
+// The engine's ToInt32 of a number: whole part modulo 2^32 (NaN and infinities give 0).
+uint32_t Modulo32(double number) {
+    if (!std::isfinite(number)) return 0;
+    const double whole = std::trunc(number);
+    double wrapped = std::fmod(whole, 4294967296.0);
+    if (wrapped < 0) wrapped += 4294967296.0;
+    return static_cast<uint32_t>(wrapped);
+}
+
+// Reads a number or a BigInt into an integer or floating-point host variable. No context is
+// needed: the acceptance test let only numbers and BigInts (and Dates for 10 and 11) through.
+void ReadNumber(int32_t code, v8::Local<v8::Value> value, void* target) {
     if (value->IsBigInt()) {
         v8::Local<v8::BigInt> big = value.As<v8::BigInt>();
         if (code == 9) return Store<uint64_t>(target, big->Uint64Value());
@@ -204,17 +215,11 @@ void ReadNumber(int32_t code, v8::Local<v8::Context> context, v8::Local<v8::Valu
         }
     }
     switch (code) {
-    case 2: case 4: case 6: {
-        const int32_t whole = value->Int32Value(context).FromMaybe(0);
-        if (code == 2) return Store<int8_t>(target, static_cast<int8_t>(whole));
-        if (code == 4) return Store<int16_t>(target, static_cast<int16_t>(whole));
-        return Store<int32_t>(target, whole);
-    }
-    case 3: case 5: case 7: {
-        const uint32_t whole = value->Uint32Value(context).FromMaybe(0);
-        if (code == 3) return Store<uint8_t>(target, static_cast<uint8_t>(whole));
-        if (code == 5) return Store<uint16_t>(target, static_cast<uint16_t>(whole));
-        return Store<uint32_t>(target, whole);
+    case 2: case 3: case 4: case 5: case 6: case 7: {
+        const uint32_t bits = Modulo32(NumberOf(value));
+        if (code <= 3) return Store<uint8_t>(target, static_cast<uint8_t>(bits));
+        if (code <= 5) return Store<uint16_t>(target, static_cast<uint16_t>(bits));
+        return Store<uint32_t>(target, bits);
     }
     case 8: return Store<int64_t>(target, static_cast<int64_t>(std::trunc(NumberOf(value))));
     case 9: return Store<uint64_t>(target, static_cast<uint64_t>(std::trunc(NumberOf(value))));
@@ -321,8 +326,10 @@ void arg_release(V8Slot* slot) {
 char16_t* value_to_arg(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> value, V8Slot* slot) {
     if (!slot) return nullptr;
     if (slot->_v8VType == 501) slot->_v8VType = value_type_of(value);
-    if (value.IsEmpty() || value->IsNullOrUndefined()) return nullptr;
+    if (value.IsEmpty()) return nullptr;
     const int32_t code = slot->_v8VType;
+    if (ReadSmallInt32(value, slot)) return nullptr;
+    if (value->IsNullOrUndefined()) return nullptr;
     if (!Accepts(code, value) || ((code == 8 || code == 9) && !FitsInteger64(code, value)))
         return Mismatch(code, value_type_of(value));
     void* target = slot->_v8VPtr;
@@ -331,7 +338,7 @@ char16_t* value_to_arg(v8::Isolate* isolate, v8::Local<v8::Context> context, v8:
         if (target) Store<uint8_t>(target, value->BooleanValue(isolate) ? 1 : 0);
         return nullptr;
     case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
-        if (target) ReadNumber(code, context, value, target);
+        if (target) ReadNumber(code, value, target);
         return nullptr;
     case 12: {
         const double time = value.As<v8::Date>()->ValueOf();

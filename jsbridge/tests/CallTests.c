@@ -289,7 +289,13 @@ static void thrower(V8FunctionCallbackInfo info, void* context_data, void* data)
     v8_throw_exception(fixture_isolate(), kind, u"thrown by the host");
 }
 
-static TFunctionData probe_data, thrower_data;
+static V8Box deferred_resolver;
+static void deferred(V8FunctionCallbackInfo info, void* context_data, void* data) {
+    (void)context_data; (void)data;
+    deferred_resolver = v8_function_result_promise_resolver(info);
+}
+
+static TFunctionData probe_data, thrower_data, deferred_data;
 
 static V8Context stack_context(void) {
     static V8Box templ;
@@ -301,6 +307,11 @@ static V8Context stack_context(void) {
         probe_data._args_count = -1;
         thrower_data = probe_data;
         thrower_data._func = (void*)thrower;
+        deferred_data = probe_data;
+        deferred_data._func = (void*)deferred;
+        V8Box later = v8_function_template_new(isolate, &deferred_data);
+        v8_global_add_function(isolate, templ, u"deferred", later);
+        fixture_keep_box(later);
         V8Box functions[] = {v8_function_template_new(isolate, &probe_data), v8_function_template_new(isolate, &thrower_data)};
         v8_global_add_function(isolate, templ, u"probe", functions[0]);
         v8_global_add_function(isolate, templ, u"thrower", functions[1]);
@@ -346,5 +357,23 @@ TEST_CASE(stack, thrown_kinds) {
                                    " catch (e) { return e.constructor.name + ':' + e.message; } }).join('|')"),
               "RangeError:thrown by the host|ReferenceError:thrown by the host|SyntaxError:thrown by the host|"
               "TypeError:thrown by the host|Error:thrown by the host");
+    fixture_free_context(context);
+}
+
+TEST_CASE(stack, a_host_function_answers_later) {
+    V8Context context = stack_context();
+    TSeen seen = {0, 0};
+    TCallContext call = sync_call(context);
+    call._async = 1;
+    call._on_success = read_int;
+    call._call_data = &seen;
+    CHECK_INT(v8_eval_script(&call, u16("d.js"), u16("deferred().then((v) => v + 1)"), NULL), 1);
+    CHECK(deferred_resolver != NULL);
+    CHECK_INT(seen.calls, 0);
+    int32_t value = 41;
+    V8Slot slot = {V8_INT32, &value, 0, NULL};
+    v8_promise_resolve(fixture_isolate(), context, deferred_resolver, &slot, 1);
+    CHECK_INT(seen.calls, 1);
+    CHECK_INT(seen.value, 42);
     fixture_free_context(context);
 }

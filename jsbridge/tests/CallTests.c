@@ -42,9 +42,14 @@ TEST_CASE(calls, function_calls_and_their_failures) {
     v8_value_clear_ex(fixture_isolate(), context, &result);
     void* promise = NULL;
     V8Slot promised = {V8_PROMISE, &promise, 0, NULL};
-    started = now_ms();
-    CHECK_INT(v8_function_call(&call, NULL, later, &promised, 1, arguments), 1);
-    CHECK(now_ms() - started < 25 && promise != NULL);
+    CHECK_INT(eval_int(context, "globalThis.finished = 0; globalThis.counted = async (x) => {"
+                                " await later(x); finished = 1; }; 1"),
+              1);
+    V8Box counted = global_box(context, "counted");
+    CHECK_INT(v8_function_call(&call, NULL, counted, &promised, 1, arguments), 1);
+    CHECK(promise != NULL);
+    CHECK_INT(eval_int(context, "finished"), 0);
+    v8_class_template_free(counted);
     v8_value_clear_ex(fixture_isolate(), context, &promised);
 
     /* Member calls read the result as it is, and name what they cannot call. */

@@ -62,12 +62,15 @@ TEST_CASE(eval, promises_are_awaited_or_returned) {
     CHECK_STR(eval_string(context, timer), "late");
     CHECK(now_ms() - started >= 45);
 
+    /* With a promise slot the promise comes back at once, still pending. */
     void* promise = NULL;
     V8Slot slot = {V8_PROMISE, &promise, 0, NULL};
-    started = now_ms();
-    CHECK_INT(eval_into(context, timer, &slot), 1);
-    CHECK(now_ms() - started < 45);
+    CHECK_INT(eval_into(context, "globalThis.settled = false;\n"
+                                 "new Promise((resolve) => setTimeout(resolve, 50)).then(() => { settled = true; })",
+                        &slot),
+              1);
     CHECK(promise != NULL && slot._v8Data == promise);
+    CHECK_STR(eval_string(context, "String(settled)"), "false");
     v8_value_clear_ex(fixture_isolate(), context, &slot);
 
     /* A rejection is reported from its reason, with a message the engine makes. */

@@ -3,6 +3,7 @@
 #include "Harness.h"
 
 #include <string.h>
+#include <time.h>
 
 static const char* pump_trace(V8Context context, int cycles) {
     static char trace[256];
@@ -71,7 +72,11 @@ TEST_CASE(pump, inside_a_loop_callback) {
     call._on_success = nested_success;
     call._call_data = &nested;
     CHECK_INT(v8_eval_script(&call, u16("n.js"), u16("new Promise((r) => setTimeout(r, 5))"), NULL), 1);
-    for (int i = 0; i < 400 && !nested.called; ++i) v8_process_messages(fixture_isolate(), context, 10);
+    for (int i = 0; i < 2000 && !nested.called; ++i) {
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, NULL);
+        v8_process_messages(fixture_isolate(), context, 10);
+    }
     CHECK(nested.called);
     CHECK(strchr(nested.trace, 'P') == NULL);
     CHECK_STR(nested.trace, "CDC");

@@ -160,8 +160,11 @@ constexpr int kContextDataSlot = 0;
 // Forgets a global template box that is freed (the bridge notes which ones carry its functions).
 void ForgetTemplate(const void* box);
 
+// The record of one of the bridge's contexts; null for any other context (a script's own vm
+// context leaves the slot undefined).
 inline v8_context_data* ContextData(v8::Local<v8::Context> context) {
     if (context.IsEmpty() || context->GetNumberOfEmbedderDataFields() <= kContextDataSlot) return nullptr;
+    if (context->GetEmbedderData(kContextDataSlot)->IsUndefined()) return nullptr;
     return static_cast<v8_context_data*>(context->GetAlignedPointerFromEmbedderData(kContextDataSlot));
 }
 

@@ -382,3 +382,17 @@ TEST_CASE(stack, a_host_function_answers_later) {
     CHECK_INT(seen.value, 42);
     fixture_free_context(context);
 }
+
+TEST_CASE(stack, host_functions_in_a_script_made_context) {
+    /* Two contexts: the host function looks its context up. */
+    V8Context context = stack_context();
+    V8Context other = stack_context();
+    CHECK_STR(eval_string(context, "import('node:vm').then((vm) =>\n"
+                                   "  String(vm.runInNewContext('deferred(); probe(); 5', { deferred, probe })))"),
+              "5");
+    CHECK(deferred_resolver != NULL);
+    v8_class_template_free(deferred_resolver);
+    deferred_resolver = NULL;
+    fixture_free_context(other);
+    fixture_free_context(context);
+}

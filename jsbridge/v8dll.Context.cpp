@@ -1,0 +1,224 @@
+// Contexts with their Node.js environments, the bridge's bootstrap and the break function.
+#include "v8dll.Internal.h"
+
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+using namespace v8_global;
+using v8_context::v8_context_data;
+
+// Evaluated once per context with the engine's "vm" and "url" modules and its main module loader;
+// its evaluator runs texts as classic scripts that import modules through that loader. The
+// engine's experimental-feature warnings are dropped here: Node.js 18 has no switch for that.
+const char16_t kBootstrap[] = uR"js(
+((vm, url, esmLoader) => {
+  const { fileURLToPath, pathToFileURL } = url;
+  const listeners = process.listeners('warning');
+  process.removeAllListeners('warning');
+  process.on('warning', (warning) => {
+    if (warning && warning.name === 'ExperimentalWarning') return;
+    for (const listener of listeners) listener.call(process, warning);
+  });
+  const parentOf = (filename) =>
+    /^[A-Za-z][A-Za-z0-9+.-]+:/.test(filename) ? filename : pathToFileURL(filename).href;
+  const evalScript = (code, filename) => vm.runInThisContext(code, {
+    filename,
+    displayErrors: true,
+    importModuleDynamically: (specifier, _referrer, attributes) =>
+      esmLoader.import(specifier, parentOf(String(filename)), attributes),
+  });
+  return { fileURLToPath, pathToFileURL, evalScript };
+})
+)js";
+
+// The global templates that already carry the break functions: a template takes no members once a
+// context was made from it.
+std::unordered_set<const void*>& TemplatesWithBreak() {
+    static std::unordered_set<const void*> templates;
+    return templates;
+}
+std::mutex TemplatesLock;
+
+void DebugBreak(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    // Without an inspector client of the context there is nothing to break into.
+    info.GetReturnValue().SetUndefined();
+}
+
+v8::MaybeLocal<v8::Value> Require(v8::Local<v8::Context> context, v8::Local<v8::Function> require, const char* id) {
+    v8::Isolate* isolate = context->GetIsolate();
+    v8::Local<v8::Value> argument = v8::String::NewFromUtf8(isolate, id).ToLocalChecked();
+    return require->Call(context, v8::Null(isolate), 1, &argument);
+}
+
+v8::Local<v8::Value> Member(v8::Local<v8::Context> context, v8::Local<v8::Value> object, const char* name) {
+    if (object.IsEmpty() || !object->IsObject()) return {};
+    v8::Local<v8::Value> value;
+    if (!object.As<v8::Object>()
+             ->Get(context, v8::String::NewFromUtf8(context->GetIsolate(), name).ToLocalChecked())
+             .ToLocal(&value))
+        return {};
+    return value;
+}
+
+v8::MaybeLocal<v8::Value> StartExecution(v8_context_data* data, const node::StartExecutionCallbackInfo& info) {
+    v8::Isolate* isolate = data->isolate;
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Value> vm, url, loader;
+    if (!Require(context, info.native_require, "vm").ToLocal(&vm) || !vm->IsObject()) return {};
+    if (!Require(context, info.native_require, "url").ToLocal(&url) || !url->IsObject()) return {};
+    loader = Member(context, [&] {
+        v8::Local<v8::Value> module;
+        return Require(context, info.native_require, "internal/process/esm_loader").ToLocal(&module)
+                   ? module
+                   : v8::Local<v8::Value>();
+    }(), "esmLoader");
+    v8::Local<v8::Value> run = Member(context, vm, "runInThisContext");
+    if (run.IsEmpty() || !run->IsFunction()) return {};
+    v8::Local<v8::Value> source = v8_text::New(isolate, kBootstrap);
+    v8::Local<v8::Value> bootstrap;
+    if (!run.As<v8::Function>()->Call(context, v8::Null(isolate), 1, &source).ToLocal(&bootstrap) ||
+        !bootstrap->IsFunction())
+        return {};
+    v8::Local<v8::Value> arguments[] = {vm, url, loader.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : loader};
+    v8::Local<v8::Value> members;
+    if (!bootstrap.As<v8::Function>()->Call(context, v8::Null(isolate), 3, arguments).ToLocal(&members) ||
+        !members->IsObject())
+        return {};
+    v8::Local<v8::Value> toPath = Member(context, members, "fileURLToPath");
+    v8::Local<v8::Value> toURL = Member(context, members, "pathToFileURL");
+    v8::Local<v8::Value> evaluator = Member(context, members, "evalScript");
+    for (v8::Local<v8::Value> member : {toPath, toURL, evaluator})
+        if (member.IsEmpty() || !member->IsFunction()) return {};
+    data->path_converter.Reset(isolate, toPath.As<v8::Function>());
+    data->script_evaluator.Reset(isolate, evaluator.As<v8::Function>());
+    data->module_evaluator.Reset(isolate, evaluator.As<v8::Function>());
+    return info.process_object;
+}
+
+// Keeps the isolate's count of live contexts, and the sole one while there is one.
+void NoteContexts(v8::Isolate* isolate, v8_context_data* data, int change) {
+    TIsolateState* state = StateOf(isolate);
+    if (!state) return;
+    state->fLiveContexts += change;
+    // After the second one goes, the remaining one is found by lookup again.
+    state->fSole = change > 0 && state->fLiveContexts == 1 ? data : nullptr;
+}
+
+v8::Local<v8::FunctionTemplate> BreakFunction(v8::Isolate* isolate) { return v8::FunctionTemplate::New(isolate, &DebugBreak); }
+
+} // namespace
+
+namespace v8_context {
+
+void ForgetTemplate(const void* box) {
+    const std::lock_guard lock(TemplatesLock);
+    TemplatesWithBreak().erase(box);
+}
+
+} // namespace v8_context
+
+extern "C" {
+
+V8Context v8_context_new(V8Isolate handle, int32_t number, V8Box global_template, ContextErrorCallback on_error,
+                         void* user_data) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngine& engine = Engine();
+    TEngineScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> templ = BoxValue<v8::ObjectTemplate>(isolate, global_template);
+    if (templ.IsEmpty()) templ = v8::ObjectTemplate::New(isolate);
+    bool addBreak;
+    {
+        const std::lock_guard lock(TemplatesLock);
+        addBreak = TemplatesWithBreak().insert(global_template).second;
+    }
+    if (addBreak) {
+        for (const char* name : {"debugBreak", "DebugBreak"})
+            templ->Set(v8::String::NewFromUtf8(isolate, name, v8::NewStringType::kInternalized).ToLocalChecked(),
+                       BreakFunction(isolate));
+    }
+    v8::Local<v8::Context> context = node::NewContext(isolate, templ);
+    if (context.IsEmpty()) return nullptr;
+    v8::Context::Scope contextScope(context);
+    const auto flags = static_cast<node::EnvironmentFlags::Flags>(
+        node::EnvironmentFlags::kDefaultFlags | node::EnvironmentFlags::kHideConsoleWindows |
+        node::EnvironmentFlags::kNoGlobalSearchPaths | node::EnvironmentFlags::kNoCreateInspector);
+    node::IsolateData* isolateData =
+        node::CreateIsolateData(isolate, LoopOf(isolate), engine.fPlatform.get(), engine.fAllocator.get());
+    node::Environment* environment =
+        node::CreateEnvironment(isolateData, context, engine.fInit->args(), engine.fInit->exec_args(), flags,
+                                node::AllocateEnvironmentThreadId(), {});
+    auto* data = new v8_context_data;
+    data->isolate = isolate;
+    data->number = number;
+    data->user_data = user_data;
+    data->environment = environment;
+    data->isolate_data = isolateData;
+    data->on_error = on_error;
+    // The record is in place before loading, so that scripts of the start-up already find it.
+    context->SetAlignedPointerInEmbedderData(v8_context::kContextDataSlot, data);
+    NoteContexts(isolate, data, +1);
+    if (environment)
+        node::LoadEnvironment(environment, [data](const node::StartExecutionCallbackInfo& info) {
+            return StartExecution(data, info);
+        });
+    v8_pump::Pump(isolate, 10);
+    return NewBox(isolate, context);
+}
+
+void v8_context_free(V8Isolate handle, V8Context box) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    v8::Local<v8::Context> context;
+    v8_context_data* data;
+    TEngineScope scope(isolate);
+    context = BoxValue<v8::Context>(isolate, box);
+    if (context.IsEmpty()) return FreeBox(AsBox(box));
+    {
+        v8::Context::Scope contextScope(context);
+        data = v8_context::ContextData(context);
+        if (data && data->environment) {
+            node::EmitProcessBeforeExit(data->environment);
+            node::EmitProcessExit(data->environment);
+        }
+        isolate->LowMemoryNotification();
+        v8_pump::Pump(isolate, 10);
+        context->SetAlignedPointerInEmbedderData(v8_context::kContextDataSlot, nullptr);
+        if (data) NoteContexts(isolate, data, -1);
+    }
+    FreeBox(AsBox(box));
+    if (data && data->environment) node::Stop(data->environment);
+    v8_pump::Pump(isolate, 10);
+    Engine().fPlatform->DrainTasks(isolate);
+    isolate->ContextDisposedNotification(true);
+    isolate->ClearKeptObjects();
+    isolate->PerformMicrotaskCheckpoint();
+    isolate->LowMemoryNotification();
+    v8_pump::Pump(isolate, 10);
+    if (!data) return;
+    data->path_converter.Reset();
+    data->module_evaluator.Reset();
+    data->script_evaluator.Reset();
+    if (data->environment) node::FreeEnvironment(data->environment);
+    node::FreeIsolateData(data->isolate_data);
+    // Stopping the environment terminated the isolate's running script; the isolate's other
+    // contexts go on.
+    isolate->CancelTerminateExecution();
+    delete data;
+}
+
+void v8_context_enter(V8Isolate handle, V8Context box) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::Context> context = BoxValue<v8::Context>(isolate, box);
+    if (!context.IsEmpty()) context->Enter();
+}
+
+void v8_context_leave(V8Isolate handle, V8Context box) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::Context> context = BoxValue<v8::Context>(isolate, box);
+    if (!context.IsEmpty()) context->Exit();
+}
+
+} // extern "C"

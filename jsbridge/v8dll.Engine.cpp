@@ -1,0 +1,287 @@
+// Start-up and shut-down of the engine, the engine options, isolates and the live-object count.
+#include "v8dll.Internal.h"
+#include "v8dll.Landlock.h"
+
+#include "Common.Log.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
+
+namespace v8_global {
+
+TEngine& Engine() {
+    static TEngine engine;
+    return engine;
+}
+
+void FreeBox(TBox* box) {
+    if (!box) return;
+    box->fHandle.Reset();
+    delete box;
+}
+
+} // namespace v8_global
+
+namespace {
+
+using namespace v8_global;
+
+void LogError(const QString& text) { Log(QString())->LogError(text); }
+
+// The engine options of the host's parameters, as the engine's own switches name them, and the
+// folders that the file-system switches collect.
+struct TEngineOptions {
+    std::vector<std::string> fOptions;
+    std::vector<std::string> fRead;
+    std::vector<std::string> fWrite;
+    std::string fError; // a switch without its folder
+};
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEngineOptions BuildOptions(int32_t argc, char** argv) {
+    TEngineOptions result;
+    for (int32_t i = 0; i < argc; ++i) {
+        if (!argv || !argv[i]) continue;
+        std::string lower = argv[i];
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const bool read = StartsWith(lower, "-allow-fs-read");
+        if (!read && !StartsWith(lower, "-allow-fs-write")) continue;
+        if (i + 1 >= argc || !argv[i + 1]) {
+            result.fError = std::string("the switch \"") + argv[i] + "\" has no folder";
+            continue;
+        }
+        (read ? result.fRead : result.fWrite).push_back(argv[++i]);
+    }
+    result.fOptions = {"Quorvane", "--title=Quorvane", "--expose-gc", "--expose-internals", "--experimental-vm-modules",
+                       "--disable-warning=ExperimentalWarning"};
+    if (!result.fRead.empty() || !result.fWrite.empty()) {
+        result.fOptions.push_back("--permission");
+        for (const std::string& folder : result.fRead) result.fOptions.push_back("--allow-fs-read=" + folder);
+        for (const std::string& folder : result.fWrite) result.fOptions.push_back("--allow-fs-write=" + folder);
+    }
+    result.fOptions.push_back("--no-node-snapshot");
+    return result;
+}
+
+// What Node.js 18 is given: it knows neither the warning filter nor the permission model. The
+// bootstrap drops experimental warnings, and the file-system restriction stands in for the
+// permission model.
+std::vector<std::string> NodeArguments(const std::vector<std::string>& options) {
+    std::vector<std::string> args;
+    for (const std::string& option : options) {
+        if (StartsWith(option, "--disable-warning=") || option == "--permission" || StartsWith(option, "--allow-fs-"))
+            continue;
+        args.push_back(option);
+    }
+    return args;
+}
+
+void CopyVersion(const char* version, char* field) {
+    std::memset(field, 0, 50);
+    std::memcpy(field, version, strnlen(version, 50));
+}
+
+// libnode aborts at start-up unless these built-ins exist at the paths compiled into it.
+const char* const kBuiltIns[] = {"/usr/share/nodejs/acorn/dist/acorn.js", "/usr/share/nodejs/acorn-walk/dist/walk.js",
+                                 "/usr/share/nodejs/cjs-module-lexer/lexer.js",
+                                 "/usr/share/nodejs/cjs-module-lexer/dist/lexer.js",
+                                 "/usr/share/nodejs/undici/undici-fetch.js"};
+
+bool BuiltInsPresent() {
+    for (const char* file : kBuiltIns) {
+        struct stat st{};
+        if (stat(file, &st) != 0) {
+            LogError(QStringLiteral("The script engine cannot start: its built-in file \"%1\" is missing")
+                         .arg(QString::fromUtf8(file)));
+            return false;
+        }
+    }
+    return true;
+}
+
+void* BridgeAlloc(int32_t size) { return size < 0 ? nullptr : std::malloc(static_cast<size_t>(size)); }
+void BridgeFree(void* memory) { std::free(memory); }
+
+void LoopFinished(void* flag) { *static_cast<bool*>(flag) = true; }
+
+int StopEnvironment(node::Environment* env) { return node::Stop(env); }
+
+} // namespace
+
+void v8_global::WrapperWeakCallback(const v8::WeakCallbackInfo<ObjectWrapper>& info) {
+    ObjectWrapper* wrapper = info.GetParameter();
+    Engine().fObjectCount.fetch_sub(1, std::memory_order_relaxed);
+    const TClassTemplateClassData* classData = wrapper->fClass;
+    if (classData && classData->_free && !(wrapper->fFlags & V8_WRAPPER_NO_FREE) && wrapper->fHost)
+        classData->_free(wrapper->fHost);
+    wrapper->fBox.fHandle.Reset();
+    delete wrapper;
+}
+
+extern "C" {
+
+int32_t v8_init(Tv8Platform* platform) {
+    TEngine& engine = Engine();
+    if (engine.fPlatform) return 1;
+    if (engine.fEnded) {
+        LogError(QStringLiteral("The script engine cannot start again once it has ended in this process"));
+        return 0;
+    }
+    if (!platform) return 0;
+    const TEngineOptions options = BuildOptions(platform->_argc, platform->_argv);
+    if (!options.fError.empty()) {
+        LogError(QStringLiteral("The script engine cannot start: %1").arg(QString::fromStdString(options.fError)));
+        return 0;
+    }
+    if (!BuiltInsPresent()) return 0;
+    if (!options.fRead.empty() || !options.fWrite.empty()) {
+        std::string error;
+        const std::vector<const void*> engineCode = {reinterpret_cast<const void*>(&v8_init),
+                                                     reinterpret_cast<const void*>(&StopEnvironment),
+                                                     reinterpret_cast<const void*>(&uv_loop_init)};
+        if (!v8_landlock::Restrict(options.fRead, options.fWrite, engineCode, error)) {
+            LogError(QStringLiteral("The script engine cannot start with restricted file access: %1")
+                         .arg(QString::fromStdString(error)));
+            return 0;
+        }
+    }
+    engine.fInit = node::InitializeOncePerProcess(
+        NodeArguments(options.fOptions),
+        {node::ProcessInitializationFlags::kNoInitializeV8, node::ProcessInitializationFlags::kNoInitializeNodeV8Platform});
+    if (!engine.fInit->errors().empty() || engine.fInit->early_return()) {
+        QStringList errors;
+        for (const std::string& error : engine.fInit->errors()) errors << QString::fromStdString(error);
+        LogError(QStringLiteral("The script engine cannot start: %1").arg(errors.join(QStringLiteral("; "))));
+        engine.fEnded = true;
+        return 0;
+    }
+    engine.fPlatform = node::MultiIsolatePlatform::Create(4);
+    if (!engine.fAllocator) engine.fAllocator = node::ArrayBufferAllocator::Create(false);
+    v8::V8::InitializePlatform(engine.fPlatform.get());
+    if (!v8::V8::Initialize()) {
+        v8::V8::DisposePlatform();
+        engine.fPlatform.reset();
+        LogError(QStringLiteral("The script engine cannot start: V8 refused to initialise"));
+        return 0;
+    }
+    platform->_alloc = &BridgeAlloc;
+    platform->_free = &BridgeFree;
+    CopyVersion(v8::V8::GetVersion(), platform->_version);
+    return 1;
+}
+
+void v8_cleanup(void) {
+    TEngine& engine = Engine();
+    if (!engine.fPlatform) return;
+    v8::V8::Dispose();
+    v8::V8::DisposePlatform();
+    node::TearDownOncePerProcess();
+    engine.fPlatform.reset();
+    engine.fEnded = true;
+}
+
+V8Isolate v8_isolate_new(void) {
+    TEngine& engine = Engine();
+    if (!engine.fPlatform) return nullptr;
+    auto* loop = static_cast<uv_loop_t*>(std::calloc(1, sizeof(uv_loop_t)));
+    if (!loop || uv_loop_init(loop) != 0) {
+        std::free(loop);
+        return nullptr;
+    }
+    uv_loop_configure(loop, UV_METRICS_IDLE_TIME);
+    v8::Isolate* isolate = node::NewIsolate(engine.fAllocator, loop, engine.fPlatform.get());
+    if (!isolate) {
+        uv_loop_close(loop);
+        std::free(loop);
+        return nullptr;
+    }
+    {
+        v8::Locker locker(isolate);
+        v8::Isolate::Scope scope(isolate);
+        isolate->SetData(kEventLoopSlot, loop);
+        isolate->SetData(kStateSlot, new TIsolateState);
+        isolate->SetData(kIsolateDataSlot,
+                         node::CreateIsolateData(isolate, loop, engine.fPlatform.get(), engine.fAllocator.get()));
+    }
+    return isolate;
+}
+
+void v8_isolate_free(V8Isolate handle) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    if (!isolate) return;
+    TEngine& engine = Engine();
+    uv_loop_t* loop;
+    {
+        v8::Locker locker(isolate);
+        // The hosts enter their isolate once after creating it; an entered isolate cannot go.
+        while (v8::Isolate::GetCurrent() == isolate) isolate->Exit();
+        v8::Isolate::Scope scope(isolate);
+        loop = LoopOf(isolate);
+        if (node::IsolateData* data = IsolateDataOf(isolate)) node::FreeIsolateData(data);
+        isolate->SetData(kIsolateDataSlot, nullptr);
+        delete StateOf(isolate);
+        isolate->SetData(kStateSlot, nullptr);
+    }
+    bool finished = false;
+    engine.fPlatform->AddIsolateFinishedCallback(isolate, &LoopFinished, &finished);
+    engine.fPlatform->UnregisterIsolate(isolate);
+    isolate->Dispose();
+    while (!finished) uv_run(loop, UV_RUN_ONCE);
+    uv_loop_close(loop);
+    std::free(loop);
+}
+
+void v8_isolate_enter(V8Isolate isolate) {
+    if (isolate) static_cast<v8::Isolate*>(isolate)->Enter();
+}
+
+void v8_isolate_leave(V8Isolate isolate) {
+    if (isolate) static_cast<v8::Isolate*>(isolate)->Exit();
+}
+
+int64_t v8_isolate_adjust_amount_of_external_allocated_memory(V8Isolate handle, int64_t change) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    v8::Locker locker(isolate);
+    v8::Isolate::Scope scope(isolate);
+    return isolate->AdjustAmountOfExternalAllocatedMemory(change);
+}
+
+int32_t v8_object_count(V8Isolate, V8Context) {
+    return static_cast<int32_t>(Engine().fObjectCount.load(std::memory_order_relaxed));
+}
+
+V8Box v8_object_template_new(V8Isolate handle, int32_t internal_fields) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> templ = v8::ObjectTemplate::New(isolate);
+    templ->SetInternalFieldCount(internal_fields);
+    return NewBox(isolate, templ);
+}
+
+void v8_object_template_free(V8Box box) {
+    v8_context::ForgetTemplate(box);
+    ForgetClassTemplate(box);
+    FreeBox(AsBox(box));
+}
+
+void v8_class_template_free(V8Box box) { v8_object_template_free(box); }
+
+int32_t v8_test_engine_options(int32_t argc, char** argv, char* buffer, int32_t size) {
+    const TEngineOptions options = BuildOptions(argc, argv);
+    std::string text;
+    for (const std::string& option : options.fOptions) text += option + "\n";
+    if (buffer && size > 0) {
+        std::strncpy(buffer, text.c_str(), static_cast<size_t>(size) - 1);
+        buffer[size - 1] = 0;
+    }
+    return static_cast<int32_t>(options.fOptions.size());
+}
+
+void v8_test_copy_version(const char* version, char* field) { CopyVersion(version, field); }
+
+} // extern "C"

@@ -1,0 +1,345 @@
+// Objects, arrays, calls of functions, members and constructors, and promises, for host code that
+// holds script values by box.
+#include "v8dll.Internal.h"
+
+#include <cstdlib>
+
+namespace {
+
+using namespace v8_global;
+
+// The scopes of an export with an isolate and a context box: locker, isolate, handles, context.
+struct TContextScope {
+    TContextScope(v8::Isolate* isolate, V8Context box)
+        : fEngine(isolate), fContext(BoxValue<v8::Context>(isolate, box)), fIsolate(isolate) {
+        if (!fContext.IsEmpty()) fContext->Enter();
+    }
+    ~TContextScope() {
+        if (!fContext.IsEmpty()) fContext->Exit();
+    }
+    TContextScope(const TContextScope&) = delete;
+    TContextScope& operator=(const TContextScope&) = delete;
+    TEngineScope fEngine;
+    v8::Local<v8::Context> fContext;
+    v8::Isolate* fIsolate;
+};
+
+std::vector<v8::Local<v8::Value>> Arguments(v8::Isolate* isolate, v8::Local<v8::Context> context, int32_t argc,
+                                            V8Slot** argv) {
+    std::vector<v8::Local<v8::Value>> arguments;
+    arguments.reserve(argc > 0 ? static_cast<size_t>(argc) : 0);
+    for (int32_t i = 0; i < argc; ++i) {
+        v8::Local<v8::Value> value = argv ? v8_values::arg_to_value(isolate, context, argv[i]) : v8::Local<v8::Value>();
+        arguments.push_back(value.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : value);
+    }
+    return arguments;
+}
+
+v8::Local<v8::Value> ValueOr(v8::Isolate* isolate, v8::Local<v8::Value> value) {
+    return value.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : value;
+}
+
+// A call through a call context: calls the function and hands the result on (synchronous calls
+// may await a returned promise).
+bool Call(TCallContext* call, TContextScope& scope, v8::Local<v8::Value> receiver, v8::Local<v8::Object> function,
+          V8Slot* result, int32_t argc, V8Slot** argv, bool awaitPromise) {
+    v8::Isolate* isolate = scope.fIsolate;
+    v8::Local<v8::Context> context = scope.fContext;
+    std::vector<v8::Local<v8::Value>> arguments = Arguments(isolate, context, argc, argv);
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    v8::Local<v8::Value> value;
+    const bool called = function->CallAsFunction(context, receiver, static_cast<int>(arguments.size()), arguments.data())
+                            .ToLocal(&value);
+    if (!called || tryCatch.HasCaught()) {
+        v8_errors::ReportCaught(call, isolate, context, tryCatch);
+        return false;
+    }
+    if (call->_async) {
+        v8_eval::HandleAsync(call, isolate, context, value);
+        return true;
+    }
+    return v8_eval::FinishCall(call, isolate, context, tryCatch, value, result, awaitPromise) != 0;
+}
+
+} // namespace
+
+extern "C" {
+
+V8Box v8_object_new(V8Isolate handle, V8Context box, V8Box class_template, V8Box constructor, ExternalObject host,
+                    TClassTemplateClassData* data, int32_t flags) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Context> context = scope.fContext;
+    if (context.IsEmpty()) return new TBox;
+    v8::Local<v8::FunctionTemplate> templ = BoxValue<v8::FunctionTemplate>(isolate, class_template);
+    v8::Local<v8::Value> script = BoxValue(isolate, constructor);
+    if (templ.IsEmpty() && script.IsEmpty() && !data) return NewBox(isolate, v8::Object::New(isolate));
+    const bool creating = (flags & V8_WRAPPER_CREATING) && data;
+    if (creating) {
+        for (TClassTemplateClassData* each = data; each; each = each->_base) each->_flags |= V8_WRAPPER_CREATING;
+    }
+    v8::Local<v8::Object> object;
+    {
+        v8::TryCatch tryCatch(isolate);
+        if (!script.IsEmpty() && script->IsFunction()) {
+            if (!script.As<v8::Function>()->NewInstance(context).ToLocal(&object)) object.Clear();
+        } else if (!templ.IsEmpty()) {
+            if (!templ->InstanceTemplate()->NewInstance(context).ToLocal(&object)) object.Clear();
+        } else {
+            object = NewInstanceOf(isolate, context, data);
+        }
+    }
+    if (creating) {
+        for (TClassTemplateClassData* each = data; each; each = each->_base) each->_flags &= ~V8_WRAPPER_CREATING;
+    }
+    // Only objects with the two fields of a class instance can carry a wrapper.
+    if (object.IsEmpty()) return new TBox;
+    if (object->InternalFieldCount() < 2) return NewBox(isolate, object);
+    return &Wrap(isolate, object, host, data, flags)->fBox;
+}
+
+char16_t* v8_object_get(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot) {
+    if (!call || !call->_isolate) return nullptr;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    v8::Local<v8::Value> target = BoxValue(isolate, object);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) {
+        v8_values::arg_reset(slot);
+        return nullptr;
+    }
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    v8::Local<v8::Value> value;
+    if (!target.As<v8::Object>()->Get(scope.fContext, v8_text::New(isolate, name)).ToLocal(&value)) {
+        v8_errors::ReportCaught(call, isolate, scope.fContext, tryCatch);
+        v8_values::arg_reset(slot);
+        return nullptr;
+    }
+    return v8_values::value_to_arg(isolate, scope.fContext, value, slot);
+}
+
+void v8_object_set(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot) {
+    if (!call || !call->_isolate) return;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    v8::Local<v8::Value> target = BoxValue(isolate, object);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return;
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    v8::Local<v8::Value> value = ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, slot));
+    if (target.As<v8::Object>()->Set(scope.fContext, v8_text::New(isolate, name), value).IsNothing() || tryCatch.HasCaught())
+        v8_errors::ReportCaught(call, isolate, scope.fContext, tryCatch);
+}
+
+int32_t v8_object_get_type(V8Isolate handle, V8Context box, V8Box object, const char16_t* name) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Value> target = BoxValue(isolate, object);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return 0;
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Value> value;
+    if (!target.As<v8::Object>()->Get(scope.fContext, v8_text::New(isolate, name)).ToLocal(&value)) return 0;
+    return v8_values::value_type_of(value);
+}
+
+void v8_object_make_weak(V8Isolate handle, V8Context, V8Box object, uint8_t weak) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    TBox* box = AsBox(object);
+    if (!box || box->fHandle.IsEmpty()) return;
+    if (ObjectWrapper* wrapper = WrapperOf(BoxValue(isolate, object))) {
+        v8::Global<v8::Data>& held = wrapper->fBox.fHandle;
+        if (weak && !held.IsWeak()) held.SetWeak(wrapper, &WrapperWeakCallback, v8::WeakCallbackType::kParameter);
+        if (!weak && held.IsWeak()) held.ClearWeak();
+        return;
+    }
+    if (weak) box->fHandle.SetWeak();
+    else box->fHandle.ClearWeak();
+}
+
+void v8_object_seal(V8Isolate handle, V8Context box, V8Box object) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Value> target = BoxValue(isolate, object);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return;
+    v8::TryCatch tryCatch(isolate);
+    [[maybe_unused]] auto sealed = target.As<v8::Object>()->SetIntegrityLevel(scope.fContext, v8::IntegrityLevel::kSealed);
+}
+
+ExternalObject v8_object_unwrap(V8Isolate handle, V8Box object) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    ObjectWrapper* wrapper = WrapperOf(BoxValue(isolate, object));
+    return wrapper ? wrapper->fHost : nullptr;
+}
+
+V8Box v8_array_new(V8Isolate handle, V8Context box, int32_t length) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    return NewBox(isolate, v8::Array::New(isolate, length > 0 ? length : 0));
+}
+
+uint32_t v8_array_length(V8Isolate handle, V8Context, V8Box array) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::Value> value = BoxValue(isolate, array);
+    return !value.IsEmpty() && value->IsArray() ? value.As<v8::Array>()->Length() : 0;
+}
+
+char16_t* v8_array_get(V8Isolate handle, V8Context box, V8Box array, uint32_t index, V8Slot* slot) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Value> target = BoxValue(isolate, array);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return nullptr;
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Value> value;
+    if (!target.As<v8::Object>()->Get(scope.fContext, index).ToLocal(&value)) {
+        v8_values::arg_reset(slot);
+        return nullptr;
+    }
+    return v8_values::value_to_arg(isolate, scope.fContext, value, slot);
+}
+
+void v8_array_set(V8Isolate handle, V8Context box, V8Box array, uint32_t index, V8Slot* slot) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Value> target = BoxValue(isolate, array);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return;
+    v8::TryCatch tryCatch(isolate);
+    [[maybe_unused]] auto set = target.As<v8::Object>()->Set(
+        scope.fContext, index, ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, slot)));
+}
+
+uint8_t v8_function_call(TCallContext* call, V8Box receiver, V8Box function, V8Slot* result, int32_t argc, V8Slot** argv) {
+    if (!call || !call->_isolate) return 0;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    if (scope.fContext.IsEmpty()) return 0;
+    v8_values::arg_reset(result);
+    v8::Local<v8::Value> callee = BoxValue(isolate, function);
+    if (callee.IsEmpty() || !callee->IsObject()) {
+        v8_errors::ReportText(call, isolate, scope.fContext, u"Called non-existent function");
+        return 0;
+    }
+    v8::Local<v8::Value> self = BoxValue(isolate, receiver);
+    if (self.IsEmpty()) self = scope.fContext->Global();
+    return Call(call, scope, self, callee.As<v8::Object>(), result, argc, argv, true);
+}
+
+uint8_t v8_object_function_call(TCallContext* call, V8Box object, const char16_t* name, V8Slot* result, int32_t argc,
+                                V8Slot** argv) {
+    if (!call || !call->_isolate) return 0;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    if (scope.fContext.IsEmpty()) return 0;
+    v8_values::arg_reset(result);
+    const std::u16string member = name ? std::u16string(name) : std::u16string();
+    v8::Local<v8::Value> target = BoxValue(isolate, object);
+    if (target.IsEmpty() || !target->IsObject()) {
+        v8_errors::ReportText(call, isolate, scope.fContext, u"Cannot invoke member " + member + u" on undefined.");
+        return 0;
+    }
+    const std::u16string typeName = v8_values::value_type_name(v8_values::value_type_of(target));
+    v8::Local<v8::Value> callee;
+    {
+        v8::TryCatch tryCatch(isolate);
+        if (!target.As<v8::Object>()->Get(scope.fContext, v8_text::New(isolate, member)).ToLocal(&callee)) {
+            tryCatch.Reset();
+            v8_errors::ReportText(call, isolate, scope.fContext, u"Member " + typeName + u"." + member + u" does not exist.");
+            return 0;
+        }
+    }
+    if (!callee->IsFunction()) {
+        v8_errors::ReportText(call, isolate, scope.fContext, u"Member " + typeName + u"." + member + u" is not a function.");
+        return 0;
+    }
+    return Call(call, scope, target, callee.As<v8::Object>(), result, argc, argv, false);
+}
+
+uint8_t v8_constructor_call(TCallContext* call, V8Box constructor, V8Slot* result, int32_t argc, V8Slot** argv) {
+    if (!call || !call->_isolate) return 0;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    v8::Local<v8::Context> context = scope.fContext;
+    if (context.IsEmpty()) return 0;
+    v8_values::arg_reset(result);
+    v8::Local<v8::Value> callee = BoxValue(isolate, constructor);
+    if (callee.IsEmpty() || !callee->IsObject()) {
+        v8_errors::ReportText(call, isolate, context, u"Called non-existent function");
+        return 0;
+    }
+    std::vector<v8::Local<v8::Value>> arguments = Arguments(isolate, context, argc, argv);
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    v8::Local<v8::Value> made;
+    if (!callee.As<v8::Object>()
+             ->CallAsConstructor(context, static_cast<int>(arguments.size()), arguments.data())
+             .ToLocal(&made) ||
+        tryCatch.HasCaught()) {
+        v8_errors::ReportCaught(call, isolate, context, tryCatch);
+        return 0;
+    }
+    if (char16_t* mismatch = v8_values::value_to_arg(isolate, context, made, result)) {
+        v8_errors::ReportText(call, isolate, context, mismatch);
+        std::free(mismatch);
+        return 0;
+    }
+    return 1;
+}
+
+V8Box v8_promise_resolver_new(V8Isolate handle, V8Context box) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Promise::Resolver> resolver;
+    if (scope.fContext.IsEmpty() || !v8::Promise::Resolver::New(scope.fContext).ToLocal(&resolver)) return new TBox;
+    return NewBox(isolate, resolver);
+}
+
+V8Box v8_promise_resolver_get(V8Isolate handle, V8Context box, V8Box resolver) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Value> value = BoxValue(isolate, resolver);
+    if (value.IsEmpty() || !value->IsPromise()) return new TBox;
+    return NewBox(isolate, value.As<v8::Promise::Resolver>()->GetPromise());
+}
+
+} // extern "C"
+
+namespace {
+
+template <class Settle> void SettlePromise(V8Isolate handle, V8Context box, V8Box resolver, uint8_t release, Settle settle) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    {
+        TContextScope scope(isolate, box);
+        v8::Local<v8::Value> value = BoxValue(isolate, resolver);
+        if (!value.IsEmpty() && value->IsPromise() && !scope.fContext.IsEmpty()) {
+            // A settlement the engine refuses (the isolate is terminating) is dropped.
+            v8::TryCatch tryCatch(isolate);
+            settle(isolate, scope.fContext, value.As<v8::Promise::Resolver>());
+            v8_pump::Pump(isolate, 10);
+        }
+    }
+    if (release) FreeBox(AsBox(resolver));
+}
+
+} // namespace
+
+extern "C" {
+
+void v8_promise_resolve(V8Isolate isolate, V8Context box, V8Box resolver, V8Slot* value, uint8_t release) {
+    SettlePromise(isolate, box, resolver, release,
+                  [value](v8::Isolate* iso, v8::Local<v8::Context> context, v8::Local<v8::Promise::Resolver> target) {
+                      [[maybe_unused]] auto done =
+                          target->Resolve(context, ValueOr(iso, v8_values::arg_to_value(iso, context, value)));
+                  });
+}
+
+void v8_promise_reject(V8Isolate isolate, V8Context box, V8Box resolver, const char16_t* text, uint8_t release) {
+    SettlePromise(isolate, box, resolver, release,
+                  [text](v8::Isolate* iso, v8::Local<v8::Context> context, v8::Local<v8::Promise::Resolver> target) {
+                      [[maybe_unused]] auto done = target->Reject(context, v8::Exception::Error(v8_text::New(iso, text)));
+                  });
+}
+
+} // extern "C"

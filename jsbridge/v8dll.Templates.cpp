@@ -1,0 +1,604 @@
+// Class, object and function templates, their engine handlers, and the exports a host callback
+// uses to read its arguments and set its result.
+#include "v8dll.Internal.h"
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+using namespace v8_global;
+
+// What a handler is given: the host's record and the class whose template installed it.
+struct TMemberData {
+    const void* fRecord;
+    TClassTemplateClassData* fOwner;
+};
+
+// The class data of each class template box, and the member records the templates hold (they
+// live as long as the process's engine: a template keeps its members until its isolate goes).
+struct TTemplates {
+    std::mutex fLock;
+    std::unordered_map<const void*, TClassTemplateClassData*> fClasses;
+    std::deque<TMemberData> fMembers;
+};
+TTemplates& Templates() {
+    static TTemplates templates;
+    return templates;
+}
+
+TClassTemplateClassData* ClassOf(const void* box) {
+    TTemplates& templates = Templates();
+    const std::lock_guard lock(templates.fLock);
+    const auto found = templates.fClasses.find(box);
+    return found == templates.fClasses.end() ? nullptr : found->second;
+}
+
+v8::Local<v8::External> MemberData(v8::Isolate* isolate, const void* record, TClassTemplateClassData* owner) {
+    TTemplates& templates = Templates();
+    const std::lock_guard lock(templates.fLock);
+    templates.fMembers.push_back(TMemberData{record, owner});
+    return v8::External::New(isolate, &templates.fMembers.back());
+}
+
+v8::Isolate* IsolateOr(V8Isolate handle) {
+    return handle ? static_cast<v8::Isolate*>(handle) : v8::Isolate::GetCurrent();
+}
+
+void* ContextUserData(v8::Isolate* isolate) {
+    // While an isolate has one context (the hosts' rule), every call runs in it.
+    if (const TIsolateState* state = StateOf(isolate); state && state->fLiveContexts == 1 && state->fSole)
+        return state->fSole->user_data;
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8_context::v8_context_data* data = context.IsEmpty() ? nullptr : v8_context::ContextData(context);
+    return data ? data->user_data : nullptr;
+}
+
+void Throw(v8::Isolate* isolate, const char16_t* text, bool typeError = false) {
+    v8::Local<v8::String> message = v8_text::New(isolate, text);
+    isolate->ThrowException(typeError ? v8::Exception::TypeError(message) : v8::Exception::Error(message));
+}
+
+bool InChain(const TClassTemplateClassData* data, const TClassTemplateClassData* owner) {
+    for (; data; data = data->_base)
+        if (data == owner) return true;
+    return false;
+}
+
+// The host object of a receiver, checked against the member's class: false (with a TypeError
+// thrown) when the receiver is a host object of another class.
+// The receiver of a call or access of a native function is always an object: the engine makes
+// one of a primitive receiver, and the global proxy of a missing one.
+bool HostOf(v8::Isolate* isolate, v8::Local<v8::Object> receiver, const TClassTemplateClassData* owner, void*& host) {
+    host = nullptr;
+    ObjectWrapper* wrapper = receiver.IsEmpty() ? nullptr : WrapperOfObject(receiver);
+    if (!wrapper) return true;
+    if (owner && !InChain(wrapper->fClass, owner)) {
+        Throw(isolate, u"Illegal invocation", true);
+        return false;
+    }
+    host = wrapper->fHost;
+    return true;
+}
+
+void SetChainFlag(TClassTemplateClassData* data, bool set) {
+    for (; data; data = data->_base)
+        data->_flags = set ? (data->_flags | V8_WRAPPER_CREATING) : (data->_flags & ~V8_WRAPPER_CREATING);
+}
+
+template <class Info> TCallInfo MakeInfo(TCallInfo::Kind kind, const Info& info) { return TCallInfo{kind, &info}; }
+
+void ConstructorHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    auto* data = static_cast<TClassTemplateClassData*>(info.Data().As<v8::External>()->Value());
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Object> object;
+    if (info.IsConstructCall()) {
+        object = info.This();
+    } else {
+        SetChainFlag(data, true);
+        object = NewInstanceOf(isolate, context, data);
+        SetChainFlag(data, false);
+        if (object.IsEmpty()) return;
+    }
+    if (data->_new && !(data->_flags & V8_WRAPPER_CREATING)) {
+        if (data->_new_args_count != -1 && info.Length() > data->_new_args_count)
+            return Throw(isolate, u"Argument count does not match constructor definition");
+        const std::u16string name = v8_text::Value(isolate, object->GetConstructorName());
+        ObjectWrapper* wrapper = Wrap(isolate, object, nullptr, data, data->_flags);
+        const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+        wrapper->fHost = data->_new(wrapper, &callInfo, name.c_str(), ContextUserData(isolate), data->_data);
+    }
+    info.GetReturnValue().Set(object);
+}
+
+void MethodHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* record = static_cast<const TClassTemplateFunctionData*>(member->fRecord);
+    if (record->_args_count != -1 && info.Length() > record->_args_count)
+        return Throw(isolate, u"Argument count does not match class function definition");
+    void* host;
+    if (!HostOf(isolate, info.This(), member->fOwner, host)) return;
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    reinterpret_cast<ObjectFunctionCallback>(record->_func)(host, &callInfo, ContextUserData(isolate), record->_data);
+}
+
+void FunctionHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    const auto* record = static_cast<const TClassTemplateFunctionData*>(info.Data().As<v8::External>()->Value());
+    if (record->_args_count != -1 && info.Length() > record->_args_count)
+        return Throw(isolate, u"Argument count does not match function definition");
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    reinterpret_cast<FunctionCallback>(record->_func)(&callInfo, ContextUserData(isolate), record->_data);
+}
+
+// Accessors are functions: their call information serves the host's result export alike.
+void GetterHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* record = static_cast<const TClassTemplatePropertyData*>(member->fRecord);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    if (!member->fOwner) {
+        reinterpret_cast<ObjectStaticPropertyGetCallback>(record->_get)(&callInfo, ContextUserData(isolate), record->_data);
+        return;
+    }
+    void* host;
+    if (!HostOf(isolate, info.This(), member->fOwner, host)) return;
+    reinterpret_cast<ObjectPropertyGetCallback>(record->_get)(host, &callInfo, ContextUserData(isolate), record->_data);
+}
+
+void SetterHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* record = static_cast<const TClassTemplatePropertyData*>(member->fRecord);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    const v8::Local<v8::Value> value = info[0];
+    if (!member->fOwner) {
+        reinterpret_cast<ObjectStaticPropertySetCallback>(record->_set)(&callInfo, &value, ContextUserData(isolate),
+                                                                        record->_data);
+        return;
+    }
+    void* host;
+    if (!HostOf(isolate, info.This(), member->fOwner, host)) return;
+    reinterpret_cast<ObjectPropertySetCallback>(record->_set)(host, &callInfo, &value, ContextUserData(isolate),
+                                                              record->_data);
+}
+
+// The text of a property name; null for a symbol.
+struct TName {
+    std::u16string fText;
+    bool fSymbol;
+    const char16_t* Get() const { return fSymbol ? nullptr : fText.c_str(); }
+};
+
+TName NameOf(v8::Isolate* isolate, v8::Local<v8::Name> name) {
+    if (name->IsSymbol()) return TName{{}, true};
+    return TName{v8_text::Value(isolate, name), false};
+}
+
+template <class Info> bool NamedHost(const Info& info, const TMemberData*& member, void*& host) {
+    member = static_cast<const TMemberData*>(info.Data().template As<v8::External>()->Value());
+    return HostOf(info.GetIsolate(), info.This(), member->fOwner, host);
+}
+
+void NamedGetter(v8::Local<v8::Name> name, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    const auto* record = static_cast<const TClassTemplateNamedPropertyData*>(member->fRecord);
+    const TName text = NameOf(info.GetIsolate(), name);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kGet, info);
+    info.GetReturnValue().SetUndefined();
+    record->_get(host, text.Get(), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+}
+
+void NamedSetter(v8::Local<v8::Name> name, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    const auto* record = static_cast<const TClassTemplateNamedPropertyData*>(member->fRecord);
+    const TName text = NameOf(info.GetIsolate(), name);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kSet, info);
+    info.GetReturnValue().Set(value);
+    record->_set(host, text.Get(), &callInfo, &value, ContextUserData(info.GetIsolate()), record->_data);
+}
+
+void NamedEnumerator(const v8::PropertyCallbackInfo<v8::Array>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    const auto* record = static_cast<const TClassTemplateNamedPropertyData*>(member->fRecord);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kEnumerate, info);
+    record->_enum(host, &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+}
+
+void IndexedGetter(uint32_t index, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    const auto* record = static_cast<const TClassTemplateIndexedPropertyData*>(member->fRecord);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kGet, info);
+    info.GetReturnValue().SetUndefined();
+    record->_get(host, static_cast<int32_t>(index), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+}
+
+void IndexedSetter(uint32_t index, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    const auto* record = static_cast<const TClassTemplateIndexedPropertyData*>(member->fRecord);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kSet, info);
+    info.GetReturnValue().Set(value);
+    record->_set(host, static_cast<int32_t>(index), &callInfo, &value, ContextUserData(info.GetIsolate()), record->_data);
+}
+
+void IndexedDeleter(uint32_t index, const v8::PropertyCallbackInfo<v8::Boolean>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    const auto* record = static_cast<const TClassTemplateIndexedPropertyData*>(member->fRecord);
+    const TCallInfo callInfo = MakeInfo(TCallInfo::kDelete, info);
+    record->_delete(host, static_cast<int32_t>(index), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+    info.GetReturnValue().Set(true);
+}
+
+template <class Info> int32_t IndexedLength(const Info& info, const TMemberData* member, void* host, TCallInfo::Kind kind) {
+    const auto* record = static_cast<const TClassTemplateIndexedPropertyData*>(member->fRecord);
+    const TCallInfo callInfo = MakeInfo(kind, info);
+    return record->_length(host, &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+}
+
+void IndexedEnumerator(const v8::PropertyCallbackInfo<v8::Array>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    v8::Isolate* isolate = info.GetIsolate();
+    const int32_t count = IndexedLength(info, member, host, TCallInfo::kEnumerate);
+    v8::Local<v8::Array> indices = v8::Array::New(isolate, count > 0 ? count : 0);
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    for (int32_t i = 0; i < count; ++i)
+        if (indices->Set(context, static_cast<uint32_t>(i), v8::Integer::New(isolate, i)).IsNothing()) break;
+    info.GetReturnValue().Set(indices);
+}
+
+void LengthGetter(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host)) return;
+    info.GetReturnValue().Set(IndexedLength(info, member, host, TCallInfo::kGet));
+}
+
+v8::Local<v8::FunctionTemplate> TemplateOf(v8::Isolate* isolate, V8Box box) {
+    return BoxValue<v8::FunctionTemplate>(isolate, box);
+}
+
+v8::PropertyAttribute Hidden(uint8_t hidden) { return hidden ? v8::DontEnum : v8::None; }
+
+// A constant's value, made without a context (a date needs one and is left out).
+v8::Local<v8::Value> ConstantOf(v8::Isolate* isolate, const V8Slot* slot) {
+    if (!slot || slot->_v8VType == V8_DATE) return {};
+    return v8_values::arg_to_value(isolate, v8::Local<v8::Context>(), slot);
+}
+
+// Values of the exports inside a callback, from the host's call information.
+const TCallInfo* InfoOf(const void* info) { return static_cast<const TCallInfo*>(info); }
+
+const v8::FunctionCallbackInfo<v8::Value>* FunctionInfo(const void* info) {
+    const TCallInfo* call = InfoOf(info);
+    return call && call->fKind == TCallInfo::kFunction
+               ? static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)
+               : nullptr;
+}
+
+v8::Local<v8::Object> ReceiverOf(const void* info) {
+    const TCallInfo* call = InfoOf(info);
+    if (!call) return {};
+    switch (call->fKind) {
+    case TCallInfo::kFunction: return static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)->This();
+    case TCallInfo::kGet:
+    case TCallInfo::kSet: return static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->This();
+    case TCallInfo::kDelete: return static_cast<const v8::PropertyCallbackInfo<v8::Boolean>*>(call->fInfo)->This();
+    case TCallInfo::kEnumerate: return static_cast<const v8::PropertyCallbackInfo<v8::Array>*>(call->fInfo)->This();
+    }
+    return {};
+}
+
+void SetResult(const void* info, v8::Local<v8::Value> value) {
+    const TCallInfo* call = InfoOf(info);
+    if (!call) return;
+    switch (call->fKind) {
+    case TCallInfo::kFunction:
+        static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(value);
+        return;
+    case TCallInfo::kGet:
+        static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(value);
+        return;
+    default: return;
+    }
+}
+
+} // namespace
+
+namespace v8_global {
+
+v8::Local<v8::Object> NewInstanceOf(v8::Isolate* isolate, v8::Local<v8::Context> context, TClassTemplateClassData* data) {
+    v8::Local<v8::Object> object;
+    v8::Local<v8::Value> constructor = BoxValue(isolate, data->_constructor);
+    if (!constructor.IsEmpty() && constructor->IsFunction()) {
+        if (!constructor.As<v8::Function>()->NewInstance(context).ToLocal(&object)) return {};
+        return object;
+    }
+    v8::Local<v8::FunctionTemplate> templ = BoxValue<v8::FunctionTemplate>(isolate, data->_template);
+    if (templ.IsEmpty() || !templ->InstanceTemplate()->NewInstance(context).ToLocal(&object)) return {};
+    return object;
+}
+
+ObjectWrapper* Wrap(v8::Isolate* isolate, v8::Local<v8::Object> object, void* host, TClassTemplateClassData* data,
+                    int32_t flags) {
+    Engine().fObjectCount.fetch_add(1, std::memory_order_relaxed);
+    auto* wrapper = new ObjectWrapper;
+    wrapper->fBox.fHandle.Reset(isolate, v8::Local<v8::Data>(object));
+    wrapper->fHost = host;
+    wrapper->fClass = data;
+    wrapper->fFlags = flags;
+    wrapper->fBox.fHandle.SetWrapperClassId(static_cast<uint16_t>(data ? data->_id & 0xFFFF : 0));
+    if (!(flags & V8_WRAPPER_STRONG))
+        wrapper->fBox.fHandle.SetWeak(wrapper, &WrapperWeakCallback, v8::WeakCallbackType::kParameter);
+    object->SetAlignedPointerInInternalField(0, wrapper);
+    object->SetAlignedPointerInInternalField(1, WrapperMarker());
+    return wrapper;
+}
+
+void ForgetClassTemplate(const void* box) {
+    TTemplates& templates = Templates();
+    const std::lock_guard lock(templates.fLock);
+    templates.fClasses.erase(box);
+}
+
+} // namespace v8_global
+
+extern "C" {
+
+V8Box v8_class_template_new(V8Isolate handle, TClassTemplateClassData* data) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> templ =
+        v8::FunctionTemplate::New(isolate, &ConstructorHandler, v8::External::New(isolate, data));
+    if (data && data->_name) templ->SetClassName(v8_text::New(isolate, data->_name));
+    templ->InstanceTemplate()->SetInternalFieldCount(2);
+    TBox* box = NewBox(isolate, templ);
+    TTemplates& templates = Templates();
+    const std::lock_guard lock(templates.fLock);
+    templates.fClasses[box] = data;
+    return box;
+}
+
+void v8_class_template_inherit(V8Isolate handle, V8Box templ, V8Box parent) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> child = TemplateOf(isolate, templ), base = TemplateOf(isolate, parent);
+    if (!child.IsEmpty() && !base.IsEmpty()) child->Inherit(base);
+}
+
+void v8_class_template_method(V8Isolate handle, V8Box templ, TClassTemplateFunctionData* data, uint8_t hidden) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty() || !data) return;
+    v8::Local<v8::FunctionTemplate> method = v8::FunctionTemplate::New(
+        isolate, &MethodHandler, MemberData(isolate, data, ClassOf(templ)), v8::Local<v8::Signature>(), 0,
+        v8::ConstructorBehavior::kThrow);
+    owner->PrototypeTemplate()->Set(v8_text::New(isolate, data->_name), method, Hidden(hidden));
+}
+
+void v8_class_template_static_method(V8Isolate handle, V8Box templ, TClassTemplateStaticFunctionData* data,
+                                     uint8_t hidden) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty() || !data) return;
+    v8::Local<v8::FunctionTemplate> method =
+        v8::FunctionTemplate::New(isolate, &FunctionHandler, v8::External::New(isolate, data));
+    owner->Set(v8_text::New(isolate, data->_name), method, Hidden(hidden));
+}
+
+void v8_class_template_property(V8Isolate handle, V8Box templ, TClassTemplatePropertyData* data, uint8_t hidden) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty() || !data) return;
+    v8::Local<v8::External> member = MemberData(isolate, data, ClassOf(templ));
+    v8::Local<v8::FunctionTemplate> getter, setter;
+    if (data->_get) getter = v8::FunctionTemplate::New(isolate, &GetterHandler, member);
+    if (data->_set) setter = v8::FunctionTemplate::New(isolate, &SetterHandler, member);
+    owner->InstanceTemplate()->SetAccessorProperty(v8_text::New(isolate, data->_name), getter, setter, Hidden(hidden));
+}
+
+void v8_class_template_static_property(V8Isolate handle, V8Box templ, TClassTemplateStaticPropertyData* data) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty() || !data) return;
+    v8::Local<v8::External> member = MemberData(isolate, data, nullptr);
+    v8::Local<v8::FunctionTemplate> getter, setter;
+    if (data->_get) getter = v8::FunctionTemplate::New(isolate, &GetterHandler, member);
+    if (data->_set) setter = v8::FunctionTemplate::New(isolate, &SetterHandler, member);
+    owner->SetAccessorProperty(v8_text::New(isolate, data->_name), getter, setter, v8::DontEnum);
+}
+
+void v8_class_template_named_property(V8Isolate handle, V8Box templ, TClassTemplateNamedPropertyData* data) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty() || !data) return;
+    owner->InstanceTemplate()->SetHandler(v8::NamedPropertyHandlerConfiguration(
+        data->_get ? &NamedGetter : nullptr, data->_set ? &NamedSetter : nullptr, nullptr, nullptr,
+        data->_enum ? &NamedEnumerator : nullptr, MemberData(isolate, data, ClassOf(templ)),
+        v8::PropertyHandlerFlags::kNonMasking));
+}
+
+void v8_class_template_indexed_property(V8Isolate handle, V8Box templ, TClassTemplateIndexedPropertyData* data) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty() || !data) return;
+    v8::Local<v8::External> member = MemberData(isolate, data, ClassOf(templ));
+    owner->InstanceTemplate()->SetHandler(v8::IndexedPropertyHandlerConfiguration(
+        data->_get ? &IndexedGetter : nullptr, data->_set ? &IndexedSetter : nullptr, nullptr, &IndexedDeleter,
+        &IndexedEnumerator, member));
+    owner->InstanceTemplate()->SetAccessor(v8::String::NewFromUtf8Literal(isolate, "length"), &LengthGetter, nullptr,
+                                           member);
+}
+
+void v8_class_template_const(V8Isolate handle, V8Box templ, const char16_t* name, V8Slot* value) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    v8::Local<v8::Value> constant = ConstantOf(isolate, value);
+    if (owner.IsEmpty() || constant.IsEmpty()) return;
+    owner->Set(v8_text::New(isolate, name), v8::Local<v8::Data>(constant), v8::None);
+}
+
+V8Box v8_class_template_get(V8Isolate handle, V8Context box, const char16_t* name) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::Context> context = BoxValue<v8::Context>(isolate, box);
+    if (context.IsEmpty()) return new TBox;
+    v8::Context::Scope contextScope(context);
+    v8::TryCatch tryCatch(isolate);
+    v8::Local<v8::Value> value;
+    if (!context->Global()->Get(context, v8_text::New(isolate, name)).ToLocal(&value)) return new TBox;
+    return NewBox(isolate, value);
+}
+
+V8Box v8_function_template_new(V8Isolate handle, TFunctionData* data) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    return NewBox(isolate, v8::FunctionTemplate::New(isolate, &FunctionHandler, v8::External::New(isolate, data)));
+}
+
+void v8_global_add_function(V8Isolate handle, V8Box global_template, const char16_t* name, V8Box templ) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> global = BoxValue<v8::ObjectTemplate>(isolate, global_template);
+    v8::Local<v8::FunctionTemplate> function = TemplateOf(isolate, templ);
+    if (!global.IsEmpty() && !function.IsEmpty()) global->Set(v8_text::New(isolate, name), function, v8::None);
+}
+
+void v8_global_add_class(V8Isolate isolate, V8Box global_template, const char16_t* name, V8Box templ) {
+    v8_global_add_function(isolate, global_template, name, templ);
+}
+
+void v8_global_add_constant(V8Isolate handle, V8Box global_template, const char16_t* name, V8Slot* value) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::ObjectTemplate> global = BoxValue<v8::ObjectTemplate>(isolate, global_template);
+    v8::Local<v8::Value> constant = ConstantOf(isolate, value);
+    if (!global.IsEmpty() && !constant.IsEmpty()) global->Set(v8_text::New(isolate, name), v8::Local<v8::Data>(constant), v8::None);
+}
+
+V8Box v8_global_object(V8Isolate handle, V8Context box) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::Context> context = BoxValue<v8::Context>(isolate, box);
+    if (context.IsEmpty()) return new TBox;
+    return NewBox(isolate, context->Global());
+}
+
+int32_t v8_function_argument_count(V8FunctionCallbackInfo info) {
+    const auto* call = FunctionInfo(info);
+    return call ? call->Length() : 0;
+}
+
+char16_t* v8_function_argument_get(V8Isolate handle, V8Context, V8FunctionCallbackInfo info, int32_t index, V8Slot* slot) {
+    const auto* call = FunctionInfo(info);
+    if (!call || index >= call->Length()) {
+        v8_values::arg_reset(slot);
+        return nullptr;
+    }
+    v8::Isolate* isolate = IsolateOr(handle);
+    if (index < 0) return nullptr;
+    const v8::Local<v8::Value> value = (*call)[index];
+    if (v8_values::ReadSmallInt32(value, slot)) return nullptr;
+    return v8_values::value_to_arg(isolate, v8::Local<v8::Context>(), value, slot);
+}
+
+int32_t v8_function_argument_get_type(V8Isolate, V8Context, V8FunctionCallbackInfo info, int32_t index) {
+    const auto* call = FunctionInfo(info);
+    if (!call || index < 0 || index >= call->Length()) return 0;
+    return v8_values::value_type_of((*call)[index]);
+}
+
+char16_t* v8_function_this_get(V8Isolate handle, V8Context, V8FunctionCallbackInfo info, V8Slot* slot) {
+    if (!info) {
+        v8_values::arg_reset(slot);
+        return nullptr;
+    }
+    v8::Isolate* isolate = IsolateOr(handle);
+    return v8_values::value_to_arg(isolate, isolate->GetCurrentContext(), ReceiverOf(info), slot);
+}
+
+void v8_function_result_set(V8Isolate handle, V8Context, const void* info, V8Slot* slot) {
+    // A host's most frequent result, an Int32, goes in without a handle of its own.
+    const TCallInfo* call = InfoOf(info);
+    if (call && slot && slot->_v8VType == V8_INT32 && slot->_v8VPtr) {
+        int32_t number;
+        std::memcpy(&number, slot->_v8VPtr, sizeof number);
+        if (call->fKind == TCallInfo::kFunction)
+            return static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(number);
+        if (call->fKind == TCallInfo::kGet)
+            return static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(number);
+    }
+    v8::Isolate* isolate = IsolateOr(handle);
+    // Only a date needs the context.
+    v8::Local<v8::Context> context = slot && slot->_v8VType == V8_DATE ? isolate->GetCurrentContext() : v8::Local<v8::Context>();
+    v8::Local<v8::Value> value = v8_values::arg_to_value(isolate, context, slot);
+    SetResult(info, value.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : value);
+}
+
+void v8_property_value_set(V8Isolate isolate, V8Context context, const void* info, V8Slot* slot) {
+    v8_function_result_set(isolate, context, info, slot);
+}
+
+V8Box v8_function_result_promise_resolver(V8FunctionCallbackInfo info) {
+    const auto* call = FunctionInfo(info);
+    if (!call) return new TBox;
+    v8::Isolate* isolate = call->GetIsolate();
+    v8::Local<v8::Promise::Resolver> resolver;
+    if (!v8::Promise::Resolver::New(isolate->GetCurrentContext()).ToLocal(&resolver)) return new TBox;
+    call->GetReturnValue().Set(resolver->GetPromise());
+    return NewBox(isolate, resolver);
+}
+
+char16_t* v8_property_this_get(V8Isolate isolate, V8Context context, V8PropertyCallbackInfo info, V8Slot* slot) {
+    return v8_function_this_get(isolate, context, info, slot);
+}
+
+char16_t* v8_property_value_get(V8Isolate handle, V8Context, V8PropertyCallbackInfo, V8Value value, V8Slot* slot) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    if (!value) {
+        v8_values::arg_reset(slot);
+        return nullptr;
+    }
+    return v8_values::value_to_arg(isolate, isolate->GetCurrentContext(), *static_cast<const v8::Local<v8::Value>*>(value), slot);
+}
+
+int32_t v8_property_value_get_type(V8Isolate, V8Context, V8PropertyCallbackInfo, V8Value value) {
+    return value ? v8_values::value_type_of(*static_cast<const v8::Local<v8::Value>*>(value)) : 0;
+}
+
+void v8_property_enums_set(V8Isolate handle, V8Context, V8PropertyCallbackInfo info, const char16_t** names, int32_t count) {
+    const TCallInfo* call = InfoOf(info);
+    if (!call || call->fKind != TCallInfo::kEnumerate) return;
+    v8::Isolate* isolate = IsolateOr(handle);
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    v8::Local<v8::Array> array = v8::Array::New(isolate, count > 0 ? count : 0);
+    for (int32_t i = 0; i < count && names; ++i)
+        if (array->Set(context, static_cast<uint32_t>(i), v8_text::New(isolate, names[i])).IsNothing()) break;
+    static_cast<const v8::PropertyCallbackInfo<v8::Array>*>(call->fInfo)->GetReturnValue().Set(array);
+}
+
+} // extern "C"

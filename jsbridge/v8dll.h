@@ -1,0 +1,357 @@
+/* The script engine bridge's C interface: the packed records and the exported functions of
+ * quorvane.jsbridge.so. Plain C (C11 and C++), so that the hosts and the C test harness share one
+ * declaration. Texts are UTF-16 (char16_t), zero-terminated unless a length is passed. */
+#ifndef QUORVANE_V8DLL_H
+#define QUORVANE_V8DLL_H
+
+#include <stdint.h>
+#include <uchar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(QUORVANE_JSBRIDGE_BUILD)
+#define V8_BRIDGE_EXPORT __attribute__((visibility("default")))
+#else
+#define V8_BRIDGE_EXPORT
+#endif
+
+/* Handles. An isolate is the engine's isolate itself; every other handle is a box: a heap cell of
+ * one pointer holding one persistent engine handle. */
+typedef void* V8Isolate;
+typedef void* V8Context;
+typedef void* V8Box;
+/* A value reference handed to a host callback: the address of an engine value handle. */
+typedef const void* V8Value;
+typedef const void* V8FunctionCallbackInfo;
+typedef const void* V8PropertyCallbackInfo;
+typedef void* V8Persistent;
+typedef void* ExternalObject;
+
+typedef void* (*V8Alloc)(int32_t size);
+typedef void (*V8Free)(void* memory);
+
+#pragma pack(push, 1)
+
+typedef struct Tv8Platform {
+    V8Alloc _alloc;
+    V8Free _free;
+    int32_t _argc;
+    char** _argv;
+    char _version[50];
+} Tv8Platform;
+
+typedef struct Tv8StackFrameInfo {
+    int32_t _frame;
+    int32_t _line;
+    int32_t _column;
+    char16_t* _source_line;
+    char16_t* _source_url;
+    char16_t* _source;
+} Tv8StackFrameInfo;
+
+typedef struct ErrorData {
+    int32_t _kind;
+    char16_t* _error;
+    char16_t* _source_url;
+    char16_t* _source_line;
+    int32_t _line;
+    int32_t _column;
+    Tv8StackFrameInfo* _call_stack;
+    int32_t _call_stack_size;
+    uint8_t _handled;
+    uint8_t _own_data;
+    uint8_t _action_handler[24];
+} ErrorData;
+
+typedef void (*SuccessCallback)(V8Value value, void* call_data);
+typedef void (*ErrorCallback)(ErrorData* error, void* call_data);
+typedef void (*ContextErrorCallback)(ErrorData* error, void* user_data);
+
+typedef struct TCallContext {
+    V8Isolate _isolate;
+    V8Context _context;
+    uint8_t _async;
+    SuccessCallback _on_success;
+    ErrorCallback _on_error;
+    void* _call_data;
+    char16_t* _error;
+} TCallContext;
+
+/* The value slot (the hosts' TArg). */
+typedef struct V8Slot {
+    int32_t _v8VType;
+    void* _v8VPtr;
+    int32_t _v8VSize;
+    void* _v8Data;
+} V8Slot;
+
+#pragma pack(pop)
+
+/* Host callbacks of class and function templates. context_data is the user data of the context
+ * the call runs in; data the record's _data. */
+typedef ExternalObject (*ObjectNewCallback)(V8Persistent wrapper, V8FunctionCallbackInfo info,
+                                            const char16_t* class_name, void* context_data, void* data);
+typedef void (*ObjectFreeCallback)(ExternalObject object);
+typedef void (*ObjectFunctionCallback)(ExternalObject object, V8FunctionCallbackInfo info, void* context_data,
+                                       void* data);
+typedef void (*ObjectStaticFunctionCallback)(V8FunctionCallbackInfo info, void* context_data, void* data);
+typedef ObjectStaticFunctionCallback FunctionCallback;
+typedef void (*ObjectPropertyGetCallback)(ExternalObject object, V8PropertyCallbackInfo info, void* context_data,
+                                          void* data);
+typedef void (*ObjectPropertySetCallback)(ExternalObject object, V8PropertyCallbackInfo info, V8Value value,
+                                          void* context_data, void* data);
+typedef void (*ObjectStaticPropertyGetCallback)(V8PropertyCallbackInfo info, void* context_data, void* data);
+typedef void (*ObjectStaticPropertySetCallback)(V8PropertyCallbackInfo info, V8Value value, void* context_data,
+                                                void* data);
+typedef void (*ObjectNamedPropertyGetCallback)(ExternalObject object, const char16_t* name,
+                                               V8PropertyCallbackInfo info, void* context_data, void* data);
+typedef void (*ObjectNamedPropertySetCallback)(ExternalObject object, const char16_t* name,
+                                               V8PropertyCallbackInfo info, V8Value value, void* context_data,
+                                               void* data);
+typedef void (*ObjectNamedPropertyEnumCallback)(ExternalObject object, V8PropertyCallbackInfo info,
+                                                void* context_data, void* data);
+typedef void (*ObjectIndexedPropertyGetCallback)(ExternalObject object, int32_t index, V8PropertyCallbackInfo info,
+                                                 void* context_data, void* data);
+typedef void (*ObjectIndexedPropertySetCallback)(ExternalObject object, int32_t index, V8PropertyCallbackInfo info,
+                                                 V8Value value, void* context_data, void* data);
+typedef void (*ObjectIndexedPropertyDeleteCallback)(ExternalObject object, int32_t index,
+                                                    V8PropertyCallbackInfo info, void* context_data, void* data);
+typedef int32_t (*ObjectIndexedPropertyLengthCallback)(ExternalObject object, V8PropertyCallbackInfo info,
+                                                       void* context_data, void* data);
+
+#pragma pack(push, 1)
+
+typedef struct TClassTemplateClassData {
+    void* _reserved;
+    V8Box _template;
+    V8Box _constructor;
+    struct TClassTemplateClassData* _base;
+    int32_t _context_id;
+    int32_t _id;
+    const char16_t* _name;
+    ObjectNewCallback _new;
+    ObjectFreeCallback _free;
+    int32_t _flags;
+    void* _isolate;
+    void* _data;
+    int32_t _new_args_count;
+    uint8_t _new_args_types[40];
+} TClassTemplateClassData;
+
+typedef struct TClassTemplateFunctionData {
+    void* _reserved;
+    const char16_t* _name;
+    void* _func; /* ObjectFunctionCallback, ObjectStaticFunctionCallback or FunctionCallback */
+    void* _data;
+    int32_t _result_type;
+    void* _result_type_template;
+    int32_t _args_count;
+    uint8_t _args_types[40];
+} TClassTemplateFunctionData;
+typedef TClassTemplateFunctionData TClassTemplateStaticFunctionData;
+typedef TClassTemplateFunctionData TFunctionData;
+
+typedef struct TClassTemplatePropertyData {
+    void* _reserved;
+    const char16_t* _name;
+    void* _get; /* ObjectPropertyGetCallback or ObjectStaticPropertyGetCallback */
+    void* _set; /* ObjectPropertySetCallback or ObjectStaticPropertySetCallback */
+    int32_t _type;
+    void* _type_template;
+    void* _data;
+} TClassTemplatePropertyData;
+typedef TClassTemplatePropertyData TClassTemplateStaticPropertyData;
+
+typedef struct TClassTemplateNamedPropertyData {
+    void* _reserved;
+    ObjectNamedPropertyGetCallback _get;
+    ObjectNamedPropertySetCallback _set;
+    ObjectNamedPropertyEnumCallback _enum;
+    int32_t _type;
+    void* _type_template;
+    void* _data;
+} TClassTemplateNamedPropertyData;
+
+typedef struct TClassTemplateIndexedPropertyData {
+    void* _reserved;
+    ObjectIndexedPropertyGetCallback _get;
+    ObjectIndexedPropertySetCallback _set;
+    ObjectIndexedPropertyDeleteCallback _delete;
+    ObjectIndexedPropertyLengthCallback _length;
+    int32_t _type;
+    void* _type_template;
+    void* _data;
+} TClassTemplateIndexedPropertyData;
+
+#pragma pack(pop)
+
+/* Wrapper flags. */
+enum { V8_WRAPPER_CREATING = 2, V8_WRAPPER_NO_FREE = 4, V8_WRAPPER_STRONG = 8 };
+
+/* Value type codes. */
+enum {
+    V8_UNDEFINED = 0,
+    V8_BOOLEAN = 1,
+    V8_INT8 = 2,
+    V8_UINT8 = 3,
+    V8_INT16 = 4,
+    V8_UINT16 = 5,
+    V8_INT32 = 6,
+    V8_UINT32 = 7,
+    V8_INT64 = 8,
+    V8_UINT64 = 9,
+    V8_FLOAT = 10,
+    V8_DOUBLE = 11,
+    V8_DATE = 12,
+    V8_STRING = 101,
+    V8_UTF8_STRING = 102,
+    V8_STRING2 = 201,
+    V8_UTF8_STRING2 = 202,
+    V8_OBJECT = 301,
+    V8_OBJECT_BOX = 302,
+    V8_CLASS_CONSTRUCTOR = 303,
+    V8_INTERFACE = 304,
+    V8_PROMISE = 305,
+    V8_PROMISE_RESOLVER = 306,
+    V8_FUNCTION = 307,
+    V8_MODULE_NAMESPACE = 308,
+    V8_VARIANT = 501,
+    V8_ARRAY = 600,
+    V8_ARRAY_BUFFER = 601,
+    V8_ARRAY_BUFFER_VIEW = 602,
+    V8_TYPED_ARRAY = 0x100000
+};
+
+/* Start-up, shut-down, isolates, counts. */
+V8_BRIDGE_EXPORT int32_t v8_init(Tv8Platform* platform);
+V8_BRIDGE_EXPORT void v8_cleanup(void);
+V8_BRIDGE_EXPORT V8Isolate v8_isolate_new(void);
+V8_BRIDGE_EXPORT void v8_isolate_free(V8Isolate isolate);
+V8_BRIDGE_EXPORT void v8_isolate_enter(V8Isolate isolate);
+V8_BRIDGE_EXPORT void v8_isolate_leave(V8Isolate isolate);
+V8_BRIDGE_EXPORT int64_t v8_isolate_adjust_amount_of_external_allocated_memory(V8Isolate isolate, int64_t change);
+V8_BRIDGE_EXPORT int32_t v8_object_count(V8Isolate isolate, V8Context context);
+
+/* Contexts. */
+V8_BRIDGE_EXPORT V8Context v8_context_new(V8Isolate isolate, int32_t number, V8Box global_template,
+                                          ContextErrorCallback on_error, void* user_data);
+V8_BRIDGE_EXPORT void v8_context_free(V8Isolate isolate, V8Context context);
+V8_BRIDGE_EXPORT void v8_context_enter(V8Isolate isolate, V8Context context);
+V8_BRIDGE_EXPORT void v8_context_leave(V8Isolate isolate, V8Context context);
+
+/* Evaluation, errors, stack information. */
+V8_BRIDGE_EXPORT int32_t v8_compile(TCallContext* call, const char16_t* name, const char16_t* source);
+V8_BRIDGE_EXPORT int32_t v8_eval_script(TCallContext* call, const char16_t* name, const char16_t* source,
+                                        V8Slot* result);
+V8_BRIDGE_EXPORT int32_t v8_eval_module(TCallContext* call, const char16_t* name, const char16_t* source,
+                                        V8Slot* result);
+V8_BRIDGE_EXPORT void v8_error_clear(char16_t* text);
+V8_BRIDGE_EXPORT void v8_error_data_clear(ErrorData* error);
+V8_BRIDGE_EXPORT int32_t v8_stack_info_get(V8Isolate isolate, int32_t max_frames, Tv8StackFrameInfo* frames);
+V8_BRIDGE_EXPORT void v8_stack_info_clear(int32_t count, Tv8StackFrameInfo* frames);
+V8_BRIDGE_EXPORT void v8_throw_exception(V8Isolate isolate, int32_t kind, const char16_t* text);
+V8_BRIDGE_EXPORT void v8_function_script_name_or_source_url(V8Isolate isolate, V8Context context, char16_t* buffer);
+V8_BRIDGE_EXPORT void v8_function_script_name_or_source_path(V8Isolate isolate, V8Context context, char16_t* buffer);
+
+/* Message pump. */
+V8_BRIDGE_EXPORT void v8_process_messages(V8Isolate isolate, V8Context context, int32_t cycles);
+
+/* Values. */
+V8_BRIDGE_EXPORT char16_t* v8_value_get(V8Isolate isolate, V8Context context, void* reserved, V8Value value,
+                                        V8Slot* slot);
+V8_BRIDGE_EXPORT int32_t v8_value_get_type(V8Isolate isolate, V8Context context, void* reserved, V8Value value);
+V8_BRIDGE_EXPORT void v8_value_clear(V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_value_clear_ex(V8Isolate isolate, V8Context context, V8Slot* slot);
+
+/* Object templates (the global object template of a context). */
+V8_BRIDGE_EXPORT V8Box v8_object_template_new(V8Isolate isolate, int32_t internal_fields);
+V8_BRIDGE_EXPORT void v8_object_template_free(V8Box box);
+V8_BRIDGE_EXPORT void v8_class_template_free(V8Box box);
+
+/* Class, object and function templates; the global object. */
+V8_BRIDGE_EXPORT V8Box v8_class_template_new(V8Isolate isolate, TClassTemplateClassData* data);
+V8_BRIDGE_EXPORT void v8_class_template_inherit(V8Isolate isolate, V8Box templ, V8Box parent);
+V8_BRIDGE_EXPORT void v8_class_template_method(V8Isolate isolate, V8Box templ, TClassTemplateFunctionData* data,
+                                               uint8_t hidden);
+V8_BRIDGE_EXPORT void v8_class_template_static_method(V8Isolate isolate, V8Box templ,
+                                                      TClassTemplateStaticFunctionData* data, uint8_t hidden);
+V8_BRIDGE_EXPORT void v8_class_template_property(V8Isolate isolate, V8Box templ, TClassTemplatePropertyData* data,
+                                                 uint8_t hidden);
+V8_BRIDGE_EXPORT void v8_class_template_static_property(V8Isolate isolate, V8Box templ,
+                                                        TClassTemplateStaticPropertyData* data);
+V8_BRIDGE_EXPORT void v8_class_template_named_property(V8Isolate isolate, V8Box templ,
+                                                       TClassTemplateNamedPropertyData* data);
+V8_BRIDGE_EXPORT void v8_class_template_indexed_property(V8Isolate isolate, V8Box templ,
+                                                         TClassTemplateIndexedPropertyData* data);
+V8_BRIDGE_EXPORT void v8_class_template_const(V8Isolate isolate, V8Box templ, const char16_t* name, V8Slot* value);
+V8_BRIDGE_EXPORT V8Box v8_class_template_get(V8Isolate isolate, V8Context context, const char16_t* name);
+V8_BRIDGE_EXPORT V8Box v8_function_template_new(V8Isolate isolate, TFunctionData* data);
+V8_BRIDGE_EXPORT void v8_global_add_class(V8Isolate isolate, V8Box global_template, const char16_t* name, V8Box templ);
+V8_BRIDGE_EXPORT void v8_global_add_function(V8Isolate isolate, V8Box global_template, const char16_t* name,
+                                             V8Box templ);
+V8_BRIDGE_EXPORT void v8_global_add_constant(V8Isolate isolate, V8Box global_template, const char16_t* name,
+                                             V8Slot* value);
+V8_BRIDGE_EXPORT V8Box v8_global_object(V8Isolate isolate, V8Context context);
+
+/* Inside a host callback. */
+V8_BRIDGE_EXPORT int32_t v8_function_argument_count(V8FunctionCallbackInfo info);
+V8_BRIDGE_EXPORT char16_t* v8_function_argument_get(V8Isolate isolate, V8Context context, V8FunctionCallbackInfo info,
+                                                    int32_t index, V8Slot* slot);
+V8_BRIDGE_EXPORT int32_t v8_function_argument_get_type(V8Isolate isolate, V8Context context,
+                                                       V8FunctionCallbackInfo info, int32_t index);
+V8_BRIDGE_EXPORT char16_t* v8_function_this_get(V8Isolate isolate, V8Context context, V8FunctionCallbackInfo info,
+                                                V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_function_result_set(V8Isolate isolate, V8Context context, const void* info, V8Slot* slot);
+V8_BRIDGE_EXPORT V8Box v8_function_result_promise_resolver(V8FunctionCallbackInfo info);
+V8_BRIDGE_EXPORT char16_t* v8_property_this_get(V8Isolate isolate, V8Context context, V8PropertyCallbackInfo info,
+                                                V8Slot* slot);
+V8_BRIDGE_EXPORT char16_t* v8_property_value_get(V8Isolate isolate, V8Context context, V8PropertyCallbackInfo info,
+                                                 V8Value value, V8Slot* slot);
+V8_BRIDGE_EXPORT int32_t v8_property_value_get_type(V8Isolate isolate, V8Context context,
+                                                    V8PropertyCallbackInfo info, V8Value value);
+V8_BRIDGE_EXPORT void v8_property_value_set(V8Isolate isolate, V8Context context, const void* info, V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_property_enums_set(V8Isolate isolate, V8Context context, V8PropertyCallbackInfo info,
+                                            const char16_t** names, int32_t count);
+
+/* Objects, arrays, calls and promises. */
+V8_BRIDGE_EXPORT V8Box v8_object_new(V8Isolate isolate, V8Context context, V8Box class_template, V8Box constructor,
+                                     ExternalObject host, TClassTemplateClassData* data, int32_t flags);
+V8_BRIDGE_EXPORT char16_t* v8_object_get(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_object_set(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot);
+V8_BRIDGE_EXPORT int32_t v8_object_get_type(V8Isolate isolate, V8Context context, V8Box object, const char16_t* name);
+V8_BRIDGE_EXPORT void v8_object_make_weak(V8Isolate isolate, V8Context context, V8Box object, uint8_t weak);
+V8_BRIDGE_EXPORT void v8_object_seal(V8Isolate isolate, V8Context context, V8Box object);
+V8_BRIDGE_EXPORT ExternalObject v8_object_unwrap(V8Isolate isolate, V8Box object);
+V8_BRIDGE_EXPORT V8Box v8_array_new(V8Isolate isolate, V8Context context, int32_t length);
+V8_BRIDGE_EXPORT uint32_t v8_array_length(V8Isolate isolate, V8Context context, V8Box array);
+V8_BRIDGE_EXPORT char16_t* v8_array_get(V8Isolate isolate, V8Context context, V8Box array, uint32_t index,
+                                        V8Slot* slot);
+V8_BRIDGE_EXPORT void v8_array_set(V8Isolate isolate, V8Context context, V8Box array, uint32_t index, V8Slot* slot);
+V8_BRIDGE_EXPORT uint8_t v8_function_call(TCallContext* call, V8Box receiver, V8Box function, V8Slot* result,
+                                          int32_t argc, V8Slot** argv);
+V8_BRIDGE_EXPORT uint8_t v8_object_function_call(TCallContext* call, V8Box object, const char16_t* name,
+                                                 V8Slot* result, int32_t argc, V8Slot** argv);
+V8_BRIDGE_EXPORT uint8_t v8_constructor_call(TCallContext* call, V8Box constructor, V8Slot* result, int32_t argc,
+                                             V8Slot** argv);
+V8_BRIDGE_EXPORT V8Box v8_promise_resolver_new(V8Isolate isolate, V8Context context);
+V8_BRIDGE_EXPORT V8Box v8_promise_resolver_get(V8Isolate isolate, V8Context context, V8Box resolver);
+V8_BRIDGE_EXPORT void v8_promise_resolve(V8Isolate isolate, V8Context context, V8Box resolver, V8Slot* value,
+                                         uint8_t release);
+V8_BRIDGE_EXPORT void v8_promise_reject(V8Isolate isolate, V8Context context, V8Box resolver, const char16_t* text,
+                                        uint8_t release);
+
+/* Test hooks: the engine options that v8_init would build for a parameter list, written as
+ * lines into buffer (returns the entry count); the version copy into a 50-byte field; and the
+ * pump's trace ('C' microtask checkpoint, 'D' platform drain, 'P' loop pass) since the last read,
+ * recorded while enabled. */
+V8_BRIDGE_EXPORT int32_t v8_test_engine_options(int32_t argc, char** argv, char* buffer, int32_t size);
+V8_BRIDGE_EXPORT void v8_test_copy_version(const char* version, char* field);
+V8_BRIDGE_EXPORT int32_t v8_test_pump_trace(int32_t enable, char* buffer, int32_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

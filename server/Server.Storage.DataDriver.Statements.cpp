@@ -228,7 +228,12 @@ TSQLDialect QueryDialect(const TSQLDialect& ADialect, IQueryReader* AQuery) {
     return dialect;
 }
 
-TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter) {
+namespace {
+
+// The select; ALookUp allows the access filter's look-up form, and AUsedLookUp tells whether it was
+// written.
+TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter,
+               bool ALookUp, bool& AUsedLookUp) {
     const TDriverSyntax* syntax = ADialect.Syntax;
     const TRef<IParameters> params = NewParameters();
     TAliasTable aliases(AShort, QStringLiteral("A"));
@@ -241,13 +246,14 @@ TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
     ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0, AParamCounter);
     const QString whereHead = SLineBreak + QStringLiteral("where ");
     QString key;
-    int32_t rights = sql.isEmpty() ? RightsJoinIndex(AQuery, key) : -1;
+    int32_t rights = ALookUp && sql.isEmpty() ? RightsJoinIndex(AQuery, key) : -1;
     // Unnarrowed, the join with the view reads the records the user may see in one sorted pass,
     // which beats one look-up per row; narrowed, the look-up per row costs only the rows looked at.
     const bool narrowed = !where.isEmpty() || limit > 0 || offset > 0;
     if (rights >= 0 && (!narrowed || !IsIdentifier(key, ADialect.QuoteChar()) ||
                         !(where.isEmpty() || where.startsWith(whereHead))))
         rights = -1;
+    AUsedLookUp = rights >= 0;
     if (sql.isEmpty()) {
         sql += QStringLiteral("select");
         for (const QString& clause : {CountClause(syntax, &TDriverSyntax::SelectLimit, limit),
@@ -285,6 +291,20 @@ TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
     SimplifyTableAliases(sql, aliases);
     SimplifyParameters(sql, params.get());
     return TSQL{sql, params, NewParameters()};
+}
+
+} // namespace
+
+TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter) {
+    const int32_t counter = AParamCounter;
+    bool usedLookUp = false;
+    TSQL select = SelectSQL(ADialect, AQuery, AShort, AParamCounter, true, usedLookUp);
+    // A query that names the view's columns itself needs the view joined.
+    if (!usedLookUp ||
+        !select.SQL.contains(QString::fromLatin1(SQueryRightsView) + u'.', Qt::CaseInsensitive))
+        return select;
+    AParamCounter = counter;
+    return SelectSQL(ADialect, AQuery, AShort, AParamCounter, false, usedLookUp);
 }
 
 std::vector<TSQL> InsertDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool /*AShort*/) {

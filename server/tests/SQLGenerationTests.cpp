@@ -152,11 +152,11 @@ TEST(SQLStatements, TheAccessFilterOfANarrowedReadLooksEachRowUp) {
     };
     const TTestSyntax dialect;
     const TRef<TSecured> secured = MakeRef<TSecured>();
-    const auto sql = [&](bool condition, int32_t limit) {
+    const auto sql = [&](bool condition, int32_t limit, const QString& column = QStringLiteral("DOC.ID")) {
         const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, secured.get(), QString(), true);
         if (condition) query->Where(QStringLiteral("DOC.NAME"), coEqual, QStringLiteral("a"));
         if (limit > 0) query->Limit(limit);
-        query->PrepareSelect(TStringDynArray{QStringLiteral("DOC.ID")});
+        query->PrepareSelect(TStringDynArray{column});
         int32_t counter = 0;
         return ReadDataSQL(dialect.Dialect, query.get(), true, counter);
     };
@@ -175,6 +175,11 @@ TEST(SQLStatements, TheAccessFilterOfANarrowedReadLooksEachRowUp) {
     EXPECT_TRUE(page.SQL.startsWith(QLatin1String("select first 5"))) << page.SQL.toStdString();
     EXPECT_TRUE(page.SQL.contains(QLatin1String("or exists"))) << page.SQL.toStdString();
     EXPECT_FALSE(page.SQL.contains(QLatin1String("V_RIGHTS"))) << page.SQL.toStdString();
+    // A query that reads the view's own columns keeps the view.
+    const TSQL named = sql(true, 0, QStringLiteral("V_RIGHTS.GRANTEE"));
+    EXPECT_TRUE(named.SQL.contains(QLatin1String("inner join V_RIGHTS"))) << named.SQL.toStdString();
+    EXPECT_FALSE(named.SQL.contains(QLatin1String("exists"))) << named.SQL.toStdString();
+    EXPECT_EQ(ParamNames(named.Params.get()), QStringLiteral("P0=a P1="));
 }
 
 TEST(SQLFragments, AnExistsConditionHasAliasesOfItsOwn) {

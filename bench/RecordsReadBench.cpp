@@ -1,10 +1,12 @@
 // 100,000 records of a class with record-level security, read through a session's RecordsRead by a
-// user whose access comes from a group (the access check of the class, the rights view joined on the
+// user whose access comes from a group (the access check of the class, the access filter on the
 // session's grantee id, the access lists), and the same rows through a server transaction's query
-// without the access filter, in the same run on one embedded Firebird database.
+// without the access filter, in the same run on one embedded Firebird database: the whole class,
+// the records a condition picks (one in a thousand) and a first page of a hundred.
 #include "DriverBenchSupport.h"
 #include "TestDataClasses.h"
 
+#include "Common.Condition.h"
 #include "Common.Data.h"
 #include "Common.Environment.h"
 #include "Server.Session.h"
@@ -137,14 +139,14 @@ TBench& Bench() {
 }
 
 // Every value of the table, so that both reads convert the same rows.
-bool Touch(benchmark::State& state, const TRef<IData>& rows) {
-    if (!rows || rows->GetRecordsCount() != Rows) {
-        state.SkipWithError("the read did not return every row");
+bool Touch(benchmark::State& state, const TRef<IData>& rows, int32_t AExpected = Rows) {
+    if (!rows || rows->GetRecordsCount() != AExpected) {
+        state.SkipWithError("the read did not return the rows it should");
         return false;
     }
     const TVariant* values = rows->GetValues();
     int64_t sum = 0;
-    for (int32_t i = 0, n = Rows * rows->GetFieldsCount(); i < n; ++i)
+    for (int32_t i = 0, n = AExpected * rows->GetFieldsCount(); i < n; ++i)
         sum += values[i].VType();
     benchmark::DoNotOptimize(sum);
     return true;
@@ -187,8 +189,69 @@ void ClassQueryWithAccessListsWithoutFilter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
+// The narrowed reads: QTY = 5 holds for one record in a thousand; a page is the first hundred.
+constexpr int32_t SPicked = Rows / 1000, SPage = 100;
+
+TRef<ICondition> PickedByQuantity() {
+    const TRef<TCondition> condition = MakeRef<TCondition>();
+    condition->Where(QStringLiteral("QTY"), coEqual, TVariant(int32_t(5)));
+    return TRef<ICondition>(condition.get());
+}
+
+void PickedReadByGroupAccess(benchmark::State& state) {
+    TBench& b = Bench();
+    const TRef<ICondition> condition = PickedByQuantity();
+    for (auto _ : state) {
+        const TDataArray tables =
+            b.Session->RecordsRead(nullptr, b.Class.get(), nullptr, false, condition.get(), nullptr, 0, true);
+        if (!Touch(state, tables.empty() ? TRef<IData>() : tables.front(), SPicked)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * SPicked);
+}
+
+void PageReadByGroupAccess(benchmark::State& state) {
+    TBench& b = Bench();
+    for (auto _ : state) {
+        const TDataArray tables =
+            b.Session->RecordsRead(nullptr, b.Class.get(), nullptr, false, nullptr, nullptr, SPage, true);
+        if (!Touch(state, tables.empty() ? TRef<IData>() : tables.front(), SPage)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * SPage);
+}
+
+// The unfiltered counterparts: the same rows with their access lists.
+void NarrowedClassQueryWithoutFilter(benchmark::State& state, bool APicked) {
+    TBench& b = Bench();
+    const int32_t expected = APicked ? SPicked : SPage;
+    for (auto _ : state) {
+        const TRef<ITransaction> transaction = b.Session->AcquireTransaction();
+        const TRef<IQuery> query = transaction->Query({b.Storage}, b.Class.get(), QString(), false);
+        if (APicked)
+            query->Where(QStringLiteral("SECURED.QTY"), coEqual, TVariant(int32_t(5)));
+        else
+            query->Limit(SPage);
+        query->PrepareSelect(TStringDynArray{QStringLiteral("SECURED.ID"), QStringLiteral("SECURED.NAME"),
+                                             QStringLiteral("SECURED.QTY"), QStringLiteral("SECURED.CDAT"),
+                                             QStringLiteral("SYS$ACL.ACL")});
+        if (!Touch(state, query->ReadData(), expected)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * expected);
+}
+
+void PickedClassQueryWithoutFilter(benchmark::State& state) {
+    NarrowedClassQueryWithoutFilter(state, true);
+}
+
+void PageClassQueryWithoutFilter(benchmark::State& state) {
+    NarrowedClassQueryWithoutFilter(state, false);
+}
+
 } // namespace
 
 BENCHMARK(RecordsReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(QueryWithoutAccessFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ClassQueryWithAccessListsWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PickedReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PickedClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PageReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PageClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -91,7 +91,9 @@ void AddParameter(IParameters* AParams, const QString& AName, const TVariant& AV
 // Appends a line break unless the text already ends with one.
 void StartNewLine(QString& ASQL);
 
-void ProcessFroms(const TSQLDialect& ADialect, IQueryReader* AQuery, QString& ASQL, TAliasTable& AAliases);
+// ASkip: the index of a FROM item that the caller writes in another form (-1: none).
+void ProcessFroms(const TSQLDialect& ADialect, IQueryReader* AQuery, QString& ASQL, TAliasTable& AAliases,
+                  int32_t ASkip = -1);
 void ProcessFrom(const TSQLDialect& ADialect, IQueryFromReader* AFrom, TAliasTable& AAliases, QString& AJoins,
                  QString& AOuterJoins, QString& AFullJoins);
 void ProcessWhereOrHaving(const TSQLDialect& ADialect, IWhereReader* ANode, QString& ASQL,

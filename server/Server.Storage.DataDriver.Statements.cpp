@@ -161,6 +161,57 @@ template <class F> std::vector<TSQL> PerTable(IQueryReader* query, F&& build) {
     return statements;
 }
 
+bool SameText(const QString& A, const char* B) {
+    return A.compare(QLatin1String(B), Qt::CaseInsensitive) == 0;
+}
+
+// The index of the access filter's FROM item: the rights view inner-joined on the first table's key
+// and the session's grantee, as the data-class query adds it; -1 when the read has none. AKey
+// receives the key column it is joined on.
+int32_t RightsJoinIndex(IQueryReader* query, QString& AKey) {
+    const TRef<IQueryFromsReader> froms = query->From();
+    const QString view = QString::fromLatin1(SQueryRightsView);
+    const QString grantee = u':' + QString::fromLatin1(SQueryGranteeParameter);
+    for (int32_t i = 1, n = froms ? froms->Count() : 0; i < n; ++i) {
+        const TRef<IQueryFromReader> from = froms->ByIndex(i);
+        if (!SameText(from->Table(), SQueryRightsView) || !from->Alias().isEmpty() ||
+            !SameText(from->JoinType(), SQueryInnerJoin))
+            continue;
+        const TRef<IQueryFromJoinOnReader> join = from->Join();
+        if (!join || join->Count() != 2) continue;
+        const TRef<IQueryFromJoinOnPredicateReader> id = join->Get(0), user = join->Get(1);
+        if (!id->Bind().isEmpty() ||
+            id->Left().compare(view + QStringLiteral(".ID"), Qt::CaseInsensitive) != 0 ||
+            user->Bind() != QLatin1String("and") ||
+            user->Left().compare(view + QStringLiteral(".GRANTEE"), Qt::CaseInsensitive) != 0 ||
+            user->Right() != grantee)
+            continue;
+        AKey = id->Right();
+        return i;
+    }
+    return -1;
+}
+
+// The access filter as a condition on each row: the user's own access row or one of a group the
+// user is a member of, each looked up by the rights table's key (grantee, object). The same records
+// as the join with the rights view, but without first gathering every record the user may see, so
+// a read that its condition or its limit narrows pays only for the rows it looks at.
+QString RightsExistsSQL(const QString& AKey, TAliasTable& AAliases) {
+    const QString rights = QStringLiteral("SYS$GRANTEE_RIGHTS");
+    const QString members = QStringLiteral("SYS$GRANTEE_RELATION");
+    const QString grantee = u':' + QString::fromLatin1(SQueryGranteeParameter);
+    AAliases.Add(rights, rights);
+    AAliases.Add(members, members);
+    return QStringLiteral("(exists (select 1 from ") + rights + u' ' + rights + QStringLiteral(" where ") +
+           rights + QStringLiteral(".GRANTEE = ") + grantee + QStringLiteral(" and ") + rights +
+           QStringLiteral(".ID = ") + AKey + QStringLiteral(")") + SLineBreak +
+           QStringLiteral("or exists (select 1 from ") + members + u' ' + members +
+           QStringLiteral(" inner join ") + rights + u' ' + rights + QStringLiteral(" on (") + rights +
+           QStringLiteral(".GRANTEE = ") + members + QStringLiteral(".GRANTEE_PARENT and ") + rights +
+           QStringLiteral(".ID = ") + AKey + QStringLiteral(") where ") + members +
+           QStringLiteral(".GRANTEE = ") + grantee + QStringLiteral("))");
+}
+
 } // namespace
 
 TSQLDialect QueryDialect(const TSQLDialect& ADialect, IQueryReader* AQuery) {
@@ -177,13 +228,32 @@ TSQLDialect QueryDialect(const TSQLDialect& ADialect, IQueryReader* AQuery) {
     return dialect;
 }
 
-TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter) {
+namespace {
+
+// The select; ALookUp allows the access filter's look-up form, and AUsedLookUp tells whether it was
+// written.
+TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter,
+               bool ALookUp, bool& AUsedLookUp) {
     const TDriverSyntax* syntax = ADialect.Syntax;
     const TRef<IParameters> params = NewParameters();
     TAliasTable aliases(AShort, QStringLiteral("A"));
     QString sql;
     if (const TClassDefinitionSQLs* own = AQuery->Sql()) sql += own->GetSelect();
     const int32_t limit = AQuery->Limit(), offset = AQuery->Offset();
+    // The where clause first: whether the read is narrowed decides how the access filter is written.
+    // Nothing before it takes parameters, so their numbering is as in the written order.
+    QString where;
+    ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0, AParamCounter);
+    const QString whereHead = SLineBreak + QStringLiteral("where ");
+    QString key;
+    int32_t rights = ALookUp && sql.isEmpty() ? RightsJoinIndex(AQuery, key) : -1;
+    // Unnarrowed, the join with the view reads the records the user may see in one sorted pass,
+    // which beats one look-up per row; narrowed, the look-up per row costs only the rows looked at.
+    const bool narrowed = !where.isEmpty() || limit > 0 || offset > 0;
+    if (rights >= 0 && (!narrowed || !IsIdentifier(key, ADialect.QuoteChar()) ||
+                        !(where.isEmpty() || where.startsWith(whereHead))))
+        rights = -1;
+    AUsedLookUp = rights >= 0;
     if (sql.isEmpty()) {
         sql += QStringLiteral("select");
         for (const QString& clause : {CountClause(syntax, &TDriverSyntax::SelectLimit, limit),
@@ -198,11 +268,16 @@ TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
             sql += u'\t' + SelectFieldSQL(ADialect, fields->ByIndex(i).get());
         }
         if (count == 0) sql += QStringLiteral("\t*");
-        ProcessFroms(ADialect, AQuery, sql, aliases);
+        ProcessFroms(ADialect, AQuery, sql, aliases, rights);
     } else {
         sql += SLineBreak;
     }
-    ProcessWhereOrHaving(ADialect, AQuery->Where().get(), sql, params.get(), false, true, 0, AParamCounter);
+    if (rights >= 0) {
+        const QString condition = where.mid(whereHead.size());
+        where = whereHead + RightsExistsSQL(key, aliases);
+        if (!condition.isEmpty()) where += SLineBreak + QStringLiteral("and (") + condition + u')';
+    }
+    sql += where;
     ProcessGroupBy(ADialect, AQuery->GroupBy().get(), sql);
     ProcessWhereOrHaving(ADialect, AQuery->Having().get(), sql, params.get(), true, true, 0, AParamCounter);
     ProcessOrderBy(ADialect, AQuery->OrderBy().get(), sql);
@@ -216,6 +291,20 @@ TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
     SimplifyTableAliases(sql, aliases);
     SimplifyParameters(sql, params.get());
     return TSQL{sql, params, NewParameters()};
+}
+
+} // namespace
+
+TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter) {
+    const int32_t counter = AParamCounter;
+    bool usedLookUp = false;
+    TSQL select = SelectSQL(ADialect, AQuery, AShort, AParamCounter, true, usedLookUp);
+    // A query that names the view's columns itself needs the view joined.
+    if (!usedLookUp ||
+        !select.SQL.contains(QString::fromLatin1(SQueryRightsView) + u'.', Qt::CaseInsensitive))
+        return select;
+    AParamCounter = counter;
+    return SelectSQL(ADialect, AQuery, AShort, AParamCounter, false, usedLookUp);
 }
 
 std::vector<TSQL> InsertDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool /*AShort*/) {

@@ -217,6 +217,62 @@ TEST_F(RecordsServiceTest, ReadsAreFilteredByAccessEvenWhenTheCallerAsksForNoChe
               QStringLiteral("You do not have 'Access' right granted on secured"));
 }
 
+// The access filter is written as the join with the rights view for a whole-class read and as a
+// look-up per row for a read that a condition or a limit narrows: both give each record the user
+// may see once, through the user's own access row, a group's, or both, and none of the others.
+TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
+    for (const auto& [id, name] : {std::pair("U_anna", "anna"), std::pair("U_bert", "bert"),
+                                   std::pair("U_carl", "carl"), std::pair("U_dora", "dora")})
+        AddGrantee(QLatin1String(id), QLatin1String(name));
+    AddGrantee(QStringLiteral("G_staff"), QStringLiteral("staff"), 2);
+    AddGrantee(QStringLiteral("G_sales"), QStringLiteral("sales"), 2);
+    for (const auto& [user, group] : {std::pair("U_anna", "G_staff"), std::pair("U_bert", "G_staff"),
+                                      std::pair("U_bert", "G_sales"), std::pair("U_dora", "G_sales")})
+        AddMember(QLatin1String(user), QLatin1String(group));
+    for (const char* grantee : {"G_staff", "G_sales", "U_carl"})
+        GrantAccess(QLatin1String(grantee), SSecuredID);
+    const TRef<TDataService> root = Service(RootSession.get());
+    for (const char* id : {"S1", "S2", "S3", "S4", "S5", "S6"})
+        root->RecordAdd(Tx().get(), Secured, QLatin1String(id),
+                        Attributes({{"NAME", QStringLiteral("name of ") + QLatin1String(id)}}).get());
+    // S1 by group, S2 directly, S3 both ways, S4 by another group, S5 to carl alone, S6 to nobody.
+    for (const auto& [grantee, id] :
+         {std::pair("G_staff", "S1"), std::pair("U_anna", "S2"), std::pair("U_anna", "S3"),
+          std::pair("G_staff", "S3"), std::pair("G_sales", "S4"), std::pair("U_carl", "S5")})
+        GrantAccess(QLatin1String(grantee), QLatin1String(id));
+
+    const TRef<TCondition> everyName = MakeRef<TCondition>();
+    everyName->Where(QStringLiteral("NAME"), coIsNotNull, TVariant());
+    const TRef<TCondition> third = MakeRef<TCondition>();
+    third->Where(QStringLiteral("NAME"), coEqual, TVariant(QStringLiteral("name of S3")));
+    const struct {
+        const char* Name;
+        TRef<TTestSession> Session;
+        const char* Visible;
+        const char* Third;
+    } users[] = {
+        {"a member of one group with rows of its own",
+         SessionOf(QStringLiteral("anna"), {QStringLiteral("staff")}), "S1,S2,S3", "S3"},
+        {"a member of two groups",
+         SessionOf(QStringLiteral("bert"), {QStringLiteral("staff"), QStringLiteral("sales")}), "S1,S3,S4",
+         "S3"},
+        {"a user in no group", SessionOf(QStringLiteral("carl")), "S5", ""},
+        {"a member of a group without the third record",
+         SessionOf(QStringLiteral("dora"), {QStringLiteral("sales")}), "S4", ""},
+    };
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.Name);
+        const auto read = [&](ICondition* condition, int32_t limit) {
+            return IDs(
+                u.Session->RecordsRead(nullptr, Secured, nullptr, false, condition, nullptr, limit, true));
+        };
+        EXPECT_EQ(read(nullptr, 0), QLatin1String(u.Visible));
+        EXPECT_EQ(read(everyName.get(), 0), QLatin1String(u.Visible));
+        EXPECT_EQ(read(nullptr, 10), QLatin1String(u.Visible));
+        EXPECT_EQ(read(third.get(), 0), QLatin1String(u.Third));
+    }
+}
+
 TEST_F(RecordsServiceTest, ConditionAndSortingNameOnlyFieldsOfTheClass) {
     const TRef<TDataService> root = Service(RootSession.get());
     root->RecordAdd(Tx().get(), Orders, QStringLiteral("R1"),

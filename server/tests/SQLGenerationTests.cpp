@@ -142,6 +142,46 @@ TEST(SQLFragments, JoinsWriteTheirPredicates) {
     EXPECT_EQ(aliases.Aliases, QStringList({"V_RIGHTS", "T"}));
 }
 
+// A read of a class with record-level security that a condition or a limit narrows looks each row's
+// access up by the rights table's key; a whole-class read keeps the join with the rights view.
+TEST(SQLStatements, TheAccessFilterOfANarrowedReadLooksEachRowUp) {
+    class TSecured : public TTestDataClass {
+    public:
+        TSecured() : TTestDataClass(QStringLiteral("DOC")) {}
+        bool HasSecurity() override { return true; }
+    };
+    const TTestSyntax dialect;
+    const TRef<TSecured> secured = MakeRef<TSecured>();
+    const auto sql = [&](bool condition, int32_t limit, const QString& column = QStringLiteral("DOC.ID")) {
+        const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, secured.get(), QString(), true);
+        if (condition) query->Where(QStringLiteral("DOC.NAME"), coEqual, QStringLiteral("a"));
+        if (limit > 0) query->Limit(limit);
+        query->PrepareSelect(TStringDynArray{column});
+        int32_t counter = 0;
+        return ReadDataSQL(dialect.Dialect, query.get(), true, counter);
+    };
+    const TSQL whole = sql(false, 0);
+    EXPECT_TRUE(whole.SQL.contains(QLatin1String("inner join V_RIGHTS"))) << whole.SQL.toStdString();
+    EXPECT_FALSE(whole.SQL.contains(QLatin1String("exists"))) << whole.SQL.toStdString();
+    const TSQL picked = sql(true, 0);
+    EXPECT_EQ(picked.SQL,
+              QStringLiteral(
+                  "select\r\n\tA1.ID\r\nfrom DOC A1 \r\nwhere (exists (select 1 from SYS$GRANTEE_RIGHTS A2 "
+                  "where A2.GRANTEE = :P1 and A2.ID = A1.ID)\r\nor exists (select 1 from "
+                  "SYS$GRANTEE_RELATION A3 inner join SYS$GRANTEE_RIGHTS A2 on (A2.GRANTEE = "
+                  "A3.GRANTEE_PARENT and A2.ID = A1.ID) where A3.GRANTEE = :P1))\r\nand (A1.NAME = :P0)"));
+    EXPECT_EQ(ParamNames(picked.Params.get()), QStringLiteral("P0=a P1="));
+    const TSQL page = sql(false, 5);
+    EXPECT_TRUE(page.SQL.startsWith(QLatin1String("select first 5"))) << page.SQL.toStdString();
+    EXPECT_TRUE(page.SQL.contains(QLatin1String("or exists"))) << page.SQL.toStdString();
+    EXPECT_FALSE(page.SQL.contains(QLatin1String("V_RIGHTS"))) << page.SQL.toStdString();
+    // A query that reads the view's own columns keeps the view.
+    const TSQL named = sql(true, 0, QStringLiteral("V_RIGHTS.GRANTEE"));
+    EXPECT_TRUE(named.SQL.contains(QLatin1String("inner join V_RIGHTS"))) << named.SQL.toStdString();
+    EXPECT_FALSE(named.SQL.contains(QLatin1String("exists"))) << named.SQL.toStdString();
+    EXPECT_EQ(ParamNames(named.Params.get()), QStringLiteral("P0=a P1="));
+}
+
 TEST(SQLFragments, AnExistsConditionHasAliasesOfItsOwn) {
     const TTestSyntax dialect;
     const TRef<TQuery> sub = TableQuery(QStringLiteral("U"), QStringLiteral("u"));

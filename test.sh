@@ -27,14 +27,12 @@ cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON
 cmake --build "$TSAN_BUILD" -j"$(nproc)"
 TSAN_STARTED=$(date +%s)
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
-# The MySQL driver's test program stays out of both runs for now: under ThreadSanitizer its
-# driver hands back an empty info record (flags 0, no syntax) and the first read of it crashes.
-ctest --test-dir "$TSAN_BUILD" -L 'unit|net' -E '^MySQL' --output-on-failure -j"$(nproc)" --timeout 300
+ctest --test-dir "$TSAN_BUILD" -L 'unit|net' --output-on-failure -j"$(nproc)" --timeout 300
 TSAN_RUNTIME=$(ldconfig -p | awk '/libtsan\.so\.2 /{print $NF; exit}')
 FBCLIENT=$(ldconfig -p | awk '/libfbclient\.so\.2 /{print $NF; exit}')
 ENGINE=$(find /usr/lib -name libEngine12.so -print -quit)
 LD_PRELOAD="$TSAN_RUNTIME:$FBCLIENT:$ENGINE" \
-  ctest --test-dir "$TSAN_BUILD" -L 'db|e2e' -E '^MySQL' --output-on-failure -j"$(nproc)" --timeout 300
+  ctest --test-dir "$TSAN_BUILD" -L 'db|e2e' --output-on-failure -j"$(nproc)" --timeout 300
 unset TSAN_OPTIONS
 echo "ThreadSanitizer runs: $(( $(date +%s) - TSAN_STARTED )) s"
 

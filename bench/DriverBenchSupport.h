@@ -48,7 +48,10 @@ struct TExports {
     explicit TExports(const char* path) {
         void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!library) throw std::runtime_error(dlerror());
-        CreateDriver = Bind<TCreateDriverFunc>(library, "CreateDriver");
+        // The benches make their databases afresh: through the creating export where the library
+        // has one (an attach of a database that exists is the same through both).
+        CreateDriver = Bind<TCreateDriverFunc>(library, dlsym(library, "CreateDatabase") ? "CreateDatabase"
+                                                                                         : "CreateDriver");
         FreeDriver = Bind<TFreeDriverFunc>(library, "FreeDriver");
         CreateTransaction = Bind<TCreateTransactionFunc>(library, "CreateTransaction");
         FreeTransaction = Bind<TFreeTransactionFunc>(library, "FreeTransaction");

@@ -261,10 +261,6 @@ QString SetupFolder(const QString& ADir) {
 int Maintain(const QString& AInstance, const QStringList& AArguments, const TSwitches& ASwitches,
              const sigset_t& ASignals) {
     if (ASwitches.Has("help") || ASwitches.Has("h") || ASwitches.Has("?")) return PrintUsage(), 0;
-    if (ASwitches.Has("initdatabase") || ASwitches.Has("import")) {
-        // Only the set-up makes a system database that is not there; a start never does.
-        qputenv("QUORVANE_CREATE_DATABASE", "1");
-    }
     if (ASwitches.Has("initdatabase") || ASwitches.Has("initarchive")) {
         if (ASwitches.Has("initdatabase")) {
             const int result = InitDatabase(AInstance, ASwitches);

@@ -5,10 +5,11 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.FileTransfer.h"
-#include "Common.Parameters.h"
 #include "Common.Log.h"
+#include "Common.Parameters.h"
 #include "Common.Utils.h"
 #include "Server.Storage.h"
+#include "Server.Transaction.h"
 
 #include <QFile>
 
@@ -276,6 +277,24 @@ void CheckArchiveAgainstRows(ITransaction* ATransaction, IDataClass* ADataClass,
         driver->NoteUsedID(highest);
 }
 
+// An archived content is kept only with the row that names it: when the transaction that holds
+// the row rolls back (a later file of the same request that fails, a commit that fails, the
+// client's own rollback), the content goes again.
+void TakeBackOnRollback(ITransaction* ATransaction, IFileStorage* AFiles, const QString& AArchiveID) {
+    auto* server = dynamic_cast<TServerTransaction*>(ATransaction);
+    if (!server || AArchiveID.isEmpty()) return;
+    server->OnRollback([files = TRef<IFileStorage>(AFiles), id = AArchiveID] {
+        try {
+            files->FileDelete(id);
+        } catch (const Exception& e) {
+            Log()->LogError(
+                QStringLiteral("Cannot remove the archived file %1 of a rolled back change").arg(id),
+                e.Message());
+        } catch (...) {
+        }
+    });
+}
+
 // The item's content into the archive. The archive id the item came with names nothing: a row
 // holds only what the archive returned for this request's content. The request's own copy of the
 // content goes when the archive refuses it, so a failed add leaves no file behind.
@@ -289,6 +308,7 @@ void ArchiveFile(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorag
         QFile::remove(AItem.FilePath);
         throw;
     }
+    TakeBackOnRollback(ATransaction, AFiles, AItem.archiveID);
 }
 
 void ArchiveItem(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorage* AFiles,

@@ -154,7 +154,8 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
                                         : QStringLiteral(" Database Done.")));
     };
     try {
-        InitSession(fServer);
+        // The set-up makes the system database when it is not there; every later attach finds it.
+        InitSession(fServer, TDataDriver::TOpen::Create);
         _TestConnection();
         fInstalledVersion = setup ? _InstalledVersion() : 0;
         if (fInstalledVersion != 0) {
@@ -484,8 +485,9 @@ void TSystemDatabaseSetup::_LoadSysTables(const QString& AFolder, bool AOverwrit
 void TSystemDatabaseSetup::PrepareDataClasses() {
     // As at a start: a storage whose driver cannot load (the directory-services row names a
     // driver that may not be installed) must not end the set-up of the system storage's tables.
+    // The set-up's storages are attached with creation, as its system storage is.
     try {
-        fServer.fStorages->Init();
+        fServer.fStorages->Init([](const QString&) { return true; });
     } catch (const Exception& e) {
         LogFailure(QStringLiteral("QuorvaneServer: Storages.Init"), e.Message());
     }
@@ -664,7 +666,7 @@ bool TSystemDatabaseSetup::SystemTableExists(const QString& ATable) const {
                            ATable);
 }
 
-void TSystemDatabaseSetup::InitSession(TYRServer& AServer) {
+void TSystemDatabaseSetup::InitSession(TYRServer& AServer, TDataDriver::TOpen AOpen) {
     AServer.fDataClasses = nullptr;
     std::shared_ptr<TServerSessions> sessions;
     {
@@ -683,7 +685,7 @@ void TSystemDatabaseSetup::InitSession(TYRServer& AServer) {
     AServer.fDataClasses = new TDataClasses(&AServer);
     AServer.fStorages = new TStorages(&AServer);
     AServer.ReadConfig();
-    AServer.fSystemStorage = AServer.fStorages->AddSystemStorage();
+    AServer.fSystemStorage = AServer.fStorages->AddSystemStorage(AOpen);
 }
 
 bool TYRServer::InitDB(const QString& ADir, bool AOverwrite) {

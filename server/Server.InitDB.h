@@ -12,6 +12,7 @@
 #include "Common.Parameters.h"
 #include "Common.Query.h"
 #include "Server.Interfaces.h"
+#include "Server.Storage.DataDriver.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,8 +74,9 @@ public:
     static QStringList SysTableKeys(const QString& ATable);
 
     // The server object's lists released and made anew, the configuration read and the system
-    // storage added: what the maintenance runs work on instead of a started server.
-    static void InitSession(TYRServer& AServer);
+    // storage added: what the maintenance runs work on instead of a started server. Only the
+    // set-up's first one passes TOpen::Create.
+    static void InitSession(TYRServer& AServer, TDataDriver::TOpen AOpen = TDataDriver::TOpen::Attach);
 
 private:
     TYRServer& fServer;

@@ -333,6 +333,12 @@ typedef void* TSchemaHandle;
  * the leading "T" and the trailing "Func". */
 typedef TDriverHandle (*TCreateDriverFunc)(PDriverWideStr name, TDriverCreateParameters* parameters,
                                            TDriverInfo* info);
+/* Optional beside the 17: CreateDatabase has the type of CreateDriver and makes the database that the
+ * parameters name when it is not there yet, then connects as CreateDriver does. The server calls it
+ * only for a storage attached with creation (the set-up, a storage add); every other attach goes
+ * through CreateDriver, which never makes a database. A library without it is always created with
+ * CreateDriver (one that has nothing to make, or that makes its database on its own). */
+typedef TCreateDriverFunc TCreateDatabaseFunc;
 typedef void (*TFreeDriverFunc)(TDriverHandle driver);
 typedef TTransactionHandle (*TCreateTransactionFunc)(TDriverHandle driver);
 typedef void (*TFreeTransactionFunc)(TTransactionHandle transaction);

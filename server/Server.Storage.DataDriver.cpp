@@ -99,7 +99,7 @@ TDataDriver::TLibrary::~TLibrary() {
 TDataDriver::TDataDriver(const QString& ALibPath, const QString& AStorageName, const QString& AHost,
                          const QString& AUser, const QString& APassword, const QString& ACharset, bool AUTC,
                          int32_t ALicenseCount, const QString& AConfig,
-                         TReleaseTransaction AReleaseTransaction)
+                         TReleaseTransaction AReleaseTransaction, TOpen AOpen)
     : _StorageName(AStorageName), _LoadedAt(MonotonicMilliseconds()), _DateTimeIsUTC(AUTC),
       _ReleaseTransaction(std::move(AReleaseTransaction)), fHost(AHost), fUser(AUser), fPassword(APassword),
       fCharset(ACharset), fConfig(AConfig) {
@@ -109,6 +109,7 @@ TDataDriver::TDataDriver(const QString& ALibPath, const QString& AStorageName, c
 
     void* lib = _Library.Handle;
     Bind(lib, "CreateDriver", DataDriverCreate, true);
+    Bind(lib, "CreateDatabase", DataDriverCreateDatabase, false);
     Bind(lib, "FreeDriver", DataDriverFree, true);
     Bind(lib, "CreateTransaction", DataDriverCreateTransaction, true);
     Bind(lib, "FreeTransaction", DataDriverFreeTransaction, true);
@@ -142,7 +143,9 @@ TDataDriver::TDataDriver(const QString& ALibPath, const QString& AStorageName, c
     _Info.Valid = 0;
     _Info.Error = nullptr;
     _Info.Syntax = nullptr;
-    _Handle = DataDriverCreate(Units(_StorageName), &DataDriverCreateParameters, &_Info);
+    const DriverIntf::TCreateDriverFunc create =
+        AOpen == TOpen::Create && DataDriverCreateDatabase ? DataDriverCreateDatabase : DataDriverCreate;
+    _Handle = create(Units(_StorageName), &DataDriverCreateParameters, &_Info);
 }
 
 TDataDriver::~TDataDriver() {

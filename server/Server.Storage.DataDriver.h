@@ -42,12 +42,17 @@ class TDataDriver : public TInterfacedObject, public virtual IDataDriver {
 public:
     using TReleaseTransaction = std::function<void()>;
 
+    // How the instance reaches its database: an attach never makes one that is not there; a
+    // creation (the set-up's system storage, a storage being added) lets the library make it.
+    enum class TOpen { Attach, Create };
+
     // ALibPath is the library's path without its ".so"; AConfig the path of the driver's ".ini" or
     // empty. Raises EServerError "DataStorage.LoadDriver" when the library or a required export is
     // missing; an instance that could not connect is kept and reports Valid false.
     TDataDriver(const QString& ALibPath, const QString& AStorageName, const QString& AHost,
                 const QString& AUser, const QString& APassword, const QString& ACharset, bool AUTC,
-                int32_t ALicenseCount, const QString& AConfig, TReleaseTransaction AReleaseTransaction);
+                int32_t ALicenseCount, const QString& AConfig, TReleaseTransaction AReleaseTransaction,
+                TOpen AOpen = TOpen::Attach);
     ~TDataDriver() override;
 
     QString Kind() override;
@@ -72,8 +77,10 @@ public:
     const DriverIntf::TDriverInfo& Info() const { return _Info; }
     const DriverIntf::TDriverCreateParameters& CreateParameters() const { return DataDriverCreateParameters; }
 
-    // The exports; ExecuteDDL and NextSequenceValue may be null.
+    // The exports; ExecuteDDL, NextSequenceValue and the optional ones beside the 17 may be null.
     DriverIntf::TCreateDriverFunc DataDriverCreate = nullptr;
+    // Optional; without it a creation is a plain CreateDriver.
+    DriverIntf::TCreateDatabaseFunc DataDriverCreateDatabase = nullptr;
     DriverIntf::TFreeDriverFunc DataDriverFree = nullptr;
     DriverIntf::TCreateTransactionFunc DataDriverCreateTransaction = nullptr;
     DriverIntf::TFreeTransactionFunc DataDriverFreeTransaction = nullptr;

@@ -39,6 +39,14 @@ template <class T> T* ObjectOf(IBaseInterface* AIntf) {
     return AIntf ? dynamic_cast<T*>(AIntf->_obj()) : nullptr;
 }
 
+// Only the list's own data storages can be asked to create; one appended from elsewhere attaches.
+void LoadDataDrivers(IServerDataStorage* AData, TDataDriver::TOpen AOpen) {
+    if (auto* own = ObjectOf<TDataStorage>(AData))
+        own->LoadDrivers(AOpen);
+    else
+        AData->LoadDrivers();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -151,7 +159,7 @@ void TDataStorage::EmptySlot(int32_t slot) {
     if (size_t(slot) < fPool->fBusy.size()) fPool->fBusy[size_t(slot)] = false;
 }
 
-TDataStorage::TSlot TDataStorage::LoadDriver(int32_t slot) {
+TDataStorage::TSlot TDataStorage::LoadDriver(int32_t slot, TDataDriver::TOpen AOpen) {
     const TDriverFiles files = DriverFiles(fDriver);
     TSlot entry;
     entry.Ticket = std::make_shared<TSlot::TTicket>();
@@ -167,7 +175,7 @@ TDataStorage::TSlot TDataStorage::LoadDriver(int32_t slot) {
         if (givePermit) pool->fSemaphore.Release();
     };
     entry.Driver = new TDataDriver(files.Library, fName, fHostName, fUserName, fPassword, fCharset, fUTC,
-                                   int32_t(fDataDrivers.size()), files.Config, std::move(release));
+                                   int32_t(fDataDrivers.size()), files.Config, std::move(release), AOpen);
     return entry;
 }
 
@@ -189,12 +197,12 @@ void TDataStorage::TakePermit() {
         RaisePoolError(QStringLiteral("No free DataDriver to AcquireTransaction (timed out) in %s:%s!"));
 }
 
-void TDataStorage::LoadDrivers() {
+void TDataStorage::LoadDrivers(TDataDriver::TOpen AOpen) {
     std::lock_guard lock(fPool->fSync);
     for (int32_t i = 0; i < int32_t(fDataDrivers.size()); ++i)
         EmptySlot(i);
     fKind.clear();
-    TSlot entry = LoadDriver(0);
+    TSlot entry = LoadDriver(0, AOpen);
     if (entry.Driver->Valid()) {
         fKind = entry.Driver->Kind();
         if (entry.Driver->PoolConnections()) fDriverPoolsConnections.store(true, std::memory_order_release);
@@ -506,7 +514,7 @@ QString HostOrLocalhost(const QString& AHost) {
 
 } // namespace
 
-TRef<IStorage> TStorages::AddSystemStorage() {
+TRef<IStorage> TStorages::AddSystemStorage(TDataDriver::TOpen AOpen) {
     Log()->LogOperation(QStringLiteral("Loading system storage..."));
     IyrServerConfiguration* config = fServer->GetConfiguration();
     if (!config) throw Exception(QStringLiteral("The server has no configuration to load the system storage from"));
@@ -528,7 +536,7 @@ TRef<IStorage> TStorages::AddSystemStorage() {
     data->SetLicenseCount(1);
     Log()->LogOperation(QStringLiteral("Loading system data storage drivers %s:%s..."),
                         HostOrLocalhost(data->GetHostName()), data->GetName());
-    data->LoadDrivers();
+    LoadDataDrivers(data.get(), AOpen);
 
     const TRef<IServerFileStorage> files = fFileStorages->Add();
     record->SetFileStorage(files.get());
@@ -544,17 +552,17 @@ TRef<IStorage> TStorages::AddSystemStorage() {
     return storage;
 }
 
-void TStorages::Init() {
+void TStorages::Init(const TCreates& ACreates) {
     Log()->LogOperation(QStringLiteral("Loading storages..."));
     std::lock_guard<TThreadInterfacedObjectList<TStorage>> guard(fList);
     const TRef<IServerSession> root = fServer->GetSession();
     if (!root) throw Exception(QStringLiteral("The server has no root session to read the storages with"));
     const TRef<IData> rows = root->StoragesRead();
     if (!rows) throw Exception(QStringLiteral("SYS$STORAGE gave no table"));
-    InitStorages(rows.get());
+    InitStorages(rows.get(), ACreates);
 }
 
-void TStorages::InitStorages(IData* ADataSet) {
+void TStorages::InitStorages(IData* ADataSet, const TCreates& ACreates) {
     std::lock_guard<TThreadInterfacedObjectList<TStorage>> guard(fList);
     const int32_t count = ADataSet->GetRecordsCount();
     QStringList names, dataNames, fileNames;
@@ -589,7 +597,8 @@ void TStorages::InitStorages(IData* ADataSet) {
             Log()->LogOperation(QStringLiteral("Loading %s storage data drivers (%d) %s:%s..."), name,
                                 int32_t(data->GetLicenseCount()), HostOrLocalhost(data->GetHostName()),
                                 data->GetName());
-            data->LoadDrivers();
+            const bool creates = ACreates && ACreates(dataName);
+            LoadDataDrivers(data.get(), creates ? TDataDriver::TOpen::Create : TDataDriver::TOpen::Attach);
         }
 
         if (fileName.isEmpty()) continue;

@@ -283,7 +283,10 @@ public:
     TVariant NextSequenceValue(const QString& AName) override;
     // Empties every slot (transactions out keep their drivers and stay counted) and loads the
     // first one; an invalid driver is logged and leaves the storage not loaded.
-    void LoadDrivers() override;
+    void LoadDrivers() override { LoadDrivers(TDataDriver::TOpen::Attach); }
+    // With TOpen::Create the first driver may make the database when it is not there (the set-up,
+    // a storage being added); the drivers loaded later, into any slot, only ever attach.
+    void LoadDrivers(TDataDriver::TOpen AOpen);
     bool Loaded() override { return !Kind().isEmpty(); }
 
     // The clock that drivers' ages are measured with (the monotonic milliseconds of the driver
@@ -314,7 +317,7 @@ private:
     std::chrono::milliseconds fPermitTimeout = PermitTimeout;
 
     // A new driver for the slot, bound to a release callback of its own.
-    TSlot LoadDriver(int32_t slot);
+    TSlot LoadDriver(int32_t slot, TDataDriver::TOpen AOpen = TDataDriver::TOpen::Attach);
     void EmptySlot(int32_t slot);
     [[noreturn]] void RaiseLoadError(IDataDriver* ADriver) const;
     [[noreturn]] void RaisePoolError(const QString& AText) const;
@@ -437,16 +440,23 @@ public:
     TRef<IStorages> Filter(const IFuncIs<IStorage>& APredicate) override;
     bool HasOracleStorage() override;
 
+    // Which data storages (by their database name) a reload attaches with creation; none when
+    // empty.
+    using TCreates = std::function<bool(const QString& ADataStorageName)>;
+
     // The system storage as the server's configuration describes it, with pools of one; its
-    // drivers are loaded.
-    TRef<IStorage> AddSystemStorage();
+    // drivers are loaded. Only the set-up passes TOpen::Create: a start never makes its database.
+    TRef<IStorage> AddSystemStorage(TDataDriver::TOpen AOpen = TDataDriver::TOpen::Attach);
     // Reads SYS$STORAGE through the root session and brings the lists into line with it, under
     // the list's write lock throughout. A failure ends it where it happened, earlier rows applied.
-    void Init() override;
+    void Init() override { Init(TCreates()); }
+    // Init in which the data storages that ACreates names may make their databases (a storage
+    // add, the set-up's own storages).
+    void Init(const TCreates& ACreates);
     // The reconciliation on all columns of all rows of SYS$STORAGE: data and file storages created
     // or updated (drivers reloaded only when the connection changed), storage records updated,
     // and whatever no row names any more removed. Objects keep their identity across reloads.
-    void InitStorages(IData* ADataSet);
+    void InitStorages(IData* ADataSet, const TCreates& ACreates = TCreates());
 
     IyrServer* Server() const { return fServer.get(); }
     TDataStorages& DataStorages() const { return *fDataStorages; }

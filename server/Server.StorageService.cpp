@@ -13,6 +13,7 @@
 #include "Server.GranteeService.h"
 #include "Server.SecurityManagement.h"
 #include "Server.Storage.DataDriver.SQL.h"
+#include "Server.Storage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -196,7 +197,12 @@ void TStorageService::StorageAdd(const QString& AID, TStorageType AStorageType, 
         ->Query({Server()->GetSystemStorage()}, SStorageTable, QString(), false)
         ->Insert(values);
     const TRef<IServerStorages> storages = Server()->GetStorages();
-    storages->Init();
+    // The add is the new storage's attach with creation: its database is made when it is not there
+    // yet. Every other storage only attaches, as at every later reload.
+    if (auto* own = dynamic_cast<TStorages*>(storages.get()))
+        own->Init([&](const QString& AName) { return AName == ADataStorageName; });
+    else
+        storages->Init();
     if (!AReplicateGrantees) return;
     if (const TRef<IStorage> added = storages->GetByID(AID)) ReplicateGrantees(added.get());
 }

@@ -166,7 +166,16 @@ TRef<ITransaction> TServerTransactions::GetByID(int64_t AID) {
 TServerTransaction::TServerTransaction(IyrServer* AServer, IServerSession* ASession, ILog* ALog)
     : fServer(AServer), fSession(ASession), fLog(ALog) {}
 
-TServerTransaction::~TServerTransaction() = default;
+TServerTransaction::~TServerTransaction() {
+    if (fLevel > 0) RunRollbackActions(fOnRollback);
+}
+
+void TServerTransaction::RunRollbackActions(std::vector<std::function<void()>>& AActions) {
+    std::vector<std::function<void()>> actions = std::move(AActions);
+    AActions.clear();
+    for (const auto& action : actions)
+        action();
+}
 
 int64_t TServerTransaction::LastID() {
     return gTransactionID.load();
@@ -196,10 +205,13 @@ void TServerTransaction::Commit() {
     if (--fLevel > 0) return;
     std::vector<std::function<void()>> after = std::move(fAfterCommit);
     fAfterCommit.clear();
+    std::vector<std::function<void()>> undo = std::move(fOnRollback);
+    fOnRollback.clear();
     try {
         SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Commit(); });
     } catch (...) {
         Close();
+        RunRollbackActions(undo);
         throw;
     }
     Close();
@@ -215,6 +227,10 @@ void TServerTransaction::AfterCommit(std::function<void()> AAction) {
     fAfterCommit.push_back(std::move(AAction));
 }
 
+void TServerTransaction::OnRollback(std::function<void()> AAction) {
+    if (fLevel > 0) fOnRollback.push_back(std::move(AAction));
+}
+
 void TServerTransaction::Rollback() {
     if (fLevel == 0) return;
     fAfterCommit.clear();
@@ -223,9 +239,11 @@ void TServerTransaction::Rollback() {
         SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Rollback(); });
     } catch (...) {
         Close();
+        RunRollbackActions(fOnRollback);
         throw;
     }
     Close();
+    RunRollbackActions(fOnRollback);
 }
 
 TRef<IDataDriverTransaction> TServerTransaction::AcquireDriverTransaction(IStorage* AStorage) {

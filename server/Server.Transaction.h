@@ -120,6 +120,12 @@ public:
     // Runs the action once the outermost level has committed; a rollback at any level, or a
     // commit that fails, drops it. Without an open level it runs at once.
     void AfterCommit(std::function<void()> AAction);
+    // Runs the action when the outermost level rolls back, when its commit fails or when the
+    // transaction goes while a level is open: whatever the levels wrote is gone then, and the action
+    // takes back what they did outside the database. A commit of the outermost level drops it; a
+    // rollback of an inner level keeps it for the outermost one. Without an open level it is
+    // dropped: the statements committed on their own. The action must not raise.
+    void OnRollback(std::function<void()> AAction);
 
     // The identifier most recently handed out in this process; 1 before the first.
     static int64_t LastID();
@@ -137,6 +143,7 @@ private:
     TDriverTransactions fStorageTransactions;
     ILog* fLog;
     std::vector<std::function<void()>> fAfterCommit;
+    std::vector<std::function<void()>> fOnRollback;
 
     // A driver transaction of the storage's pool, or of the pool of the server's storage of that
     // name when the storage is only a description.
@@ -144,6 +151,8 @@ private:
     // Ends the outermost level: the lists emptied, the registration removed, the automatic mark
     // cleared.
     void Close();
+    // Runs the actions taken out of the list, in the order they came.
+    static void RunRollbackActions(std::vector<std::function<void()>>& AActions);
     // Enlisting, the body, then the automatic commit; a failure of the body rolls an automatic
     // transaction back and passes on.
     template <class F> auto Framed(const TStorageArray& AStorages, F&& ABody, bool AReadOnly = false);

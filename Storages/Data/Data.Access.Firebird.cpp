@@ -342,6 +342,8 @@ void TFBConnection::Reconnect() {
 void TFBConnection::Open(const TFBConnectionParams& params) {
     Close();
     fParams = params;
+    // A reconnect attaches to what was opened: a database lost meanwhile is never made anew.
+    fParams.CreateIfMissing = false;
     TReleaser<IProvider> provider(Master()->getDispatcher());
     TBlock dpb(*fStatus, IXpbBuilder::DPB);
     if (!params.User.empty()) dpb->insertString(fStatus.get(), isc_dpb_user_name, params.User.c_str());

@@ -18,13 +18,13 @@ template <typename T> void FreeObject(void* handle) noexcept {
 }
 
 // The driver object, and the info record filled from it; a driver whose connection failed is kept
-// with its error text.
-template <typename TDriver, size_t N>
+// with its error text. The arguments after the kind go to the driver's constructor.
+template <typename TDriver, size_t N, typename... TArgs>
 TDriverHandle CreateDriverObject(TDriverCreateParameters* parameters, TDriverInfo* info,
-                                 const char16_t (&kind)[N]) noexcept {
+                                 const char16_t (&kind)[N], TArgs... arguments) noexcept {
     static_assert(N <= MAX_KIND_LEN, "kind too long");
     try {
-        auto driver = std::make_unique<TDriver>(parameters);
+        auto driver = std::make_unique<TDriver>(parameters, arguments...);
         if (info) {
             std::memset(info->Kind, 0, sizeof info->Kind);
             std::memcpy(info->Kind, kind, (N - 1) * sizeof(char16_t));

@@ -53,10 +53,6 @@ QString DriverFirebird::FirebirdDataFolder() {
     return base + QStringLiteral("Quorvane/") + program + u'/';
 }
 
-bool DriverFirebird::FirebirdCreationRequested() {
-    return qgetenv("QUORVANE_CREATE_DATABASE") == "1";
-}
-
 QString DriverFirebird::FirebirdDatabase(const QString& host, const QString& name, const QString& dataFolder,
                                          bool& embedded) {
     const QStringList parts = host.split(u':');
@@ -136,7 +132,7 @@ void DriverFirebird::FillFirebirdSyntax(TDriverSyntax& s, uint64_t serverVersion
     s.MergeSupport = 1;
 }
 
-DriverFirebird::TFibDataDriver::TFibDataDriver(TDriverCreateParameters* parameters)
+DriverFirebird::TFibDataDriver::TFibDataDriver(TDriverCreateParameters* parameters, bool ACreateDatabase)
     : Database(std::make_unique<TFBConnection>()), CreateParameters(parameters) {
     const TDriverCreateParameters empty{};
     const TDriverCreateParameters& p = parameters ? *parameters : empty;
@@ -148,13 +144,13 @@ DriverFirebird::TFibDataDriver::TFibDataDriver(TDriverCreateParameters* paramete
     bool embedded = false;
     const QString database =
         FirebirdDatabase(FromWide(p.Host), FromWide(p.Name), FirebirdDataFolder(), embedded);
-    if (embedded && FirebirdCreationRequested()) QDir().mkpath(QFileInfo(database).path());
+    if (embedded && ACreateDatabase) QDir().mkpath(QFileInfo(database).path());
     TFBConnectionParams params;
     params.Database = database.toUtf8().toStdString();
     params.User = FromWide(p.User).toUtf8().toStdString();
     params.Password = FromWide(p.Password).toUtf8().toStdString();
     params.CharacterSet = charset.toUpper().toStdString();
-    params.CreateIfMissing = FirebirdCreationRequested();
+    params.CreateIfMissing = ACreateDatabase;
     Guarded(Error, [&] {
         Database->Open(params);
         ServerVersion = Database->ServerVersion();
@@ -211,6 +207,11 @@ TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text,
 extern "C" {
 
 QV_DRIVER_FRAME_EXPORTS(TFibDataDriver, TTransaction, TSchema, KindText)
+
+QV_DRIVER_EXPORT TDriverHandle CreateDatabase(PDriverWideStr, TDriverCreateParameters* parameters,
+                                              TDriverInfo* info) {
+    return DriverFrame::CreateDriverObject<TFibDataDriver>(parameters, info, KindText, true);
+}
 
 QV_DRIVER_EXPORT int32_t StartReadOnlyTransaction(TTransactionHandle transaction) {
     return DriverFrame::StartTransactionStep<TTransaction>(transaction,

@@ -17,7 +17,9 @@ using DriverIntf::TDriverSyntax;
 
 class TFibDataDriver {
 public:
-    explicit TFibDataDriver(TDriverCreateParameters* parameters);
+    // With ACreateDatabase a database that is not there is made (an embedded one with its folder);
+    // without it the engine's error for the missing database is the driver's.
+    explicit TFibDataDriver(TDriverCreateParameters* parameters, bool ACreateDatabase = false);
 
     std::unique_ptr<TFBConnection> Database;
     uint64_t ServerVersion = 0;
@@ -58,10 +60,6 @@ QString FirebirdDatabase(const QString& host, const QString& name, const QString
 
 // The server's application-data folder, with a trailing "/".
 QString FirebirdDataFolder();
-
-// Whether this process may create a database that does not exist: only when the set-up asks for
-// it (the environment variable QUORVANE_CREATE_DATABASE is "1", as `-initdatabase` sets it).
-bool FirebirdCreationRequested();
 
 // The dialect record for a server of that version.
 void FillFirebirdSyntax(TDriverSyntax& syntax, uint64_t serverVersion);

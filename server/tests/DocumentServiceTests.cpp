@@ -882,3 +882,75 @@ TEST_F(DocumentServiceTest, ArchiveWritesOnAFullFileSystemFailCleanlyAndWorkAgai
     EXPECT_FALSE(answered.contains(again));
     EXPECT_EQ(ContentOf(Docs, again, RootSession.get()).toLatin1(), content(99));
 }
+
+// A request with several files is one change: when a later file fails, the files the request had
+// already archived go again with its rows, for an add and an edit alike. Inside a transaction the
+// client started, they stay until that transaction ends, and go with its rollback.
+TEST_F(DocumentServiceTest, AMultiFileRequestWhoseLaterFileFailsKeepsNothingOfIt) {
+    AddCheckedIn(QStringLiteral("D1"), {{"F1", "kept.txt"}});
+    const QString kept = Column(QStringLiteral("select ARCHID from DOCS$F where ID = 'F1'"));
+    const auto archived = [&] {
+        QStringList ids;
+        for (const QString& path : FilesBelow(ArchiveRoot + QStringLiteral("DOCS")))
+            if (TFileDriver::IsArchiveID(QFileInfo(path).fileName())) ids << QFileInfo(path).fileName();
+        return ids;
+    };
+    ASSERT_EQ(archived(), QStringList{kept});
+    // Two good files, then one whose content is not Base64.
+    const auto failingFiles = [](const char* AAction) {
+        TRef<TFileTransfer> list = Files({{"F2", "a.txt"}, {"F3", "b.txt"}, {"F4", "c.txt"}}, AAction);
+        list->Get(2)->data = QStringLiteral("not base64!");
+        return list;
+    };
+    const auto rows = [&] {
+        return Column(
+            QStringLiteral("select (select count(*) from DOCS) || ':' || (select count(*) from DOCS$V) || "
+                           "':' || (select count(*) from DOCS$F) from RDB$DATABASE"));
+    };
+    const QString rowsBefore = rows();
+
+    const struct {
+        const char* Name;
+        std::function<void(ITransaction*)> Request;
+    } requests[] = {
+        {"add",
+         [&](ITransaction* ATransaction) {
+             Service(RootSession.get())
+                 ->DocumentAdd(ATransaction, Docs, QStringLiteral("D2"), Attributes().get(),
+                               failingFiles("").get(), true);
+         }},
+        {"edit",
+         [&](ITransaction* ATransaction) {
+             Service(RootSession.get())
+                 ->DocumentEdit(ATransaction, Docs, QStringLiteral("D1"), QStringLiteral("D1"),
+                                Attributes().get(), failingFiles("insert").get(), false);
+         }},
+    };
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.Name);
+        const QString message = RaisedMessage<EServerError>([&] { request.Request(Tx().get()); });
+        EXPECT_TRUE(message.contains(QStringLiteral("c.txt is not valid Base64"))) << message.toStdString();
+        EXPECT_EQ(archived(), QStringList{kept});
+        EXPECT_EQ(rows(), rowsBefore);
+
+        // In the client's own transaction the request's files wait for its end.
+        const TRef<ITransaction> explicitly = Tx();
+        explicitly->Start();
+        EXPECT_THROW(request.Request(explicitly.get()), EServerError);
+        EXPECT_EQ(archived().size(), 3);
+        explicitly->Rollback();
+        EXPECT_EQ(archived(), QStringList{kept});
+        EXPECT_EQ(rows(), rowsBefore);
+    }
+    EXPECT_EQ(ContentOf(Docs, kept, RootSession.get()), QStringLiteral("kept.txt"));
+
+    // A request that succeeds keeps its files, also in the client's transaction once it commits.
+    const TRef<ITransaction> committed = Tx();
+    committed->Start();
+    AddCheckedIn(QStringLiteral("D3"), {{"F5", "d.txt"}, {"F6", "e.txt"}});
+    Service(RootSession.get())
+        ->DocumentAdd(committed.get(), Docs, QStringLiteral("D4"), Attributes().get(),
+                      Files({{"F7", "f.txt"}}).get(), true);
+    committed->Commit();
+    EXPECT_EQ(archived().size(), 4);
+}

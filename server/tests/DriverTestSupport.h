@@ -23,9 +23,6 @@
 #include <mutex>
 #include <optional>
 
-// The tests make their databases by attaching to files that are not there yet, as the set-up does.
-inline const bool TestDatabasesAreCreated = (setenv("QUORVANE_CREATE_DATABASE", "1", 1), true);
-
 class TDriverFolder {
 public:
     TDriverFolder() {

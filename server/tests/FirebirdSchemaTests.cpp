@@ -17,7 +17,7 @@ protected:
         Driver = TRef<TDataDriver>(new TDataDriver(
             QStringLiteral(QUORVANE_FIREBIRD_DRIVER), fDir.path() + QStringLiteral("/schema.fdb"),
             QStringLiteral("localhost"), QStringLiteral("SYSDBA"), QStringLiteral("test-pw"),
-            QStringLiteral("utf8"), true, 0, QString(), {}));
+            QStringLiteral("utf8"), true, 0, QString(), {}, TDataDriver::TOpen::Create));
         ASSERT_TRUE(Driver->Valid()) << Driver->Error().toStdString();
         Transaction = Driver->AcquireTransaction(nullptr);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Common.Environment.h"
+#include "Common.Exception.h"
 #include "Server.Storage.h"
 
 #include <QFileInfo>
@@ -13,7 +14,19 @@ inline void UseFirebirdDriverFolder() {
         QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
 }
 
+// The database file made as the set-up makes it (an attach with creation), so that the attaches
+// of the test's storages find it; an existing one is kept.
+inline void CreateEmbeddedFirebird(const QString& AFile) {
+    const TRef<TDataDriver> driver(new TDataDriver(QStringLiteral(QUORVANE_FIREBIRD_DRIVER), AFile,
+                                                   QStringLiteral("localhost"), QStringLiteral("SYSDBA"),
+                                                   QStringLiteral("test-pw"), QStringLiteral("utf8"), true, 1,
+                                                   QString(), {}, TDataDriver::TOpen::Create));
+    if (!driver->Valid())
+        throw Exception(QStringLiteral("Cannot create the test database %1: %2").arg(AFile, driver->Error()));
+}
+
 inline TRef<IServerDataStorage> AddEmbeddedFirebird(TStorages& AStorages, const QString& AFile) {
+    CreateEmbeddedFirebird(AFile);
     TRef<IServerDataStorage> data = AStorages.DataStorages().Add();
     data->SetDriver(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).fileName());
     data->SetName(AFile);

@@ -30,6 +30,8 @@ protected:
             QFile::copy(file, Folders.AppDir + QFileInfo(file).fileName());
         }
         WriteConfig();
+        // A start only attaches: the empty database is there as the set-up would have made it.
+        CreateEmbeddedFirebird(Folders.Path(QStringLiteral("SYSTEM.fdb")));
         Server = std::make_unique<TYRServer>(QString());
     }
     void TearDown() override {

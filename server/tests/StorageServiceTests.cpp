@@ -9,6 +9,7 @@
 #include "Common.Utils.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -111,6 +112,39 @@ TEST_F(StorageServiceTest, AnAddThatReplicatesCopiesEveryGranteeAndMembership) {
     EXPECT_EQ(pool->GetLicenseCount(), 2u);
     EXPECT_FALSE(ServerSession()->StorageBackupDataStorage(SSecondID, fDatabases.path()));
     EXPECT_FALSE(ServerSession()->StorageBackupFileStorage(SSecondID, fDatabases.path()));
+}
+
+// The add is the new storage's attach with creation: its database is made. An edit that moves the
+// storage to a database that is not there, and every later reload, only attach: nothing is made,
+// the storage stays unloaded and its connection test fails with the engine's error.
+TEST_F(StorageServiceTest, AnAddMakesTheNewDatabaseAndNoEditOrReloadMakesOne) {
+    const QString second = fDatabases.path() + QStringLiteral("/SECOND.fdb");
+    ASSERT_FALSE(QFileInfo::exists(second));
+    const TRef<IStorage> added = AddDatabaseStorage(SSecondID, QStringLiteral("SECOND"));
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(QFileInfo::exists(second));
+    EXPECT_TRUE(ServerSession()->StorageTestDataStorageConnection(SSecondID));
+
+    const QString moved = fDatabases.path() + QStringLiteral("/gone/THIRD.fdb");
+    ServerSession()->StorageEdit(
+        SSecondID, TStorageType(u'W'), QStringLiteral("SECOND"), QStringLiteral("Second"), {}, false, false,
+        {}, moved, QStringLiteral("localhost"), QStringLiteral("SYSDBA"), {}, QStringLiteral("utf8"), true,
+        QStringLiteral("quorvane.firebird"), 2, {}, {}, {}, {}, {}, 1);
+    Server->GetStorages()->Init();
+    EXPECT_FALSE(QFileInfo::exists(moved));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(moved).path()));
+    const TRef<IStorage> edited = Server->GetStorages()->GetByID(SSecondID);
+    ASSERT_TRUE(edited);
+    auto* data = dynamic_cast<IServerDataStorage*>(edited->GetDataStorage().get());
+    ASSERT_TRUE(data);
+    EXPECT_FALSE(data->Loaded());
+    try {
+        ServerSession()->StorageTestDataStorageConnection(SSecondID);
+        ADD_FAILURE() << "the connection test passed on a database that is not there";
+    } catch (const EServerError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("I/O error"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(moved));
 }
 
 TEST_F(StorageServiceTest, AnEditCopiesOnlyMissingGranteesAndKeepsTheArchivalPeriod) {

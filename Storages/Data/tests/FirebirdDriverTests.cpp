@@ -99,25 +99,51 @@ TEST(FirebirdDriver, LocalhostWithABareNameIsAnEmbeddedFileInTheDataFolder) {
     EXPECT_EQ(quote, u'"');
 }
 
-// A start attaches to the system database it was given; only the set-up makes one that is not
-// there. Without its request the engine's I/O error is the driver's, and no file appears.
-TEST(FirebirdDriver, AMissingDatabaseIsCreatedOnlyWhenTheSetUpAsksForIt) {
+// A start attaches to the system database it was given; only an attach with creation (the
+// set-up, a storage add) makes one that is not there, through the library's CreateDatabase. A
+// plain attach gets the engine's I/O error and no file appears; once made, both attach alike.
+TEST(FirebirdDriver, AMissingDatabaseIsCreatedOnlyByAnAttachWithCreation) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("gone/SYSTEM.fdb"));
-    unsetenv("QUORVANE_CREATE_DATABASE");
-    const TScopeGuard restore([] { setenv("QUORVANE_CREATE_DATABASE", "1", 1); });
+    const auto load = [&](TDataDriver::TOpen open) {
+        return LoadFirebird(QStringLiteral("localhost"), file, QStringLiteral("utf8"), TestPassword, open);
+    };
     {
-        const TRef<TDataDriver> driver = LoadFirebird(QStringLiteral("localhost"), file);
+        const TRef<TDataDriver> driver = load(TDataDriver::TOpen::Attach);
+        ASSERT_NE(driver->DataDriverCreateDatabase, nullptr);
         EXPECT_FALSE(driver->Valid());
         EXPECT_TRUE(driver->Error().contains(QStringLiteral("I/O error"))) << driver->Error().toStdString();
         EXPECT_TRUE(driver->Error().contains(file)) << driver->Error().toStdString();
         EXPECT_FALSE(QFileInfo::exists(file));
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
     }
-    setenv("QUORVANE_CREATE_DATABASE", "1", 1);
-    const TRef<TDataDriver> created = LoadFirebird(QStringLiteral("localhost"), file);
-    ASSERT_TRUE(created->Valid()) << created->Error().toStdString();
-    EXPECT_TRUE(QFileInfo::exists(file));
+    {
+        const TRef<TDataDriver> created = load(TDataDriver::TOpen::Create);
+        ASSERT_TRUE(created->Valid()) << created->Error().toStdString();
+        EXPECT_EQ(created->Kind(), QStringLiteral("Firebird"));
+        EXPECT_EQ(created->Info().Flags, 12u);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        // The creating instance reconnects to what it made; a file lost meanwhile is not made again.
+        ASSERT_TRUE(QFile::remove(file));
+        TDriverTransaction t(*created);
+        EXPECT_EQ(t.Start(), 0);
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    const TRef<TDataDriver> creating = load(TDataDriver::TOpen::Create);
+    ASSERT_TRUE(creating->Valid()) << creating->Error().toStdString();
+    const TRef<TDataDriver> attached = load(TDataDriver::TOpen::Attach);
+    EXPECT_TRUE(attached->Valid()) << attached->Error().toStdString();
+    // An existing database is attached, never replaced: both see the same table.
+    {
+        TDriverTransaction t(*creating);
+        ASSERT_NE(t.Start(), 0) << t.Error().toStdString();
+        t.Run(QStringLiteral("CREATE TABLE KEPT (ID INTEGER)"));
+        ASSERT_TRUE(t.Commit()) << t.Error().toStdString();
+    }
+    const TRef<TDataDriver> again = load(TDataDriver::TOpen::Create);
+    TDriverTransaction t(*again);
+    ASSERT_NE(t.Start(), 0) << t.Error().toStdString();
+    EXPECT_EQ(t.Run(QStringLiteral("SELECT COUNT(*) FROM KEPT")).Rows.size(), 1u) << t.Error().toStdString();
 }
 
 TEST(FirebirdDriver, OnlyUtf8KeepsTheDriverValid) {

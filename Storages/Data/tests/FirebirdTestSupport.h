@@ -16,21 +16,20 @@
 #include <cstring>
 #include <vector>
 
-// The tests make their databases by attaching to files that are not there yet, as the set-up does.
-inline const bool TestDatabasesAreCreated = (setenv("QUORVANE_CREATE_DATABASE", "1", 1), true);
-
 using namespace DriverIntf;
 
 // The password of every test database; the embedded engine does not check it.
 inline const QString TestPassword = QStringLiteral("test-pw");
 
-// The storage's name is the database the driver opens.
+// The storage's name is the database the driver opens. The tests make their databases as the
+// set-up does, by an attach with creation, unless they ask for a plain attach.
 inline TRef<TDataDriver> LoadFirebird(const QString& host, const QString& name,
                                       const QString& charset = QStringLiteral("utf8"),
-                                      const QString& password = TestPassword) {
+                                      const QString& password = TestPassword,
+                                      TDataDriver::TOpen open = TDataDriver::TOpen::Create) {
     return TRef<TDataDriver>(new TDataDriver(QStringLiteral(QUORVANE_FIREBIRD_DRIVER), name, host,
                                              QStringLiteral("SYSDBA"), password, charset, true, 0, QString(),
-                                             {}));
+                                             {}, open));
 }
 
 // Runs a server script of the project with the password in the environment variable of that name;

@@ -6,8 +6,8 @@
 
 #include "Common.RecordLockInfo.h"
 #include "Server.Service.h"
-#include "Server.Session.h"
 
+#include <mutex>
 #include <shared_mutex>
 
 class TLockService : public TBaseService, public virtual ILockService {

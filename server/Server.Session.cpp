@@ -30,8 +30,6 @@
 
 namespace {
 
-std::atomic<TUTCClock> gClock{nullptr};
-
 const QString SSessionClass = QStringLiteral("TServerSession");
 const QString SRootGranteeID = QStringLiteral("0000000000000000000000000000000F");
 constexpr int32_t DefaultSessionTimeout = 15;
@@ -45,15 +43,6 @@ int64_t TickCount() {
 }
 
 } // namespace
-
-TDateTime SessionNowUTC() {
-    const TUTCClock clock = gClock.load();
-    return clock ? clock() : NowUTC();
-}
-
-void SetSessionClock(TUTCClock AClock) {
-    gClock.store(AClock);
-}
 
 // ---------------------------------------------------------------------------------------------
 // TServerServiceCreator

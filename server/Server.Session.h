@@ -28,12 +28,6 @@ inline constexpr char16_t SAppClassID[] = u"00000000000000000000000000000012";
 
 class TServerSession;
 
-// The UTC clock that sessions, the sweep and the change stamps read; tests put in their own.
-using TUTCClock = TDateTime (*)();
-TDateTime SessionNowUTC();
-// nullptr brings the system clock back.
-void SetSessionClock(TUTCClock AClock);
-
 // Hands a session its domain services: most are made fresh for each call, the record-lock and the
 // settings service are the server's single ones.
 class TServerServiceCreator : public TInterfacedObject,

@@ -9,6 +9,7 @@
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
 #include "Server.Session.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Storage.h"
 #include "Server.StorageService.Schema.h"
 #include "Server.Transaction.h"

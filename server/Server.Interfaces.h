@@ -7,13 +7,13 @@
 #include "Common.Classes.h"
 #include "Common.Interfaces.h"
 #include "Common.ServerMessage.h"
-#include "Server.Storage.DataDriver.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
+class IDataDriverTransaction;
 class ILog;
 class TLoadBalancingNodes;
 

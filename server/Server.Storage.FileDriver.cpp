@@ -7,6 +7,7 @@
 #include "Common.Serialization.h"
 #include "Common.Utils.h"
 #include "Server.Interfaces.h"
+#include "Server.Storage.DataDriver.SQL.h"
 #include "Server.Storage.DataDriver.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "Common.Exception.h"
 #include "Common.Log.h"
 #include "Common.Utils.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Transaction.h"
 
 #include <QFileInfo>

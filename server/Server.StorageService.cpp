@@ -13,6 +13,7 @@
 #include "Server.GranteeService.h"
 #include "Server.SecurityManagement.h"
 #include "Server.Storage.DataDriver.SQL.h"
+#include "Server.Storage.DataDriver.h"
 
 #include <QDateTime>
 #include <QDir>

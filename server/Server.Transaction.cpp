@@ -2,6 +2,7 @@
 
 #include "Common.Exception.h"
 #include "Common.Parameters.h"
+#include "Server.Storage.DataDriver.h"
 
 #include <algorithm>
 #include <atomic>

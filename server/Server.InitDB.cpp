@@ -150,10 +150,11 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
     const bool setup = fDirName == SSystemSetupDir;
     Write(QStringLiteral("Preparing database from ") + fDir + QStringLiteral("..."));
     fOperation = QStringLiteral("Initializing");
-    const auto done = [&] {
+    // The closing line, however the run ends.
+    const TScopeGuard done([&] {
         Write(fOperation + (fWithErrors ? QStringLiteral(" Database Done (with errors).")
                                         : QStringLiteral(" Database Done.")));
-    };
+    });
     try {
         InitSession(fServer);
         _TestConnection();
@@ -186,11 +187,7 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
         _WriteCurrentVersion();
     } catch (const Exception& e) {
         Failed(e.Message());
-    } catch (...) {
-        done();
-        throw;
     }
-    done();
 }
 
 void TSystemDatabaseSetup::_TestConnection() {

@@ -29,11 +29,8 @@ private:
 // back when it raises (the error goes on).
 template <class F> void InTransaction(ITransaction* ATransaction, F&& AWork) {
     ATransaction->Start();
-    try {
-        AWork();
-        ATransaction->Commit();
-    } catch (...) {
-        ATransaction->Rollback();
-        throw;
-    }
+    TScopeGuard rollback([ATransaction] { ATransaction->Rollback(); });
+    AWork();
+    ATransaction->Commit();
+    rollback.Dismiss();
 }

@@ -296,13 +296,10 @@ bool TStorageService::StorageTestDataStorageConnection(const QString& AStorageID
     if (!pool) return false;
     const TRef<IDataDriverTransaction> transaction = pool->AcquireTransaction(nullptr);
     if (!transaction) return false;
-    try {
+    {
+        const TScopeGuard rollback([&] { transaction->Rollback(); });
         transaction->Start();
-    } catch (...) {
-        transaction->Rollback();
-        throw;
     }
-    transaction->Rollback();
     return true;
 }
 

@@ -197,13 +197,10 @@ void TServerTransaction::Commit() {
     if (--fLevel > 0) return;
     std::vector<std::function<void()>> after = std::move(fAfterCommit);
     fAfterCommit.clear();
-    try {
+    {
+        const TScopeGuard close([this] { Close(); });
         SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Commit(); });
-    } catch (...) {
-        Close();
-        throw;
     }
-    Close();
     for (const auto& action : after)
         action();
 }
@@ -220,13 +217,8 @@ void TServerTransaction::Rollback() {
     if (fLevel == 0) return;
     fAfterCommit.clear();
     if (--fLevel > 0) return;
-    try {
-        SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Rollback(); });
-    } catch (...) {
-        Close();
-        throw;
-    }
-    Close();
+    const TScopeGuard close([this] { Close(); });
+    SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Rollback(); });
 }
 
 TRef<IDataDriverTransaction> TServerTransaction::AcquireDriverTransaction(IStorage* AStorage) {
@@ -320,18 +312,12 @@ void TServerTransaction::SmartParalelFor(const TDriverTransactions& ATransaction
 
 template <class F> auto TServerTransaction::Framed(const TStorageArray& AStorages, F&& ABody, bool AReadOnly) {
     TransactionAutoStart(AStorages, AReadOnly);
-    try {
-        auto result = ABody(GetStorageTransactions(AStorages));
-        TransactionAutoCommit();
-        return result;
-    } catch (...) {
-        // The operation's own error is what the caller hears about, not a failing rollback.
-        try {
-            TransactionAutoRollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    // The operation's own error is what the caller hears about, not a failing rollback.
+    TScopeGuard rollback([this] { TransactionAutoRollback(); });
+    auto result = ABody(GetStorageTransactions(AStorages));
+    TransactionAutoCommit();
+    rollback.Dismiss();
+    return result;
 }
 
 TSQLs TServerTransaction::ReadSQLs(IStorage* AStorage, IQueryReader* AQuery, bool AShort) {

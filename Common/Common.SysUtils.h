@@ -202,20 +202,32 @@ template <class I, class U> TRef<I> Supports(const TRef<U>& p) noexcept { return
 // Scope guards
 
 // Runs a call when the scope ends, however it ends, unless dismissed: the way paired state (a lock,
-// a loading flag, an update count, a time-out set for one read) is put back, instead of a catch
-// that restores and rethrows.
+// a loading flag, an update count, a time-out set for one read) is put back, and work undone when
+// a step fails (a rollback, a file removed), instead of a catch that undoes and rethrows. A call
+// that fails while an error already leaves the scope is dropped, so the caller hears the first
+// error; on a normal exit its failure goes on.
 template <class F> class [[nodiscard]] TScopeGuard {
 public:
     explicit TScopeGuard(F onExit) : fOnExit(std::move(onExit)) {}
     TScopeGuard(const TScopeGuard&) = delete;
     TScopeGuard& operator=(const TScopeGuard&) = delete;
-    ~TScopeGuard() {
-        if (fActive) fOnExit();
+    ~TScopeGuard() noexcept(false) {
+        if (!fActive) return;
+        if (std::uncaught_exceptions() <= fUncaught) {
+            fOnExit();
+            return;
+        }
+        // The error already leaving the scope is the one that counts.
+        try {
+            fOnExit();
+        } catch (...) { // NOLINT(bugprone-empty-catch)
+        }
     }
     void Dismiss() noexcept { fActive = false; }
 
 private:
     F fOnExit;
+    int fUncaught = std::uncaught_exceptions();
     bool fActive = true;
 };
 

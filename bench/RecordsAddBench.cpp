@@ -13,6 +13,7 @@
 //   build/R/server/tests/e2e/model-classes/home H QUORVANE_BENCH_PASSWORD=E2e-root-Pw-7431 P/quorvane.server
 //   P H 1000
 #include "Common.Crypto.h"
+#include "Common.Data.h"
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"

@@ -2,6 +2,7 @@
 // pool of the fake driver, from one thread and from 16 at once. The fake driver does no work, so
 // the figures are the pool's own cost: the permit wait, the slot lock and the driver transaction.
 #include "Common.Environment.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Storage.h"
 
 #include <benchmark/benchmark.h>

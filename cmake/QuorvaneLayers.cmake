@@ -11,6 +11,15 @@ function(quorvane_layer NAME)
   cmake_parse_arguments(ARG "" "RANK" "SOURCES" ${ARGN})
   add_library(quorvane.layer.${NAME} OBJECT ${ARG_SOURCES})
   target_include_directories(quorvane.layer.${NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  quorvane_layer_files(${NAME} RANK ${ARG_RANK} SOURCES ${ARG_SOURCES})
+endfunction()
+
+#   quorvane_layer_files(<name> RANK <n> SOURCES <files...>)
+#
+# records a layer for the layer check alone, for units whose targets are made otherwise: the driver
+# boundary headers, and the driver libraries, each of which takes its own copy of the units below it.
+function(quorvane_layer_files NAME)
+  cmake_parse_arguments(ARG "" "RANK" "SOURCES" ${ARGN})
   set(files "")
   foreach(src ${ARG_SOURCES})
     list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${src}")

@@ -146,20 +146,20 @@ QString TAIService::Ask(const QString& APrompt) {
         drivers.Requests[id] = Owner();
         ++drivers.Workers;
     }
-    try {
-        std::thread([entry, key, prompt, fullFile, answerFile] {
-            SetThreadName(QStringLiteral("AI Worker"));
-            entry(key.constData(), prompt.constData(), fullFile.constData(), answerFile.constData());
-            TDrivers& drivers = Drivers();
-            const std::lock_guard guard(drivers.Lock);
-            if (--drivers.Workers == 0) drivers.Idle.notify_all();
-        }).detach();
-    } catch (...) {
+    // A worker that never started takes its request and its count back.
+    TScopeGuard forget([&] {
         const std::lock_guard guard(drivers.Lock);
         drivers.Requests.erase(id);
         --drivers.Workers;
-        throw;
-    }
+    });
+    std::thread([entry, key, prompt, fullFile, answerFile] {
+        SetThreadName(QStringLiteral("AI Worker"));
+        entry(key.constData(), prompt.constData(), fullFile.constData(), answerFile.constData());
+        TDrivers& drivers = Drivers();
+        const std::lock_guard guard(drivers.Lock);
+        if (--drivers.Workers == 0) drivers.Idle.notify_all();
+    }).detach();
+    forget.Dismiss();
     return id;
 }
 

@@ -267,7 +267,8 @@ TClassDefinition* TDataClass::GetDefinition() {
     // Kept at once, so that a lookup made while it is read finds a definition; a read that fails
     // takes it away again, and the next call reads anew.
     fDefinition = std::make_unique<TClassDefinition>();
-    try {
+    TScopeGuard forget([&] { fDefinition.reset(); });
+    {
         TRef<IServerSession> session = fServer->GetSession();
         if (!session) throw Exception(QStringLiteral("The server has no root session"));
         TRef<IDataClasses> cache = Cache();
@@ -281,10 +282,8 @@ TClassDefinition* TDataClass::GetDefinition() {
         if (IsCustomClass() && fDefinition->GetSQL()->GetSelect().isEmpty())
             fDefinition->GetSQL()->SetSelect(BootstrapSelect(GetName()));
         InitLookupDataClasses(fDefinition->GetFields());
-    } catch (...) {
-        fDefinition.reset();
-        throw;
     }
+    forget.Dismiss();
     return fDefinition.get();
 }
 

@@ -253,7 +253,9 @@ void CheckArchiveAgainstRows(ITransaction* ATransaction, IDataClass* ADataClass,
     if (!driver || !driver->ArchiveType() || !driver->TakeRowCheck(ADataClass->GetName())) return;
     const QString prefix = driver->ArchiveType()->ID;
     QString highest;
-    try {
+    {
+        // A read that fails leaves the check to the class's next write.
+        TScopeGuard forget([&] { driver->ForgetRowCheck(ADataClass->GetName()); });
         const TRef<IData> rows =
             FirstOf(ATransaction
                         ->Query(PrimaryOf(ADataClass),
@@ -264,9 +266,7 @@ void CheckArchiveAgainstRows(ITransaction* ATransaction, IDataClass* ADataClass,
                         ->Limit(1)
                         ->Select(TStringDynArray{SARCHID}));
         if (rows && rows->GetRecordsCount() > 0) highest = V2Str(rows->GetValueByName(0, SARCHID)).trimmed();
-    } catch (...) {
-        driver->ForgetRowCheck(ADataClass->GetName());
-        throw;
+        forget.Dismiss();
     }
     if (!TFileDriver::IsArchiveID(highest)) return;
     if (driver->MadeAtOpen())
@@ -301,13 +301,10 @@ void TakeBackOnRollback(ITransaction* ATransaction, IFileStorage* AFiles, const 
 void ArchiveFile(ITransaction* ATransaction, IDataClass* ADataClass, IFileStorage* AFiles,
                  TFileTransferItem& AItem) {
     AItem.archiveID.clear();
-    try {
-        CheckArchiveAgainstRows(ATransaction, ADataClass, AFiles);
-        AFiles->FileArchive(AItem.FilePath, AItem.archiveID);
-    } catch (...) {
-        QFile::remove(AItem.FilePath);
-        throw;
-    }
+    TScopeGuard removeCopy([&] { QFile::remove(AItem.FilePath); });
+    CheckArchiveAgainstRows(ATransaction, ADataClass, AFiles);
+    AFiles->FileArchive(AItem.FilePath, AItem.archiveID);
+    removeCopy.Dismiss();
     TakeBackOnRollback(ATransaction, AFiles, AItem.archiveID);
 }
 

@@ -6,6 +6,7 @@
 #include "Common.Query.h"
 #include "Common.Utils.h"
 #include "Server.Storage.DataDriver.SQL.h"
+#include "Server.Storage.DataDriver.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
 #include "Server.Session.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Storage.h"
 #include "Server.StorageService.Schema.h"
 #include "Server.Transaction.h"
@@ -149,10 +150,11 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
     const bool setup = fDirName == SSystemSetupDir;
     Write(QStringLiteral("Preparing database from ") + fDir + QStringLiteral("..."));
     fOperation = QStringLiteral("Initializing");
-    const auto done = [&] {
+    // The closing line, however the run ends.
+    const TScopeGuard done([&] {
         Write(fOperation + (fWithErrors ? QStringLiteral(" Database Done (with errors).")
                                         : QStringLiteral(" Database Done.")));
-    };
+    });
     try {
         // The set-up makes the system database when it is not there; every later attach finds it.
         InitSession(fServer, TDataDriver::TOpen::Create);
@@ -186,11 +188,7 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
         _WriteCurrentVersion();
     } catch (const Exception& e) {
         Failed(e.Message());
-    } catch (...) {
-        done();
-        throw;
     }
-    done();
 }
 
 void TSystemDatabaseSetup::_TestConnection() {

@@ -7,13 +7,13 @@
 #include "Common.Classes.h"
 #include "Common.Interfaces.h"
 #include "Common.ServerMessage.h"
-#include "Server.Storage.DataDriver.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 
+class IDataDriverTransaction;
 class ILog;
 class TLoadBalancingNodes;
 
@@ -78,8 +78,9 @@ public:
                                 bool ACheckAccess, QString& AAppID, QString& AFileName) = 0;
 };
 
-// The live sessions of logged-in connections. The operations take no lock: callers bracket them
-// with Lock/Unlock (shared for walks, exclusive for changes). The lock is not re-entrant.
+// The live sessions of logged-in connections. The operations take no lock: callers hold the list's
+// lock through TServerSessionsLock (shared for walks, exclusive for changes). The lock is not
+// re-entrant.
 class IServerSessions : public virtual IBaseInterface {
 public:
     // A new session with that id, appended even when one with the id is listed.
@@ -93,6 +94,23 @@ public:
     virtual int32_t Count() = 0;
     // 0 is the oldest; an index outside the list raises.
     virtual TRef<IServerSession> Get(int32_t AIndex) = 0;
+};
+
+// Holds the session list's lock while it lives: shared to walk the list, exclusive to change it.
+class TServerSessionsLock {
+public:
+    enum TMode : bool { Exclusive = false, Shared = true };
+
+    TServerSessionsLock(IServerSessions& ASessions, TMode AMode) : fSessions(ASessions), fMode(AMode) {
+        fSessions.Lock(fMode == Shared);
+    }
+    ~TServerSessionsLock() { fSessions.Unlock(fMode == Shared); }
+    TServerSessionsLock(const TServerSessionsLock&) = delete;
+    TServerSessionsLock& operator=(const TServerSessionsLock&) = delete;
+
+private:
+    IServerSessions& fSessions;
+    TMode fMode;
 };
 
 // The server's one record-lock service.

@@ -23,7 +23,7 @@ int64_t TLockService::AgeMSecs(TDateTime ANow, IRecordLockInfo* AEntry) {
     return std::llabs(std::llround((ANow - AEntry->GetLockDate()) * MSecsPerDay));
 }
 
-void TLockService::ReleaseInvalidLocks() {
+void TLockService::ReleaseInvalidLocks(const TWriterLock&) {
     const TDateTime now = Now();
     for (int32_t i = fLockList->Count() - 1; i >= 0; --i)
         if (AgeMSecs(now, fLockList->Get(i)) > TimeOutMSecs) fLockList->Delete(i);
@@ -41,8 +41,8 @@ template <class TMatch> void TLockService::RemoveWhere(TMatch AMatch) {
 
 bool TLockService::RecordsLock(int64_t ASessionID, const QString& ASessionUser, const QString& AComputer,
                                const QString& AIPAddress, IRecordLockInfos* ALocks) {
-    const std::lock_guard guard(fSynchronizer);
-    ReleaseInvalidLocks();
+    const TWriterLock guard(fSynchronizer);
+    ReleaseInvalidLocks(guard);
     bool conflicts = false;
     for (int32_t i = 0; i < ALocks->Count(); ++i) {
         IRecordLockInfo* wanted = ALocks->Get(i);
@@ -74,8 +74,8 @@ bool TLockService::RecordsLock(int64_t ASessionID, const QString& ASessionUser, 
 
 bool TLockService::RecordsUnlock(int64_t ASessionID, const QString& ASessionUser, bool AForce,
                                  IRecordLockInfos* ALocks) {
-    const std::lock_guard guard(fSynchronizer);
-    ReleaseInvalidLocks();
+    const TWriterLock guard(fSynchronizer);
+    ReleaseInvalidLocks(guard);
     for (int32_t i = 0; !AForce && i < ALocks->Count(); ++i) {
         IRecordLockInfo* wanted = ALocks->Get(i);
         IRecordLockInfo* held = fLockList->Get(wanted->GetID());

@@ -6,8 +6,8 @@
 
 #include "Common.RecordLockInfo.h"
 #include "Server.Service.h"
-#include "Server.Session.h"
 
+#include <mutex>
 #include <shared_mutex>
 
 class TLockService : public TBaseService, public virtual ILockService {
@@ -34,8 +34,9 @@ private:
     TDateTime Now() const;
     // Age of an entry in whole milliseconds, either direction.
     static int64_t AgeMSecs(TDateTime ANow, IRecordLockInfo* AEntry);
-    // Removes the entries older than the time-out; runs under the caller's writer lock.
-    void ReleaseInvalidLocks();
+    using TWriterLock = std::lock_guard<std::shared_mutex>;
+    // Removes the entries older than the time-out; the caller holds the table's writer lock.
+    void ReleaseInvalidLocks(const TWriterLock& AHeld);
     // A table entry held by someone other than the caller.
     static bool HeldByOther(IRecordLockInfo* AEntry, int64_t ASessionID, const QString& ASessionUser);
     template <class TMatch> void RemoveWhere(TMatch AMatch);

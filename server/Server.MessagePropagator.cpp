@@ -155,8 +155,7 @@ void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerS
     std::vector<TRef<IServerSession>> targets;
     if (const TRef<IServerSessions> sessions = AServer->GetSessions()) {
         {
-            sessions->Lock(true);
-            const TScopeGuard unlock([&sessions] { sessions->Unlock(true); });
+            const TServerSessionsLock lock(*sessions, TServerSessionsLock::Shared);
             const int32_t count = sessions->Count();
             for (int32_t i = 0; i < count; ++i) {
                 TRef<IServerSession> session = sessions->Get(i);
@@ -168,8 +167,7 @@ void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerS
         for (const TRef<IServerSession>& target : targets)
             target->DispatchServerMessage(AMessage);
         if (endsSession && ASessionID != -1 && (!hasCaller || ASessionID != callerID)) {
-            sessions->Lock(false);
-            const TScopeGuard unlock([&sessions] { sessions->Unlock(false); });
+            const TServerSessionsLock lock(*sessions, TServerSessionsLock::Exclusive);
             sessions->Delete(ASessionID);
         }
     }

@@ -96,8 +96,7 @@ void TSecurityManagementService::WriteRights(ITransaction* ATransaction, IDataCl
     const TStorageArray storages = working ? working->ToArray() : TStorageArray();
     // The class's own rows are kept under its ID, where the checks read them.
     const QString object = IsClassObject(AObjectID) ? ADataClass->GetID() : AObjectID;
-    ATransaction->Start();
-    try {
+    InTransaction(ATransaction, [&] {
         TableQuery(ATransaction, storages, SRightsTable)
             ->Where(SGrantee, coEqual, AGranteeID)
             ->And(SID, coEqual, object)
@@ -108,11 +107,7 @@ void TSecurityManagementService::WriteRights(ITransaction* ATransaction, IDataCl
         TableQuery(ATransaction, storages, SAclTable)->Where(SID, coEqual, object)->Delete();
         TableQuery(ATransaction, storages, SAclTable)
             ->Insert(std::vector<TParameterRec>{{SID, object}, {SAcl, QString::fromUtf8(AACL)}});
-        ATransaction->Commit();
-    } catch (...) {
-        ATransaction->Rollback();
-        throw;
-    }
+    });
 }
 
 void TSecurityManagementService::RightsOnObjectGrant(ITransaction* ATransaction, IDataClass* ADataClass,

@@ -1,5 +1,22 @@
 #include "Server.Service.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<TUTCClock> gClock{nullptr};
+
+} // namespace
+
+TDateTime SessionNowUTC() {
+    const TUTCClock clock = gClock.load();
+    return clock ? clock() : NowUTC();
+}
+
+void SetSessionClock(TUTCClock AClock) {
+    gClock.store(AClock);
+}
+
 TBaseService::TBaseService(IyrServer* AServer, IServerSession* ASession)
     : fServer(AServer), fSession(ASession  ? TRef<IServerSession>(ASession)
                                  : AServer ? AServer->GetSession()

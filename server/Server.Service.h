@@ -4,6 +4,13 @@
 
 #include "Server.Interfaces.h"
 
+// The UTC clock that sessions, the sweep, the change stamps and the record-lock table read; tests
+// put in their own.
+using TUTCClock = TDateTime (*)();
+TDateTime SessionNowUTC();
+// nullptr brings the system clock back.
+void SetSessionClock(TUTCClock AClock);
+
 class TBaseService : public TInterfacedObject {
 public:
     TBaseService(IyrServer* AServer, IServerSession* ASession);
@@ -22,11 +29,8 @@ private:
 // back when it raises (the error goes on).
 template <class F> void InTransaction(ITransaction* ATransaction, F&& AWork) {
     ATransaction->Start();
-    try {
-        AWork();
-        ATransaction->Commit();
-    } catch (...) {
-        ATransaction->Rollback();
-        throw;
-    }
+    TScopeGuard rollback([ATransaction] { ATransaction->Rollback(); });
+    AWork();
+    ATransaction->Commit();
+    rollback.Dismiss();
 }

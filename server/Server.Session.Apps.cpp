@@ -137,24 +137,24 @@ void TServerSession::AppRun(const QString& AAppID, const QString& AAppName, cons
     }
     // The thread keeps the session alive until the run has started; its failure reaches nobody.
     TRef<TServerSession> self(this);
-    try {
-        std::thread([self, app, AArgs, ALangs]() mutable {
-            SetThreadName(QStringLiteral("App Runner"));
-            try {
-                self->AppRunInternal(app.ID, app.Name, AArgs, ALangs, false, nullptr, nullptr, nullptr);
-            } catch (const std::exception& e) {
-                self->GetLog()->LogError(QStringLiteral("App Runner"), QString::fromUtf8(e.what()));
-            } catch (...) { // NOLINT(bugprone-empty-catch): nobody waits for this run
-            }
-            self = nullptr;
-            const std::lock_guard guard(gRunnersLock);
-            if (--gRunners == 0) gRunnersIdle.notify_all();
-        }).detach();
-    } catch (...) {
+    // A run that never started is not waited for.
+    TScopeGuard uncount([] {
         const std::lock_guard guard(gRunnersLock);
         --gRunners;
-        throw;
-    }
+    });
+    std::thread([self, app, AArgs, ALangs]() mutable {
+        SetThreadName(QStringLiteral("App Runner"));
+        try {
+            self->AppRunInternal(app.ID, app.Name, AArgs, ALangs, false, nullptr, nullptr, nullptr);
+        } catch (const std::exception& e) {
+            self->GetLog()->LogError(QStringLiteral("App Runner"), QString::fromUtf8(e.what()));
+        } catch (...) { // NOLINT(bugprone-empty-catch): nobody waits for this run
+        }
+        self = nullptr;
+        const std::lock_guard guard(gRunnersLock);
+        if (--gRunners == 0) gRunnersIdle.notify_all();
+    }).detach();
+    uncount.Dismiss();
 }
 
 void TServerSession::WaitForAppRunners() {

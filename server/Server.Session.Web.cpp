@@ -52,16 +52,15 @@ void ExtractBundle(const QString& ABundle, const QString& ACacheRoot, const QStr
     zip.Open(ABundle, TZipMode::zmRead);
     const QString staging = ACacheRoot + u'.' + QUuid::createUuid().toString(QUuid::Id128) + u'/';
     if (!QDir().mkpath(staging)) throw EFCreateError(Format("Cannot create folder \"%s\"", staging));
-    try {
+    {
+        TScopeGuard removeStaging([&] { QDir(staging).removeRecursively(); });
         for (const QString& name : zip.FileNames()) {
             try {
                 zip.Extract(name, staging);
             } catch (const EPathOutsideRoot&) { // NOLINT(bugprone-empty-catch): such an entry is not written
             }
         }
-    } catch (...) {
-        QDir(staging).removeRecursively();
-        throw;
+        removeStaging.Dismiss();
     }
     ReplaceFolder(staging, AVersionFolder);
 }

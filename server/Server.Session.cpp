@@ -30,8 +30,6 @@
 
 namespace {
 
-std::atomic<TUTCClock> gClock{nullptr};
-
 const QString SSessionClass = QStringLiteral("TServerSession");
 const QString SRootGranteeID = QStringLiteral("0000000000000000000000000000000F");
 constexpr int32_t DefaultSessionTimeout = 15;
@@ -45,15 +43,6 @@ int64_t TickCount() {
 }
 
 } // namespace
-
-TDateTime SessionNowUTC() {
-    const TUTCClock clock = gClock.load();
-    return clock ? clock() : NowUTC();
-}
-
-void SetSessionClock(TUTCClock AClock) {
-    gClock.store(AClock);
-}
 
 // ---------------------------------------------------------------------------------------------
 // TServerServiceCreator
@@ -792,23 +781,50 @@ TServerSessions::~TServerSessions() {
         fList.Delete(i);
 }
 
+void TServerSessions::Lock(bool ARead) {
+    if (ARead) {
+        fLock.lock_shared();
+        return;
+    }
+    fLock.lock();
+    fWriter.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void TServerSessions::Unlock(bool ARead) {
+    if (ARead) {
+        fLock.unlock_shared();
+        return;
+    }
+    fWriter.store(std::thread::id(), std::memory_order_relaxed);
+    fLock.unlock();
+}
+
+void TServerSessions::AssertWriter() const {
+    Q_ASSERT_X(fWriter.load(std::memory_order_relaxed) == std::this_thread::get_id(), "TServerSessions",
+               "a change of the session list needs its exclusive lock");
+}
+
 TRef<IServerSession> TServerSessions::Add(int64_t ASessionID) {
+    AssertWriter();
     const TRef<TServerSession> session = MakeRef<TServerSession>(fYRServer.get(), ASessionID);
     fList.Add(session.get());
     return TRef<IServerSession>(session.get());
 }
 
 void TServerSessions::Delete(int64_t ASessionID) {
+    AssertWriter();
     for (int32_t i = fList.Count() - 1; i >= 0; --i)
         if (fList.GetObject(i)->ID() == ASessionID) fList.Delete(i);
 }
 
 void TServerSessions::Remove(IServerSession* ASession) {
+    AssertWriter();
     for (int32_t i = fList.Count() - 1; i >= 0; --i)
         if (static_cast<IServerSession*>(fList.GetObject(i)) == ASession) fList.Delete(i);
 }
 
 void TServerSessions::DeleteExpired() {
+    AssertWriter();
     const TDateTime now = SessionNowUTC();
     for (int32_t i = fList.Count() - 1; i >= 0; --i) {
         TServerSession* session = fList.GetObject(i);

@@ -21,18 +21,13 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 #include <vector>
 
 // The class of the apps (SYS$APP), on which the right to run an app is held.
 inline constexpr char16_t SAppClassID[] = u"00000000000000000000000000000012";
 
 class TServerSession;
-
-// The UTC clock that sessions, the sweep and the change stamps read; tests put in their own.
-using TUTCClock = TDateTime (*)();
-TDateTime SessionNowUTC();
-// nullptr brings the system clock back.
-void SetSessionClock(TUTCClock AClock);
 
 // Hands a session its domain services: most are made fresh for each call, the record-lock and the
 // settings service are the server's single ones.
@@ -435,13 +430,18 @@ public:
     // That session alone: another login's session may share its id.
     void Remove(IServerSession* ASession);
     void DeleteExpired() override;
-    void Lock(bool ARead) override { ARead ? fLock.lock_shared() : fLock.lock(); }
-    void Unlock(bool ARead) override { ARead ? fLock.unlock_shared() : fLock.unlock(); }
+    void Lock(bool ARead) override;
+    void Unlock(bool ARead) override;
     int32_t Count() override { return fList.Count(); }
     TRef<IServerSession> Get(int32_t AIndex) override;
 
 private:
+    // The changes run only on the thread that holds the list's lock exclusively.
+    void AssertWriter() const;
+
     std::shared_mutex fLock;
+    // The thread holding the lock exclusively; none while it is free or shared.
+    std::atomic<std::thread::id> fWriter{};
     TInterfacedObjectList<TServerSession> fList;
     TRef<IyrServer> fYRServer;
 };

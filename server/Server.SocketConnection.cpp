@@ -401,7 +401,9 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
     }
     const bool named = user.compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
     const QString address = IPAddress();
-    try {
+    // A login that fails half-way leaves the record not valid.
+    TScopeGuard invalidate([this] { SetNotValid(); });
+    {
         session->Subscribe(static_cast<IOnServerMessage*>(fSink.get()));
         session->SetEnableSecurity(true);
         session->SetIPAddress(address);
@@ -432,10 +434,8 @@ void TYRSocketServerConnection::Login(IRequest* ARequest, IResponse* AResponse) 
             if (named) SetEndsWithConnection(false);
             SetValid();
         }
-    } catch (...) {
-        SetNotValid();
-        throw;
     }
+    invalidate.Dismiss();
     if (httpResponse && !redirectURL.isEmpty() && redirectURL != QLatin1String("{URL}") &&
         IsSameOriginPath(redirectURL)) {
         httpResponse->SetResponseNo(302);

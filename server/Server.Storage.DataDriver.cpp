@@ -597,18 +597,12 @@ TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams) 
 
 template <class F> TRef<IData> TTransaction::RunStarted(F&& statement) {
     Start();
-    try {
-        TRef<IData> result = statement();
-        Commit();
-        return result;
-    } catch (...) {
-        // The statement's own failure is what the caller hears about, not a failing rollback.
-        try {
-            Rollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    // The statement's own failure is what the caller hears about, not a failing rollback.
+    TScopeGuard rollback([this] { Rollback(); });
+    TRef<IData> result = statement();
+    Commit();
+    rollback.Dismiss();
+    return result;
 }
 
 TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams,

@@ -9,8 +9,8 @@
 #include "Common.Log.h"
 #include "Common.Parameters.h"
 #include "Common.Query.Schema.h"
+#include "Common.Query.h"
 #include "Server.Storage.DataDriver.Interface.h"
-#include "Server.Storage.DataDriver.SQL.h"
 
 #include <QString>
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 class IDataDriverTransaction;
+struct TSQLDialect;
 
 class IDataDriver : public virtual IUnknown {
 public:

@@ -7,6 +7,7 @@
 #include "Common.Serialization.h"
 #include "Common.Utils.h"
 #include "Server.Interfaces.h"
+#include "Server.Storage.DataDriver.SQL.h"
 #include "Server.Storage.DataDriver.h"
 
 #include <QDir>
@@ -425,16 +426,11 @@ void TFileDriver::FileArchive(const QString& AFilePath, QString& AArchiveID) {
     QString id, path;
     {
         Generator->Lock();
-        try {
-            do {
-                id = Generator->GetNextID();
-                path = GetPathFromID(id);
-            } while (QFileInfo::exists(path));
-        } catch (...) {
-            Generator->UnLock();
-            throw;
-        }
-        Generator->UnLock();
+        const TScopeGuard unlock([this] { Generator->UnLock(); });
+        do {
+            id = Generator->GetNextID();
+            path = GetPathFromID(id);
+        } while (QFileInfo::exists(path));
     }
     StoreDurably(AFilePath, id, path);
     AArchiveID = id;

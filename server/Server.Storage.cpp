@@ -5,6 +5,7 @@
 #include "Common.Exception.h"
 #include "Common.Log.h"
 #include "Common.Utils.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Transaction.h"
 
 #include <QFileInfo>
@@ -242,7 +243,9 @@ TRef<IDataDriverTransaction> TDataStorage::AcquireTransaction(ILog* ALog) {
 
     TakePermit();
     TRef<IDataDriverTransaction> transaction;
-    try {
+    // The permit goes back unless a transaction leaves with it.
+    TScopeGuard releasePermit([this] { fPool->fSemaphore.Release(); });
+    {
         std::lock_guard lock(fPool->fSync);
         const uint64_t now = fTick();
         for (int32_t i = 0; i < int32_t(fDataDrivers.size()); ++i) {
@@ -265,15 +268,11 @@ TRef<IDataDriverTransaction> TDataStorage::AcquireTransaction(ILog* ALog) {
                     Format(QStringLiteral("Failed AcquireTransaction for Storage %s:%s"), fHostName, fName),
                     diagnostics);
         }
-    } catch (...) {
-        fPool->fSemaphore.Release();
-        throw;
     }
-    if (!transaction) {
-        fPool->fSemaphore.Release();
+    if (!transaction)
         RaisePoolError(QStringLiteral(
             "No free DataDriver to AcquireTransaction (THIS SHOULD NOT HAPPEN. SEE LOGS) in %s:%s!"));
-    }
+    releasePermit.Dismiss();
     return transaction;
 }
 
@@ -281,7 +280,13 @@ TVariant TDataStorage::NextSequenceValue(const QString& AName) {
     TakePermit();
     std::unique_lock lock(fPool->fSync);
     int32_t slot = -1;
-    try {
+    // The slot (under the pool's lock) and the permit go back however the call ends.
+    const TScopeGuard giveBack([&] {
+        if (slot >= 0) fPool->fBusy[size_t(slot)] = false;
+        lock.unlock();
+        fPool->fSemaphore.Release();
+    });
+    {
         for (int32_t i = 0; i < int32_t(fDataDrivers.size()) && slot < 0; ++i) {
             if (fPool->fBusy[size_t(i)]) continue;
             TSlot& entry = fDataDrivers[size_t(i)];
@@ -294,16 +299,7 @@ TVariant TDataStorage::NextSequenceValue(const QString& AName) {
         fPool->fBusy[size_t(slot)] = true;
         IDataDriver* driver = fDataDrivers[size_t(slot)].Driver.get();
         if (!driver->Valid()) RaiseLoadError(driver);
-        TVariant value = driver->NextSequenceValue(AName);
-        fPool->fBusy[size_t(slot)] = false;
-        lock.unlock();
-        fPool->fSemaphore.Release();
-        return value;
-    } catch (...) {
-        if (slot >= 0) fPool->fBusy[size_t(slot)] = false;
-        lock.unlock();
-        fPool->fSemaphore.Release();
-        throw;
+        return driver->NextSequenceValue(AName);
     }
 }
 

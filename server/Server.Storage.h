@@ -6,7 +6,6 @@
 #include "Common.Containers.h"
 #include "Common.Interfaces.h"
 #include "Server.Interfaces.h"
-#include "Server.Storage.DataDriver.h"
 #include "Server.Storage.FileDriver.h"
 
 #include "Common.Data.h"
@@ -150,6 +149,7 @@ private:
     mutable TInterfacedObjectList<T> fList;
 };
 
+class IDataDriver;
 class TStorages;
 class TDataStorages;
 class TFileStorages;

@@ -14,6 +14,7 @@
 #include "Server.SecurityManagement.h"
 #include "Server.Storage.DataDriver.SQL.h"
 #include "Server.Storage.h"
+#include "Server.Storage.DataDriver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -301,13 +302,10 @@ bool TStorageService::StorageTestDataStorageConnection(const QString& AStorageID
     if (!pool) return false;
     const TRef<IDataDriverTransaction> transaction = pool->AcquireTransaction(nullptr);
     if (!transaction) return false;
-    try {
+    {
+        const TScopeGuard rollback([&] { transaction->Rollback(); });
         transaction->Start();
-    } catch (...) {
-        transaction->Rollback();
-        throw;
     }
-    transaction->Rollback();
     return true;
 }
 

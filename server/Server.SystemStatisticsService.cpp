@@ -6,11 +6,7 @@ TRef<ILoggedUsers> TSystemStatisticsService::GetLoggedUsers() {
     const TRef<TLoggedUsers> list(new TLoggedUsers());
     const TRef<IServerSessions> sessions = Server()->GetSessions();
     if (!sessions) return TRef<ILoggedUsers>(list.get());
-    sessions->Lock(true);
-    struct TUnlock {
-        IServerSessions* Sessions;
-        ~TUnlock() { Sessions->Unlock(true); }
-    } unlock{sessions.get()};
+    const TServerSessionsLock lock(*sessions, TServerSessionsLock::Shared);
     for (int32_t i = 0, n = sessions->Count(); i < n; ++i) {
         const TRef<IServerSession> session = sessions->Get(i);
         if (session->Expired()) continue;

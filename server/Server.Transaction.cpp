@@ -2,6 +2,7 @@
 
 #include "Common.Exception.h"
 #include "Common.Parameters.h"
+#include "Server.Storage.DataDriver.h"
 
 #include <algorithm>
 #include <atomic>
@@ -207,14 +208,13 @@ void TServerTransaction::Commit() {
     fAfterCommit.clear();
     std::vector<std::function<void()>> undo = std::move(fOnRollback);
     fOnRollback.clear();
-    try {
+    {
+        // A failed commit closes, then takes back what the steps left outside the database.
+        TScopeGuard takeBack([&] { RunRollbackActions(undo); });
+        const TScopeGuard close([this] { Close(); });
         SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Commit(); });
-    } catch (...) {
-        Close();
-        RunRollbackActions(undo);
-        throw;
+        takeBack.Dismiss();
     }
-    Close();
     for (const auto& action : after)
         action();
 }
@@ -235,15 +235,10 @@ void TServerTransaction::Rollback() {
     if (fLevel == 0) return;
     fAfterCommit.clear();
     if (--fLevel > 0) return;
-    try {
-        SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Rollback(); });
-    } catch (...) {
-        Close();
-        RunRollbackActions(fOnRollback);
-        throw;
-    }
-    Close();
-    RunRollbackActions(fOnRollback);
+    // Closed first, then what the steps left outside the database is taken back, failed or not.
+    const TScopeGuard takeBack([this] { RunRollbackActions(fOnRollback); });
+    const TScopeGuard close([this] { Close(); });
+    SmartParalelFor([](int32_t, IDataDriverTransaction* transaction) { transaction->Rollback(); });
 }
 
 TRef<IDataDriverTransaction> TServerTransaction::AcquireDriverTransaction(IStorage* AStorage) {
@@ -337,18 +332,12 @@ void TServerTransaction::SmartParalelFor(const TDriverTransactions& ATransaction
 
 template <class F> auto TServerTransaction::Framed(const TStorageArray& AStorages, F&& ABody, bool AReadOnly) {
     TransactionAutoStart(AStorages, AReadOnly);
-    try {
-        auto result = ABody(GetStorageTransactions(AStorages));
-        TransactionAutoCommit();
-        return result;
-    } catch (...) {
-        // The operation's own error is what the caller hears about, not a failing rollback.
-        try {
-            TransactionAutoRollback();
-        } catch (...) {
-        }
-        throw;
-    }
+    // The operation's own error is what the caller hears about, not a failing rollback.
+    TScopeGuard rollback([this] { TransactionAutoRollback(); });
+    auto result = ABody(GetStorageTransactions(AStorages));
+    TransactionAutoCommit();
+    rollback.Dismiss();
+    return result;
 }
 
 TSQLs TServerTransaction::ReadSQLs(IStorage* AStorage, IQueryReader* AQuery, bool AShort) {

@@ -11,7 +11,6 @@
 #include "Common.Query.Schema.h"
 #include "Common.Query.h"
 #include "Server.Interfaces.h"
-#include "Server.Storage.DataDriver.h"
 
 #include <QString>
 

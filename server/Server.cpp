@@ -253,8 +253,7 @@ TRef<IServerSession> TYRServer::AcquireSession(int64_t ASesssionID, const QStrin
         throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("AcquireSession"), 0, esError,
                            QStringLiteral("The server is not started."));
     IServerSessions& sessions = *list;
-    sessions.Lock(false);
-    const TScopeGuard unlock([&] { sessions.Unlock(false); });
+    const TServerSessionsLock lock(sessions, TServerSessionsLock::Exclusive);
     sessions.DeleteExpired();
     TRef<IServerSession> result;
     for (int32_t i = 0; i < sessions.Count() && !result; ++i) {
@@ -278,8 +277,7 @@ void TYRServer::ReleaseSession(IServerSession* ASession) {
     const std::shared_ptr<TServerSessions> list = SessionList();
     if (!ASession || !list) return;
     TServerSessions& sessions = *list;
-    sessions.Lock(false);
-    const TScopeGuard unlock([&] { sessions.Unlock(false); });
+    const TServerSessionsLock lock(sessions, TServerSessionsLock::Exclusive);
     const int32_t uses = ASession->GetGranteesReferenceCount() - 1;
     ASession->SetGranteesReferenceCount(uses);
     if (uses <= 0) sessions.Remove(ASession);

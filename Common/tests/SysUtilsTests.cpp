@@ -196,4 +196,35 @@ TEST(SysUtilsFormat, InvalidDirectivesRaise) {
     }
 }
 
+// The undo of a failed step runs, and when it fails as well the step's own error is the one that
+// leaves; an undo that fails on a normal exit is not swallowed, and a dismissed one does not run.
+TEST(SysUtilsScopeGuard, UndoesOnErrorAndKeepsTheFirstError) {
+    int undone = 0;
+    try {
+        const TScopeGuard undo([&] {
+            ++undone;
+            throw EConvertError(QStringLiteral("the undo failed"));
+        });
+        throw EConvertError(QStringLiteral("the step failed"));
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("the step failed"));
+    }
+    EXPECT_EQ(undone, 1);
+
+    bool raised = false;
+    try {
+        const TScopeGuard undo([] { throw EConvertError(QStringLiteral("the undo failed")); });
+    } catch (const EConvertError& e) {
+        raised = true;
+        EXPECT_EQ(e.Message(), QStringLiteral("the undo failed"));
+    }
+    EXPECT_TRUE(raised);
+
+    {
+        TScopeGuard undo([&] { ++undone; });
+        undo.Dismiss();
+    }
+    EXPECT_EQ(undone, 1);
+}
+
 } // namespace

@@ -1,7 +1,5 @@
 #include "Data.Access.Firebird.h"
 
-#include "Driver.Values.h"
-
 #include <firebird/Interface.h>
 
 #include <QRegularExpression>
@@ -199,7 +197,7 @@ std::vector<TFBCommand::TColumn> Describe(TFBStatus& status, IMessageMetadata* m
 }
 
 void PutStamp(const TDAStamp& s, unsigned type, unsigned char* at) {
-    const ISC_DATE date = ISC_DATE(DriverValues::DaysFromCivil(s.Year, s.Month, s.Day) + DateOffset);
+    const ISC_DATE date = ISC_DATE(DaysFromCivil(s.Year, s.Month, s.Day) + DateOffset);
     const ISC_TIME time = ISC_TIME(((s.Hour * 60u + s.Minute) * 60u + s.Second) * TimeUnitsPerSecond +
                                    s.Milliseconds * (TimeUnitsPerSecond / 1000));
     if (type == SQL_TYPE_DATE) {
@@ -213,7 +211,7 @@ void PutStamp(const TDAStamp& s, unsigned type, unsigned char* at) {
 }
 
 void DecodeDate(ISC_DATE date, TDAStamp& s) {
-    DriverValues::CivilFromDays(int64_t(date) - DateOffset, s.Year, s.Month, s.Day);
+    CivilFromDays(int64_t(date) - DateOffset, s.Year, s.Month, s.Day);
 }
 
 void DecodeTime(ISC_TIME time, TDAStamp& s) {
@@ -659,7 +657,7 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
         case SQL_TYPE_DATE:
         case SQL_TYPE_TIME:
         case SQL_TIMESTAMP:
-            PutStamp(DriverValues::DecodeDateTime(v.AsDouble), type, at);
+            PutStamp(DecodeDateTime(v.AsDouble), type, at);
             break;
         case SQL_VARYING: {
             const std::string text = v.Kind == K::UInt ? std::to_string(v.AsUInt) : v.Data;

@@ -1,7 +1,5 @@
 #include "Data.Access.MySQL.h"
 
-#include "Driver.Values.h"
-
 #include <mysql.h>
 #include <mysqld_error.h>
 
@@ -358,7 +356,7 @@ bool TMyCommand::Run() {
             }
             break;
         case K::DateTime: {
-            const TDAStamp stamp = DriverValues::DecodeDateTime(v.AsDouble);
+            const TDAStamp stamp = DecodeDateTime(v.AsDouble);
             if (param.FieldType == TDAFieldType::ftDate) {
                 times[i] = TimeOf(stamp, MYSQL_TIMESTAMP_DATE);
                 b.buffer_type = MYSQL_TYPE_DATE;

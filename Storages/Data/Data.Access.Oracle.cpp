@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 namespace DataAccessOracle {
 
 namespace {
@@ -72,6 +74,35 @@ std::unique_ptr<TOdpiLibrary> TOdpiLibrary::Open(const QString& path, QString& e
 QString OdpiLibraryPath() {
     const QByteArray setting = qgetenv("QUORVANE_ODPIC_LIBRARY");
     return setting.isEmpty() ? QStringLiteral("libodpic.so") : QString::fromLocal8Bit(setting);
+}
+
+QString OdpiErrorText(const dpiErrorInfo& e) {
+    if (!e.message || e.messageLength == 0) return QString();
+    return QStringLiteral("Oracle Error: Function: ") + QString::fromUtf8(e.fnName ? e.fnName : "") +
+           QStringLiteral(", Action: ") + QString::fromUtf8(e.action ? e.action : "") +
+           QStringLiteral(", Message: ") + QString::fromUtf8(e.message, qsizetype(e.messageLength));
+}
+
+QString LastOdpiError(const TOdpiCalls& api, dpiContext* context, bool checkCode) {
+    if (!context) return QString();
+    dpiErrorInfo details{};
+    api.dpiContext_getError(context, &details);
+    if (checkCode && details.code == 0) return QString();
+    return OdpiErrorText(details);
+}
+
+bool IsPlainIdentifier(const QString& name, bool allowSchema) {
+    const auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const auto isTail = [&](QChar c) {
+        return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#';
+    };
+    const auto plain = [&](QStringView part) {
+        if (part.isEmpty() || !isLetter(part.front())) return false;
+        return std::all_of(part.begin() + 1, part.end(), isTail);
+    };
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot < 0) return plain(name);
+    return allowSchema && plain(QStringView(name).left(dot)) && plain(QStringView(name).mid(dot + 1));
 }
 
 } // namespace DataAccessOracle

@@ -305,6 +305,16 @@ private:
     TOdpiCalls fCalls{};
 };
 
+// The error text of a failed call's details: empty when the details hold no message.
+QString OdpiErrorText(const dpiErrorInfo& info);
+// The details of the last failed call on this thread in the context as an error text; with
+// checkCode, empty when the details carry error code 0. Empty without a context.
+QString LastOdpiError(const TOdpiCalls& api, dpiContext* context, bool checkCode);
+
+// A letter followed by letters, digits, "_", "$" or "#"; with allowSchema, optionally one such name
+// and a dot before it. Only such names enter a statement's text.
+bool IsPlainIdentifier(const QString& name, bool allowSchema);
+
 // Where the library is looked for: the environment variable QUORVANE_ODPIC_LIBRARY when it is set
 // and not empty, otherwise the standard name libodpic.so.
 QString OdpiLibraryPath();

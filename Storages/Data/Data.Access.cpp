@@ -1,5 +1,7 @@
 #include "Data.Access.h"
 
+#include <cmath>
+
 TDAParam* TDACommand::FindParam(const QString& name) {
     for (TDAParam& param : fParams)
         if (param.Name.compare(name, Qt::CaseInsensitive) == 0) return &param;
@@ -205,4 +207,52 @@ TDAFieldType DataTypeToFieldType(TDADataType type) {
         break;
     }
     return F::ftUnknown;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calendar stamps
+
+namespace {
+
+constexpr int64_t MillisecondsPerDay = 86400000;
+
+} // namespace
+
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+    year -= month <= 2;
+    const int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const unsigned yoe = unsigned(year - era * 400);
+    const unsigned doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    // 719468 days lie between 0000-03-01 and 1970-01-01, 25569 between 1899-12-30 and 1970-01-01.
+    return era * 146097 + int64_t(doe) - 719468 + 25569;
+}
+
+void CivilFromDays(int64_t days, int32_t& year, uint16_t& month, uint16_t& day) {
+    const int64_t z = days - 25569 + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = uint16_t(doy - (153 * mp + 2) / 5 + 1);
+    month = uint16_t(mp < 10 ? mp + 3 : mp - 9);
+    year = int32_t(int64_t(yoe) + era * 400 + (month <= 2));
+}
+
+TDAStamp DecodeDateTime(double value) {
+    // The date is the whole part towards zero; the time is the fraction's size, on either side.
+    double whole = std::trunc(value);
+    int64_t ms = std::llround(std::fabs(value - whole) * double(MillisecondsPerDay));
+    if (ms >= MillisecondsPerDay) {
+        ms -= MillisecondsPerDay;
+        whole += value < 0 ? -1 : 1;
+    }
+    TDAStamp s;
+    CivilFromDays(int64_t(whole), s.Year, s.Month, s.Day);
+    s.Hour = uint16_t(ms / 3600000);
+    s.Minute = uint16_t(ms / 60000 % 60);
+    s.Second = uint16_t(ms / 1000 % 60);
+    s.Milliseconds = uint16_t(ms % 1000);
+    return s;
 }

@@ -102,6 +102,13 @@ struct TDAStamp {
     uint16_t Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Milliseconds = 0;
 };
 
+// Date-time numbers: days since 30 December 1899, the fraction the time of day.
+// The whole stamp of a number, rounded to milliseconds.
+TDAStamp DecodeDateTime(double value);
+// Days since 30 December 1899 of a calendar date (no check).
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
+void CivilFromDays(int64_t days, int32_t& year, uint16_t& month, uint16_t& day);
+
 // One value of a fetched row or of an output parameter, by its storage type. Texts are UTF-8 in
 // Data/Size for every string type (the frame widens the wide ones); Data points into the data
 // set's own storage.

@@ -132,8 +132,7 @@ int64_t DriverFirebird::TSchema::GetBytesPerCharacter(TFBQuery& query, int64_t c
     return fBytesPerCharacter;
 }
 
-bool DriverFirebird::TSchema::ReadTableSchema(TTransaction& transaction, const QString& table) {
-    TFBTransaction& trans = transaction.FibTransaction();
+bool DriverFirebird::TSchema::ReadTableSchema(TFBTransaction& trans, const QString& table) {
     TFBQuery exists(trans, ExistsQuery), charSets(trans, CharSetQuery), columns(trans, ColumnsQuery),
         keys(trans, KeysQuery), indices(trans, IndicesQuery), foreignKeys(trans, ForeignKeysQuery);
     fCharSetOpen = false;

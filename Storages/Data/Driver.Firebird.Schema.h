@@ -1,14 +1,20 @@
 // Reading a table's schema from the Firebird catalogue: its columns, indices and key constraints.
 #pragma once
 
-#include "Driver.Firebird.h"
+#include "Data.Access.Firebird.h"
+#include "Driver.Frame.h"
+
+#include <QString>
+
+#include <cstdint>
 
 namespace DriverFirebird {
 
 class TSchema : public DriverFrame::TSchemaArrays {
 public:
     // False when the table does not exist; the name is matched exactly. Raises on a failed query.
-    bool ReadTableSchema(TTransaction& transaction, const QString& table);
+    // The catalogue is read in the driver transaction's Firebird transaction.
+    bool ReadTableSchema(TFBTransaction& trans, const QString& table);
 
 private:
     int64_t GetBytesPerCharacter(TFBQuery& query, int64_t charSetId);

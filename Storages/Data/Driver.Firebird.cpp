@@ -284,7 +284,7 @@ QV_DRIVER_EXPORT TSchemaHandle GetSchema(TTransactionHandle transaction, PDriver
         transaction, fields, fields_count, indices, indices_count, constraints, constraints_count,
         [&](TTransaction& t, TSchema& schema) {
             TFBAutoTransaction scope(*t.FibTrans);
-            const bool exists = schema.ReadTableSchema(t, FromWide(table));
+            const bool exists = schema.ReadTableSchema(t.FibTransaction(), FromWide(table));
             scope.Done();
             return exists;
         });

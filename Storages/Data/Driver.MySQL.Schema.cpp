@@ -82,9 +82,8 @@ TColumnKind DriverMySQL::ColumnKindOf(const QString& dataType, int64_t precision
     return {dtNone, 0, 0};
 }
 
-bool DriverMySQL::TSchema::ReadTableSchema(TTransaction& transaction, const QString& table) {
-    TMyConnection& connection = *transaction.Driver->Database;
-    const QString schema = transaction.Driver->DatabaseName();
+bool DriverMySQL::TSchema::ReadTableSchema(TMyConnection& connection, const QString& schema,
+                                           const QString& table) {
     TMyQuery exists(connection, ExistsQuery), columns(connection, ColumnsQuery), keys(connection, KeysQuery),
         indices(connection, IndicesQuery), foreignKeys(connection, ForeignKeysQuery);
 

@@ -2,14 +2,20 @@
 // constraints.
 #pragma once
 
-#include "Driver.MySQL.h"
+#include "Data.Access.MySQL.h"
+#include "Driver.Frame.h"
+
+#include <QString>
+
+#include <cstdint>
 
 namespace DriverMySQL {
 
 class TSchema : public DriverFrame::TSchemaArrays {
 public:
-    // False when the table does not exist in the driver's database. Raises on a failed query.
-    bool ReadTableSchema(TTransaction& transaction, const QString& table);
+    // False when the table does not exist in the database named by schema (the driver's own).
+    // Raises on a failed query.
+    bool ReadTableSchema(TMyConnection& connection, const QString& schema, const QString& table);
 };
 
 // The data-class field type, size and scale of a column as the COLUMNS view describes it.

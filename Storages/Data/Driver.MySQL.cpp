@@ -304,7 +304,9 @@ QV_DRIVER_EXPORT TSchemaHandle GetSchema(TTransactionHandle transaction, PDriver
                                          TDriverTableConstraint** constraints, int32_t* constraints_count) {
     return DriverFrame::ReadSchema<TSchema, TTransaction>(
         transaction, fields, fields_count, indices, indices_count, constraints, constraints_count,
-        [&](TTransaction& t, TSchema& schema) { return schema.ReadTableSchema(t, FromWide(table)); });
+        [&](TTransaction& t, TSchema& schema) {
+            return schema.ReadTableSchema(*t.Driver->Database, t.Driver->DatabaseName(), FromWide(table));
+        });
 }
 
 } // extern "C"

@@ -53,10 +53,23 @@ QString Quoted(const QString& text) {
 
 // Runs a catalogue statement and hands every row, its first columns read as texts (nullopt for a
 // value that cannot be read), to row. False when the statement could not be prepared or run.
+// A statement of the catalogue reads, released when the read ends.
+struct TCatalogueStatement {
+    const TOdpiCalls& Api;
+    dpiStmt* Stmt = nullptr;
+    explicit TCatalogueStatement(const TOdpiCalls& api) : Api(api) {}
+    ~TCatalogueStatement() {
+        if (Stmt) Api.dpiStmt_release(Stmt);
+    }
+    TCatalogueStatement(const TCatalogueStatement&) = delete;
+    TCatalogueStatement& operator=(const TCatalogueStatement&) = delete;
+};
+
 template <typename F>
-bool ForEachRow(TTransaction& t, const QString& sql, size_t columns, bool prepareSetsError, F&& row) {
-    const TOdpiCalls& api = t.Driver->Api();
-    TOraQuery query(t.Driver);
+bool ForEachRow(const TCatalogueSession& t, const QString& sql, size_t columns, bool prepareSetsError,
+                F&& row) {
+    const TOdpiCalls& api = t.Api;
+    TCatalogueStatement query(api);
     const QByteArray text = sql.toUtf8();
     if (api.dpiConn_prepareStmt(t.Connection, 0, text.constData(), uint32_t(text.size()), nullptr, 0,
                                 &query.Stmt) < 0) {
@@ -199,8 +212,8 @@ void DriverOracle::ColumnType(const dpiDataTypeInfo& info, uint8_t& type, int32_
     }
 }
 
-bool DriverOracle::TSchema::ReadTableSchema(TTransaction& t, const QString& table) {
-    const TOdpiCalls& api = t.Driver->Api();
+bool DriverOracle::TSchema::ReadTableSchema(const TCatalogueSession& t, const QString& table) {
+    const TOdpiCalls& api = t.Api;
     // The name goes into the describe statement's text: only a plain (optionally qualified) name may.
     if (!IsPlainIdentifier(table, true)) {
         t.Error = QStringLiteral("Invalid table name: %1").arg(table);
@@ -209,7 +222,7 @@ bool DriverOracle::TSchema::ReadTableSchema(TTransaction& t, const QString& tabl
 
     // Step 1: the columns, from an empty query described but not run.
     {
-        TOraQuery describe(t.Driver);
+        TCatalogueStatement describe(api);
         const QByteArray sql =
             (QStringLiteral("select * from ") + table + QStringLiteral(" fetch next 1 rows only")).toUtf8();
         if (api.dpiConn_prepareStmt(t.Connection, 0, sql.constData(), uint32_t(sql.size()), nullptr, 0,

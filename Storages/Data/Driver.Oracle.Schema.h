@@ -2,15 +2,34 @@
 // described empty query, its keys, unique constraints, indices and foreign keys from the views.
 #pragma once
 
-#include "Driver.Oracle.h"
+#include "Data.Access.Oracle.h"
+#include "Driver.Frame.h"
+
+#include <QString>
+
+#include <cstdint>
 
 namespace DriverOracle {
+
+using namespace DataAccessOracle;
+
+// What a schema read needs of a driver transaction: the bound calls, the context whose last error
+// says why a call failed, the transaction's connection, and its error text.
+struct TCatalogueSession {
+    const TOdpiCalls& Api;
+    dpiContext* Context;
+    dpiConn* Connection;
+    QString& Error;
+
+    // Error := the details of the last failed call.
+    void GetLastError() const { Error = LastOdpiError(Api, Context, true); }
+};
 
 class TSchema : public DriverFrame::TSchemaArrays {
 public:
     // False when the table's columns could not be described; the transaction's error text then
     // tells why when the database said so.
-    bool ReadTableSchema(TTransaction& transaction, const QString& table);
+    bool ReadTableSchema(const TCatalogueSession& session, const QString& table);
 };
 
 // The data-class field type, size and scale of a column as the client interface describes it.

@@ -240,7 +240,7 @@ void BindParameters(TOraQuery& query, dpiConn* conn, const TDriverParameter* par
             const TTimeStamp t = value.AsTime;
             stamp = Timestamp(0, 0, 0, t.Hour, t.Minute, t.Second, t.Milliseconds);
         } else if (value.Type == vtDateTime) {
-            const TDAStamp s = DriverValues::DecodeDateTime(DriverValues::ToDateTime(value.AsDateTime));
+            const TDAStamp s = DecodeDateTime(DriverValues::ToDateTime(value.AsDateTime));
             stamp = Timestamp(s.Year, s.Month, s.Day, s.Hour, s.Minute, s.Second, s.Milliseconds);
         }
 
@@ -416,27 +416,6 @@ template <typename F> auto Guard(F&& action, decltype(action()) failed) noexcept
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-
-QString DriverOracle::OdpiErrorText(const dpiErrorInfo& e) {
-    if (!e.message || e.messageLength == 0) return QString();
-    return QStringLiteral("Oracle Error: Function: ") + QString::fromUtf8(e.fnName ? e.fnName : "") +
-           QStringLiteral(", Action: ") + QString::fromUtf8(e.action ? e.action : "") +
-           QStringLiteral(", Message: ") + QString::fromUtf8(e.message, qsizetype(e.messageLength));
-}
-
-bool DriverOracle::IsPlainIdentifier(const QString& name, bool allowSchema) {
-    const auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
-    const auto isTail = [&](QChar c) {
-        return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$' || c == u'#';
-    };
-    const auto plain = [&](QStringView part) {
-        if (part.isEmpty() || !isLetter(part.front())) return false;
-        return std::all_of(part.begin() + 1, part.end(), isTail);
-    };
-    const qsizetype dot = name.indexOf(u'.');
-    if (dot < 0) return plain(name);
-    return allowSchema && plain(QStringView(name).left(dot)) && plain(QStringView(name).mid(dot + 1));
-}
 
 QString DriverOracle::ProcedureCall(const QString& user, const QString& procedure,
                                     const TDriverParameter* parameters, int32_t count) {
@@ -625,11 +604,7 @@ DriverOracle::TOracleDataDriver::~TOracleDataDriver() {
 }
 
 QString DriverOracle::TOracleDataDriver::LastError(bool checkCode) const {
-    if (!Library || !Context) return QString();
-    dpiErrorInfo details{};
-    Api().dpiContext_getError(Context, &details);
-    if (checkCode && details.code == 0) return QString();
-    return OdpiErrorText(details);
+    return Library ? LastOdpiError(Api(), Context, checkCode) : QString();
 }
 
 QString DriverOracle::TOracleDataDriver::User() const {
@@ -964,7 +939,8 @@ QV_DRIVER_EXPORT TSchemaHandle GetSchema(TTransactionHandle transaction, PDriver
     if (!t) return nullptr;
     try {
         auto schema = std::make_unique<TSchema>();
-        if (!schema->ReadTableSchema(*t, FromWide(table))) return nullptr;
+        const TCatalogueSession session{t->Driver->Api(), t->Driver->Context, t->Connection, t->Error};
+        if (!schema->ReadTableSchema(session, FromWide(table))) return nullptr;
         schema->Publish(fields, fields_count, indices, indices_count, constraints, constraints_count);
         return schema.release();
     } catch (...) {

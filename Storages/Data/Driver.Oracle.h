@@ -22,9 +22,6 @@ using DriverIntf::TDriverSyntax;
 using DriverIntf::TFieldInfo;
 using DriverIntf::TValue;
 
-// The error text of a failed call's details: empty when the details hold no message.
-QString OdpiErrorText(const dpiErrorInfo& info);
-
 class TOracleDataDriver {
 public:
     explicit TOracleDataDriver(TDriverCreateParameters* parameters);
@@ -106,10 +103,6 @@ public:
     // Gives back the driver's references to the bound variables; the statement keeps its own.
     void ReleaseVariables();
 };
-
-// A letter followed by letters, digits, "_", "$" or "#"; with allowSchema, optionally one such name
-// and a dot before it.
-bool IsPlainIdentifier(const QString& name, bool allowSchema);
 
 // The block that calls a procedure of user with the named parameters.
 QString ProcedureCall(const QString& user, const QString& procedure, const TDriverParameter* parameters,

@@ -24,11 +24,6 @@ double ToDateTime(const TDateTimeStamp& stamp);
 void FromDateTime(double value, TDateStamp& stamp);
 void FromDateTime(double value, TTimeStamp& stamp);
 void FromDateTime(double value, TDateTimeStamp& stamp);
-// The whole stamp of a number, rounded to milliseconds.
-TDAStamp DecodeDateTime(double value);
-// Days since 30 December 1899 of a calendar date (no check).
-int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
-void CivilFromDays(int64_t days, int32_t& year, uint16_t& month, uint16_t& day);
 
 TDAFieldType ValueTypeToDataType(uint16_t type, TDAFieldType defaultType);
 TDAParamType ParamTypeToDBParamType(uint8_t kind);

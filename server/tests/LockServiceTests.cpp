@@ -3,6 +3,7 @@
 // after they were granted, and the session's calls pass its id, user and connection.
 #include "Common.RecordLockInfo.h"
 #include "Server.LockService.h"
+#include "Server.Session.h"
 #include "ServerTestSupport.h"
 
 #include <gtest/gtest.h>

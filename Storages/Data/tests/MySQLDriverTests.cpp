@@ -3,6 +3,7 @@
 // database creation, XA transactions read back from the server's general log and XA RECOVER, the
 // dialect, the shared value and row cases, sequences, schema reading and bad input.
 #include "Driver.MySQL.Schema.h"
+#include "Driver.MySQL.h"
 #include "DriverValueCases.h"
 #include "TestProcess.h"
 

@@ -1,0 +1,3 @@
+#include "Server.Storage.h"
+
+#include "Server.Session.h"

@@ -934,6 +934,14 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         connection.ConsumeInput(connection.InputSize());
         return;
     }
+    // A client that tries TLS first on a port that serves without it: closed at once, so that it
+    // goes on without TLS where it may.
+    if (uint8_t(first[0]) == 0x16 && first[1] == 0x03) {
+        Log()->LogInfo(u'[' + peer + QStringLiteral("] HANDSHAKE TLS ON A PLAIN PORT"));
+        connection.ConsumeInput(connection.InputSize());
+        connection.Disconnect(true);
+        return;
+    }
     SetThreadName(u'U' + peer);
     connection.ConsumeInput(connection.InputSize());
     Log()->LogInfo(u'[' + peer + QStringLiteral("] HANDSHAKE UNKNOWN PROTOCOL"));

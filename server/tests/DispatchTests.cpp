@@ -113,12 +113,12 @@ TEST_F(DispatchTest, TheClientSideRaisesTheLoginRefusalAndStaysConnected) {
     TSocketClientConnection client;
     client.SetHost(QStringLiteral("127.0.0.1"));
     client.SetPort(Sockets->BoundSocketPort());
-    client.SetReadTimeout(20000);
+    client.Connect();
     const TRef<TParameters> params(new TParameters());
     const TRef<TParameters> results(new TParameters());
     try {
         client.PostRequest(TRequestMappings::SocketRequestID(QStringLiteral("/mail/check")), params.get(),
-                           results.get(), nullptr, 0, true);
+                           results.get(), nullptr, false, 0, true);
         FAIL() << "no error";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(

@@ -1,7 +1,11 @@
-// The scheduler and AI families of the connection: an early look for due jobs, and prompts handed
-// to the AI service with their answers fetched later by request id.
+// The scheduler and AI families of the connection: an early look for due jobs, prompts handed to
+// the AI service with their answers fetched later by request id, and the tool protocol's methods
+// for a client that speaks the socket protocol.
+#include "Common.Exception.h"
 #include "Common.Utils.h"
+#include "Server.GranteeService.h"
 #include "Server.Scheduler.h"
+#include "Server.SecurityManagement.h"
 #include "Server.SocketConnection.h"
 
 #include <QRegularExpression>
@@ -11,6 +15,7 @@ namespace {
 constexpr int32_t SchedulerCheckID = 14001;
 constexpr int32_t AIAskID = 15001;
 constexpr int32_t AIAnswerID = 15002;
+constexpr int32_t AIMcpID = 15010;
 
 // Request ids are made by the AI service from a GUID; nothing else names an answer.
 bool IsAIRequestID(const QString& AText) {
@@ -40,6 +45,25 @@ void TYRSocketServerConnection::ProcessAIRequests(IRequest* ARequest, IResponse*
         const bool answered = Session()->AIAnswer(requestID, full, output);
         results.Add(QStringLiteral("answered"), TVariant(answered));
         results.Add(QStringLiteral("output"), TVariant(answered ? output : QString()));
+        return;
+    }
+    case AIMcpID: {
+        // What the HTTP endpoint answers, for a named user who holds the AI right.
+        const TRef<IServerSession> session = Session();
+        const TRef<ISessionGrantee> grantee = session->Grantee();
+        if (!grantee || grantee->IsAnonymous())
+            throw Exception(QStringLiteral("Model Context Protocol is not available to 'anonymous' user."));
+        IyrServer* server = fServer.load();
+        const TRef<IDataClasses> classes = server ? server->GetDataClasses() : TRef<IDataClasses>();
+        const TRef<IDataClass> grantees =
+            classes ? classes->GetByID(QString::fromUtf16(SGranteeClassID)) : TRef<IDataClass>();
+        if (!grantees)
+            throw EServerError(QStringLiteral("TYRSocketServerConnection"), QStringLiteral("ProcessAIRequests"), 0,
+                               esCritical, QStringLiteral("The data class of grantees is not loaded"));
+        session->CheckRight(nullptr, grantees.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("ai"), true);
+        results.Add(QStringLiteral("output"),
+                    TVariant(session->AIMcpCall(V2Str(params.Value(QStringLiteral("method"))),
+                                                V2Str(params.Value(QStringLiteral("params"), TVariant(QString()))))));
         return;
     }
     default:

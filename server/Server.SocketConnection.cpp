@@ -4,6 +4,7 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
+#include "Common.NamedProperties.h"
 #include "Common.Security.h"
 #include "Common.Utils.h"
 #include "Server.LoginThrottle.h"
@@ -18,6 +19,7 @@ namespace {
 const QString SConnectionClass = QStringLiteral("TYRSocketServerConnection");
 const QString SProcessRequest = QStringLiteral("ProcessRequest");
 constexpr uint32_t STextMessageType = 100002;
+constexpr int32_t ServerInfoRequestID = 1303;
 
 [[noreturn]] void RaiseFrameError(int32_t ACode, const QString& AText) {
     throw EServerError(SConnectionClass, SProcessRequest, ACode, esCritical, AText);
@@ -334,6 +336,9 @@ void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* ARespons
         ProcessAIRequests(ARequest, AResponse);
     else if (id >= 12050 && id <= 13009)
         ProcessSettingsRequests(ARequest, AResponse);
+    else if (id == ServerInfoRequestID)
+        // The facts a client reads once per login, as the text of a named-property set.
+        AResponse->GetResults()->Add(QStringLiteral("systemInfo"), TVariant(Session()->ServerInfo()->ToString()));
     // The other families are not served yet: their ids, like ids of no range, do nothing.
 }
 

@@ -537,13 +537,17 @@ TEST_F(ClientSessionTest, TheLoginSendsItsParametersInOrderAndKeepsTheGrantee) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SocketResponseTimeout = 10000;
+        std::mutex lock;
         QStringList names;
         TFakeServer server([&](TFakeLink& ALink, int) {
             ALink.Open();
             TSocketRequest request(nullptr);
             if (!ALink.Read(request)) return;
-            for (int32_t i = 0; i < request.GetParams()->Count(); ++i)
-                names << request.GetParams()->Parameter(i)->GetName();
+            {
+                const std::lock_guard guard(lock);
+                for (int32_t i = 0; i < request.GetParams()->Count(); ++i)
+                    names << request.GetParams()->Parameter(i)->GetName();
+            }
             AnswerLogin(ALink, row.user, 31337);
             while (ALink.Read(request, 1000))
                 ALink.Answer({});
@@ -553,6 +557,7 @@ TEST_F(ClientSessionTest, TheLoginSendsItsParametersInOrderAndKeepsTheGrantee) {
             session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(server.Port), row.user,
                                   QStringLiteral("crypted"), QStringLiteral("PC1"), QStringLiteral("UID1"),
                                   row.application);
+        const std::unique_lock guard(lock);
         EXPECT_EQ(names, (QStringList{"serverHost", "username", "password", "NAME", "PWD", "COMPUTER_NAME",
                                       "COMPUTER_UID", "APP_TYP"}));
         ASSERT_EQ(tables.size(), 1u);

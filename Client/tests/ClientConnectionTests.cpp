@@ -580,6 +580,31 @@ TEST_F(ClientSessionTest, TheLoginSendsItsParametersInOrderAndKeepsTheGrantee) {
     }
 }
 
+TEST_F(ClientSessionTest, OpenedSessionsAreTheServersTextOrNone) {
+    struct Row {
+        const char* name;
+        TResults answer;
+        QString text;
+    };
+    const std::vector<Row> rows{{"no such result", {}, QString()},
+                                {"a text", {{"openedSessions", TVariant(QStringLiteral("clerk@PC2"))}}, "clerk@PC2"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TFakeServer server([&](TFakeLink& ALink, int) {
+            ALink.Open();
+            TSocketRequest request(nullptr);
+            if (!ALink.Read(request)) return;
+            AnswerLogin(ALink, QStringLiteral("clerk"), 8);
+            if (ALink.Read(request)) ALink.Answer(row.answer);
+        });
+        const TRef<TClientSession> session = MakeRef<TClientSession>();
+        session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(server.Port), QStringLiteral("clerk"),
+                              QStringLiteral("crypted"), QStringLiteral("PC1"), QStringLiteral("UID1"),
+                              QStringLiteral("quor.vane.command"));
+        EXPECT_EQ(session->CheckForOpenedSessions(), row.text);
+    }
+}
+
 TEST_F(ClientSessionTest, TheGranteeViewAnswersForTheLoggedUserOnly) {
     const TRef<TClientSession> session = MakeRef<TClientSession>();
     const TRef<ISessionGrantee> grantee = session->Grantee();

@@ -14,9 +14,10 @@ namespace {
 
 const QString SSessionClass = QString::fromLatin1(TClientSession::SClassName);
 
-// The server's errors come back as their own class, with their code (159 among them).
-const bool ErrorClassesRegistered = (EBaseError::RegisterException<EServerError>(),
-                                     EBaseError::RegisterException<EClientError>(), true);
+// The unit's start: the one request table of client and server is registered before the first
+// request, and the server's errors come back as their own class, with their code (159 among them).
+const bool UnitStarted = (RegisterRequestMappings(), EBaseError::RegisterException<EServerError>(),
+                          EBaseError::RegisterException<EClientError>(), true);
 
 int64_t TickCount() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -182,7 +183,7 @@ TDataArray TClientSession::Login(const QString& ASystem, const QString& AUserNam
     const TRef<ISessionDiagnostics> diagnostics = fSocketConnection->Diagnostics();
     TSocketRequest request(fSocketConnection->TCPSocket(), diagnostics.get());
     TSocketResponse response(fSocketConnection->TCPSocket(), diagnostics.get());
-    request.SetRid(ClientRequestID::Login);
+    request.SetRid(RequestID::Login);
     request.SetTID(0);
     request.AddParam(QStringLiteral("serverHost"), TVariant(ASystem));
     request.AddParam(QStringLiteral("username"), TVariant(AUserName));
@@ -236,14 +237,14 @@ void TClientSession::OnReconnect(TSocketClientConnection*) {
                                              {"APP_TYP", TVariant(fGranteeApplicationType)},
                                              {"loginReason", TVariant(1)}});
     const TRef<TParameters> results = MakeRef<TParameters>();
-    fSocketConnection->PostRequest(ClientRequestID::Login, params.get(), results.get(), nullptr, false, 0, false);
+    fSocketConnection->PostRequest(RequestID::Login, params.get(), results.get(), nullptr, false, 0, false);
     if (!V2Bool(results->Value(QStringLiteral("loginSuccess")), false))
         throw EClientError(SSessionClass, QStringLiteral("OnReconnect"), -1, esError,
                            QStringLiteral("User '%s' does not egsist in the system or is deactivated"), fGranteeName);
 }
 
 void TClientSession::GranteeLogOut() {
-    fSocketConnection->PostRequest(ClientRequestID::Logout, nullptr, nullptr, nullptr, false, 0, true);
+    fSocketConnection->PostRequest(RequestID::Logout, nullptr, nullptr, nullptr, false, 0, true);
     fGranteeID.clear();
     fGranteeName.clear();
     fGranteeDistinguishedName.clear();
@@ -259,13 +260,13 @@ void TClientSession::GranteeLogOut() {
 
 QString TClientSession::CheckForOpenedSessions() {
     const TRef<TParameters> results = MakeRef<TParameters>();
-    fSocketConnection->PostRequest(ClientRequestID::SessionsRead, nullptr, results.get(), nullptr, false, 0, true);
+    fSocketConnection->PostRequest(RequestID::SessionsRead, nullptr, results.get(), nullptr, false, 0, true);
     return V2Str(results->Value(QStringLiteral("openedSessions"), TVariant(QString())));
 }
 
 TRef<INamedProperties> TClientSession::ServerInfo() {
     const TRef<TParameters> results = MakeRef<TParameters>();
-    fSocketConnection->PostRequest(ClientRequestID::ServerInfo, nullptr, results.get(), nullptr, false, 0, true);
+    fSocketConnection->PostRequest(RequestID::ServerInfo, nullptr, results.get(), nullptr, false, 0, true);
     const TRef<TNamedProperties> info = MakeRef<TNamedProperties>();
     info->FromString(V2Str(results->Value(QStringLiteral("systemInfo"))));
     return TRef<INamedProperties>(info.get());
@@ -283,15 +284,15 @@ void TClientSession::PostServerMessage(int64_t ASessionID, const QString& AGrant
                                              {"host", TVariant(AComputer)},
                                              {"message", TVariant(AMessage ? AMessage->ToString() : QString())},
                                              {"propagated", TVariant(APropagated)}});
-    fSocketConnection->PostRequest(ClientRequestID::Message, params.get(), nullptr, nullptr, false, 0, true);
+    fSocketConnection->PostRequest(RequestID::Message, params.get(), nullptr, nullptr, false, 0, true);
 }
 
 void TClientSession::ServerRestart() {
-    fSocketConnection->PostRequest(ClientRequestID::Restart, nullptr, nullptr, nullptr, false, 0, true);
+    fSocketConnection->PostRequest(RequestID::Restart, nullptr, nullptr, nullptr, false, 0, true);
 }
 
 void TClientSession::SchedulerRecheck() {
-    fSocketConnection->PostRequest(ClientRequestID::SchedulerCheck, nullptr, nullptr, nullptr, false, 0, true);
+    fSocketConnection->PostRequest(RequestID::SchedulerCheck, nullptr, nullptr, nullptr, false, 0, true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Common.NamedProperties.h"
 #include "Common.ServerMessage.h"
 #include "Socket.ClientConnection.h"
+#include "Socket.RequestIDs.h"
 
 #include <QString>
 
@@ -22,18 +23,6 @@ inline constexpr char16_t SDesktopApplicationType[] = u"quor.vane.cv";
 inline constexpr int32_t DefaultServerPort = 8090;
 // How many login redirects one login follows.
 inline constexpr int32_t MaxLoginRedirects = 5;
-
-// The request ids of the session's own operations.
-namespace ClientRequestID {
-inline constexpr int32_t Login = 201;
-inline constexpr int32_t Logout = 202;
-inline constexpr int32_t SessionsRead = 219;
-inline constexpr int32_t KeepAlive = 220;
-inline constexpr int32_t ServerInfo = 1303;
-inline constexpr int32_t Message = 10000;
-inline constexpr int32_t Restart = 11000;
-inline constexpr int32_t SchedulerCheck = 14001;
-} // namespace ClientRequestID
 
 // The host and port of a server address: a host alone (port 8090) or followed by ":" and the port;
 // a port that is no integer raises EConvertError.

@@ -11,6 +11,7 @@
 #include "Common.ThreadTimer.h"
 #include "Socket.AsioConnection.h"
 #include "Socket.Request.h"
+#include "Socket.RequestIDs.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -507,7 +508,7 @@ void TSocketClientConnection::UpdateTimers() {
 void TSocketClientConnection::OnKeepAliveTimer() {
     if (fServerConnectionID.load() == 0 || !fKeepAlive) return;
     try {
-        PostRequest(KeepAliveRequestID, nullptr, nullptr, nullptr, false, 0, true);
+        PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true);
     } catch (...) { // NOLINT(bugprone-empty-catch): the next period tries again
     }
 }

@@ -34,8 +34,6 @@ extern std::atomic<int32_t> SocketResponseTimeout;
 extern std::atomic<uint32_t> SocketKeepAliveInterval;
 extern std::atomic<uint32_t> SocketServerMessagesInterval;
 
-inline constexpr int32_t KeepAliveRequestID = 220;
-
 // The TLS layer's own failure: the handshake broke off, or the peer's certificate or name was not
 // verified. Never a socket error, so that it is reported as it is.
 class ETLSError : public Exception {

@@ -7,6 +7,7 @@
 #include "Common.Utils.h"
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
+#include "Socket.RequestIDs.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -1089,7 +1090,7 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
                             CryptPassword(request.AuthPassword) == record->AuthenticatedPassword()));
     if (!accepted) {
         THTTPRequest login(context.Conn.get());
-        login.SetRequestID(LoginRequestID);
+        login.SetRequestID(RequestID::Login);
         TParameters* params = login.GetParams();
         params->Add(QStringLiteral("username"), TVariant(user));
         params->Add(QStringLiteral("password"), TVariant(request.AuthPassword));
@@ -1365,7 +1366,7 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
     }
     const TServerConnectionContext& context = exchange.Context;
     if (fHttpsPort != 0 && !fCert.isEmpty() && context.LocalPort == fHttpPort && !context.TLS &&
-        request.rid() != AcmeChallengeRequestID) {
+        request.rid() != RequestID::AcmeChallenge) {
         // Without a host there is nothing to send the client to.
         if (request.Host.isEmpty()) {
             response.SetResponseNo(400);

@@ -12,8 +12,7 @@ namespace {
 
 struct TBench {
     TBench() {
-        RegisterServerRequestMappings();
-        Server = std::make_unique<e2e::TServerProcess>(e2e::TSetUp::System);
+                Server = std::make_unique<e2e::TServerProcess>(e2e::TSetUp::System);
         Server->Start();
     }
     ~TBench() { Server->Stop(); }
@@ -49,7 +48,7 @@ void ClientSessionKeepAlive(benchmark::State& state) {
     }
     TSocketClientConnection* connection = session->SocketConnection();
     for (auto _ : state)
-        connection->PostRequest(KeepAliveRequestID, nullptr, nullptr, nullptr, false, 0, true);
+        connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true);
 }
 
 } // namespace

@@ -7,15 +7,11 @@
 #include "Server.Scheduler.h"
 #include "Server.SecurityManagement.h"
 #include "Server.SocketConnection.h"
+#include "Socket.RequestIDs.h"
 
 #include <QRegularExpression>
 
 namespace {
-
-constexpr int32_t SchedulerCheckID = 14001;
-constexpr int32_t AIAskID = 15001;
-constexpr int32_t AIAnswerID = 15002;
-constexpr int32_t AIMcpID = 15010;
 
 // Request ids are made by the AI service from a GUID; nothing else names an answer.
 bool IsAIRequestID(const QString& AText) {
@@ -26,18 +22,18 @@ bool IsAIRequestID(const QString& AText) {
 } // namespace
 
 void TYRSocketServerConnection::ProcessSchedulerRequests(IRequest* ARequest, IResponse*) {
-    if (ARequest->GetRequestID() == SchedulerCheckID) Scheduler::ForceCheck();
+    if (ARequest->GetRequestID() == RequestID::SchedulerCheck) Scheduler::ForceCheck();
 }
 
 void TYRSocketServerConnection::ProcessAIRequests(IRequest* ARequest, IResponse* AResponse) {
     const TParameters& params = *ARequest->GetParams();
     TParameters& results = *AResponse->GetResults();
     switch (ARequest->GetRequestID()) {
-    case AIAskID:
+    case RequestID::AIAsk:
         results.Add(QStringLiteral("reqid"),
                     TVariant(Session()->AIAsk(V2Str(params.Value(QStringLiteral("input"))))));
         return;
-    case AIAnswerID: {
+    case RequestID::AIAnswer: {
         const QString requestID = V2Str(params.Value(QStringLiteral("reqid")));
         const bool full = V2Bool(params.Value(QStringLiteral("full")), false);
         if (!IsAIRequestID(requestID)) throw Exception(QStringLiteral("Invalid AI request id"));
@@ -47,7 +43,7 @@ void TYRSocketServerConnection::ProcessAIRequests(IRequest* ARequest, IResponse*
         results.Add(QStringLiteral("output"), TVariant(answered ? output : QString()));
         return;
     }
-    case AIMcpID: {
+    case RequestID::AIMcp: {
         // What the HTTP endpoint answers, for a named user who holds the AI right.
         const TRef<IServerSession> session = Session();
         const TRef<ISessionGrantee> grantee = session->Grantee();

@@ -103,6 +103,156 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // The request table
 
+// Every row the client sends or registers, as the client's operations name them, and the rows the
+// client sends beyond them (saved searches, the server information, the tool protocol).
+TEST(ClientRequestTable, EveryRowResolvesToItsPathInTheOneTableOfClientAndServer) {
+    struct Row {
+        int32_t id;
+        const char* path;
+        bool decodeBody;
+    };
+    const Row rows[] = {
+        {100, "/record/add", true},
+        {101, "/record/edit", true},
+        {109, "/record/read", true},
+        {110, "/record/delete", true},
+        {111, "/record/remark/add", true},
+        {112, "/record/remark/delete", true},
+        {113, "/record/remark/read", true},
+        {115, "/record/replace", true},
+        {116, "/record/markread", true},
+        {117, "/record/lock", true},
+        {118, "/record/unlock", true},
+        {119, "/record/finalize", true},
+        {121, "/record/get", true},
+        {131, "/record/query/select", true},
+        {132, "/record/query/insert", true},
+        {133, "/record/query/update", true},
+        {134, "/record/query/delete", true},
+        {135, "/record/query/exists", true},
+        {136, "/record/query/runsql", true},
+        {137, "/record/query/runproc", true},
+        {138, "/record/query/sqls", true},
+        {151, "/document/add", true},
+        {152, "/document/edit", true},
+        {153, "/document/delete", true},
+        {154, "/document/file", true},
+        {155, "/document/files", true},
+        {156, "/document/versions", true},
+        {157, "/document/file/versions", true},
+        {160, "/document/checkout", true},
+        {161, "/document/checkin", true},
+        {162, "/document/undocheckout", true},
+        {163, "/document/finalize", true},
+        {164, "/document/pack", true},
+        {201, "/login", true},
+        {202, "/logout", true},
+        {207, "/grantee/relation/add", true},
+        {209, "/grantee/relation/delete", true},
+        {210, "/grantee/read", true},
+        {211, "/grantee/add", true},
+        {212, "/grantee/edit", true},
+        {213, "/grantee/delete", true},
+        {214, "/grantee/members", true},
+        {215, "/grantee/memberof", true},
+        {216, "/grantee/password/change", true},
+        {217, "/grantee/password/reset", true},
+        {219, "/sessions/read", true},
+        {220, "/keepalive", true},
+        {221, "/grantee/language/change", true},
+        {302, "/dataclass/add", true},
+        {303, "/dataclass/edit", true},
+        {304, "/dataclass/delete", true},
+        {305, "/dataclass/metadata", true},
+        {306, "/dataclass/metadata/set", true},
+        {330, "/dataclass/dependency/edit", true},
+        {331, "/dataclass/dependency/read", true},
+        {332, "/dataclass/script", true},
+        {360, "/dataclass/schema/read", true},
+        {361, "/dataclass/schema/write", true},
+        {362, "/dataclass/schema/ddl", true},
+        {701, "/right/grant", true},
+        {702, "/right/revoke", true},
+        {703, "/right/read", true},
+        {1001, "/storage/add", true},
+        {1002, "/storage/edit", true},
+        {1003, "/storage/delete", true},
+        {1004, "/storage/read", true},
+        {1006, "/storage/backup/db", true},
+        {1007, "/storage/backup/file", true},
+        {1009, "/storage/test/db", true},
+        {1010, "/storage/test/file", true},
+        {1011, "/classstorage/attach", true},
+        {1012, "/classstorage/create", true},
+        {1013, "/classstorage/createddl", true},
+        {1014, "/classstorage/alterddl", true},
+        {1015, "/classstorage/update", true},
+        {1016, "/classstorage/detach", true},
+        {1018, "/classstorage/alter", true},
+        {1020, "/classstorage/drop", true},
+        {1022, "/classstorage/rebuild", true},
+        {1023, "/classstorage/verify", true},
+        {1024, "/classstorage/documentschema", true},
+        {1025, "/classstorage/accessschema", true},
+        {1701, "/generator/add", true},
+        {1702, "/generator/edit", true},
+        {1703, "/generator/delete", true},
+        {1704, "/generator/read", true},
+        {1705, "/generator/next", true},
+        {2001, "/transaction/start", true},
+        {2002, "/transaction/commit", true},
+        {2003, "/transaction/rollback", true},
+        {2101, "/mail/check", true},
+        {2102, "/mail/send", true},
+        {2201, "/stats/lockedrecords", true},
+        {2202, "/stats/loggedusers", true},
+        {2203, "/stats/logs", true},
+        {10000, "/message", true},
+        {10051, "/app", true},
+        {10052, "/app/*", false},
+        {10053, "/resetapprunner", true},
+        {11000, "/restart", true},
+        {12001, "/*", false},
+        {12003, "/web/*", false},
+        {12005, "/module/*", false},
+        {12020, "/mcp/*", false},
+        {13001, "/settings/update", true},
+        {13002, "/settings/delete", true},
+        {13003, "/settings/read", true},
+        {14001, "/scheduler/check", true},
+        {15001, "/ai/ask", true},
+        {15002, "/ai/answer", true},
+        // Beyond the client's own rows:
+        {1101, "/search/add", true},
+        {1102, "/search/edit", true},
+        {1103, "/search/delete", true},
+        {1104, "/search/read", true},
+        {1105, "/search/definition", true},
+        {1106, "/search/definition/set", true},
+        {1303, "/server/info", true},
+        {15010, "/ai/mcp", true},
+    };
+    EXPECT_EQ(std::size(rows), 118u);
+    std::set<int32_t> ids;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        ids.insert(row.id);
+        QString path;
+        ASSERT_TRUE(TRequestMappings::TrySocketRequestPath(row.id, path));
+        EXPECT_EQ(path, QLatin1String(row.path));
+        EXPECT_EQ(TRequestMappings::SocketRequestID(path), row.id);
+        const TRequestMapping* mapping = TRequestMappings::HTTPRequestRow(row.id);
+        ASSERT_NE(mapping, nullptr);
+        EXPECT_EQ(mapping->Options.Contains(rmoDecodeBodyToParams), row.decodeBody);
+    }
+    EXPECT_EQ(ids.size(), std::size(rows));
+    // What the server registers is this same table.
+    for (const TRequestMapping& mapping : RequestMappingRows())
+        if (ids.count(mapping.ID) == 0) {
+            EXPECT_EQ(mapping.ID, RequestID::AcmeChallenge) << mapping.Name.toStdString();
+        }
+}
+
 TEST_F(ClientConnectionTest, AnIdWithoutARowFailsBeforeAByteIsSent) {
     std::atomic<bool> more{false};
     TFakeServer server([&](TFakeLink& ALink, int) {
@@ -230,7 +380,7 @@ TEST_F(ClientConnectionTest, HowAResponseIsJudged) {
         connection->Connect();
         const TRef<TParameters> results = Results();
         try {
-            EXPECT_TRUE(connection->PostRequest(KeepAliveRequestID, nullptr, results.get(), nullptr, false, 0, true));
+            EXPECT_TRUE(connection->PostRequest(RequestID::KeepAlive, nullptr, results.get(), nullptr, false, 0, true));
             EXPECT_TRUE(row.error.isEmpty());
             EXPECT_EQ(V2Int(results->Value(QStringLiteral("value"))), 7);
         } catch (const Exception& e) {
@@ -273,7 +423,7 @@ TEST_F(ClientConnectionTest, ASocketErrorReconnectsOnceWithTheHeldIdWhenRetryIsA
         connection->Connect();
         TSocketRequest request(nullptr);
         TSocketResponse response(nullptr);
-        request.SetRid(KeepAliveRequestID);
+        request.SetRid(RequestID::KeepAlive);
         try {
             EXPECT_TRUE(connection->PostRequest(request, response, true, row.retry));
             EXPECT_TRUE(row.error.isEmpty());
@@ -309,13 +459,13 @@ TEST_F(ClientConnectionTest, ErrorCode159IsOneMessageASilentAbortAndThenTheTermi
         messages.emplace_back(AMessage->Type(), AMessage->Message());
     });
     connection->Connect();
-    EXPECT_THROW(connection->PostRequest(KeepAliveRequestID, nullptr, nullptr, nullptr, false, 0, true), EAbort);
+    EXPECT_THROW(connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true), EAbort);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, ServerMessageSessionEnded);
     EXPECT_EQ(messages[0].second, QStringLiteral("User logged in on a different PC"));
     EXPECT_TRUE(connection->Terminated());
     try {
-        connection->PostRequest(KeepAliveRequestID, nullptr, nullptr, nullptr, false, 0, true);
+        connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true);
         FAIL() << "no error";
     } catch (const EClientError& e) {
         EXPECT_EQ(e.Description(),
@@ -356,7 +506,7 @@ TEST_F(ClientConnectionTest, EveryPushedTextIsOneMessageHoweverTheyArrive) {
     });
     connection->Connect();
     connection->SetKeepAlive(true);
-    EXPECT_TRUE(connection->PostRequest(KeepAliveRequestID, nullptr, nullptr, nullptr, false, 0, true));
+    EXPECT_TRUE(connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true));
     EXPECT_EQ(texts, (QStringList{"tea {is} \"ready\"", "second"}));
     ASSERT_TRUE(WaitFor([&] { return stage == 1; }));
     ASSERT_TRUE(WaitFor([&] {
@@ -384,7 +534,7 @@ TEST_F(ClientConnectionTest, TheKeepAliveGoesOnTheMainThreadWhileTheServerConnec
         ALink.Open();
         TSocketRequest request(nullptr);
         while (ALink.Read(request, 3000)) {
-            if (request.GetRequestID() == KeepAliveRequestID) ++keepAlives;
+            if (request.GetRequestID() == RequestID::KeepAlive) ++keepAlives;
             ALink.Answer({});
         }
     });
@@ -704,7 +854,9 @@ TEST_F(ClientSessionTest, ALoginRedirectIsFollowedOverVerifiedTLSAtMostFiveTimes
         } catch (const EClientError& e) {
             EXPECT_EQ(e.Description(), row.error);
         }
-        if (row.redirect.endsWith(QString::number(first.Port))) EXPECT_EQ(first.Accepted() - before, 6);
+        if (row.redirect.endsWith(QString::number(first.Port))) {
+            EXPECT_EQ(first.Accepted() - before, 6);
+        }
     }
 }
 

@@ -1,6 +1,5 @@
 // The client runs its timers' handlers on the main thread, which runs Qt's event loop.
 #include "Common.MainThread.h"
-#include "Server.RequestMappings.h"
 
 #include <QCoreApplication>
 
@@ -9,7 +8,6 @@
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     TMainThread::SetMainThread();
-    RegisterServerRequestMappings();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

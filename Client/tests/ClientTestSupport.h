@@ -172,7 +172,7 @@ public:
     using THandler = std::function<void(TFakeLink& ALink, int AIndex)>;
 
     explicit TFakeServer(THandler AHandler, const QString& ACert = QString(), const QString& AKey = QString())
-        : fHandler(std::move(AHandler)), Port(TestPorts::FreeLoopbackPort()),
+        : Port(TestPorts::FreeLoopbackPort()), fHandler(std::move(AHandler)),
           fAcceptor(fIO, {boost::asio::ip::make_address("127.0.0.1"), Port}) {
         if (!ACert.isEmpty()) {
             fTLS = std::make_unique<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);

@@ -223,8 +223,11 @@ TEST_F(ClientSessionE2ETest, MessagesReachTheOtherSessionWithinAPollAndEndSessio
     WaitFor([] { return false; }, 800);
     EXPECT_EQ(monitor->CountOf(QStringLiteral("/keepalive")), keepAlives);
     const std::lock_guard guard(monitor->Lock);
-    for (size_t i = 0; i < monitor->Sent.size(); ++i)
-        if (monitor->Sent[qsizetype(i)] == QLatin1String("/keepalive")) EXPECT_TRUE(monitor->OnMainThread[i]);
+    for (qsizetype i = 0; i < monitor->Sent.size(); ++i) {
+        if (monitor->Sent[i] == QLatin1String("/keepalive")) {
+            EXPECT_TRUE(monitor->OnMainThread[size_t(i)]);
+        }
+    }
 }
 
 TEST_F(ClientSessionE2ETest, TheKeepAliveStopsWithDisconnect) {
@@ -249,7 +252,7 @@ TEST_F(ClientSessionE2ETest, TheToolProtocolOverTheSocketAnswersAsTheHTTPEndpoin
         params->Add(QStringLiteral("method"), TVariant(QString::fromLatin1(AMethod)));
         params->Add(QStringLiteral("params"), TVariant(QStringLiteral("{}")));
         const TRef<TParameters> results = MakeRef<TParameters>();
-        ASession.SocketConnection()->PostRequest(15010, params.get(), results.get(), nullptr, false, 0, true);
+        ASession.SocketConnection()->PostRequest(RequestID::AIMcp, params.get(), results.get(), nullptr, false, 0, true);
         return V2Str(results->Value(QStringLiteral("output")));
     };
     const QString tools = call(*root, "tools/list");
@@ -265,7 +268,8 @@ TEST_F(ClientSessionE2ETest, TheToolProtocolOverTheSocketAnswersAsTheHTTPEndpoin
         call(*clerk, "tools/list");
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("'ai'"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("You do not have 'Execute AI' right granted on")))
+            << e.Message().toStdString();
     }
 }
 

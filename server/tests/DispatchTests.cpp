@@ -68,7 +68,7 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
             EXPECT_TRUE(row.Name.endsWith(QLatin1String("/*"))) << row.Name.toStdString();
         }
     }
-    EXPECT_EQ(rows.size(), 117u);
+    EXPECT_EQ(rows.size(), 119u);
     EXPECT_EQ(ids.size(), rows.size());
     EXPECT_EQ(paths.size(), rows.size());
     EXPECT_EQ(raw, 6);
@@ -192,8 +192,10 @@ TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {
                                    RequestID::WebApp,
                                    RequestID::Module,
                                    RequestID::MCP,
+                                   RequestID::ServerInfo,
                                    RequestID::AIAsk,
-                                   RequestID::AIAnswer};
+                                   RequestID::AIAnswer,
+                                   RequestID::AIMcp};
     // The families of records, queries, rights, saved searches, generators, transactions,
     // statistics and settings read parameters of their own.
     const auto family = [](int32_t AID) {

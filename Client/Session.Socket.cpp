@@ -91,8 +91,9 @@ TClientSession::~TClientSession() {
 void TClientSession::CreateSocketClientConnection() {
     auto connection = std::make_unique<TSocketClientConnection>();
     connection->SetOnReconnect([this](TSocketClientConnection* ASender) { OnReconnect(ASender); });
-    connection->SetOnServerMessage(
-        [this](TSocketClientConnection* ASender, IServerMessage* AMessage) { OnServerMessage(ASender, AMessage); });
+    connection->SetOnServerMessage([this](TSocketClientConnection* ASender, IServerMessage* AMessage) {
+        OnServerMessage(ASender, AMessage);
+    });
     connection->SetAllowUnencrypted(fAllowUnencrypted);
     connection->SetTrustedCertificateFile(fTrustedCertificateFile);
     if (fSocketConnection) {
@@ -148,9 +149,9 @@ TDateTime TClientSession::GetLastRequestAt() {
 // ---------------------------------------------------------------------------------------------
 // Login and logout
 
-TDataArray TClientSession::GranteeLogin(const QString& ASystem, const QString& AUserName, const QString& APassword,
-                                        const QString& AComputer, const QString& AComputerUID,
-                                        const QString& AApplicationType) {
+TDataArray TClientSession::GranteeLogin(const QString& ASystem, const QString& AUserName,
+                                        const QString& APassword, const QString& AComputer,
+                                        const QString& AComputerUID, const QString& AApplicationType) {
     return Login(ASystem, AUserName, APassword, AComputer, AComputerUID, AApplicationType, 0);
 }
 
@@ -177,7 +178,8 @@ TDataArray TClientSession::Login(const QString& ASystem, const QString& AUserNam
         } catch (const ETLSError& e) {
             if (AHop == 0 || e.VerificationFailed) throw;
             throw EClientError(SSessionClass, QStringLiteral("GranteeLogin"), -1, esError,
-                               QStringLiteral("Login redirect to '%s' needs an encrypted connection"), ASystem);
+                               QStringLiteral("Login redirect to '%s' needs an encrypted connection"),
+                               ASystem);
         }
     }
     const TRef<ISessionDiagnostics> diagnostics = fSocketConnection->Diagnostics();
@@ -222,7 +224,8 @@ TDataArray TClientSession::Login(const QString& ASystem, const QString& AUserNam
     fGranteeApplicationType = AApplicationType;
     fGranteeLastLoginAt = NowUTC();
     // The built-in administrator's requests may run as long as they take, in every connection.
-    if (fGranteeName.compare(QLatin1String(RootUserName), Qt::CaseInsensitive) == 0) SocketResponseTimeout = 0;
+    if (fGranteeName.compare(QLatin1String(RootUserName), Qt::CaseInsensitive) == 0)
+        SocketResponseTimeout = 0;
     return tables;
 }
 
@@ -240,7 +243,8 @@ void TClientSession::OnReconnect(TSocketClientConnection*) {
     fSocketConnection->PostRequest(RequestID::Login, params.get(), results.get(), nullptr, false, 0, false);
     if (!V2Bool(results->Value(QStringLiteral("loginSuccess")), false))
         throw EClientError(SSessionClass, QStringLiteral("OnReconnect"), -1, esError,
-                           QStringLiteral("User '%s' does not egsist in the system or is deactivated"), fGranteeName);
+                           QStringLiteral("User '%s' does not egsist in the system or is deactivated"),
+                           fGranteeName);
 }
 
 void TClientSession::GranteeLogOut() {
@@ -277,13 +281,14 @@ void TClientSession::EndSession(int64_t AID) {
     PostServerMessage(AID, QString(), QString(), message.get(), false);
 }
 
-void TClientSession::PostServerMessage(int64_t ASessionID, const QString& AGranteeName, const QString& AComputer,
-                                       IServerMessage* AMessage, bool APropagated) {
-    const TRef<TParameters> params = Params({{"session", TVariant(ASessionID)},
-                                             {"user", TVariant(AGranteeName)},
-                                             {"host", TVariant(AComputer)},
-                                             {"message", TVariant(AMessage ? AMessage->ToString() : QString())},
-                                             {"propagated", TVariant(APropagated)}});
+void TClientSession::PostServerMessage(int64_t ASessionID, const QString& AGranteeName,
+                                       const QString& AComputer, IServerMessage* AMessage, bool APropagated) {
+    const TRef<TParameters> params =
+        Params({{"session", TVariant(ASessionID)},
+                {"user", TVariant(AGranteeName)},
+                {"host", TVariant(AComputer)},
+                {"message", TVariant(AMessage ? AMessage->ToString() : QString())},
+                {"propagated", TVariant(APropagated)}});
     fSocketConnection->PostRequest(RequestID::Message, params.get(), nullptr, nullptr, false, 0, true);
 }
 
@@ -315,8 +320,8 @@ bool TClientSession::IsMemberOf(const QString&) {
 }
 
 bool TClientSession::IsAdministrator() {
-    throw Exception(QStringLiteral(
-        "ISessionGrantee.IsAdministrator is not available on the client side. Use LoggedUser.IsAdministrator."));
+    throw Exception(QStringLiteral("ISessionGrantee.IsAdministrator is not available on the client side. Use "
+                                   "LoggedUser.IsAdministrator."));
 }
 
 bool TClientSession::IsDeveloper() {
@@ -349,7 +354,8 @@ TRef<IData> TClientSession::ExecuteSQL(ITransaction*, const TStorageArray&, cons
     NotBuilt("ExecuteSQL");
 }
 
-TRef<IData> TClientSession::ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString&, IParameters*) {
+TRef<IData> TClientSession::ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString&,
+                                                IParameters*) {
     NotBuilt("ExecuteSQLProcedure");
 }
 
@@ -361,11 +367,18 @@ TRef<IData> TClientSession::StoragesRead(const QString&) {
     NotBuilt("StoragesRead");
 }
 
-void TClientSession::StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool, const QString&, const QString&, const QString&, const QString&, const QString&, const QString&, bool, const QString&, int32_t, const QString&, const QString&, const QString&, const QString&, const QString&, int32_t) {
+void TClientSession::StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&,
+                                bool, bool, const QString&, const QString&, const QString&, const QString&,
+                                const QString&, const QString&, bool, const QString&, int32_t, const QString&,
+                                const QString&, const QString&, const QString&, const QString&, int32_t) {
     NotBuilt("StorageAdd");
 }
 
-void TClientSession::StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool, const QString&, const QString&, const QString&, const QString&, const QString&, const QString&, bool, const QString&, int32_t, const QString&, const QString&, const QString&, const QString&, const QString&, int32_t) {
+void TClientSession::StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&,
+                                 bool, bool, const QString&, const QString&, const QString&, const QString&,
+                                 const QString&, const QString&, bool, const QString&, int32_t,
+                                 const QString&, const QString&, const QString&, const QString&,
+                                 const QString&, int32_t) {
     NotBuilt("StorageEdit");
 }
 
@@ -389,7 +402,8 @@ bool TClientSession::StorageBackupFileStorage(const QString&, const QString&) {
     NotBuilt("StorageBackupFileStorage");
 }
 
-TRef<ISchemaVerifies> TClientSession::DataClassStorageAttach(IDataClass*, IStorage*, bool, bool, TStringDynArray*) {
+TRef<ISchemaVerifies> TClientSession::DataClassStorageAttach(IDataClass*, IStorage*, bool, bool,
+                                                             TStringDynArray*) {
     NotBuilt("DataClassStorageAttach");
 }
 
@@ -397,7 +411,8 @@ bool TClientSession::DataClassStorageDetach(IDataClass*, IStorage*, bool, TStrin
     NotBuilt("DataClassStorageDetach");
 }
 
-TRef<ISchemaVerifies> TClientSession::DataClassStorageCreate(IDataClass*, IStorage*, TSchemaKinds, TStringDynArray*) {
+TRef<ISchemaVerifies> TClientSession::DataClassStorageCreate(IDataClass*, IStorage*, TSchemaKinds,
+                                                             TStringDynArray*) {
     NotBuilt("DataClassStorageCreate");
 }
 
@@ -413,15 +428,18 @@ void TClientSession::DataClassStorageUpdate(IDataClass*, IStorage*, bool) {
     NotBuilt("DataClassStorageUpdate");
 }
 
-TRef<ISchemaVerifies> TClientSession::DataClassSchemaAlter(IDataClass*, IStorage*, const TStringDynArray&, const TStringDynArray&, TStringDynArray*) {
+TRef<ISchemaVerifies> TClientSession::DataClassSchemaAlter(IDataClass*, IStorage*, const TStringDynArray&,
+                                                           const TStringDynArray&, TStringDynArray*) {
     NotBuilt("DataClassSchemaAlter");
 }
 
-TRef<ISchemaVerifies> TClientSession::DataClassSchemaDrop(IDataClass*, IStorage*, const TStringDynArray&, const TStringDynArray&, TStringDynArray*) {
+TRef<ISchemaVerifies> TClientSession::DataClassSchemaDrop(IDataClass*, IStorage*, const TStringDynArray&,
+                                                          const TStringDynArray&, TStringDynArray*) {
     NotBuilt("DataClassSchemaDrop");
 }
 
-TRef<ISchemaVerifies> TClientSession::DataClassSchemaRebuild(IDataClass*, IStorage*, const TStringDynArray&, const TStringDynArray&, TStringDynArray*) {
+TRef<ISchemaVerifies> TClientSession::DataClassSchemaRebuild(IDataClass*, IStorage*, const TStringDynArray&,
+                                                             const TStringDynArray&, TStringDynArray*) {
     NotBuilt("DataClassSchemaRebuild");
 }
 
@@ -489,11 +507,14 @@ TRef<IData> TClientSession::GranteesRead(int16_t) {
     NotBuilt("GranteesRead");
 }
 
-void TClientSession::GranteeAdd(const QString&, const QString&, const QString&, const QString&, bool, int16_t, const QString&, const QString&, const QString&, const QString&, int32_t) {
+void TClientSession::GranteeAdd(const QString&, const QString&, const QString&, const QString&, bool, int16_t,
+                                const QString&, const QString&, const QString&, const QString&, int32_t) {
     NotBuilt("GranteeAdd");
 }
 
-void TClientSession::GranteeEdit(const QString&, const QString&, const QString&, const QString&, bool, int16_t, const QString&, const QString&, const QString&, const QString&, int32_t) {
+void TClientSession::GranteeEdit(const QString&, const QString&, const QString&, const QString&, bool,
+                                 int16_t, const QString&, const QString&, const QString&, const QString&,
+                                 int32_t) {
     NotBuilt("GranteeEdit");
 }
 
@@ -541,11 +562,13 @@ void TClientSession::RightsOnObjectRevoke(IDataClass*, const QString&, const QSt
     NotBuilt("RightsOnObjectRevoke");
 }
 
-void TClientSession::DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*, IFileTransfer*, ILogAttributes*) {
+void TClientSession::DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*,
+                                  IFileTransfer*, ILogAttributes*) {
     NotBuilt("DataClassAdd");
 }
 
-void TClientSession::DataClassEdit(ITransaction*, const QString&, const QString&, IParameters*, TStream*, TStream*, TStream*, IFileTransfer*, bool, ILogAttributes*) {
+void TClientSession::DataClassEdit(ITransaction*, const QString&, const QString&, IParameters*, TStream*,
+                                   TStream*, TStream*, IFileTransfer*, bool, ILogAttributes*) {
     NotBuilt("DataClassEdit");
 }
 
@@ -557,7 +580,8 @@ TRef<IClassMetadatas> TClientSession::DataClassGetMetadata(ITransaction*, IDataC
     NotBuilt("DataClassGetMetadata");
 }
 
-void TClientSession::DataClassSetMetadata(ITransaction*, IDataClass*, const QString&, const QString&, const QString&) {
+void TClientSession::DataClassSetMetadata(ITransaction*, IDataClass*, const QString&, const QString&,
+                                          const QString&) {
     NotBuilt("DataClassSetMetadata");
 }
 
@@ -565,11 +589,15 @@ void TClientSession::DataClassSaveScript(ITransaction*, IDataClass*, TStream*) {
     NotBuilt("DataClassSaveScript");
 }
 
-TRef<IData> TClientSession::DataClassDependencysRead(ITransaction*, IDataClass*, TDataClassTypes::DependencyRelation) {
+TRef<IData> TClientSession::DataClassDependencysRead(ITransaction*, IDataClass*,
+                                                     TDataClassTypes::DependencyRelation) {
     NotBuilt("DataClassDependencysRead");
 }
 
-void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, const QString&, IDataClass*, const QString&, IDataClass*, const QString&, TDataClassTypes::DependencyType, TDataClassTypes::DependencyRelation, int32_t) {
+void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, const QString&, IDataClass*,
+                                             const QString&, IDataClass*, const QString&,
+                                             TDataClassTypes::DependencyType,
+                                             TDataClassTypes::DependencyRelation, int32_t) {
     NotBuilt("DataClassDependencyEdit");
 }
 
@@ -585,7 +613,8 @@ TRef<IData> TClientSession::RecordRead(ITransaction*, IDataClass*, bool, const Q
     NotBuilt("RecordRead");
 }
 
-TDataArray TClientSession::RecordsRead(ITransaction*, IDataClass*, IStorage*, bool, ICondition*, ISorting*, int32_t, bool) {
+TDataArray TClientSession::RecordsRead(ITransaction*, IDataClass*, IStorage*, bool, ICondition*, ISorting*,
+                                       int32_t, bool) {
     NotBuilt("RecordsRead");
 }
 
@@ -593,7 +622,8 @@ void TClientSession::RecordAdd(ITransaction*, IDataClass*, const QString&, IPara
     NotBuilt("RecordAdd");
 }
 
-void TClientSession::RecordEdit(ITransaction*, IDataClass*, const QString&, IParameters*, bool, ILogAttributes*) {
+void TClientSession::RecordEdit(ITransaction*, IDataClass*, const QString&, IParameters*, bool,
+                                ILogAttributes*) {
     NotBuilt("RecordEdit");
 }
 
@@ -621,11 +651,13 @@ bool TClientSession::RecordsUnlock(bool, TRef<IRecordLockInfos>&) {
     NotBuilt("RecordsUnlock");
 }
 
-void TClientSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*, bool, ILogAttributes*) {
+void TClientSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
+                                 bool, ILogAttributes*) {
     NotBuilt("DocumentAdd");
 }
 
-void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*, IFileTransfer*, bool, bool, ILogAttributes*) {
+void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*,
+                                  IFileTransfer*, bool, bool, ILogAttributes*) {
     NotBuilt("DocumentEdit");
 }
 
@@ -633,11 +665,13 @@ void TClientSession::DocumentDelete(ITransaction*, IDataClass*, const QString&, 
     NotBuilt("DocumentDelete");
 }
 
-void TClientSession::DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t, int32_t, const QString&) {
+void TClientSession::DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t,
+                                     int32_t, const QString&) {
     NotBuilt("DocumentCheckIn");
 }
 
-TRef<IData> TClientSession::DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&, const QString&, const QString&) {
+TRef<IData> TClientSession::DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&,
+                                             const QString&, const QString&) {
     NotBuilt("DocumentCheckOut");
 }
 
@@ -665,7 +699,8 @@ TRef<IData> TClientSession::FileVersionsRead(ITransaction*, IDataClass*, IStorag
     NotBuilt("FileVersionsRead");
 }
 
-void TClientSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool, QString&, bool, TDocumentFileFlags&) {
+void TClientSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
+                                  QString&, bool, TDocumentFileFlags&) {
     NotBuilt("FileRetrieve");
 }
 
@@ -681,7 +716,8 @@ QString TClientSession::AIMcpCall(const QString&, const QString&) {
     NotBuilt("AIMcpCall");
 }
 
-void TClientSession::AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*, QString*) {
+void TClientSession::AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*,
+                            QString*) {
     NotBuilt("AppRun");
 }
 

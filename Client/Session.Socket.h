@@ -32,7 +32,9 @@ void ParseServerAddress(const QString& ASystem, QString& AHost, int32_t& APort);
 // storages send; an empty array for none.
 TVariant GetStorageNames(const TStorageArray& AStorages);
 
-class TClientSession : public TInterfacedObject, public virtual IClientSession, public virtual ISessionGrantee {
+class TClientSession : public TInterfacedObject,
+                       public virtual IClientSession,
+                       public virtual ISessionGrantee {
     Q_GADGET
     QV_OBJECT(TClientSession)
 public:
@@ -116,32 +118,68 @@ public:
     // Operations of the later request families
     TRef<ITransactions> Transactions() override;
     TRef<ITransaction> AcquireTransaction() override;
-    TRef<IData> ExecuteSQL(ITransaction* ATransaction, const TStorageArray& AStorages, const QString& ASQL, IParameters* ASQLParams) override;
-    TRef<IData> ExecuteSQLProcedure(ITransaction* ATransaction, const TStorageArray& AStorages, const QString& ASQLProc, IParameters* ASQLParams) override;
+    TRef<IData> ExecuteSQL(ITransaction* ATransaction, const TStorageArray& AStorages, const QString& ASQL,
+                           IParameters* ASQLParams) override;
+    TRef<IData> ExecuteSQLProcedure(ITransaction* ATransaction, const TStorageArray& AStorages,
+                                    const QString& ASQLProc, IParameters* ASQLParams) override;
     TRef<IData> StoragesRead() override;
     TRef<IData> StoragesRead(const QString& ADataClassID) override;
-    void StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName, const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees, bool AReadonly, const QString& AOptions, const QString& ADataStorageName, const QString& ADataStorageHostName, const QString& ADataStorageUserName, const QString& ADataStoragePassword, const QString& ADataStorageCharset, bool ADataStorageUTC, const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount, const QString& AFileStorageName, const QString& AFileStorageHostName, const QString& AFileStorageUserName, const QString& AFileStoragePassword, const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) override;
-    void StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName, const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees, bool AReadonly, const QString& AOptions, const QString& ADataStorageName, const QString& ADataStorageHostName, const QString& ADataStorageUserName, const QString& ADataStoragePassword, const QString& ADataStorageCharset, bool ADataStorageUTC, const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount, const QString& AFileStorageName, const QString& AFileStorageHostName, const QString& AFileStorageUserName, const QString& AFileStoragePassword, const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) override;
+    void StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
+                    const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
+                    bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
+                    const QString& ADataStorageHostName, const QString& ADataStorageUserName,
+                    const QString& ADataStoragePassword, const QString& ADataStorageCharset,
+                    bool ADataStorageUTC, const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                    const QString& AFileStorageName, const QString& AFileStorageHostName,
+                    const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                    const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) override;
+    void StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
+                     const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
+                     bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
+                     const QString& ADataStorageHostName, const QString& ADataStorageUserName,
+                     const QString& ADataStoragePassword, const QString& ADataStorageCharset,
+                     bool ADataStorageUTC, const QString& ADataStorageDriver,
+                     int32_t ADataStorageLicenseCount, const QString& AFileStorageName,
+                     const QString& AFileStorageHostName, const QString& AFileStorageUserName,
+                     const QString& AFileStoragePassword, const QString& AFileStorageDriver,
+                     int32_t AFileStorageLicenseCount) override;
     void StorageDelete(const QString& AID) override;
     bool StorageTestFileStorageConnection(const QString& AStorageID) override;
     bool StorageTestDataStorageConnection(const QString& AStorageID) override;
     bool StorageBackupDataStorage(const QString& AID, const QString& APath) override;
     bool StorageBackupFileStorage(const QString& AID, const QString& APath) override;
-    TRef<ISchemaVerifies> DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage, bool ACreateSchema, bool AActive, TStringDynArray* AMessages) override;
-    bool DataClassStorageDetach(IDataClass* ADataClass, IStorage* AStorage, bool ADeleteSchema, TStringDynArray* AMessages) override;
-    TRef<ISchemaVerifies> DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage, TSchemaKinds ACreateKinds, TStringDynArray* AMessages) override;
-    QString DataClassStorageCreateDDL(IDataClass* ADataClass, IStorage* AStorage, TSchemaKinds ACreateKinds) override;
-    QString DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage, TSchemaKinds AAlterKinds) override;
+    TRef<ISchemaVerifies> DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage,
+                                                 bool ACreateSchema, bool AActive,
+                                                 TStringDynArray* AMessages) override;
+    bool DataClassStorageDetach(IDataClass* ADataClass, IStorage* AStorage, bool ADeleteSchema,
+                                TStringDynArray* AMessages) override;
+    TRef<ISchemaVerifies> DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
+                                                 TSchemaKinds ACreateKinds,
+                                                 TStringDynArray* AMessages) override;
+    QString DataClassStorageCreateDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                      TSchemaKinds ACreateKinds) override;
+    QString DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage,
+                                     TSchemaKinds AAlterKinds) override;
     void DataClassStorageUpdate(IDataClass* ADataClass, IStorage* AStorage, bool AActive) override;
-    TRef<ISchemaVerifies> DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage, const TStringDynArray& AFields, const TStringDynArray& AIndices, TStringDynArray* AMessages) override;
-    TRef<ISchemaVerifies> DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage, const TStringDynArray& AFields, const TStringDynArray& AIndices, TStringDynArray* AMessages) override;
-    TRef<ISchemaVerifies> DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage, const TStringDynArray& AFields, const TStringDynArray& AIndices, TStringDynArray* AMessages) override;
+    TRef<ISchemaVerifies> DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage,
+                                               const TStringDynArray& AFields,
+                                               const TStringDynArray& AIndices,
+                                               TStringDynArray* AMessages) override;
+    TRef<ISchemaVerifies> DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage,
+                                              const TStringDynArray& AFields, const TStringDynArray& AIndices,
+                                              TStringDynArray* AMessages) override;
+    TRef<ISchemaVerifies> DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage,
+                                                 const TStringDynArray& AFields,
+                                                 const TStringDynArray& AIndices,
+                                                 TStringDynArray* AMessages) override;
     TRef<ISchemaVerifies> DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage) override;
     void DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage) override;
     void DataClassAccessSchema(IDataClass* ADataClass, IStorage* AStorage) override;
     TRef<IData> GeneratorsRead() override;
-    void GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart, int32_t AIncrement) override;
-    void GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart, int32_t AIncrement, bool AForceUpdate) override;
+    void GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                      int32_t AIncrement) override;
+    void GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                       int32_t AIncrement, bool AForceUpdate) override;
     void GeneratorDelete(const QString& AID, const QString& AName) override;
     TVariant GeneratorNextValue(const QString& AName) override;
     TRef<IData> SearchesRead(const QString& AGranteeID) override;
@@ -152,59 +190,110 @@ public:
     void SearchSetDefinition(const QString& ASeacrhID, TStream* AQueries) override;
     TRef<IData> GranteesRead() override;
     TRef<IData> GranteesRead(int16_t AType) override;
-    void GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType, const QString& ADescription, const QString& AOccupation, const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) override;
-    void GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType, const QString& ADescription, const QString& AOccupation, const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) override;
+    void GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel,
+                    const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                    const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                    const QString& AEmail, int32_t ALockingPeriod) override;
+    void GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel,
+                     const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
+                     const QString& ADescription, const QString& AOccupation, const QString& ATitle,
+                     const QString& AEmail, int32_t ALockingPeriod) override;
     void GranteeDelete(const QString& AID) override;
     TRef<IData> GranteeMembersRead(const QString& AGranteeID, const QString& ADSDN) override;
     TRef<IData> GranteeMemberOfRead(const QString& AGranteeID, const QString& ADSDN) override;
     void GranteeRelationAdd(const QString& AGranteeID, const QString& AGranteeParentID) override;
     void GranteeRelationDelete(const QString& AGranteeID, const QString& AGranteeParentID) override;
-    void GranteeChangePassword(const QString& AID, const QString& APassword, const QString& AOldPassword) override;
+    void GranteeChangePassword(const QString& AID, const QString& APassword,
+                               const QString& AOldPassword) override;
     void GranteeResetPassword(const QString& AID, const QString& APassword) override;
     void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) override;
     QString RightsOnObjectRead(IDataClass* ADataClass, const QString& AObjectID) override;
-    void RightsOnObjectGrant(IDataClass* ADataClass, const QString& AObjectID, const QString& AGranteeID, const QByteArray& AACL) override;
-    void RightsOnObjectRevoke(IDataClass* ADataClass, const QString& AObjectID, const QString& AGranteeID, const QByteArray& AACL) override;
-    void DataClassAdd(ITransaction* ATransaction, const QString& ADataClassID, IParameters* AAttributes, TStream* ADefinition, TStream* AAttributesLayout, TStream* AScript, IFileTransfer* AFileTransfer, ILogAttributes* AChangeLog) override;
-    void DataClassEdit(ITransaction* ATransaction, const QString& ADataClassID, const QString& ADataClassVersionID, IParameters* AAttributes, TStream* ADefinition, TStream* AAttributesLayout, TStream* AScript, IFileTransfer* AFileTransfer, bool AUnlockRecord, ILogAttributes* AChangeLog) override;
-    void DataClassDelete(ITransaction* ATransaction, const QString& ADataClassID, const QString& ADataClassName, ILogAttributes* AChangeLog) override;
-    TRef<IClassMetadatas> DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass, TDateTime AModifiedAfter) override;
-    void DataClassSetMetadata(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ADefinition, const QString& AAttributesLayout, const QString& AScript) override;
+    void RightsOnObjectGrant(IDataClass* ADataClass, const QString& AObjectID, const QString& AGranteeID,
+                             const QByteArray& AACL) override;
+    void RightsOnObjectRevoke(IDataClass* ADataClass, const QString& AObjectID, const QString& AGranteeID,
+                              const QByteArray& AACL) override;
+    void DataClassAdd(ITransaction* ATransaction, const QString& ADataClassID, IParameters* AAttributes,
+                      TStream* ADefinition, TStream* AAttributesLayout, TStream* AScript,
+                      IFileTransfer* AFileTransfer, ILogAttributes* AChangeLog) override;
+    void DataClassEdit(ITransaction* ATransaction, const QString& ADataClassID,
+                       const QString& ADataClassVersionID, IParameters* AAttributes, TStream* ADefinition,
+                       TStream* AAttributesLayout, TStream* AScript, IFileTransfer* AFileTransfer,
+                       bool AUnlockRecord, ILogAttributes* AChangeLog) override;
+    void DataClassDelete(ITransaction* ATransaction, const QString& ADataClassID,
+                         const QString& ADataClassName, ILogAttributes* AChangeLog) override;
+    TRef<IClassMetadatas> DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
+                                               TDateTime AModifiedAfter) override;
+    void DataClassSetMetadata(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ADefinition,
+                              const QString& AAttributesLayout, const QString& AScript) override;
     void DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass, TStream* AScript) override;
-    TRef<IData> DataClassDependencysRead(ITransaction* ATransaction, IDataClass* ADataClass, TDataClassTypes::DependencyRelation ARelation) override;
-    void DataClassDependencyEdit(ITransaction* ATransaction, const QString& ALabel, const QString& AJSName, IDataClass* ADataClass, const QString& AFieldName, IDataClass* ARefDataClass, const QString& ARefFieldName, TDataClassTypes::DependencyType AType, TDataClassTypes::DependencyRelation ARelation, int32_t APosition) override;
+    TRef<IData> DataClassDependencysRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                         TDataClassTypes::DependencyRelation ARelation) override;
+    void DataClassDependencyEdit(ITransaction* ATransaction, const QString& ALabel, const QString& AJSName,
+                                 IDataClass* ADataClass, const QString& AFieldName, IDataClass* ARefDataClass,
+                                 const QString& ARefFieldName, TDataClassTypes::DependencyType AType,
+                                 TDataClassTypes::DependencyRelation ARelation, int32_t APosition) override;
     TRef<IData> RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) override;
-    TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, const QString& AID) override;
-    TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive, const QString& AID) override;
-    TDataArray RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, bool ASearchArchive, ICondition* ACondition, ISorting* ASorting, int32_t AMaxRecordCount, bool ACheckSecurity) override;
-    void RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes, ILogAttributes* AChangeLog) override;
-    void RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog) override;
-    void RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, bool AUnlockRecord, ILogAttributes* AChangeLog) override;
-    void RecordReplace(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QString& ANewID, bool ATakeOverDetails) override;
-    void RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, TDateTime AccessDate) override;
+    TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                           const QString& AID) override;
+    TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
+                           const QString& AID) override;
+    TDataArray RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                           bool ASearchArchive, ICondition* ACondition, ISorting* ASorting,
+                           int32_t AMaxRecordCount, bool ACheckSecurity) override;
+    void RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                   IParameters* AAttributes, ILogAttributes* AChangeLog) override;
+    void RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                    IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog) override;
+    void RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                      bool AUnlockRecord, ILogAttributes* AChangeLog) override;
+    void RecordReplace(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                       const QString& ANewID, bool ATakeOverDetails) override;
+    void RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                          TDateTime AccessDate) override;
     void RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) override;
     bool RecordsLock(TRef<IRecordLockInfos>& ALockInfos) override;
     bool RecordsUnlock(bool AForce, TRef<IRecordLockInfos>& ALockInfos) override;
-    void DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn, ILogAttributes* AChangeLog) override;
-    void DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QString& AVersionID, IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn, bool AUnlockRecord, ILogAttributes* AChangeLog) override;
-    void DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, bool AUnlockRecord, ILogAttributes* AChangeLog) override;
-    void DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QString& AWorkingVersionID, int32_t AVersionMajor, int32_t AVersionMinor, const QString& AVersionComment) override;
-    TRef<IData> DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QString& AVersionID, const QString& AWorkingVersionID, const QString& ADisplayLabel) override;
-    void DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QString& AWorkingVersionID) override;
-    void DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QStringList& AVersionIDs) override;
-    void DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QStringList& AVersionIDs) override;
-    TDataArray DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, const QString& AID) override;
-    TRef<IData> FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, const QString& AVersionID) override;
-    TRef<IData> FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, const QString& AFileID) override;
-    void FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, const QString& ArchiveID, QString& AFilePath, bool ARetrieveFileExt, QString& AFileExt, bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) override;
+    void DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                     IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn,
+                     ILogAttributes* AChangeLog) override;
+    void DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                      const QString& AVersionID, IParameters* AAttributes, IFileTransfer* AFileTransfer,
+                      bool ACheckIn, bool AUnlockRecord, ILogAttributes* AChangeLog) override;
+    void DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                        bool AUnlockRecord, ILogAttributes* AChangeLog) override;
+    void DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                         const QString& AWorkingVersionID, int32_t AVersionMajor, int32_t AVersionMinor,
+                         const QString& AVersionComment) override;
+    TRef<IData> DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                 const QString& AVersionID, const QString& AWorkingVersionID,
+                                 const QString& ADisplayLabel) override;
+    void DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                              const QString& AWorkingVersionID) override;
+    void DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                          const QStringList& AVersionIDs) override;
+    void DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                      const QStringList& AVersionIDs) override;
+    TDataArray DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                    const QString& AID) override;
+    TRef<IData> FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                          const QString& AVersionID) override;
+    TRef<IData> FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                 const QString& AFileID) override;
+    void FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                      const QString& ArchiveID, QString& AFilePath, bool ARetrieveFileExt, QString& AFileExt,
+                      bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) override;
     QString AIAsk(const QString& AInput) override;
     bool AIAnswer(const QString& ARequestID, bool AFullResponse, QString& AOutput) override;
     QString AIMcpCall(const QString& AMethod, const QString& AParams) override;
-    void AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs, const QString& ALangs, bool AWait, QString* AResult, QString* AMeta) override;
+    void AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs, const QString& ALangs,
+                bool AWait, QString* AResult, QString* AMeta) override;
     void ResetAppRunners() override;
-    void RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID, TDateTime ADate, const QString& ARemarkText) override;
-    void RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID, TDateTime ADate) override;
-    TRef<IData> RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, const QString& ARecordID) override;
+    void RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                   TDateTime ADate, const QString& ARemarkText) override;
+    void RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                      TDateTime ADate) override;
+    TRef<IData> RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                            const QString& ARecordID) override;
     void SettingsUpdate(const QString& AName, const QString& AValue) override;
     void SettingsDelete(const QString& AName) override;
     TRef<IData> SettingsRead() override;

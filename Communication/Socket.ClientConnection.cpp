@@ -168,19 +168,21 @@ void TSocketClientConnection::Disconnect() {
     if (wasConnected) OnDisconnected(this);
 }
 
-std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& AAddressOfPeer, bool& ALoopback) {
+std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& AAddressOfPeer,
+                                                                 bool& ALoopback) {
     if (!fIO->TLS) {
         namespace ssl = boost::asio::ssl;
         auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
         SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
-        context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3);
+        context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                             ssl::context::no_sslv3);
         context->set_default_verify_paths();
         if (!fTrustedCertificateFile.isEmpty()) {
             boost::system::error_code ec;
             context->load_verify_file(QFile::encodeName(fTrustedCertificateFile).toStdString(), ec);
             if (ec)
-                throw Exception(Format("The trusted certificate file '%s' cannot be read: %s", fTrustedCertificateFile,
-                                       QString::fromStdString(ec.message())));
+                throw Exception(Format("The trusted certificate file '%s' cannot be read: %s",
+                                       fTrustedCertificateFile, QString::fromStdString(ec.message())));
         }
         context->set_verify_mode(ssl::verify_peer);
         fIO->TLS = std::move(context);
@@ -229,8 +231,8 @@ void TSocketClientConnection::OpenSocket(TOpenMode AMode) {
                 !MayConnectUnencrypted(e.VerificationFailed, loopback, fAllowUnencrypted, fRequireEncryption))
                 throw;
             if (!loopback)
-                Log()->LogInfo(Format("Connecting to %s:%d without encryption, as its server entry allows", fHost,
-                                      fPort));
+                Log()->LogInfo(Format("Connecting to %s:%d without encryption, as its server entry allows",
+                                      fHost, fPort));
         }
     }
     if (!connection) {
@@ -370,7 +372,8 @@ bool TSocketClientConnection::PostRequest(TSocketRequest& ARequest, TSocketRespo
 }
 
 bool TSocketClientConnection::PostRequest(int32_t ARequestID, IParameters* AParams, IParameters* AResults,
-                                          TStream* AStream, bool AEncoded, int64_t ATransactionID, bool ALock) {
+                                          TStream* AStream, bool AEncoded, int64_t ATransactionID,
+                                          bool ALock) {
     const TRef<ISessionDiagnostics> diagnostics = Diagnostics();
     TSocketRequest request(nullptr, diagnostics.get());
     TSocketResponse response(nullptr, diagnostics.get());

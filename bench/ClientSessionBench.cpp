@@ -12,7 +12,7 @@ namespace {
 
 struct TBench {
     TBench() {
-                Server = std::make_unique<e2e::TServerProcess>(e2e::TSetUp::System);
+        Server = std::make_unique<e2e::TServerProcess>(e2e::TSetUp::System);
         Server->Start();
     }
     ~TBench() { Server->Stop(); }

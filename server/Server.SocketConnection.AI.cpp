@@ -54,12 +54,15 @@ void TYRSocketServerConnection::ProcessAIRequests(IRequest* ARequest, IResponse*
         const TRef<IDataClass> grantees =
             classes ? classes->GetByID(QString::fromUtf16(SGranteeClassID)) : TRef<IDataClass>();
         if (!grantees)
-            throw EServerError(QStringLiteral("TYRSocketServerConnection"), QStringLiteral("ProcessAIRequests"), 0,
-                               esCritical, QStringLiteral("The data class of grantees is not loaded"));
-        session->CheckRight(nullptr, grantees.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("ai"), true);
-        results.Add(QStringLiteral("output"),
-                    TVariant(session->AIMcpCall(V2Str(params.Value(QStringLiteral("method"))),
-                                                V2Str(params.Value(QStringLiteral("params"), TVariant(QString()))))));
+            throw EServerError(QStringLiteral("TYRSocketServerConnection"),
+                               QStringLiteral("ProcessAIRequests"), 0, esCritical,
+                               QStringLiteral("The data class of grantees is not loaded"));
+        session->CheckRight(nullptr, grantees.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("ai"),
+                            true);
+        results.Add(
+            QStringLiteral("output"),
+            TVariant(session->AIMcpCall(V2Str(params.Value(QStringLiteral("method"))),
+                                        V2Str(params.Value(QStringLiteral("params"), TVariant(QString()))))));
         return;
     }
     default:

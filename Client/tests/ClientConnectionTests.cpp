@@ -293,8 +293,17 @@ TEST_F(ClientConnectionTest, TheOpeningIsTheMagicAndElevenPropertiesInOrder) {
         const std::lock_guard guard(lock);
         return openings.size() == 2;
     }));
-    const QStringList order{"clientConnectionID", "serverConnectionID", "app", "MACAddress", "computer", "IPAddress",
-                            "os", "reason", "lastConnected", "refused", "refusedReason"};
+    const QStringList order{"clientConnectionID",
+                            "serverConnectionID",
+                            "app",
+                            "MACAddress",
+                            "computer",
+                            "IPAddress",
+                            "os",
+                            "reason",
+                            "lastConnected",
+                            "refused",
+                            "refusedReason"};
     struct Row {
         const char* name;
         int index;
@@ -365,8 +374,11 @@ TEST_F(ClientConnectionTest, HowAResponseIsJudged) {
     const std::vector<Row> rows{
         {"no success", {{"value", TVariant(7)}}, {}},
         {"success true", {{"success", TVariant(true)}, {"value", TVariant(7)}}, {}},
-        {"success false without error", {{"success", TVariant(false)}}, QStringLiteral("Mandatory parameter error is missing")},
-        {"success false with a plain text", {{"success", TVariant(false)}, {"error", TVariant(QStringLiteral("159"))}},
+        {"success false without error",
+         {{"success", TVariant(false)}},
+         QStringLiteral("Mandatory parameter error is missing")},
+        {"success false with a plain text",
+         {{"success", TVariant(false)}, {"error", TVariant(QStringLiteral("159"))}},
          QStringLiteral("159\r\n")},
     };
     for (const Row& row : rows) {
@@ -380,7 +392,8 @@ TEST_F(ClientConnectionTest, HowAResponseIsJudged) {
         connection->Connect();
         const TRef<TParameters> results = Results();
         try {
-            EXPECT_TRUE(connection->PostRequest(RequestID::KeepAlive, nullptr, results.get(), nullptr, false, 0, true));
+            EXPECT_TRUE(connection->PostRequest(RequestID::KeepAlive, nullptr, results.get(), nullptr, false,
+                                                0, true));
             EXPECT_TRUE(row.error.isEmpty());
             EXPECT_EQ(V2Int(results->Value(QStringLiteral("value"))), 7);
         } catch (const Exception& e) {
@@ -401,8 +414,8 @@ TEST_F(ClientConnectionTest, ASocketErrorReconnectsOnceWithTheHeldIdWhenRetryIsA
     const std::vector<Row> rows{
         {"retry, the second try answers", true, 1, {}, 2},
         {"no retry: a dead socket", false, -1, QStringLiteral("Server 127.0.0.1:%1 is not available!"), 1},
-        {"retry, both tries meet a dead socket", true, -1, QStringLiteral("Server 127.0.0.1:%1 is not available!"),
-         3},
+        {"retry, both tries meet a dead socket", true, -1,
+         QStringLiteral("Server 127.0.0.1:%1 is not available!"), 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -416,8 +429,10 @@ TEST_F(ClientConnectionTest, ASocketErrorReconnectsOnceWithTheHeldIdWhenRetryIsA
             }
             TSocketRequest request(nullptr);
             if (!ALink.Read(request, 3000)) return;
-            if (AIndex == row.answeringLink) ALink.Answer({{"value", TVariant(AIndex)}});
-            else ALink.Close();
+            if (AIndex == row.answeringLink)
+                ALink.Answer({{"value", TVariant(AIndex)}});
+            else
+                ALink.Close();
         });
         auto connection = ConnectionTo(server.Port);
         connection->Connect();
@@ -445,12 +460,13 @@ TEST_F(ClientConnectionTest, ASocketErrorReconnectsOnceWithTheHeldIdWhenRetryIsA
 // A connection the server terminated
 
 TEST_F(ClientConnectionTest, ErrorCode159IsOneMessageASilentAbortAndThenTheTerminatedError) {
-    const EServerError refusal(QStringLiteral("TYRSocketServerConnection"), QStringLiteral("ProcessRequest"), 159,
-                               esCritical, QStringLiteral("User logged in on a different PC"));
+    const EServerError refusal(QStringLiteral("TYRSocketServerConnection"), QStringLiteral("ProcessRequest"),
+                               159, esCritical, QStringLiteral("User logged in on a different PC"));
     TFakeServer server([&](TFakeLink& ALink, int) {
         ALink.Open();
         TSocketRequest request(nullptr);
-        if (ALink.Read(request)) ALink.Answer({{"success", TVariant(false)}, {"error", TVariant(refusal.DataText())}});
+        if (ALink.Read(request))
+            ALink.Answer({{"success", TVariant(false)}, {"error", TVariant(refusal.DataText())}});
         ALink.Read(request, 1000);
     });
     auto connection = ConnectionTo(server.Port);
@@ -459,7 +475,8 @@ TEST_F(ClientConnectionTest, ErrorCode159IsOneMessageASilentAbortAndThenTheTermi
         messages.emplace_back(AMessage->Type(), AMessage->Message());
     });
     connection->Connect();
-    EXPECT_THROW(connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true), EAbort);
+    EXPECT_THROW(connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true),
+                 EAbort);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, ServerMessageSessionEnded);
     EXPECT_EQ(messages[0].second, QStringLiteral("User logged in on a different PC"));
@@ -468,8 +485,9 @@ TEST_F(ClientConnectionTest, ErrorCode159IsOneMessageASilentAbortAndThenTheTermi
         connection->PostRequest(RequestID::KeepAlive, nullptr, nullptr, nullptr, false, 0, true);
         FAIL() << "no error";
     } catch (const EClientError& e) {
-        EXPECT_EQ(e.Description(),
-                  QStringLiteral("Your connection is forcibly terminated!\r\nPlease, contact your administrator!"));
+        EXPECT_EQ(
+            e.Description(),
+            QStringLiteral("Your connection is forcibly terminated!\r\nPlease, contact your administrator!"));
         EXPECT_EQ(e.Severity(), esWarning);
     }
     EXPECT_EQ(messages.size(), 1u);
@@ -594,15 +612,16 @@ TEST_F(ClientConnectionTest, WhatEachPeerGetsFromTheTLSLayer) {
         int connections; // that the peer sees
     };
     const std::vector<Row> rows{
-        {"certified server", certificates.Leaf, certificates.LeafKey, QStringLiteral("localhost"), true, false, true,
+        {"certified server", certificates.Leaf, certificates.LeafKey, QStringLiteral("localhost"), true,
+         false, true, true, 1},
+        {"certified server by address", certificates.Leaf, certificates.LeafKey, SLoopback, true, false, true,
          true, 1},
-        {"certified server by address", certificates.Leaf, certificates.LeafKey, SLoopback, true, false, true, true, 1},
-        {"CA not trusted", certificates.Leaf, certificates.LeafKey, QStringLiteral("localhost"), false, false, false,
-         false, 1},
-        {"wrong name", certificates.WrongName, certificates.WrongNameKey, QStringLiteral("localhost"), true, false,
+        {"CA not trusted", certificates.Leaf, certificates.LeafKey, QStringLiteral("localhost"), false, false,
          false, false, 1},
-        {"self-signed", certificates.SelfSigned, certificates.SelfSignedKey, QStringLiteral("localhost"), true, false,
-         false, false, 1},
+        {"wrong name", certificates.WrongName, certificates.WrongNameKey, QStringLiteral("localhost"), true,
+         false, false, false, 1},
+        {"self-signed", certificates.SelfSigned, certificates.SelfSignedKey, QStringLiteral("localhost"),
+         true, false, false, false, 1},
         {"plain server on loopback", {}, {}, SLoopback, true, false, true, false, 2},
         {"plain server, encryption required", {}, {}, SLoopback, true, true, false, false, 1},
     };
@@ -637,8 +656,8 @@ TEST(ClientSessionAddress, HostAndPortOfAServerAddress) {
         int32_t port;
         bool converts;
     };
-    for (const Row& row : {Row{"h", "h", 8090, true}, Row{"h:9000", "h", 9000, true}, Row{"h:", "h", 0, false},
-                           Row{"h:x1", "h", 0, false}}) {
+    for (const Row& row : {Row{"h", "h", 8090, true}, Row{"h:9000", "h", 9000, true},
+                           Row{"h:", "h", 0, false}, Row{"h:x1", "h", 0, false}}) {
         SCOPED_TRACE(row.system);
         QString host;
         int32_t port = 0;
@@ -656,7 +675,8 @@ TEST(ClientSessionAddress, HostAndPortOfAServerAddress) {
 void AnswerLogin(TFakeLink& ALink, const QString& AName, int64_t ASessionID) {
     TData table;
     table.GetFields() = QStringList{"ID", "NAME", "DSDN", "LABEL", "DESCRIPTION", "EMAIL"};
-    const QString values[] = {QStringLiteral("A1"), AName, QStringLiteral("cn=x"), QStringLiteral("The Label"),
+    const QString values[] = {QStringLiteral("A1"),   AName,
+                              QStringLiteral("cn=x"), QStringLiteral("The Label"),
                               QStringLiteral("desc"), QStringLiteral("a@b.c")};
     for (int32_t f = 0; f < 6; ++f)
         table.SetValue(0, f, TVariant(values[f]));
@@ -703,10 +723,9 @@ TEST_F(ClientSessionTest, TheLoginSendsItsParametersInOrderAndKeepsTheGrantee) {
                 ALink.Answer({});
         });
         const TRef<TClientSession> session = MakeRef<TClientSession>();
-        const TDataArray tables =
-            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(server.Port), row.user,
-                                  QStringLiteral("crypted"), QStringLiteral("PC1"), QStringLiteral("UID1"),
-                                  row.application);
+        const TDataArray tables = session->GranteeLogin(
+            QStringLiteral("127.0.0.1:%1").arg(server.Port), row.user, QStringLiteral("crypted"),
+            QStringLiteral("PC1"), QStringLiteral("UID1"), row.application);
         const std::unique_lock guard(lock);
         EXPECT_EQ(names, (QStringList{"serverHost", "username", "password", "NAME", "PWD", "COMPUTER_NAME",
                                       "COMPUTER_UID", "APP_TYP"}));
@@ -736,8 +755,9 @@ TEST_F(ClientSessionTest, OpenedSessionsAreTheServersTextOrNone) {
         TResults answer;
         QString text;
     };
-    const std::vector<Row> rows{{"no such result", {}, QString()},
-                                {"a text", {{"openedSessions", TVariant(QStringLiteral("clerk@PC2"))}}, "clerk@PC2"}};
+    const std::vector<Row> rows{
+        {"no such result", {}, QString()},
+        {"a text", {{"openedSessions", TVariant(QStringLiteral("clerk@PC2"))}}, "clerk@PC2"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TFakeServer server([&](TFakeLink& ALink, int) {
@@ -777,8 +797,8 @@ TEST_F(ClientSessionTest, TheGranteeViewAnswersForTheLoggedUserOnly) {
     const Row rows[] = {
         {[&] { grantee->IsMemberOf(QStringLiteral("g")); },
          "ISessionGrantee.IsMemberOf() is not available on the client side. Use LoggedUser.IsMemberOf()."},
-        {[&] { grantee->IsAdministrator(); },
-         "ISessionGrantee.IsAdministrator is not available on the client side. Use LoggedUser.IsAdministrator."},
+        {[&] { grantee->IsAdministrator(); }, "ISessionGrantee.IsAdministrator is not available on the "
+                                              "client side. Use LoggedUser.IsAdministrator."},
         {[&] { grantee->IsDeveloper(); },
          "ISessionGrantee.IsDeveloper is not available on the client side. Use LoggedUser.IsDeveloper."},
         {[&] { grantee->IsAnonymous(); },
@@ -845,8 +865,8 @@ TEST_F(ClientSessionTest, ALoginRedirectIsFollowedOverVerifiedTLSAtMostFiveTimes
         try {
             const TDataArray tables =
                 session->GranteeLogin(QStringLiteral("localhost:%1").arg(first.Port), QStringLiteral("clerk"),
-                                      QStringLiteral("crypted"), QStringLiteral("PC1"), QStringLiteral("UID1"),
-                                      QStringLiteral("quor.vane.command"));
+                                      QStringLiteral("crypted"), QStringLiteral("PC1"),
+                                      QStringLiteral("UID1"), QStringLiteral("quor.vane.command"));
             EXPECT_TRUE(row.error.isEmpty());
             EXPECT_EQ(tables.size(), 1u);
             EXPECT_EQ(session->ID(), 99);
@@ -905,7 +925,8 @@ TEST_F(ClientSessionTest, TheMonitorNeverSeesPasswordsOrTheServerInformation) {
         if (!ALink.Read(request)) return;
         AnswerLogin(ALink, QStringLiteral("clerk"), 5);
         if (!ALink.Read(request)) return;
-        ALink.Answer({{"systemInfo", TVariant(QStringLiteral(R"([{"name":"EncryptionKey","value":"S3CR3T"}])"))}});
+        ALink.Answer(
+            {{"systemInfo", TVariant(QStringLiteral(R"([{"name":"EncryptionKey","value":"S3CR3T"}])"))}});
     });
     const TRef<TMonitor> monitor = MakeRef<TMonitor>();
     const TRef<TClientSession> session = MakeRef<TClientSession>();

@@ -67,24 +67,27 @@ private:
         SelfSigned = dir + QStringLiteral("self.pem");
         SelfSignedKey = dir + QStringLiteral("self.key");
         const QString caKey = dir + QStringLiteral("ca.key");
-        Run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Quorvane Client Test CA",
-             "-keyout", caKey, "-out", CA});
-        Signed(QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1"), Leaf, LeafKey, caKey);
-        Signed(QStringLiteral("wrong.example"), QStringLiteral("DNS:wrong.example"), WrongName, WrongNameKey, caKey);
-        Run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost", "-addext",
-             "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", SelfSignedKey, "-out", SelfSigned});
+        Run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+             "/CN=Quorvane Client Test CA", "-keyout", caKey, "-out", CA});
+        Signed(QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1"), Leaf, LeafKey,
+               caKey);
+        Signed(QStringLiteral("wrong.example"), QStringLiteral("DNS:wrong.example"), WrongName, WrongNameKey,
+               caKey);
+        Run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+             "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", SelfSignedKey, "-out",
+             SelfSigned});
     }
     void Signed(const QString& AName, const QString& ASAN, const QString& ACert, const QString& AKey,
                 const QString& ACAKey) {
         const QString request = ACert + QStringLiteral(".csr");
         const QString extensions = ACert + QStringLiteral(".ext");
-        Run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", QStringLiteral("/CN=") + AName, "-keyout", AKey, "-out",
-             request});
+        Run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", QStringLiteral("/CN=") + AName, "-keyout", AKey,
+             "-out", request});
         QFile file(extensions);
         if (file.open(QIODevice::WriteOnly)) file.write("subjectAltName=" + ASAN.toUtf8() + '\n');
         file.close();
-        Run({"x509", "-req", "-in", request, "-CA", CA, "-CAkey", ACAKey, "-CAcreateserial", "-days", "2", "-extfile",
-             extensions, "-out", ACert});
+        Run({"x509", "-req", "-in", request, "-CA", CA, "-CAkey", ACAKey, "-CAcreateserial", "-days", "2",
+             "-extfile", extensions, "-out", ACert});
     }
     static void Run(std::initializer_list<QString> AArguments) {
         TToolOptions options;
@@ -148,14 +151,15 @@ public:
         }
     }
     // Answers with the results in order ("success" is not added).
-    void Answer(const std::vector<std::pair<const char*, TVariant>>& AResults, TLargeDataList* AData = nullptr) {
+    void Answer(const std::vector<std::pair<const char*, TVariant>>& AResults,
+                TLargeDataList* AData = nullptr) {
         TSocketResponse response(Connection.get());
         for (const auto& [name, value] : AResults)
             response.AddResult(QString::fromLatin1(name), value);
         if (AData)
             for (TLargeData* entry : *AData)
-                response.GetData()->Add(entry->GetStream(), entry->GetEncoded(), false, QString(), QString(), QString(),
-                                        false, QStringLiteral("memory"));
+                response.GetData()->Add(entry->GetStream(), entry->GetEncoded(), false, QString(), QString(),
+                                        QString(), false, QStringLiteral("memory"));
         response.Send();
     }
     void Write(const QByteArray& ABytes) { Connection->Write(ABytes.constData(), ABytes.size()); }

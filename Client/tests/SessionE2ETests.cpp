@@ -101,7 +101,8 @@ protected:
 
 TEST_F(ClientSessionE2ETest, LoginsOfTheAdministratorAndAWrongPassword) {
     TDataArray tables;
-    const TRef<TClientSession> root = LoggedIn(QStringLiteral("root"), Server->RootPassword, SRunner, &tables);
+    const TRef<TClientSession> root =
+        LoggedIn(QStringLiteral("root"), Server->RootPassword, SRunner, &tables);
     ASSERT_FALSE(tables.empty());
     EXPECT_NE(root->ID(), 0);
     EXPECT_EQ(root->Grantee()->GetName(), QStringLiteral("root"));
@@ -111,7 +112,8 @@ TEST_F(ClientSessionE2ETest, LoginsOfTheAdministratorAndAWrongPassword) {
     EXPECT_FALSE(root->GetKeepAlive());
     SocketResponseTimeout = 300000;
 
-    const TRef<TClientSession> wrong = LoggedIn(QStringLiteral("root"), QStringLiteral("not-it"), SDesktop, &tables);
+    const TRef<TClientSession> wrong =
+        LoggedIn(QStringLiteral("root"), QStringLiteral("not-it"), SDesktop, &tables);
     EXPECT_TRUE(tables.empty());
     EXPECT_EQ(wrong->ID(), 0);
     EXPECT_EQ(wrong->Grantee()->GetName(), QString());
@@ -148,8 +150,10 @@ TEST_F(ClientSessionE2ETest, ABrokenSocketUnderALoginReconnectsAndLogsInAgainInT
     const TRef<TMonitor> monitor = MakeRef<TMonitor>();
     const TRef<TClientSession> session = MakeRef<TClientSession>();
     session->SetDiagnostics(monitor.get());
-    ASSERT_FALSE(session->GranteeLogin(System(), QStringLiteral("clerk"), CryptPassword(QStringLiteral("Clerk-Pw-1")),
-                                       QStringLiteral("pc"), QStringLiteral("uid"), SRunner)
+    ASSERT_FALSE(session
+                     ->GranteeLogin(System(), QStringLiteral("clerk"),
+                                    CryptPassword(QStringLiteral("Clerk-Pw-1")), QStringLiteral("pc"),
+                                    QStringLiteral("uid"), SRunner)
                      .empty());
     const int64_t id = session->ID();
     const int64_t record = session->SocketConnection()->ServerConnectionID();
@@ -161,16 +165,19 @@ TEST_F(ClientSessionE2ETest, ABrokenSocketUnderALoginReconnectsAndLogsInAgainInT
         const std::lock_guard guard(monitor->Lock);
         EXPECT_EQ(monitor->Sent.count(QStringLiteral("/login")), 2);
         qsizetype again = 0;
-        while (again < monitor->Texts.size() && !monitor->Texts[again].contains(QStringLiteral("loginReason")))
+        while (again < monitor->Texts.size() &&
+               !monitor->Texts[again].contains(QStringLiteral("loginReason")))
             ++again;
         ASSERT_LT(again, monitor->Texts.size());
-        for (const char* name : {"sid", "username", "password", "NAME", "PWD", "COMPUTER_NAME", "COMPUTER_UID",
-                                 "APP_TYP", "loginReason"})
-            EXPECT_TRUE(monitor->Texts[again].contains(QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"')))
+        for (const char* name : {"sid", "username", "password", "NAME", "PWD", "COMPUTER_NAME",
+                                 "COMPUTER_UID", "APP_TYP", "loginReason"})
+            EXPECT_TRUE(
+                monitor->Texts[again].contains(QLatin1Char('"') + QLatin1String(name) + QLatin1Char('"')))
                 << name;
         // The answer names the same session.
         ASSERT_GT(monitor->Texts.size(), again + 1);
-        EXPECT_TRUE(monitor->Texts[again + 1].contains(QString::number(id))) << monitor->Texts[again + 1].toStdString();
+        EXPECT_TRUE(monitor->Texts[again + 1].contains(QString::number(id)))
+            << monitor->Texts[again + 1].toStdString();
     }
 
     // Meanwhile the administrator switches the user off: the next login after a broken socket fails.
@@ -180,7 +187,8 @@ TEST_F(ClientSessionE2ETest, ABrokenSocketUnderALoginReconnectsAndLogsInAgainInT
         session->CheckForOpenedSessions();
         FAIL() << "no error";
     } catch (const EClientError& e) {
-        EXPECT_EQ(e.Description(), QStringLiteral("User 'clerk' does not egsist in the system or is deactivated"));
+        EXPECT_EQ(e.Description(),
+                  QStringLiteral("User 'clerk' does not egsist in the system or is deactivated"));
         EXPECT_EQ(e.Method(), QStringLiteral("OnReconnect"));
     }
 }
@@ -195,8 +203,10 @@ TEST_F(ClientSessionE2ETest, MessagesReachTheOtherSessionWithinAPollAndEndSessio
     const TRef<TClientSession> clerk = MakeRef<TClientSession>();
     clerk->SetDiagnostics(monitor.get());
     clerk->SetEnableServerMessages(true);
-    ASSERT_FALSE(clerk->GranteeLogin(System(), QStringLiteral("clerk"), CryptPassword(QStringLiteral("Clerk-Pw-1")),
-                                     QStringLiteral("pc"), QStringLiteral("uid"), SDesktop)
+    ASSERT_FALSE(clerk
+                     ->GranteeLogin(System(), QStringLiteral("clerk"),
+                                    CryptPassword(QStringLiteral("Clerk-Pw-1")), QStringLiteral("pc"),
+                                    QStringLiteral("uid"), SDesktop)
                      .empty());
     EXPECT_TRUE(clerk->GetKeepAlive());
     const TRef<TSink> sink = MakeRef<TSink>();
@@ -205,7 +215,8 @@ TEST_F(ClientSessionE2ETest, MessagesReachTheOtherSessionWithinAPollAndEndSessio
     // The keep-alive goes out on the main thread.
     ASSERT_TRUE(WaitFor([&] { return monitor->CountOf(QStringLiteral("/keepalive")) >= 2; }));
 
-    const TRef<TServerMessage> text = MakeRef<TServerMessage>(ServerMessageText, QStringLiteral("tea is ready"));
+    const TRef<TServerMessage> text =
+        MakeRef<TServerMessage>(ServerMessageText, QStringLiteral("tea is ready"));
     admin->PostServerMessage(clerk->ID(), QString(), QString(), text.get(), false);
     ASSERT_TRUE(WaitFor([&] { return sink->CountOf(ServerMessageText) == 1; }, 5000));
     {
@@ -252,18 +263,21 @@ TEST_F(ClientSessionE2ETest, TheToolProtocolOverTheSocketAnswersAsTheHTTPEndpoin
         params->Add(QStringLiteral("method"), TVariant(QString::fromLatin1(AMethod)));
         params->Add(QStringLiteral("params"), TVariant(QStringLiteral("{}")));
         const TRef<TParameters> results = MakeRef<TParameters>();
-        ASession.SocketConnection()->PostRequest(RequestID::AIMcp, params.get(), results.get(), nullptr, false, 0, true);
+        ASession.SocketConnection()->PostRequest(RequestID::AIMcp, params.get(), results.get(), nullptr,
+                                                 false, 0, true);
         return V2Str(results->Value(QStringLiteral("output")));
     };
     const QString tools = call(*root, "tools/list");
     const THttpAnswer http =
         Http(RootCredentials())
-            ->Send("POST", "/mcp/", R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})", "application/json");
+            ->Send("POST", "/mcp/", R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{}})",
+                   "application/json");
     ASSERT_EQ(http.Status, 200) << http.Body.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(tools.toUtf8()).object(),
               QJsonDocument::fromJson(http.Body).object().value(QStringLiteral("result")).toObject());
 
-    const TRef<TClientSession> clerk = LoggedIn(QStringLiteral("clerk"), QStringLiteral("Clerk-Pw-1"), SRunner);
+    const TRef<TClientSession> clerk =
+        LoggedIn(QStringLiteral("clerk"), QStringLiteral("Clerk-Pw-1"), SRunner);
     try {
         call(*clerk, "tools/list");
         FAIL() << "no error";
@@ -290,18 +304,18 @@ protected:
 TEST_F(ClientSessionTLSE2ETest, ACertifiedServerGivesASecureConnection) {
     const TRef<TClientSession> session = MakeRef<TClientSession>();
     session->SetTrustedCertificateFile(TTestCertificates::Get().CA);
-    const TDataArray tables =
-        session->GranteeLogin(QStringLiteral("localhost:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                              CryptPassword(Server->RootPassword), QStringLiteral("pc"), QStringLiteral("uid"), SRunner);
+    const TDataArray tables = session->GranteeLogin(
+        QStringLiteral("localhost:%1").arg(Server->SocketPort), QStringLiteral("root"),
+        CryptPassword(Server->RootPassword), QStringLiteral("pc"), QStringLiteral("uid"), SRunner);
     EXPECT_FALSE(tables.empty());
     EXPECT_TRUE(session->IsSecureConnection());
     EXPECT_NO_THROW(session->CheckForOpenedSessions());
 
     // Without the CA the same server is not trusted, and nothing goes in the clear instead.
     const TRef<TClientSession> stranger = MakeRef<TClientSession>();
-    EXPECT_THROW(stranger->GranteeLogin(QStringLiteral("localhost:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                        CryptPassword(Server->RootPassword), QStringLiteral("pc"),
-                                        QStringLiteral("uid"), SRunner),
+    EXPECT_THROW(stranger->GranteeLogin(QStringLiteral("localhost:%1").arg(Server->SocketPort),
+                                        QStringLiteral("root"), CryptPassword(Server->RootPassword),
+                                        QStringLiteral("pc"), QStringLiteral("uid"), SRunner),
                  ETLSError);
 }
 

@@ -105,6 +105,8 @@ QV_EXCEPTION(EFCreateError, EFileStreamError)
 QV_EXCEPTION(EReadError, EStreamError)
 QV_EXCEPTION(EWriteError, EStreamError)
 QV_EXCEPTION(EOSError, Exception)
+// The silent abort: it unwinds like any error, and no handler shows it.
+QV_EXCEPTION(EAbort, Exception)
 
 // The standard texts of the library's own errors.
 inline constexpr const char* SInvalidPointer = "Invalid pointer operation";

@@ -384,10 +384,7 @@ void TTransferBase::Send() {
         }
     TMemoryStream buffer;
     ObjectToStream(this, buffer, SerializeWriteOptions);
-    if (fDiagnostics) {
-        buffer.SetPosition(0);
-        fDiagnostics->OnSend(buffer, DiagnosticsName(), DiagnosticsText());
-    }
+    if (fDiagnostics) NotifyDiagnostics(buffer, true);
     WriteFrame(*fConnection, buffer.Memory(), buffer.Size());
     fSize = buffer.Size();
     if (!fData) return;
@@ -427,10 +424,49 @@ void TTransferBase::ReceiveMessage() {
             entry->ReceiveFrame(connection, ReadFrameLength(connection, limits.MaxFrame));
             fSize += entry->GetSize();
         }
-    if (fDiagnostics) {
-        buffer.SetPosition(0);
-        fDiagnostics->OnReceive(buffer, DiagnosticsName(), DiagnosticsText());
+    if (fDiagnostics) NotifyDiagnostics(buffer, false);
+}
+
+namespace {
+
+// The values a communication monitor never sees: passwords in every form the requests carry them,
+// and the server information, which holds the system's cipher key.
+const QString SDiagnosticsSecrets[] = {QStringLiteral("password"), QStringLiteral("PWD"),
+                                       QStringLiteral("OLD_PWD"),  QStringLiteral("DSPWD"),
+                                       QStringLiteral("FSPWD"),    QStringLiteral("systemInfo")};
+const QString SMaskedValue = QStringLiteral("****");
+
+} // namespace
+
+void TTransferBase::NotifyDiagnostics(TMemoryStream& ABuffer, bool ASending) {
+    TParameters& values = *Values();
+    std::vector<std::pair<TParameter*, TVariant>> hidden;
+    for (int32_t i = 0; i < values.Count(); ++i) {
+        TParameter* param = values.Parameter(i);
+        for (const QString& secret : SDiagnosticsSecrets)
+            if (param->GetName().compare(secret, Qt::CaseInsensitive) == 0) {
+                hidden.emplace_back(param, param->GetValue());
+                param->SetValue(TVariant(SMaskedValue));
+                break;
+            }
     }
+    // The monitor sees the object as it travels, with the secrets masked; the object keeps its
+    // values.
+    const TScopeGuard restore([&] {
+        for (auto& [param, value] : hidden)
+            param->SetValue(value);
+    });
+    TMemoryStream masked;
+    TMemoryStream* shown = &ABuffer;
+    if (!hidden.empty()) {
+        ObjectToStream(this, masked, SerializeWriteOptions);
+        shown = &masked;
+    }
+    shown->SetPosition(0);
+    if (ASending)
+        fDiagnostics->OnSend(*shown, DiagnosticsName(), DiagnosticsText());
+    else
+        fDiagnostics->OnReceive(*shown, DiagnosticsName(), DiagnosticsText());
 }
 
 // ---------------------------------------------------------------------------------------------

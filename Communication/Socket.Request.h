@@ -28,6 +28,7 @@
 #include <vector>
 
 class TTCPConnection;
+class TMemoryStream;
 
 // The error of the transfer layer; transported error data naming it is raised again as this class.
 QV_BASE_ERROR(ETransferError, EBaseError)
@@ -291,6 +292,8 @@ protected:
 private:
     void ReceiveMessage();
     QString DiagnosticsText();
+    // Hands the serialized object to the monitor, secrets masked.
+    void NotifyDiagnostics(TMemoryStream& ABuffer, bool ASending);
 };
 
 class TSocketRequest : public TTransferBase, public IRequest {

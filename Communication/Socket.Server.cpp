@@ -7,6 +7,7 @@
 #include "Common.Utils.h"
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
+#include "Socket.RequestIDs.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -934,6 +935,14 @@ void TSocketServer::Opening(TServerConnectionContext& context) {
         connection.ConsumeInput(connection.InputSize());
         return;
     }
+    // A client that tries TLS first on a port that serves without it: closed at once, so that it
+    // goes on without TLS where it may.
+    if (uint8_t(first[0]) == 0x16 && first[1] == 0x03) {
+        Log()->LogInfo(u'[' + peer + QStringLiteral("] HANDSHAKE TLS ON A PLAIN PORT"));
+        connection.ConsumeInput(connection.InputSize());
+        connection.Disconnect(true);
+        return;
+    }
     SetThreadName(u'U' + peer);
     connection.ConsumeInput(connection.InputSize());
     Log()->LogInfo(u'[' + peer + QStringLiteral("] HANDSHAKE UNKNOWN PROTOCOL"));
@@ -1081,7 +1090,7 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
                             CryptPassword(request.AuthPassword) == record->AuthenticatedPassword()));
     if (!accepted) {
         THTTPRequest login(context.Conn.get());
-        login.SetRequestID(LoginRequestID);
+        login.SetRequestID(RequestID::Login);
         TParameters* params = login.GetParams();
         params->Add(QStringLiteral("username"), TVariant(user));
         params->Add(QStringLiteral("password"), TVariant(request.AuthPassword));
@@ -1357,7 +1366,7 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
     }
     const TServerConnectionContext& context = exchange.Context;
     if (fHttpsPort != 0 && !fCert.isEmpty() && context.LocalPort == fHttpPort && !context.TLS &&
-        request.rid() != AcmeChallengeRequestID) {
+        request.rid() != RequestID::AcmeChallenge) {
         // Without a host there is nothing to send the client to.
         if (request.Host.isEmpty()) {
             response.SetResponseNo(400);

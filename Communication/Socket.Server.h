@@ -33,10 +33,6 @@ inline constexpr const char* SAuthenticationTokenExpired = "Authentication token
 inline constexpr const char* SWrongCredentials = "You entered the wrong password or user name!";
 inline constexpr const char* SSessionCookieName = "IDHTTPSESSIONID";
 
-// The request id of the ACME challenge files, which the redirect to HTTPS leaves alone.
-inline constexpr int32_t AcmeChallengeRequestID = 12002;
-inline constexpr int32_t LoginRequestID = 201;
-
 // Basic credentials: Base64 of "user:password" (no ":" gives the whole text as user name).
 void ParseBasicAuthentication(const QString& credentials, QString& user, QString& password);
 // A login token, valid for that many minutes; false when it is invalid or stale.

@@ -5,11 +5,11 @@
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
+#include "Socket.RequestIDs.h"
 #include "Socket.Server.h"
 
 #include "Common.Log.h"
 #include "Common.Utils.h"
-#include "Server.RequestMappings.h"
 #include "Server.SocketConnection.h"
 #include "Server.h"
 

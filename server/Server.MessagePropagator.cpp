@@ -6,6 +6,7 @@
 #include "Common.Parameters.h"
 #include "Server.Node.h"
 #include "Socket.ClientConnection.h"
+#include "Socket.RequestIDs.h"
 
 #include <QThreadPool>
 
@@ -85,6 +86,9 @@ void TServerMessagePropagator::Connect() {
     fSocketConnection->SetHost(colon >= 0 ? fHost.left(colon) : fHost);
     fSocketConnection->SetPort(port);
     fSocketConnection->SetApplicationType(QString::fromUtf16(SNodeApplicationType));
+    // Nodes of one installation talk over their own network; a node without a certificate serves
+    // its socket port in the clear.
+    fSocketConnection->SetAllowUnencrypted(true);
     fSocketConnection->Connect();
 
     IyrServerConfiguration* configuration = fServer->GetConfiguration();
@@ -99,7 +103,7 @@ void TServerMessagePropagator::Connect() {
     params->Add(QStringLiteral("APP_TYP"), TVariant(QString::fromUtf16(SNodeApplicationType)), false);
     // A node must reach the node it asked for, never one it is sent on to.
     params->Add(QStringLiteral("loginRedirect"), TVariant(false), false);
-    fSocketConnection->PostRequest(PropagatorLoginRequestID, params.get(), nullptr, nullptr, 0, true);
+    fSocketConnection->PostRequest(RequestID::Login, params.get(), nullptr, nullptr, false, 0, true);
 }
 
 void TServerMessagePropagator::Disconnect() {
@@ -123,7 +127,7 @@ void TServerMessagePropagator::PropagateMessage(int64_t ASessionID, const QStrin
     params->Add(QStringLiteral("host"), TVariant(AComputer), false);
     params->Add(QStringLiteral("message"), TVariant(AMessage->ToString()), false);
     params->Add(QStringLiteral("propagated"), TVariant(APropagated), false);
-    fSocketConnection->PostRequest(PropagatorMessageRequestID, params.get(), nullptr, nullptr, 0, true);
+    fSocketConnection->PostRequest(RequestID::Message, params.get(), nullptr, nullptr, false, 0, true);
 }
 
 void TServerMessagePropagator::ProcessServerMessage(IyrServer* AServer, IServerSession* ACaller,

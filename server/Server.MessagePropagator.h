@@ -13,9 +13,7 @@
 
 class TSocketClientConnection;
 
-// The login and message requests a propagator sends, and what it calls itself.
-inline constexpr int32_t PropagatorLoginRequestID = 201;
-inline constexpr int32_t PropagatorMessageRequestID = 10000;
+// What a propagator calls itself when it logs in.
 inline constexpr char16_t SNodeApplicationType[] = u"quor.vane.server";
 inline constexpr int32_t DefaultNodePort = 8090;
 

@@ -10,6 +10,7 @@
 #include "Common.Utils.h"
 #include "Server.SocketConnection.h"
 #include "Server.WebAttackHandler.h"
+#include "Socket.RequestIDs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +18,6 @@
 #include <rapidjson/document.h>
 
 namespace {
-
-constexpr int32_t AppRunID = 10051;
-constexpr int32_t AppRestID = 10052;
-constexpr int32_t ResetAppRunnerID = 10053;
 
 const QString SForbiddenText = QStringLiteral(
     "Requested URL (URL is omitted to prevent Cross Site Scripting vulnerability) resolves outside "
@@ -49,7 +46,7 @@ QString MediaType(const QString& AContentType) {
 void TYRSocketServerConnection::ProcessAppRequests(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
     switch (id) {
-    case AppRunID: {
+    case RequestID::App: {
         if (GetIsHTTP())
             throw Exception(QStringLiteral("For REST API use request like /app/AppName?param1=val1"));
         const TParameters& params = *ARequest->GetParams();
@@ -68,7 +65,7 @@ void TYRSocketServerConnection::ProcessAppRequests(IRequest* ARequest, IResponse
         if (wantMeta) results.Add(QStringLiteral("meta"), TVariant(meta));
         return;
     }
-    case AppRestID: {
+    case RequestID::AppOverHTTP: {
         auto* request = dynamic_cast<THTTPRequest*>(ARequest);
         auto* response = dynamic_cast<THTTPResponse*>(AResponse);
         if (!request || !response)
@@ -76,7 +73,7 @@ void TYRSocketServerConnection::ProcessAppRequests(IRequest* ARequest, IResponse
         RunApp(request, response, QString(), QString());
         return;
     }
-    case ResetAppRunnerID:
+    case RequestID::ResetAppRunner:
         Session()->ResetAppRunners();
         return;
     default:

@@ -6,21 +6,11 @@
 #include "Common.ClassDefinition.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.Requests.h"
+#include "Socket.RequestIDs.h"
 
 namespace {
 
 using namespace RequestValues;
-
-namespace ID {
-inline constexpr int32_t DataClassAdd = 302;
-inline constexpr int32_t DataClassEdit = 303;
-inline constexpr int32_t DataClassDelete = 304;
-inline constexpr int32_t DataClassMetadata = 305;
-inline constexpr int32_t DataClassMetadataSet = 306;
-inline constexpr int32_t DependencyEdit = 330;
-inline constexpr int32_t DependencyRead = 331;
-inline constexpr int32_t DataClassScript = 332;
-} // namespace ID
 
 const QString SFiles = QStringLiteral("files");
 const QString SID = QStringLiteral("ID");
@@ -53,11 +43,11 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
     const TRef<IServerSession> session = Session();
     IyrServer* server = fServer.load();
     switch (id) {
-    case ID::DataClassAdd:
-    case ID::DataClassEdit: {
+    case RequestID::DataClassAdd:
+    case RequestID::DataClassEdit: {
         const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        if (id == ID::DataClassAdd) {
+        if (id == RequestID::DataClassAdd) {
             const QString classID = Plain(params, SID);
             const TClassContent content(params);
             const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);
@@ -77,7 +67,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
         if (files) results.Add(SFiles, TVariant(files->ToString()));
         break;
     }
-    case ID::DataClassDelete: {
+    case RequestID::DataClassDelete: {
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString classID = Text(params, SID);
         const QString name = Text(params, QStringLiteral("NAME"));
@@ -86,7 +76,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
         session->DataClassDelete(transaction.get(), classID, name, changeLog.get());
         break;
     }
-    case ID::DataClassMetadata: {
+    case RequestID::DataClassMetadata: {
         const TRef<IDataClasses> classes = server->GetDataClasses();
         const TRef<IDataClass> dataClass = classes->GetByID(TextOr(params, SID));
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
@@ -98,7 +88,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
         results.Add(QStringLiteral("meta"), TVariant(metadata ? metadata->ToString() : QString()));
         break;
     }
-    case ID::DataClassMetadataSet: {
+    case RequestID::DataClassMetadataSet: {
         const TRef<IDataClass> dataClass = RequiredClassByID(server, Text(params, SID));
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString definition = Plain(params, SDefinition);
@@ -107,7 +97,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
         session->DataClassSetMetadata(transaction.get(), dataClass.get(), definition, layout, script);
         break;
     }
-    case ID::DependencyEdit: {
+    case RequestID::DataClassDependencyEdit: {
         const TRef<IDataClass> dataClass = RequiredClassByName(server, Plain(params, SClassName));
         const TRef<IDataClass> refClass =
             RequiredClassByName(server, Plain(params, QStringLiteral("REF_CLASS_NAME")));
@@ -127,7 +117,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
                                          TDataClassTypes::DependencyRelation(relation), position);
         break;
     }
-    case ID::DependencyRead: {
+    case RequestID::DataClassDependencyRead: {
         const TRef<IDataClass> dataClass = RequiredClassByName(server, Plain(params, SClassName));
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const int32_t relation = Integer(params, SRelation);
@@ -136,7 +126,7 @@ void TYRSocketServerConnection::ProcessDataClassRequests(IRequest* ARequest, IRe
         AttachResult(AResponse, table.get());
         break;
     }
-    case ID::DataClassScript: {
+    case RequestID::DataClassScript: {
         const TRef<IDataClass> dataClass = RequiredClassByID(server, Text(params, SID));
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const TSmartPointer<TMemoryStream> script = params.Object<TMemoryStream>(SScript);

@@ -7,27 +7,13 @@
 #include "Common.Utils.h"
 #include "Common.ZipProtected.h"
 #include "Server.SocketConnection.Requests.h"
+#include "Socket.RequestIDs.h"
 
 #include <memory>
 
 namespace {
 
 using namespace RequestValues;
-
-namespace ID {
-inline constexpr int32_t DocumentAdd = 151;
-inline constexpr int32_t DocumentEdit = 152;
-inline constexpr int32_t DocumentDelete = 153;
-inline constexpr int32_t DocumentFile = 154;
-inline constexpr int32_t DocumentFiles = 155;
-inline constexpr int32_t DocumentVersions = 156;
-inline constexpr int32_t FileVersions = 157;
-inline constexpr int32_t CheckOut = 160;
-inline constexpr int32_t CheckIn = 161;
-inline constexpr int32_t UndoCheckOut = 162;
-inline constexpr int32_t Finalize = 163;
-inline constexpr int32_t Pack = 164;
-} // namespace ID
 
 const QString SClass = QStringLiteral("CLS");
 const QString SID = QStringLiteral("ID");
@@ -127,7 +113,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
     const auto attach = [&](const TRef<IData>& ATable) { AttachResult(AResponse, ATable.get()); };
     const auto transaction = [&] { return RequestTransaction(ARequest); };
     switch (id) {
-    case ID::DocumentAdd: {
+    case RequestID::DocumentAdd: {
         QString documentID = Text(params, SID);
         if (documentID.isEmpty()) documentID = NewID();
         const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
@@ -140,7 +126,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         if (files) results.Add(SFiles, TVariant(files->ToString()));
         break;
     }
-    case ID::DocumentEdit: {
+    case RequestID::DocumentEdit: {
         const TRef<ITransaction> t = transaction();
         const QString documentID = Text(params, SID);
         QString version = TextOr(params, SVersion);
@@ -155,7 +141,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         if (files) results.Add(SFiles, TVariant(files->ToString()));
         break;
     }
-    case ID::DocumentDelete: {
+    case RequestID::DocumentDelete: {
         const TRef<ITransaction> t = transaction();
         const QString documentID = Text(params, SID);
         const bool unlock = BooleanOr(params, SUnlock, true);
@@ -163,7 +149,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         session->DocumentDelete(t.get(), c, documentID, unlock, changeLog.get());
         break;
     }
-    case ID::DocumentFile: {
+    case RequestID::DocumentFile: {
         const TRef<ITransaction> t = transaction();
         const TRef<IStorage> storage = ClassStorage(c, PlainOr(params, SStorage));
         params.Value(SArchiveID);
@@ -188,22 +174,23 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
             AResponse->GetData()->Add(nullptr, true, false, path, ext, QString(), http);
         break;
     }
-    case ID::DocumentFiles:
-    case ID::FileVersions: {
+    case RequestID::DocumentFiles:
+    case RequestID::DocumentFileVersions: {
         const TRef<ITransaction> t = transaction();
         const TRef<IStorage> storage = ClassStorage(c, PlainOr(params, SStorage));
-        const QString key = Text(params, id == ID::DocumentFiles ? SVersion : SID);
-        const TRef<IData> table = id == ID::DocumentFiles
+        const QString key = Text(params, id == RequestID::DocumentFiles ? SVersion : SID);
+        const TRef<IData> table = id == RequestID::DocumentFiles
                                       ? session->FilesRead(t.get(), c, storage.get(), key)
                                       : session->FileVersionsRead(t.get(), c, storage.get(), key);
         if (!table)
-            throw EServerError(Format(id == ID::DocumentFiles ? "No file table came back for version %s"
-                                                              : "No version table came back for file %s",
+            throw EServerError(Format(id == RequestID::DocumentFiles
+                                          ? "No file table came back for version %s"
+                                          : "No version table came back for file %s",
                                       key));
         attach(table);
         break;
     }
-    case ID::DocumentVersions: {
+    case RequestID::DocumentVersions: {
         TRef<IStorage> storage;
         if (params.Exists(SStorage)) storage = ClassStorage(c, TextOr(params, SStorage));
         const TRef<ITransaction> t = transaction();
@@ -212,7 +199,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
             if (table) attach(table);
         break;
     }
-    case ID::CheckOut: {
+    case RequestID::DocumentCheckOut: {
         const TRef<ITransaction> t = transaction();
         const QString documentID = Text(params, SID);
         QString version = TextOr(params, SVersion);
@@ -226,7 +213,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         if (table) attach(table);
         break;
     }
-    case ID::CheckIn: {
+    case RequestID::DocumentCheckIn: {
         const TRef<ITransaction> t = transaction();
         const QString documentID = Text(params, SID);
         QString workingVersion = TextOr(params, SWorkingVersion);
@@ -237,7 +224,7 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         session->DocumentCheckIn(t.get(), c, documentID, workingVersion, major, minor, comment);
         break;
     }
-    case ID::UndoCheckOut: {
+    case RequestID::DocumentUndoCheckOut: {
         const TRef<ITransaction> t = transaction();
         const QString documentID = Text(params, SID);
         QString workingVersion = TextOr(params, SWorkingVersion);
@@ -245,12 +232,12 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         session->DocumentUndoCheckOut(t.get(), c, documentID, workingVersion);
         break;
     }
-    case ID::Finalize:
-    case ID::Pack: {
+    case RequestID::DocumentFinalize:
+    case RequestID::DocumentPack: {
         const QStringList versions = Lines(Plain(params, QStringLiteral("VERS")));
         const TRef<ITransaction> t = transaction();
         const QString documentID = Text(params, SID);
-        if (id == ID::Finalize)
+        if (id == RequestID::DocumentFinalize)
             session->DocumentFinalize(t.get(), c, documentID, versions);
         else
             session->DocumentPack(t.get(), c, documentID, versions);

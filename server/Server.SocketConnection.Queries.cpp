@@ -10,31 +10,21 @@
 #include "Server.QueryGuard.h"
 #include "Server.SecurityManagement.h"
 #include "Server.SocketConnection.Support.h"
+#include "Socket.RequestIDs.h"
 
 #include <algorithm>
 
 namespace {
 
-namespace Query {
-inline constexpr int32_t Select = 131;
-inline constexpr int32_t Insert = 132;
-inline constexpr int32_t Update = 133;
-inline constexpr int32_t Delete = 134;
-inline constexpr int32_t Exists = 135;
-inline constexpr int32_t RunSQL = 136;
-inline constexpr int32_t RunProcedure = 137;
-inline constexpr int32_t SQLs = 138;
-} // namespace Query
-
 const char* QueryParameterName(int32_t AID) {
     switch (AID) {
-    case Query::Insert:
+    case RequestID::QueryInsert:
         return "insert";
-    case Query::Update:
+    case RequestID::QueryUpdate:
         return "update";
-    case Query::Delete:
+    case RequestID::QueryDelete:
         return "delete";
-    case Query::SQLs:
+    case RequestID::QuerySQLs:
         return "sqls";
     default:
         return "select";
@@ -103,7 +93,7 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
     IyrServer* server = fServer.load();
     const TRef<IServerSession> session = Session();
 
-    if (id == Query::RunSQL || id == Query::RunProcedure) {
+    if (id == RequestID::QueryRunSQL || id == RequestID::QueryRunProcedure) {
         const TRef<TParameters> list = MakeRef<TParameters>();
         if (params.Exists(QStringLiteral("params")))
             list->FromString(V2Str(params.Value(QStringLiteral("params"))));
@@ -111,8 +101,9 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
         const TStorageArray storages = RequestStorages(server, params);
         const QString sql = Required(params, "sql").AsString();
         const TRef<IData> table =
-            id == Query::RunSQL ? session->ExecuteSQL(transaction.get(), storages, sql, list.get())
-                                : session->ExecuteSQLProcedure(transaction.get(), storages, sql, list.get());
+            id == RequestID::QueryRunSQL
+                ? session->ExecuteSQL(transaction.get(), storages, sql, list.get())
+                : session->ExecuteSQLProcedure(transaction.get(), storages, sql, list.get());
         if (table) AttachResult(AResponse, table.get());
         if (list->Count() > 0) results.Add(QStringLiteral("params"), TVariant(list->ToString()));
         return;
@@ -128,24 +119,24 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
     TQueryGuard(server, session.get(), transaction.get()).Check(model);
     const QString classObject = QString::fromUtf16(SClassObjectID);
     switch (id) {
-    case Query::Select:
-    case Query::Exists:
+    case RequestID::QuerySelect:
+    case RequestID::QueryExists:
         CheckQueryAccessRight(transaction.get(), reader);
         break;
-    case Query::Insert:
+    case RequestID::QueryInsert:
         CheckQueryRight(transaction.get(), reader, classObject, QStringLiteral("c"));
         break;
-    case Query::Update:
+    case RequestID::QueryUpdate:
         CheckQueryRight(transaction.get(), reader, classObject, QStringLiteral("w"));
         break;
-    case Query::Delete:
+    case RequestID::QueryDelete:
         CheckQueryRight(transaction.get(), reader, classObject, QStringLiteral("d"));
         break;
     default:
         break;
     }
     switch (id) {
-    case Query::Select:
+    case RequestID::QuerySelect:
         if (BooleanParam(params, "selectMany", false)) {
             for (const TRef<IData>& table : query->ReadDataMany())
                 if (table) AttachResult(AResponse, table.get());
@@ -153,19 +144,19 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
             AttachResult(AResponse, table.get());
         }
         break;
-    case Query::Insert:
+    case RequestID::QueryInsert:
         query->InsertData();
         break;
-    case Query::Update:
+    case RequestID::QueryUpdate:
         query->UpdateData();
         break;
-    case Query::Delete:
+    case RequestID::QueryDelete:
         query->DeleteData();
         break;
-    case Query::Exists:
+    case RequestID::QueryExists:
         results.Add(QStringLiteral("exists"), TVariant(query->Exists()));
         break;
-    case Query::SQLs: {
+    case RequestID::QuerySQLs: {
         const TSQLs sqls = query->ReadSQLs();
         results.Add(QStringLiteral("sqls_select"), TVariant(sqls.SelectSQL()));
         results.Add(QStringLiteral("sqls_inserts"), TextList(sqls.Insert));

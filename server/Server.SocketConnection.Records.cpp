@@ -13,27 +13,12 @@
 #include "Common.Utils.h"
 #include "Server.RecordValues.h"
 #include "Server.SocketConnection.Support.h"
+#include "Socket.RequestIDs.h"
 
 namespace {
 
 const QString SConnectionClass = QStringLiteral("TYRSocketServerConnection");
 const QString SRecordRequests = QStringLiteral("ServerSession.ProcessRecordRequests");
-
-namespace Record {
-inline constexpr int32_t Add = 100;
-inline constexpr int32_t Edit = 101;
-inline constexpr int32_t Read = 109;
-inline constexpr int32_t Delete = 110;
-inline constexpr int32_t RemarkAdd = 111;
-inline constexpr int32_t RemarkDelete = 112;
-inline constexpr int32_t RemarksRead = 113;
-inline constexpr int32_t Replace = 115;
-inline constexpr int32_t MarkRead = 116;
-inline constexpr int32_t Lock = 117;
-inline constexpr int32_t Unlock = 118;
-inline constexpr int32_t Finalize = 119;
-inline constexpr int32_t Get = 121;
-} // namespace Record
 
 // Fails unless the request names a data class that exists.
 void _CheckDataClassExists(const TParameters& AParams, IDataClass* ADataClass) {
@@ -129,7 +114,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
     };
 
     switch (id) {
-    case Record::Add: {
+    case RequestID::RecordAdd: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = Required(params, "ID").AsString();
@@ -145,7 +130,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         }
         break;
     }
-    case Record::Edit: {
+    case RequestID::RecordEdit: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const TVariant recordID = Required(params, "ID");
@@ -161,7 +146,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         }
         break;
     }
-    case Record::Read: {
+    case RequestID::RecordRead: {
         checkClass();
         const TRef<IStorage> storage = ClassStorage(cls, TextParam(params, "storage"));
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
@@ -177,7 +162,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
             if (table) AttachResult(AResponse, table.get());
         break;
     }
-    case Record::Delete: {
+    case RequestID::RecordDelete: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = V2Str(Required(params, "ID"));
@@ -186,21 +171,21 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         session->RecordDelete(transaction.get(), cls, recordID, unlock, changes.get());
         break;
     }
-    case Record::RemarkAdd: {
+    case RequestID::RemarkAdd: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const std::vector<TVariant> v = Lookup(params, {"ID", "DAT", "NOTE"});
         session->RemarkAdd(transaction.get(), cls, V2Str(v[0]), v[1].AsDouble(), v[2].AsString());
         break;
     }
-    case Record::RemarkDelete: {
+    case RequestID::RemarkDelete: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const std::vector<TVariant> v = Lookup(params, {"ID", "DAT"});
         session->RemarkDelete(transaction.get(), cls, V2Str(v[0]), v[1].AsDouble());
         break;
     }
-    case Record::RemarksRead: {
+    case RequestID::RemarksRead: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const TRef<IStorage> storage = ClassStorage(cls, TextParam(params, "storage"));
@@ -208,40 +193,40 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         AttachResult(AResponse, session->RemarksRead(transaction.get(), cls, storage.get(), recordID).get());
         break;
     }
-    case Record::Replace: {
+    case RequestID::RecordReplace: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const std::vector<TVariant> v = Lookup(params, {"ID", "NEW_ID", "takeoverDetails"});
         session->RecordReplace(transaction.get(), cls, V2Str(v[0]), V2Str(v[1]), v[2].AsBoolean());
         break;
     }
-    case Record::MarkRead: {
+    case RequestID::RecordMarkRead: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = V2Str(Required(params, "ID"));
         session->RecordMarkAsRead(transaction.get(), cls, recordID, DateParam(params, "ACSDAT", 0));
         break;
     }
-    case Record::Lock: {
+    case RequestID::RecordLock: {
         TRef<IRecordLockInfos> locks = LockList(params);
         results.Add(QStringLiteral("locked"), TVariant(session->RecordsLock(locks)));
         writeLocks(locks);
         break;
     }
-    case Record::Unlock: {
+    case RequestID::RecordUnlock: {
         TRef<IRecordLockInfos> locks = LockList(params);
         const bool force = BooleanParam(params, "force", false);
         results.Add(QStringLiteral("unlocked"), TVariant(session->RecordsUnlock(force, locks)));
         writeLocks(locks);
         break;
     }
-    case Record::Finalize: {
+    case RequestID::RecordFinalize: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         session->RecordFinalize(transaction.get(), cls, V2Str(Required(params, "ID")));
         break;
     }
-    case Record::Get: {
+    case RequestID::RecordGet: {
         TRef<IData> table;
         if (params.Exists(QStringLiteral("CLS"))) {
             checkClass();

@@ -5,20 +5,15 @@
 #include "Common.Exception.h"
 #include "Common.Parameters.h"
 #include "Server.SocketConnection.Support.h"
+#include "Socket.RequestIDs.h"
 
 namespace {
-
-namespace Right {
-inline constexpr int32_t Grant = 701;
-inline constexpr int32_t Revoke = 702;
-inline constexpr int32_t Read = 703;
-} // namespace Right
 
 } // namespace
 
 void TYRSocketServerConnection::ProcessSecuredObjectRequests(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
-    if (id != Right::Grant && id != Right::Revoke && id != Right::Read) return;
+    if (id != RequestID::RightGrant && id != RequestID::RightRevoke && id != RequestID::RightRead) return;
     const TParameters& params = *ARequest->GetParams();
     const TRef<IServerSession> session = Session();
     const QString className = Required(params, "CLASS").AsString();
@@ -27,7 +22,7 @@ void TYRSocketServerConnection::ProcessSecuredObjectRequests(IRequest* ARequest,
         throw EServerError(QStringLiteral("TYRSocketServerConnection"),
                            QStringLiteral("ServerSession.ProcessSecuredObjectRequests"), 0, esError,
                            QStringLiteral("Data class %s does not exist!"), className);
-    if (id == Right::Read) {
+    if (id == RequestID::RightRead) {
         const QString objectID = Required(params, "ID").AsString();
         AResponse->GetResults()->Add(QStringLiteral("RIGHS"),
                                      TVariant(session->RightsOnObjectRead(dataClass.get(), objectID)));
@@ -37,7 +32,7 @@ void TYRSocketServerConnection::ProcessSecuredObjectRequests(IRequest* ARequest,
     const QString objectID = v[0].AsString();
     const QString grantee = v[1].AsString();
     const QByteArray acl = v[2].AsString().toUtf8();
-    if (id == Right::Grant)
+    if (id == RequestID::RightGrant)
         session->RightsOnObjectGrant(dataClass.get(), objectID, grantee, acl);
     else
         session->RightsOnObjectRevoke(dataClass.get(), objectID, grantee, acl);

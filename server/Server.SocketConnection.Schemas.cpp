@@ -8,16 +8,11 @@
 #include "Common.Query.Schema.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.Requests.h"
+#include "Socket.RequestIDs.h"
 
 namespace {
 
 using namespace RequestValues;
-
-namespace ID {
-inline constexpr int32_t SchemaRead = 360;
-inline constexpr int32_t SchemaWrite = 361;
-inline constexpr int32_t SchemaDDL = 362;
-} // namespace ID
 
 const QString SClass = QStringLiteral("SCHCLS");
 const QString SStorage = QStringLiteral("SCHSTORAGE");
@@ -99,10 +94,12 @@ void TakeRequestedChanges(ISchema* ASchema, IDataClass* ADataClass, const QStrin
 
 void TYRSocketServerConnection::ProcessSchemaRequests(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
-    if (id != ID::SchemaRead && id != ID::SchemaWrite && id != ID::SchemaDDL) return;
+    if (id != RequestID::DataClassSchemaRead && id != RequestID::DataClassSchemaWrite &&
+        id != RequestID::DataClassSchemaDDL)
+        return;
     const TParameters& params = *ARequest->GetParams();
     const TRef<IServerSession> session = Session();
-    if (id == ID::SchemaWrite) {
+    if (id == RequestID::DataClassSchemaWrite) {
         const TRef<ISessionGrantee> grantee = session->Grantee();
         if (!grantee || !(grantee->IsAdministrator() || grantee->IsDeveloper()))
             throw Exception(
@@ -111,17 +108,18 @@ void TYRSocketServerConnection::ProcessSchemaRequests(IRequest* ARequest, IRespo
     IyrServer* server = fServer.load();
     const TRef<IDataClass> dataClass = RequiredClassByName(server, Plain(params, SClass));
     const QString storageName = Text(params, SStorage);
-    const TRef<IStorage> storage = id == ID::SchemaDDL ? RequiredStorageByName(server, storageName)
-                                                       : RequiredClassStorage(dataClass.get(), storageName);
+    const TRef<IStorage> storage = id == RequestID::DataClassSchemaDDL
+                                       ? RequiredStorageByName(server, storageName)
+                                       : RequiredClassStorage(dataClass.get(), storageName);
     const TRef<ITransaction> transaction = RequestTransaction(ARequest);
     const TRef<ISchema> schema = transaction->Schema(storage.get(), dataClass.get());
     TParameters& results = *AResponse->GetResults();
     switch (id) {
-    case ID::SchemaRead:
+    case RequestID::DataClassSchemaRead:
         schema->Read();
         results.Add(SData, TVariant(schema->SaveToString()));
         break;
-    case ID::SchemaWrite:
+    case RequestID::DataClassSchemaWrite:
         TakeRequestedChanges(schema.get(), dataClass.get(), Text(params, SData));
         schema->Write();
         break;

@@ -5,22 +5,9 @@
 #include "Common.Parameters.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.Support.h"
+#include "Socket.RequestIDs.h"
 
 namespace {
-
-namespace Generator {
-inline constexpr int32_t Add = 1701;
-inline constexpr int32_t Edit = 1702;
-inline constexpr int32_t Delete = 1703;
-inline constexpr int32_t Read = 1704;
-inline constexpr int32_t Next = 1705;
-} // namespace Generator
-
-namespace Settings {
-inline constexpr int32_t Update = 13001;
-inline constexpr int32_t Delete = 13002;
-inline constexpr int32_t Read = 13003;
-} // namespace Settings
 
 // Empty for a value without value or one that does not convert.
 QString IDText(const TVariant& AValue) {
@@ -39,32 +26,33 @@ void TYRSocketServerConnection::ProcessSystemGeneratorRequests(IRequest* AReques
     const TParameters& params = *ARequest->GetParams();
     const TRef<IServerSession> session = Session();
     switch (id) {
-    case Generator::Add:
-    case Generator::Edit: {
+    case RequestID::GeneratorAdd:
+    case RequestID::GeneratorEdit: {
         const QString generatorID = IDText(Required(params, "ID"));
         // Every parameter is looked up before any is converted: a missing one is named first.
         const std::vector<TVariant> v =
-            id == Generator::Add ? Lookup(params, {"NAME", "CODE", "STARTWITH", "INCREMENTBY"})
-                                 : Lookup(params, {"NAME", "CODE", "STARTWITH", "INCREMENTBY", "FORCE"});
+            id == RequestID::GeneratorAdd
+                ? Lookup(params, {"NAME", "CODE", "STARTWITH", "INCREMENTBY"})
+                : Lookup(params, {"NAME", "CODE", "STARTWITH", "INCREMENTBY", "FORCE"});
         const QString name = v[0].AsString();
         const QString code = v[1].AsString();
         const int32_t start = v[2].AsInteger();
         const int32_t increment = v[3].AsInteger();
-        if (id == Generator::Add)
+        if (id == RequestID::GeneratorAdd)
             session->GeneratorAdd(generatorID, name, code, start, increment);
         else
             session->GeneratorEdit(generatorID, name, code, start, increment, v[4].AsBoolean());
         break;
     }
-    case Generator::Delete: {
+    case RequestID::GeneratorDelete: {
         const QString generatorID = IDText(Required(params, "ID"));
         session->GeneratorDelete(generatorID, V2Str(Required(params, "NAME")));
         break;
     }
-    case Generator::Read:
+    case RequestID::GeneratorRead:
         AttachResult(AResponse, session->GeneratorsRead().get());
         break;
-    case Generator::Next:
+    case RequestID::GeneratorNext:
         AResponse->GetResults()->Add(QStringLiteral("VALUE"),
                                      session->GeneratorNextValue(Required(params, "NAME").AsString()));
         break;
@@ -77,7 +65,7 @@ void TYRSocketServerConnection::ProcessSettingsRequests(IRequest* ARequest, IRes
     const int32_t id = ARequest->GetRequestID();
     const TParameters& params = *ARequest->GetParams();
     const TRef<IServerSession> session = Session();
-    if ((id == Settings::Update || id == Settings::Delete) && GetIsHTTP())
+    if ((id == RequestID::SettingsUpdate || id == RequestID::SettingsDelete) && GetIsHTTP())
         throw EServerError(QStringLiteral("TYRSocketServerConnection"),
                            QStringLiteral("ServerSession.ProcessSettingsRequests"), 0, esError,
                            QStringLiteral("Server settings can be changed only over the socket protocol"));
@@ -86,13 +74,13 @@ void TYRSocketServerConnection::ProcessSettingsRequests(IRequest* ARequest, IRes
         return params.Exists(name) ? params.Value(name).AsString() : QString();
     };
     switch (id) {
-    case Settings::Update:
+    case RequestID::SettingsUpdate:
         session->SettingsUpdate(text("NAME"), text("VAL"));
         break;
-    case Settings::Delete:
+    case RequestID::SettingsDelete:
         session->SettingsDelete(text("NAME"));
         break;
-    case Settings::Read:
+    case RequestID::SettingsRead:
         AttachResult(AResponse, session->SettingsRead().get());
         break;
     default:

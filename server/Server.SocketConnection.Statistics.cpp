@@ -8,6 +8,7 @@
 #include "Common.UserStatistics.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.Support.h"
+#include "Socket.RequestIDs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,12 +17,6 @@
 #include <algorithm>
 
 namespace {
-
-namespace Statistic {
-inline constexpr int32_t LockedRecords = 2201;
-inline constexpr int32_t LoggedUsers = 2202;
-inline constexpr int32_t Logs = 2203;
-} // namespace Statistic
 
 const QString SLogsPath = QStringLiteral("/stats/logs");
 
@@ -62,17 +57,17 @@ void TYRSocketServerConnection::ProcessStatisticRequests(IRequest* ARequest, IRe
     TParameters& results = *AResponse->GetResults();
     const TRef<IServerSession> session = Session();
     switch (id) {
-    case Statistic::LockedRecords: {
+    case RequestID::StatsLockedRecords: {
         const TRef<IRecordLockInfos> locks = session->GetLockedRecords();
         results.Add(QStringLiteral("lockedRecords"), TVariant(locks ? locks->ToString() : QString()));
         break;
     }
-    case Statistic::LoggedUsers: {
+    case RequestID::StatsLoggedUsers: {
         const TRef<ILoggedUsers> users = session->GetLoggedUsers();
         results.Add(QStringLiteral("loggedUsers"), TVariant(users ? users->ToString() : QString()));
         break;
     }
-    case Statistic::Logs: {
+    case RequestID::StatsLogs: {
         const TRef<ISessionGrantee> grantee = session->Grantee();
         if (grantee->IsAnonymous() && AttachLoginPage(AResponse, SLogsPath)) break;
         const QString folder = Environment().fLogDir;

@@ -7,33 +7,11 @@
 #include "Common.Utils.h"
 #include "Server.SocketConnection.Requests.h"
 #include "Server.SocketConnection.Support.h"
+#include "Socket.RequestIDs.h"
 
 namespace {
 
 using namespace RequestValues;
-
-namespace ID {
-inline constexpr int32_t StorageAdd = 1001;
-inline constexpr int32_t StorageEdit = 1002;
-inline constexpr int32_t StorageDelete = 1003;
-inline constexpr int32_t StorageRead = 1004;
-inline constexpr int32_t BackupData = 1006;
-inline constexpr int32_t BackupFile = 1007;
-inline constexpr int32_t TestData = 1009;
-inline constexpr int32_t TestFile = 1010;
-inline constexpr int32_t Attach = 1011;
-inline constexpr int32_t Create = 1012;
-inline constexpr int32_t CreateDDL = 1013;
-inline constexpr int32_t AlterDDL = 1014;
-inline constexpr int32_t Update = 1015;
-inline constexpr int32_t Detach = 1016;
-inline constexpr int32_t Alter = 1018;
-inline constexpr int32_t Drop = 1020;
-inline constexpr int32_t Rebuild = 1022;
-inline constexpr int32_t Verify = 1023;
-inline constexpr int32_t DocumentSchema = 1024;
-inline constexpr int32_t AccessSchema = 1025;
-} // namespace ID
 
 const QString SID = QStringLiteral("ID");
 const QString SSchema = QStringLiteral("SCHEMA");
@@ -116,10 +94,10 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
     const TRef<IServerSession> session = Session();
     IyrServer* server = fServer.load();
     switch (id) {
-    case ID::StorageAdd:
-    case ID::StorageEdit: {
+    case RequestID::StorageAdd:
+    case RequestID::StorageEdit: {
         const TStorageRow r(params);
-        if (id == ID::StorageAdd)
+        if (id == RequestID::StorageAdd)
             session->StorageAdd(r.ID, r.Type, r.Name, r.Label, r.Description, r.ReplicateGrantees, r.Readonly,
                                 r.Options, r.DSName, r.DSHost, r.DSUser, r.DSPassword, r.DSCharset, r.DSUTC,
                                 r.DSDriver, r.DSLicenseCount, r.FSName, r.FSHost, r.FSUser, r.FSPassword,
@@ -131,10 +109,10 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
                                  r.FSUser, r.FSPassword, r.FSDriver, r.FSLicenseCount);
         return;
     }
-    case ID::StorageDelete:
+    case RequestID::StorageDelete:
         session->StorageDelete(IDText(params, SID));
         return;
-    case ID::StorageRead: {
+    case RequestID::StorageRead: {
         const TRef<IData> table = params.Exists(QStringLiteral("CLS"))
                                       ? session->StoragesRead(IDText(params, QStringLiteral("CLS")))
                                       : session->StoragesRead();
@@ -142,34 +120,36 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
         AttachResult(AResponse, table.get());
         return;
     }
-    case ID::BackupData:
-    case ID::BackupFile:
+    case RequestID::StorageBackupDB:
+    case RequestID::StorageBackupFile:
         IDText(params, SID);
         Plain(params, QStringLiteral("PATH"));
         throw EServerError(QStringLiteral("Storage backups are not supported by this server"));
-    case ID::TestData:
-    case ID::TestFile: {
+    case RequestID::StorageTestDB:
+    case RequestID::StorageTestFile: {
         const QString storageID = IDText(params, SID);
-        const bool passed = id == ID::TestData ? session->StorageTestDataStorageConnection(storageID)
-                                               : session->StorageTestFileStorageConnection(storageID);
+        const bool passed = id == RequestID::StorageTestDB
+                                ? session->StorageTestDataStorageConnection(storageID)
+                                : session->StorageTestFileStorageConnection(storageID);
         if (!passed)
-            throw EServerError(Format(id == ID::TestData ? "The database of storage %s cannot be reached"
-                                                         : "The file archive of storage %s cannot be reached",
+            throw EServerError(Format(id == RequestID::StorageTestDB
+                                          ? "The database of storage %s cannot be reached"
+                                          : "The file archive of storage %s cannot be reached",
                                       StorageLabel(server, storageID)));
         return;
     }
-    case ID::Attach:
-    case ID::Create:
-    case ID::CreateDDL:
-    case ID::AlterDDL:
-    case ID::Update:
-    case ID::Detach:
-    case ID::Alter:
-    case ID::Drop:
-    case ID::Rebuild:
-    case ID::Verify:
-    case ID::DocumentSchema:
-    case ID::AccessSchema:
+    case RequestID::ClassStorageAttach:
+    case RequestID::ClassStorageCreate:
+    case RequestID::ClassStorageCreateDDL:
+    case RequestID::ClassStorageAlterDDL:
+    case RequestID::ClassStorageUpdate:
+    case RequestID::ClassStorageDetach:
+    case RequestID::ClassStorageAlter:
+    case RequestID::ClassStorageDrop:
+    case RequestID::ClassStorageRebuild:
+    case RequestID::ClassStorageVerify:
+    case RequestID::ClassStorageDocumentSchema:
+    case RequestID::ClassStorageAccessSchema:
         break;
     default:
         return;
@@ -181,7 +161,7 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
     IStorage* s = storage.get();
     TStringDynArray messages;
     switch (id) {
-    case ID::Attach: {
+    case RequestID::ClassStorageAttach: {
         const bool createSchema = Flag(params, QStringLiteral("CREATESCH"), false);
         const bool active = Flag(params, SActive, false);
         const TRef<ISchemaVerifies> verifies =
@@ -190,50 +170,52 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
         WriteMessages(results, messages);
         break;
     }
-    case ID::Create: {
+    case RequestID::ClassStorageCreate: {
         const TSchemaKinds kinds = TSchemaKinds::fromInt(Integer(params, SSchema) & 0x3F);
         const TRef<ISchemaVerifies> verifies = session->DataClassStorageCreate(c, s, kinds, &messages);
         WriteVerifies(results, verifies);
         WriteMessages(results, messages);
         break;
     }
-    case ID::CreateDDL:
-    case ID::AlterDDL: {
+    case RequestID::ClassStorageCreateDDL:
+    case RequestID::ClassStorageAlterDDL: {
         const TSchemaKinds kinds = TSchemaKinds::fromInt(Integer(params, SSchema) & 0x3F);
-        if (id == ID::CreateDDL)
+        if (id == RequestID::ClassStorageCreateDDL)
             results.Add(QStringLiteral("CREATEDDL"),
                         TVariant(session->DataClassStorageCreateDDL(c, s, kinds)));
         else
             results.Add(QStringLiteral("ALTERDDL"), TVariant(session->DataClassStorageAlterDDL(c, s, kinds)));
         break;
     }
-    case ID::Update:
+    case RequestID::ClassStorageUpdate:
         session->DataClassStorageUpdate(c, s, Flag(params, SActive, false));
         break;
-    case ID::Detach: {
+    case RequestID::ClassStorageDetach: {
         const bool deleteSchema = Flag(params, QStringLiteral("DELETESCH"), false);
         const bool state = session->DataClassStorageDetach(c, s, deleteSchema, &messages);
         results.Add(QStringLiteral("STATE"), TVariant(state));
         WriteMessages(results, messages);
         break;
     }
-    case ID::Alter:
-    case ID::Drop:
-    case ID::Rebuild: {
+    case RequestID::ClassStorageAlter:
+    case RequestID::ClassStorageDrop:
+    case RequestID::ClassStorageRebuild: {
         const TStringDynArray fields = TextArray(params, SFields);
         const TStringDynArray indices = TextArray(params, SIndices);
         const TRef<ISchemaVerifies> verifies =
-            id == ID::Alter  ? session->DataClassSchemaAlter(c, s, fields, indices, &messages)
-            : id == ID::Drop ? session->DataClassSchemaDrop(c, s, fields, indices, &messages)
-                             : session->DataClassSchemaRebuild(c, s, fields, indices, &messages);
+            id == RequestID::ClassStorageAlter
+                ? session->DataClassSchemaAlter(c, s, fields, indices, &messages)
+            : id == RequestID::ClassStorageDrop
+                ? session->DataClassSchemaDrop(c, s, fields, indices, &messages)
+                : session->DataClassSchemaRebuild(c, s, fields, indices, &messages);
         WriteVerifies(results, verifies);
         WriteMessages(results, messages);
         break;
     }
-    case ID::Verify:
+    case RequestID::ClassStorageVerify:
         WriteVerifies(results, session->DataClassStorageVerify(c, s));
         break;
-    case ID::DocumentSchema:
+    case RequestID::ClassStorageDocumentSchema:
         session->DataClassDocumentSchema(c, s);
         break;
     default:

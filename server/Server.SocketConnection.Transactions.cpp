@@ -6,23 +6,9 @@
 #include "Common.Stream.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.Support.h"
+#include "Socket.RequestIDs.h"
 
 namespace {
-
-namespace Transaction {
-inline constexpr int32_t Start = 2001;
-inline constexpr int32_t Commit = 2002;
-inline constexpr int32_t Rollback = 2003;
-} // namespace Transaction
-
-namespace Search {
-inline constexpr int32_t Add = 1101;
-inline constexpr int32_t Edit = 1102;
-inline constexpr int32_t Delete = 1103;
-inline constexpr int32_t Read = 1104;
-inline constexpr int32_t GetDefinition = 1105;
-inline constexpr int32_t SetDefinition = 1106;
-} // namespace Search
 
 TSmartPointer<TMemoryStream> StreamParam(const TParameters& AParams, const char* AName) {
     return AParams.Object<TMemoryStream>(QLatin1String(AName));
@@ -33,13 +19,13 @@ TSmartPointer<TMemoryStream> StreamParam(const TParameters& AParams, const char*
 void TYRSocketServerConnection::ProcessTransactionRequests(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
     const TRef<IServerSession> session = Session();
-    if (id == Transaction::Start) {
+    if (id == RequestID::TransactionStart) {
         const TRef<ITransaction> transaction = session->AcquireTransaction();
         transaction->Start();
         AResponse->GetResults()->Add(QStringLiteral("transactionId"), TVariant(transaction->ID()));
         return;
     }
-    if (id != Transaction::Commit && id != Transaction::Rollback) return;
+    if (id != RequestID::TransactionCommit && id != RequestID::TransactionRollback) return;
     const int64_t tid = ARequest->GetTransactionID();
     const TRef<ITransaction> transaction = session->Transactions()->GetByID(tid);
     // A client that ends a transaction it believes open must hear that its work was not written.
@@ -47,7 +33,7 @@ void TYRSocketServerConnection::ProcessTransactionRequests(IRequest* ARequest, I
         throw EServerError(QStringLiteral("TYRSocketServerConnection"),
                            QStringLiteral("ServerSession.ProcessTransactionRequests"), 0, esError,
                            QStringLiteral("Transaction %s is not open"), QString::number(tid));
-    if (id == Transaction::Commit)
+    if (id == RequestID::TransactionCommit)
         transaction->Commit();
     else
         transaction->Rollback();
@@ -58,24 +44,24 @@ void TYRSocketServerConnection::ProcessSearchRequests(IRequest* ARequest, IRespo
     const TParameters& params = *ARequest->GetParams();
     const TRef<IServerSession> session = Session();
     switch (id) {
-    case Search::Add:
-    case Search::Edit: {
+    case RequestID::SearchAdd:
+    case RequestID::SearchEdit: {
         const QString searchID = Required(params, "ID").AsString();
         const TSmartPointer<TParameters> fields = params.Object<TParameters>(QStringLiteral("fields"));
         const TSmartPointer<TMemoryStream> definition = StreamParam(params, "DEFINITION");
-        if (id == Search::Add)
+        if (id == RequestID::SearchAdd)
             session->SearchAdd(searchID, fields.get(), definition.get());
         else
             session->SearchEdit(searchID, fields.get(), definition.get());
         break;
     }
-    case Search::Delete:
+    case RequestID::SearchDelete:
         session->SearchDelete(V2Str(Required(params, "ID")));
         break;
-    case Search::Read:
+    case RequestID::SearchRead:
         AttachResult(AResponse, session->SearchesRead(V2Str(Required(params, "GRANTEE"))).get());
         break;
-    case Search::GetDefinition: {
+    case RequestID::SearchDefinition: {
         TMemoryStream definition;
         session->SearchGetDefinition(V2Str(Required(params, "ID")), &definition);
         TMemoryStream packed;
@@ -84,7 +70,7 @@ void TYRSocketServerConnection::ProcessSearchRequests(IRequest* ARequest, IRespo
         AResponse->GetResults()->Add(QStringLiteral("DEFINITION"), &packed);
         break;
     }
-    case Search::SetDefinition: {
+    case RequestID::SearchDefinitionSet: {
         const QString searchID = V2Str(Required(params, "ID"));
         const TSmartPointer<TMemoryStream> definition = StreamParam(params, "DEFINITION");
         session->SearchSetDefinition(searchID, definition.get());

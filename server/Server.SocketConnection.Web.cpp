@@ -8,9 +8,9 @@
 #include "Common.MCP.h"
 #include "Common.Serialization.JSON.h"
 #include "Common.Utils.h"
-#include "Server.RequestMappings.h"
 #include "Server.SocketConnection.h"
 #include "Server.WebAttackHandler.h"
+#include "Socket.RequestIDs.h"
 
 #include <QFileInfo>
 
@@ -21,11 +21,6 @@
 
 namespace {
 
-constexpr int32_t WebRootID = 12001;
-constexpr int32_t AcmeID = 12002;
-constexpr int32_t WebAppID = 12003;
-constexpr int32_t ModuleID = 12005;
-constexpr int32_t MCPID = 12020;
 constexpr int64_t MaxMCPBody = 4194304;
 
 const QString SNoCache = QStringLiteral("no-cache");
@@ -134,21 +129,21 @@ void TYRSocketServerConnection::ProcessWebRequests(IRequest* ARequest, IResponse
     auto* response = dynamic_cast<THTTPResponse*>(AResponse);
     if (!request || !response) throw Exception(QStringLiteral("Invalid class typecast"));
     switch (request->GetRequestID()) {
-    case WebRootID:
+    case RequestID::WebRoot:
         if (_ProcessPossibleStatics(request, response)) return;
         if (IyrServerConfiguration* config = Configuration(); config && !config->WebRoot().isEmpty())
             _ProcessWebRoot(request, response);
         else
             _ProcessModuleOrRequest(request, response);
         return;
-    case AcmeID:
+    case RequestID::AcmeChallenge:
         _ProcessAcme(request, response);
         return;
-    case WebAppID:
-    case ModuleID:
+    case RequestID::WebApp:
+    case RequestID::Module:
         _ProcessModuleOrRequest(request, response);
         return;
-    case MCPID:
+    case RequestID::MCP:
         _ProcessMCP(request, response);
         return;
     default:
@@ -227,14 +222,14 @@ void TYRSocketServerConnection::_ProcessModuleOrRequest(THTTPRequest* ARequest, 
     const QStringList segments = query.isEmpty() ? QStringList() : query.split(u'/');
     QString name = QStringLiteral("WEB");
     if (!segments.isEmpty())
-        name = id == ModuleID ? segments.front() : QStringLiteral("WEB.") + segments.front();
+        name = id == RequestID::Module ? segments.front() : QStringLiteral("WEB.") + segments.front();
     QString file;
     for (qsizetype i = 1; i < segments.size(); ++i) {
         if (file.isEmpty() && segments[i].isEmpty()) continue;
         file += file.isEmpty() ? segments[i] : u'/' + segments[i];
     }
     bool named = false;
-    if (id != ModuleID && file.compare(u"index.mjs", Qt::CaseInsensitive) == 0) {
+    if (id != RequestID::Module && file.compare(u"index.mjs", Qt::CaseInsensitive) == 0) {
         file.clear();
     } else if (!file.isEmpty()) {
         named = true;
@@ -246,12 +241,13 @@ void TYRSocketServerConnection::_ProcessModuleOrRequest(THTTPRequest* ARequest, 
     // Every app reached over the web gets the access check on its record, modules and the server
     // root's apps as much as the web apps.
     const int32_t found = session->WebRetrieve(transaction.get(), name, file, true, appID, path);
-    if (found == 1 && id != ModuleID && !named) {
+    if (found == 1 && id != RequestID::Module && !named) {
         RunApp(ARequest, AResponse, appID, QStringLiteral("WEB."));
         return;
     }
     AResponse->CharSet = SUTF8;
-    WebAnswer::SetCacheControl(AResponse, id == ModuleID ? QStringLiteral("max-age=2592000") : SNoCache);
+    WebAnswer::SetCacheControl(AResponse,
+                               id == RequestID::Module ? QStringLiteral("max-age=2592000") : SNoCache);
     if (found == 2 && IsServableWebFile(path, Configuration())) {
         WebAnswer::AttachFile(AResponse, path, WebAnswer::LowerExtension(file));
         return;

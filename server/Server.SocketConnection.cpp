@@ -4,6 +4,7 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
+#include "Common.NamedProperties.h"
 #include "Common.Security.h"
 #include "Common.Utils.h"
 #include "Server.LoginThrottle.h"
@@ -12,6 +13,9 @@
 #include "Server.VerifiedLogins.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -296,45 +300,49 @@ void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IRespons
     }
 }
 
+constexpr std::array<TYRSocketServerConnection::TRequestFamily, 19>
+    TYRSocketServerConnection::RequestFamilies{{
+        {std::numeric_limits<int32_t>::min(), 149, &TYRSocketServerConnection::ProcessRecordRequests},
+        {150, 199, &TYRSocketServerConnection::ProcessDocumentRequests},
+        {200, 249, &TYRSocketServerConnection::ProcessGranteeRequests},
+        {250, 339, &TYRSocketServerConnection::ProcessDataClassRequests},
+        {340, 379, &TYRSocketServerConnection::ProcessSchemaRequests},
+        {380, 749, &TYRSocketServerConnection::ProcessSecuredObjectRequests},
+        {750, 1099, &TYRSocketServerConnection::ProcessStorageRequests},
+        {1100, 1149, &TYRSocketServerConnection::ProcessSearchRequests},
+        {1300, 1349, &TYRSocketServerConnection::ProcessServerInfoRequests},
+        {1350, 1749, &TYRSocketServerConnection::ProcessSystemGeneratorRequests},
+        {1750, 2049, &TYRSocketServerConnection::ProcessTransactionRequests},
+        {2050, 2249, &TYRSocketServerConnection::ProcessStatisticRequests},
+        {2250, 10049, &TYRSocketServerConnection::ProcessMessageRequests},
+        {10050, 10099, &TYRSocketServerConnection::ProcessAppRequests},
+        {10100, 11049, &TYRSocketServerConnection::ProcessSystemRequests},
+        {11050, 12049, &TYRSocketServerConnection::ProcessWebRequests},
+        {12050, 13009, &TYRSocketServerConnection::ProcessSettingsRequests},
+        {13010, 14009, &TYRSocketServerConnection::ProcessSchedulerRequests},
+        {14010, 15019, &TYRSocketServerConnection::ProcessAIRequests},
+    }};
+
+namespace {
+
+constexpr bool AscendingAndApart(const std::array<TYRSocketServerConnection::TRequestFamily, 19>& AFamilies) {
+    for (size_t i = 0; i < AFamilies.size(); ++i)
+        if (AFamilies[i].First > AFamilies[i].Last || (i > 0 && AFamilies[i - 1].Last >= AFamilies[i].First))
+            return false;
+    return true;
+}
+static_assert(AscendingAndApart(TYRSocketServerConnection::RequestFamilies),
+              "Dispatch finds a family by its range: the ranges must ascend without overlapping");
+
+} // namespace
+
 void TYRSocketServerConnection::Dispatch(IRequest* ARequest, IResponse* AResponse) {
     const int32_t id = ARequest->GetRequestID();
-    if (id <= 149)
-        ProcessRecordRequests(ARequest, AResponse);
-    else if (id >= 150 && id <= 199)
-        ProcessDocumentRequests(ARequest, AResponse);
-    else if (id >= 200 && id <= 249)
-        ProcessGranteeRequests(ARequest, AResponse);
-    else if (id >= 250 && id <= 339)
-        ProcessDataClassRequests(ARequest, AResponse);
-    else if (id >= 340 && id <= 379)
-        ProcessSchemaRequests(ARequest, AResponse);
-    else if (id >= 380 && id <= 749)
-        ProcessSecuredObjectRequests(ARequest, AResponse);
-    else if (id >= 750 && id <= 1099)
-        ProcessStorageRequests(ARequest, AResponse);
-    else if (id >= 1100 && id <= 1149)
-        ProcessSearchRequests(ARequest, AResponse);
-    else if (id >= 1350 && id <= 1749)
-        ProcessSystemGeneratorRequests(ARequest, AResponse);
-    else if (id >= 1750 && id <= 2049)
-        ProcessTransactionRequests(ARequest, AResponse);
-    else if (id >= 2050 && id <= 2249)
-        ProcessStatisticRequests(ARequest, AResponse);
-    else if (id >= 2250 && id <= 10049)
-        ProcessMessageRequests(ARequest, AResponse);
-    else if (id >= 10100 && id <= 11049)
-        ProcessSystemRequests(ARequest, AResponse);
-    else if (id >= 10050 && id <= 10099)
-        ProcessAppRequests(ARequest, AResponse);
-    else if (id >= 11050 && id <= 12049)
-        ProcessWebRequests(ARequest, AResponse);
-    else if (id >= 13010 && id <= 14009)
-        ProcessSchedulerRequests(ARequest, AResponse);
-    else if (id >= 14010 && id <= 15019)
-        ProcessAIRequests(ARequest, AResponse);
-    else if (id >= 12050 && id <= 13009)
-        ProcessSettingsRequests(ARequest, AResponse);
-    // The other families are not served yet: their ids, like ids of no range, do nothing.
+    // The first range that does not end below the id; it holds the id unless the id lies in a gap.
+    const auto family =
+        std::lower_bound(RequestFamilies.begin(), RequestFamilies.end(), id,
+                         [](const TRequestFamily& AFamily, int32_t AID) { return AFamily.Last < AID; });
+    if (family != RequestFamilies.end() && family->First <= id) (this->*family->Process)(ARequest, AResponse);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -586,6 +594,18 @@ void TYRSocketServerConnection::ProcessMessageRequests(IRequest* ARequest, IResp
     const bool propagated = params.Value(QStringLiteral("propagated"), TVariant(false)).AsBoolean();
     Session()->PostServerMessage(sessionID.AsInt64(), user.AsString(), host.AsString(), message.get(),
                                  propagated);
+}
+
+void TYRSocketServerConnection::ProcessServerInfoRequests(IRequest* ARequest, IResponse* AResponse) {
+    TParameters& results = *AResponse->GetResults();
+    switch (ARequest->GetRequestID()) {
+    case RequestID::ServerInfo:
+        // The facts a client reads once per login, as the text of a named-property set.
+        results.Add(QStringLiteral("systemInfo"), TVariant(Session()->ServerInfo()->ToString()));
+        return;
+    default:
+        return;
+    }
 }
 
 void TYRSocketServerConnection::ProcessSystemRequests(IRequest* ARequest, IResponse*) {

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -73,6 +74,17 @@ public:
     // The session held, for the tests; none before a login and after a logout.
     TRef<IServerSession> Session();
 
+    // A request family: the handler of the ids from First to Last.
+    struct TRequestFamily {
+        int32_t First;
+        int32_t Last;
+        void (TYRSocketServerConnection::*Process)(IRequest*, IResponse*);
+    };
+    // The families in ascending, disjoint id ranges. A request goes to the one whose range holds its
+    // id (the records' range begins at the smallest id, so an unknown path's -1 lands there); an id
+    // of no range reaches no family.
+    static const std::array<TRequestFamily, 19> RequestFamilies;
+
 private:
     // The request families served so far; every other id reaches no handler.
     void ProcessGranteeRequests(IRequest* ARequest, IResponse* AResponse);
@@ -80,6 +92,7 @@ private:
     void ProcessSystemRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessAppRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessWebRequests(IRequest* ARequest, IResponse* AResponse);
+    void ProcessServerInfoRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessSchedulerRequests(IRequest* ARequest, IResponse* AResponse);
     void ProcessAIRequests(IRequest* ARequest, IResponse* AResponse);
 

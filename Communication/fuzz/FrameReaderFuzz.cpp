@@ -5,6 +5,7 @@
 // back in full.
 #include "Socket.Connection.h"
 #include "Socket.Request.h"
+#include "Socket.RequestIDs.h"
 
 #include "Common.Environment.h"
 #include "Common.Log.h"
@@ -58,10 +59,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("HOME", home.toLocal8Bit().constData(), 1);
     Environment().fLogDir = home + u'/';
     TRequestMappings::InitMappings({
-        {201, QStringLiteral("/login"), {rmoDecodeBodyToParams}},
-        {220, QStringLiteral("/keepalive"), {rmoDecodeBodyToParams}},
-        {1001, QStringLiteral("/record/read"), {rmoDecodeBodyToParams}},
-        {302, QStringLiteral("/*"), {}},
+        {RequestID::Login, QStringLiteral("/login"), {rmoDecodeBodyToParams}},
+        {RequestID::KeepAlive, QStringLiteral("/keepalive"), {rmoDecodeBodyToParams}},
+        {RequestID::RecordRead, QStringLiteral("/record/read"), {rmoDecodeBodyToParams}},
+        {RequestID::WebRoot, QStringLiteral("/*"), {}},
     });
     return 0;
 }

@@ -3,7 +3,9 @@
 #include "ServerTestKit.h"
 #include "Socket.ClientConnection.h"
 
+#include "Common.Exception.h"
 #include "Common.Parameters.h"
+#include "Common.ServerMessage.h"
 
 #include <boost/asio/write.hpp>
 
@@ -21,7 +23,7 @@ protected:
         client->SetHost(QStringLiteral("127.0.0.1"));
         client->SetPort(port);
         client->SetApplicationType(QStringLiteral("quor.vane.server"));
-        client->SetReadTimeout(5000);
+        client->Connect();
         return client;
     }
     static TRef<TParameters> Params(std::initializer_list<std::pair<const char*, TVariant>> values) {
@@ -37,13 +39,13 @@ protected:
                            Params({{"username", TVariant(QString::fromLatin1(user))},
                                    {"password", TVariant(QString::fromLatin1(password))}})
                                .get(),
-                           results.get(), nullptr, 0, true);
+                           results.get(), nullptr, false, 0, true);
         ASSERT_TRUE(V2Bool(results->Value(QStringLiteral("loginSuccess"), TVariant(false)), false));
     }
     static QString Echo(TSocketClientConnection& client, const QString& text) {
         const TRef<TParameters> results(new TParameters());
         client.PostRequest(TTestServerConnection::Echo, Params({{"text", TVariant(text)}}).get(),
-                           results.get(), nullptr, 0, true);
+                           results.get(), nullptr, false, 0, true);
         return V2Str(results->Value(QStringLiteral("text")));
     }
     static QString NotAvailable(uint16_t port) {
@@ -54,9 +56,9 @@ protected:
 TEST_F(ClientConnectionTest, OpeningKeepsTheServersIdsAndRequestsAreAnswered) {
     Server->Start();
     auto client = Client(SocketPort());
-    client->Connect();
     EXPECT_NE(client->ServerConnectionID(), 0);
-    EXPECT_GT(client->Info().lastConnected, 0);
+    EXPECT_GT(client->LastConnected(), 0);
+    EXPECT_FALSE(client->UsingSSL());
     ASSERT_NE(RecordOf(client->ServerConnectionID()), nullptr);
     LogIn(*client);
     EXPECT_EQ(Echo(*client, QStringLiteral("hello")), QStringLiteral("hello"));
@@ -69,7 +71,7 @@ TEST_F(ClientConnectionTest, AFailedRequestRaisesTheServersErrorText) {
     try {
         client->PostRequest(TTestServerConnection::Echo,
                             Params({{"fail", TVariant(QStringLiteral("refused here"))}}).get(), results.get(),
-                            nullptr, 0, true);
+                            nullptr, false, 0, true);
         FAIL() << "no error";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("refused here"))) << e.what();
@@ -101,29 +103,30 @@ TEST_F(ClientConnectionTest, ASecondTryOnANewConnectionOnlyWithRetry) {
         if (row.retry) {
             client->PostRequest(request, response, true, true);
             EXPECT_TRUE(V2Bool(response.Result(QStringLiteral("loginSuccess")), false));
-            EXPECT_EQ(client->Info().reason, crReconnect);
             EXPECT_NE(client->ServerConnectionID(), 0);
         } else {
             try {
                 client->PostRequest(request, response, true, false);
                 FAIL() << "no error";
-            } catch (const ESocketError& e) {
-                EXPECT_EQ(QString::fromUtf8(e.what()), NotAvailable(port));
+            } catch (const EClientError& e) {
+                EXPECT_EQ(e.Description(), NotAvailable(port));
             }
         }
     }
 }
 
-TEST_F(ClientConnectionTest, NoServerMeansNotAvailable) {
+TEST_F(ClientConnectionTest, NoServerMeansNotAccessable) {
     const uint16_t port = FreePort();
-    auto client = Client(port);
+    TSocketClientConnection client;
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(port);
     try {
-        Echo(*client, QStringLiteral("x"));
+        client.Connect();
         FAIL() << "no error";
-    } catch (const ESocketError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), NotAvailable(port));
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Server '127.0.0.1' is not accessable!"));
     }
-    EXPECT_FALSE(client->Connected());
+    EXPECT_FALSE(client.Connected());
 }
 
 TEST_F(ClientConnectionTest, ServerMessagesBetweenResponsesGoToTheHook) {
@@ -131,9 +134,9 @@ TEST_F(ClientConnectionTest, ServerMessagesBetweenResponsesGoToTheHook) {
     auto receiver = Client(SocketPort());
     std::mutex lock;
     QStringList received;
-    receiver->SetOnServerMessage([&](const QString& text) {
+    receiver->SetOnServerMessage([&](TSocketClientConnection*, IServerMessage* AMessage) {
         const std::lock_guard guard(lock);
-        received << text;
+        received << AMessage->ToString();
     });
     LogIn(*receiver, "bob", "builder");
     const QString message = QStringLiteral(R"({"_type":100002,"_message":"tea {is} ready"})");
@@ -152,11 +155,16 @@ TEST(ClientConnection, ARefusedOpeningRaisesThePeersReason) {
     boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
     const uint16_t port = acceptor.local_endpoint().port();
     std::thread peer([&] {
-        boost::asio::ip::tcp::socket socket(io);
-        acceptor.accept(socket);
         char opening[512];
         boost::system::error_code ec;
-        socket.read_some(boost::asio::buffer(opening), ec);
+        boost::asio::ip::tcp::socket socket(io);
+        // The client tries TLS first: that connection is closed, the plain one is answered.
+        for (;;) {
+            acceptor.accept(socket);
+            const size_t got = socket.read_some(boost::asio::buffer(opening), ec);
+            if (got > 0 && uint8_t(opening[0]) != 0x16) break;
+            socket.close();
+        }
         const std::string answer = R"({"refused":true,"refusedReason":"Too many nodes"})";
         boost::asio::write(socket, boost::asio::buffer(answer), ec);
     });
@@ -166,10 +174,12 @@ TEST(ClientConnection, ARefusedOpeningRaisesThePeersReason) {
     try {
         client.Connect();
         ADD_FAILURE() << "no error";
-    } catch (const ESocketError& e) {
-        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Too many nodes"));
+    } catch (const EClientError& e) {
+        EXPECT_EQ(e.Description(), QStringLiteral("Too many nodes"));
+        EXPECT_EQ(e.Method(), QStringLiteral("ExchangeConnectionInfo"));
+        EXPECT_EQ(e.ErrorCode(), QStringLiteral("-1"));
     }
-    EXPECT_FALSE(client.Connected());
+    EXPECT_EQ(client.ServerConnectionID(), 0);
     peer.join();
 }
 

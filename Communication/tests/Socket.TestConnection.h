@@ -5,6 +5,7 @@
 // tested in server/tests.
 #pragma once
 
+#include "Socket.RequestIDs.h"
 #include "Socket.Server.h"
 #include "Socket.ServerConnection.h"
 
@@ -20,9 +21,9 @@ class TTestServerConnection : public TSocketServerConnection {
 public:
     explicit TTestServerConnection(TSocketServerConnections* AConnections);
 
-    static constexpr int32_t Login = 201;
-    static constexpr int32_t Web = 12001;
-    static constexpr int32_t Acme = 12002;
+    static constexpr int32_t Login = RequestID::Login;
+    static constexpr int32_t Web = RequestID::WebRoot;
+    static constexpr int32_t Acme = RequestID::AcmeChallenge;
     static constexpr int32_t Echo = 90001;
 
     // The login row, "/echo" and the web rows.

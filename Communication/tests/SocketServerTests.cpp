@@ -150,9 +150,18 @@ TEST_F(SocketServer, SniffingTakesEachPathWithItsLogLineAndTiming) {
     }
     EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE IGNORE")));
 
+    // A TLS hello on the plain port: closed at once, so that a client that tries TLS first goes on.
+    std::unique_ptr<TTCPConnection> hello = Plain(SocketPort());
+    hello->Write("\x16\x03\x01garbage!", 11);
+    QElapsedTimer helloTimer;
+    helloTimer.start();
+    EXPECT_TRUE(ClosedWithoutAnswer(*hello, 3000));
+    EXPECT_LT(helloTimer.elapsed(), 2000);
+    EXPECT_TRUE(LogText().contains(QStringLiteral("[127.0.0.1] HANDSHAKE TLS ON A PLAIN PORT")));
+
     // Anything else: logged, then the connection is closed after 5000 ms.
     std::unique_ptr<TTCPConnection> unknown = Plain(SocketPort());
-    unknown->Write("\x16\x03\x01garbage!", 11);
+    unknown->Write("\x01\x02\x03garbage!", 11);
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(ClosedWithoutAnswer(*unknown, 10000));

@@ -2,17 +2,18 @@
 #pragma once
 
 #include "Socket.Request.h"
+#include "Socket.RequestIDs.h"
 
 #include <gtest/gtest.h>
 
 class TMappedTest : public ::testing::Test {
 protected:
-    static constexpr int32_t RecordRead = 1001;
-    static constexpr int32_t Login = 201;
-    static constexpr int32_t App = 300;
-    static constexpr int32_t AppAny = 301;
-    static constexpr int32_t Any = 302;
-    static constexpr int32_t WebAny = 303;
+    static constexpr int32_t RecordRead = RequestID::RecordRead;
+    static constexpr int32_t Login = RequestID::Login;
+    static constexpr int32_t App = RequestID::App;
+    static constexpr int32_t AppAny = RequestID::AppOverHTTP;
+    static constexpr int32_t Any = RequestID::WebRoot;
+    static constexpr int32_t WebAny = RequestID::WebApp;
 
     void SetUp() override {
         TRequestMappings::InitMappings({

@@ -7,11 +7,11 @@
 #include "GranteeTestSupport.h"
 #include "ProtocolClient.h"
 
-#include "Server.RequestMappings.h"
 #include "Server.SocketConnection.h"
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
+#include "Socket.RequestIDs.h"
 #include "TestPorts.h"
 
 #include <boost/asio/ip/tcp.hpp>

@@ -6,6 +6,7 @@
 #include "Server.Node.h"
 #include "Socket.ClientConnection.h"
 
+#include <algorithm>
 #include <future>
 #include <set>
 
@@ -55,7 +56,7 @@ QStringList ThreadNames() {
 } // namespace
 
 TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
-    const std::vector<TRequestMapping>& rows = ServerRequestMappings();
+    const std::vector<TRequestMapping>& rows = RequestMappingRows();
     std::set<int32_t> ids;
     std::set<QString> paths;
     int32_t raw = 0;
@@ -67,7 +68,7 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
             EXPECT_TRUE(row.Name.endsWith(QLatin1String("/*"))) << row.Name.toStdString();
         }
     }
-    EXPECT_EQ(rows.size(), 117u);
+    EXPECT_EQ(rows.size(), 119u);
     EXPECT_EQ(ids.size(), rows.size());
     EXPECT_EQ(paths.size(), rows.size());
     EXPECT_EQ(raw, 6);
@@ -78,11 +79,11 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
         int32_t id;
         const char* query;
     } cases[] = {
-        {"exact", "/record/read", 109, ""},
-        {"app wildcard", "/app/reports/x", 10052, "reports/x"},
-        {"web fallback", "/unknown/page", 12001, "unknown/page"},
-        {"acme", "/.well-known/acme-challenge/token", 12002, "token"},
-        {"saved searches", "/search/read", 1104, ""},
+        {"exact", "/record/read", RequestID::RecordRead, ""},
+        {"app wildcard", "/app/reports/x", RequestID::AppOverHTTP, "reports/x"},
+        {"web fallback", "/unknown/page", RequestID::WebRoot, "unknown/page"},
+        {"acme", "/.well-known/acme-challenge/token", RequestID::AcmeChallenge, "token"},
+        {"saved searches", "/search/read", RequestID::SearchRead, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +92,25 @@ TEST_F(DispatchTest, TheTableHasEveryRowOnceAndGivesHTTPPathsTheirIDs) {
         EXPECT_EQ(TRequestMappings::HTTPRequestID(QString::fromLatin1(c.path), decode, query), c.id);
         EXPECT_EQ(query.toStdString(), c.query);
     }
-    EXPECT_EQ(TRequestMappings::SocketRequestID(QStringLiteral("/search/definition/set")), 1106);
+    EXPECT_EQ(TRequestMappings::SocketRequestID(QStringLiteral("/search/definition/set")),
+              RequestID::SearchDefinitionSet);
+}
+
+// Dispatch finds a family by its id range: every row of the request table must fall into exactly
+// one range, or its requests would reach no handler (or the wrong one).
+TEST(RequestFamilies, EveryRowOfTheTableFallsIntoExactlyOneFamilyRange) {
+    const auto& families = TYRSocketServerConnection::RequestFamilies;
+    const auto rangesHolding = [&](int32_t AID) {
+        return std::count_if(families.begin(), families.end(), [AID](const auto& AFamily) {
+            return AFamily.First <= AID && AID <= AFamily.Last;
+        });
+    };
+    for (const TRequestPath& row : RequestPaths) {
+        SCOPED_TRACE(row.Path);
+        EXPECT_EQ(rangesHolding(row.ID), 1);
+    }
+    // The id of a path the table lacks goes to the records' family.
+    EXPECT_EQ(rangesHolding(-1), 1);
 }
 
 TEST_F(DispatchTest, WithoutALoginOnlyLoginLogoutAndKeepAlivePass) {
@@ -113,12 +132,12 @@ TEST_F(DispatchTest, TheClientSideRaisesTheLoginRefusalAndStaysConnected) {
     TSocketClientConnection client;
     client.SetHost(QStringLiteral("127.0.0.1"));
     client.SetPort(Sockets->BoundSocketPort());
-    client.SetReadTimeout(20000);
+    client.Connect();
     const TRef<TParameters> params(new TParameters());
     const TRef<TParameters> results(new TParameters());
     try {
         client.PostRequest(TRequestMappings::SocketRequestID(QStringLiteral("/mail/check")), params.get(),
-                           results.get(), nullptr, 0, true);
+                           results.get(), nullptr, false, 0, true);
         FAIL() << "no error";
     } catch (const std::exception& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(
@@ -165,23 +184,25 @@ TEST_F(DispatchTest, LoggedInEveryUnservedPathAnswersSuccessAlone) {
                                    RequestID::GranteeLanguageChange,
                                    RequestID::Message,
                                    RequestID::Restart,
-                                   10051,
-                                   10052,
-                                   10053,
-                                   12001,
-                                   12002,
-                                   12003,
-                                   12005,
-                                   12020,
-                                   15001,
-                                   15002};
+                                   RequestID::App,
+                                   RequestID::AppOverHTTP,
+                                   RequestID::ResetAppRunner,
+                                   RequestID::WebRoot,
+                                   RequestID::AcmeChallenge,
+                                   RequestID::WebApp,
+                                   RequestID::Module,
+                                   RequestID::MCP,
+                                   RequestID::ServerInfo,
+                                   RequestID::AIAsk,
+                                   RequestID::AIAnswer,
+                                   RequestID::AIMcp};
     // The families of records, queries, rights, saved searches, generators, transactions,
     // statistics and settings read parameters of their own.
     const auto family = [](int32_t AID) {
         return AID <= 149 || (AID >= 380 && AID <= 749) || (AID >= 1100 && AID <= 1149) ||
                (AID >= 1350 && AID <= 2049) || (AID >= 2201 && AID <= 2249) || (AID >= 12050 && AID <= 13009);
     };
-    for (const TRequestMapping& row : ServerRequestMappings()) {
+    for (const TRequestMapping& row : RequestMappingRows()) {
         if (served.count(row.ID) || family(row.ID)) continue;
         // The document, data-class, schema and storage families are shown in ClassRequestTests.cpp.
         if ((row.ID >= 150 && row.ID <= 199) || (row.ID >= 250 && row.ID <= 379) ||

@@ -11,6 +11,7 @@
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
+#include "Socket.RequestIDs.h"
 
 #include <boost/asio/io_context.hpp>
 
@@ -41,11 +42,11 @@ public:
 
     using TParams = std::vector<std::pair<const char*, TVariant>>;
 
-    // One request by path and its results, in the client transaction of that id when it is not 0;
-    // the attachments' count stays in Attachments and their tables in Tables.
-    TRef<TParameters> Call(const QString& APath, const TParams& AParams = {}, int64_t ATransactionID = 0) {
+    // One request by its id (RequestID) and its results, in the client transaction of that id when
+    // it is not 0; the attachments' count stays in Attachments and their tables in Tables.
+    TRef<TParameters> Call(int32_t ARequestID, const TParams& AParams = {}, int64_t ATransactionID = 0) {
         TSocketRequest request(Connection.get());
-        request.SetRequest(APath);
+        request.SetRid(ARequestID);
         request.SetCID(Info.clientConnectionID);
         request.SetSID(Info.serverConnectionID);
         request.SetTID(ATransactionID);
@@ -53,6 +54,10 @@ public:
             request.AddParam(QString::fromLatin1(name), value);
         request.Send();
         return Receive();
+    }
+    // One request by path: the id the table gives it.
+    TRef<TParameters> Call(const QString& APath, const TParams& AParams = {}, int64_t ATransactionID = 0) {
+        return Call(TRequestMappings::SocketRequestID(APath), AParams, ATransactionID);
     }
     // A request whose path the table lacks: its frame written by hand.
     TRef<TParameters> CallUnknown(const QString& APath) {
@@ -65,11 +70,11 @@ public:
     }
     // A login with the computer's name and UID; the password goes scrambled, as clients send it.
     TRef<TParameters> Login(const QString& AUser, const QString& APassword, bool ANoData = true) {
-        return Call(QStringLiteral("/login"), {{"username", AUser},
-                                               {"password", CryptPassword(APassword)},
-                                               {"COMPUTER_NAME", Info.computer},
-                                               {"COMPUTER_UID", QStringLiteral("uid-") + Info.computer},
-                                               {"loginNoData", ANoData}});
+        return Call(RequestID::Login, {{"username", AUser},
+                                       {"password", CryptPassword(APassword)},
+                                       {"COMPUTER_NAME", Info.computer},
+                                       {"COMPUTER_UID", QStringLiteral("uid-") + Info.computer},
+                                       {"loginNoData", ANoData}});
     }
     // The text of one server message pushed to this client, or empty when none comes in time.
     QString ReadPush(int AMilliseconds = 5000) {

@@ -5,6 +5,7 @@
 
 #include "Common.Exception.h"
 #include "Socket.Request.h"
+#include "Socket.RequestIDs.h"
 #include "Socket.Server.h"
 #include "Socket.ServerConnection.h"
 
@@ -221,7 +222,7 @@ public:
             const auto text = [&params](const char* name) {
                 return V2Str(params.Value(QString::fromLatin1(name)));
             };
-            if (ARequest->GetRequestID() == PropagatorLoginRequestID) {
+            if (ARequest->GetRequestID() == RequestID::Login) {
                 SetLoginParams(text("username") + u';' + text("APP_TYP") + u';' +
                                (V2Bool(params.Value(QStringLiteral("loginRedirect")), true)
                                     ? QStringLiteral("redirect")
@@ -234,7 +235,7 @@ public:
                     fAuthenticated = true;
                 }
                 results.Add(QStringLiteral("loginSuccess"), TVariant(known), false);
-            } else if (ARequest->GetRequestID() == PropagatorMessageRequestID) {
+            } else if (ARequest->GetRequestID() == RequestID::Message) {
                 if (!fSession)
                     throw EServerError(QStringLiteral("In order to execute requests you must log in first!"));
                 const TRef<TServerMessage> message(new TServerMessage());
@@ -280,8 +281,8 @@ protected:
     void SetUp() override {
         LogSettings().fLogLevel = {llError, llOperation, llInfo};
         TRequestMappings::InitMappings(
-            {{PropagatorLoginRequestID, QStringLiteral("/login"), {rmoDecodeBodyToParams}},
-             {PropagatorMessageRequestID, QStringLiteral("/message"), {rmoDecodeBodyToParams}}});
+            {{RequestID::Login, QStringLiteral("/login"), {rmoDecodeBodyToParams}},
+             {RequestID::Message, QStringLiteral("/message"), {rmoDecodeBodyToParams}}});
         for (TNode* node : {&Main, &Worker}) {
             node->Server->Config.SetLicenseServerUser(QStringLiteral("node"));
             node->Server->Config.SetLicenseServerPassword(QStringLiteral("node-pw"));

@@ -35,7 +35,7 @@ protected:
 
     void StartWith(const TDriverRow& ARow) {
         ASSERT_FALSE(ProgramFolder().isEmpty());
-        RegisterServerRequestMappings();
+        RegisterRequestMappings();
         Server = std::make_unique<TServerProcess>(TSetUp::System);
         if (HasFatalFailure()) return;
         QFile config(Server->ConfigFile());

@@ -6,7 +6,7 @@
 
 #include "E2ESetUp.h"
 #include "ProtocolClient.h"
-#include "Server.RequestMappings.h"
+#include "Socket.RequestIDs.h"
 #include "TestFiles.h"
 #include "TestPorts.h"
 #include "TestProcess.h"
@@ -452,7 +452,7 @@ class TServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(ProgramFolder().isEmpty());
-        RegisterServerRequestMappings();
+        RegisterRequestMappings();
         Server = std::make_unique<TServerProcess>(SetUpKind);
         if (HasFatalFailure()) return;
         Server->Start();

@@ -104,7 +104,7 @@ protected:
     // A server of the model with the configuration lines added to its [Server] section.
     void StartServer(const QByteArray& AConfiguration = {}) {
         ASSERT_FALSE(ProgramFolder().isEmpty());
-        RegisterServerRequestMappings();
+        RegisterRequestMappings();
         Server = std::make_unique<TServerProcess>(TSetUp::Classes);
         if (HasFatalFailure()) return;
         if (!AConfiguration.isEmpty())

@@ -260,7 +260,7 @@ TEST_F(NewUserE2ETest, SecretSettingsAreReadOnlyByAdministrators) {
 // its ports, configuration and log, and keeps its log in its own home.
 class StartUpE2ETest : public ::testing::Test {
 protected:
-    void SetUp() override { RegisterServerRequestMappings(); }
+    void SetUp() override { RegisterRequestMappings(); }
     static TToolResult Debug(TServerProcess& AServer) {
         TToolOptions options = AServer.Options();
         options.TimeoutMs = 120000;

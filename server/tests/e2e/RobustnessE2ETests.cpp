@@ -22,7 +22,7 @@ class RobustnessE2ETest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(ProgramFolder().isEmpty());
-        RegisterServerRequestMappings();
+        RegisterRequestMappings();
     }
     void Make(TSetUp ASetUp) {
         Server = std::make_unique<TServerProcess>(ASetUp);

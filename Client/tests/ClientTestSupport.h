@@ -1,0 +1,243 @@
+// What the client's tests share: test certificates made by the openssl tool, a fake server on a
+// loopback port that answers the socket protocol byte for byte as a test scripts it, and a wait that
+// runs the main thread's queue.
+#pragma once
+
+#include "TestPorts.h"
+#include "TestProcess.h"
+
+#include "Common.Exception.h"
+#include "Common.MainThread.h"
+#include "Common.Parameters.h"
+#include "Socket.AsioConnection.h"
+#include "Socket.ConnectionInfo.h"
+#include "Socket.Request.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ClientTests {
+
+// Runs the main thread's queue and Qt's events until the condition holds or the time is up.
+inline bool WaitFor(const std::function<bool()>& ACondition, int AMilliseconds = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        TMainThread::CheckSynchronize(10);
+    }
+    return true;
+}
+
+// A test CA, a leaf for "localhost" and 127.0.0.1 signed by it, and a leaf for another name signed
+// by it; made once per test program.
+struct TTestCertificates {
+    QString CA;
+    QString Leaf;
+    QString LeafKey;
+    QString WrongName;
+    QString WrongNameKey;
+    QString SelfSigned;
+    QString SelfSignedKey;
+
+    static const TTestCertificates& Get() {
+        static const TTestCertificates certificates;
+        return certificates;
+    }
+
+private:
+    TTestCertificates() {
+        const QString dir = Folder.path() + u'/';
+        CA = dir + QStringLiteral("ca.pem");
+        Leaf = dir + QStringLiteral("localhost.pem");
+        LeafKey = dir + QStringLiteral("localhost.key");
+        WrongName = dir + QStringLiteral("wrong.pem");
+        WrongNameKey = dir + QStringLiteral("wrong.key");
+        SelfSigned = dir + QStringLiteral("self.pem");
+        SelfSignedKey = dir + QStringLiteral("self.key");
+        const QString caKey = dir + QStringLiteral("ca.key");
+        Run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+             "/CN=Quorvane Client Test CA", "-keyout", caKey, "-out", CA});
+        Signed(QStringLiteral("localhost"), QStringLiteral("DNS:localhost,IP:127.0.0.1"), Leaf, LeafKey,
+               caKey);
+        Signed(QStringLiteral("wrong.example"), QStringLiteral("DNS:wrong.example"), WrongName, WrongNameKey,
+               caKey);
+        Run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=localhost",
+             "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", "-keyout", SelfSignedKey, "-out",
+             SelfSigned});
+    }
+    void Signed(const QString& AName, const QString& ASAN, const QString& ACert, const QString& AKey,
+                const QString& ACAKey) {
+        const QString request = ACert + QStringLiteral(".csr");
+        const QString extensions = ACert + QStringLiteral(".ext");
+        Run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", QStringLiteral("/CN=") + AName, "-keyout", AKey,
+             "-out", request});
+        QFile file(extensions);
+        if (file.open(QIODevice::WriteOnly)) file.write("subjectAltName=" + ASAN.toUtf8() + '\n');
+        file.close();
+        Run({"x509", "-req", "-in", request, "-CA", CA, "-CAkey", ACAKey, "-CAcreateserial", "-days", "2",
+             "-extfile", extensions, "-out", ACert});
+    }
+    static void Run(std::initializer_list<QString> AArguments) {
+        TToolOptions options;
+        options.MergeErrors = true;
+        options.TimeoutMs = 60000;
+        const TToolResult made = RunTool(QStringLiteral("openssl"), QStringList(AArguments), options);
+        EXPECT_TRUE(made.Succeeded()) << made.Output.toStdString();
+    }
+    QTemporaryDir Folder;
+};
+
+// What an opening said.
+struct TOpening {
+    int64_t ClientConnectionID = 0;
+    int64_t ServerConnectionID = 0;
+    QString App;
+    TConnectionReason Reason = crConnect;
+};
+
+// One accepted connection of the fake server.
+class TFakeLink {
+public:
+    explicit TFakeLink(std::unique_ptr<TTCPConnection> AConnection) : Connection(std::move(AConnection)) {
+        Connection->SetReadTimeout(10000);
+    }
+
+    // The client's opening as it came (magic and JSON), and the info it holds.
+    QByteArray ReadOpening(TConnectionInfo& AInfo) {
+        while (Connection->InputSize() < SocketProtocolMagicSize)
+            Connection->FillInput();
+        QByteArray bytes(Connection->InputData(), SocketProtocolMagicSize);
+        Connection->ConsumeInput(SocketProtocolMagicSize);
+        const QByteArray json = ReadJSONText(*Connection, MaxConnectionInfoSize);
+        AInfo.FromString(QString::fromUtf8(json));
+        return bytes + json;
+    }
+    // Reads the opening and answers it with that server connection id (or the refusal).
+    TOpening Open(int64_t AServerConnectionID = 4242, const QString& ARefusal = QString()) {
+        TConnectionInfo info;
+        Openings.push_back(ReadOpening(info));
+        TConnectionInfo answer;
+        answer.clientConnectionID = info.clientConnectionID;
+        answer.app = info.app;
+        answer.computer = info.computer;
+        answer.reason = info.reason;
+        answer.serverConnectionID = AServerConnectionID;
+        answer.lastConnected = 46000.5;
+        answer.refused = !ARefusal.isEmpty();
+        answer.refusedReason = ARefusal;
+        WriteConnectionInfo(*Connection, answer);
+        return TOpening{info.clientConnectionID, info.serverConnectionID, info.app, info.reason};
+    }
+    // The next request; false when the client closed or nothing came in the time.
+    bool Read(TSocketRequest& ARequest, int AMilliseconds = 10000) {
+        try {
+            ARequest.SetConnection(Connection.get());
+            ARequest.Receive(AMilliseconds);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    // Answers with the results in order ("success" is not added).
+    void Answer(const std::vector<std::pair<const char*, TVariant>>& AResults,
+                TLargeDataList* AData = nullptr) {
+        TSocketResponse response(Connection.get());
+        for (const auto& [name, value] : AResults)
+            response.AddResult(QString::fromLatin1(name), value);
+        if (AData)
+            for (TLargeData* entry : *AData)
+                response.GetData()->Add(entry->GetStream(), entry->GetEncoded(), false, QString(), QString(),
+                                        QString(), false, QStringLiteral("memory"));
+        response.Send();
+    }
+    void Write(const QByteArray& ABytes) { Connection->Write(ABytes.constData(), ABytes.size()); }
+    void Close() { Connection->Disconnect(true); }
+
+    std::unique_ptr<TTCPConnection> Connection;
+    std::vector<QByteArray> Openings;
+};
+
+// A server on a loopback port, with TLS when given a certificate; each connection is handed to the
+// handler on the server's own thread, one after the other.
+class TFakeServer {
+public:
+    using THandler = std::function<void(TFakeLink& ALink, int AIndex)>;
+
+    explicit TFakeServer(THandler AHandler, const QString& ACert = QString(), const QString& AKey = QString())
+        : Port(TestPorts::FreeLoopbackPort()), fHandler(std::move(AHandler)),
+          fAcceptor(fIO, {boost::asio::ip::make_address("127.0.0.1"), Port}) {
+        if (!ACert.isEmpty()) {
+            fTLS = std::make_unique<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
+            fTLS->use_certificate_chain_file(ACert.toStdString());
+            fTLS->use_private_key_file(AKey.toStdString(), boost::asio::ssl::context::pem);
+        }
+        fThread = std::thread([this] { Run(); });
+    }
+    ~TFakeServer() {
+        fStopping = true;
+        boost::system::error_code ignored;
+        // A connection to itself ends the accept that waits.
+        boost::asio::ip::tcp::socket wake(fIO);
+        wake.connect({boost::asio::ip::make_address("127.0.0.1"), Port}, ignored);
+        fThread.join();
+    }
+    int Accepted() const { return fAccepted.load(); }
+    int TLSHellos() const { return fTLSHellos.load(); }
+
+    const uint16_t Port;
+
+private:
+    void Run() {
+        for (int index = 0;;) {
+            boost::asio::ip::tcp::socket socket(fIO);
+            boost::system::error_code ec;
+            fAcceptor.accept(socket, ec);
+            if (fStopping || ec) return;
+            ++fAccepted;
+            try {
+                std::unique_ptr<TTCPConnection> connection;
+                if (fTLS) {
+                    auto tls = std::make_unique<TTLSConnection>(std::move(socket), *fTLS);
+                    tls->Handshake(boost::asio::ssl::stream_base::server, 5000);
+                    connection = std::move(tls);
+                } else {
+                    connection = std::make_unique<TSocketConnection>(std::move(socket));
+                    connection->SetReadTimeout(10000);
+                    // As the server does: a TLS hello on a plain port is closed at once.
+                    if (connection->FillInput() > 0 && uint8_t(connection->InputData()[0]) == 0x16) {
+                        ++fTLSHellos;
+                        connection->Disconnect(true);
+                        continue;
+                    }
+                }
+                TFakeLink link(std::move(connection));
+                fHandler(link, index++);
+            } catch (const std::exception&) {
+                // A link the client broke off ends here; the next one is accepted.
+            }
+        }
+    }
+
+    THandler fHandler;
+    boost::asio::io_context fIO;
+    boost::asio::ip::tcp::acceptor fAcceptor;
+    std::unique_ptr<boost::asio::ssl::context> fTLS;
+    std::atomic<bool> fStopping{false};
+    std::atomic<int> fAccepted{0};
+    std::atomic<int> fTLSHellos{0};
+    std::thread fThread;
+};
+
+} // namespace ClientTests

@@ -52,10 +52,6 @@ TDrivers& Drivers() {
     return drivers;
 }
 
-[[noreturn]] void FailDriver(const QString& AText) {
-    throw EServerError(SAIServiceClass, SLoadDriver, 0, esCritical, AText);
-}
-
 TAskEntry AskEntry(const QString& ADriverName) {
     const QString path = Environment().fStorageDriverDir + ADriverName;
     TDrivers& drivers = Drivers();
@@ -66,11 +62,14 @@ TAskEntry AskEntry(const QString& ADriverName) {
         handle = dlopen(QFile::encodeName(path + QStringLiteral(".so")).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         drivers.Handles.erase(path);
-        FailDriver(QStringLiteral("Failed to load AI driver: ") + path);
+        RaiseServiceError(SAIServiceClass, SLoadDriver, QStringLiteral("Failed to load AI driver: ") + path,
+                          esCritical);
     }
     // The library stays loaded; the binding is tried again on the next request.
     auto* entry = reinterpret_cast<TAskEntry>(dlsym(handle, "Ask"));
-    if (!entry) FailDriver(QStringLiteral("AI driver is missing Ask method!"));
+    if (!entry)
+        RaiseServiceError(SAIServiceClass, SLoadDriver, QStringLiteral("AI driver is missing Ask method!"),
+                          esCritical);
     drivers.Entries[path] = entry;
     return entry;
 }

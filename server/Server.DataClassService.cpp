@@ -18,7 +18,6 @@ const QString SServiceClass = QStringLiteral("TDataClassService");
 const QString SClassList = QStringLiteral("SYS$CLASS");
 const QString SBinaries = QStringLiteral("SYS$BINARIES");
 const QString SDependency = QStringLiteral("SYS$DEPENDENCY");
-const QString SID = QStringLiteral("ID");
 const QString STyp = QStringLiteral("TYP");
 const QString SBin = QStringLiteral("BIN");
 const QString SClassName = QStringLiteral("CLASS_NAME");
@@ -26,10 +25,6 @@ const QString SFieldName = QStringLiteral("FIELD_NAME");
 constexpr int32_t KindDefinition = 0;
 constexpr int32_t KindLayout = 1;
 constexpr int32_t KindScript = 2;
-
-[[noreturn]] void Fail(const char* AMethod, const QString& AMessage) {
-    throw EServerError(SServiceClass, QLatin1String(AMethod), 0, esError, AMessage);
-}
 
 TVariant StreamText(TStream* AStream) {
     return TVarUtils::StreamToVariantString(*AStream, false);
@@ -44,7 +39,8 @@ void ReadDefinition(TClassDefinition& ADefinition, const QString& AText, const c
     try {
         ADefinition.FromString(AText);
     } catch (const Exception& e) {
-        Fail(AMethod, QStringLiteral("The class definition does not read: ") + e.Message());
+        RaiseServiceError(SServiceClass, AMethod,
+                          QStringLiteral("The class definition does not read: ") + e.Message());
     }
 }
 
@@ -72,7 +68,8 @@ bool FlagsOf(const TVariant& AValue, int32_t& AFlags) {
 int32_t StrictFlags(const TVariant& AValue) {
     int32_t flags = 0;
     if (!FlagsOf(AValue, flags))
-        Fail("DataClassAdd", QStringLiteral("FLAGS is not an integer: ") + TextOf(AValue));
+        RaiseServiceError(SServiceClass, "DataClassAdd",
+                          QStringLiteral("FLAGS is not an integer: ") + TextOf(AValue));
     return flags;
 }
 
@@ -110,14 +107,18 @@ struct TClassValues {
 TRef<IDataClass> TDataClassService::ClassListClass() {
     const TRef<IDataClasses> classes = Server()->GetDataClasses();
     TRef<IDataClass> result = classes ? classes->GetByName(SClassList) : nullptr;
-    if (!result) Fail("ClassListClass", QStringLiteral("The data class SYS$CLASS is not loaded"));
+    if (!result)
+        RaiseServiceError(SServiceClass, "ClassListClass",
+                          QStringLiteral("The data class SYS$CLASS is not loaded"));
     return result;
 }
 
 TRef<IDataClass> TDataClassService::LoadedClass(const QString& ADataClassID, const char* AMethod) {
     const TRef<IDataClasses> classes = Server()->GetDataClasses();
     TRef<IDataClass> result = classes ? classes->GetByID(ADataClassID) : nullptr;
-    if (!result) Fail(AMethod, Format("There is no data class with ID '%s'", ADataClassID));
+    if (!result)
+        RaiseServiceError(SServiceClass, AMethod,
+                          Format("There is no data class with ID '%s'", ADataClassID));
     return result;
 }
 
@@ -160,11 +161,12 @@ void TDataClassService::DataClassAdd(ITransaction* ATransaction, const QString& 
                                      TStream* AAttributesLayout, TStream* AScript,
                                      IFileTransfer* AFileTransfer) {
     const TRef<IDataClass> classList = ClassListClass();
-    if (!ADefinition) Fail("DataClassAdd", QStringLiteral("The class definition is missing"));
+    if (!ADefinition)
+        RaiseServiceError(SServiceClass, "DataClassAdd", QStringLiteral("The class definition is missing"));
     for (const char* name : {"BASE", "NAME", "JSNAME", "LABEL", "DESCRIPTION", "FLAGS"})
         if (!AAttributes->Exists(QLatin1String(name)))
-            Fail("DataClassAdd",
-                 QStringLiteral("The class attribute %1 is missing").arg(QLatin1String(name)));
+            RaiseServiceError(SServiceClass, "DataClassAdd",
+                              QStringLiteral("The class attribute %1 is missing").arg(QLatin1String(name)));
     const TClassValues values{TextOf(AAttributes->Value(QStringLiteral("BASE"))),
                               TextOf(AAttributes->Value(QStringLiteral("NAME"))),
                               TextOf(AAttributes->Value(QStringLiteral("JSNAME"))),
@@ -206,7 +208,8 @@ void TDataClassService::DataClassEdit(ITransaction* ATransaction, const QString&
                                       IFileTransfer* AFileTransfer) {
     const TRef<IDataClass> classList = ClassListClass();
     const TRef<IDataClass> dataClass = LoadedClass(ADataClassID, "DataClassEdit");
-    if (!ADefinition) Fail("DataClassEdit", QStringLiteral("The class definition is missing"));
+    if (!ADefinition)
+        RaiseServiceError(SServiceClass, "DataClassEdit", QStringLiteral("The class definition is missing"));
     const TVariant definitionText = StreamText(ADefinition);
     TClassDefinition definition;
     ReadDefinition(definition, TextOf(definitionText), "DataClassEdit");
@@ -331,7 +334,8 @@ TRef<IClassMetadatas> TDataClassService::DataClassGetMetadata(ITransaction* ATra
 void TDataClassService::DataClassSetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
                                              const QString& ADefinition, const QString& AAttributesLayout,
                                              const QString& AScript) {
-    if (!ADataClass) Fail("DataClassSetMetadata", QStringLiteral("No data class is given"));
+    if (!ADataClass)
+        RaiseServiceError(SServiceClass, "DataClassSetMetadata", QStringLiteral("No data class is given"));
     InTransaction(ATransaction, [&] {
         const TRef<IDataClass> classList = ClassListClass();
         const QString id = ADataClass->GetID();
@@ -346,7 +350,8 @@ void TDataClassService::DataClassSaveScript(ITransaction* ATransaction, IDataCla
                                             TStream* AScript) {
     InTransaction(ATransaction, [&] {
         if (!AScript) return;
-        if (!ADataClass) Fail("DataClassSaveScript", QStringLiteral("No data class is given"));
+        if (!ADataClass)
+            RaiseServiceError(SServiceClass, "DataClassSaveScript", QStringLiteral("No data class is given"));
         const TRef<IDataClass> classList = ClassListClass();
         ReplaceBinary(ATransaction, classList.get(), ADataClass->GetID(), KindScript, StreamText(AScript));
     });
@@ -354,7 +359,9 @@ void TDataClassService::DataClassSaveScript(ITransaction* ATransaction, IDataCla
 
 TRef<IData> TDataClassService::DataClassDependencysRead(ITransaction* ATransaction, IDataClass* ADataClass,
                                                         TDataClassTypes::DependencyRelation ARelation) {
-    if (!ADataClass) Fail("DataClassDependencysRead", QStringLiteral("No data class is given"));
+    if (!ADataClass)
+        RaiseServiceError(SServiceClass, "DataClassDependencysRead",
+                          QStringLiteral("No data class is given"));
     TRef<IData> result;
     InTransaction(ATransaction, [&] {
         const TRef<IDataClass> classList = ClassListClass();
@@ -408,7 +415,7 @@ void TDataClassService::DataClassDependencyEdit(
     const QString& AFieldName, IDataClass* ARefDataClass, const QString& ARefFieldName,
     TDataClassTypes::DependencyType AType, TDataClassTypes::DependencyRelation ARelation, int32_t APosition) {
     if (!ADataClass || !ARefDataClass)
-        Fail("DataClassDependencyEdit", QStringLiteral("No data class is given"));
+        RaiseServiceError(SServiceClass, "DataClassDependencyEdit", QStringLiteral("No data class is given"));
     InTransaction(ATransaction, [&] {
         const TRef<IDataClass> classList = ClassListClass();
         if (ARelation == TDataClassTypes::IDependOnClasses)

@@ -12,13 +12,12 @@
 namespace {
 
 const QString SServiceClass = QStringLiteral("TDataService");
-const QString SID = QStringLiteral("ID");
 const QString SAclTable = QString::fromLatin1(SQueryAccessList);
 const QString SRightsTable = QStringLiteral("SYS$GRANTEE_RIGHTS");
 
-[[noreturn]] void RaiseServiceError(const char* AMethod, IDataClass* ADataClass, const QString& AMessage) {
-    throw EServerError(SServiceClass, QLatin1String(AMethod) + u' ' + ADataClass->GetName(), 0, esError,
-                       AMessage);
+// The method of an error, with the class it worked on.
+QString ClassMethod(const char* AMethod, IDataClass* ADataClass) {
+    return QLatin1String(AMethod) + u' ' + ADataClass->GetName();
 }
 
 TRef<IDataClass> RootOf(IDataClass* ADataClass) {
@@ -46,7 +45,7 @@ bool IsClassLineField(IDataClass* ADataClass, const QString& AName) {
 void CheckReadField(IDataClass* ADataClass, const QString& AName) {
     CheckIdentifier(AName);
     if (AName.isEmpty() || !IsClassLineField(ADataClass, AName))
-        RaiseServiceError("RecordsRead", ADataClass,
+        RaiseServiceError(SServiceClass, ClassMethod("RecordsRead", ADataClass),
                           Format("Field %s is not a field of data-class %s", AName, ADataClass->GetName()));
 }
 
@@ -81,7 +80,8 @@ TRef<IData> FirstOf(const TDataArray& ATables) {
 TStorageArray TDataService::WorkingStorages(IDataClass* ADataClass, const char* AMethod,
                                             const char* AMessage) {
     const TRef<IStorages> working = ADataClass->GetWorkingStorages();
-    if (!working || working->Count() == 0) RaiseServiceError(AMethod, ADataClass, QLatin1String(AMessage));
+    if (!working || working->Count() == 0)
+        RaiseServiceError(SServiceClass, ClassMethod(AMethod, ADataClass), QLatin1String(AMessage));
     return working->ToArray();
 }
 
@@ -123,7 +123,7 @@ TDataArray TDataService::RecordsRead(ITransaction* ATransaction, IDataClass* ADa
     }
     if (storages.empty())
         RaiseServiceError(
-            "RecordsRead", ADataClass,
+            SServiceClass, ClassMethod("RecordsRead", ADataClass),
             Format("Cannot read records as data-class %s does not have any working storage attached!",
                    ADataClass->GetName()));
     CheckReadFields(ADataClass, ACondition, ASorting);

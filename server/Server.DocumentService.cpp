@@ -16,16 +16,11 @@
 namespace {
 
 const QString SServiceClass = QStringLiteral("TDocumentService");
-const QString SID = QStringLiteral("ID");
 const QString SVER = QStringLiteral("VER");
 const QString SARCHID = QStringLiteral("ARCHID");
 const QString SSysData = QStringLiteral("SYS$DATA");
 const char* const SNoFileStorage =
     "Cannot archive files to the storage %s as it does not file storage defined!";
-
-[[noreturn]] void Raise(const QString& AMethod, TErrorSeverity ASeverity, const QString& AMessage) {
-    throw EServerError(SServiceClass, AMethod, 0, ASeverity, AMessage);
-}
 
 QString MethodOf(const char* AMethod, IDataClass* ADataClass) {
     return QLatin1String(AMethod) + u' ' + ADataClass->GetName();
@@ -56,8 +51,8 @@ TRef<IFileStorage> RequiredFileStorage(IDataClass* ADataClass, const char* AMeth
     const TRef<IStorage> primary = ADataClass->GetPrimaryStorage();
     TRef<IFileStorage> files = primary ? primary->GetFileStorage() : nullptr;
     if (!files)
-        Raise(MethodOf(AMethod, ADataClass), esError,
-              Format(QString::fromLatin1(AMessage), PrimaryName(ADataClass)));
+        RaiseServiceError(SServiceClass, MethodOf(AMethod, ADataClass),
+                          Format(QString::fromLatin1(AMessage), PrimaryName(ADataClass)));
     return files;
 }
 
@@ -134,17 +129,22 @@ void RaiseCheckOut(int32_t AAnswer, IDataClass* ADataClass) {
     const QString method = MethodOf("Checkout", ADataClass);
     switch (AAnswer) {
     case saOtherUser:
-        Raise(method, esWarning,
-              QStringLiteral(
-                  "Cannot check-out the document because it has been already checked out by another user."));
+        RaiseServiceError(
+            SServiceClass, method,
+            QStringLiteral(
+                "Cannot check-out the document because it has been already checked out by another user."),
+            esWarning);
     case saFinalized:
-        Raise(method, esWarning,
-              QStringLiteral("Cannot check-out the document because it has been finalized."));
+        RaiseServiceError(SServiceClass, method,
+                          QStringLiteral("Cannot check-out the document because it has been finalized."),
+                          esWarning);
     case saTrashed:
-        Raise(method, esWarning,
-              QStringLiteral("Cannot check-out the document because it has been deleted."));
+        RaiseServiceError(SServiceClass, method,
+                          QStringLiteral("Cannot check-out the document because it has been deleted."),
+                          esWarning);
     case saMissing:
-        Raise(method, esError, QStringLiteral("Cannot check-out the document because it does not exists!"));
+        RaiseServiceError(SServiceClass, method,
+                          QStringLiteral("Cannot check-out the document because it does not exists!"));
     default:
         return;
     }
@@ -155,20 +155,25 @@ void RaiseCheckIn(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
     const QString be = AProcedure ? QStringLiteral("Cannot be check-in") : QStringLiteral("Cannot check-in");
     switch (AAnswer) {
     case saNotCheckedOut:
-        Raise(method, esError, QStringLiteral("Document was already checked-in."));
+        RaiseServiceError(SServiceClass, method, QStringLiteral("Document was already checked-in."));
     case saOtherUser:
-        Raise(
-            method, esWarning,
-            QStringLiteral("Cannot check-in the document because it has been checked out bu another user!"));
+        RaiseServiceError(
+            SServiceClass, method,
+            QStringLiteral("Cannot check-in the document because it has been checked out bu another user!"),
+            esWarning);
     case saNotCurrent:
     case saOtherWorkingVersion:
-        Raise(method, esWarning, be + QStringLiteral(" the document because a newer version exists!"));
+        RaiseServiceError(SServiceClass, method,
+                          be + QStringLiteral(" the document because a newer version exists!"), esWarning);
     case saFinalized:
-        Raise(method, esWarning, be + QStringLiteral(" the document because it has been finalized!"));
+        RaiseServiceError(SServiceClass, method,
+                          be + QStringLiteral(" the document because it has been finalized!"), esWarning);
     case saTrashed:
-        Raise(method, esWarning, be + QStringLiteral(" the document because it has been deleted!"));
+        RaiseServiceError(SServiceClass, method,
+                          be + QStringLiteral(" the document because it has been deleted!"), esWarning);
     case saMissing:
-        Raise(method, esError, QStringLiteral("Cannot check-in the document because it does not exists."));
+        RaiseServiceError(SServiceClass, method,
+                          QStringLiteral("Cannot check-in the document because it does not exists."));
     default:
         return;
     }
@@ -181,24 +186,28 @@ void RaiseUndo(int32_t AAnswer, IDataClass* ADataClass, bool AProcedure) {
     const QString missing = QStringLiteral("Cannot undo-check-out the document because it does not exists!");
     switch (AAnswer) {
     case saNotCheckedOut:
-        Raise(AProcedure ? MethodOf("Checkin", ADataClass) : method, esError,
-              QStringLiteral("Cannot undo-check-out the document because it has not been checked out!"));
+        RaiseServiceError(
+            SServiceClass, AProcedure ? MethodOf("Checkin", ADataClass) : method,
+            QStringLiteral("Cannot undo-check-out the document because it has not been checked out!"));
     case saNotCurrent:
-        if (AProcedure) Raise(method, esWarning, newer);
+        if (AProcedure) RaiseServiceError(SServiceClass, method, newer, esWarning);
         return;
     case saOtherWorkingVersion:
-        if (AProcedure) Raise(method, esError, missing);
-        Raise(method, esWarning, newer);
+        if (AProcedure) RaiseServiceError(SServiceClass, method, missing);
+        RaiseServiceError(SServiceClass, method, newer, esWarning);
     case saMissing:
-        Raise(method, esError, missing);
+        RaiseServiceError(SServiceClass, method, missing);
     case saFinalized:
-        Raise(method, esWarning,
-              QStringLiteral("Cannot undo-check-out the document because it has been finalized!"));
+        RaiseServiceError(SServiceClass, method,
+                          QStringLiteral("Cannot undo-check-out the document because it has been finalized!"),
+                          esWarning);
     case saTrashed:
-        Raise(method, esWarning,
-              QStringLiteral("Cannot undo-check-out the document because it has been deleted!"));
+        RaiseServiceError(SServiceClass, method,
+                          QStringLiteral("Cannot undo-check-out the document because it has been deleted!"),
+                          esWarning);
     case saFirstVersion:
-        Raise(method, esWarning, QStringLiteral("Cannot undo-check-out the document's first version!"));
+        RaiseServiceError(SServiceClass, method,
+                          QStringLiteral("Cannot undo-check-out the document's first version!"), esWarning);
     default:
         return;
     }
@@ -360,8 +369,9 @@ void TDocumentService::TakeInlineContent(TFileTransferItem& AItem) {
     // Latin-1 turns characters outside it into "?", which the strict decoding refuses as well; the
     // decoding itself lets missing padding pass.
     if (!decoded || AItem.data.size() % 4 != 0)
-        Raise(QStringLiteral("FileIntake"), esError,
-              Format(QStringLiteral("The content of the file %s is not valid Base64"), AItem.fileName));
+        RaiseServiceError(
+            SServiceClass, QStringLiteral("FileIntake"),
+            Format(QStringLiteral("The content of the file %s is not valid Base64"), AItem.fileName));
     const QByteArray& bytes = *decoded;
     const QString path = Environment().TemporaryFile(QString());
     QFile file(path);
@@ -370,7 +380,8 @@ void TDocumentService::TakeInlineContent(TFileTransferItem& AItem) {
         const QString reason = file.errorString();
         file.close();
         QFile::remove(path);
-        Raise(QStringLiteral("FileIntake"), esError, Format(QStringLiteral("Cannot write %s: %s"), path, reason));
+        RaiseServiceError(SServiceClass, QStringLiteral("FileIntake"),
+                          Format(QStringLiteral("Cannot write %s: %s"), path, reason));
     }
     file.close();
     AItem.FilePath = path;
@@ -810,14 +821,15 @@ void TDocumentService::FileRetrieve(ITransaction* ATransaction, IDataClass* ADat
                                     TDocumentFileFlags& AFileFlags) {
     const TRef<IStorage> storage = FileReadStorage(ADataClass, AStorage, true);
     if (!storage)
-        Raise(QStringLiteral("FileRetrieve Arh ID:") + AArchiveID, esError,
-              QStringLiteral("File cannot be retrieved as specified storage does not exists!"));
+        RaiseServiceError(SServiceClass, QStringLiteral("FileRetrieve Arh ID:") + AArchiveID,
+                          QStringLiteral("File cannot be retrieved as specified storage does not exists!"));
     const TRef<IFileStorage> archive = storage->GetFileStorage();
     if (!archive)
-        Raise(MethodOf("FileRetrieve", ADataClass), esError,
-              Format(QStringLiteral(
-                         "Cannot retrieve files from the storage %s as it does not file storage defined!"),
-                     PrimaryName(ADataClass)));
+        RaiseServiceError(
+            SServiceClass, MethodOf("FileRetrieve", ADataClass),
+            Format(QStringLiteral(
+                       "Cannot retrieve files from the storage %s as it does not file storage defined!"),
+                   PrimaryName(ADataClass)));
     // Only a content that a file row of the class names is served, whatever else the archive holds.
     const QString files = DocumentTableBase(ADataClass) + QStringLiteral("$F");
     const TRef<IData> row = FirstOf(ClassFilesQuery(ATransaction, {storage}, ADataClass, false)
@@ -826,8 +838,8 @@ void TDocumentService::FileRetrieve(ITransaction* ATransaction, IDataClass* ADat
                                         ->Select(TStringDynArray{files + QStringLiteral(".NAME"),
                                                                  files + QStringLiteral(".FLAG")}));
     if (AArchiveID.isEmpty() || !row || row->GetRecordsCount() == 0)
-        Raise(MethodOf("FileRetrieve", ADataClass), esError,
-              Format(QStringLiteral("Document with archive id %s does not exist"), AArchiveID));
+        RaiseServiceError(SServiceClass, MethodOf("FileRetrieve", ADataClass),
+                          Format(QStringLiteral("Document with archive id %s does not exist"), AArchiveID));
     archive->FileRetrieve(AArchiveID, AFilePath);
     if (ARetrieveFileExt) {
         const QString name = V2Str(row->GetValueByName(0, QStringLiteral("NAME")));

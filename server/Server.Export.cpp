@@ -10,6 +10,7 @@
 #include "Common.Stream.h"
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
+#include "Server.Service.h"
 #include "Server.Session.h"
 #include "Server.Storage.FileDriver.h"
 #include "Server.Storage.h"
@@ -111,11 +112,6 @@ TRef<IData> LoadDataFile(const QString& AFile) {
     TRef<IData> data(new TData());
     data->LoadFromStream(stream, dsfXML);
     return data;
-}
-
-[[noreturn]] void InvalidArchiveID(const QString& AID) {
-    throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("Archive"), 0, esError,
-                       QStringLiteral("Invalid archive id \"%s\""), AID);
 }
 
 // The archive id of a file-table row; empty for null and for values that are no text.
@@ -381,7 +377,9 @@ void TDatabaseExport::ExportArchive(IData* AFiles) {
             const QString id = RowArchiveID(AFiles, r);
             if (id.size() != 16) continue;
             try {
-                if (!TFileDriver::IsArchiveID(id)) InvalidArchiveID(id);
+                if (!TFileDriver::IsArchiveID(id))
+                    RaiseServiceError(QStringLiteral("TYRServer"), QStringLiteral("Archive"),
+                                      Format("Invalid archive id \"%s\"", id));
                 const QString typeID = id.left(4);
                 const auto type = types.constFind(typeID);
                 if (type == types.constEnd()) continue;
@@ -639,7 +637,9 @@ void TArchiveSetup::_ImportArchive(IData* AFiles) {
             const QString id = RowArchiveID(AFiles, r);
             if (id.size() != 16) continue;
             try {
-                if (!TFileDriver::IsArchiveID(id)) InvalidArchiveID(id);
+                if (!TFileDriver::IsArchiveID(id))
+                    RaiseServiceError(QStringLiteral("TYRServer"), QStringLiteral("Archive"),
+                                      Format("Invalid archive id \"%s\"", id));
                 const auto type = known.constFind(id.left(4));
                 const auto source = files.constFind(id);
                 if (type == known.constEnd() || !typeFolders.contains(id.left(4)) ||

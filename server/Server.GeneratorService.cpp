@@ -11,7 +11,6 @@
 namespace {
 
 const QString SGeneratorTable = QStringLiteral("SYS$GENERATOR");
-const QString SID = QStringLiteral("ID");
 const QString SName = QStringLiteral("NAME");
 const QString SStart = QStringLiteral("STARTWITH");
 const QString SIncrement = QStringLiteral("INCREMENTBY");

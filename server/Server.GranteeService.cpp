@@ -30,10 +30,6 @@ const TStringDynArray& GranteeColumns() {
     return columns;
 }
 
-[[noreturn]] void Fail(const char* AMethod, const QString& AMessage) {
-    throw EServerError(SGranteeServiceClass, QLatin1String(AMethod), 0, esError, AMessage);
-}
-
 // A null, unassigned or empty value gives the empty text.
 QString TextOf(IData* AData, int32_t ARow, const QString& AField) {
     if (!AData || ARow >= AData->GetRecordsCount()) return {};
@@ -136,7 +132,9 @@ TStorageArray TGranteeService::ReplicatingStorages() {
 
 TStorageArray TGranteeService::SystemStorage() {
     const TRef<IStorage> storage = Server()->GetSystemStorage();
-    if (!storage) Fail("SystemStorage", QStringLiteral("The server has no system storage"));
+    if (!storage)
+        RaiseServiceError(SGranteeServiceClass, "SystemStorage",
+                          QStringLiteral("The server has no system storage"));
     return {storage};
 }
 
@@ -149,7 +147,8 @@ TRef<IStorage> TGranteeService::UsableDirectoryStorage() {
 
 void TGranteeService::CheckName(const QString& AName) const {
     if (AName.size() > GranteeNameMaxLength)
-        Fail("CheckName", Format("Grantee name length must not exceed 20 characters: %s", AName));
+        RaiseServiceError(SGranteeServiceClass, "CheckName",
+                          Format("Grantee name length must not exceed 20 characters: %s", AName));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,7 +194,8 @@ TRef<IData> TGranteeService::GranteeMemberOfRead(const QString& AGranteeID, cons
     if (ADSDN.isEmpty()) return MemberOfRead(SystemStorage(), AGranteeID);
     const TRef<IStorage> directory = UsableDirectoryStorage();
     if (!directory)
-        Fail("GranteeMemberOfRead", QStringLiteral("The server has no directory services storage"));
+        RaiseServiceError(SGranteeServiceClass, "GranteeMemberOfRead",
+                          QStringLiteral("The server has no directory services storage"));
     return MemberOfRead({directory}, ADSDN);
 }
 
@@ -218,7 +218,8 @@ void TGranteeService::AddGrantee(const QString& AID, const QString& AName, const
     CheckName(AName);
     // The id becomes a key of several tables and a part of access lists: nothing but its digits.
     if (!IsGranteeID(AID))
-        Fail("GranteeAdd", Format("Grantee id must be 32 hexadecimal characters: %s", AID));
+        RaiseServiceError(SGranteeServiceClass, "GranteeAdd",
+                          Format("Grantee id must be 32 hexadecimal characters: %s", AID));
     const TRef<ITransaction> transaction = Session()->AcquireTransaction();
     const TStorageArray storages = ReplicatingStorages();
     InTransaction(transaction.get(), [&] {
@@ -244,7 +245,9 @@ void TGranteeService::AddGrantee(const QString& AID, const QString& AName, const
         const TRef<IDataClasses> classes = Server()->GetDataClasses();
         const TRef<IDataClass> classList =
             classes ? classes->GetByName(QStringLiteral("SYS$CLASS")) : nullptr;
-        if (!classList) Fail("GranteeAdd", QStringLiteral("The data class SYS$CLASS is not loaded"));
+        if (!classList)
+            RaiseServiceError(SGranteeServiceClass, "GranteeAdd",
+                              QStringLiteral("The data class SYS$CLASS is not loaded"));
         Session()->Service()->New()->SecurityManagementService()->RightsOnObjectGrant(
             transaction.get(), classList.get(), AID, creatorID,
             (creatorName + QStringLiteral(":Full")).toUtf8());
@@ -310,11 +313,14 @@ void TGranteeService::StorePassword(const QString& AID, const QString& APassword
                                   ->Select({"*"});
     QString plain;
     if (!PlainPassword(APassword, plain))
-        Fail("StorePassword", QStringLiteral("The new password is not in the password form"));
+        RaiseServiceError(SGranteeServiceClass, "StorePassword",
+                          QStringLiteral("The new password is not in the password form"));
     for (const TRef<IData>& table : tables) {
-        if (!HasRow(table.get())) Fail("StorePassword", Format("User with id %s does not exist", AID));
+        if (!HasRow(table.get()))
+            RaiseServiceError(SGranteeServiceClass, "StorePassword",
+                              Format("User with id %s does not exist", AID));
         if (!TextOf(table.get(), 0, QStringLiteral("DSDN")).isEmpty())
-            Fail("StorePassword", QString::fromLatin1(ADirectoryMessage));
+            RaiseServiceError(SGranteeServiceClass, "StorePassword", QString::fromLatin1(ADirectoryMessage));
         if (AOldPassword) {
             const QString stored = TextOf(table.get(), 0, QStringLiteral("PWD"));
             QString oldPlain;
@@ -323,8 +329,9 @@ void TGranteeService::StorePassword(const QString& AID, const QString& APassword
                     ? PlainPassword(*AOldPassword, oldPlain) && VerifyPasswordHash(oldPlain, stored)
                     : !stored.isEmpty() && stored == *AOldPassword;
             if (!matches)
-                Fail("GranteeChangePassword",
-                     QStringLiteral("You can not change the pasword! Old password does not match!"));
+                RaiseServiceError(
+                    SGranteeServiceClass, "GranteeChangePassword",
+                    QStringLiteral("You can not change the pasword! Old password does not match!"));
         }
         transaction->Query(SystemStorage(), SGrantee, QString(), true)
             ->Where(QStringLiteral("ID"), coEqual, AID, {})
@@ -434,12 +441,14 @@ void TGranteeService::SyncDirectoryGroups(const QString& AGranteeID, const QStri
 
 TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString& APassword) {
     if (AUserName.isEmpty())
-        Fail("GranteeLogin",
-             QStringLiteral("Grantee Login: Authentication with empty grantee name is not allowd. "
-                            "Use `anonymous` instead."));
+        RaiseServiceError(
+            SGranteeServiceClass, "GranteeLogin",
+            QStringLiteral("Grantee Login: Authentication with empty grantee name is not allowd. "
+                           "Use `anonymous` instead."));
     if (AUserName.size() > GranteeNameMaxLength)
-        Fail("GranteeLogin",
-             QStringLiteral("Grantee Login: Grantee name must not exceed 20 characters in length."));
+        RaiseServiceError(
+            SGranteeServiceClass, "GranteeLogin",
+            QStringLiteral("Grantee Login: Grantee name must not exceed 20 characters in length."));
     if (AUserName == QLatin1String("anonymous")) return {AnonymousUser()};
 
     const QString name = GranteeNameLower(AUserName);
@@ -499,11 +508,12 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
     const QString dsdn = TextOf(grantee.get(), 0, QStringLiteral("DSDN"));
     if (!dsdn.isEmpty() && directory) SyncDirectoryGroups(id, dsdn, memberOf, directory.get());
     if (!memberOf)
-        Fail("GranteeLogin",
-             Format("Querying V_GRANTEE_MEMBER_OF on storage %s returned null. Please, evaluate driver "
-                    "implementation. Even with no results, ExecuteSQL(...) must return an object. Null means "
-                    "that method failed.",
-                    authenticating->GetName()));
+        RaiseServiceError(
+            SGranteeServiceClass, "GranteeLogin",
+            Format("Querying V_GRANTEE_MEMBER_OF on storage %s returned null. Please, evaluate driver "
+                   "implementation. Even with no results, ExecuteSQL(...) must return an object. Null means "
+                   "that method failed.",
+                   authenticating->GetName()));
     if (HasRow(grantee.get())) {
         grantee->SetValueByName(0, QStringLiteral("PWD"), TVariant(QString::fromUtf16(SHiddenPassword)));
         if (TextOf(grantee.get(), 0, QStringLiteral("LANG")).isEmpty()) {

@@ -20,6 +20,35 @@ class TLoadBalancingNodes;
 // The identifier and the name of the storage that the configuration file describes.
 inline constexpr char16_t SSystemStorageID[] = u"00000000000000000000000000000000";
 inline constexpr char16_t SSystemStorageName[] = u"SYSTEM";
+// The identifier column of every record, and the request parameter that names a record or object.
+inline const QString SID = QStringLiteral("ID");
+
+// One row of SYS$STORAGE as the storage operations pass it, in the order of the operations'
+// arguments: the storage, its database ("DS") and its file archive ("FS").
+struct TStorageRow {
+    QString ID;
+    TStorageType Type;
+    QString Name;
+    QString Label;
+    QString Description;
+    bool ReplicateGrantees = false;
+    bool Readonly = false;
+    QString Options;
+    QString DSName;
+    QString DSHost;
+    QString DSUser;
+    QString DSPassword;
+    QString DSCharset;
+    bool DSUTC = false;
+    QString DSDriver;
+    int32_t DSLicenseCount = 0;
+    QString FSName;
+    QString FSHost;
+    QString FSUser;
+    QString FSPassword;
+    QString FSDriver;
+    int32_t FSLicenseCount = 0;
+};
 
 // Equal texts when the letters A to Z are folded; every other character must match exactly. The
 // storage layer compares names and driver choices this way.
@@ -76,6 +105,11 @@ public:
     // the app's version is unpacked into the web cache first.
     virtual int16_t WebRetrieve(ITransaction* ATransaction, const QString& AAppName, const QString& AFilePath,
                                 bool ACheckAccess, QString& AAppID, QString& AFileName) = 0;
+    // The storage operations of ISession with the row as the front end read it.
+    using ISession::StorageAdd;
+    using ISession::StorageEdit;
+    virtual void StorageAdd(const TStorageRow& ARow) = 0;
+    virtual void StorageEdit(const TStorageRow& ARow) = 0;
 };
 
 // The live sessions of logged-in connections. The operations take no lock: callers hold the list's
@@ -269,6 +303,10 @@ public:
     virtual TRef<IData> StoragesRead() = 0;
     // The storage rows joined with the attachments of that class (of every class when empty).
     virtual TRef<IData> StoragesRead(const QString& ADataClassID) = 0;
+    virtual void StorageAdd(const TStorageRow& ARow) = 0;
+    // An unknown ID changes nothing.
+    virtual void StorageEdit(const TStorageRow& ARow) = 0;
+    // The same with the row's values one by one (TStorageRowArguments turns them into a row).
     virtual void StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
                             const QString& ADisplayLabel, const QString& ADescripiton,
                             bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
@@ -279,7 +317,6 @@ public:
                             const QString& AFileStorageName, const QString& AFileStorageHostName,
                             const QString& AFileStorageUserName, const QString& AFileStoragePassword,
                             const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) = 0;
-    // An unknown ID changes nothing.
     virtual void StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
                              const QString& ADisplayLabel, const QString& ADescripiton,
                              bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
@@ -336,6 +373,79 @@ public:
     // Those of the tables of LaterSystemTables that are named, with every kind: what an upgrade
     // adds to a system database of an earlier set-up.
     virtual TRef<ISchema> LaterSystemSchema(IStorage* AStorage, const QStringList& ATables) = 0;
+};
+
+// The storage operations of an interface in their 22-argument form, each turned into a row and
+// handed to the row form, which the class that derives from this implements.
+template <class I> class TStorageRowArguments : public virtual I {
+public:
+    using I::StorageAdd;
+    using I::StorageEdit;
+    void StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
+                    const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
+                    bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
+                    const QString& ADataStorageHostName, const QString& ADataStorageUserName,
+                    const QString& ADataStoragePassword, const QString& ADataStorageCharset,
+                    bool ADataStorageUTC, const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                    const QString& AFileStorageName, const QString& AFileStorageHostName,
+                    const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                    const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) override {
+        StorageAdd(TStorageRow{AID,
+                               AStorageType,
+                               AName,
+                               ADisplayLabel,
+                               ADescripiton,
+                               AReplicateGrantees,
+                               AReadonly,
+                               AOptions,
+                               ADataStorageName,
+                               ADataStorageHostName,
+                               ADataStorageUserName,
+                               ADataStoragePassword,
+                               ADataStorageCharset,
+                               ADataStorageUTC,
+                               ADataStorageDriver,
+                               ADataStorageLicenseCount,
+                               AFileStorageName,
+                               AFileStorageHostName,
+                               AFileStorageUserName,
+                               AFileStoragePassword,
+                               AFileStorageDriver,
+                               AFileStorageLicenseCount});
+    }
+    void StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
+                     const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
+                     bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
+                     const QString& ADataStorageHostName, const QString& ADataStorageUserName,
+                     const QString& ADataStoragePassword, const QString& ADataStorageCharset,
+                     bool ADataStorageUTC, const QString& ADataStorageDriver,
+                     int32_t ADataStorageLicenseCount, const QString& AFileStorageName,
+                     const QString& AFileStorageHostName, const QString& AFileStorageUserName,
+                     const QString& AFileStoragePassword, const QString& AFileStorageDriver,
+                     int32_t AFileStorageLicenseCount) override {
+        StorageEdit(TStorageRow{AID,
+                                AStorageType,
+                                AName,
+                                ADisplayLabel,
+                                ADescripiton,
+                                AReplicateGrantees,
+                                AReadonly,
+                                AOptions,
+                                ADataStorageName,
+                                ADataStorageHostName,
+                                ADataStorageUserName,
+                                ADataStoragePassword,
+                                ADataStorageCharset,
+                                ADataStorageUTC,
+                                ADataStorageDriver,
+                                ADataStorageLicenseCount,
+                                AFileStorageName,
+                                AFileStorageHostName,
+                                AFileStorageUserName,
+                                AFileStoragePassword,
+                                AFileStorageDriver,
+                                AFileStorageLicenseCount});
+    }
 };
 
 // The system tables that set-ups of earlier versions did not make, in the order they are made.

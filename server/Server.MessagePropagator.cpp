@@ -5,6 +5,7 @@
 #include "Common.Log.h"
 #include "Common.Parameters.h"
 #include "Server.Node.h"
+#include "Server.Service.h"
 #include "Socket.ClientConnection.h"
 #include "Socket.RequestIDs.h"
 
@@ -56,8 +57,7 @@ int gForwarding = 0;
 
 void RequireMessage(IServerMessage* AMessage, const char* AMethod) {
     if (!AMessage)
-        throw EServerError(SPropagatorClass, QLatin1String(AMethod), 0, esError,
-                           QStringLiteral("No message to send"));
+        RaiseServiceError(SPropagatorClass, QLatin1String(AMethod), QStringLiteral("No message to send"));
 }
 
 void LogPropagationError(const std::exception& AError, const char* ADescription) {

@@ -6,6 +6,7 @@
 #include "Common.Utils.h"
 #include "Server.GranteeService.h"
 #include "Server.SecurityManagement.h"
+#include "Server.Service.h"
 
 #include <algorithm>
 
@@ -16,10 +17,6 @@ const QString SGuardMethod = QStringLiteral("Query.Check");
 
 bool SameName(const QString& A, const QString& B) {
     return A.compare(B, Qt::CaseInsensitive) == 0;
-}
-
-[[noreturn]] void Refuse(const QString& AText) {
-    throw EServerError(SGuardClass, SGuardMethod, 0, esError, AText);
 }
 
 bool IsRightsTable(const QString& ATable, const QString& AFirstTable) {
@@ -119,16 +116,18 @@ void TQueryGuard::CheckColumn(const TSources& ASources, const QString& ATable, c
             if (secretIn(source, true)) RefuseSecret(ATable, AField);
         for (const TSource& source : ASources)
             if (source.Rights || !source.DataClass || HasField(source.DataClass.get(), AField)) return;
-        Refuse(Format("Field %s is not a field of the query's data classes", AField));
+        RaiseServiceError(SGuardClass, SGuardMethod,
+                          Format("Field %s is not a field of the query's data classes", AField));
     }
     for (const TSource& source : ASources) {
         if (!SameName(source.Name, ATable)) continue;
         if (secretIn(source, false)) RefuseSecret(ATable, AField);
         if (source.Rights || !source.DataClass || HasField(source.DataClass.get(), AField)) return;
-        Refuse(Format("Field %s.%s is not a field of data class %s", ATable, AField,
-                      source.DataClass->GetName()));
+        RaiseServiceError(SGuardClass, SGuardMethod,
+                          Format("Field %s.%s is not a field of data class %s", ATable, AField,
+                                 source.DataClass->GetName()));
     }
-    Refuse(Format("Table %s is not part of the query", ATable));
+    RaiseServiceError(SGuardClass, SGuardMethod, Format("Table %s is not part of the query", ATable));
 }
 
 void TQueryGuard::CheckColumnText(const TSources& ASources, const QString& AText) {
@@ -253,7 +252,9 @@ void TQueryGuard::CheckQuery(TQuery* AQuery, const TSources& AOuter, bool ASubQu
         TQueryFromJoinOn* join = froms->Get(i)->JoinOnList();
         for (int32_t p = 0; join && p < join->Count(); ++p)
             for (const QString& operand : {join->Item(p)->Left(), join->Item(p)->Right()}) {
-                if (operand.startsWith(u':')) Refuse(Format("Query parameter %s is not known", operand));
+                if (operand.startsWith(u':'))
+                    RaiseServiceError(SGuardClass, SGuardMethod,
+                                      Format("Query parameter %s is not known", operand));
                 CheckColumnText(sources, operand);
             }
     }

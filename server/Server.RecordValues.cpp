@@ -6,15 +6,15 @@
 #include "Common.Types.h"
 #include "Common.Utils.h"
 #include "Common.Variant.h"
+#include "Server.Service.h"
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-[[noreturn]] void Refuse(const QString& AText) {
-    throw EServerError(QStringLiteral("TRecordValues"), QStringLiteral("Check"), 0, esError, AText);
-}
+const QString SRecordValuesClass = QStringLiteral("TRecordValues");
+const QString SCheckMethod = QStringLiteral("Check");
 
 QString Shown(const TVariant& AValue) {
     const QString text = V2Str(AValue);
@@ -44,10 +44,14 @@ bool WholeNumber(const TVariant& AValue, long double& ANumber) {
 
 void CheckInteger(const QString& AWhere, const TVariant& AValue, long double AMin, long double AMax) {
     long double number = 0;
-    if (!WholeNumber(AValue, number)) Refuse(Format("Value of %s is not a whole number: '%s'", AWhere, Shown(AValue)));
+    if (!WholeNumber(AValue, number))
+        RaiseServiceError(SRecordValuesClass, SCheckMethod,
+                          Format("Value of %s is not a whole number: '%s'", AWhere, Shown(AValue)));
     if (number < AMin || number > AMax)
-        Refuse(Format("Value of %s is out of range (%s to %s): %s", AWhere, QString::number((qint64)AMin),
-                      QString::number((qint64)AMax), Shown(AValue)));
+        RaiseServiceError(SRecordValuesClass, SCheckMethod,
+                          Format("Value of %s is out of range (%s to %s): %s", AWhere,
+                                 QString::number((qint64)AMin), QString::number((qint64)AMax),
+                                 Shown(AValue)));
 }
 
 void CheckNumber(const QString& AWhere, const TVariant& AValue) {
@@ -61,7 +65,9 @@ void CheckNumber(const QString& AWhere, const TVariant& AValue) {
         } catch (const Exception&) {
         }
     }
-    if (!ok) Refuse(Format("Value of %s is not a number: '%s'", AWhere, Shown(AValue)));
+    if (!ok)
+        RaiseServiceError(SRecordValuesClass, SCheckMethod,
+                          Format("Value of %s is not a number: '%s'", AWhere, Shown(AValue)));
 }
 
 // A date travels as a date value; a text is taken only in ISO 8601 form, never in a form whose day
@@ -79,9 +85,11 @@ void CheckDate(const QString& AWhere, const TVariant& AValue) {
             return;
         }
     }
-    Refuse(Format("Value of %s is not a date in ISO 8601 form (1990-05-01 or 1990-05-01T00:00:00.000Z, or "
-                  "{\"type\":\"date\",\"value\":\"1990-05-01T00:00:00.000Z\"}): '%s'",
-                  AWhere, Shown(AValue)));
+    RaiseServiceError(
+        SRecordValuesClass, SCheckMethod,
+        Format("Value of %s is not a date in ISO 8601 form (1990-05-01 or 1990-05-01T00:00:00.000Z, or "
+               "{\"type\":\"date\",\"value\":\"1990-05-01T00:00:00.000Z\"}): '%s'",
+               AWhere, Shown(AValue)));
 }
 
 } // namespace
@@ -105,7 +113,8 @@ void Check(IDataClass* AClass, TParameters& AFields) {
         case TDataClassField::dtHyperLink: {
             const int32_t size = field->GetSize();
             if (size > 0 && !value.IsArray() && V2Str(value).size() > size)
-                Refuse(Format("Value of %s is longer than %d characters", where, size));
+                RaiseServiceError(SRecordValuesClass, SCheckMethod,
+                                  Format("Value of %s is longer than %d characters", where, size));
             break;
         }
         case TDataClassField::dtInteger:

@@ -7,7 +7,6 @@
 namespace {
 
 const QString SNoteTable = QStringLiteral("SYS$NOTE");
-const QString SID = QStringLiteral("ID");
 const QString SDat = QStringLiteral("DAT");
 const QString SCusr = QStringLiteral("CUSR");
 

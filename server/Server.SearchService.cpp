@@ -12,14 +12,9 @@ namespace {
 const QString SServiceClass = QStringLiteral("TSearchService");
 const QString SBinaries = QStringLiteral("SYS$BINARIES");
 const QString SSearchClassName = QStringLiteral("SYS$SEARCH");
-const QString SID = QStringLiteral("ID");
 const QString STyp = QStringLiteral("TYP");
 const QString SBin = QStringLiteral("BIN");
 constexpr int32_t DefinitionKind = 10;
-
-[[noreturn]] void Fail(const char* AMethod, const QString& AMessage) {
-    throw EServerError(SServiceClass, QLatin1String(AMethod), 0, esError, AMessage);
-}
 
 TVariant DefinitionText(TStream* AQueries) {
     return AQueries ? TVarUtils::StreamToVariantString(*AQueries, false) : TVariant(QString());
@@ -31,7 +26,8 @@ TRef<IDataClass> TSearchService::SearchClass() {
     const TRef<IDataClasses> classes = Server()->GetDataClasses();
     TRef<IDataClass> result = classes ? classes->GetByName(SSearchClassName) : nullptr;
     if (!result)
-        Fail("SearchClass", QStringLiteral("The data class SYS$SEARCH of saved searches is not loaded"));
+        RaiseServiceError(SServiceClass, "SearchClass",
+                          QStringLiteral("The data class SYS$SEARCH of saved searches is not loaded"));
     return result;
 }
 
@@ -45,7 +41,8 @@ void TSearchService::CheckSearchID(ITransaction* ATransaction, IDataClass* ASear
         ATransaction->Query({ASearchClass->GetPrimaryStorage()}, ASearchClass->GetName(), QString(), false)
             ->Where(SID, coEqual, ASearchID)
             ->Exists();
-    if (!known) Fail("CheckSearchID", Format("%s is not a saved search", ASearchID));
+    if (!known)
+        RaiseServiceError(SServiceClass, "CheckSearchID", Format("%s is not a saved search", ASearchID));
 }
 
 TRef<IData> TSearchService::SearchesRead(const QString&) {

@@ -11,7 +11,6 @@ namespace {
 
 const QString SAclTable = QStringLiteral("SYS$ACL");
 const QString SRightsTable = QStringLiteral("SYS$GRANTEE_RIGHTS");
-const QString SID = QStringLiteral("ID");
 const QString SAcl = QStringLiteral("ACL");
 const QString SGrantee = QStringLiteral("GRANTEE");
 

@@ -2,7 +2,10 @@
 // service made without a session works for the server's root session.
 #pragma once
 
+#include "Common.Exception.h"
 #include "Server.Interfaces.h"
+
+#include <QString>
 
 // The UTC clock that sessions, the sweep, the change stamps and the record-lock table read; tests
 // put in their own.
@@ -24,6 +27,11 @@ private:
     TRef<IyrServer> fServer;
     TRef<IServerSession> fSession;
 };
+
+// How a service refuses: an EServerError with the service's class name, the method, code 0, the
+// severity (an error unless said otherwise) and the message, which is all the client is shown.
+[[noreturn]] void RaiseServiceError(const QString& AClass, const QString& AMethod, const QString& AMessage,
+                                    TErrorSeverity ASeverity = esError);
 
 // Runs the work in one frame of the transaction: started, committed when the work returns, rolled
 // back when it raises (the error goes on).

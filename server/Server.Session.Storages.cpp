@@ -9,15 +9,6 @@
 
 #include "Common.Exception.h"
 
-namespace {
-
-[[noreturn]] void NotLoaded(const QString& AWhat, const QString& AName) {
-    throw EServerError(QStringLiteral("TServerSession"), QStringLiteral("ClassStorage"), 0, esError,
-                       Format("%s %s is not loaded on this server", AWhat, AName));
-}
-
-} // namespace
-
 // Schemas are built from the server's own class and storage of the names a request gives, never
 // from a description that came with the request.
 TServerSession::TOwnClassStorage TServerSession::OwnClassStorage(IDataClass* ADataClass, IStorage* AStorage) {
@@ -32,8 +23,12 @@ TServerSession::TOwnClassStorage TServerSession::OwnClassStorage(IDataClass* ADa
         own.Storage = storages->GetByID(AStorage->GetID());
         if (!own.Storage) own.Storage = storages->GetByName(AStorage->GetName());
     }
-    if (!own.Class) NotLoaded(QStringLiteral("Data class"), ADataClass ? ADataClass->GetName() : QString());
-    if (!own.Storage) NotLoaded(QStringLiteral("Storage"), AStorage ? AStorage->GetName() : QString());
+    const auto notLoaded = [](const char* AWhat, const QString& AName) {
+        RaiseServiceError(QStringLiteral("TServerSession"), QStringLiteral("ClassStorage"),
+                          Format("%s %s is not loaded on this server", QString::fromLatin1(AWhat), AName));
+    };
+    if (!own.Class) notLoaded("Data class", ADataClass ? ADataClass->GetName() : QString());
+    if (!own.Storage) notLoaded("Storage", AStorage ? AStorage->GetName() : QString());
     return own;
 }
 
@@ -48,43 +43,15 @@ TRef<IData> TServerSession::StoragesRead() {
 TRef<IData> TServerSession::StoragesRead(const QString& ADataClassID) {
     return fServiceCreator->StorageService()->StoragesRead(ADataClassID);
 }
-void TServerSession::StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
-                                const QString& ADisplayLabel, const QString& ADescripiton,
-                                bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
-                                const QString& ADataStorageName, const QString& ADataStorageHostName,
-                                const QString& ADataStorageUserName, const QString& ADataStoragePassword,
-                                const QString& ADataStorageCharset, bool ADataStorageUTC,
-                                const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
-                                const QString& AFileStorageName, const QString& AFileStorageHostName,
-                                const QString& AFileStorageUserName, const QString& AFileStoragePassword,
-                                const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
-    fLog->LogOperation(QStringLiteral("Storage Adding: ") + AName);
+void TServerSession::StorageAdd(const TStorageRow& ARow) {
+    fLog->LogOperation(QStringLiteral("Storage Adding: ") + ARow.Name);
     CheckStorageManage();
-    fServiceCreator->StorageService()->StorageAdd(
-        AID, AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees, AReadonly, AOptions,
-        ADataStorageName, ADataStorageHostName, ADataStorageUserName, ADataStoragePassword,
-        ADataStorageCharset, ADataStorageUTC, ADataStorageDriver, ADataStorageLicenseCount, AFileStorageName,
-        AFileStorageHostName, AFileStorageUserName, AFileStoragePassword, AFileStorageDriver,
-        AFileStorageLicenseCount);
+    fServiceCreator->StorageService()->StorageAdd(ARow);
 }
-void TServerSession::StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
-                                 const QString& ADisplayLabel, const QString& ADescripiton,
-                                 bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
-                                 const QString& ADataStorageName, const QString& ADataStorageHostName,
-                                 const QString& ADataStorageUserName, const QString& ADataStoragePassword,
-                                 const QString& ADataStorageCharset, bool ADataStorageUTC,
-                                 const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
-                                 const QString& AFileStorageName, const QString& AFileStorageHostName,
-                                 const QString& AFileStorageUserName, const QString& AFileStoragePassword,
-                                 const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
-    fLog->LogOperation(QStringLiteral("Storage Changing: ") + AName);
+void TServerSession::StorageEdit(const TStorageRow& ARow) {
+    fLog->LogOperation(QStringLiteral("Storage Changing: ") + ARow.Name);
     CheckStorageManage();
-    fServiceCreator->StorageService()->StorageEdit(
-        AID, AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees, AReadonly, AOptions,
-        ADataStorageName, ADataStorageHostName, ADataStorageUserName, ADataStoragePassword,
-        ADataStorageCharset, ADataStorageUTC, ADataStorageDriver, ADataStorageLicenseCount, AFileStorageName,
-        AFileStorageHostName, AFileStorageUserName, AFileStoragePassword, AFileStorageDriver,
-        AFileStorageLicenseCount);
+    fServiceCreator->StorageService()->StorageEdit(ARow);
 }
 void TServerSession::StorageDelete(const QString& AID) {
     fLog->LogOperation(QStringLiteral("Storage Delete: ") + AID);

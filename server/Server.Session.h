@@ -68,7 +68,7 @@ private:
 
 class TServerSession : public TInterfacedObject,
                        public virtual ISessionGrantee,
-                       public virtual IServerSession {
+                       public TStorageRowArguments<IServerSession> {
     Q_GADGET
     QV_OBJECT(TServerSession)
 public:
@@ -154,14 +154,10 @@ public:
                                     IParameters*) override;
     TRef<IData> StoragesRead() override;
     TRef<IData> StoragesRead(const QString&) override;
-    void StorageAdd(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
-                    const QString&, const QString&, const QString&, const QString&, const QString&,
-                    const QString&, bool, const QString&, int32_t, const QString&, const QString&,
-                    const QString&, const QString&, const QString&, int32_t) override;
-    void StorageEdit(const QString&, TStorageType, const QString&, const QString&, const QString&, bool, bool,
-                     const QString&, const QString&, const QString&, const QString&, const QString&,
-                     const QString&, bool, const QString&, int32_t, const QString&, const QString&,
-                     const QString&, const QString&, const QString&, int32_t) override;
+    using TStorageRowArguments<IServerSession>::StorageAdd;
+    using TStorageRowArguments<IServerSession>::StorageEdit;
+    void StorageAdd(const TStorageRow& ARow) override;
+    void StorageEdit(const TStorageRow& ARow) override;
     void StorageDelete(const QString&) override;
     bool StorageTestFileStorageConnection(const QString&) override;
     bool StorageTestDataStorageConnection(const QString&) override;

@@ -8,6 +8,7 @@
 #include "Common.Serialization.Interfaces.h"
 #include "Common.Serialization.JSON.h"
 #include "Common.Utils.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Server.SocketConnection.h"
 #include "Server.WebAttackHandler.h"
 #include "Socket.RequestIDs.h"
@@ -17,6 +18,8 @@
 
 #include <rapidjson/document.h>
 
+using namespace RequestValues;
+
 namespace {
 
 const QString SForbiddenText = QStringLiteral(
@@ -24,11 +27,6 @@ const QString SForbiddenText = QStringLiteral(
     "configured "
     "WebRoot directory. We suggest using env.tmpfile(\".<required extension>\") to generate your result file "
     "path.");
-
-bool ParamFlag(const TParameters& AParams, const char* AName, bool ADefault) {
-    const QString name = QString::fromLatin1(AName);
-    return AParams.Exists(name) ? V2Bool(AParams.Value(name), ADefault) : ADefault;
-}
 
 // An absolute path of a file that exists; a result that is anything else is the answer itself.
 bool IsResultFile(const QString& AResult) {
@@ -53,9 +51,9 @@ void TYRSocketServerConnection::ProcessAppRequests(IRequest* ARequest, IResponse
         const QString appID = V2Str(params.Value(QStringLiteral("ID")));
         const QString name = V2Str(params.Value(QStringLiteral("NAME")));
         const QString args = V2Str(params.Value(QStringLiteral("args")));
-        const bool wait = ParamFlag(params, "wait", true);
-        const bool wantResult = ParamFlag(params, "result", false);
-        const bool wantMeta = ParamFlag(params, "meta", false);
+        const bool wait = Flag(params, QStringLiteral("wait"), true);
+        const bool wantResult = Flag(params, QStringLiteral("result"), false);
+        const bool wantMeta = Flag(params, QStringLiteral("meta"), false);
         QString result;
         QString meta;
         Session()->AppRun(appID, name, args, QString(), wait, wantResult ? &result : nullptr,
@@ -97,7 +95,7 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
             params.Add(QStringLiteral("data"), TVariant(args));
         if (params.Count() > 0) args = params.ToString(SerializeWriteOptions);
         if (params.Exists(QStringLiteral("wait"))) {
-            const QString value = V2Str(params.Value(QStringLiteral("wait")));
+            const QString value = Text(params, QStringLiteral("wait"));
             wait = value.isEmpty() || value.compare(u"true", Qt::CaseInsensitive) == 0;
         }
     } else {

@@ -13,7 +13,6 @@ namespace {
 using namespace RequestValues;
 
 const QString SFiles = QStringLiteral("files");
-const QString SID = QStringLiteral("ID");
 const QString SFields = QStringLiteral("fields");
 const QString SDefinition = QStringLiteral("definition");
 const QString SLayout = QStringLiteral("layout");

@@ -6,6 +6,7 @@
 #include "Common.Crypto.h"
 #include "Common.Utils.h"
 #include "Common.ZipProtected.h"
+#include "Server.Service.h"
 #include "Server.SocketConnection.Requests.h"
 #include "Socket.RequestIDs.h"
 
@@ -16,7 +17,8 @@ namespace {
 using namespace RequestValues;
 
 const QString SClass = QStringLiteral("CLS");
-const QString SID = QStringLiteral("ID");
+const QString SConnectionClass = QStringLiteral("TYRSocketServerConnection");
+const QString SDocumentRequests = QStringLiteral("ServerSession.ProcessDocumentRequests");
 const QString SVersion = QStringLiteral("VER");
 const QString SWorkingVersion = QStringLiteral("WVER");
 const QString SStorage = QStringLiteral("STORAGE");
@@ -31,12 +33,6 @@ const QString SMinor = QStringLiteral("MINOR");
 
 bool HasFlag(TDocumentFileFlags AFlags, TDocumentFileFlag AFlag) {
     return (AFlags.toInt() >> unsigned(AFlag) & 1) != 0;
-}
-
-[[noreturn]] void RaiseClassCheck(const char* AText, const QString& AValue) {
-    throw EServerError(QStringLiteral("TYRSocketServerConnection"),
-                       QStringLiteral("ServerSession.ProcessDocumentRequests"), 0, esError,
-                       Format(AText, AValue));
 }
 
 // The class's storage of that name; none for an empty or unknown name.
@@ -100,10 +96,14 @@ void TYRSocketServerConnection::_EnsureVersionInfo(ITransaction* ATransaction, I
 
 void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IResponse* AResponse) {
     const TParameters& params = *ARequest->GetParams();
-    if (!params.Exists(SClass)) RaiseClassCheck("Mandatory parameter %s is missing!", SClass);
+    if (!params.Exists(SClass))
+        RaiseServiceError(SConnectionClass, SDocumentRequests,
+                          Format("Mandatory parameter %s is missing!", SClass));
     const TRef<IDataClasses> classes = fServer.load()->GetDataClasses();
     const TRef<IDataClass> dataClass = classes->GetByName(Plain(params, SClass));
-    if (!dataClass) RaiseClassCheck("Data class %s does not exist!", V2Str(params.Value(SClass)));
+    if (!dataClass)
+        RaiseServiceError(SConnectionClass, SDocumentRequests,
+                          Format("Data class %s does not exist!", V2Str(params.Value(SClass))));
 
     const int32_t id = ARequest->GetRequestID();
     TParameters& results = *AResponse->GetResults();

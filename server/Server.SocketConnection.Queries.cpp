@@ -9,10 +9,12 @@
 #include "Common.Utils.h"
 #include "Server.QueryGuard.h"
 #include "Server.SecurityManagement.h"
-#include "Server.SocketConnection.Support.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Socket.RequestIDs.h"
 
 #include <algorithm>
+
+using namespace RequestValues;
 
 namespace {
 
@@ -33,9 +35,8 @@ const char* QueryParameterName(int32_t AID) {
 
 // The storages the request names, in the order of the names; the system storage by default.
 TStorageArray RequestStorages(IyrServer* AServer, const TParameters& AParams) {
-    const TVariant names = AParams.Exists(QStringLiteral("storage"))
-                               ? AParams.Value(QStringLiteral("storage"))
-                               : TVariant(AServer->GetSystemStorage()->GetName());
+    const TVariant names =
+        AParams.Value(QStringLiteral("storage"), TVariant(AServer->GetSystemStorage()->GetName()));
     const QStringList list = TVarUtils::VariantToStringArray(names);
     const TRef<IStorages> storages = AServer->GetStoragesByNames(TStringDynArray(list.begin(), list.end()));
     return storages ? storages->ToArray() : TStorageArray();
@@ -137,7 +138,7 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
     }
     switch (id) {
     case RequestID::QuerySelect:
-        if (BooleanParam(params, "selectMany", false)) {
+        if (BooleanOr(params, "selectMany", false)) {
             for (const TRef<IData>& table : query->ReadDataMany())
                 if (table) AttachResult(AResponse, table.get());
         } else if (const TRef<IData> table = query->ReadData()) {

@@ -12,8 +12,11 @@
 #include "Common.Sorting.h"
 #include "Common.Utils.h"
 #include "Server.RecordValues.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Server.SocketConnection.Support.h"
 #include "Socket.RequestIDs.h"
+
+using namespace RequestValues;
 
 namespace {
 
@@ -29,12 +32,6 @@ void _CheckDataClassExists(const TParameters& AParams, IDataClass* ADataClass) {
         throw EServerError(SConnectionClass, SRecordRequests, 0, esError,
                            QStringLiteral("Data class %s does not exist!"),
                            V2Str(AParams.Value(QStringLiteral("CLS"))));
-}
-
-// The date-time of a request: a day number, converted strictly.
-TDateTime DateParam(const TParameters& AParams, const char* AName, TDateTime ADefault) {
-    const QLatin1String name(AName);
-    return AParams.Exists(name) ? AParams.Value(name).AsDouble() : ADefault;
 }
 
 // The class's storage of that name; none for an empty name or one the class does not have.
@@ -136,7 +133,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const TVariant recordID = Required(params, "ID");
         const TRef<TParameters> fields = FieldValues(params);
         RecordValues::Check(cls, *fields);
-        const bool unlock = BooleanParam(params, "unlock", true);
+        const bool unlock = BooleanOr(params, "unlock", true);
         const QString idText = recordID.AsString();
         const TRef<TLogAttributes> changes = ChangeLogParam(params);
         try {
@@ -148,15 +145,13 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
     }
     case RequestID::RecordRead: {
         checkClass();
-        const TRef<IStorage> storage = ClassStorage(cls, TextParam(params, "storage"));
+        const TRef<IStorage> storage = ClassStorage(cls, TextOr(params, "storage"));
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const bool archive = Flag(params, QStringLiteral("includeArchive"), false);
         const TRef<TCondition> condition = ObjectParam<TCondition>(params, "condition");
         const TRef<TSorting> sort = ObjectParam<TSorting>(params, "sort");
-        const int32_t most = params.Exists(QStringLiteral("maxRecordsCount"))
-                                 ? params.Value(QStringLiteral("maxRecordsCount")).AsInteger()
-                                 : 0;
-        const bool security = BooleanParam(params, "security", true);
+        const int32_t most = IntegerOr(params, QStringLiteral("maxRecordsCount"), 0);
+        const bool security = BooleanOr(params, "security", true);
         for (const TRef<IData>& table : session->RecordsRead(transaction.get(), cls, storage.get(), archive,
                                                              condition.get(), sort.get(), most, security))
             if (table) AttachResult(AResponse, table.get());
@@ -166,7 +161,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = V2Str(Required(params, "ID"));
-        const bool unlock = BooleanParam(params, "unlock", true);
+        const bool unlock = BooleanOr(params, "unlock", true);
         const TRef<TLogAttributes> changes = ChangeLogParam(params);
         session->RecordDelete(transaction.get(), cls, recordID, unlock, changes.get());
         break;
@@ -188,7 +183,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
     case RequestID::RemarksRead: {
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
-        const TRef<IStorage> storage = ClassStorage(cls, TextParam(params, "storage"));
+        const TRef<IStorage> storage = ClassStorage(cls, TextOr(params, "storage"));
         const QString recordID = V2Str(Required(params, "ID"));
         AttachResult(AResponse, session->RemarksRead(transaction.get(), cls, storage.get(), recordID).get());
         break;
@@ -204,7 +199,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const QString recordID = V2Str(Required(params, "ID"));
-        session->RecordMarkAsRead(transaction.get(), cls, recordID, DateParam(params, "ACSDAT", 0));
+        session->RecordMarkAsRead(transaction.get(), cls, recordID, DateOr(params, "ACSDAT", 0));
         break;
     }
     case RequestID::RecordLock: {
@@ -215,7 +210,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
     }
     case RequestID::RecordUnlock: {
         TRef<IRecordLockInfos> locks = LockList(params);
-        const bool force = BooleanParam(params, "force", false);
+        const bool force = BooleanOr(params, "force", false);
         results.Add(QStringLiteral("unlocked"), TVariant(session->RecordsUnlock(force, locks)));
         writeLocks(locks);
         break;

@@ -11,6 +11,18 @@
 
 namespace RequestValues {
 
+TVariant Required(const TParameters& AParams, const QString& AName) {
+    return AParams.Value(AName);
+}
+
+std::vector<TVariant> Lookup(const TParameters& AParams, std::initializer_list<const char*> ANames) {
+    std::vector<TVariant> values;
+    values.reserve(ANames.size());
+    for (const char* name : ANames)
+        values.push_back(AParams.Value(QLatin1String(name)));
+    return values;
+}
+
 QString Text(const TParameters& AParams, const QString& AName) {
     return V2Str(AParams.Value(AName));
 }
@@ -27,6 +39,16 @@ QString PlainOr(const TParameters& AParams, const QString& AName, const QString&
     return AParams.Exists(AName) ? AParams.Value(AName).AsString() : ADefault;
 }
 
+QString IDText(const TParameters& AParams, const QString& AName) {
+    const TVariant value = AParams.Value(AName);
+    if (VarIsNullOrEmptyOrClear(value)) return QString();
+    try {
+        return value.AsString();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
 bool Boolean(const TParameters& AParams, const QString& AName) {
     return AParams.Value(AName).AsBoolean();
 }
@@ -35,12 +57,24 @@ bool BooleanOr(const TParameters& AParams, const QString& AName, bool ADefault) 
     return AParams.Exists(AName) ? AParams.Value(AName).AsBoolean() : ADefault;
 }
 
+bool Flag(const TParameters& AParams, const QString& AName, bool ADefault) {
+    return AParams.Exists(AName) ? V2Bool(AParams.Value(AName), ADefault) : ADefault;
+}
+
 int32_t Integer(const TParameters& AParams, const QString& AName) {
     return AParams.Value(AName).AsInteger();
 }
 
+int32_t IntegerOr(const TParameters& AParams, const QString& AName, int32_t ADefault) {
+    return AParams.Exists(AName) ? AParams.Value(AName).AsInteger() : ADefault;
+}
+
 int32_t LenientIntegerOr(const TParameters& AParams, const QString& AName, int32_t ADefault) {
     return AParams.Exists(AName) ? V2Int(AParams.Value(AName), 0) : ADefault;
+}
+
+TDateTime DateOr(const TParameters& AParams, const QString& AName, TDateTime ADefault) {
+    return AParams.Exists(AName) ? AParams.Value(AName).AsDouble() : ADefault;
 }
 
 TStringDynArray TextArray(const TParameters& AParams, const QString& AName) {

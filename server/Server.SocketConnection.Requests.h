@@ -1,6 +1,5 @@
-// What the document, data-class, schema and storage families share: reading parameter values by
-// their kinds, the lookups of classes and storages that must succeed, and the intake of the files
-// attached to a request.
+// What the request families share: reading parameter values by their conversion rules, the lookups
+// of classes and storages that must succeed, and the intake of the files attached to a request.
 #pragma once
 
 #include "Common.Data.h"
@@ -14,24 +13,48 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 namespace RequestValues {
 
-// Texts that are empty for null, unassigned, empty and no-date values (V2Str); a missing mandatory
-// parameter raises "Mandatory parameter %s is missing".
+// Every request family reads its parameters here, by wire name, one function per conversion rule.
+// A parameter read without a default must be there: an absent one fails the request with
+// "Mandatory parameter %s is missing". The ...Or forms give their default for an absent parameter
+// and convert a present one by the same rule.
+
+// The value as it came.
+TVariant Required(const TParameters& AParams, const QString& AName);
+// The values in order, all looked up before any is converted: the first one missing fails.
+std::vector<TVariant> Lookup(const TParameters& AParams, std::initializer_list<const char*> ANames);
+
+// Lenient texts (V2Str): null, unassigned, empty and no-date values give the empty text.
 QString Text(const TParameters& AParams, const QString& AName);
 QString TextOr(const TParameters& AParams, const QString& AName, const QString& ADefault = QString());
-// The value converted straight to text: a null value fails with the conversion's error.
+// Strict texts: the value converted straight; a null value fails with the conversion's error.
 QString Plain(const TParameters& AParams, const QString& AName);
 QString PlainOr(const TParameters& AParams, const QString& AName, const QString& ADefault = QString());
-// Strict conversions: a value that does not convert fails with the conversion's error.
+// An id text: empty for no value and for a value that does not convert to text.
+QString IDText(const TParameters& AParams, const QString& AName);
+
+// Strict Booleans: a value that does not convert fails with the conversion's error.
 bool Boolean(const TParameters& AParams, const QString& AName);
 bool BooleanOr(const TParameters& AParams, const QString& AName, bool ADefault);
+// "T"/"F" flags: Booleans as they are, the texts "T" and "F" as well; any other value, like an
+// absent one, gives the default.
+bool Flag(const TParameters& AParams, const QString& AName, bool ADefault);
+
+// Strict integers: a value that does not convert fails with the conversion's error.
 int32_t Integer(const TParameters& AParams, const QString& AName);
-// V2Int with the default 0 for a present value, the given default for an absent one.
+int32_t IntegerOr(const TParameters& AParams, const QString& AName, int32_t ADefault);
+// Lenient integers (V2Int): a present value that does not convert gives 0.
 int32_t LenientIntegerOr(const TParameters& AParams, const QString& AName, int32_t ADefault);
+// A day-number date-time, converted strictly.
+TDateTime DateOr(const TParameters& AParams, const QString& AName, TDateTime ADefault);
+
 // An array of texts; any other value fails with the conversion's error.
 TStringDynArray TextArray(const TParameters& AParams, const QString& AName);
+
 // The lines of a text split at CR, LF or CR LF; a break at the very end adds no empty line.
 QStringList Lines(const QString& AText);
 // A new id: 32 upper-case hexadecimal digits.

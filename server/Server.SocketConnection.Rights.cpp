@@ -4,8 +4,10 @@
 
 #include "Common.Exception.h"
 #include "Common.Parameters.h"
-#include "Server.SocketConnection.Support.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Socket.RequestIDs.h"
+
+using namespace RequestValues;
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include "Common.Exception.h"
 #include "Common.Parameters.h"
 #include "Common.Utils.h"
-#include "Server.SocketConnection.Support.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Socket.RequestIDs.h"
+
+using namespace RequestValues;
 
 namespace {
 
@@ -69,10 +71,7 @@ void TYRSocketServerConnection::ProcessSettingsRequests(IRequest* ARequest, IRes
         throw EServerError(QStringLiteral("TYRSocketServerConnection"),
                            QStringLiteral("ServerSession.ProcessSettingsRequests"), 0, esError,
                            QStringLiteral("Server settings can be changed only over the socket protocol"));
-    const auto text = [&](const char* AName) {
-        const QLatin1String name(AName);
-        return params.Exists(name) ? params.Value(name).AsString() : QString();
-    };
+    const auto text = [&](const char* AName) { return PlainOr(params, QLatin1String(AName)); };
     switch (id) {
     case RequestID::SettingsUpdate:
         session->SettingsUpdate(text("NAME"), text("VAL"));

@@ -7,6 +7,7 @@
 #include "Common.RecordLockInfo.h"
 #include "Common.UserStatistics.h"
 #include "Common.Utils.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Server.SocketConnection.Support.h"
 #include "Socket.RequestIDs.h"
 
@@ -15,6 +16,8 @@
 #include <QUrl>
 
 #include <algorithm>
+
+using namespace RequestValues;
 
 namespace {
 
@@ -72,8 +75,7 @@ void TYRSocketServerConnection::ProcessStatisticRequests(IRequest* ARequest, IRe
         if (grantee->IsAnonymous() && AttachLoginPage(AResponse, SLogsPath)) break;
         const QString folder = Environment().fLogDir;
         if (grantee->IsAdministrator()) {
-            QString file = params.Exists(QStringLiteral("file")) ? V2Str(params.Value(QStringLiteral("file")))
-                                                                 : QString();
+            QString file = TextOr(params, QStringLiteral("file"));
             const qsizetype dot = file.lastIndexOf(u'.');
             if (dot >= 0 && file.mid(dot).compare(QLatin1String(".log"), Qt::CaseInsensitive) == 0) {
                 file.replace(QStringLiteral(".."), QStringLiteral("__"));

@@ -13,7 +13,6 @@ namespace {
 
 using namespace RequestValues;
 
-const QString SID = QStringLiteral("ID");
 const QString SSchema = QStringLiteral("SCHEMA");
 const QString SFields = QStringLiteral("FIELDS");
 const QString SIndices = QStringLiteral("INDICES");
@@ -21,53 +20,36 @@ const QString SActive = QStringLiteral("ACTV");
 const QString SVerify = QStringLiteral("VERIFY");
 const QString SMessages = QStringLiteral("STATEMSGS");
 
-// The id text: empty for no value and for a value that does not convert.
-QString IDText(const TParameters& AParams, const QString& AName) {
-    const TVariant value = AParams.Value(AName);
-    if (VarIsNullOrEmptyOrClear(value)) return QString();
-    try {
-        return value.AsString();
-    } catch (const std::exception&) {
-        return QString();
-    }
+// The storage row of an add or edit: all 22 fields mandatory, read in this order.
+TStorageRow StorageRowOf(const TParameters& AParams) {
+    const auto text = [&](const char* AName) { return Plain(AParams, QLatin1String(AName)); };
+    const auto boolean = [&](const char* AName) { return Boolean(AParams, QLatin1String(AName)); };
+    const auto integer = [&](const char* AName) { return Integer(AParams, QLatin1String(AName)); };
+    TStorageRow row;
+    row.ID = IDText(AParams, SID);
+    row.Type = TStorageType(text("TYP"));
+    row.Name = text("NAME");
+    row.Label = text("LABEL");
+    row.Description = text("DESCRIPTION");
+    row.ReplicateGrantees = boolean("REPLG");
+    row.Readonly = boolean("READONLY");
+    row.Options = text("OPT");
+    row.DSName = text("DSNAME");
+    row.DSHost = text("DSHOST");
+    row.DSUser = text("DSUSER");
+    row.DSPassword = text("DSPWD");
+    row.DSCharset = text("DSCHARSET");
+    row.DSUTC = boolean("DSUTC");
+    row.DSDriver = text("DSDRIVER");
+    row.DSLicenseCount = integer("DSLICENSE_COUNT");
+    row.FSName = text("FSNAME");
+    row.FSHost = text("FSHOST");
+    row.FSUser = text("FSUSER");
+    row.FSPassword = text("FSPWD");
+    row.FSDriver = text("FSDRIVER");
+    row.FSLicenseCount = integer("FSLICENSE_COUNT");
+    return row;
 }
-
-// The 22 fields of a storage row, all mandatory, in the order in which they are read.
-struct TStorageRow {
-    QString ID, Name, Label, Description, Options, DSName, DSHost, DSUser, DSPassword, DSCharset, DSDriver,
-        FSName, FSHost, FSUser, FSPassword, FSDriver;
-    TStorageType Type;
-    bool ReplicateGrantees = false, Readonly = false, DSUTC = false;
-    int32_t DSLicenseCount = 0, FSLicenseCount = 0;
-
-    explicit TStorageRow(const TParameters& AParams) {
-        const auto text = [&](const char* AName) { return Plain(AParams, QLatin1String(AName)); };
-        const auto boolean = [&](const char* AName) { return Boolean(AParams, QLatin1String(AName)); };
-        const auto integer = [&](const char* AName) { return Integer(AParams, QLatin1String(AName)); };
-        ID = IDText(AParams, SID);
-        Type = TStorageType(text("TYP"));
-        Name = text("NAME");
-        Label = text("LABEL");
-        Description = text("DESCRIPTION");
-        ReplicateGrantees = boolean("REPLG");
-        Readonly = boolean("READONLY");
-        Options = text("OPT");
-        DSName = text("DSNAME");
-        DSHost = text("DSHOST");
-        DSUser = text("DSUSER");
-        DSPassword = text("DSPWD");
-        DSCharset = text("DSCHARSET");
-        DSUTC = boolean("DSUTC");
-        DSDriver = text("DSDRIVER");
-        DSLicenseCount = integer("DSLICENSE_COUNT");
-        FSName = text("FSNAME");
-        FSHost = text("FSHOST");
-        FSUser = text("FSUSER");
-        FSPassword = text("FSPWD");
-        FSDriver = text("FSDRIVER");
-        FSLicenseCount = integer("FSLICENSE_COUNT");
-    }
-};
 
 void WriteVerifies(TParameters& AResults, const TRef<ISchemaVerifies>& AVerifies) {
     if (AVerifies) AResults.Add(SVerify, TVariant(AVerifies->SaveToString()));
@@ -96,17 +78,11 @@ void TYRSocketServerConnection::ProcessStorageRequests(IRequest* ARequest, IResp
     switch (id) {
     case RequestID::StorageAdd:
     case RequestID::StorageEdit: {
-        const TStorageRow r(params);
+        const TStorageRow row = StorageRowOf(params);
         if (id == RequestID::StorageAdd)
-            session->StorageAdd(r.ID, r.Type, r.Name, r.Label, r.Description, r.ReplicateGrantees, r.Readonly,
-                                r.Options, r.DSName, r.DSHost, r.DSUser, r.DSPassword, r.DSCharset, r.DSUTC,
-                                r.DSDriver, r.DSLicenseCount, r.FSName, r.FSHost, r.FSUser, r.FSPassword,
-                                r.FSDriver, r.FSLicenseCount);
+            session->StorageAdd(row);
         else
-            session->StorageEdit(r.ID, r.Type, r.Name, r.Label, r.Description, r.ReplicateGrantees,
-                                 r.Readonly, r.Options, r.DSName, r.DSHost, r.DSUser, r.DSPassword,
-                                 r.DSCharset, r.DSUTC, r.DSDriver, r.DSLicenseCount, r.FSName, r.FSHost,
-                                 r.FSUser, r.FSPassword, r.FSDriver, r.FSLicenseCount);
+            session->StorageEdit(row);
         return;
     }
     case RequestID::StorageDelete:

@@ -58,29 +58,3 @@ bool AttachLoginPage(IResponse* AResponse, const QString& AURL) {
     }
     return true;
 }
-
-std::vector<TVariant> Lookup(const TParameters& AParams, std::initializer_list<const char*> ANames) {
-    std::vector<TVariant> values;
-    values.reserve(ANames.size());
-    for (const char* name : ANames)
-        values.push_back(AParams.Value(QLatin1String(name)));
-    return values;
-}
-
-bool Flag(const TParameters& AParams, const QString& AName, bool ADefault) {
-    return AParams.Exists(AName) ? V2Bool(AParams.Value(AName), ADefault) : ADefault;
-}
-
-TVariant Required(const TParameters& AParams, const char* AName) {
-    return AParams.Value(QLatin1String(AName));
-}
-
-QString TextParam(const TParameters& AParams, const char* AName) {
-    const QLatin1String name(AName);
-    return AParams.Exists(name) ? V2Str(AParams.Value(name)) : QString();
-}
-
-bool BooleanParam(const TParameters& AParams, const char* AName, bool ADefault) {
-    const QLatin1String name(AName);
-    return AParams.Exists(name) ? AParams.Value(name).AsBoolean() : ADefault;
-}

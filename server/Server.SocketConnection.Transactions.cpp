@@ -5,8 +5,10 @@
 #include "Common.Parameters.h"
 #include "Common.Stream.h"
 #include "Common.Utils.h"
-#include "Server.SocketConnection.Support.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Socket.RequestIDs.h"
+
+using namespace RequestValues;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "Common.Utils.h"
 #include "Server.LoginThrottle.h"
 #include "Server.RequestMappings.h"
+#include "Server.SocketConnection.Requests.h"
 #include "Server.SocketConnection.Support.h"
 #include "Server.VerifiedLogins.h"
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <limits>
+
+using namespace RequestValues;
 
 namespace {
 
@@ -25,15 +28,6 @@ constexpr uint32_t STextMessageType = 100002;
 
 [[noreturn]] void RaiseFrameError(int32_t ACode, const QString& AText) {
     throw EServerError(SConnectionClass, SProcessRequest, ACode, esCritical, AText);
-}
-
-QString TextOr(const TParameters& AParams, const QString& AName, const QString& ADefault) {
-    return AParams.Exists(AName) ? V2Str(AParams.Value(AName)) : ADefault;
-}
-
-// A value that must be there, converted strictly (a null value does not convert).
-QString PlainOr(const TParameters& AParams, const QString& AName, const QString& ADefault) {
-    return AParams.Exists(AName) ? AParams.Value(AName).AsString() : ADefault;
 }
 
 // The browser is sent on only to a path of this server: "//host" and "/\host" name another one.
@@ -578,9 +572,7 @@ void TYRSocketServerConnection::ProcessGranteeRequests(IRequest* ARequest, IResp
 void TYRSocketServerConnection::ProcessMessageRequests(IRequest* ARequest, IResponse*) {
     if (ARequest->GetRequestID() != RequestID::Message) return;
     const TParameters& params = *ARequest->GetParams();
-    const TVariant sessionID = params.Exists(QStringLiteral("session"))
-                                   ? params.Value(QStringLiteral("session"))
-                                   : TVariant(int64_t(-1));
+    const TVariant sessionID = params.Value(QStringLiteral("session"), TVariant(int64_t(-1)));
     const TVariant user = params.Value(QStringLiteral("user"), TVariant(QString()));
     const TVariant host = params.Value(QStringLiteral("host"), TVariant(QString()));
     const TVariant text = params.Value(QStringLiteral("message"));

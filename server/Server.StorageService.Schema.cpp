@@ -17,7 +17,6 @@ const QString SData = QStringLiteral("SYS$DATA");
 const QString SClass = QStringLiteral("SYS$CLASS");
 const QString SStorage = QStringLiteral("SYS$STORAGE");
 const QString SApp = QStringLiteral("SYS$APP");
-const QString SID = QStringLiteral("ID");
 const QString SName = QStringLiteral("NAME");
 
 bool Has(TSchemaKinds AKinds, TSchemaKind AKind) {

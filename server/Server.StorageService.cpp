@@ -27,13 +27,8 @@ const QString SStorageTable = QStringLiteral("SYS$STORAGE");
 const QString SClassStorage = QStringLiteral("SYS$CLASS_STORAGE");
 const QString SGranteeTable = QStringLiteral("SYS$GRANTEE");
 const QString SRelationTable = QStringLiteral("SYS$GRANTEE_RELATION");
-const QString SID = QStringLiteral("ID");
 const QString SAll = QStringLiteral("*");
 constexpr int32_t MaxVerifyLength = 512;
-
-[[noreturn]] void Fail(const char* AMethod, const QString& AMessage) {
-    throw EServerError(SServiceClass, QLatin1String(AMethod), 0, esError, AMessage);
-}
 
 void Append(TStringDynArray* AMessages, const QString& AText) {
     if (AMessages) AMessages->push_back(AText);
@@ -86,12 +81,14 @@ void CheckRebuildNames(IDataClass* ADataClass, const TStringDynArray& AFields,
     for (const QString& field : AFields)
         if (field.compare(SID, Qt::CaseInsensitive) == 0 || !definition ||
             !definition->GetFields()->ByName(field))
-            Fail("DataClassSchemaRebuild",
-                 Format("Field %s is not a field of data class %s", field, ADataClass->GetName()));
+            RaiseServiceError(
+                SServiceClass, "DataClassSchemaRebuild",
+                Format("Field %s is not a field of data class %s", field, ADataClass->GetName()));
     for (const QString& index : AIndices)
         if (!definition || !definition->GetIndices()->GetByName(index))
-            Fail("DataClassSchemaRebuild",
-                 Format("Index %s is not an index of data class %s", index, ADataClass->GetName()));
+            RaiseServiceError(
+                SServiceClass, "DataClassSchemaRebuild",
+                Format("Index %s is not an index of data class %s", index, ADataClass->GetName()));
 }
 
 } // namespace
@@ -139,36 +136,28 @@ TRef<IData> TStorageService::DataClassStoragesRead() {
     return StoragesRead(QString());
 }
 
-std::vector<TParameterRec> TStorageService::StorageValues(
-    TStorageType AStorageType, const QString& AName, const QString& ADisplayLabel,
-    const QString& ADescripiton, bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
-    const QString& ADataStorageName, const QString& ADataStorageHostName, const QString& ADataStorageUserName,
-    const QString& ADataStoragePassword, const QString& ADataStorageCharset, bool ADataStorageUTC,
-    const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount, const QString& AFileStorageName,
-    const QString& AFileStorageHostName, const QString& AFileStorageUserName,
-    const QString& AFileStoragePassword, const QString& AFileStorageDriver,
-    int32_t AFileStorageLicenseCount) {
-    return {{QStringLiteral("TYP"), AStorageType.ToString()},
-            {QStringLiteral("NAME"), AName},
-            {QStringLiteral("LABEL"), ADisplayLabel},
-            {QStringLiteral("DESCRIPTION"), ADescripiton},
-            {QStringLiteral("REPLG"), Flag(AReplicateGrantees)},
-            {QStringLiteral("READONLY"), Flag(AReadonly)},
-            {QStringLiteral("OPT"), AOptions},
-            {QStringLiteral("DSNAME"), ADataStorageName},
-            {QStringLiteral("DSHOST"), ADataStorageHostName},
-            {QStringLiteral("DSUSER"), ADataStorageUserName},
-            {QStringLiteral("DSPWD"), ADataStoragePassword},
-            {QStringLiteral("DSCHARSET"), ADataStorageCharset},
-            {QStringLiteral("DSUTC"), Flag(ADataStorageUTC)},
-            {QStringLiteral("DSDRIVER"), ADataStorageDriver},
-            {QStringLiteral("DSLICENSE_COUNT"), TVariant(ADataStorageLicenseCount)},
-            {QStringLiteral("FSNAME"), AFileStorageName},
-            {QStringLiteral("FSHOST"), AFileStorageHostName},
-            {QStringLiteral("FSUSER"), AFileStorageUserName},
-            {QStringLiteral("FSPWD"), AFileStoragePassword},
-            {QStringLiteral("FSDRIVER"), AFileStorageDriver},
-            {QStringLiteral("FSLICENSE_COUNT"), TVariant(AFileStorageLicenseCount)}};
+std::vector<TParameterRec> TStorageService::StorageValues(const TStorageRow& ARow) {
+    return {{QStringLiteral("TYP"), ARow.Type.ToString()},
+            {QStringLiteral("NAME"), ARow.Name},
+            {QStringLiteral("LABEL"), ARow.Label},
+            {QStringLiteral("DESCRIPTION"), ARow.Description},
+            {QStringLiteral("REPLG"), Flag(ARow.ReplicateGrantees)},
+            {QStringLiteral("READONLY"), Flag(ARow.Readonly)},
+            {QStringLiteral("OPT"), ARow.Options},
+            {QStringLiteral("DSNAME"), ARow.DSName},
+            {QStringLiteral("DSHOST"), ARow.DSHost},
+            {QStringLiteral("DSUSER"), ARow.DSUser},
+            {QStringLiteral("DSPWD"), ARow.DSPassword},
+            {QStringLiteral("DSCHARSET"), ARow.DSCharset},
+            {QStringLiteral("DSUTC"), Flag(ARow.DSUTC)},
+            {QStringLiteral("DSDRIVER"), ARow.DSDriver},
+            {QStringLiteral("DSLICENSE_COUNT"), TVariant(ARow.DSLicenseCount)},
+            {QStringLiteral("FSNAME"), ARow.FSName},
+            {QStringLiteral("FSHOST"), ARow.FSHost},
+            {QStringLiteral("FSUSER"), ARow.FSUser},
+            {QStringLiteral("FSPWD"), ARow.FSPassword},
+            {QStringLiteral("FSDRIVER"), ARow.FSDriver},
+            {QStringLiteral("FSLICENSE_COUNT"), TVariant(ARow.FSLicenseCount)}};
 }
 
 void TStorageService::ReplicateGrantees(IStorage* AStorage) {
@@ -176,23 +165,9 @@ void TStorageService::ReplicateGrantees(IStorage* AStorage) {
     SyncStorageGrantees(AStorage);
 }
 
-void TStorageService::StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
-                                 const QString& ADisplayLabel, const QString& ADescripiton,
-                                 bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
-                                 const QString& ADataStorageName, const QString& ADataStorageHostName,
-                                 const QString& ADataStorageUserName, const QString& ADataStoragePassword,
-                                 const QString& ADataStorageCharset, bool ADataStorageUTC,
-                                 const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
-                                 const QString& AFileStorageName, const QString& AFileStorageHostName,
-                                 const QString& AFileStorageUserName, const QString& AFileStoragePassword,
-                                 const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
-    std::vector<TParameterRec> values =
-        StorageValues(AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees, AReadonly,
-                      AOptions, ADataStorageName, ADataStorageHostName, ADataStorageUserName,
-                      ADataStoragePassword, ADataStorageCharset, ADataStorageUTC, ADataStorageDriver,
-                      ADataStorageLicenseCount, AFileStorageName, AFileStorageHostName, AFileStorageUserName,
-                      AFileStoragePassword, AFileStorageDriver, AFileStorageLicenseCount);
-    values.insert(values.begin(), {SID, AID});
+void TStorageService::StorageAdd(const TStorageRow& ARow) {
+    std::vector<TParameterRec> values = StorageValues(ARow);
+    values.insert(values.begin(), {SID, ARow.ID});
     Session()
         ->AcquireTransaction()
         ->Query({Server()->GetSystemStorage()}, SStorageTable, QString(), false)
@@ -201,38 +176,24 @@ void TStorageService::StorageAdd(const QString& AID, TStorageType AStorageType, 
     // The add is the new storage's attach with creation: its database is made when it is not there
     // yet. Every other storage only attaches, as at every later reload.
     if (auto* own = dynamic_cast<TStorages*>(storages.get()))
-        own->Init([&](const QString& AName) { return AName == ADataStorageName; });
+        own->Init([&](const QString& AName) { return AName == ARow.DataStorageName; });
     else
         storages->Init();
-    if (!AReplicateGrantees) return;
-    if (const TRef<IStorage> added = storages->GetByID(AID)) ReplicateGrantees(added.get());
+    if (!ARow.ReplicateGrantees) return;
+    if (const TRef<IStorage> added = storages->GetByID(ARow.ID)) ReplicateGrantees(added.get());
 }
 
-void TStorageService::StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
-                                  const QString& ADisplayLabel, const QString& ADescripiton,
-                                  bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
-                                  const QString& ADataStorageName, const QString& ADataStorageHostName,
-                                  const QString& ADataStorageUserName, const QString& ADataStoragePassword,
-                                  const QString& ADataStorageCharset, bool ADataStorageUTC,
-                                  const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
-                                  const QString& AFileStorageName, const QString& AFileStorageHostName,
-                                  const QString& AFileStorageUserName, const QString& AFileStoragePassword,
-                                  const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
+void TStorageService::StorageEdit(const TStorageRow& ARow) {
     const TRef<IServerStorages> storages = Server()->GetStorages();
-    const TRef<IStorage> storage = storages->GetByID(AID);
+    const TRef<IStorage> storage = storages->GetByID(ARow.ID);
     if (!storage) return;
     Session()
         ->AcquireTransaction()
         ->Query({Server()->GetSystemStorage()}, SStorageTable, QString(), false)
-        ->Where(SID, coEqual, AID)
-        ->Update(StorageValues(AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees,
-                               AReadonly, AOptions, ADataStorageName, ADataStorageHostName,
-                               ADataStorageUserName, ADataStoragePassword, ADataStorageCharset,
-                               ADataStorageUTC, ADataStorageDriver, ADataStorageLicenseCount,
-                               AFileStorageName, AFileStorageHostName, AFileStorageUserName,
-                               AFileStoragePassword, AFileStorageDriver, AFileStorageLicenseCount));
+        ->Where(SID, coEqual, ARow.ID)
+        ->Update(StorageValues(ARow));
     storages->Init();
-    if (AReplicateGrantees) ReplicateGrantees(storage.get());
+    if (ARow.ReplicateGrantees) ReplicateGrantees(storage.get());
 }
 
 void TStorageService::StorageDelete(const QString& AID) {
@@ -552,7 +513,8 @@ TRef<ISchemaVerifies> TStorageService::DataClassSchemaRebuild(IDataClass* ADataC
     QStringList written;
     if (!AFields.empty()) {
         if (!QDir().mkpath(folder))
-            Fail("DataClassSchemaRebuild", Format("Cannot create the export folder %s", folder));
+            RaiseServiceError(SServiceClass, "DataClassSchemaRebuild",
+                              Format("Cannot create the export folder %s", folder));
         TStringDynArray columns = {SID};
         columns.insert(columns.end(), AFields.begin(), AFields.end());
         const TDataArray sets = Session()

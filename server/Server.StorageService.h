@@ -12,7 +12,7 @@
 
 #include <QString>
 
-class TStorageService : public TBaseService, public virtual IStorageService {
+class TStorageService : public TBaseService, public TStorageRowArguments<IStorageService> {
     Q_GADGET
     QV_OBJECT(TStorageService)
 public:
@@ -22,25 +22,11 @@ public:
     TRef<IData> StoragesRead() override;
     TRef<IData> StoragesRead(const QString& ADataClassID) override;
     // The row, then the storage list reloaded, then the grantee copy when asked.
-    void StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
-                    const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
-                    bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
-                    const QString& ADataStorageHostName, const QString& ADataStorageUserName,
-                    const QString& ADataStoragePassword, const QString& ADataStorageCharset,
-                    bool ADataStorageUTC, const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
-                    const QString& AFileStorageName, const QString& AFileStorageHostName,
-                    const QString& AFileStorageUserName, const QString& AFileStoragePassword,
-                    const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) override;
-    void StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
-                     const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
-                     bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
-                     const QString& ADataStorageHostName, const QString& ADataStorageUserName,
-                     const QString& ADataStoragePassword, const QString& ADataStorageCharset,
-                     bool ADataStorageUTC, const QString& ADataStorageDriver,
-                     int32_t ADataStorageLicenseCount, const QString& AFileStorageName,
-                     const QString& AFileStorageHostName, const QString& AFileStorageUserName,
-                     const QString& AFileStoragePassword, const QString& AFileStorageDriver,
-                     int32_t AFileStorageLicenseCount) override;
+    // The row, then the storage list reloaded, then the grantee copy when asked.
+    using TStorageRowArguments<IStorageService>::StorageAdd;
+    using TStorageRowArguments<IStorageService>::StorageEdit;
+    void StorageAdd(const TStorageRow& ARow) override;
+    void StorageEdit(const TStorageRow& ARow) override;
     // The row goes first: a refused delete leaves the running list as it was.
     void StorageDelete(const QString& AID) override;
     // Whether the storage's file storage has a driver loaded.
@@ -139,16 +125,8 @@ private:
     // Alter, drop and rebuild need the class to have the storage attached by that name.
     bool HasAttachedStorage(IDataClass* ADataClass, IStorage* AStorage, TStringDynArray* AMessages);
     // The storage row's values in the order of the table.
-    static std::vector<TParameterRec>
-    StorageValues(TStorageType AStorageType, const QString& AName, const QString& ADisplayLabel,
-                  const QString& ADescripiton, bool AReplicateGrantees, bool AReadonly,
-                  const QString& AOptions, const QString& ADataStorageName,
-                  const QString& ADataStorageHostName, const QString& ADataStorageUserName,
-                  const QString& ADataStoragePassword, const QString& ADataStorageCharset,
-                  bool ADataStorageUTC, const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
-                  const QString& AFileStorageName, const QString& AFileStorageHostName,
-                  const QString& AFileStorageUserName, const QString& AFileStoragePassword,
-                  const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount);
+    // The row's values but its ID, in the order of the table.
+    static std::vector<TParameterRec> StorageValues(const TStorageRow& ARow);
     // The grantee tables brought up to date in the storage, then the grantees copied.
     void ReplicateGrantees(IStorage* AStorage);
 };

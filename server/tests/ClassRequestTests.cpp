@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
 
 // The files of the temporary folder, to tell whether a request made any.
@@ -121,6 +123,78 @@ TEST(LargeDataIntakeTest, VersionListsAndNewIDs) {
     const QString id = RequestValues::NewID();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch())
         << id.toStdString();
+}
+
+// Each reader keeps its own conversion rule: lenient texts turn null into the empty text where
+// strict ones fail, the flags take "T" and "F" and fall back on their default, and every reader
+// without a default fails for an absent parameter.
+TEST(RequestValuesTest, EachReaderKeepsItsConversionRule) {
+    using namespace RequestValues;
+    TParameters params;
+    params.Add(QStringLiteral("null"), TVariant::Null());
+    params.Add(QStringLiteral("text"), TVariant(QStringLiteral("abc")));
+    params.Add(QStringLiteral("T"), TVariant(QStringLiteral("T")));
+    params.Add(QStringLiteral("F"), TVariant(QStringLiteral("F")));
+    params.Add(QStringLiteral("true"), TVariant(true));
+    params.Add(QStringLiteral("twelve"), TVariant(QStringLiteral("12")));
+    const auto flag = [](bool AValue) { return AValue ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString fails = QStringLiteral("fails");
+    const struct {
+        const char* Name;
+        std::function<QString()> Read;
+        QString Expected;
+    } rows[] = {
+        {"lenient text of null", [&] { return Text(params, QStringLiteral("null")); }, QString()},
+        {"strict text of null", [&] { return Plain(params, QStringLiteral("null")); }, fails},
+        {"id text of null", [&] { return IDText(params, QStringLiteral("null")); }, QString()},
+        {"texts alike",
+         [&] { return Text(params, QStringLiteral("text")) + Plain(params, QStringLiteral("text")); },
+         QStringLiteral("abcabc")},
+        {"absent text", [&] { return Text(params, QStringLiteral("none")); }, fails},
+        {"absent value", [&] { return V2Str(Required(params, QStringLiteral("none"))); }, fails},
+        {"text default", [&] { return TextOr(params, QStringLiteral("none"), QStringLiteral("d")); },
+         QStringLiteral("d")},
+        {"strict text default", [&] { return PlainOr(params, QStringLiteral("none"), QStringLiteral("d")); },
+         QStringLiteral("d")},
+        {"flag T", [&] { return flag(Flag(params, QStringLiteral("T"), false)); }, QStringLiteral("true")},
+        {"flag F", [&] { return flag(Flag(params, QStringLiteral("F"), true)); }, QStringLiteral("false")},
+        {"flag of another text", [&] { return flag(Flag(params, QStringLiteral("text"), true)); },
+         QStringLiteral("true")},
+        {"absent flag", [&] { return flag(Flag(params, QStringLiteral("none"), false)); },
+         QStringLiteral("false")},
+        {"strict Boolean", [&] { return flag(Boolean(params, QStringLiteral("true"))); },
+         QStringLiteral("true")},
+        {"strict Boolean of a text", [&] { return flag(BooleanOr(params, QStringLiteral("text"), true)); },
+         fails},
+        {"strict integer", [&] { return QString::number(Integer(params, QStringLiteral("twelve"))); },
+         QStringLiteral("12")},
+        {"strict integer of a text",
+         [&] { return QString::number(IntegerOr(params, QStringLiteral("text"), 7)); }, fails},
+        {"integer default", [&] { return QString::number(IntegerOr(params, QStringLiteral("none"), 7)); },
+         QStringLiteral("7")},
+        {"lenient integer of a text",
+         [&] { return QString::number(LenientIntegerOr(params, QStringLiteral("text"), 5)); },
+         QStringLiteral("0")},
+        {"lenient integer default",
+         [&] { return QString::number(LenientIntegerOr(params, QStringLiteral("none"), 5)); },
+         QStringLiteral("5")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        QString got;
+        try {
+            got = row.Read();
+        } catch (const std::exception&) {
+            got = fails;
+        }
+        EXPECT_EQ(got.toStdString(), row.Expected.toStdString());
+    }
+    try {
+        Lookup(params, {"text", "none"});
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("Mandatory parameter"))) << e.what();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

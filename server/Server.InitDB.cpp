@@ -157,7 +157,7 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
     });
     try {
         // The set-up makes the system database when it is not there; every later attach finds it.
-        InitSession(fServer, TDataDriver::TOpen::Create);
+        InitSession(fServer, TDriverOpen::Create);
         _TestConnection();
         fInstalledVersion = setup ? _InstalledVersion() : 0;
         if (fInstalledVersion != 0) {
@@ -664,7 +664,7 @@ bool TSystemDatabaseSetup::SystemTableExists(const QString& ATable) const {
                            ATable);
 }
 
-void TSystemDatabaseSetup::InitSession(TYRServer& AServer, TDataDriver::TOpen AOpen) {
+void TSystemDatabaseSetup::InitSession(TYRServer& AServer, TDriverOpen AOpen) {
     AServer.fDataClasses = nullptr;
     std::shared_ptr<TServerSessions> sessions;
     {

@@ -75,8 +75,8 @@ public:
 
     // The server object's lists released and made anew, the configuration read and the system
     // storage added: what the maintenance runs work on instead of a started server. Only the
-    // set-up's first one passes TOpen::Create.
-    static void InitSession(TYRServer& AServer, TDataDriver::TOpen AOpen = TDataDriver::TOpen::Attach);
+    // set-up's first one passes TDriverOpen::Create.
+    static void InitSession(TYRServer& AServer, TDriverOpen AOpen = TDriverOpen::Attach);
 
 private:
     TYRServer& fServer;

@@ -11,6 +11,7 @@
 #include "Common.Query.Schema.h"
 #include "Common.Query.h"
 #include "Server.Storage.DataDriver.Interface.h"
+#include "Server.Storage.DataDriver.Open.h"
 
 #include <QString>
 
@@ -43,9 +44,7 @@ class TDataDriver : public TInterfacedObject, public virtual IDataDriver {
 public:
     using TReleaseTransaction = std::function<void()>;
 
-    // How the instance reaches its database: an attach never makes one that is not there; a
-    // creation (the set-up's system storage, a storage being added) lets the library make it.
-    enum class TOpen { Attach, Create };
+    using TOpen = TDriverOpen;
 
     // ALibPath is the library's path without its ".so"; AConfig the path of the driver's ".ini" or
     // empty. Raises EServerError "DataStorage.LoadDriver" when the library or a required export is

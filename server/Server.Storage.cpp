@@ -41,7 +41,7 @@ template <class T> T* ObjectOf(IBaseInterface* AIntf) {
 }
 
 // Only the list's own data storages can be asked to create; one appended from elsewhere attaches.
-void LoadDataDrivers(IServerDataStorage* AData, TDataDriver::TOpen AOpen) {
+void LoadDataDrivers(IServerDataStorage* AData, TDriverOpen AOpen) {
     if (auto* own = ObjectOf<TDataStorage>(AData))
         own->LoadDrivers(AOpen);
     else
@@ -160,7 +160,7 @@ void TDataStorage::EmptySlot(int32_t slot) {
     if (size_t(slot) < fPool->fBusy.size()) fPool->fBusy[size_t(slot)] = false;
 }
 
-TDataStorage::TSlot TDataStorage::LoadDriver(int32_t slot, TDataDriver::TOpen AOpen) {
+TDataStorage::TSlot TDataStorage::LoadDriver(int32_t slot, TDriverOpen AOpen) {
     const TDriverFiles files = DriverFiles(fDriver);
     TSlot entry;
     entry.Ticket = std::make_shared<TSlot::TTicket>();
@@ -198,7 +198,7 @@ void TDataStorage::TakePermit() {
         RaisePoolError(QStringLiteral("No free DataDriver to AcquireTransaction (timed out) in %s:%s!"));
 }
 
-void TDataStorage::LoadDrivers(TDataDriver::TOpen AOpen) {
+void TDataStorage::LoadDrivers(TDriverOpen AOpen) {
     std::lock_guard lock(fPool->fSync);
     for (int32_t i = 0; i < int32_t(fDataDrivers.size()); ++i)
         EmptySlot(i);
@@ -510,7 +510,7 @@ QString HostOrLocalhost(const QString& AHost) {
 
 } // namespace
 
-TRef<IStorage> TStorages::AddSystemStorage(TDataDriver::TOpen AOpen) {
+TRef<IStorage> TStorages::AddSystemStorage(TDriverOpen AOpen) {
     Log()->LogOperation(QStringLiteral("Loading system storage..."));
     IyrServerConfiguration* config = fServer->GetConfiguration();
     if (!config) throw Exception(QStringLiteral("The server has no configuration to load the system storage from"));
@@ -594,7 +594,7 @@ void TStorages::InitStorages(IData* ADataSet, const TCreates& ACreates) {
                                 int32_t(data->GetLicenseCount()), HostOrLocalhost(data->GetHostName()),
                                 data->GetName());
             const bool creates = ACreates && ACreates(dataName);
-            LoadDataDrivers(data.get(), creates ? TDataDriver::TOpen::Create : TDataDriver::TOpen::Attach);
+            LoadDataDrivers(data.get(), creates ? TDriverOpen::Create : TDriverOpen::Attach);
         }
 
         if (fileName.isEmpty()) continue;

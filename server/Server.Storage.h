@@ -6,6 +6,7 @@
 #include "Common.Containers.h"
 #include "Common.Interfaces.h"
 #include "Server.Interfaces.h"
+#include "Server.Storage.DataDriver.Open.h"
 #include "Server.Storage.FileDriver.h"
 
 #include "Common.Data.h"
@@ -283,10 +284,10 @@ public:
     TVariant NextSequenceValue(const QString& AName) override;
     // Empties every slot (transactions out keep their drivers and stay counted) and loads the
     // first one; an invalid driver is logged and leaves the storage not loaded.
-    void LoadDrivers() override { LoadDrivers(TDataDriver::TOpen::Attach); }
-    // With TOpen::Create the first driver may make the database when it is not there (the set-up,
+    void LoadDrivers() override { LoadDrivers(TDriverOpen::Attach); }
+    // With TDriverOpen::Create the first driver may make the database when it is not there (the set-up,
     // a storage being added); the drivers loaded later, into any slot, only ever attach.
-    void LoadDrivers(TDataDriver::TOpen AOpen);
+    void LoadDrivers(TDriverOpen AOpen);
     bool Loaded() override { return !Kind().isEmpty(); }
 
     // The clock that drivers' ages are measured with (the monotonic milliseconds of the driver
@@ -317,7 +318,7 @@ private:
     std::chrono::milliseconds fPermitTimeout = PermitTimeout;
 
     // A new driver for the slot, bound to a release callback of its own.
-    TSlot LoadDriver(int32_t slot, TDataDriver::TOpen AOpen = TDataDriver::TOpen::Attach);
+    TSlot LoadDriver(int32_t slot, TDriverOpen AOpen = TDriverOpen::Attach);
     void EmptySlot(int32_t slot);
     [[noreturn]] void RaiseLoadError(IDataDriver* ADriver) const;
     [[noreturn]] void RaisePoolError(const QString& AText) const;
@@ -445,8 +446,8 @@ public:
     using TCreates = std::function<bool(const QString& ADataStorageName)>;
 
     // The system storage as the server's configuration describes it, with pools of one; its
-    // drivers are loaded. Only the set-up passes TOpen::Create: a start never makes its database.
-    TRef<IStorage> AddSystemStorage(TDataDriver::TOpen AOpen = TDataDriver::TOpen::Attach);
+    // drivers are loaded. Only the set-up passes TDriverOpen::Create: a start never makes its database.
+    TRef<IStorage> AddSystemStorage(TDriverOpen AOpen = TDriverOpen::Attach);
     // Reads SYS$STORAGE through the root session and brings the lists into line with it, under
     // the list's write lock throughout. A failure ends it where it happened, earlier rows applied.
     void Init() override { Init(TCreates()); }

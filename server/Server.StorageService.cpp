@@ -176,7 +176,7 @@ void TStorageService::StorageAdd(const TStorageRow& ARow) {
     // The add is the new storage's attach with creation: its database is made when it is not there
     // yet. Every other storage only attaches, as at every later reload.
     if (auto* own = dynamic_cast<TStorages*>(storages.get()))
-        own->Init([&](const QString& AName) { return AName == ARow.DataStorageName; });
+        own->Init([&](const QString& AName) { return AName == ARow.DSName; });
     else
         storages->Init();
     if (!ARow.ReplicateGrantees) return;

@@ -4,6 +4,7 @@
 
 #include "Common.Environment.h"
 #include "Common.Exception.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Storage.h"
 
 #include <QFileInfo>

@@ -54,12 +54,17 @@ QByteArray AsciiLower(const QByteArray& s) {
     return r;
 }
 
-bool SameAsciiNoCase(const char* a, int alen, const QByteArray& b) {
-    if (alen != b.size()) return false;
+// An element name against a property's name, ASCII case-insensitive. Documents nearly always
+// spell the name as declared, so a character that matches the declared spelling costs no folding.
+bool SameName(const char* a, int alen, const TPropInfo& prop) {
+    if (alen != prop.Name.size()) return false;
+    const char* exact = prop.Name.constData();
+    const char* lower = prop.LowerName.constData();
     for (int i = 0; i < alen; ++i) {
         char x = a[i];
+        if (x == exact[i]) continue;
         if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (x != b[i]) return false;
+        if (x != lower[i]) return false;
     }
     return true;
 }
@@ -250,7 +255,7 @@ const TClassProps& GetClassProps(const QMetaObject* metaObject) {
 
 int TClassProps::IndexOf(const char* name, int length) const {
     for (size_t i = 0; i < Props.size(); ++i)
-        if (SameAsciiNoCase(name, length, Props[i].LowerName)) return int(i);
+        if (SameName(name, length, Props[i])) return int(i);
     return -1;
 }
 
@@ -1175,7 +1180,7 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance, IS
         if (!child) break;
         int idx;
         // Documents usually hold the properties in declaration order.
-        if (size_t(i) < n && !s && SameAsciiNoCase(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)].LowerName))
+        if (size_t(i) < n && !s && SameName(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)]))
             idx = i;
         else
             idx = s ? cp.IndexOf(s->_MapProperty(info.Name, false)) : cp.IndexOf(info.Name);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <typeinfo>
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------------------------
@@ -55,14 +56,13 @@ QByteArray AsciiLower(const QByteArray& s) {
 }
 
 // An element name against a property's name, ASCII case-insensitive. Documents nearly always
-// spell the name as declared, so a character that matches the declared spelling costs no folding.
+// spell the name as declared, which one comparison of the bytes settles.
 bool SameName(const char* a, int alen, const TPropInfo& prop) {
     if (alen != prop.Name.size()) return false;
-    const char* exact = prop.Name.constData();
+    if (std::memcmp(a, prop.Name.constData(), size_t(alen)) == 0) return true;
     const char* lower = prop.LowerName.constData();
     for (int i = 0; i < alen; ++i) {
         char x = a[i];
-        if (x == exact[i]) continue;
         if (x >= 'A' && x <= 'Z') x = char(x + 32);
         if (x != lower[i]) return false;
     }
@@ -1050,21 +1050,45 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
 // ---------------------------------------------------------------------------------------------
 // The driver: reading
 
+// What the reader asks of every object by its dynamic type. The items of a list are nearly always
+// of one type, so the reader of a list asks once for a run of items rather than once an item.
+struct TSerializationContext::TObjectFacts {
+    const std::type_info* Type = nullptr;
+    TCasts Casts; // a copy: the per-thread cache that CastsOf answers from may reuse its slot
+    const TClassProps* Props = nullptr;
+
+    const TObjectFacts& Of(TObject* instance) {
+        const std::type_info* type = &typeid(*instance);
+        if (type != Type) {
+            Casts = CastsOf(instance);
+            Props = &GetClassProps(instance->GetMetaObject());
+            Type = type;
+        }
+        return *this;
+    }
+};
+
 void TSerializationContext::ReadObject(TElement element, TObject* instance) {
     if (!instance) return;
-    const TCasts& casts = CastsOf(instance);
+    TObjectFacts facts;
+    ReadObject(element, instance, facts.Of(instance));
+}
+
+void TSerializationContext::ReadObject(TElement element, TObject* instance, const TObjectFacts& facts) {
+    const TCasts& casts = facts.Casts;
     if (auto* list = At<IListSerialization>(instance, casts.List))
         ReadList(element, list, ItemsName(instance));
     else if (auto* coll = At<ICollectionSerialization>(instance, casts.Coll))
         ReadCollection(element, coll, ItemsName(instance));
-    ReadProperties(element, instance, At<ISerialization>(instance, casts.Serial));
+    ReadProperties(element, instance, At<ISerialization>(instance, casts.Serial), *facts.Props);
 }
 
 template <class F> void TSerializationContext::ReadListItems(TElement list, int32_t count, F&& add) {
+    TObjectFacts facts;
     for (int32_t i = 0; i < count; ++i) {
         TElement e = ReadListElementBegin(list, i);
         if (!e) continue;
-        ReadObject(e, add());
+        if (TObject* item = add()) ReadObject(e, item, facts.Of(item));
         ReadListElementEnd(list);
     }
 }
@@ -1157,11 +1181,11 @@ void TSerializationContext::ReadCollection(TElement block, ICollectionSerializat
 }
 
 void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
-    ReadProperties(block, instance, AsSerialization(instance));
+    ReadProperties(block, instance, AsSerialization(instance), GetClassProps(instance->GetMetaObject()));
 }
 
-void TSerializationContext::ReadProperties(TElement block, TObject* instance, ISerialization* s) {
-    const TClassProps& cp = GetClassProps(instance->GetMetaObject());
+void TSerializationContext::ReadProperties(TElement block, TObject* instance, ISerialization* s,
+                                           const TClassProps& cp) {
     const size_t n = cp.Props.size();
     // Which properties the document held; most classes have fewer than 64.
     uint64_t seenSmall = 0;

@@ -659,10 +659,14 @@ template <class I> bool ParseInt(std::string_view text, I& out) {
         auto r = std::from_chars(s.data(), s.data() + s.size(), mag, 16);
         if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
     } else {
-        // Decimal digits, the common case, without the generic parser.
+        // Decimal digits, the common case, without the generic parser; 19 digits cannot overflow.
         if (s.size() > 20) return false;
         for (char c : s) {
             if (c < '0' || c > '9') return false;
+            if (s.size() <= 19) {
+                mag = mag * 10 + uint64_t(c - '0');
+                continue;
+            }
             const uint64_t next = mag * 10 + uint64_t(c - '0');
             if (next / 10 != mag) return false;
             mag = next;
@@ -686,24 +690,24 @@ template <class I> bool ParseInt(std::string_view text, I& out) {
 bool ParseShortDecimal(std::string_view s, double& out) {
     static constexpr double Pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    size_t i = 0;
-    const bool neg = !s.empty() && s[0] == '-';
-    if (neg) ++i;
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const bool neg = p < end && *p == '-';
+    if (neg) ++p;
+    // The digits may wrap the integer while they are read; more than 15 of them are refused below.
     uint64_t mantissa = 0;
-    int digits = 0, scale = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (c < '0' || c > '9' || ++digits > 15) return false;
-        mantissa = mantissa * 10 + uint64_t(c - '0');
-        if (point) ++scale;
+    const char* whole = p;
+    while (p < end && unsigned(*p - '0') < 10) mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+    const size_t wholeDigits = size_t(p - whole);
+    size_t scale = 0;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && unsigned(*p - '0') < 10) mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+        scale = size_t(p - fraction);
+        // "5." and ".5" are left to the full parser.
+        if (scale == 0) return false;
     }
-    // A lone "." or "-", or a point without digits on one side, is left to the full parser.
-    if (digits == 0 || (point && (scale == 0 || s[neg ? 1 : 0] == '.'))) return false;
+    if (p != end || wholeDigits == 0 || wholeDigits + scale > 15) return false;
     const double v = double(mantissa) / Pow10[scale];
     out = neg ? -v : v;
     return true;

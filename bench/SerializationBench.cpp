@@ -26,7 +26,7 @@ TSmallList& BigList() {
 
 // The helpers stay out of line so that an instruction count can take one of them without the
 // set-up of its caller, e.g. one list read and the raw parse beside it:
-//   valgrind --tool=callgrind --toggle-collect='TReader::ReadObject*' bench.SerializationBench \
+//   valgrind --tool=callgrind --toggle-collect='TReader::ReadObject*' bench.SerializationBench
 //       --benchmark_filter='BM_ListRead$' --benchmark_min_time=0.01
 //   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParse(*' ... 'BM_ListRapidParse$'
 // (under valgrind the minimum time makes one iteration, into an empty list).

@@ -587,11 +587,13 @@ private:
 // decoder.
 QString NarrowToString(const char* text, uint32_t length) {
     uint8_t high = 0;
-    for (uint32_t i = 0; i < length; ++i) high |= uint8_t(text[i]);
+    for (uint32_t i = 0; i < length; ++i)
+        high |= uint8_t(text[i]);
     if (high >= 0x80 || length == 0) return QString::fromUtf8(text, qsizetype(length));
     QString s(qsizetype(length), Qt::Uninitialized);
     char16_t* to = reinterpret_cast<char16_t*>(s.data());
-    for (uint32_t i = 0; i < length; ++i) to[i] = char16_t(uint8_t(text[i]));
+    for (uint32_t i = 0; i < length; ++i)
+        to[i] = char16_t(uint8_t(text[i]));
     return s;
 }
 
@@ -688,7 +690,7 @@ template <class I> bool ParseInt(std::string_view text, I& out) {
 // ratios): the digits are an integer below 2^53 and the scale a power of ten that a double holds
 // exactly, so their quotient is the correctly rounded value, the one from_chars gives too.
 bool ParseShortDecimal(std::string_view s, double& out) {
-    static constexpr double Pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    static constexpr double Pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = s.data();
     const char* end = p + s.size();
@@ -697,12 +699,14 @@ bool ParseShortDecimal(std::string_view s, double& out) {
     // The digits may wrap the integer while they are read; more than 15 of them are refused below.
     uint64_t mantissa = 0;
     const char* whole = p;
-    while (p < end && unsigned(*p - '0') < 10) mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+    while (p < end && unsigned(*p - '0') < 10)
+        mantissa = mantissa * 10 + uint64_t(*p++ - '0');
     const size_t wholeDigits = size_t(p - whole);
     size_t scale = 0;
     if (p < end && *p == '.') {
         const char* fraction = ++p;
-        while (p < end && unsigned(*p - '0') < 10) mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+        while (p < end && unsigned(*p - '0') < 10)
+            mantissa = mantissa * 10 + uint64_t(*p++ - '0');
         scale = size_t(p - fraction);
         // "5." and ".5" are left to the full parser.
         if (scale == 0) return false;

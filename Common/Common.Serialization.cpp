@@ -1204,7 +1204,8 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance, IS
         if (!child) break;
         int idx;
         // Documents usually hold the properties in declaration order.
-        if (size_t(i) < n && !s && SameName(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)]))
+        if (size_t(i) < n && !s &&
+            SameName(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)]))
             idx = i;
         else
             idx = s ? cp.IndexOf(s->_MapProperty(info.Name, false)) : cp.IndexOf(info.Name);

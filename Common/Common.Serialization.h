@@ -256,7 +256,8 @@ private:
     struct TObjectFacts;
     template <class F> void ReadListItems(TElement list, int32_t count, F&& add);
     void ReadObject(TElement element, TObject* instance, const TObjectFacts& facts);
-    void ReadProperties(TElement block, TObject* instance, ISerialization* serialization, const TClassProps& props);
+    void ReadProperties(TElement block, TObject* instance, ISerialization* serialization,
+                        const TClassProps& props);
     static void ResetProperty(TObject* instance, const TPropInfo& prop);
 };
 

@@ -64,13 +64,16 @@ TEST(SerializationJSON, FloatTexts) {
 TEST(SerializationJSON, NumberTextsReadAsTheGeneralParsersReadThem) {
     // Plain decimals of up to 15 digits take a short path; longer ones, exponents and odd forms
     // the general parser. Both must give the double that from_chars gives, to the last bit.
-    for (const char* text : {"0.1", "-0.0", "0", "2.5", "-7", "308.25", "0.30000000000000004", "123456789012345",
-                             "12345678901234.5", "1234567890123456", "0.000000000000001", "99999999999999.9",
-                             "1E15", "-1.5E-7", "000001.50", "5.", ".5", " 2.5 ", "+2.5"}) {
+    for (const char* text :
+         {"0.1", "-0.0", "0", "2.5", "-7", "308.25", "0.30000000000000004", "123456789012345",
+          "12345678901234.5", "1234567890123456", "0.000000000000001", "99999999999999.9", "1E15", "-1.5E-7",
+          "000001.50", "5.", ".5", " 2.5 ", "+2.5"}) {
         SCOPED_TRACE(text);
         std::string_view t(text);
-        while (t.front() == ' ') t.remove_prefix(1);
-        while (t.back() == ' ') t.remove_suffix(1);
+        while (t.front() == ' ')
+            t.remove_prefix(1);
+        while (t.back() == ' ')
+            t.remove_suffix(1);
         if (t.front() == '+') t.remove_prefix(1);
         double expected = 0;
         const auto r = std::from_chars(t.data(), t.data() + t.size(), expected);
@@ -92,7 +95,8 @@ TEST(SerializationJSON, NumberTextsReadAsTheGeneralParsersReadThem) {
             s.FromString(QStringLiteral(R"({"Ratio":"%1"})").arg(QLatin1String(text)), R);
             ADD_FAILURE() << text << ": no error";
         } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("'%1' is not a valid floating point value").arg(QLatin1String(text)));
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("'%1' is not a valid floating point value").arg(QLatin1String(text)));
         }
         EXPECT_EQ(s.Ratio, 4);
     }
@@ -102,8 +106,12 @@ TEST(SerializationJSON, NumberTextsReadAsTheGeneralParsersReadThem) {
         const char* text;
         bool fits;
     };
-    for (const IntCase& c : {IntCase{"2147483647", true}, {"-2147483648", true}, {"2147483648", false},
-                             {"-2147483649", false}, {"0000000000000000012", true}, {"99999999999999999999", false}}) {
+    for (const IntCase& c : {IntCase{"2147483647", true},
+                             {"-2147483648", true},
+                             {"2147483648", false},
+                             {"-2147483649", false},
+                             {"0000000000000000012", true},
+                             {"99999999999999999999", false}}) {
         SCOPED_TRACE(c.text);
         TSample s;
         s.Count = 1;
@@ -116,8 +124,10 @@ TEST(SerializationJSON, NumberTextsReadAsTheGeneralParsersReadThem) {
             EXPECT_EQ(s.Count, 1);
         }
     }
-    for (const IntCase& c : {IntCase{"9223372036854775807", true}, {"-9223372036854775808", true},
-                             {"9223372036854775808", false}, {"18446744073709551616", false}}) {
+    for (const IntCase& c : {IntCase{"9223372036854775807", true},
+                             {"-9223372036854775808", true},
+                             {"9223372036854775808", false},
+                             {"18446744073709551616", false}}) {
         SCOPED_TRACE(c.text);
         TRich r;
         const QString json = QStringLiteral(R"({"Big":"%1"})").arg(QLatin1String(c.text));

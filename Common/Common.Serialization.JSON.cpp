@@ -583,11 +583,25 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Reading helpers
 
+// Most texts of a document are ASCII (names, codes, numbers): those widen without the UTF-8
+// decoder.
+QString NarrowToString(const char* text, uint32_t length) {
+    uint8_t high = 0;
+    for (uint32_t i = 0; i < length; ++i)
+        high |= uint8_t(text[i]);
+    if (high >= 0x80 || length == 0) return QString::fromUtf8(text, qsizetype(length));
+    QString s(qsizetype(length), Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(s.data());
+    for (uint32_t i = 0; i < length; ++i)
+        to[i] = char16_t(uint8_t(text[i]));
+    return s;
+}
+
 QString NodeString(const TNode* n) {
     switch (n->K) {
     case TNode::kString:
         if (n->Wide) return QString(reinterpret_cast<const QChar*>(n->Text), qsizetype(n->Len));
-        return QString::fromUtf8(static_cast<const char*>(n->Text), qsizetype(n->Len));
+        return NarrowToString(static_cast<const char*>(n->Text), n->Len);
     case TNode::kNumber: return QString::fromLatin1(static_cast<const char*>(n->Text), qsizetype(n->Len));
     case TNode::kTrue: return QStringLiteral("true");
     case TNode::kFalse: return QStringLiteral("false");
@@ -647,10 +661,14 @@ template <class I> bool ParseInt(std::string_view text, I& out) {
         auto r = std::from_chars(s.data(), s.data() + s.size(), mag, 16);
         if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
     } else {
-        // Decimal digits, the common case, without the generic parser.
+        // Decimal digits, the common case, without the generic parser; 19 digits cannot overflow.
         if (s.size() > 20) return false;
         for (char c : s) {
             if (c < '0' || c > '9') return false;
+            if (s.size() <= 19) {
+                mag = mag * 10 + uint64_t(c - '0');
+                continue;
+            }
             const uint64_t next = mag * 10 + uint64_t(c - '0');
             if (next / 10 != mag) return false;
             mag = next;
@@ -668,10 +686,42 @@ template <class I> bool ParseInt(std::string_view text, I& out) {
     return true;
 }
 
+// Plain decimals of up to 15 digits ("308.25", "-7", the texts the writer makes for amounts and
+// ratios): the digits are an integer below 2^53 and the scale a power of ten that a double holds
+// exactly, so their quotient is the correctly rounded value, the one from_chars gives too.
+bool ParseShortDecimal(std::string_view s, double& out) {
+    static constexpr double Pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const bool neg = p < end && *p == '-';
+    if (neg) ++p;
+    // The digits may wrap the integer while they are read; more than 15 of them are refused below.
+    uint64_t mantissa = 0;
+    const char* whole = p;
+    while (p < end && unsigned(*p - '0') < 10)
+        mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+    const size_t wholeDigits = size_t(p - whole);
+    size_t scale = 0;
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && unsigned(*p - '0') < 10)
+            mantissa = mantissa * 10 + uint64_t(*p++ - '0');
+        scale = size_t(p - fraction);
+        // "5." and ".5" are left to the full parser.
+        if (scale == 0) return false;
+    }
+    if (p != end || wholeDigits == 0 || wholeDigits + scale > 15) return false;
+    const double v = double(mantissa) / Pow10[scale];
+    out = neg ? -v : v;
+    return true;
+}
+
 bool ParseFloat(std::string_view text, double& out) {
     std::string_view s = Trimmed(text);
     if (!s.empty() && s[0] == '+') s.remove_prefix(1);
     if (s.empty()) return false;
+    if (ParseShortDecimal(s, out)) return true;
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <typeinfo>
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------------------------
@@ -54,12 +55,16 @@ QByteArray AsciiLower(const QByteArray& s) {
     return r;
 }
 
-bool SameAsciiNoCase(const char* a, int alen, const QByteArray& b) {
-    if (alen != b.size()) return false;
+// An element name against a property's name, ASCII case-insensitive. Documents nearly always
+// spell the name as declared, which one comparison of the bytes settles.
+bool SameName(const char* a, int alen, const TPropInfo& prop) {
+    if (alen != prop.Name.size()) return false;
+    if (std::memcmp(a, prop.Name.constData(), size_t(alen)) == 0) return true;
+    const char* lower = prop.LowerName.constData();
     for (int i = 0; i < alen; ++i) {
         char x = a[i];
         if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (x != b[i]) return false;
+        if (x != lower[i]) return false;
     }
     return true;
 }
@@ -250,7 +255,7 @@ const TClassProps& GetClassProps(const QMetaObject* metaObject) {
 
 int TClassProps::IndexOf(const char* name, int length) const {
     for (size_t i = 0; i < Props.size(); ++i)
-        if (SameAsciiNoCase(name, length, Props[i].LowerName)) return int(i);
+        if (SameName(name, length, Props[i])) return int(i);
     return -1;
 }
 
@@ -1045,21 +1050,45 @@ void TSerializationContext::WriteProperty(TElement block, TObject* instance, ISe
 // ---------------------------------------------------------------------------------------------
 // The driver: reading
 
+// What the reader asks of every object by its dynamic type. The items of a list are nearly always
+// of one type, so the reader of a list asks once for a run of items rather than once an item.
+struct TSerializationContext::TObjectFacts {
+    const std::type_info* Type = nullptr;
+    TCasts Casts; // a copy: the per-thread cache that CastsOf answers from may reuse its slot
+    const TClassProps* Props = nullptr;
+
+    const TObjectFacts& Of(TObject* instance) {
+        const std::type_info* type = &typeid(*instance);
+        if (type != Type) {
+            Casts = CastsOf(instance);
+            Props = &GetClassProps(instance->GetMetaObject());
+            Type = type;
+        }
+        return *this;
+    }
+};
+
 void TSerializationContext::ReadObject(TElement element, TObject* instance) {
     if (!instance) return;
-    const TCasts& casts = CastsOf(instance);
+    TObjectFacts facts;
+    ReadObject(element, instance, facts.Of(instance));
+}
+
+void TSerializationContext::ReadObject(TElement element, TObject* instance, const TObjectFacts& facts) {
+    const TCasts& casts = facts.Casts;
     if (auto* list = At<IListSerialization>(instance, casts.List))
         ReadList(element, list, ItemsName(instance));
     else if (auto* coll = At<ICollectionSerialization>(instance, casts.Coll))
         ReadCollection(element, coll, ItemsName(instance));
-    ReadProperties(element, instance, At<ISerialization>(instance, casts.Serial));
+    ReadProperties(element, instance, At<ISerialization>(instance, casts.Serial), *facts.Props);
 }
 
 template <class F> void TSerializationContext::ReadListItems(TElement list, int32_t count, F&& add) {
+    TObjectFacts facts;
     for (int32_t i = 0; i < count; ++i) {
         TElement e = ReadListElementBegin(list, i);
         if (!e) continue;
-        ReadObject(e, add());
+        if (TObject* item = add()) ReadObject(e, item, facts.Of(item));
         ReadListElementEnd(list);
     }
 }
@@ -1152,11 +1181,11 @@ void TSerializationContext::ReadCollection(TElement block, ICollectionSerializat
 }
 
 void TSerializationContext::ReadProperties(TElement block, TObject* instance) {
-    ReadProperties(block, instance, AsSerialization(instance));
+    ReadProperties(block, instance, AsSerialization(instance), GetClassProps(instance->GetMetaObject()));
 }
 
-void TSerializationContext::ReadProperties(TElement block, TObject* instance, ISerialization* s) {
-    const TClassProps& cp = GetClassProps(instance->GetMetaObject());
+void TSerializationContext::ReadProperties(TElement block, TObject* instance, ISerialization* s,
+                                           const TClassProps& cp) {
     const size_t n = cp.Props.size();
     // Which properties the document held; most classes have fewer than 64.
     uint64_t seenSmall = 0;
@@ -1175,7 +1204,8 @@ void TSerializationContext::ReadProperties(TElement block, TObject* instance, IS
         if (!child) break;
         int idx;
         // Documents usually hold the properties in declaration order.
-        if (size_t(i) < n && !s && SameAsciiNoCase(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)].LowerName))
+        if (size_t(i) < n && !s &&
+            SameName(info.Name.constData(), int(info.Name.size()), cp.Props[size_t(i)]))
             idx = i;
         else
             idx = s ? cp.IndexOf(s->_MapProperty(info.Name, false)) : cp.IndexOf(info.Name);

@@ -253,8 +253,11 @@ protected:
 private:
     void WriteListItems(TElement list, const QByteArray& itemName, int32_t count,
                         const std::function<TObject*(int32_t)>& item);
+    struct TObjectFacts;
     template <class F> void ReadListItems(TElement list, int32_t count, F&& add);
-    void ReadProperties(TElement block, TObject* instance, ISerialization* serialization);
+    void ReadObject(TElement element, TObject* instance, const TObjectFacts& facts);
+    void ReadProperties(TElement block, TObject* instance, ISerialization* serialization,
+                        const TClassProps& props);
     static void ResetProperty(TObject* instance, const TPropInfo& prop);
 };
 

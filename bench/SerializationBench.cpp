@@ -24,7 +24,13 @@ TSmallList& BigList() {
     return list;
 }
 
-template <class T> void Write(benchmark::State& state, T& obj) {
+// The helpers stay out of line so that an instruction count can take one of them without the
+// set-up of its caller, e.g. one list read and the raw parse beside it:
+//   valgrind --tool=callgrind --toggle-collect='TReader::ReadObject*' bench.SerializationBench
+//       --benchmark_filter='BM_ListRead$' --benchmark_min_time=0.01
+//   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParse(*' ... 'BM_ListRapidParse$'
+// (under valgrind the minimum time makes one iteration, into an empty list).
+template <class T> [[gnu::noinline]] void Write(benchmark::State& state, T& obj) {
     int64_t bytes = 0;
     for (auto _ : state) {
         TMemoryStream out;
@@ -35,7 +41,7 @@ template <class T> void Write(benchmark::State& state, T& obj) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-template <class T> void Read(benchmark::State& state, T& source) {
+template <class T> [[gnu::noinline]] void Read(benchmark::State& state, T& source) {
     TMemoryStream text;
     TWriter(SerializeWriteOptions).WriteObject(&source, text);
     T target;
@@ -52,7 +58,7 @@ template <class T> QByteArray TextOf(T& obj) {
     return text.Bytes();
 }
 
-void RapidParse(benchmark::State& state, const QByteArray& text) {
+[[gnu::noinline]] void RapidParse(benchmark::State& state, const QByteArray& text) {
     for (auto _ : state) {
         rapidjson::Document doc;
         doc.Parse(text.constData(), size_t(text.size()));
@@ -61,7 +67,7 @@ void RapidParse(benchmark::State& state, const QByteArray& text) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-void RapidWrite(benchmark::State& state, const QByteArray& text) {
+[[gnu::noinline]] void RapidWrite(benchmark::State& state, const QByteArray& text) {
     rapidjson::Document doc;
     doc.Parse(text.constData(), size_t(text.size()));
     for (auto _ : state) {

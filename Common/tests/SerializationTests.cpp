@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
 namespace {
 
 constexpr TSerializationOptions W = SerializeWriteOptions; // 39
@@ -55,6 +59,102 @@ TEST(SerializationJSON, FloatTexts) {
         back.FromString(Text(s), R);
         EXPECT_EQ(back.Ratio, v) << Text(s).toStdString();
     }
+}
+
+TEST(SerializationJSON, NumberTextsReadAsTheGeneralParsersReadThem) {
+    // Plain decimals of up to 15 digits take a short path; longer ones, exponents and odd forms
+    // the general parser. Both must give the double that from_chars gives, to the last bit.
+    for (const char* text :
+         {"0.1", "-0.0", "0", "2.5", "-7", "308.25", "0.30000000000000004", "123456789012345",
+          "12345678901234.5", "1234567890123456", "0.000000000000001", "99999999999999.9", "1E15", "-1.5E-7",
+          "000001.50", "5.", ".5", " 2.5 ", "+2.5"}) {
+        SCOPED_TRACE(text);
+        std::string_view t(text);
+        while (t.front() == ' ')
+            t.remove_prefix(1);
+        while (t.back() == ' ')
+            t.remove_suffix(1);
+        if (t.front() == '+') t.remove_prefix(1);
+        double expected = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), expected);
+        TSample s;
+        s.Ratio = 4; // a property write that finds an equal value stores nothing, and -0.0 == 0.0
+        const QString json = QStringLiteral(R"({"Ratio":"%1"})").arg(QLatin1String(text));
+        if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+            EXPECT_THROW(s.FromString(json, R), EConvertError);
+            continue;
+        }
+        s.FromString(json, R);
+        EXPECT_EQ(std::signbit(s.Ratio), std::signbit(expected));
+        EXPECT_EQ(s.Ratio, expected);
+    }
+    for (const char* text : {"1.2.3", "-", "1a", "--1", "1-"}) {
+        TSample s;
+        s.Ratio = 4;
+        try {
+            s.FromString(QStringLiteral(R"({"Ratio":"%1"})").arg(QLatin1String(text)), R);
+            ADD_FAILURE() << text << ": no error";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("'%1' is not a valid floating point value").arg(QLatin1String(text)));
+        }
+        EXPECT_EQ(s.Ratio, 4);
+    }
+
+    // Integers: the limits of each width, and one past them (as texts, which may carry zeros).
+    struct IntCase {
+        const char* text;
+        bool fits;
+    };
+    for (const IntCase& c : {IntCase{"2147483647", true},
+                             {"-2147483648", true},
+                             {"2147483648", false},
+                             {"-2147483649", false},
+                             {"0000000000000000012", true},
+                             {"99999999999999999999", false}}) {
+        SCOPED_TRACE(c.text);
+        TSample s;
+        s.Count = 1;
+        const QString json = QStringLiteral(R"({"Count":"%1"})").arg(QLatin1String(c.text));
+        if (c.fits) {
+            s.FromString(json, R);
+            EXPECT_EQ(s.Count, QByteArray(c.text).toInt());
+        } else {
+            EXPECT_THROW(s.FromString(json, R), EConvertError);
+            EXPECT_EQ(s.Count, 1);
+        }
+    }
+    for (const IntCase& c : {IntCase{"9223372036854775807", true},
+                             {"-9223372036854775808", true},
+                             {"9223372036854775808", false},
+                             {"18446744073709551616", false}}) {
+        SCOPED_TRACE(c.text);
+        TRich r;
+        const QString json = QStringLiteral(R"({"Big":"%1"})").arg(QLatin1String(c.text));
+        if (c.fits) {
+            r.FromString(json, R);
+            EXPECT_EQ(r.Big, QByteArray(c.text).toLongLong());
+        } else {
+            EXPECT_THROW(r.FromString(json, R), EConvertError);
+            EXPECT_EQ(r.Big, 0);
+        }
+    }
+}
+
+TEST(SerializationJSON, TextsReadBackWhetherASCIIOrNot) {
+    // ASCII texts widen without the UTF-8 decoder; the others, and the empty text, go through it.
+    for (const QString& name : {QStringLiteral("item 12"), QString(), QStringLiteral("Zoë"),
+                                QStringLiteral("a\u00ff\U0001F600z"), QString(300, QLatin1Char('x'))}) {
+        TNamed n;
+        n.Name = name;
+        TNamed back;
+        back.Name = QStringLiteral("stale");
+        back.FromString(n.ToString(W), R);
+        EXPECT_EQ(back.Name, name);
+    }
+    TNamed raw;
+    raw.FromString(QString::fromUtf8(R"({"Name":"東京 ok"})"), R);
+    EXPECT_EQ(raw.Name, QString::fromUtf8("東京 ok"));
 }
 
 TEST(SerializationJSON, DateTimeDefaultsEnumerationsAndSets) {

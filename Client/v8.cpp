@@ -105,7 +105,7 @@ const char kBootstrap[] = R"js((async () => {
   loader.load = async (url, context) => {
     if ((url.endsWith('.mjs') || url.endsWith('.js')) && url.startsWith(rootURL) && !url.includes('node_modules')) {
       const m = { __format: '', __source: '' };
-      if (Quorvane.loadModule(fileURLToPath(url), m)) return { source: m.__source, format: m.__format, shortCircuit: true };
+      if (Quorvane.loadModule(fileURLToPath(url), m)) return { source: m.__source, format: m.__format, responseURL: url, shortCircuit: true };
     }
     return defaultLoad(url, context);
   };

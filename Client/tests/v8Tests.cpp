@@ -16,6 +16,12 @@
 #include <atomic>
 #include <thread>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 QString Message(const std::function<void()>& action) {
@@ -291,7 +297,7 @@ TEST_F(V8Test, ClassSchemeDownloadsTheDataClass) {
     EXPECT_EQ(fQuorvane->fDataClassCalls, 1);
     EXPECT_EQ(Eval("importFromCache('class:Orders').name"), QStringLiteral("Orders"));
     EXPECT_EQ(Message([&] { Eval("import('class:Missing')"); }),
-              QStringLiteral("Cannot import Missing. Data class Missing does not exist in the system"));
+              QStringLiteral("Uncaught Error: Cannot import Missing. Data class Missing does not exist in the system"));
 }
 
 TEST_F(V8Test, AppAndModuleSchemesJoinTheAppDescriptions) {
@@ -313,13 +319,13 @@ TEST_F(V8Test, LoadModuleSuppliesTextsUnderTheRootOnly) {
 
 TEST_F(V8Test, ModuleCacheHelpers) {
     EXPECT_EQ(Message([&] { Eval("importFromCache('x')"); }),
-              QStringLiteral("TypeError: Cannot import x from cache because it is not imported yet!"));
+              QStringLiteral("Uncaught TypeError: Cannot import x from cache because it is not imported yet!"));
     Eval<TVoid>("import('class:Items')");
     EXPECT_EQ(fQuorvane->fDataClassCalls, 1);
     WriteFile(fRoot + QStringLiteral("/classes/Items/class.mjs"), "export const name = 'changed';");
     Eval<TVoid>("unrequire('class:Items')");
     EXPECT_EQ(Message([&] { Eval("importFromCache('class:Items')"); }),
-              QStringLiteral("TypeError: Cannot import class:Items from cache because it is not imported yet!"));
+              QStringLiteral("Uncaught TypeError: Cannot import class:Items from cache because it is not imported yet!"));
     // A fresh load asks for the class again.
     EXPECT_EQ(Eval("import('class:Items').then((m) => m.name)"), QStringLiteral("Items"));
     EXPECT_EQ(fQuorvane->fDataClassCalls, 2);
@@ -338,7 +344,7 @@ TEST(V8Bootstrap, AFailingBootstrapRaises) {
     TSessionDouble session;
     Tv8Engine engine(nullptr, nullptr, &session);
     // Without the product object the module loader cannot start.
-    EXPECT_EQ(Message([&] { engine.NewContext(false, {}); }), QStringLiteral("ReferenceError: Quorvane is not defined"));
+    EXPECT_EQ(Message([&] { engine.NewContext(false, {}); }), QStringLiteral("Uncaught ReferenceError: Quorvane is not defined"));
     engine.Destroy();
 }
 
@@ -479,8 +485,8 @@ TEST_F(V8Test, FunctionCallAndCompile) {
     const TRef<Tv8Eval<bool>> eval(new Tv8Eval<bool>(fContext));
     EXPECT_TRUE(eval->FunctionCall(nullptr, self.get(), {}, {}));
     EXPECT_TRUE(fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let a = 1;")));
-    EXPECT_TRUE(Message([&] { fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let = = 1;")); })
-                    .startsWith(QLatin1String("SyntaxError")));
+    EXPECT_EQ(Message([&] { fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let = = 1;")); }),
+              QStringLiteral("Uncaught SyntaxError: Unexpected token '='"));
 }
 
 } // namespace

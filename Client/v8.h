@@ -437,7 +437,12 @@ template <class T> void TArg<T>::get() {
     } else if constexpr (kCode == 301) {
         using Object = std::remove_cv_t<std::remove_pointer_t<T>>;
         auto* host = static_cast<TObject*>(_pointer);
-        _v = dynamic_cast<Object*>(host);
+        Object* typed = dynamic_cast<Object*>(host);
+        // An object of another class must never be used as one of the declared class.
+        if (host && !typed)
+            throw Exception(QStringLiteral("Expected js type is %1. Actual type is %2")
+                                .arg(QLatin1String(Object::staticMetaObject.className()), host->ClassName()));
+        _v = typed;
     } else if constexpr (v8_types::IsRef<T>::value) {
         using Proxy = typename v8_types::IsRef<T>::Pointee;
         if (_pointer && _context) {

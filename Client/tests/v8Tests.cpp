@@ -170,6 +170,67 @@ private:
 
 class TSessionDouble : public TSessionBase {};
 
+class TThing : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TThing)
+};
+
+class TOther : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TOther)
+};
+
+// Two host classes: "Thing" makes TThing objects; "Other.take(x)" declares a TOther argument.
+struct THostClasses {
+    TClassTemplateClassData fThing{}, fOther{};
+    TClassTemplateStaticFunctionData fTake{};
+    template <class T> static ExternalObject Make(V8Persistent, V8FunctionCallbackInfo, const char16_t*, void*, void*) {
+        auto* object = new T;
+        object->_AddRef();
+        return static_cast<TObject*>(object);
+    }
+    static void Free(ExternalObject object) {
+        auto* host = dynamic_cast<Tv8Object*>(static_cast<TObject*>(object));
+        ReleaseAndNil(host);
+    }
+    static void Take(V8FunctionCallbackInfo info, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        try {
+            TArg<TOther*> arg;
+            arg.function_argument(context, info, 0);
+            TArg<QString> result;
+            result.function_return(context, info, arg._v ? arg._v->ClassName() : QStringLiteral("nil"));
+        } catch (const Exception& e) {
+            context->ThrowException(0, e.Message(), false);
+        }
+    }
+    void Publish(Tv8Engine& engine) {
+        V8Isolate isolate = engine.Isolate();
+        fThing._new = &Make<TThing>;
+        fOther._new = &Make<TOther>;
+        for (auto* data : {&fThing, &fOther}) {
+            data->_free = &Free;
+            data->_new_args_count = -1;
+        }
+        fThing._name = u"Thing";
+        fThing._id = 2;
+        fOther._name = u"Other";
+        fOther._id = 3;
+        fThing._template = v8_class_template_new(isolate, &fThing);
+        fOther._template = v8_class_template_new(isolate, &fOther);
+        fTake._name = u"take";
+        fTake._func = (void*)&Take;
+        fTake._args_count = -1;
+        v8_class_template_static_method(isolate, fOther._template, &fTake, 0);
+        v8_global_add_class(isolate, engine.GlobalTemplate(), u"Thing", fThing._template);
+        v8_global_add_class(isolate, engine.GlobalTemplate(), u"Other", fOther._template);
+    }
+    void Release() {
+        for (auto* data : {&fThing, &fOther})
+            if (data->_template) v8_class_template_free(std::exchange(data->_template, nullptr));
+    }
+};
+
 // One engine with the product object, and one context, for a test.
 class V8Test : public ::testing::Test {
 protected:
@@ -180,6 +241,7 @@ protected:
         fQuorvane = std::make_unique<TQuorvaneDouble>(fRoot);
         fEngine = std::make_unique<Tv8Engine>(nullptr, nullptr, &fSession);
         fQuorvane->Publish(*fEngine);
+        fHostClasses.Publish(*fEngine);
         fContext = fEngine->NewContext(false, [this](TErrorData* error) {
             fContextErrors << QString::fromUtf16(error->_error ? error->_error : u"");
         });
@@ -192,6 +254,7 @@ protected:
         if (!fEngine) return;
         for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
         fQuorvane->Release();
+        fHostClasses.Release();
         fEngine->Destroy();
         fEngine.reset();
     }
@@ -201,6 +264,7 @@ protected:
     QString fRoot;
     TSessionDouble fSession;
     std::unique_ptr<TQuorvaneDouble> fQuorvane;
+    THostClasses fHostClasses;
     std::unique_ptr<Tv8Engine> fEngine;
     Tv8Context* fContext = nullptr;
     QStringList fContextErrors;
@@ -230,6 +294,7 @@ TEST_F(V8Test, EnginesComeAndGoAndContextNumbersRunOn) {
     DestroyEngine();
     fEngine = std::make_unique<Tv8Engine>(nullptr, nullptr, &fSession);
     fQuorvane->Publish(*fEngine);
+    fHostClasses.Publish(*fEngine);
     fContext = fEngine->NewContext(false, {});
     EXPECT_EQ(fContext->Number(), first + 2);
     EXPECT_EQ(Tv8Engine::Version(), version);
@@ -425,6 +490,13 @@ TEST_F(V8Test, ArgumentMismatchNamesBothTypes) {
               QStringLiteral("Expected js type is Int32. Actual type is String"));
 }
 
+TEST_F(V8Test, HostObjectOfAnotherClassIsRefusedAsAnArgument) {
+    EXPECT_EQ(Eval("Other.take(new Other())"), QStringLiteral("TOther"));
+    EXPECT_EQ(Message([&] { Eval("Other.take(new Thing())"); }),
+              QStringLiteral("Uncaught Error: Expected js type is TOther. Actual type is TThing"));
+    EXPECT_EQ(Eval("Other.take(null)"), QStringLiteral("nil"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The evaluator
 
@@ -490,6 +562,8 @@ TEST_F(V8Test, FunctionCallAndCompile) {
 }
 
 } // namespace
+
+#include "v8Tests.moc"
 
 int main(int argc, char** argv) {
     // The test switches are not the engine's: the application sees what the test framework left.

@@ -700,8 +700,9 @@ void TArgBase::WriteVariant(const TVariant& value) {
         _slot._v8VType = 600;
         _slot._v8VPtr = &_pointer;
         _slot._v8Data = array;
+        // One record for all elements: set releases what the previous element left.
+        TArg<TVariant> nested;
         for (int32_t i = 0; i < count; ++i) {
-            TArg<TVariant> nested;
             nested.set(_context, value.GetElement(low + i));
             v8_array_set(_context->Isolate(), _context->Handle(), array, uint32_t(low + i), nested.Slot());
         }
@@ -820,8 +821,8 @@ TVariant TArgBase::ReadVariant() {
         if (!_pointer) return {};
         const int32_t count = std::max(_slot._v8VSize, 0);
         TVariant result = TVariant::CreateArray(varVariant, 0, count - 1);
+        TArg<TVariant> element;
         for (int32_t i = 0; i < count; ++i) {
-            TArg<TVariant> element;
             element.init(_context);
             RaiseMismatch(v8_array_get(_context->Isolate(), _context->Handle(), _pointer, uint32_t(i), element.Slot()));
             element.get();

@@ -23,7 +23,29 @@ constexpr int kCount = 100000;
 struct TRootOnly {
     TClassTemplateClassData fClass{};
     TClassTemplateStaticPropertyData fRootDir{};
+    TClassTemplateStaticFunctionData fTake{}, fGive{};
     QString fRoot;
+    TVariant fGiven;
+    int32_t fTaken = 0;
+
+    // Inside a host callback, where the isolate is locked already: the way member bindings
+    // convert their arguments and results.
+    static void Take(V8FunctionCallbackInfo info, void* context_data, void* data) {
+        TArg<TVariant> arg;
+        arg.function_argument(static_cast<Tv8Context*>(context_data), info, 0);
+        static_cast<TRootOnly*>(data)->fTaken = arg._v.ArrayCount();
+    }
+    static void Give(V8FunctionCallbackInfo info, void* context_data, void* data) {
+        TArg<TVariant> result;
+        result.function_return(static_cast<Tv8Context*>(context_data), info, static_cast<TRootOnly*>(data)->fGiven);
+    }
+    void Method(Tv8Engine& engine, TClassTemplateStaticFunctionData& method, const char16_t* name, void* func) {
+        method._name = name;
+        method._func = func;
+        method._data = this;
+        method._args_count = -1;
+        v8_class_template_static_method(engine.Isolate(), fClass._template, &method, 0);
+    }
 
     static void RootDir(V8PropertyCallbackInfo info, void* context_data, void* data) {
         auto* context = static_cast<Tv8Context*>(context_data);
@@ -39,6 +61,8 @@ struct TRootOnly {
         fRootDir._get = reinterpret_cast<void*>(&RootDir);
         fRootDir._data = this;
         v8_class_template_static_property(engine.Isolate(), fClass._template, &fRootDir);
+        Method(engine, fTake, u"take", reinterpret_cast<void*>(&Take));
+        Method(engine, fGive, u"give", reinterpret_cast<void*>(&Give));
         v8_global_add_class(engine.Isolate(), engine.GlobalTemplate(), u"Quorvane", fClass._template);
     }
 };
@@ -54,6 +78,7 @@ struct TFixture {
     std::unique_ptr<Tv8Engine> engine;
     Tv8Context* context = nullptr;
     TRef<Tv8JsObject> holder;
+    TRef<Tv8Function> take, give;
     TVariant doubles = TVariant::CreateArray(varDouble, 0, kCount - 1);
     TVariant variants = TVariant::CreateArray(varVariant, 0, kCount - 1);
     v8::Global<v8::Context> bareContext;
@@ -68,10 +93,13 @@ struct TFixture {
         holder = context->Eval<TRef<Tv8JsObject>>(
             QStringLiteral("bench.js"),
             QStringLiteral("globalThis.holder = { a: Array.from({ length: %1 }, (_, i) => i + 0.5) }").arg(kCount));
+        take = context->Eval<TRef<Tv8Function>>(QStringLiteral("bench.js"), QStringLiteral("() => Quorvane.take(holder.a)"));
+        give = context->Eval<TRef<Tv8Function>>(QStringLiteral("bench.js"), QStringLiteral("() => { holder.b = Quorvane.give(); }"));
         for (int i = 0; i < kCount; ++i) {
             doubles.PutElement(i, TVariant(i + 0.25));
             variants.PutElement(i, TVariant(i + 0.25));
         }
+        quorvane.fGiven = variants;
         auto* iso = static_cast<v8::Isolate*>(engine->Isolate());
         v8::Locker locker(iso);
         v8::HandleScope handles(iso);
@@ -96,6 +124,19 @@ void BM_ReadThroughTArg(benchmark::State& state) {
         if (value.ArrayCount() != kCount) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(value);
     }
+}
+
+void BM_ReadInCallback(benchmark::State& state) {
+    TFixture& f = Fixture();
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(f.context));
+    for (auto _ : state) eval->FunctionCall(nullptr, f.take.get(), {}, {});
+    if (f.quorvane.fTaken != kCount) state.SkipWithError("wrong count");
+}
+
+void BM_WriteInCallback(benchmark::State& state) {
+    TFixture& f = Fixture();
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(f.context));
+    for (auto _ : state) eval->FunctionCall(nullptr, f.give.get(), {}, {});
 }
 
 void BM_ReadHandWritten(benchmark::State& state) {
@@ -142,7 +183,9 @@ void BM_WriteHandWritten(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ReadThroughTArg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadInCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHandWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteVariantsThroughTArg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteDoublesThroughTArg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteInCallback)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteHandWritten)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Common.Classes.h"
+#include "Common.Utils.h"
 #include "Common.Variant.h"
 #include "v8dll.h"
 
@@ -752,4 +753,44 @@ template <class T> T TV8Array::Get(int32_t index) {
     TArgBase::RaiseMismatch(v8_array_get(context->Isolate(), context->Handle(), Box(), uint32_t(index), record.Slot()));
     record.get();
     return record._v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script-object literals for fonts: the font classes answer with these, giving themselves as the
+// style and font types. New objects are made in the session's script context.
+
+template <class TStyle> bool v8IsFontStyleObject(TSessionBase* session, const TVariant& value, TRef<TStyle>& style) {
+    style = TRef<TStyle>(TTypeHelper::VariantAsObject<TStyle>(value));
+    if (style) return true;
+    Tv8JsObject* literal = TTypeHelper::VariantAsObject<Tv8JsObject>(value);
+    if (!literal || !session) return false;
+    const TVariant bold = literal->Get<TVariant>(QStringLiteral("bold"));
+    const TVariant italic = literal->Get<TVariant>(QStringLiteral("italic"));
+    const TVariant underline = literal->Get<TVariant>(QStringLiteral("underline"));
+    const TVariant strikethrough = literal->Get<TVariant>(QStringLiteral("strikethrough"));
+    if (bold.IsEmpty() && italic.IsEmpty() && underline.IsEmpty() && strikethrough.IsEmpty()) return false;
+    style = static_cast<Tv8Context*>(session->_js_context)->New<TStyle>();
+    style->SetBold(V2Bool(bold, false));
+    style->SetItalic(V2Bool(italic, false));
+    style->SetUnderline(V2Bool(underline, false));
+    style->SetStrikeout(V2Bool(strikethrough, false));
+    return true;
+}
+
+template <class TFont, class TStyle>
+bool v8IsFontObject(TSessionBase* session, const TVariant& value, TRef<TFont>& font) {
+    font = TRef<TFont>(TTypeHelper::VariantAsObject<TFont>(value));
+    if (font) return true;
+    Tv8JsObject* literal = TTypeHelper::VariantAsObject<Tv8JsObject>(value);
+    if (!literal || !session) return false;
+    const TVariant name = literal->Get<TVariant>(QStringLiteral("name"));
+    const TVariant size = literal->Get<TVariant>(QStringLiteral("size"));
+    const TVariant styleValue = literal->Get<TVariant>(QStringLiteral("style"));
+    if (name.IsEmpty() && size.IsEmpty() && styleValue.IsEmpty()) return false;
+    font = static_cast<Tv8Context*>(session->_js_context)->New<TFont>();
+    font->SetName(V2Str(name));
+    font->SetSize(V2Int(size, 10));
+    TRef<TStyle> style;
+    if (v8IsFontStyleObject<TStyle>(session, styleValue, style)) font->_style = style;
+    return true;
 }

@@ -231,6 +231,29 @@ struct THostClasses {
     }
 };
 
+// The font classes of the UI attribute model, as far as script literals need them.
+class TUIFontStyle : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TUIFontStyle)
+public:
+    void SetBold(bool v) { fBold = v; }
+    void SetItalic(bool v) { fItalic = v; }
+    void SetUnderline(bool v) { fUnderline = v; }
+    void SetStrikeout(bool v) { fStrikeout = v; }
+    bool fBold = false, fItalic = false, fUnderline = false, fStrikeout = false;
+};
+
+class TUIFont : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TUIFont)
+public:
+    void SetName(const QString& v) { fName = v; }
+    void SetSize(int32_t v) { fSize = v; }
+    QString fName;
+    int32_t fSize = 0;
+    TRef<TUIFontStyle> _style;
+};
+
 // One engine with the product object, and one context, for a test.
 class V8Test : public ::testing::Test {
 protected:
@@ -495,6 +518,29 @@ TEST_F(V8Test, HostObjectOfAnotherClassIsRefusedAsAnArgument) {
     EXPECT_EQ(Message([&] { Eval("Other.take(new Thing())"); }),
               QStringLiteral("Uncaught Error: Expected js type is TOther. Actual type is TThing"));
     EXPECT_EQ(Eval("Other.take(null)"), QStringLiteral("nil"));
+}
+
+TEST_F(V8Test, FontLiterals) {
+    TSessionDouble session;
+    session._js_context = fContext;
+    TRef<TUIFont> font;
+    ASSERT_TRUE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, Eval<TVariant>("({ size: 12 })"), font)));
+    EXPECT_EQ(font->fName, QString());
+    EXPECT_EQ(font->fSize, 12);
+    EXPECT_FALSE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, Eval<TVariant>("({})"), font)));
+    const TRef<TUIFont> host(new TUIFont);
+    ASSERT_TRUE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, TVariant(static_cast<IUnknown*>(static_cast<IBaseInterface*>(host.get()))), font)));
+    EXPECT_EQ(font.get(), host.get());
+    ASSERT_TRUE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, Eval<TVariant>("({ style: { italic: true } })"), font)));
+    ASSERT_TRUE(font->_style);
+    EXPECT_TRUE(font->_style->fItalic);
+    EXPECT_EQ(font->fSize, 10);
+
+    TRef<TUIFontStyle> style;
+    ASSERT_TRUE(v8IsFontStyleObject<TUIFontStyle>(&session, Eval<TVariant>("({ bold: true })"), style));
+    EXPECT_TRUE(style->fBold);
+    ASSERT_TRUE(v8IsFontStyleObject<TUIFontStyle>(&session, Eval<TVariant>("({ bold: 1 })"), style));
+    EXPECT_FALSE(style->fBold);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -237,6 +237,8 @@ public:
     using Tv8JsObject::Tv8JsObject;
     static TRef<Tv8PromiseResolver> New(Tv8Context* context);
     TRef<Tv8Promise> GetPromise();
+    // Resolves with the value converted; the resolver stays owned by this proxy.
+    template <class T> void Resolve(const T& value);
     void Reject(const QString& message);
 };
 
@@ -543,6 +545,14 @@ public:
     template <class... A>
     T FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success, TErrorCallback on_error,
                    const A&... args);
+    // Calls the method name of the script twin of obj with the typed arguments.
+    template <class... A>
+    T FunctionCall(Tv8Object* obj, const QString& name, TSuccessCallback<T> on_success, TErrorCallback on_error,
+                   const A&... args);
+    // The same with a list of arguments of one type.
+    template <class E>
+    T FunctionCallList(Tv8Object* obj, Tv8Callable* func, const QList<E>& args, TSuccessCallback<T> on_success = {},
+                       TErrorCallback on_error = {});
     T ConstructorCall(Tv8ClassConstructor* func);
     T Get(V8Box object, const QString& name);
     void Set(V8Box object, const QString& name, const T& value);
@@ -576,6 +586,9 @@ private:
         return async;
     }
     void CheckError();
+    // Converts the arguments, runs the bridge call with the result slot (none when asynchronous)
+    // and the argument slots, and converts the result.
+    template <class Bridge, class... A> T CallWith(bool async, Bridge&& bridge, const A&... args);
 
     TCallContext _call_context{};
     Tv8Context* _context;
@@ -617,10 +630,8 @@ T Tv8Eval<T>::Run(const QString& name, const QString& code, TSuccessCallback<T> 
 }
 
 template <class T>
-template <class... A>
-T Tv8Eval<T>::FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success,
-                           TErrorCallback on_error, const A&... args) {
-    const bool async = Begin(std::move(on_success), std::move(on_error));
+template <class Bridge, class... A>
+T Tv8Eval<T>::CallWith(bool async, Bridge&& bridge, const A&... args) {
     TArg<T> result;
     result.init(_context);
     constexpr size_t n = sizeof...(A);
@@ -629,8 +640,57 @@ T Tv8Eval<T>::FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T
     [&]<size_t... I>(std::index_sequence<I...>) {
         ((std::get<I>(records).set(_context, args), argv[I] = std::get<I>(records).Slot()), ...);
     }(std::index_sequence_for<A...>{});
+    bridge(async ? nullptr : result.Slot(), int32_t(n), n ? argv : static_cast<V8Slot**>(nullptr));
+    CheckError();
+    if (async) return T{};
+    result.get();
+    return result._v;
+}
+
+template <class T>
+template <class... A>
+T Tv8Eval<T>::FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success,
+                           TErrorCallback on_error, const A&... args) {
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    return CallWith(
+        async,
+        [&](V8Slot* result, int32_t argc, V8Slot** argv) {
+            v8_function_call(&_call_context, obj ? V8Box(obj->js_instance()) : nullptr, func ? func->Box() : nullptr,
+                             result, argc, argv);
+        },
+        args...);
+}
+
+template <class T>
+template <class... A>
+T Tv8Eval<T>::FunctionCall(Tv8Object* obj, const QString& name, TSuccessCallback<T> on_success,
+                           TErrorCallback on_error, const A&... args) {
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    return CallWith(
+        async,
+        [&](V8Slot* result, int32_t argc, V8Slot** argv) {
+            v8_object_function_call(&_call_context, obj ? V8Box(obj->js_instance()) : nullptr,
+                                    reinterpret_cast<const char16_t*>(name.utf16()), result, argc, argv);
+        },
+        args...);
+}
+
+template <class T>
+template <class E>
+T Tv8Eval<T>::FunctionCallList(Tv8Object* obj, Tv8Callable* func, const QList<E>& args,
+                               TSuccessCallback<T> on_success, TErrorCallback on_error) {
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    TArg<T> result;
+    result.init(_context);
+    std::vector<TArg<E>> records(size_t(args.size()));
+    std::vector<V8Slot*> argv;
+    argv.reserve(records.size());
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        records[size_t(i)].set(_context, args[i]);
+        argv.push_back(records[size_t(i)].Slot());
+    }
     v8_function_call(&_call_context, obj ? V8Box(obj->js_instance()) : nullptr, func ? func->Box() : nullptr,
-                     async ? nullptr : result.Slot(), int32_t(n), n ? argv : static_cast<V8Slot**>(nullptr));
+                     async ? nullptr : result.Slot(), int32_t(argv.size()), argv.empty() ? nullptr : argv.data());
     CheckError();
     if (async) return T{};
     result.get();
@@ -744,6 +804,13 @@ template <class T> T Tv8JsObject::Get(const QString& name) {
 template <class T> void Tv8JsObject::Set(const QString& name, const T& value) {
     const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
     eval->Set(Box(), name, value);
+}
+
+template <class T> void Tv8PromiseResolver::Resolve(const T& value) {
+    Tv8Context* context = js_context();
+    TArg<T> record;
+    record.set(context, value);
+    v8_promise_resolve(context->Isolate(), context->Handle(), Box(), record.Slot(), 0);
 }
 
 template <class T> T TV8Array::Get(int32_t index) {

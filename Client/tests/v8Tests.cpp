@@ -602,6 +602,21 @@ TEST_F(V8Test, FunctionCallAndCompile) {
     const TRef<Tv8Function> self = Eval<TRef<Tv8Function>>("(function () { return this === globalThis; })");
     const TRef<Tv8Eval<bool>> eval(new Tv8Eval<bool>(fContext));
     EXPECT_TRUE(eval->FunctionCall(nullptr, self.get(), {}, {}));
+    const TRef<Tv8Function> join = Eval<TRef<Tv8Function>>("(...a) => a.join('+')");
+    const TRef<Tv8Eval<QString>> text(new Tv8Eval<QString>(fContext));
+    EXPECT_EQ(text->FunctionCallList<TVariant>(nullptr, join.get(), {TVariant(1), TVariant(QStringLiteral("x"))}),
+              QStringLiteral("1+x"));
+    EXPECT_EQ(text->FunctionCall(nullptr, join.get(), {}, {}, int32_t(2), QStringLiteral("y"), true),
+              QStringLiteral("2+y+true"));
+    const TRef<Tv8Eval<TRef<Tv8JsObject>>> make(new Tv8Eval<TRef<Tv8JsObject>>(fContext));
+    const TRef<Tv8JsObject> made =
+        make->ConstructorCall(Eval<TRef<Tv8ClassConstructor>>("(class { constructor() { this.v = 3; } })").get());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Get<int32_t>(QStringLiteral("v")), 3);
+    const TRef<Tv8PromiseResolver> resolver = fContext->NewPromiseResolver();
+    resolver->Resolve<int32_t>(9);
+    const TRef<Tv8Function> then = Eval<TRef<Tv8Function>>("(p) => p.then((v) => 'got ' + v)");
+    EXPECT_EQ(text->FunctionCall(nullptr, then.get(), {}, {}, resolver->GetPromise()), QStringLiteral("got 9"));
     EXPECT_TRUE(fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let a = 1;")));
     EXPECT_EQ(Message([&] { fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let = = 1;")); }),
               QStringLiteral("Uncaught SyntaxError: Unexpected token '='"));

@@ -422,7 +422,11 @@ template <class T> void TArg<T>::init(Tv8Context* context, bool take_ownership) 
     Release();
     _v = T{};
     PrepareRead(context, kCode, take_ownership);
-    if constexpr (kCode >= 1 && kCode <= 11) _slot._v8VPtr = &_v;
+    // A currency crosses as a double, never as the bits of its scaled integer.
+    if constexpr (std::is_same_v<T, TCurrency>) {
+        _slot._v8VType = 11;
+        _slot._v8VPtr = &_double;
+    } else if constexpr (kCode >= 1 && kCode <= 11) _slot._v8VPtr = &_v;
     else if constexpr (kCode == 101 || kCode == 102) _slot._v8VPtr = &_v;
     else if constexpr (v8_types::IsList<T>::value) {
         static_assert(kCode > 0x10000C, "host arrays of numbers are not read from scripts");
@@ -431,7 +435,9 @@ template <class T> void TArg<T>::init(Tv8Context* context, bool take_ownership) 
 }
 
 template <class T> void TArg<T>::get() {
-    if constexpr (kCode == 12) {
+    if constexpr (std::is_same_v<T, TCurrency>) {
+        _v = TCurrency::FromDouble(_double);
+    } else if constexpr (kCode == 12) {
         _v.fValue = v8MsToDateTime(_int64);
     } else if constexpr (kCode == 201) {
         _v = _pointer ? QString::fromUtf16(static_cast<const char16_t*>(_pointer), _slot._v8VSize) : QString();

@@ -471,6 +471,7 @@ TEST_F(V8Test, ScriptValuesIntoVariants) {
     EXPECT_EQ(mixed.GetElement(1).AsString(), QStringLiteral("a"));
     EXPECT_EQ(Eval<TVariant>("new Date(86400000)").RawDouble(), 25570.0);
     EXPECT_EQ(Eval<Tv8DateTime>("new Date(0)").fValue, 0.0);
+    EXPECT_EQ(Eval<TCurrency>("1.5").Value, 15000);
 }
 
 TEST_F(V8Test, HostValuesIntoScripts) {

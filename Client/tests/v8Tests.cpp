@@ -1,0 +1,635 @@
+// The host side of the script engine on the real bridge: engines and contexts with the module
+// loader, conversions both ways, and the evaluator. A small product object stands in for the
+// script API: its module downloads write ".mjs" files into a temporary root.
+#include "v8.h"
+
+#include "Common.Environment.h"
+#include "Common.MainThread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QString Message(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+void WriteFile(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// The product object of the scripts, as far as the module loader needs it.
+class TQuorvaneDouble {
+public:
+    QString fRoot;
+    int fDataClassCalls = 0;
+    int fModuleCalls = 0;
+    int fLoadCalls = 0;
+    QStringList fSchemes;
+
+    explicit TQuorvaneDouble(const QString& root) : fRoot(root) {}
+
+    void Publish(Tv8Engine& engine) {
+        fIsolate = engine.Isolate();
+        std::memset(&fClass, 0, sizeof fClass);
+        fClass._name = u"Quorvane";
+        fClass._id = 1;
+        fClass._new_args_count = -1;
+        fClass._data = this;
+        fClass._template = v8_class_template_new(fIsolate, &fClass);
+        Method(fDataClass, u"downloadDataClass", &DownloadDataClass);
+        Method(fModule, u"downloadModule", &DownloadModule);
+        Method(fLoad, u"loadModule", &LoadModule);
+        Property(fRootDir, u"rootDir", (void*)&RootDir, nullptr);
+        Property(fPriority, u"jsHighPriority", (void*)&GetPriority, (void*)&SetPriority);
+        v8_global_add_class(fIsolate, engine.GlobalTemplate(), u"Quorvane", fClass._template);
+    }
+    void Release() {
+        if (fClass._template) v8_class_template_free(fClass._template);
+        fClass._template = nullptr;
+    }
+
+private:
+    void Method(TClassTemplateStaticFunctionData& data, const char16_t* name, ObjectStaticFunctionCallback func) {
+        std::memset(&data, 0, sizeof data);
+        data._name = name;
+        data._func = (void*)func;
+        data._data = this;
+        data._args_count = -1;
+        v8_class_template_static_method(fIsolate, fClass._template, &data, 0);
+    }
+    void Property(TClassTemplateStaticPropertyData& data, const char16_t* name, void* get, void* set) {
+        std::memset(&data, 0, sizeof data);
+        data._name = name;
+        data._get = get;
+        data._set = set;
+        data._data = this;
+        v8_class_template_static_property(fIsolate, fClass._template, &data);
+    }
+    static TQuorvaneDouble* Self(void* data) { return static_cast<TQuorvaneDouble*>(data); }
+
+    template <class T> static T Argument(Tv8Context* context, V8FunctionCallbackInfo info, int index) {
+        TArg<T> arg;
+        arg.function_argument(context, info, index);
+        return arg._v;
+    }
+    static void Fill(Tv8Context* context, const TRef<Tv8JsObject>& record, const QString& dir, const QString& file,
+                     const QString& name) {
+        record->Set<QString>(QStringLiteral("__dir"), dir);
+        record->Set<QString>(QStringLiteral("__path"), dir + file);
+        record->Set<QString>(QStringLiteral("__class"), name);
+        record->Set<QString>(QStringLiteral("__name"), name);
+        Q_UNUSED(context);
+    }
+    static void Return(Tv8Context* context, V8FunctionCallbackInfo info, bool value) {
+        TArg<bool> result;
+        result.function_return(context, info, value);
+    }
+    static void DownloadDataClass(V8FunctionCallbackInfo info, void* context_data, void* data) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        TQuorvaneDouble* self = Self(data);
+        ++self->fDataClassCalls;
+        const QString request = Argument<QString>(context, info, 0);
+        if (request == QLatin1String("Missing")) {
+            context->ThrowException(0, QStringLiteral("Cannot import %1. Data class %1 does not exist in the system").arg(request), false);
+            return;
+        }
+        const QString dir = self->fRoot + QStringLiteral("/classes/") + request + QLatin1Char('/');
+        WriteFile(dir + QStringLiteral("class.mjs"), "export const name = '" + request.toUtf8() + "';\n");
+        Fill(context, Argument<TRef<Tv8JsObject>>(context, info, 2), dir, QStringLiteral("class.mjs"), request);
+        Return(context, info, true);
+    }
+    static void DownloadModule(V8FunctionCallbackInfo info, void* context_data, void* data) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        TQuorvaneDouble* self = Self(data);
+        ++self->fModuleCalls;
+        const QString scheme = Argument<QString>(context, info, 1);
+        const QString request = Argument<QString>(context, info, 2);
+        self->fSchemes << scheme + request;
+        const QString dir = self->fRoot + QStringLiteral("/apps/") + QString(request).replace(QLatin1Char(':'), QLatin1Char('_')) + QLatin1Char('/');
+        WriteFile(dir + QStringLiteral("index.mjs"), "export const app = '" + request.toUtf8() + "';\n");
+        Fill(context, Argument<TRef<Tv8JsObject>>(context, info, 4), dir, QStringLiteral("index.mjs"), request);
+        Return(context, info, true);
+    }
+    static void LoadModule(V8FunctionCallbackInfo info, void* context_data, void* data) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        ++Self(data)->fLoadCalls;
+        const QString path = Argument<QString>(context, info, 0);
+        if (!path.endsWith(QLatin1String("supplied.mjs"))) return Return(context, info, false);
+        TRef<Tv8JsObject> record = Argument<TRef<Tv8JsObject>>(context, info, 1);
+        record->Set<QString>(QStringLiteral("__format"), QStringLiteral("module"));
+        record->Set<QString>(QStringLiteral("__source"), QStringLiteral("export default 'supplied';"));
+        Return(context, info, true);
+    }
+    static void RootDir(V8PropertyCallbackInfo info, void* context_data, void* data) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        TArg<QString> result;
+        result.set(context, Self(data)->fRoot);
+        v8_property_value_set(context->Isolate(), context->Handle(), info, result.Slot());
+    }
+    static void GetPriority(V8PropertyCallbackInfo info, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        TArg<bool> result;
+        result.set(context, context->HighPriority());
+        v8_property_value_set(context->Isolate(), context->Handle(), info, result.Slot());
+    }
+    static void SetPriority(V8PropertyCallbackInfo, V8Value value, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        TArg<bool> arg;
+        arg.value(context, value);
+        context->SetHighPriority(arg._v);
+    }
+
+    V8Isolate fIsolate = nullptr;
+    TClassTemplateClassData fClass{};
+    TClassTemplateStaticFunctionData fDataClass{}, fModule{}, fLoad{};
+    TClassTemplateStaticPropertyData fRootDir{}, fPriority{};
+};
+
+class TSessionDouble : public TSessionBase {};
+
+class TThing : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TThing)
+};
+
+class TOther : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TOther)
+};
+
+// Two host classes: "Thing" makes TThing objects; "Other.take(x)" declares a TOther argument.
+struct THostClasses {
+    TClassTemplateClassData fThing{}, fOther{};
+    TClassTemplateStaticFunctionData fTake{};
+    template <class T> static ExternalObject Make(V8Persistent, V8FunctionCallbackInfo, const char16_t*, void*, void*) {
+        auto* object = new T;
+        object->_AddRef();
+        return static_cast<TObject*>(object);
+    }
+    static void Free(ExternalObject object) {
+        auto* host = dynamic_cast<Tv8Object*>(static_cast<TObject*>(object));
+        ReleaseAndNil(host);
+    }
+    static void Take(V8FunctionCallbackInfo info, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        try {
+            TArg<TOther*> arg;
+            arg.function_argument(context, info, 0);
+            TArg<QString> result;
+            result.function_return(context, info, arg._v ? arg._v->ClassName() : QStringLiteral("nil"));
+        } catch (const Exception& e) {
+            context->ThrowException(0, e.Message(), false);
+        }
+    }
+    void Publish(Tv8Engine& engine) {
+        V8Isolate isolate = engine.Isolate();
+        fThing._new = &Make<TThing>;
+        fOther._new = &Make<TOther>;
+        for (auto* data : {&fThing, &fOther}) {
+            data->_free = &Free;
+            data->_new_args_count = -1;
+        }
+        fThing._name = u"Thing";
+        fThing._id = 2;
+        fOther._name = u"Other";
+        fOther._id = 3;
+        fThing._template = v8_class_template_new(isolate, &fThing);
+        fOther._template = v8_class_template_new(isolate, &fOther);
+        fTake._name = u"take";
+        fTake._func = (void*)&Take;
+        fTake._args_count = -1;
+        v8_class_template_static_method(isolate, fOther._template, &fTake, 0);
+        v8_global_add_class(isolate, engine.GlobalTemplate(), u"Thing", fThing._template);
+        v8_global_add_class(isolate, engine.GlobalTemplate(), u"Other", fOther._template);
+    }
+    void Release() {
+        for (auto* data : {&fThing, &fOther})
+            if (data->_template) v8_class_template_free(std::exchange(data->_template, nullptr));
+    }
+};
+
+// The font classes of the UI attribute model, as far as script literals need them.
+class TUIFontStyle : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TUIFontStyle)
+public:
+    void SetBold(bool v) { fBold = v; }
+    void SetItalic(bool v) { fItalic = v; }
+    void SetUnderline(bool v) { fUnderline = v; }
+    void SetStrikeout(bool v) { fStrikeout = v; }
+    bool fBold = false, fItalic = false, fUnderline = false, fStrikeout = false;
+};
+
+class TUIFont : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TUIFont)
+public:
+    void SetName(const QString& v) { fName = v; }
+    void SetSize(int32_t v) { fSize = v; }
+    QString fName;
+    int32_t fSize = 0;
+    TRef<TUIFontStyle> _style;
+};
+
+// One engine with the product object, and one context, for a test.
+class V8Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fRootDir.isValid());
+        fRoot = QDir(fRootDir.path()).canonicalPath();
+        Environment().SetSystemRootDir(fRoot + QLatin1Char('/'));
+        fQuorvane = std::make_unique<TQuorvaneDouble>(fRoot);
+        fEngine = std::make_unique<Tv8Engine>(nullptr, nullptr, &fSession);
+        fQuorvane->Publish(*fEngine);
+        fHostClasses.Publish(*fEngine);
+        fContext = fEngine->NewContext(false, [this](TErrorData* error) {
+            fContextErrors << QString::fromUtf16(error->_error ? error->_error : u"");
+        });
+    }
+    void TearDown() override {
+        DestroyEngine();
+    }
+    // The product object's template goes while the isolate still lives, after the contexts.
+    void DestroyEngine() {
+        if (!fEngine) return;
+        for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
+        fQuorvane->Release();
+        fHostClasses.Release();
+        fEngine->Destroy();
+        fEngine.reset();
+    }
+    template <class T = QString> T Eval(const QString& code) { return fContext->Eval<T>(QStringLiteral("test.js"), code); }
+
+    QTemporaryDir fRootDir;
+    QString fRoot;
+    TSessionDouble fSession;
+    std::unique_ptr<TQuorvaneDouble> fQuorvane;
+    THostClasses fHostClasses;
+    std::unique_ptr<Tv8Engine> fEngine;
+    Tv8Context* fContext = nullptr;
+    QStringList fContextErrors;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Engines and contexts
+
+TEST_F(V8Test, EngineRulesPerThread) {
+    EXPECT_EQ(Message([&] { Tv8Engine second(nullptr, nullptr, &fSession); }),
+              QStringLiteral("v8 supports multiple contexts per thread, but node.js does not!!!"));
+    // The first engine is untouched.
+    EXPECT_EQ(Eval("String(1 + 1)"), QStringLiteral("2"));
+
+    QString foreign;
+    std::thread([&] { foreign = Message([&] { fEngine->Destroy(); }); }).join();
+    EXPECT_EQ(foreign, QStringLiteral("v8Engine must be destroyed in the same thread it was created."));
+    EXPECT_EQ(Eval("String(2 + 2)"), QStringLiteral("4"));
+    EXPECT_FALSE(Tv8Engine::Version().isEmpty());
+}
+
+TEST_F(V8Test, EnginesComeAndGoAndContextNumbersRunOn) {
+    const int32_t first = fContext->Number();
+    Tv8Context* second = fEngine->NewContext(false, {});
+    EXPECT_EQ(second->Number(), first + 1);
+    const QString version = Tv8Engine::Version();
+    DestroyEngine();
+    fEngine = std::make_unique<Tv8Engine>(nullptr, nullptr, &fSession);
+    fQuorvane->Publish(*fEngine);
+    fHostClasses.Publish(*fEngine);
+    fContext = fEngine->NewContext(false, {});
+    EXPECT_EQ(fContext->Number(), first + 2);
+    EXPECT_EQ(Tv8Engine::Version(), version);
+    EXPECT_EQ(Eval("String(6 * 7)"), QStringLiteral("42"));
+}
+
+TEST_F(V8Test, HighPrioritySwitchSetsThePumpCycles) {
+    EXPECT_EQ(fContext->PumpCycles(false), 10);
+    EXPECT_EQ(fContext->PumpCycles(true), 1000);
+    Eval<TVoid>("Quorvane.jsHighPriority = true; Quorvane.jsHighPriority = true; Quorvane.jsHighPriority = false;");
+    EXPECT_EQ(fContext->PumpCycles(false), 1000);
+    EXPECT_EQ(Eval("String(Quorvane.jsHighPriority)"), QStringLiteral("true"));
+    fContext->ProcessMessages(false);
+    Eval<TVoid>("Quorvane.jsHighPriority = false;");
+    EXPECT_EQ(fContext->PumpCycles(false), 10);
+}
+
+TEST_F(V8Test, ContextErrorsFramesAndRelease) {
+    std::vector<int32_t> kinds, lines, sizes;
+    Tv8Context* context = fEngine->NewContext(false, [&](TErrorData* error) {
+        kinds.push_back(error->_kind);
+        lines.push_back(error->_line);
+        sizes.push_back(error->_call_stack_size);
+        fContextErrors << QString::fromUtf16(error->_error);
+    });
+    context->Error(4, QStringLiteral("host failure"));
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_EQ(kinds[0], 2);
+    EXPECT_EQ(lines[0], -1);
+    EXPECT_EQ(sizes[0], 0);
+    EXPECT_EQ(fContextErrors.last(), QStringLiteral("host failure"));
+    EXPECT_TRUE(context->GetStackFrames(0).empty());
+    context->ReleaseContext();
+    context->ReleaseContext();
+    EXPECT_EQ(context->Handle(), nullptr);
+}
+
+TEST_F(V8Test, ThreadSafeEvalFromAWorkerRunsOnTheMainThread) {
+    const QString direct = fContext->Eval<QString>(QStringLiteral("t.js"), QStringLiteral("String(3 * 5)"));
+    std::atomic<bool> done{false};
+    QString fromWorker;
+    std::thread worker([&] {
+        fromWorker = fContext->ThreadSafeEval<QString>(QStringLiteral("t.js"), QStringLiteral("String(3 * 5)"));
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents();
+        TMainThread::CheckSynchronize(10);
+    }
+    worker.join();
+    EXPECT_EQ(fromWorker, direct);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module loader
+
+TEST_F(V8Test, BootstrapRunsUnderTheAppsFolder) {
+    EXPECT_EQ(Eval("typeof importFromCache + typeof unrequire + typeof __unloadAllModules + typeof require"),
+              QStringLiteral("functionfunctionfunctionfunction"));
+    EXPECT_EQ(QDir::currentPath(), fRoot);
+}
+
+TEST_F(V8Test, ClassSchemeDownloadsTheDataClass) {
+    EXPECT_EQ(Eval("import('class:Orders').then((m) => m.name)"), QStringLiteral("Orders"));
+    EXPECT_EQ(fQuorvane->fDataClassCalls, 1);
+    EXPECT_EQ(Eval("importFromCache('class:Orders').name"), QStringLiteral("Orders"));
+    EXPECT_EQ(Message([&] { Eval("import('class:Missing')"); }),
+              QStringLiteral("Uncaught Error: Cannot import Missing. Data class Missing does not exist in the system"));
+}
+
+TEST_F(V8Test, AppAndModuleSchemesJoinTheAppDescriptions) {
+    Eval<TVoid>("globalThis.__App = class { static __descs = []; };");
+    EXPECT_EQ(Eval("import('app:Sales').then((m) => m.app + ' ' + __App.__descs.length)"), QStringLiteral("Sales 1"));
+    EXPECT_EQ(Eval("import('module:node:path').then((m) => typeof m.join + ' ' + __App.__descs.length)"),
+              QStringLiteral("function 2"));
+    EXPECT_EQ(fQuorvane->fSchemes, QStringList({QStringLiteral("quorvane:Sales"), QStringLiteral("module:node:path")}));
+}
+
+TEST_F(V8Test, LoadModuleSuppliesTextsUnderTheRootOnly) {
+    WriteFile(fRoot + QStringLiteral("/lib/supplied.mjs"), "export default 'disk';");
+    WriteFile(fRoot + QStringLiteral("/node_modules/x/supplied.mjs"), "export default 'disk';");
+    EXPECT_EQ(Eval("import('./lib/supplied.mjs').then((m) => m.default)"), QStringLiteral("supplied"));
+    const int calls = fQuorvane->fLoadCalls;
+    EXPECT_EQ(Eval("import('./node_modules/x/supplied.mjs').then((m) => m.default)"), QStringLiteral("disk"));
+    EXPECT_EQ(fQuorvane->fLoadCalls, calls);
+}
+
+TEST_F(V8Test, ModuleCacheHelpers) {
+    EXPECT_EQ(Message([&] { Eval("importFromCache('x')"); }),
+              QStringLiteral("Uncaught TypeError: Cannot import x from cache because it is not imported yet!"));
+    Eval<TVoid>("import('class:Items')");
+    EXPECT_EQ(fQuorvane->fDataClassCalls, 1);
+    WriteFile(fRoot + QStringLiteral("/classes/Items/class.mjs"), "export const name = 'changed';");
+    Eval<TVoid>("unrequire('class:Items')");
+    EXPECT_EQ(Message([&] { Eval("importFromCache('class:Items')"); }),
+              QStringLiteral("Uncaught TypeError: Cannot import class:Items from cache because it is not imported yet!"));
+    // A fresh load asks for the class again.
+    EXPECT_EQ(Eval("import('class:Items').then((m) => m.name)"), QStringLiteral("Items"));
+    EXPECT_EQ(fQuorvane->fDataClassCalls, 2);
+}
+
+TEST_F(V8Test, UncaughtErrorsAreKeptAndTheProcessLives) {
+    Eval<TVoid>("setTimeout(() => { throw new Error('late'); }, 0);");
+    for (int i = 0; i < 20 && Eval("String(globalThis._LastUncaughtException)") == QLatin1String("undefined"); ++i)
+        fContext->ProcessMessages(true);
+    EXPECT_EQ(Eval("String(globalThis._LastUncaughtException.message)"), QStringLiteral("late"));
+}
+
+TEST(V8Bootstrap, AFailingBootstrapRaises) {
+    QTemporaryDir root;
+    Environment().SetSystemRootDir(root.path() + QLatin1Char('/'));
+    TSessionDouble session;
+    Tv8Engine engine(nullptr, nullptr, &session);
+    // Without the product object the module loader cannot start.
+    EXPECT_EQ(Message([&] { engine.NewContext(false, {}); }), QStringLiteral("Uncaught ReferenceError: Quorvane is not defined"));
+    engine.Destroy();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions
+
+TEST(V8Types, TablesAndDates) {
+    EXPECT_EQ(TTypeHelper::GetV8Type<std::vector<QString>>(), 0x1000C9);
+    EXPECT_EQ(TTypeHelper::GetV8Type<TRef<Tv8Promise>>(), 305);
+    EXPECT_EQ(TTypeHelper::GetV8Type<Tv8DateTime>(), 12);
+    EXPECT_EQ(TTypeHelper::GetV8Type<TCurrency>(), 10);
+    EXPECT_EQ(TTypeHelper::GetV8Type(varCurrency), 11);
+    EXPECT_EQ(TTypeHelper::GetV8Type(TVarType(varArray | varByte)), 601);
+    EXPECT_EQ(TTypeHelper::GetVariantType(0x10000B), varArray | varDouble);
+    EXPECT_EQ(TTypeHelper::GetTypeSize(0x100006), 4);
+    EXPECT_EQ(v8MsToDateTime(86400000), 25570.0);
+    EXPECT_EQ(v8MsToDateTime(0), 0.0);
+    for (double host : {0.0, -700000.0, 25569.0}) EXPECT_EQ(v8DateTimeToMs(host), 0) << host;
+    TArg<int32_t> a, b;
+    EXPECT_EQ(Message([&] { b = a; }), QStringLiteral("Coppying TArg<T> is not allowed!"));
+}
+
+TEST_F(V8Test, ScriptValuesIntoVariants) {
+    struct Case {
+        const char* code;
+        TVarType tag;
+    } cases[] = {{"5", varInteger}, {"2147483648", varUInt32}, {"1.5", varDouble}, {"'s'", varUString},
+                 {"new Uint8Array(3)", varArray | varByte}, {"[1, 'a']", varArray | varVariant},
+                 {"new Date(86400000)", varDate}, {"new Float64Array([1.5, 2.5])", varArray | varDouble}};
+    for (const Case& c : cases) EXPECT_EQ(Eval<TVariant>(QString::fromUtf8(c.code)).VType(), c.tag) << c.code;
+    const TVariant bytes = Eval<TVariant>("new Uint8Array(3)");
+    EXPECT_EQ(bytes.ArrayLowBound(), 0);
+    EXPECT_EQ(bytes.ArrayHighBound(), 2);
+    const TVariant mixed = Eval<TVariant>("[1, 'a']");
+    EXPECT_EQ(mixed.GetElement(0).VType(), varInteger);
+    EXPECT_EQ(mixed.GetElement(1).AsString(), QStringLiteral("a"));
+    EXPECT_EQ(Eval<TVariant>("new Date(86400000)").RawDouble(), 25570.0);
+    EXPECT_EQ(Eval<Tv8DateTime>("new Date(0)").fValue, 0.0);
+    EXPECT_EQ(Eval<TCurrency>("1.5").Value, 15000);
+}
+
+TEST_F(V8Test, HostValuesIntoScripts) {
+    const TRef<Tv8Function> check = Eval<TRef<Tv8Function>>(
+        "(v) => v instanceof Date ? 'Date ' + v.getTime() : Array.isArray(v) ? 'Array ' + JSON.stringify(v) + ' ' + (0 in v)"
+        " : v instanceof ArrayBuffer ? 'ArrayBuffer ' + v.byteLength"
+        " : ArrayBuffer.isView(v) ? v.constructor.name + ' ' + Array.from(v).join(',') : typeof v + ' ' + String(v)");
+    ASSERT_TRUE(check);
+    auto call = [&](const TVariant& value) {
+        const TRef<Tv8Eval<QString>> eval(new Tv8Eval<QString>(fContext));
+        return eval->FunctionCall(nullptr, check.get(), {}, {}, value);
+    };
+    EXPECT_EQ(call(TVariant(TCurrency::FromDouble(1.5))), QStringLiteral("number 1.5"));
+    for (double host : {0.0, -700000.0, 25569.0}) EXPECT_EQ(call(TVariant::FromDate(host)), QStringLiteral("Date 0"));
+    TVariant strings = TVariant::CreateArray(varVariant, 1, 3);
+    for (int i = 1; i <= 3; ++i) strings.PutElement(i, TVariant(QString::number(i)));
+    EXPECT_EQ(call(strings), QStringLiteral("Array [null,\"1\",\"2\",\"3\"] false"));
+    EXPECT_EQ(call(TVariant::CreateArray(varByte, 0, 3)), QStringLiteral("ArrayBuffer 4"));
+    TVariant doubles = TVariant::CreateArray(varDouble, 0, 1);
+    doubles.PutElement(0, TVariant(0.5));
+    doubles.PutElement(1, TVariant(2.0));
+    EXPECT_EQ(call(doubles), QStringLiteral("Float64Array 0.5,2"));
+    TVariant ints = TVariant::CreateArray(varInteger, 0, 1);
+    ints.PutElement(0, TVariant(7));
+    ints.PutElement(1, TVariant(-1));
+    EXPECT_EQ(call(ints), QStringLiteral("Int32Array 7,-1"));
+    TRef<TSessionDouble> none;
+    EXPECT_EQ(call(TVariant(static_cast<IUnknown*>(nullptr))), QStringLiteral("undefined undefined"));
+    const TRef<TV8Array> array = Eval<TRef<TV8Array>>("[4, 5]");
+    EXPECT_EQ(call(array->AsVariant()), QStringLiteral("Array [4,5] true"));
+
+    const TRef<Tv8Eval<QString>> eval(new Tv8Eval<QString>(fContext));
+    const std::vector<QString> ab{QStringLiteral("a"), QStringLiteral("b")};
+    EXPECT_EQ(eval->FunctionCall(nullptr, check.get(), {}, {}, ab), QStringLiteral("Array [\"a\",\"b\"] true"));
+}
+
+TEST_F(V8Test, ArgumentMismatchNamesBothTypes) {
+    const TRef<Tv8Eval<int32_t>> eval(new Tv8Eval<int32_t>(fContext));
+    EXPECT_EQ(Message([&] { eval->Run(QStringLiteral("t.js"), QStringLiteral("'text'")); }),
+              QStringLiteral("Expected js type is Int32. Actual type is String"));
+}
+
+TEST_F(V8Test, HostObjectOfAnotherClassIsRefusedAsAnArgument) {
+    EXPECT_EQ(Eval("Other.take(new Other())"), QStringLiteral("TOther"));
+    EXPECT_EQ(Message([&] { Eval("Other.take(new Thing())"); }),
+              QStringLiteral("Uncaught Error: Expected js type is TOther. Actual type is TThing"));
+    EXPECT_EQ(Eval("Other.take(null)"), QStringLiteral("nil"));
+}
+
+TEST_F(V8Test, FontLiterals) {
+    TSessionDouble session;
+    session._js_context = fContext;
+    TRef<TUIFont> font;
+    ASSERT_TRUE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, Eval<TVariant>("({ size: 12 })"), font)));
+    EXPECT_EQ(font->fName, QString());
+    EXPECT_EQ(font->fSize, 12);
+    EXPECT_FALSE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, Eval<TVariant>("({})"), font)));
+    const TRef<TUIFont> host(new TUIFont);
+    ASSERT_TRUE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, TVariant(static_cast<IUnknown*>(static_cast<IBaseInterface*>(host.get()))), font)));
+    EXPECT_EQ(font.get(), host.get());
+    ASSERT_TRUE((v8IsFontObject<TUIFont, TUIFontStyle>(&session, Eval<TVariant>("({ style: { italic: true } })"), font)));
+    ASSERT_TRUE(font->_style);
+    EXPECT_TRUE(font->_style->fItalic);
+    EXPECT_EQ(font->fSize, 10);
+
+    TRef<TUIFontStyle> style;
+    ASSERT_TRUE(v8IsFontStyleObject<TUIFontStyle>(&session, Eval<TVariant>("({ bold: true })"), style));
+    EXPECT_TRUE(style->fBold);
+    ASSERT_TRUE(v8IsFontStyleObject<TUIFontStyle>(&session, Eval<TVariant>("({ bold: 1 })"), style));
+    EXPECT_FALSE(style->fBold);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The evaluator
+
+TEST_F(V8Test, RunResultsAndMismatches) {
+    const TVariant two = Eval<TVariant>("2");
+    EXPECT_EQ(two.VType(), varInteger);
+    EXPECT_EQ(two.RawInt32(), 2);
+    EXPECT_EQ(Message([&] { Eval<QString>("2"); }), QStringLiteral("Expected js type is String. Actual type is Int32"));
+    EXPECT_EQ(Eval<TVariant>("Promise.resolve(5)").RawInt32(), 5);
+    const TRef<Tv8Promise> promise = Eval<TRef<Tv8Promise>>("new Promise(() => {})");
+    ASSERT_TRUE(promise);
+    EXPECT_EQ(promise->V8Type(), 305);
+}
+
+TEST_F(V8Test, RunFailures) {
+    const TRef<Tv8Eval<TVariant>> plain(new Tv8Eval<TVariant>(fContext));
+    EXPECT_EQ(Message([&] { plain->Run(QStringLiteral("t.js"), QStringLiteral("throw new Error('boom')")); }),
+              QStringLiteral("Uncaught Error: boom"));
+    EXPECT_EQ(plain->ErrorData(), nullptr);
+
+    const TRef<Tv8Eval<TVariant>> handled(new Tv8Eval<TVariant>(fContext));
+    const TVariant empty = handled->Run(QStringLiteral("t.js"), QStringLiteral("throw new Error('boom')"), {},
+                                        [](TErrorData* error) { error->_handled = true; });
+    EXPECT_TRUE(empty.IsEmpty());
+
+    const TRef<Tv8Eval<TVariant>> unhandled(new Tv8Eval<TVariant>(fContext));
+    EXPECT_EQ(Message([&] {
+                  unhandled->Run(QStringLiteral("t.js"), QStringLiteral("throw new Error('boom')"), {}, [](TErrorData*) {});
+              }),
+              QStringLiteral("Uncaught Error: boom"));
+    ASSERT_NE(unhandled->ErrorData(), nullptr);
+    EXPECT_EQ(unhandled->Error(), QStringLiteral("Uncaught Error: boom"));
+}
+
+TEST_F(V8Test, AsynchronousRunKeepsTheEvaluatorAlive) {
+    TVariant received;
+    {
+        const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(fContext));
+        const TVariant at_once = eval->Run(QStringLiteral("t.js"),
+                                           QStringLiteral("new Promise((r) => setTimeout(() => r(7), 0))"),
+                                           [&](const TVariant& v) { received = v; });
+        EXPECT_TRUE(at_once.IsEmpty());
+    }
+    for (int i = 0; i < 50 && received.IsEmpty(); ++i) fContext->ProcessMessages(true);
+    EXPECT_EQ(received.AsInteger(), 7);
+
+    QString kindAndText;
+    const TRef<Tv8Eval<TVariant>> raising(new Tv8Eval<TVariant>(fContext));
+    raising->Run(
+        QStringLiteral("t.js"), QStringLiteral("Promise.resolve(1)"), [](const TVariant&) { throw Exception(QStringLiteral("nope")); },
+        [&](TErrorData* error) { kindAndText = QString::number(error->_kind) + QLatin1Char(' ') + QString::fromUtf16(error->_error); });
+    for (int i = 0; i < 20 && kindAndText.isEmpty(); ++i) fContext->ProcessMessages(true);
+    EXPECT_EQ(kindAndText, QStringLiteral("2 Error getting javascript evaluation result value: nope"));
+}
+
+TEST_F(V8Test, FunctionCallAndCompile) {
+    const TRef<Tv8Function> self = Eval<TRef<Tv8Function>>("(function () { return this === globalThis; })");
+    const TRef<Tv8Eval<bool>> eval(new Tv8Eval<bool>(fContext));
+    EXPECT_TRUE(eval->FunctionCall(nullptr, self.get(), {}, {}));
+    const TRef<Tv8Function> join = Eval<TRef<Tv8Function>>("(...a) => a.join('+')");
+    const TRef<Tv8Eval<QString>> text(new Tv8Eval<QString>(fContext));
+    EXPECT_EQ(text->FunctionCallList<TVariant>(nullptr, join.get(), {TVariant(1), TVariant(QStringLiteral("x"))}),
+              QStringLiteral("1+x"));
+    EXPECT_EQ(text->FunctionCall(nullptr, join.get(), {}, {}, int32_t(2), QStringLiteral("y"), true),
+              QStringLiteral("2+y+true"));
+    const TRef<Tv8Eval<TRef<Tv8JsObject>>> make(new Tv8Eval<TRef<Tv8JsObject>>(fContext));
+    const TRef<Tv8JsObject> made =
+        make->ConstructorCall(Eval<TRef<Tv8ClassConstructor>>("(class { constructor() { this.v = 3; } })").get());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Get<int32_t>(QStringLiteral("v")), 3);
+    const TRef<Tv8PromiseResolver> resolver = fContext->NewPromiseResolver();
+    resolver->Resolve<int32_t>(9);
+    const TRef<Tv8Function> then = Eval<TRef<Tv8Function>>("(p) => p.then((v) => 'got ' + v)");
+    EXPECT_EQ(text->FunctionCall(nullptr, then.get(), {}, {}, resolver->GetPromise()), QStringLiteral("got 9"));
+    EXPECT_TRUE(fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let a = 1;")));
+    EXPECT_EQ(Message([&] { fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let = = 1;")); }),
+              QStringLiteral("Uncaught SyntaxError: Unexpected token '='"));
+}
+
+} // namespace
+
+#include "v8Tests.moc"
+
+int main(int argc, char** argv) {
+    // The test switches are not the engine's: the application sees what the test framework left.
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

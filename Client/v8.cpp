@@ -1,0 +1,845 @@
+#include "v8.h"
+
+#include "Common.Environment.h"
+#include "Common.MainThread.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <cstdlib>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+const char16_t* Text(const QString& value) {
+    return reinterpret_cast<const char16_t*>(value.utf16());
+}
+
+uint32_t CurrentThreadId() {
+    return uint32_t(::syscall(SYS_gettid));
+}
+
+// Process-wide state of the engine: the platform record, the kept command-line texts and whether
+// the engine was started.
+struct TProcessEngine {
+    Tv8Platform fPlatform{};
+    std::vector<QByteArray> fArgs;
+    std::vector<char*> fArgv;
+    bool fInitialized = false;
+};
+
+TProcessEngine& ProcessEngine() {
+    static TProcessEngine engine;
+    return engine;
+}
+
+QHash<uint32_t, TRef<Tv8IsolateInfo>>& IsolateThreadMap() {
+    static QHash<uint32_t, TRef<Tv8IsolateInfo>> map;
+    return map;
+}
+
+void InitializeProcess() {
+    TProcessEngine& engine = ProcessEngine();
+    if (engine.fInitialized) return;
+    const QStringList arguments =
+        QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+    for (qsizetype i = 1; i < arguments.size(); ++i) engine.fArgs.push_back(arguments[i].toUtf8());
+    for (QByteArray& arg : engine.fArgs) engine.fArgv.push_back(arg.data());
+    engine.fArgv.push_back(nullptr);
+    engine.fPlatform._argc = int32_t(engine.fArgs.size());
+    engine.fPlatform._argv = engine.fArgv.data();
+    v8_init(&engine.fPlatform);
+    engine.fInitialized = true;
+    std::atexit(&Tv8Engine::Cleanup);
+}
+
+// The module loader of every context: hooks in the process's ESM loader that resolve the
+// system's schemes through the product object, a loader of host-supplied module texts, the
+// listeners that keep uncaught errors from ending the process, and the module cache helpers.
+const char kBootstrap[] = R"js((async () => {
+  const { createRequire } = await import('node:module');
+  const { fileURLToPath, pathToFileURL } = await import('node:url');
+  const path = await import('node:path');
+  const root = Quorvane.rootDir;
+  const rootRequire = createRequire(path.join(root, 'quorvane.mjs'));
+  const Module = rootRequire('module');
+  const loader = rootRequire('internal/process/esm_loader').esmLoader;
+  const rootURL = pathToFileURL(root).href;
+  const records = new Map();
+  const newRecord = () => ({ __dir: '', __path: '', __class: '', __id: '', __name: '', __label: '',
+                             __desc: '', __time: new Date() });
+  const parentPath = (parentURL) => {
+    try { return parentURL ? fileURLToPath(parentURL) : ''; } catch { return String(parentURL); }
+  };
+  const resolved = (record) => ({ url: pathToFileURL(record.__path).href, format: 'module', shortCircuit: true });
+  const download = (key, scheme, request, parent) => {
+    if (records.has(key)) return;
+    const record = newRecord();
+    if (Quorvane.downloadModule('import', scheme, request, parent, record)) {
+      __App.__descs.push(record);
+      records.set(key, record);
+    }
+  };
+  const defaultResolve = loader.resolve.bind(loader);
+  const defaultLoad = loader.load.bind(loader);
+  loader.resolve = (specifier, parentURL, attributes) => {
+    const text = String(specifier);
+    const parent = parentPath(parentURL);
+    if (text.startsWith('class:')) {
+      const record = records.get(text) ?? newRecord();
+      if (Quorvane.downloadDataClass(text.slice(6), parent, record)) records.set(text, record);
+      return resolved(record);
+    }
+    if (text.startsWith('quorvane:') || text.startsWith('app:')) {
+      download(text, 'quorvane:', text.replace(/^quorvane:/, '').replace(/^app:/, ''), parent);
+      return resolved(records.get(text) ?? newRecord());
+    }
+    if (text.startsWith('module:')) {
+      const request = text.slice(7);
+      download(text, 'module:', request, parent);
+      return defaultResolve(request, parentURL, attributes);
+    }
+    return defaultResolve(specifier, parentURL, attributes);
+  };
+  loader.load = async (url, context) => {
+    if ((url.endsWith('.mjs') || url.endsWith('.js')) && url.startsWith(rootURL) && !url.includes('node_modules')) {
+      const m = { __format: '', __source: '' };
+      if (Quorvane.loadModule(fileURLToPath(url), m)) return { source: m.__source, format: m.__format, responseURL: url, shortCircuit: true };
+    }
+    return defaultLoad(url, context);
+  };
+  process.on('uncaughtException', (error) => { globalThis._LastUncaughtException = error; });
+  process.on('unhandledRejection', (reason) => { globalThis._LastUnhandledRejection = reason; });
+  process.chdir(root);
+  globalThis.require = rootRequire;
+  const dropCommonJS = (test) => {
+    for (const cache of [Module._cache, rootRequire.cache])
+      for (const key of Object.keys(cache)) if (test(key)) delete cache[key];
+  };
+  const dropLoaded = (test) => {
+    for (const key of [...loader.loadCache.keys()]) if (test(key)) loader.loadCache.delete(key);
+  };
+  globalThis.unrequire = (m) => {
+    const record = records.get(m);
+    if (record) {
+      records.delete(m);
+      const dirURL = record.__dir ? pathToFileURL(record.__dir).href : '';
+      const pathURL = record.__path ? pathToFileURL(record.__path).href : '';
+      dropCommonJS((key) => (record.__dir && key.startsWith(record.__dir)) || key === record.__path);
+      dropLoaded((key) => (dirURL && key.startsWith(dirURL)) || key === pathURL);
+      return;
+    }
+    const file = String(m);
+    dropCommonJS((key) => key === file);
+    const fileURL = pathToFileURL(file).href;
+    dropLoaded((key) => key === fileURL);
+  };
+  globalThis.importFromCache = (specifier) => {
+    const record = records.get(specifier);
+    const job = record ? loader.loadCache.get(pathToFileURL(record.__path).href) : undefined;
+    if (!job || !job.module)
+      throw new TypeError(`Cannot import ${specifier} from cache because it is not imported yet!`);
+    return job.module.getNamespace();
+  };
+  globalThis.__unloadAllModules = () => {
+    loader.loadCache.clear();
+    records.clear();
+    dropCommonJS(() => true);
+  };
+})())js";
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tv8ErrorData
+
+Tv8ErrorData::Tv8ErrorData() {
+    _line = -1;
+    _column = -1;
+}
+
+void Tv8ErrorData::Clear() {
+    fError.clear();
+    fSourceUrl.clear();
+    fSourceLine.clear();
+    fFrames.clear();
+    fFrameTexts.clear();
+    static_cast<TErrorData&>(*this) = TErrorData{};
+    _line = -1;
+    _column = -1;
+}
+
+void Tv8ErrorData::Takeover(const TErrorData& source) {
+    Clear();
+    _kind = source._kind;
+    _line = source._line;
+    _column = source._column;
+    _handled = source._handled;
+    fError = source._error ? QString::fromUtf16(source._error) : QString();
+    fSourceUrl = source._source_url ? QString::fromUtf16(source._source_url) : QString();
+    fSourceLine = source._source_line ? QString::fromUtf16(source._source_line) : QString();
+    _error = Text(fError);
+    _source_url = Text(fSourceUrl);
+    _source_line = Text(fSourceLine);
+    _own_data = true;
+    const int32_t count = source._call_stack ? source._call_stack_size : 0;
+    fFrameTexts.reserve(size_t(count) * 3);
+    auto keep = [this](const char16_t* text) {
+        fFrameTexts.push_back(text ? QString::fromUtf16(text) : QString());
+        return Text(fFrameTexts.back());
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        TStackFrameInfo frame = source._call_stack[i];
+        frame._source_line = keep(frame._source_line);
+        frame._source_url = keep(frame._source_url);
+        frame._source = keep(frame._source);
+        fFrames.push_back(frame);
+    }
+    _call_stack = fFrames.empty() ? nullptr : fFrames.data();
+    _call_stack_size = int32_t(fFrames.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tv8Engine
+
+int32_t Tv8Engine::_next_context_id = 1;
+
+Tv8Engine::Tv8Engine(TResolveJavaClassCallback resolve, TRegisterJavaClassCallback register_,
+                     TSessionBase* session)
+    : _thread(std::this_thread::get_id()), _thread_id(CurrentThreadId()),
+      _resolve_java_class_template_callback(std::move(resolve)),
+      _register_java_class_callback(std::move(register_)) {
+    _session_stack.append(session);
+    if (IsolateThreadMap().contains(_thread_id)) {
+        _destroyed = true;
+        throw EAssertionFailed(QStringLiteral("v8 supports multiple contexts per thread, but node.js does not!!!"));
+    }
+    InitializeProcess();
+    _isolate = v8_isolate_new();
+    v8_isolate_enter(_isolate);
+    TRef<Tv8IsolateInfo> info(new Tv8IsolateInfo);
+    info->isolate = _isolate;
+    info->refCount = 1;
+    info->threadId = _thread_id;
+    IsolateThreadMap().insert(_thread_id, info);
+    _global_template = v8_object_template_new(_isolate, 0);
+}
+
+Tv8Engine::~Tv8Engine() {
+    if (_destroyed) return;
+    try {
+        Destroy();
+    } catch (const Exception&) {
+        // Destroyed on a foreign thread: the isolate stays, as Destroy says.
+    }
+}
+
+void Tv8Engine::Destroy() {
+    if (_destroyed) return;
+    auto found = IsolateThreadMap().find(_thread_id);
+    // The isolate belongs to its thread: from elsewhere nothing is released, so that the owner
+    // can still destroy the engine properly.
+    if (found != IsolateThreadMap().end() && found.value()->refCount <= 1 && std::this_thread::get_id() != _thread)
+        throw EAssertionFailed(QStringLiteral("v8Engine must be destroyed in the same thread it was created."));
+    _destroyed = true;
+    for (auto& context : _contexts) context->ReleaseContext();
+    _contexts.clear();
+    if (_global_template) v8_object_template_free(_global_template);
+    _global_template = nullptr;
+    if (found != IsolateThreadMap().end() && --found.value()->refCount <= 0) {
+        IsolateThreadMap().erase(found);
+        v8_isolate_leave(_isolate);
+        v8_isolate_free(_isolate);
+    }
+    _isolate = nullptr;
+    _session_stack.clear();
+}
+
+void Tv8Engine::Cleanup() {
+    TProcessEngine& engine = ProcessEngine();
+    if (!engine.fInitialized) return;
+    engine.fInitialized = false;
+    v8_cleanup();
+    engine.fArgv.clear();
+    engine.fArgs.clear();
+}
+
+QString Tv8Engine::Version() {
+    const Tv8Platform& platform = ProcessEngine().fPlatform;
+    return QString::fromLatin1(platform._version, qstrnlen(platform._version, sizeof platform._version));
+}
+
+void Tv8Engine::Enter() {
+    v8_isolate_enter(_isolate);
+}
+
+void Tv8Engine::Leave() {
+    v8_isolate_leave(_isolate);
+}
+
+Tv8Context* Tv8Engine::NewContext(bool developer_mode, TErrorCallback error_callback) {
+    auto context = std::make_unique<Tv8Context>(this, developer_mode, std::move(error_callback));
+    _contexts.push_back(std::move(context));
+    return _contexts.back().get();
+}
+
+void Tv8Engine::RemoveClass(const QString&) {
+    // Nothing is registered until host classes are published.
+}
+
+TClassTemplate* Tv8Engine::GetClass(const QString&) const {
+    return nullptr;
+}
+
+TSessionBase* Tv8Engine::Session() const {
+    if (_session_stack.isEmpty()) throw EListError(QStringLiteral("List index out of bounds (0)"));
+    return _session_stack.first();
+}
+
+void Tv8Engine::SessionStackPush(TSessionBase* session) {
+    _session_stack.prepend(session);
+}
+
+void Tv8Engine::SessionStackPop(TSessionBase* session) {
+    _session_stack.removeOne(session);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tv8Context
+
+Tv8Context::Tv8Context(Tv8Engine* engine, bool developer_mode, TErrorCallback error_callback)
+    : _engine(engine), _error_callback(std::move(error_callback)), _thread(std::this_thread::get_id()),
+      _developer_mode(developer_mode) {
+    _number = Tv8Engine::_next_context_id;
+    _context = v8_context_new(engine->_isolate, _number, engine->_global_template, &Tv8Context::ErrorCallback, this);
+    ++Tv8Engine::_next_context_id;
+    try {
+        Eval<TVoid>(Environment().fAppsRootDir + QLatin1String(kBootstrapName), QString::fromUtf8(kBootstrap));
+    } catch (...) {
+        ReleaseContext();
+        throw;
+    }
+}
+
+Tv8Context::~Tv8Context() {
+    ReleaseContext();
+}
+
+void Tv8Context::ReleaseContext() {
+    if (_context) {
+        try {
+            Eval<TVoid>(QString(), QStringLiteral("try{ __unloadAllModules(); gc(); }catch(e){}"));
+        } catch (const Exception&) {
+            // The context ends whatever its clean-up script says.
+        }
+        v8_context_free(Isolate(), _context);
+        _context = nullptr;
+    }
+    while (!_tracked_objects.isEmpty()) {
+        Tv8Object* object = _tracked_objects.takeLast();
+        ReleaseAndNil(object);
+    }
+}
+
+void Tv8Context::Enter() {
+    v8_context_enter(Isolate(), _context);
+}
+
+void Tv8Context::Leave() {
+    v8_context_leave(Isolate(), _context);
+}
+
+void Tv8Context::ProcessMessages(bool high_priority) {
+    v8_process_messages(Isolate(), _context, PumpCycles(high_priority));
+}
+
+bool Tv8Context::Compile(const QString& name, const QString& code) {
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(this));
+    return eval->Compile(name, code);
+}
+
+void Tv8Context::ErrorCallback(ErrorData* error, void* user_data) {
+    static_cast<Tv8Context*>(user_data)->Error(reinterpret_cast<TErrorData*>(error));
+}
+
+void Tv8Context::Error(TErrorData* error) {
+    if (_error_callback) _error_callback(error);
+}
+
+void Tv8Context::Error(int32_t, const QString& message) {
+    if (!_error_callback) return;
+    Tv8ErrorData record;
+    std::vector<Tv8StackFrameInfo> frames = GetStackFrames(5);
+    if (!frames.empty()) {
+        record._source_url = reinterpret_cast<const char16_t*>(frames[0]._source_url);
+        record._source_line = reinterpret_cast<const char16_t*>(frames[0]._source_line);
+        record._line = frames[0]._line;
+        record._column = frames[0]._column;
+        record._call_stack = reinterpret_cast<TStackFrameInfo*>(frames.data());
+        record._call_stack_size = int32_t(frames.size());
+    }
+    record._kind = 2;
+    record.fError = message;
+    record._error = Text(record.fError);
+    _error_callback(&record);
+    if (!frames.empty()) v8_stack_info_clear(int32_t(frames.size()), frames.data());
+}
+
+void Tv8Context::ThrowException(int32_t kind, const QString& message, bool fire_error_callback) {
+    v8_throw_exception(Isolate(), kind, Text(message));
+    if (fire_error_callback) Error(kind, message);
+}
+
+int32_t Tv8Context::ObjectCount() const {
+    return v8_object_count(Isolate(), _context);
+}
+
+std::vector<Tv8StackFrameInfo> Tv8Context::GetStackFrames(int32_t count) const {
+    std::vector<Tv8StackFrameInfo> frames(size_t(std::max(count, 0)));
+    if (frames.empty()) return frames;
+    frames.resize(size_t(std::max(v8_stack_info_get(Isolate(), count, frames.data()), 0)));
+    return frames;
+}
+
+QString Tv8Context::CurrentScriptURL() const {
+    char16_t buffer[260] = {};
+    v8_function_script_name_or_source_url(Isolate(), _context, buffer);
+    return QString::fromUtf16(buffer);
+}
+
+QString Tv8Context::CurrentScriptPath() const {
+    char16_t buffer[260] = {};
+    v8_function_script_name_or_source_path(Isolate(), _context, buffer);
+    return QString::fromUtf16(buffer);
+}
+
+TRef<Tv8JsObject> Tv8Context::NewObject() {
+    return Tv8JsObject::New(this);
+}
+
+TRef<Tv8PromiseResolver> Tv8Context::NewPromiseResolver() {
+    return Tv8PromiseResolver::New(this);
+}
+
+void v8SynchronizeToMainThread(const std::function<void()>& procedure) {
+    TMainThread::Synchronize(procedure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Proxies
+
+Tv8JsObject::Tv8JsObject(Tv8Context* context, V8Box box, int32_t v8_type) : _v8_type(v8_type) {
+    _js_context = context;
+    _js_instance = box;
+}
+
+Tv8JsObject::~Tv8JsObject() {
+    Tv8Context* context = js_context();
+    if (_js_instance && context && context->Handle()) {
+        V8Slot slot{_v8_type, nullptr, -1, _js_instance};
+        v8_value_clear_ex(context->Isolate(), context->Handle(), &slot);
+    }
+    _js_instance = nullptr;
+}
+
+TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context) {
+    V8Box box = v8_object_new(context->Isolate(), context->Handle(), nullptr, nullptr, nullptr, nullptr, 0);
+    return TRef<Tv8JsObject>(new Tv8JsObject(context, box, 302));
+}
+
+TVarType Tv8JsObject::VariantType(int32_t v8_type) {
+    switch (v8_type) {
+    case 303: return varV8ClassConstructor;
+    case 305: return varV8Promise;
+    case 306: return varV8PromiseResolver;
+    case 307: return varV8Function;
+    case 308: return varV8ModuleNamespace;
+    case 600: return varV8Array;
+    default: return varV8JsObject;
+    }
+}
+
+TVariant Tv8JsObject::AsVariant() {
+    return TVariant(static_cast<IUnknown*>(static_cast<IBaseInterface*>(this)), VariantType(_v8_type));
+}
+
+TRef<Tv8PromiseResolver> Tv8PromiseResolver::New(Tv8Context* context) {
+    V8Box box = v8_promise_resolver_new(context->Isolate(), context->Handle());
+    return TRef<Tv8PromiseResolver>(new Tv8PromiseResolver(context, box, 306));
+}
+
+TRef<Tv8Promise> Tv8PromiseResolver::GetPromise() {
+    Tv8Context* context = js_context();
+    V8Box box = v8_promise_resolver_get(context->Isolate(), context->Handle(), Box());
+    return TRef<Tv8Promise>(new Tv8Promise(context, box, 305));
+}
+
+void Tv8PromiseResolver::Reject(const QString& message) {
+    Tv8Context* context = js_context();
+    v8_promise_reject(context->Isolate(), context->Handle(), Box(), Text(message), 0);
+}
+
+TRef<TV8Array> TV8Array::New(Tv8Context* context, int32_t v8_type, int32_t length) {
+    V8Box box = v8_array_new(context->Isolate(), context->Handle(), length);
+    return TRef<TV8Array>(new TV8Array(context, box, v8_type));
+}
+
+int32_t TV8Array::Count() const {
+    Tv8Context* context = js_context();
+    return int32_t(v8_array_length(context->Isolate(), context->Handle(), Box()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Type mapping
+
+int32_t TTypeHelper::GetV8Type(TVarType tag) {
+    switch (tag) {
+    case varEmpty: case varNull: return 0;
+    case varSmallint: return 4;
+    case varInteger: return 6;
+    case varSingle: return 10;
+    case varDouble: case varCurrency: return 11;
+    case varDate: return 12;
+    case varOleStr: case 72: case 74: case varUString: return 201;
+    case varDispatch: case varUnknown: case varObject: return 301;
+    case varBoolean: return 1;
+    case varShortInt: return 2;
+    case varByte: return 3;
+    case varWord: return 5;
+    case varUInt32: return 7;
+    case varInt64: return 8;
+    case varUInt64: return 9;
+    case varString: return 202;
+    case varV8JsObject: return 302;
+    case varV8ClassConstructor: return 303;
+    case varV8Promise: return 305;
+    case varV8PromiseResolver: return 306;
+    case varV8Function: return 307;
+    case varV8ModuleNamespace: return 308;
+    case varV8Array: case varArray | varVariant: return 600;
+    case varArray | varByte: return 601;
+    default: return 0;
+    }
+}
+
+TVarType TTypeHelper::GetVariantType(int32_t code) {
+    if (code >= 0x100000 && code <= 0x1001F5) {
+        const TVarType element = GetVariantType(code & 0xFFFFF);
+        return element ? TVarType(element | varArray) : TVarType(0);
+    }
+    switch (code) {
+    case 1: return varBoolean;
+    case 2: return varShortInt;
+    case 3: return varByte;
+    case 4: return varSmallint;
+    case 5: return varWord;
+    case 6: return varInteger;
+    case 7: return varUInt32;
+    case 8: return varInt64;
+    case 9: return varUInt64;
+    case 10: return varSingle;
+    case 11: return varDouble;
+    case 12: return varDate;
+    case 201: case 202: return varUString;
+    case 301: case 304: return varUnknown;
+    case 302: return varV8JsObject;
+    case 303: return varV8ClassConstructor;
+    case 305: return varV8Promise;
+    case 306: return varV8PromiseResolver;
+    case 307: return varV8Function;
+    case 308: return varV8ModuleNamespace;
+    case 600: return varArray | varVariant;
+    case 601: case 602: return varArray | varByte;
+    default: return 0;
+    }
+}
+
+int32_t TTypeHelper::GetTypeSize(int32_t code) {
+    if (code >= 0x100000 && code <= 0x10000C) return GetTypeSize(code & 0xFFFFF);
+    switch (code) {
+    case 1: case 2: case 3: return 1;
+    case 4: case 5: case 101: case 201: return 2;
+    case 6: case 7: case 10: return 4;
+    case 8: case 9: case 11: case 12: case 301: case 302: case 305: case 306: case 307: case 308: return 8;
+    case 600: case 601: case 602: return 1;
+    default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion records
+
+int64_t v8DateTimeToMs(TDateTime value) {
+    if (value == 0 || value == -700000) return 0;
+    return int64_t(std::nearbyint((value - 25569.0) * 86400000.0));
+}
+
+TDateTime v8MsToDateTime(int64_t ms) {
+    if (ms == 0) return 0;
+    return double(ms) / 86400000.0 + 25569.0;
+}
+
+void TArgBase::Refuse() {
+    throw EAssertionFailed(QStringLiteral("Coppying TArg<T> is not allowed!"));
+}
+
+namespace {
+
+bool IsTypedCode(int32_t code) {
+    return code >= 0x100002 && code <= 0x10000B;
+}
+
+bool BridgeOwnsData(int32_t type, int32_t detected) {
+    switch (type) {
+    case 101: case 102: case 201: case 202: case 601: case 602: return true;
+    case 501:
+        switch (detected) {
+        case 101: case 102: case 201: case 202: case 600: case 601: case 602: return true;
+        default: return IsTypedCode(detected);
+        }
+    default: return type >= 0x100000;
+    }
+}
+
+// A Variant array of fixed-size elements goes to the script as a typed array of its element type;
+// a byte array as an ArrayBuffer.
+int32_t TypedCodeOf(TVarType element) {
+    switch (element) {
+    case varByte: return 601;
+    case varShortInt: return 0x100002;
+    case varSmallint: return 0x100004;
+    case varWord: return 0x100005;
+    case varInteger: return 0x100006;
+    case varUInt32: return 0x100007;
+    case varInt64: return 0x100008;
+    case varUInt64: return 0x100009;
+    case varSingle: return 0x10000A;
+    case varDouble: return 0x10000B;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+void TArgBase::Release() noexcept {
+    if (_slot._v8Data && BridgeOwnsData(_type, _slot._v8VType) && _context)
+        v8_value_clear_ex(_context->Isolate(), _context->Handle(), &_slot);
+    _slot._v8VPtr = nullptr;
+    _slot._v8Data = nullptr;
+    _locked.Clear();
+}
+
+void TArgBase::RaiseMismatch(char16_t* text) {
+    if (!text) return;
+    const QString message = QString::fromUtf16(text);
+    v8_error_clear(text);
+    throw Exception(message);
+}
+
+void TArgBase::check_report_exception(Tv8Context* context, char16_t* text) {
+    if (!text) return;
+    const QString message = QString::fromUtf16(text);
+    v8_error_clear(text);
+    context->ThrowException(0, message, true);
+}
+
+void TArgBase::PrepareRead(Tv8Context* context, int32_t code, bool take_ownership) {
+    _context = context;
+    _type = code;
+    _flags = take_ownership ? 1 : 0;
+    _int64 = 0;
+    _slot = V8Slot{code, nullptr, -1, nullptr};
+    switch (code) {
+    case 12: case 201: case 202: case 301: case 302: case 303: case 304: case 305: case 306: case 307: case 308:
+    case 501: case 600:
+        _slot._v8VPtr = &_int64;
+        break;
+    default: break;
+    }
+}
+
+void TArgBase::PrepareWrite(Tv8Context* context, int32_t code) {
+    _context = context;
+    _type = code;
+    _flags = 0;
+    _int64 = 0;
+    _slot = V8Slot{0, nullptr, -1, nullptr};
+}
+
+void TArgBase::WriteHostObject(Tv8Object* object) {
+    if (!object) return;
+    if (!object->js_instance())
+        throw EAssertionFailed(object->ClassName() + QStringLiteral(" class is not published to javascript environment."));
+    _slot._v8VType = 301;
+    _slot._v8VPtr = object->js_instance_ptr();
+}
+
+void TArgBase::WriteVariant(const TVariant& value) {
+    const TVarType tag = value.VType();
+    auto scalar = [this](int32_t code, int64_t raw) {
+        _int64 = raw;
+        _slot._v8VType = code;
+        _slot._v8VPtr = &_int64;
+    };
+    if (value.IsArray()) {
+        const TVarType element = value.ArrayElementType();
+        const int32_t typed = TypedCodeOf(element);
+        if (typed) {
+            _locked = value;
+            _pointer = const_cast<void*>(_locked.ArrayData());
+            _slot._v8VType = typed;
+            _slot._v8VPtr = &_pointer;
+            _slot._v8VSize = typed == 601 ? value.ArrayCount() : value.ArrayCount();
+            return;
+        }
+        const int32_t low = value.ArrayLowBound();
+        const int32_t count = value.ArrayCount();
+        V8Box array = v8_array_new(_context->Isolate(), _context->Handle(), count);
+        _pointer = array;
+        _slot._v8VType = 600;
+        _slot._v8VPtr = &_pointer;
+        _slot._v8Data = array;
+        // One record for all elements: set releases what the previous element left.
+        TArg<TVariant> nested;
+        for (int32_t i = 0; i < count; ++i) {
+            nested.set(_context, value.GetElement(low + i));
+            v8_array_set(_context->Isolate(), _context->Handle(), array, uint32_t(low + i), nested.Slot());
+        }
+        return;
+    }
+    switch (tag) {
+    case varEmpty: case varNull: return;
+    case varSmallint: return scalar(4, value.RawSmallint());
+    case varInteger: return scalar(6, value.RawInt32());
+    case varSingle: {
+        const float f = value.RawSingle();
+        _int64 = 0;
+        std::memcpy(&_int64, &f, sizeof f);
+        _slot._v8VType = 10;
+        _slot._v8VPtr = &_int64;
+        return;
+    }
+    case varDouble:
+        _double = value.RawDouble();
+        _slot._v8VType = 11;
+        _slot._v8VPtr = &_double;
+        return;
+    case varCurrency:
+        _double = value.RawCurrency().ToDouble();
+        _slot._v8VType = 11;
+        _slot._v8VPtr = &_double;
+        return;
+    case varDate: return scalar(12, v8DateTimeToMs(value.RawDouble()));
+    case varOleStr: case varUString:
+        _pointer = const_cast<char16_t*>(Text(value.RawString()));
+        _slot._v8VType = 201;
+        _slot._v8VPtr = &_pointer;
+        return;
+    case varString:
+        _pointer = const_cast<char*>(value.RawAnsi().constData());
+        _slot._v8VType = 202;
+        _slot._v8VPtr = &_pointer;
+        return;
+    case varDispatch: case varUnknown: case varObject: {
+        Tv8Object* object = TTypeHelper::VariantAsObject<Tv8Object>(value);
+        if (object) WriteHostObject(object);
+        return;
+    }
+    case varBoolean: return scalar(1, value.RawBool() ? 1 : 0);
+    case varShortInt: return scalar(2, value.RawShortInt());
+    case varByte: return scalar(3, value.RawByte());
+    case varWord: return scalar(5, value.RawWord());
+    case varUInt32: return scalar(7, value.RawUInt32());
+    case varInt64: return scalar(8, value.RawInt64());
+    case varUInt64: return scalar(9, int64_t(value.RawUInt64()));
+    case varV8JsObject: case varV8ClassConstructor: case varV8Promise: case varV8PromiseResolver:
+    case varV8Function: case varV8ModuleNamespace: case varV8Array: {
+        Tv8JsObject* proxy = TTypeHelper::VariantAsObject<Tv8JsObject>(value);
+        if (proxy && proxy->Box()) {
+            _slot._v8VType = proxy->V8Type();
+            _slot._v8VPtr = proxy->js_instance_ptr();
+        }
+        return;
+    }
+    default: throw EAssertionFailed(QStringLiteral("Not supported variant type"));
+    }
+}
+
+namespace {
+
+template <class P> TVariant ProxyVariant(Tv8Context* context, void* box, int32_t code) {
+    return TRef<P>(new P(context, box, code))->AsVariant();
+}
+
+} // namespace
+
+TVariant TArgBase::ReadVariant() {
+    const int32_t detected = _slot._v8VType;
+    const int64_t raw = _int64;
+    switch (detected) {
+    case 1: return TVariant(uint8_t(raw) != 0);
+    case 2: return TVariant::FromShortInt(int8_t(raw));
+    case 3: return TVariant::FromByte(uint8_t(raw));
+    case 4: return TVariant::FromSmallint(int16_t(raw));
+    case 5: return TVariant::FromWord(uint16_t(raw));
+    case 6: return TVariant(int32_t(raw));
+    case 7: return TVariant(uint32_t(raw));
+    case 8: return TVariant(int64_t(raw));
+    case 9: return TVariant(uint64_t(raw));
+    case 10: {
+        float f;
+        std::memcpy(&f, &_int64, sizeof f);
+        return TVariant(f);
+    }
+    case 11: return TVariant(_double);
+    case 12: return TVariant::FromDate(v8MsToDateTime(raw));
+    case 201:
+        return TVariant(_pointer ? QString::fromUtf16(static_cast<const char16_t*>(_pointer), _slot._v8VSize) : QString());
+    case 301: case 304: {
+        auto* object = dynamic_cast<Tv8Object*>(static_cast<TObject*>(_pointer));
+        if (!_pointer) return {};
+        if (!object && _context && _context->DeveloperMode())
+            throw EAssertionFailed(QStringLiteral("Only Tv8Object object are supported"));
+        return object ? TVariant(static_cast<IUnknown*>(static_cast<IBaseInterface*>(object))) : TVariant();
+    }
+    case 302: case 303: case 305: case 306: case 307: case 308: {
+        if (!_pointer) return {};
+        void* box = _pointer;
+        _pointer = nullptr;
+        _slot._v8Data = nullptr;
+        switch (detected) {
+        case 303: return ProxyVariant<Tv8ClassConstructor>(_context, box, detected);
+        case 305: return ProxyVariant<Tv8Promise>(_context, box, detected);
+        case 306: return ProxyVariant<Tv8PromiseResolver>(_context, box, detected);
+        case 307: return ProxyVariant<Tv8Function>(_context, box, detected);
+        case 308: return ProxyVariant<Tv8ModuleNamespace>(_context, box, detected);
+        default: return ProxyVariant<Tv8JsObject>(_context, box, detected);
+        }
+    }
+    case 600: {
+        if (!_pointer) return {};
+        const int32_t count = std::max(_slot._v8VSize, 0);
+        TVariant result = TVariant::CreateArray(varVariant, 0, count - 1);
+        TArg<TVariant> element;
+        for (int32_t i = 0; i < count; ++i) {
+            element.init(_context);
+            RaiseMismatch(v8_array_get(_context->Isolate(), _context->Handle(), _pointer, uint32_t(i), element.Slot()));
+            element.get();
+            result.PutElement(i, element._v);
+        }
+        return result;
+    }
+    default: break;
+    }
+    if (detected == 601 || detected == 602 || IsTypedCode(detected)) {
+        if (!_pointer && _slot._v8VSize > 0) return {};
+        const int32_t count = std::max(_slot._v8VSize, 0);
+        const TVarType element = detected == 601 || detected == 602 ? varByte : TTypeHelper::GetVariantType(detected & 0xFFFFF);
+        TVariant result = TVariant::CreateArray(element, 0, count - 1);
+        const size_t bytes = size_t(count) * size_t(VarTypeElementSize(element));
+        if (bytes) std::memcpy(result.ArrayDataForWrite(), _pointer, bytes);
+        return result;
+    }
+    return {};
+}

@@ -1,0 +1,869 @@
+// The host side of the script engine: the per-thread engine with its isolate, the contexts made
+// from it, the proxies of script values, the conversion of host values to and from the bridge's
+// value slots, and the typed evaluator through which host code runs scripts and calls into them.
+// Everything here runs on the thread that owns the engine, except ThreadSafeEval.
+#pragma once
+
+#include "Common.Classes.h"
+#include "Common.Utils.h"
+#include "Common.Variant.h"
+#include "v8dll.h"
+
+#include <QList>
+#include <QString>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+class Tv8Context;
+class Tv8Engine;
+class TClassTemplate;
+class TFunctionTemplate;
+
+// The result type of an evaluation that delivers no value.
+struct TVoid {};
+
+// A date-time value (days since 1899-12-30) as a distinct type, so that conversion tells it from
+// a plain double.
+struct Tv8DateTime {
+    TDateTime fValue = 0;
+};
+
+// The host's own copy of a script error record: it owns its texts and frames.
+struct Tv8ErrorData : TErrorData {
+    Tv8ErrorData();
+    Tv8ErrorData(const Tv8ErrorData&) = delete;
+    Tv8ErrorData& operator=(const Tv8ErrorData&) = delete;
+    // Copies the record's texts and frames into this one.
+    void Takeover(const TErrorData& source);
+    void Clear();
+    QString Error() const { return fError; }
+
+    QString fError, fSourceUrl, fSourceLine;
+    std::vector<TStackFrameInfo> fFrames;
+    std::vector<QString> fFrameTexts;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Engine and contexts
+
+using TResolveJavaClassCallback = std::function<TClassTemplate*(Tv8Context*, Tv8Object*)>;
+using TRegisterJavaClassCallback = std::function<void(Tv8Context*, const QString&, TClassTemplate*)>;
+
+class Tv8IsolateInfo : public TInterfacedObject {
+public:
+    V8Isolate isolate = nullptr;
+    int32_t refCount = 0;
+    uint32_t threadId = 0;
+};
+
+class Tv8Engine : public TObject {
+public:
+    Tv8Engine(TResolveJavaClassCallback resolve, TRegisterJavaClassCallback register_, TSessionBase* session);
+    ~Tv8Engine() override;
+
+    // Releases the contexts, the registry and, for the thread's last engine, the isolate. Must run
+    // on the creating thread; elsewhere it raises and keeps the isolate. The destructor calls it
+    // when it has not run.
+    void Destroy();
+
+    static QString Version();
+    void Enter();
+    void Leave();
+    Tv8Context* NewContext(bool developer_mode, TErrorCallback error_callback);
+    void RemoveClass(const QString& name);
+    TClassTemplate* GetClass(const QString& name) const;
+    const std::vector<std::unique_ptr<Tv8Context>>& Contexts() const { return _contexts; }
+
+    TSessionBase* Session() const;
+    void SessionStackPush(TSessionBase* session);
+    void SessionStackPop(TSessionBase* session);
+
+    V8Isolate Isolate() const { return _isolate; }
+    V8Box GlobalTemplate() const { return _global_template; }
+    std::thread::id Thread() const { return _thread; }
+
+    // The number the next context gets (process-wide, never reused).
+    static int32_t NextContextId() { return _next_context_id; }
+    // Frees the process's engine at program end (once, and only when it was initialised).
+    static void Cleanup();
+
+private:
+    friend class Tv8Context;
+    static int32_t _next_context_id;
+
+    V8Isolate _isolate = nullptr;
+    V8Box _global_template = nullptr;
+    std::thread::id _thread;
+    uint32_t _thread_id = 0;
+    bool _destroyed = false;
+    TResolveJavaClassCallback _resolve_java_class_template_callback;
+    TRegisterJavaClassCallback _register_java_class_callback;
+    QList<TSessionBase*> _session_stack;
+    std::vector<std::unique_ptr<Tv8Context>> _contexts;
+};
+
+class Tv8JsObject;
+class Tv8PromiseResolver;
+
+class Tv8Context : public TObject {
+public:
+    Tv8Context(Tv8Engine* engine, bool developer_mode, TErrorCallback error_callback);
+    ~Tv8Context() override;
+
+    void ReleaseContext();
+    void Enter();
+    void Leave();
+    void ProcessMessages(bool high_priority);
+    bool Compile(const QString& name, const QString& code);
+    template <class T = TVoid>
+    T Eval(const QString& name, const QString& code, TSuccessCallback<T> on_success = {},
+           TErrorCallback on_error = {});
+    template <class T = TVoid> T ThreadSafeEval(const QString& name, const QString& code);
+
+    TSessionBase* Session() const { return _engine->Session(); }
+    void SessionStackPush(TSessionBase* session) { _engine->SessionStackPush(session); }
+    void SessionStackPop(TSessionBase* session) { _engine->SessionStackPop(session); }
+    void RemoveClass(const QString& name) { _engine->RemoveClass(name); }
+
+    void Error(TErrorData* error);
+    void Error(int32_t kind, const QString& message);
+    void ThrowException(int32_t kind, const QString& message, bool fire_error_callback);
+    static void ErrorCallback(ErrorData* error, void* user_data);
+
+    int32_t ObjectCount() const;
+    std::vector<Tv8StackFrameInfo> GetStackFrames(int32_t count) const;
+    QString CurrentScriptURL() const;
+    QString CurrentScriptPath() const;
+    TRef<Tv8JsObject> NewObject();
+    TRef<Tv8PromiseResolver> NewPromiseResolver();
+    // A host object of class T bound to this context; its script twin is made on first use.
+    template <class T> TRef<T> New() {
+        TRef<T> object(new T());
+        object->_js_context = this;
+        return object;
+    }
+
+    // The high-priority switch of the scripts: true adds one, false takes one away.
+    void SetHighPriority(bool value) { _high_priority += value ? 1 : -1; }
+    bool HighPriority() const { return _high_priority > 0; }
+    // The cycle count the next ProcessMessages hands to the pump.
+    int32_t PumpCycles(bool high_priority) const { return high_priority || _high_priority > 0 ? 1000 : 10; }
+
+    Tv8Engine* Engine() const { return _engine; }
+    V8Isolate Isolate() const { return _engine->_isolate; }
+    V8Context Handle() const { return _context; }
+    bool DeveloperMode() const { return _developer_mode; }
+    int32_t Number() const { return _number; }
+    std::thread::id Thread() const { return _thread; }
+    QList<Tv8Object*>& TrackedObjects() { return _tracked_objects; }
+
+    // The folder-relative name of the module-loader bootstrap.
+    static constexpr const char* kBootstrapName = "quorvane.js";
+
+private:
+    Tv8Engine* _engine;
+    V8Context _context = nullptr;
+    TErrorCallback _error_callback;
+    std::thread::id _thread;
+    bool _developer_mode;
+    int32_t _high_priority = 0;
+    int32_t _number = 0;
+    QList<Tv8Object*> _tracked_objects;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Proxies of script values
+
+class Tv8JsObject : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(Tv8JsObject)
+public:
+    Tv8JsObject(Tv8Context* context, V8Box box, int32_t v8_type);
+    ~Tv8JsObject() override;
+    static TRef<Tv8JsObject> New(Tv8Context* context);
+
+    Tv8Context* js_context() const { return static_cast<Tv8Context*>(_js_context); }
+    V8Box Box() const { return _js_instance; }
+    int32_t V8Type() const { return _v8_type; }
+    // A Variant of this proxy's custom type holding one counted reference.
+    TVariant AsVariant();
+    static TVarType VariantType(int32_t v8_type);
+
+    template <class T> T Get(const QString& name);
+    template <class T> void Set(const QString& name, const T& value);
+
+protected:
+    int32_t _v8_type;
+};
+
+class Tv8Callable : public Tv8JsObject {
+    Q_GADGET
+    QV_OBJECT(Tv8Callable)
+public:
+    using Tv8JsObject::Tv8JsObject;
+};
+
+class Tv8ClassConstructor : public Tv8Callable {
+    Q_GADGET
+    QV_OBJECT(Tv8ClassConstructor)
+public:
+    using Tv8Callable::Tv8Callable;
+};
+
+class Tv8Function : public Tv8Callable {
+    Q_GADGET
+    QV_OBJECT(Tv8Function)
+public:
+    using Tv8Callable::Tv8Callable;
+};
+
+class Tv8Promise : public Tv8JsObject {
+    Q_GADGET
+    QV_OBJECT(Tv8Promise)
+public:
+    using Tv8JsObject::Tv8JsObject;
+};
+
+class Tv8PromiseResolver : public Tv8JsObject {
+    Q_GADGET
+    QV_OBJECT(Tv8PromiseResolver)
+public:
+    using Tv8JsObject::Tv8JsObject;
+    static TRef<Tv8PromiseResolver> New(Tv8Context* context);
+    TRef<Tv8Promise> GetPromise();
+    // Resolves with the value converted; the resolver stays owned by this proxy.
+    template <class T> void Resolve(const T& value);
+    void Reject(const QString& message);
+};
+
+class Tv8ModuleNamespace : public Tv8JsObject {
+    Q_GADGET
+    QV_OBJECT(Tv8ModuleNamespace)
+public:
+    using Tv8JsObject::Tv8JsObject;
+};
+
+class TV8Array : public Tv8JsObject {
+    Q_GADGET
+    QV_OBJECT(TV8Array)
+public:
+    using Tv8JsObject::Tv8JsObject;
+    static TRef<TV8Array> New(Tv8Context* context, int32_t v8_type, int32_t length);
+    int32_t Count() const;
+    template <class T> T Get(int32_t index);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Type mapping
+
+namespace v8_types {
+
+template <class T> struct IsList : std::false_type {};
+template <class E> struct IsList<std::vector<E>> : std::true_type {
+    using Element = E;
+};
+template <class E> struct IsList<QList<E>> : std::true_type {
+    using Element = E;
+};
+template <class T> struct IsRef : std::false_type {};
+template <class P> struct IsRef<TRef<P>> : std::true_type {
+    using Pointee = P;
+};
+
+template <class T> constexpr bool kUnsupported = false;
+
+} // namespace v8_types
+
+class TTypeHelper {
+public:
+    TTypeHelper() = delete;
+
+    // The value type code of a host type: exact types, no inheritance.
+    template <class T> static constexpr int32_t GetV8Type() {
+        using namespace v8_types;
+        if constexpr (std::is_same_v<T, TVoid>) return 0;
+        else if constexpr (std::is_same_v<T, bool>) return 1;
+        else if constexpr (std::is_enum_v<T>) return 6;
+        else if constexpr (std::is_same_v<T, int8_t>) return 2;
+        else if constexpr (std::is_same_v<T, uint8_t>) return 3;
+        else if constexpr (std::is_same_v<T, int16_t>) return 4;
+        else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, char16_t> || std::is_same_v<T, char>)
+            return std::is_same_v<T, uint16_t> ? 5 : 4;
+        else if constexpr (std::is_same_v<T, int32_t>) return 6;
+        else if constexpr (std::is_same_v<T, uint32_t>) return 7;
+        else if constexpr (std::is_same_v<T, int64_t> || std::is_same_v<T, long long>) return 8;
+        else if constexpr (std::is_same_v<T, uint64_t> || std::is_same_v<T, unsigned long long>) return 9;
+        else if constexpr (std::is_same_v<T, Tv8DateTime>) return 12;
+        else if constexpr (std::is_same_v<T, double>) return 11;
+        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, TCurrency>) return 10;
+        else if constexpr (std::is_same_v<T, QString>) return 201;
+        else if constexpr (std::is_same_v<T, QByteArray>) return 202;
+        else if constexpr (std::is_same_v<T, const char16_t*>) return 101;
+        else if constexpr (std::is_same_v<T, const char*>) return 102;
+        else if constexpr (std::is_same_v<T, TVariant>) return 501;
+        else if constexpr (IsRef<T>::value) return ProxyCode<typename IsRef<T>::Pointee>();
+        else if constexpr (std::is_pointer_v<T>) return 301;
+        else if constexpr (IsList<T>::value) return 0x100000 | GetV8Type<typename IsList<T>::Element>();
+        else static_assert(kUnsupported<T>, "no value type code for this host type");
+    }
+
+    // Table of Variant element tags (dynamic arrays).
+    static int32_t GetV8Type(TVarType tag);
+    static TVarType GetVariantType(int32_t code);
+    static int32_t GetTypeSize(int32_t code);
+
+    // The object of class T that the Variant holds (interfaces, script values, object references).
+    template <class T> static T* VariantAsObject(const TVariant& value);
+    template <class T> static bool VariantIsObject(const TVariant& value, T*& object) {
+        object = VariantAsObject<T>(value);
+        return object != nullptr;
+    }
+
+private:
+    template <class P> static constexpr int32_t ProxyCode() {
+        if constexpr (std::is_same_v<P, Tv8JsObject>) return 302;
+        else if constexpr (std::is_same_v<P, Tv8ClassConstructor>) return 303;
+        else if constexpr (std::is_same_v<P, Tv8Promise>) return 305;
+        else if constexpr (std::is_same_v<P, Tv8PromiseResolver>) return 306;
+        else if constexpr (std::is_same_v<P, Tv8Function> || std::is_same_v<P, Tv8Callable>) return 307;
+        else if constexpr (std::is_same_v<P, Tv8ModuleNamespace>) return 308;
+        else if constexpr (std::is_same_v<P, TV8Array>) return 600;
+        else return 301;
+    }
+};
+
+template <class T> T* TTypeHelper::VariantAsObject(const TVariant& value) {
+    const TVarType tag = value.VType();
+    if (tag == varObject) return dynamic_cast<T*>(value.RawObject());
+    if (!value.IsInterface() || !value.RawInterface()) return nullptr;
+    auto* base = dynamic_cast<IBaseInterface*>(value.RawInterface());
+    return base ? dynamic_cast<T*>(base->_obj()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversion records
+
+// The part of a conversion record that does not depend on the host type. The slot comes first:
+// the record's address is the slot's address.
+struct TArgBase {
+    V8Slot _slot{0, nullptr, -1, nullptr};
+    Tv8Context* _context = nullptr;
+    int32_t _type = 0;
+    int32_t _flags = 0;
+    union {
+        double _double;
+        int64_t _int64;
+        void* _pointer;
+    };
+    // A Variant array whose data the bridge reads in place.
+    TVariant _locked;
+
+    TArgBase() : _int64(0) {}
+    TArgBase(const TArgBase&) { Refuse(); }
+    TArgBase& operator=(const TArgBase&) {
+        Refuse();
+        return *this;
+    }
+    ~TArgBase() { Release(); }
+
+    V8Slot* Slot() { return &_slot; }
+    // Hands what the bridge allocated for the slot back to it.
+    void Release() noexcept;
+    // Throws a mismatch text of the bridge into the running script as an Error and frees it.
+    static void check_report_exception(Tv8Context* context, char16_t* text);
+    // Raises a mismatch text of the bridge as an exception after freeing it.
+    static void RaiseMismatch(char16_t* text);
+
+    void PrepareRead(Tv8Context* context, int32_t code, bool take_ownership);
+    void PrepareWrite(Tv8Context* context, int32_t code);
+    // A Variant written into the slot (Table 5); value must live as long as the record.
+    void WriteVariant(const TVariant& value);
+    // A Variant built from what the bridge wrote for code 501.
+    TVariant ReadVariant();
+    void WriteHostObject(Tv8Object* object);
+
+private:
+    [[noreturn]] static void Refuse();
+};
+
+// Milliseconds since 1970 of a host date-time, and back; 0 and the no-date value give 0.
+int64_t v8DateTimeToMs(TDateTime value);
+TDateTime v8MsToDateTime(int64_t ms);
+
+template <class T> struct TArg : TArgBase {
+    T _v{};
+
+    TArg() = default;
+    TArg(const TArg& other) : TArgBase(other) {}
+    TArg& operator=(const TArg& other) {
+        TArgBase::operator=(other);
+        return *this;
+    }
+    ~TArg() { Release(); }
+
+    static constexpr int32_t kCode = TTypeHelper::GetV8Type<T>();
+
+    void init(Tv8Context* context, bool take_ownership = false);
+    void get();
+    void set(Tv8Context* context, const T& value);
+    // Reads argument index of a native call into _v.
+    void function_argument(Tv8Context* context, V8FunctionCallbackInfo info, int32_t index);
+    void value(Tv8Context* context, V8Value value, bool take_ownership = false);
+    void function_return(Tv8Context* context, const void* info, const T& value);
+};
+
+template <class T> void TArg<T>::init(Tv8Context* context, bool take_ownership) {
+    Release();
+    _v = T{};
+    PrepareRead(context, kCode, take_ownership);
+    // A currency crosses as a double, never as the bits of its scaled integer.
+    if constexpr (std::is_same_v<T, TCurrency>) {
+        _slot._v8VType = 11;
+        _slot._v8VPtr = &_double;
+    } else if constexpr (kCode >= 1 && kCode <= 11) _slot._v8VPtr = &_v;
+    else if constexpr (kCode == 101 || kCode == 102) _slot._v8VPtr = &_v;
+    else if constexpr (v8_types::IsList<T>::value) {
+        static_assert(kCode > 0x10000C, "host arrays of numbers are not read from scripts");
+        throw Exception(QStringLiteral("Unsupported array element type"));
+    }
+}
+
+template <class T> void TArg<T>::get() {
+    if constexpr (std::is_same_v<T, TCurrency>) {
+        _v = TCurrency::FromDouble(_double);
+    } else if constexpr (kCode == 12) {
+        _v.fValue = v8MsToDateTime(_int64);
+    } else if constexpr (kCode == 201) {
+        _v = _pointer ? QString::fromUtf16(static_cast<const char16_t*>(_pointer), _slot._v8VSize) : QString();
+    } else if constexpr (kCode == 202) {
+        _v = _pointer ? QByteArray(static_cast<const char*>(_pointer), _slot._v8VSize) : QByteArray();
+    } else if constexpr (kCode == 301) {
+        using Object = std::remove_cv_t<std::remove_pointer_t<T>>;
+        auto* host = static_cast<TObject*>(_pointer);
+        Object* typed = dynamic_cast<Object*>(host);
+        // An object of another class must never be used as one of the declared class.
+        if (host && !typed)
+            throw Exception(QStringLiteral("Expected js type is %1. Actual type is %2")
+                                .arg(QLatin1String(Object::staticMetaObject.className()), host->ClassName()));
+        _v = typed;
+    } else if constexpr (v8_types::IsRef<T>::value) {
+        using Proxy = typename v8_types::IsRef<T>::Pointee;
+        if (_pointer && _context) {
+            _v = T(new Proxy(_context, _pointer, kCode));
+            // The proxy owns the box now.
+            _slot._v8Data = nullptr;
+        }
+        _pointer = nullptr;
+    } else if constexpr (kCode == 501) {
+        _v = ReadVariant();
+    }
+}
+
+template <class T> void TArg<T>::set(Tv8Context* context, const T& value) {
+    Release();
+    PrepareWrite(context, kCode);
+    _v = value;
+    if constexpr (kCode == 0) {
+    } else if constexpr (kCode == 12) {
+        _int64 = v8DateTimeToMs(_v.fValue);
+        _slot._v8VType = 12;
+        _slot._v8VPtr = &_int64;
+    } else if constexpr (kCode == 201) {
+        _pointer = const_cast<char16_t*>(reinterpret_cast<const char16_t*>(_v.utf16()));
+        _slot._v8VType = 201;
+        _slot._v8VPtr = &_pointer;
+    } else if constexpr (kCode == 202) {
+        _pointer = const_cast<char*>(_v.constData());
+        _slot._v8VType = 202;
+        _slot._v8VPtr = &_pointer;
+    } else if constexpr (kCode == 10 && std::is_same_v<T, TCurrency>) {
+        _double = _v.ToDouble();
+        _slot._v8VType = 11;
+        _slot._v8VPtr = &_double;
+    } else if constexpr (kCode >= 1 && kCode <= 11) {
+        _slot._v8VType = kCode;
+        _slot._v8VPtr = &_v;
+    } else if constexpr (kCode == 101 || kCode == 102) {
+        _slot._v8VType = kCode;
+        _slot._v8VPtr = &_v;
+    } else if constexpr (kCode == 301) {
+        WriteHostObject(_v);
+    } else if constexpr (v8_types::IsRef<T>::value) {
+        if (_v && _v->Box()) {
+            _slot._v8VType = kCode;
+            _slot._v8VPtr = _v->js_instance_ptr();
+        }
+    } else if constexpr (kCode == 501) {
+        WriteVariant(_v);
+    } else if constexpr (v8_types::IsList<T>::value) {
+        using E = typename v8_types::IsList<T>::Element;
+        constexpr int32_t element = TTypeHelper::GetV8Type<E>();
+        static_assert(element > 12, "host arrays of numbers go to scripts through Variant arrays");
+        V8Box array = v8_array_new(context->Isolate(), context->Handle(), int32_t(_v.size()));
+        _pointer = array;
+        _slot._v8VType = 600;
+        _slot._v8VPtr = &_pointer;
+        _slot._v8Data = array;
+        uint32_t index = 0;
+        for (const E& item : _v) {
+            TArg<E> nested;
+            nested.set(context, item);
+            v8_array_set(context->Isolate(), context->Handle(), array, index++, nested.Slot());
+        }
+    }
+}
+
+template <class T> void TArg<T>::function_argument(Tv8Context* context, V8FunctionCallbackInfo info, int32_t index) {
+    init(context, true);
+    RaiseMismatch(v8_function_argument_get(context->Isolate(), context->Handle(), info, index, Slot()));
+    get();
+}
+
+template <class T> void TArg<T>::value(Tv8Context* context, V8Value value, bool take_ownership) {
+    init(context, take_ownership);
+    check_report_exception(context, v8_value_get(context->Isolate(), context->Handle(), nullptr, value, Slot()));
+    get();
+}
+
+template <class T> void TArg<T>::function_return(Tv8Context* context, const void* info, const T& value) {
+    set(context, value);
+    v8_function_result_set(context->Isolate(), context->Handle(), info, Slot());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The evaluator
+
+template <class T> class Tv8Eval : public TInterfacedObject {
+public:
+    explicit Tv8Eval(Tv8Context* context) : _context(context) {}
+    ~Tv8Eval() override = default;
+
+    bool Compile(const QString& name, const QString& code);
+    T Run(const QString& name, const QString& code, TSuccessCallback<T> on_success = {},
+          TErrorCallback on_error = {});
+    // Calls the function with obj (nil: the global object) as this and the typed arguments.
+    template <class... A>
+    T FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success, TErrorCallback on_error,
+                   const A&... args);
+    // Calls the method name of the script twin of obj with the typed arguments.
+    template <class... A>
+    T FunctionCall(Tv8Object* obj, const QString& name, TSuccessCallback<T> on_success, TErrorCallback on_error,
+                   const A&... args);
+    // The same with a list of arguments of one type.
+    template <class E>
+    T FunctionCallList(Tv8Object* obj, Tv8Callable* func, const QList<E>& args, TSuccessCallback<T> on_success = {},
+                       TErrorCallback on_error = {});
+    T ConstructorCall(Tv8ClassConstructor* func);
+    T Get(V8Box object, const QString& name);
+    void Set(V8Box object, const QString& name, const T& value);
+
+    const T& Result() const { return _result; }
+    QString Error() const { return _error_details ? _error_details->Error() : QString(); }
+    Tv8ErrorData* ErrorData() const { return _error_details.get(); }
+
+    static void EvalSuccessCallback(V8Value result, void* callback_data);
+    static void EvalErrorCallback(::ErrorData* error_data, void* callback_data);
+    void Error(TErrorData* error_data);
+    void Error(const QString& text);
+
+private:
+    void InitCall(bool async) {
+        _call_context = TCallContext{};
+        _call_context._isolate = _context->Isolate();
+        _call_context._context = _context->Handle();
+        _call_context._async = async ? 1 : 0;
+        _call_context._on_success = &EvalSuccessCallback;
+        _call_context._on_error = &EvalErrorCallback;
+        _call_context._call_data = this;
+    }
+    // Begins a call: callbacks kept, a self-reference while an asynchronous call is pending.
+    bool Begin(TSuccessCallback<T> on_success, TErrorCallback on_error) {
+        _success_callback = std::move(on_success);
+        _error_callback = std::move(on_error);
+        const bool async = bool(_success_callback);
+        if (async) _AddRef();
+        InitCall(async);
+        return async;
+    }
+    void CheckError();
+    // Converts the arguments, runs the bridge call with the result slot (none when asynchronous)
+    // and the argument slots, and converts the result.
+    template <class Bridge, class... A> T CallWith(bool async, Bridge&& bridge, const A&... args);
+
+    TCallContext _call_context{};
+    Tv8Context* _context;
+    T _result{};
+    std::unique_ptr<Tv8ErrorData> _error_details;
+    TSuccessCallback<T> _success_callback;
+    TErrorCallback _error_callback;
+};
+
+template <class T> void Tv8Eval<T>::CheckError() {
+    if (!_call_context._error) return;
+    const QString text = QString::fromUtf16(_call_context._error);
+    v8_error_clear(_call_context._error);
+    _call_context._error = nullptr;
+    throw Exception(text);
+}
+
+template <class T> bool Tv8Eval<T>::Compile(const QString& name, const QString& code) {
+    _success_callback = {};
+    _error_callback = {};
+    InitCall(false);
+    const bool ok = v8_compile(&_call_context, reinterpret_cast<const char16_t*>(name.utf16()),
+                               reinterpret_cast<const char16_t*>(code.utf16())) != 0;
+    CheckError();
+    return ok;
+}
+
+template <class T>
+T Tv8Eval<T>::Run(const QString& name, const QString& code, TSuccessCallback<T> on_success, TErrorCallback on_error) {
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    TArg<T> result;
+    result.init(_context);
+    v8_eval_script(&_call_context, reinterpret_cast<const char16_t*>(name.utf16()),
+                   reinterpret_cast<const char16_t*>(code.utf16()), async ? nullptr : result.Slot());
+    CheckError();
+    if (async) return T{};
+    result.get();
+    return result._v;
+}
+
+template <class T>
+template <class Bridge, class... A>
+T Tv8Eval<T>::CallWith(bool async, Bridge&& bridge, const A&... args) {
+    TArg<T> result;
+    result.init(_context);
+    constexpr size_t n = sizeof...(A);
+    std::tuple<TArg<A>...> records;
+    V8Slot* argv[n + 1] = {};
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        ((std::get<I>(records).set(_context, args), argv[I] = std::get<I>(records).Slot()), ...);
+    }(std::index_sequence_for<A...>{});
+    bridge(async ? nullptr : result.Slot(), int32_t(n), n ? argv : static_cast<V8Slot**>(nullptr));
+    CheckError();
+    if (async) return T{};
+    result.get();
+    return result._v;
+}
+
+template <class T>
+template <class... A>
+T Tv8Eval<T>::FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success,
+                           TErrorCallback on_error, const A&... args) {
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    return CallWith(
+        async,
+        [&](V8Slot* result, int32_t argc, V8Slot** argv) {
+            v8_function_call(&_call_context, obj ? V8Box(obj->js_instance()) : nullptr, func ? func->Box() : nullptr,
+                             result, argc, argv);
+        },
+        args...);
+}
+
+template <class T>
+template <class... A>
+T Tv8Eval<T>::FunctionCall(Tv8Object* obj, const QString& name, TSuccessCallback<T> on_success,
+                           TErrorCallback on_error, const A&... args) {
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    return CallWith(
+        async,
+        [&](V8Slot* result, int32_t argc, V8Slot** argv) {
+            v8_object_function_call(&_call_context, obj ? V8Box(obj->js_instance()) : nullptr,
+                                    reinterpret_cast<const char16_t*>(name.utf16()), result, argc, argv);
+        },
+        args...);
+}
+
+template <class T>
+template <class E>
+T Tv8Eval<T>::FunctionCallList(Tv8Object* obj, Tv8Callable* func, const QList<E>& args,
+                               TSuccessCallback<T> on_success, TErrorCallback on_error) {
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    TArg<T> result;
+    result.init(_context);
+    std::vector<TArg<E>> records(size_t(args.size()));
+    std::vector<V8Slot*> argv;
+    argv.reserve(records.size());
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        records[size_t(i)].set(_context, args[i]);
+        argv.push_back(records[size_t(i)].Slot());
+    }
+    v8_function_call(&_call_context, obj ? V8Box(obj->js_instance()) : nullptr, func ? func->Box() : nullptr,
+                     async ? nullptr : result.Slot(), int32_t(argv.size()), argv.empty() ? nullptr : argv.data());
+    CheckError();
+    if (async) return T{};
+    result.get();
+    return result._v;
+}
+
+template <class T> T Tv8Eval<T>::ConstructorCall(Tv8ClassConstructor* func) {
+    Begin({}, {});
+    TArg<T> result;
+    result.init(_context);
+    v8_constructor_call(&_call_context, func ? func->Box() : nullptr, result.Slot(), 0, nullptr);
+    CheckError();
+    result.get();
+    return result._v;
+}
+
+template <class T> T Tv8Eval<T>::Get(V8Box object, const QString& name) {
+    InitCall(false);
+    TArg<T> result;
+    result.init(_context);
+    TArgBase::RaiseMismatch(
+        v8_object_get(&_call_context, object, reinterpret_cast<const char16_t*>(name.utf16()), result.Slot()));
+    result.get();
+    return result._v;
+}
+
+template <class T> void Tv8Eval<T>::Set(V8Box object, const QString& name, const T& value) {
+    InitCall(false);
+    TArg<T> record;
+    record.set(_context, value);
+    v8_object_set(&_call_context, object, reinterpret_cast<const char16_t*>(name.utf16()), record.Slot());
+    CheckError();
+}
+
+template <class T> void Tv8Eval<T>::EvalSuccessCallback(V8Value result, void* callback_data) {
+    auto* self = static_cast<Tv8Eval*>(callback_data);
+    const bool async = self->_call_context._async != 0;
+    try {
+        if (result) {
+            TArg<T> record;
+            record.value(self->_context, result, bool(self->_success_callback));
+            self->_result = record._v;
+            if (self->_success_callback) self->_success_callback(self->_result);
+        }
+    } catch (const Exception& e) {
+        self->Error(QStringLiteral("Error getting javascript evaluation result value: ") + e.Message());
+    }
+    if (async) self->_Release();
+}
+
+template <class T> void Tv8Eval<T>::EvalErrorCallback(::ErrorData* error_data, void* callback_data) {
+    auto* self = static_cast<Tv8Eval*>(callback_data);
+    const bool async = self->_call_context._async != 0;
+    auto* record = reinterpret_cast<TErrorData*>(error_data);
+    if (record && !record->_handled) {
+        self->Error(record);
+        if (record->_handled && self->_call_context._error) {
+            v8_error_clear(self->_call_context._error);
+            self->_call_context._error = nullptr;
+        }
+    }
+    if (async) self->_Release();
+}
+
+template <class T> void Tv8Eval<T>::Error(TErrorData* error_data) {
+    _error_details.reset();
+    if (!error_data || !_error_callback) return;
+    _error_callback(error_data);
+    if (error_data->_handled) return;
+    _error_details = std::make_unique<Tv8ErrorData>();
+    _error_details->Takeover(*error_data);
+}
+
+template <class T> void Tv8Eval<T>::Error(const QString& text) {
+    if (_error_details)
+        _error_details->Clear();
+    else
+        _error_details = std::make_unique<Tv8ErrorData>();
+    _error_details->_kind = 2;
+    _error_details->fError = text;
+    _error_details->_error = reinterpret_cast<const char16_t*>(_error_details->fError.utf16());
+    if (!_error_callback) return;
+    _error_callback(_error_details.get());
+    if (_error_details->_handled) _error_details.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// What depends on the evaluator
+
+template <class T>
+T Tv8Context::Eval(const QString& name, const QString& code, TSuccessCallback<T> on_success, TErrorCallback on_error) {
+    const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(this));
+    return eval->Run(name, code, std::move(on_success), std::move(on_error));
+}
+
+// Runs the procedure on the main thread while the caller waits.
+void v8SynchronizeToMainThread(const std::function<void()>& procedure);
+
+template <class T> T Tv8Context::ThreadSafeEval(const QString& name, const QString& code) {
+    if (std::this_thread::get_id() == _thread) return Eval<T>(name, code);
+    T result{};
+    v8SynchronizeToMainThread([&] { result = Eval<T>(name, code); });
+    return result;
+}
+
+template <class T> T Tv8JsObject::Get(const QString& name) {
+    const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
+    return eval->Get(Box(), name);
+}
+
+template <class T> void Tv8JsObject::Set(const QString& name, const T& value) {
+    const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
+    eval->Set(Box(), name, value);
+}
+
+template <class T> void Tv8PromiseResolver::Resolve(const T& value) {
+    Tv8Context* context = js_context();
+    TArg<T> record;
+    record.set(context, value);
+    v8_promise_resolve(context->Isolate(), context->Handle(), Box(), record.Slot(), 0);
+}
+
+template <class T> T TV8Array::Get(int32_t index) {
+    Tv8Context* context = js_context();
+    TArg<T> record;
+    record.init(context);
+    TArgBase::RaiseMismatch(v8_array_get(context->Isolate(), context->Handle(), Box(), uint32_t(index), record.Slot()));
+    record.get();
+    return record._v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script-object literals for fonts: the font classes answer with these, giving themselves as the
+// style and font types. New objects are made in the session's script context.
+
+template <class TStyle> bool v8IsFontStyleObject(TSessionBase* session, const TVariant& value, TRef<TStyle>& style) {
+    style = TRef<TStyle>(TTypeHelper::VariantAsObject<TStyle>(value));
+    if (style) return true;
+    Tv8JsObject* literal = TTypeHelper::VariantAsObject<Tv8JsObject>(value);
+    if (!literal || !session) return false;
+    const TVariant bold = literal->Get<TVariant>(QStringLiteral("bold"));
+    const TVariant italic = literal->Get<TVariant>(QStringLiteral("italic"));
+    const TVariant underline = literal->Get<TVariant>(QStringLiteral("underline"));
+    const TVariant strikethrough = literal->Get<TVariant>(QStringLiteral("strikethrough"));
+    if (bold.IsEmpty() && italic.IsEmpty() && underline.IsEmpty() && strikethrough.IsEmpty()) return false;
+    style = static_cast<Tv8Context*>(session->_js_context)->New<TStyle>();
+    style->SetBold(V2Bool(bold, false));
+    style->SetItalic(V2Bool(italic, false));
+    style->SetUnderline(V2Bool(underline, false));
+    style->SetStrikeout(V2Bool(strikethrough, false));
+    return true;
+}
+
+template <class TFont, class TStyle>
+bool v8IsFontObject(TSessionBase* session, const TVariant& value, TRef<TFont>& font) {
+    font = TRef<TFont>(TTypeHelper::VariantAsObject<TFont>(value));
+    if (font) return true;
+    Tv8JsObject* literal = TTypeHelper::VariantAsObject<Tv8JsObject>(value);
+    if (!literal || !session) return false;
+    const TVariant name = literal->Get<TVariant>(QStringLiteral("name"));
+    const TVariant size = literal->Get<TVariant>(QStringLiteral("size"));
+    const TVariant styleValue = literal->Get<TVariant>(QStringLiteral("style"));
+    if (name.IsEmpty() && size.IsEmpty() && styleValue.IsEmpty()) return false;
+    font = static_cast<Tv8Context*>(session->_js_context)->New<TFont>();
+    font->SetName(V2Str(name));
+    font->SetSize(V2Int(size, 10));
+    TRef<TStyle> style;
+    if (v8IsFontStyleObject<TStyle>(session, styleValue, style)) font->_style = style;
+    return true;
+}

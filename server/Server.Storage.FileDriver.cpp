@@ -305,6 +305,8 @@ void TFileDriver::RefuseWrites(const QString& AReason) {
 
 void TFileDriver::RefuseLostArchive(const QString& AReason) {
     RefuseWrites(AReason);
+    // What this open made goes again, unless it already holds files of this run.
+    if (fStoredSinceOpen) return;
     if (fMetaMadeAtOpen) QFile::remove(fArchiveRoot + QStringLiteral("meta"));
     if (fFolderMadeAtOpen) QDir(fArchiveDirectory).removeRecursively();
 }
@@ -433,6 +435,7 @@ void TFileDriver::FileArchive(const QString& AFilePath, QString& AArchiveID) {
         } while (QFileInfo::exists(path));
     }
     StoreDurably(AFilePath, id, path);
+    fStoredSinceOpen = true;
     AArchiveID = id;
 }
 

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -140,8 +141,10 @@ public:
     // place: on the same file system, cleared at every open.
     QString IncomingDirectory() const { return fArchiveDirectory + QStringLiteral(".incoming/"); }
     // The built-in archive made its "meta" file or the type's folder at this open (a new archive
-    // or type, or one that was lost); rows that name ids of the type then mean it was lost.
-    bool MadeAtOpen() const { return fMetaMadeAtOpen || fFolderMadeAtOpen; }
+    // or type, or one that was lost) and has stored nothing since; rows that name ids of the type
+    // then mean it was lost. Once this open has stored a file, rows may name this run's own ids
+    // (another class on the same file table), which are no sign of a loss.
+    bool MadeAtOpen() const { return (fMetaMadeAtOpen || fFolderMadeAtOpen) && !fStoredSinceOpen; }
     // Document writes fail with AReason from now on; reads go on.
     void RefuseWrites(const QString& AReason);
     // The archive made at this open turned out to be a lost one: writes are refused, and what
@@ -168,6 +171,7 @@ private:
     QString fArchiveRoot;
     bool fMetaMadeAtOpen = false;
     bool fFolderMadeAtOpen = false;
+    std::atomic<bool> fStoredSinceOpen{false};
     std::mutex fRefusalSync;
     QString fRefusal;
     QSet<QString> fRowsChecked;

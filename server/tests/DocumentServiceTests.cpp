@@ -806,6 +806,25 @@ TEST_F(DocumentServiceTest, AnArchiveFolderThatGoesRefusesWritesNamingItAndNoIDI
               QStringLiteral("2:2"));
 }
 
+// Classes that share one file table on an archive this open made: the second class's first check
+// finds the first class's rows, which name this run's own files, not those of a lost archive.
+TEST_F(DocumentServiceTest, ASecondClassOnTheFileTableOfANewArchiveWritesAndTheFirstKeepsItsFiles) {
+    AddCheckedIn(QStringLiteral("D1"), {{"F1", "a.txt"}});
+    const QString first = Column(QStringLiteral("select ARCHID from DOCS$F where ID = 'F1'"));
+    const TRef<IFileStorage> files = Storage->GetFileStorage();
+    auto* storage = dynamic_cast<TFileStorage*>(files.get());
+    ASSERT_TRUE(storage);
+    const TRef<IFileDriver> any = storage->FileDriver();
+    auto* driver = dynamic_cast<TFileDriver*>(any.get());
+    ASSERT_TRUE(driver);
+    ASSERT_TRUE(driver->ArchiveType());
+    // The check of a class that has not written yet, as another class on DOCS$F would make it.
+    driver->ForgetRowCheck(QStringLiteral("DOCS"));
+    AddCheckedIn(QStringLiteral("D2"), {{"F1", "b.txt"}});
+    EXPECT_EQ(ContentOf(Docs, first), QStringLiteral("a.txt"));
+    EXPECT_EQ(Column(QStringLiteral("select count(distinct ARCHID) from DOCS$F")), QStringLiteral("2"));
+}
+
 // The archive on a file system of 1 MiB made for the test: adds fail once it is full, and every
 // add that was answered has its whole file, then and after a restart.
 TEST_F(DocumentServiceTest, ArchiveWritesOnAFullFileSystemFailCleanlyAndWorkAgainWhenSpaceIsFreed) {

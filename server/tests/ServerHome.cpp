@@ -1,0 +1,208 @@
+#include "ServerHome.h"
+
+#include "DriverTestSupport.h"
+
+#include "Common.Environment.h"
+#include "Common.Log.h"
+#include "Server.InitDB.h"
+#include "Server.LoginThrottle.h"
+#include "Server.VerifiedLogins.h"
+#include "Server.WebAttackHandler.h"
+#include "Server.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+// The folder of the program's databases and archive, kept until the program ends.
+const QString& SharedFolder() {
+    static const QTemporaryDir dir;
+    static const QString path = dir.path() + u'/';
+    return path;
+}
+
+void CopyFolder(const QString& AFrom, const QString& ATo) {
+    QDir().mkpath(ATo);
+    for (QDirIterator files(AFrom, QDir::Files); files.hasNext();) {
+        const QString file = files.next();
+        QFile::remove(ATo + u'/' + QFileInfo(file).fileName());
+        QFile::copy(file, ATo + u'/' + QFileInfo(file).fileName());
+    }
+}
+
+bool Replace(const QString& AFrom, const QString& ATo) {
+    QFile::remove(ATo);
+    if (!QFile::copy(AFrom, ATo)) return false;
+    return QFile::setPermissions(ATo, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void LinkDrivers(const QString& AFolder) {
+    QDir().mkpath(AFolder);
+    for (const QString& library :
+         {QStringLiteral(QUORVANE_FIREBIRD_DRIVER ".so"), QStringLiteral(QUORVANE_FAKE_DIRECTORY_DRIVER),
+          QStringLiteral(QUORVANE_DIRECTORY_SERVICES_DRIVER)})
+        QFile::link(library, AFolder + QFileInfo(library).fileName());
+}
+
+int Key(TServerHomeOptions AOptions) {
+    return (AOptions.Replica ? 1 : 0) | (AOptions.FakeDirectory ? 2 : 0);
+}
+
+// The storages of the options added to the system database on the home's path, through a server
+// object that has read its configuration and added its system storage but not started.
+bool AddStorages(TServerHomeOptions AOptions) {
+    TYRServer server{QString()};
+    server.SetConsoleWriter([](const QString&) {});
+    TSystemDatabaseSetup::InitSession(server);
+    const TRef<ITransaction> t = server.GetSession()->AcquireTransaction();
+    const TStorageArray system = {server.GetSystemStorage()};
+    if (AOptions.FakeDirectory)
+        t->ExecuteSQL(system,
+                      QStringLiteral("update SYS$STORAGE set DSNAME = 'directory', DSDRIVER = "
+                                     "'quorvane.fakedirectory' where NAME = 'DS'"),
+                      nullptr);
+    if (AOptions.Replica)
+        t->ExecuteSQL(
+            system,
+            QStringLiteral("insert into SYS$STORAGE (ID, TYP, NAME, LABEL, REPLG, READONLY, DSNAME, "
+                           "DSHOST, DSUSER, DSCHARSET, DSUTC, DSDRIVER, DSLICENSE_COUNT) values "
+                           "('00000000000000000000000000002000', 'W', 'REPLICA', 'Replica', 'T', "
+                           "'F', :NAME, 'localhost', 'SYSDBA', 'utf8', 'T', 'quorvane.firebird', 2)"),
+            {{QStringLiteral("NAME"), TServerHome::ReplicaDatabase()}});
+    return true;
+}
+
+// The set-up's database with the administrator's password, made on the home's path (where its
+// storage row names it) by a home of its own.
+QString MakeSetUpDatabase(const QString& ATarget) {
+    const TServerHome home({}, false);
+    CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), home.Folders.AppDir + QStringLiteral("dbinit"));
+    QFile::remove(TServerHome::SystemDatabase());
+    {
+        TYRServer server{QString()};
+        QStringList lines;
+        server.SetConsoleWriter([&](const QString& ALine) { lines << ALine; });
+        if (!server.InitDB(QStringLiteral("dbinit"), false)) {
+            ADD_FAILURE() << "the set-up failed:\n" << lines.join(u'\n').toStdString();
+            return {};
+        }
+        if (server.SetUserPassword(QStringLiteral("root"), SRootPassword, false) !=
+            TYRServer::TPasswordSet::Stored) {
+            ADD_FAILURE() << "the administrator's password was not stored";
+            return {};
+        }
+    }
+    return Replace(TServerHome::SystemDatabase(), ATarget) ? ATarget : QString();
+}
+
+} // namespace
+
+const QString& SystemDatabaseTemplate(TServerHomeOptions AOptions) {
+    static std::map<int, QString> made;
+    const int key = Key(AOptions);
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    const QString file = SharedFolder() + QStringLiteral("template-%1.fdb").arg(key);
+    QString& result = made[key];
+    if (key == 0) {
+        result = MakeSetUpDatabase(file);
+        return result;
+    }
+    const QString& base = SystemDatabaseTemplate();
+    if (base.isEmpty()) return result;
+    // The storages are added on the home's path, where the tests find them.
+    const TServerHome home({}, false);
+    if (!Replace(base, TServerHome::SystemDatabase())) return result;
+    try {
+        AddStorages(AOptions);
+    } catch (const Exception& e) {
+        ADD_FAILURE() << "the storages were not added: " << e.Message().toStdString();
+        return result;
+    }
+    if (Replace(TServerHome::SystemDatabase(), file)) result = file;
+    return result;
+}
+
+TServerHome::TServerHome(TServerHomeOptions AOptions, bool ACopyDatabase)
+    : fSavedDrivers(Environment().fStorageDriverDir) {
+    fDrivers = Folders.Path(QStringLiteral("drivers/"));
+    LinkDrivers(fDrivers);
+    Environment().fStorageDriverDir = fDrivers;
+    CopyFolder(QStringLiteral(QUORVANE_SERVER_DATA_DIR), Folders.AppDir);
+    QDir(Archive()).removeRecursively();
+    QDir().mkpath(Archive());
+    WriteConfig();
+    if (!ACopyDatabase) {
+        fReady = true;
+        return;
+    }
+    const QString& made = SystemDatabaseTemplate(AOptions);
+    fReady = !made.isEmpty() && Replace(made, SystemDatabase()) &&
+             (!AOptions.Replica || Replace(made, ReplicaDatabase()));
+}
+
+TServerHome::~TServerHome() {
+    Environment().fStorageDriverDir = fSavedDrivers;
+}
+
+TServerConfig TServerHome::Config(const QString& ALines) const {
+    TServerConfig config = TServerConfig::Embedded(SystemDatabase(), Archive());
+    config.Lines = QStringLiteral("DefaultLanguage=en\n") + ALines;
+    return config;
+}
+
+void TServerHome::WriteConfig(const QString& ALines) const {
+    WriteFile(ConfigFile(), Config(ALines).Text());
+}
+
+QString TServerHome::SystemDatabase() {
+    return SharedFolder() + QStringLiteral("SYSTEM.fdb");
+}
+QString TServerHome::ReplicaDatabase() {
+    return SharedFolder() + QStringLiteral("REPLICA.fdb");
+}
+QString TServerHome::Archive() {
+    return SharedFolder() + QStringLiteral("archive");
+}
+
+namespace {
+
+// Before every test: the state of the process that outlives server objects as a fresh process has
+// it, and the environment's folders and the log settings as the test program set them.
+class TProcessStateReset : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestProgramStart(const ::testing::UnitTest&) override {
+        fLogSettings = LogSettings();
+        fAppDir = Environment().fAppDir;
+        fConfigDir = Environment().fConfigDir;
+        fCommandPath = Environment().fCommandPath;
+        fTempDir = Environment().fTempDir;
+        fLogDir = Environment().fLogDir;
+        fStorageDriverDir = Environment().fStorageDriverDir;
+    }
+    void OnTestStart(const ::testing::TestInfo&) override {
+        LogSettings() = fLogSettings;
+        Environment().fAppDir = fAppDir;
+        Environment().fConfigDir = fConfigDir;
+        Environment().fCommandPath = fCommandPath;
+        Environment().fTempDir = fTempDir;
+        Environment().fLogDir = fLogDir;
+        Environment().fStorageDriverDir = fStorageDriverDir;
+        VerifiedLogins::Forget();
+        LoginThrottle().Clear();
+        TWebAttackHandler::Clear();
+    }
+
+private:
+    TLogSettings fLogSettings;
+    QString fAppDir, fConfigDir, fCommandPath, fTempDir, fLogDir, fStorageDriverDir;
+};
+
+const bool ProcessStateResetInstalled =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new TProcessStateReset), true);
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "Common.Log.h"
 #include "Server.InitDB.h"
 #include "Server.LoginThrottle.h"
+#include "Server.RequestMappings.h"
 #include "Server.VerifiedLogins.h"
 #include "Server.WebAttackHandler.h"
 #include "Server.h"
@@ -171,8 +172,9 @@ QString TServerHome::Archive() {
 
 namespace {
 
-// Before every test: the state of the process that outlives server objects as a fresh process has
-// it, and the environment's folders and the log settings as the test program set them.
+// Before every test: the state of the process that outlives server objects as a server program has
+// it before its first login (the request table filled, nothing else kept), and the environment's
+// folders and the log settings as the test program set them.
 class TProcessStateReset : public ::testing::EmptyTestEventListener {
 public:
     void OnTestProgramStart(const ::testing::UnitTest&) override {
@@ -192,6 +194,8 @@ public:
         Environment().fTempDir = fTempDir;
         Environment().fLogDir = fLogDir;
         Environment().fStorageDriverDir = fStorageDriverDir;
+        // The server's request table, which a test of the node link replaces with its own.
+        TRequestMappings::InitMappings(ServerRequestMappings());
         VerifiedLogins::Forget();
         LoginThrottle().Clear();
         TWebAttackHandler::Clear();

@@ -54,14 +54,10 @@ int Key(TServerHomeOptions AOptions) {
     return (AOptions.Replica ? 1 : 0) | (AOptions.FakeDirectory ? 2 : 0);
 }
 
-// The storages of the options added to the system database on the home's path, through a server
-// object that has read its configuration and added its system storage but not started.
-bool AddStorages(TServerHomeOptions AOptions) {
-    TYRServer server{QString()};
-    server.SetConsoleWriter([](const QString&) {});
-    TSystemDatabaseSetup::InitSession(server);
-    const TRef<ITransaction> t = server.GetSession()->AcquireTransaction();
-    const TStorageArray system = {server.GetSystemStorage()};
+// The storages of the options added to the system database of the server object.
+void AddStorages(TYRServer& AServer, TServerHomeOptions AOptions) {
+    const TRef<ITransaction> t = AServer.GetSession()->AcquireTransaction();
+    const TStorageArray system = {AServer.GetSystemStorage()};
     if (AOptions.FakeDirectory)
         t->ExecuteSQL(system,
                       QStringLiteral("update SYS$STORAGE set DSNAME = 'directory', DSDRIVER = "
@@ -75,12 +71,12 @@ bool AddStorages(TServerHomeOptions AOptions) {
                            "('00000000000000000000000000002000', 'W', 'REPLICA', 'Replica', 'T', "
                            "'F', :NAME, 'localhost', 'SYSDBA', 'utf8', 'T', 'quorvane.firebird', 2)"),
             {{QStringLiteral("NAME"), TServerHome::ReplicaDatabase()}});
-    return true;
 }
 
-// The set-up's database with the administrator's password, made on the home's path (where its
-// storage row names it) by a home of its own.
-QString MakeSetUpDatabase(const QString& ATarget) {
+// The set-up's database with the administrator's password and the storages of the options, made
+// on the home's path (where its storage rows name it) by a home of its own. Each set of options
+// runs the set-up once: a test process of CTest needs one of them only.
+QString MakeSetUpDatabase(const QString& ATarget, TServerHomeOptions AOptions) {
     const TServerHome home({}, false);
     CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), home.Folders.AppDir + QStringLiteral("dbinit"));
     QFile::remove(TServerHome::SystemDatabase());
@@ -97,6 +93,12 @@ QString MakeSetUpDatabase(const QString& ATarget) {
             ADD_FAILURE() << "the administrator's password was not stored";
             return {};
         }
+        try {
+            AddStorages(server, AOptions);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << "the storages were not added: " << e.Message().toStdString();
+            return {};
+        }
     }
     return Replace(TServerHome::SystemDatabase(), ATarget) ? ATarget : QString();
 }
@@ -107,24 +109,8 @@ const QString& SystemDatabaseTemplate(TServerHomeOptions AOptions) {
     static std::map<int, QString> made;
     const int key = Key(AOptions);
     if (const auto found = made.find(key); found != made.end()) return found->second;
-    const QString file = SharedFolder() + QStringLiteral("template-%1.fdb").arg(key);
     QString& result = made[key];
-    if (key == 0) {
-        result = MakeSetUpDatabase(file);
-        return result;
-    }
-    const QString& base = SystemDatabaseTemplate();
-    if (base.isEmpty()) return result;
-    // The storages are added on the home's path, where the tests find them.
-    const TServerHome home({}, false);
-    if (!Replace(base, TServerHome::SystemDatabase())) return result;
-    try {
-        AddStorages(AOptions);
-    } catch (const Exception& e) {
-        ADD_FAILURE() << "the storages were not added: " << e.Message().toStdString();
-        return result;
-    }
-    if (Replace(TServerHome::SystemDatabase(), file)) result = file;
+    result = MakeSetUpDatabase(SharedFolder() + QStringLiteral("template-%1.fdb").arg(key), AOptions);
     return result;
 }
 

@@ -4,7 +4,6 @@
 
 #include "Common.Environment.h"
 #include "Common.Log.h"
-#include "Server.InitDB.h"
 #include "Server.LoginThrottle.h"
 #include "Server.RequestMappings.h"
 #include "Server.VerifiedLogins.h"

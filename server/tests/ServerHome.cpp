@@ -35,6 +35,20 @@ void CopyFolder(const QString& AFrom, const QString& ATo) {
     }
 }
 
+// The folder AFrom with everything below it as the folder ATo, which is emptied first.
+bool ReplaceTree(const QString& AFrom, const QString& ATo) {
+    QDir(ATo).removeRecursively();
+    if (!QDir().mkpath(ATo)) return false;
+    for (QDirIterator it(AFrom, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString from = it.next();
+        const QString to = ATo + from.mid(AFrom.size());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to)) return false;
+    }
+    return true;
+}
+
 bool Replace(const QString& AFrom, const QString& ATo) {
     QFile::remove(ATo);
     if (!QFile::copy(AFrom, ATo)) return false;
@@ -47,6 +61,11 @@ void LinkDrivers(const QString& AFolder) {
          {QStringLiteral(QUORVANE_FIREBIRD_DRIVER ".so"), QStringLiteral(QUORVANE_FAKE_DIRECTORY_DRIVER),
           QStringLiteral(QUORVANE_DIRECTORY_SERVICES_DRIVER)})
         QFile::link(library, AFolder + QFileInfo(library).fileName());
+}
+
+// The archive beside a database template.
+QString ArchiveOf(const QString& ATemplate) {
+    return ATemplate + QStringLiteral(".archive");
 }
 
 int Key(TServerHomeOptions AOptions) {
@@ -99,6 +118,9 @@ QString MakeSetUpDatabase(const QString& ATarget, TServerHomeOptions AOptions) {
             return {};
         }
     }
+    // The archive as the set-up leaves it goes with the database: a server finds its archive
+    // there, not made anew at its start.
+    if (!ReplaceTree(TServerHome::Archive(), ArchiveOf(ATarget))) return {};
     return Replace(TServerHome::SystemDatabase(), ATarget) ? ATarget : QString();
 }
 
@@ -128,7 +150,8 @@ TServerHome::TServerHome(TServerHomeOptions AOptions, bool ACopyDatabase)
     }
     const QString& made = SystemDatabaseTemplate(AOptions);
     fReady = !made.isEmpty() && Replace(made, SystemDatabase()) &&
-             (!AOptions.Replica || Replace(made, ReplicaDatabase()));
+             (!AOptions.Replica || Replace(made, ReplicaDatabase())) &&
+             ReplaceTree(ArchiveOf(made), Archive());
 }
 
 TServerHome::~TServerHome() {

@@ -1,6 +1,7 @@
 // The home of a server object that a test runs in its own process: program and configuration
 // folders named by the environment, the definition files, a drivers folder, the configuration file
-// and a system database copied from the one the set-up makes once per test program.
+// and a system database with its archive, copied from the ones the set-up makes once per test
+// program.
 //
 // The set-up names the system database by its path in its storage row, and the storages a test
 // adds name theirs too; so every home of the program puts its databases and archive on the same
@@ -29,7 +30,8 @@ struct TServerHomeOptions {
 
 // The system database as the set-up makes it from the program's "dbinit" folder (system tables
 // with their keys, views, procedures, built-in rows) with the administrator's password and the
-// storages the options add; made once per test program and options. Empty when the set-up failed.
+// storages the options add; made once per test program and options, with the archive the set-up
+// made beside it. Empty when the set-up failed.
 const QString& SystemDatabaseTemplate(TServerHomeOptions AOptions = {});
 
 class TServerHome {

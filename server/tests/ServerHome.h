@@ -7,8 +7,8 @@
 // adds name theirs too; so every home of the program puts its databases and archive on the same
 // paths, fresh copies each time. The process's own state that outlives a server object (the
 // request table, kept login checks, the login throttle, the web front end's counts of misses, the
-// environment's folders and the log levels) is put back before every test by a listener of the test program
-// (ServerHome.cpp), so that the tests pass in any order in one process.
+// environment's folders and the log levels) is put back before every test by a listener of the
+// test program (ServerHome.cpp), so that the tests pass in any order in one process.
 #pragma once
 
 #include "ServerConfig.h"

@@ -64,9 +64,7 @@ protected:
     // The server object started again with these lines added to the base configuration.
     void Restart(const QString& AExtraConfig) {
         Server.reset();
-        const QString file = Folders.ConfigDir + QStringLiteral("server.qvc");
-        if (fBaseConfig.isEmpty()) fBaseConfig = ReadFile(file);
-        WriteFile(file, fBaseConfig + AExtraConfig.toUtf8());
+        Home.WriteConfig(ConfigLines + AExtraConfig);
         Server = std::make_unique<TYRServer>(QString());
         Server->Start();
         ASSERT_TRUE(Server->IsStarted());
@@ -132,6 +130,5 @@ protected:
     }
 
 private:
-    QByteArray fBaseConfig;
     int fFiles = 0;
 };

@@ -23,7 +23,9 @@ protected:
     TLogLevelScope Levels{TLogLevels{llError, llOperation, llInfo}};
 
     TYRServer::TConfiguration& Read(const QByteArray& serverSection) {
-        WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"), "[Server]\n" + serverSection);
+        TServerConfig config;
+        config.Lines = QString::fromUtf8(serverSection);
+        WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"), config.Text());
         Server.ReadConfig();
         return Server.Configuration();
     }
@@ -87,10 +89,13 @@ TEST_F(ConfigurationTest, AMissingKeyTakesItsDefaultEvenAfterAnotherValue) {
 }
 
 TEST_F(ConfigurationTest, TheConfigurationFolderWinsOverTheProgramFolder) {
-    WriteFile(Folders.AppDir + QStringLiteral("server.qvc"), "[Server]\nPort=1\n");
+    TServerConfig config;
+    config.Port = 1;
+    WriteFile(Folders.AppDir + QStringLiteral("server.qvc"), config.Text());
     Server.ReadConfig();
     EXPECT_EQ(Server.Configuration().Port(), 1);
-    WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"), "[Server]\nPort=2\n");
+    config.Port = 2;
+    WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"), config.Text());
     Server.ReadConfig();
     EXPECT_EQ(Server.Configuration().Port(), 2);
 

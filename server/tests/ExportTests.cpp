@@ -50,12 +50,8 @@ void CopyFiles(const QString& AFrom, const QString& ATo) {
 }
 
 void WriteServerConfig(const TProgramFolders& AFolders, const QString& ADatabase, const QString& AArchive) {
-    WriteFile(
-        AFolders.ConfigDir + QStringLiteral("server.qvc"),
-        QStringLiteral("[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
-                       "DataStorageName=%1\nDataStorageUserName=SYSDBA\nFileStorageHost=%2\n")
-            .arg(ADatabase, AArchive)
-            .toUtf8());
+    WriteFile(AFolders.ConfigDir + QStringLiteral("server.qvc"),
+              TServerConfig::Embedded(ADatabase, AArchive).Text());
 }
 
 // The program folder of the tests: the definition files and the program's set-up folder with a DDL
@@ -575,12 +571,14 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(Home.isValid());
-        for (const char* instance : {"server", "second"})
+        for (const char* instance : {"server", "second"}) {
+            TServerConfig config;
+            config.Name = QStringLiteral("Test");
+            config.Database = QStringLiteral("%1/%2.fdb").arg(Home.path(), QLatin1String(instance));
+            config.Archive = QStringLiteral("%1/%2-archive").arg(Home.path(), QLatin1String(instance));
             WriteFile(Home.path() + QStringLiteral("/config/Quorvane/%1.qvc").arg(QLatin1String(instance)),
-                      QStringLiteral(
-                          "[Server]\nName=Test\nDataStorageName=%1/%2.fdb\nFileStorageHost=%1/%2-archive\n")
-                          .arg(Home.path(), QLatin1String(instance))
-                          .toUtf8());
+                      config.Text());
+        }
     }
     QString Run(const QStringList& AArguments, int AExitCode) const {
         TToolOptions options;

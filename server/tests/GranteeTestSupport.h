@@ -1,12 +1,11 @@
-// What the tests of logins, grantees and logged users share: a started server object on a system
-// database made by the set-up (once per test program, copied for each test), a second copy of it
-// as the storage "REPLICA" that replicates grantees, and the directory storage "DS" on the fake
-// directory driver, whose fixture file the test writes. Drivers come from a drivers folder of the
-// test's own. The set-up names the system database by its path in its storage row, so every test
-// of the program runs on the same path, a fresh copy each time.
+// What the tests of logins, grantees and logged users share: a started server object in a server
+// home (ServerHome.h) whose system database has the storage "REPLICA", a second copy of it that
+// replicates grantees, and the directory storage "DS" on the fake directory driver, whose fixture
+// file the test writes.
 #pragma once
 
 #include "DriverTestSupport.h"
+#include "ServerHome.h"
 #include "ServerTestSupport.h"
 #include "SetUpFolderSupport.h"
 
@@ -25,8 +24,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-
-inline const QString SRootPassword = QStringLiteral("root-secret-1");
 
 // Operation lines logged, into a folder of the test's own, while the object lives. Named logs
 // stay for the whole program, so a test that reads one names it by a computer of its own.
@@ -63,32 +60,24 @@ private:
 
 class TGranteeServerTest : public ::testing::Test {
 protected:
-    TProgramFolders Folders;
-    QString fSavedDrivers = Environment().fStorageDriverDir;
+    TServerHome Home{{.Replica = true, .FakeDirectory = true}};
+    TProgramFolders& Folders = Home.Folders;
     std::unique_ptr<TYRServer> Server;
     // Further lines of the configuration's section, set by a test before SetUp runs.
     QString ConfigLines;
 
     void SetUp() override {
-        UseDriversFolder(Folders.Path(QStringLiteral("drivers")));
+        ASSERT_TRUE(Home.Ready());
         WriteDirectory({});
-        CopyFolder(QStringLiteral(QUORVANE_SERVER_DATA_DIR), Folders.AppDir);
-        const QString& made = Template();
-        ASSERT_FALSE(made.isEmpty());
-        Replace(made, SystemPath());
-        Replace(made, ReplicaPath());
-        WriteConfig(SystemPath());
+        Home.WriteConfig(ConfigLines);
         Server = std::make_unique<TYRServer>(QString());
         Server->Start();
     }
-    void TearDown() override {
-        Server.reset();
-        Environment().fStorageDriverDir = fSavedDrivers;
-    }
+    void TearDown() override { Server.reset(); }
 
     // The directory's lines (see FakeDirectoryDriver.cpp), read at every statement.
     void WriteDirectory(const QStringList& ALines) {
-        WriteFile(Environment().fStorageDriverDir + QStringLiteral("quorvane.fakedirectory.ini"),
+        WriteFile(Home.DriversDir() + QStringLiteral("quorvane.fakedirectory.ini"),
                   ALines.join(u'\n').toUtf8());
     }
 
@@ -121,75 +110,5 @@ protected:
     QStringList Rows(const QString& ASql, IStorage* AStorage = nullptr) {
         const TRef<IData> rows = Sql(ASql, AStorage);
         return RowTexts(rows.get());
-    }
-
-private:
-    // The storage rows name the databases by path: the same paths for every test of the program.
-    static QString SystemPath() { return Shared().path() + QStringLiteral("/SYSTEM.fdb"); }
-    static QString ReplicaPath() { return Shared().path() + QStringLiteral("/REPLICA.fdb"); }
-    static QTemporaryDir& Shared() {
-        static QTemporaryDir dir;
-        return dir;
-    }
-    static void Replace(const QString& AFrom, const QString& ATo) {
-        QFile::remove(ATo);
-        ASSERT_TRUE(QFile::copy(AFrom, ATo)) << ATo.toStdString();
-    }
-    static void CopyFolder(const QString& AFrom, const QString& ATo) {
-        QDir().mkpath(ATo);
-        for (QDirIterator files(AFrom, QDir::Files); files.hasNext();) {
-            const QString file = files.next();
-            QFile::copy(file, ATo + u'/' + QFileInfo(file).fileName());
-        }
-    }
-    static void UseDriversFolder(const QString& AFolder) {
-        QDir().mkpath(AFolder);
-        for (const QString& library :
-             {QStringLiteral(QUORVANE_FIREBIRD_DRIVER ".so"), QStringLiteral(QUORVANE_FAKE_DIRECTORY_DRIVER),
-              QStringLiteral(QUORVANE_DIRECTORY_SERVICES_DRIVER)})
-            QFile::link(library, AFolder + u'/' + QFileInfo(library).fileName());
-        Environment().fStorageDriverDir = AFolder + u'/';
-    }
-    void WriteConfig(const QString& ASystem) {
-        WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"),
-                  QStringLiteral(
-                      "[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
-                      "DataStorageName=%1\nDataStorageUserName=SYSDBA\nFileStorageHost=%2\n"
-                      "DefaultLanguage=en\n")
-                          .arg(ASystem, Folders.Path(QStringLiteral("archive")))
-                          .toUtf8() +
-                      ConfigLines.toUtf8());
-    }
-
-    // The set-up's database with the test's additions: the root password, the directory storage on
-    // the fake driver and the replicating storage.
-    const QString& Template() {
-        static const QString made = [this] {
-            const QString file = Shared().path() + QStringLiteral("/template.fdb");
-            WriteConfig(SystemPath());
-            CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("dbinit"));
-            {
-                TYRServer server{QString()};
-                if (!server.InitDB(QStringLiteral("dbinit"), false)) return QString();
-                const TRef<ITransaction> t = server.GetSession()->AcquireTransaction();
-                const TStorageArray system = {server.GetSystemStorage()};
-                t->ExecuteSQL(system,
-                              QStringLiteral("update SYS$STORAGE set DSNAME = 'directory', DSDRIVER = "
-                                             "'quorvane.fakedirectory' where NAME = 'DS'"),
-                              nullptr);
-                t->ExecuteSQL(
-                    system,
-                    QStringLiteral("insert into SYS$STORAGE (ID, TYP, NAME, LABEL, REPLG, READONLY, DSNAME, "
-                                   "DSHOST, DSUSER, DSCHARSET, DSUTC, DSDRIVER, DSLICENSE_COUNT) values "
-                                   "('00000000000000000000000000002000', 'W', 'REPLICA', 'Replica', 'T', "
-                                   "'F', :NAME, 'localhost', 'SYSDBA', 'utf8', 'T', 'quorvane.firebird', 2)"),
-                    {{QStringLiteral("NAME"), ReplicaPath()}});
-                if (server.SetUserPassword(QStringLiteral("root"), SRootPassword, false) !=
-                    TYRServer::TPasswordSet::Stored)
-                    return QString();
-            }
-            return QFile::copy(SystemPath(), file) ? file : QString();
-        }();
-        return made;
     }
 };

@@ -62,12 +62,10 @@ protected:
         Server->SetConsoleWriter([this](const QString& line) { Lines << line; });
     }
     void WriteConfig(const QString& AHost, const QString& ADatabase = QStringLiteral("SYSTEM.fdb")) {
-        WriteFile(
-            Folders.ConfigDir + QStringLiteral("server.qvc"),
-            QStringLiteral("[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=%1\n"
-                           "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n")
-                .arg(AHost, Folders.Path(ADatabase), Folders.Path(QStringLiteral("archive")))
-                .toUtf8());
+        TServerConfig config =
+            TServerConfig::Embedded(Folders.Path(ADatabase), Folders.Path(QStringLiteral("archive")));
+        config.Host = AHost;
+        WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"), config.Text());
     }
     // A file of a set-up folder in the program folder.
     void Put(const QString& ARelative, const QByteArray& AText) {
@@ -412,10 +410,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Home.isValid());
         WriteFile(ConfigDir() + QStringLiteral("server.qvc"),
-                  QStringLiteral("[Server]\nName=Test\nPort=%1\nFileStorageHost=%2\n")
-                      .arg(FreePort())
-                      .arg(Home.path() + QStringLiteral("/archive"))
-                      .toUtf8());
+                  TServerConfig::OnPort(FreePort(), Home.path() + QStringLiteral("/archive")).Text());
     }
     QString ConfigDir() const { return Home.path() + QStringLiteral("/config/Quorvane/"); }
     // A port the system hands out now; nobody else asks for one between this and the start.

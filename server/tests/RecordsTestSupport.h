@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FirebirdStorageSupport.h"
+#include "ServerHome.h"
 #include "SystemTablesTestSupport.h"
 
 #include "Common.ClassFields.h"
@@ -12,42 +13,6 @@
 #include "Server.h"
 
 #include <QDirIterator>
-
-// The system database as the set-up makes it from the program's "dbinit" folder (system tables
-// with their keys, views such as V_RIGHTS, procedures, built-in rows), made once per test program;
-// each test works on a copy.
-inline QString SystemDatabaseTemplate() {
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString database = folder.path() + QStringLiteral("/SYSTEM.fdb");
-        const TProgramFolders program;
-        const QString savedDrivers = Environment().fStorageDriverDir;
-        UseFirebirdDriverFolder();
-        for (const auto& [from, to] :
-             {std::pair(QStringLiteral(QUORVANE_SERVER_DATA_DIR), QString()),
-              std::pair(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"))}) {
-            QDirIterator files(from, QDir::Files);
-            while (files.hasNext()) {
-                const QString file = files.next();
-                WriteFile(program.AppDir + to + QFileInfo(file).fileName(), ReadFile(file));
-            }
-        }
-        WriteFile(program.ConfigDir + QStringLiteral("server.qvc"),
-                  QStringLiteral(
-                      "[Server]\nName=Test\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
-                      "DataStorageName=%1\nDataStorageUserName=SYSDBA\nFileStorageHost=%2\n")
-                      .arg(database, program.Path(QStringLiteral("archive")))
-                      .toUtf8());
-        {
-            TYRServer server{QString()};
-            server.SetConsoleWriter([](const QString&) {});
-            if (!server.InitDB(QStringLiteral("dbinit"), false)) ADD_FAILURE() << "the set-up failed";
-        }
-        Environment().fStorageDriverDir = savedDrivers;
-        return database;
-    }();
-    return path;
-}
 
 // A data class with its base, its storages and the flags the records service reads; security and
 // monitored access are the root class's.
@@ -100,7 +65,9 @@ protected:
     TRef<TTestSession> RootSession;
 
     void SetUp() override {
-        ASSERT_TRUE(QFile::copy(SystemDatabaseTemplate(), fDir.path() + QStringLiteral("/system.fdb")));
+        const QString& made = SystemDatabaseTemplate();
+        ASSERT_FALSE(made.isEmpty());
+        ASSERT_TRUE(QFile::copy(made, fDir.path() + QStringLiteral("/system.fdb")));
         QFile::setPermissions(fDir.path() + QStringLiteral("/system.fdb"),
                               QFile::ReadOwner | QFile::WriteOwner);
         TSystemStorageTest::SetUp();

@@ -623,6 +623,15 @@ TEST_F(AcmeTest, TheLoopChecksAtOnceAndEndsWhenStopped) {
 
 namespace {
 
+// A configuration whose system database has a driver that is not there, on any free port.
+TServerConfig NoDatabase(const QString& ADriver, const QString& ALines = {}) {
+    TServerConfig config;
+    config.Port = 0;
+    config.Driver = ADriver;
+    config.Lines = ALines;
+    return config;
+}
+
 // Hosts whose every try fails: an instance whose database driver is not there, or whose name
 // leads out of the configuration folder.
 class ServiceHostTest : public ::testing::Test {
@@ -656,7 +665,7 @@ protected:
 
 TEST_F(ServiceHostTest, AfterTheThirdFailedTryGivesUpNamingTheCause) {
     WriteFile(Folders.ConfigDir + QStringLiteral("nodriver.qvc"),
-              "[Server]\nPort=0\nDataStorageDriver=quorvane.absent1\n");
+              NoDatabase(QStringLiteral("quorvane.absent1")).Text());
     const TLogTail log;
     auto host = Host({QStringLiteral("nodriver")});
     std::atomic<int> gaveUp{0};
@@ -699,7 +708,7 @@ TEST_F(ServiceHostTest, AStopWhileWaitingEndsTheTries) {
 
 TEST_F(ServiceHostTest, TheRenewalThreadEndsBeforeTheServerGoes) {
     WriteFile(Folders.ConfigDir + QStringLiteral("acme.qvc"),
-              "[Server]\nPort=0\nDataStorageDriver=quorvane.none\nLetsEncrypt=value\n");
+              NoDatabase(QStringLiteral("quorvane.none"), QStringLiteral("LetsEncrypt=value\n")).Text());
     const TLogTail log;
     auto host = Host({QStringLiteral("acme")});
     host->ServiceStart();
@@ -851,7 +860,9 @@ TEST_F(ServerProgramTest, AnInstallThatFailsIsReportedEvenWhenSilent) {
 }
 
 TEST_F(ServerProgramTest, MaintenanceSwitchesCheckTheirArgumentsFirst) {
-    WriteFile(Config(), "[Server]\nName=Kept\n");
+    TServerConfig kept;
+    kept.Name = QStringLiteral("Kept");
+    WriteFile(Config(), kept.Text());
     const QByteArray config = ReadFile(Config());
     const struct {
         const char* name;
@@ -976,12 +987,12 @@ TEST_F(ServerProgramTest, HelpPrintsTheUsageAndDoesNothingElse) {
 class ServiceProgramTest : public ServerProgramTest {};
 
 TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndEndsNamingTheCause) {
-    WriteFile(Config(), QStringLiteral("[Server]\nName=Test\nPort=%1\nDataStorageDriver=quorvane.firebird\n"
-                                       "DataStorageHost=127.0.0.1/1\nDataStorageName=/nowhere/none.fdb\n"
-                                       "FileStorageHost=%2\n")
-                            .arg(FreePort())
-                            .arg(Home.filePath(QStringLiteral("archive")))
-                            .toUtf8());
+    TServerConfig config = TServerConfig::Embedded(QStringLiteral("/nowhere/none.fdb"),
+                                                   Home.filePath(QStringLiteral("archive")));
+    config.Port = FreePort();
+    config.Host = QStringLiteral("127.0.0.1/1");
+    config.UserName.clear();
+    WriteFile(Config(), config.Text());
     // A server without its database would only answer that it failed: the run ends with 1.
     const TToolResult run = RunTool(QStringLiteral(QUORVANE_SERVER_PROGRAM), {QStringLiteral("-debug")}, Options());
     const QString output = QString::fromUtf8(run.Output + run.Errors);
@@ -996,10 +1007,7 @@ TEST_F(ServiceProgramTest, ADebugRunWithAnUnreachableDatabaseTriesOnceAndEndsNam
 TEST_F(ServiceProgramTest, ServesUntilSigtermAndReportsStartAndStop) {
     // An instance, which the start message names.
     WriteFile(Home.filePath(QStringLiteral("config/Quorvane/prod.qvc")),
-              QStringLiteral("[Server]\nName=Test\nPort=%1\nFileStorageHost=%2\n")
-                  .arg(FreePort())
-                  .arg(Home.filePath(QStringLiteral("archive")))
-                  .toUtf8());
+              TServerConfig::OnPort(FreePort(), Home.filePath(QStringLiteral("archive"))).Text());
     const TToolResult init = Run({QStringLiteral("prod"), QStringLiteral("-initdatabase")});
     if (init.Output.contains("The layouts of the system tables are not available."))
         GTEST_SKIP() << "the program has no system table layouts yet";

@@ -40,13 +40,11 @@ protected:
     }
 
     void WriteConfig(const QString& driver = QStringLiteral("quorvane.firebird"), const QString& nodes = {}) {
-        WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"),
-                  QStringLiteral("[Server]\nName=Test\nDataStorageDriver=%1\nDataStorageHost=localhost\n"
-                                 "DataStorageName=%2\nDataStorageUserName=SYSDBA\nFileStorageHost=%3\n"
-                                 "LoadBalancing=%4\n")
-                      .arg(driver, Folders.Path(QStringLiteral("SYSTEM.fdb")),
-                           Folders.Path(QStringLiteral("archive")), nodes)
-                      .toUtf8());
+        TServerConfig config = TServerConfig::Embedded(Folders.Path(QStringLiteral("SYSTEM.fdb")),
+                                                       Folders.Path(QStringLiteral("archive")));
+        config.Driver = driver;
+        config.Lines = QStringLiteral("LoadBalancing=%1\n").arg(nodes);
+        WriteFile(Folders.ConfigDir + QStringLiteral("server.qvc"), config.Text());
     }
 
     // A start on an empty database fails while reading the identity; the system storage it built

@@ -6,6 +6,7 @@
 #include "Common.Environment.h"
 #include "Common.Log.h"
 #include "Server.Interfaces.h"
+#include "ServerConfig.h"
 #include "TestHome.h"
 #include "TestPorts.h"
 

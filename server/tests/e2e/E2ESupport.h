@@ -6,6 +6,7 @@
 
 #include "E2ESetUp.h"
 #include "ProtocolClient.h"
+#include "ServerConfig.h"
 #include "Socket.RequestIDs.h"
 #include "TestFiles.h"
 #include "TestPorts.h"
@@ -251,12 +252,11 @@ public:
 private:
     void WriteConfiguration() {
         QDir().mkpath(Home.path() + QStringLiteral("/config/Quorvane"));
-        WriteFile(ConfigFile(), QStringLiteral("[Server]\nName=E2E\nPort=%1\nHttpPort=%2\nSessionTimeout=15\n"
-                                               "FileStorageHost=%3\n")
-                                    .arg(SocketPort)
-                                    .arg(HttpPort)
-                                    .arg(Home.path() + QStringLiteral("/archive"))
-                                    .toUtf8());
+        TServerConfig config = TServerConfig::OnPort(SocketPort, Home.path() + QStringLiteral("/archive"));
+        config.Name = QStringLiteral("E2E");
+        config.HttpPort = HttpPort;
+        config.Lines = QStringLiteral("SessionTimeout=15\n");
+        WriteFile(ConfigFile(), config.Text());
     }
     // The home whose set-up every other one copies: made once per build of the program (the test
     // programs of one CTest run share it, under a file lock) and remade when the program changes.

@@ -49,11 +49,15 @@ void WakeMainThread() {
 void Post(TCall call) {
     TQueue& queue = TheQueue();
     {
+        // The wake-up is posted under the queue's lock, so that the main thread, which takes the
+        // call under the same lock, is ordered after the wake-up's event too: Qt's own lock on
+        // its event queue is one the race detector cannot see, and the event may be deleted
+        // unprocessed when the application object goes.
         const std::lock_guard lock(queue.Sync);
         queue.Calls.push_back(std::move(call));
+        WakeMainThread();
     }
     queue.Ready.notify_all();
-    WakeMainThread();
 }
 
 } // namespace

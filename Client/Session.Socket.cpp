@@ -1,10 +1,14 @@
 #include "Session.Socket.h"
 
+#include "Common.Attributes.h"
+#include "Common.Condition.h"
 #include "Common.Data.h"
 #include "Common.Exception.h"
 #include "Common.NamedProperties.h"
 #include "Common.Parameters.h"
+#include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
+#include "Common.Sorting.h"
 #include "Common.Stream.h"
 #include "Socket.Request.h"
 
@@ -53,6 +57,81 @@ TRef<TParameters> Params(std::initializer_list<std::pair<const char*, TVariant>>
     for (const auto& [name, value] : AValues)
         params->Add(QLatin1String(name), value);
     return params;
+}
+
+int64_t TransactionID(ITransaction* ATransaction) {
+    return ATransaction ? ATransaction->ID() : 0;
+}
+
+// One exchange in the transfer-object form: the request is filled in order, posted under the
+// request lock with one retry allowed, and the response's results and attachments read after.
+class TExchange {
+public:
+    TExchange(TSocketClientConnection& AConnection, int32_t ARequestID, ITransaction* ATransaction)
+        : fConnection(AConnection),
+          fDiagnostics(AConnection.Diagnostics()),
+          fRequest(AConnection.TCPSocket(), fDiagnostics.get()),
+          fResponse(AConnection.TCPSocket(), fDiagnostics.get()) {
+        fRequest.SetRid(ARequestID);
+        fRequest.SetTID(TransactionID(ATransaction));
+    }
+    TExchange& Add(const char* AName, const TVariant& AValue) {
+        fRequest.AddParam(QLatin1String(AName), AValue);
+        return *this;
+    }
+    TSocketResponse& Post() {
+        fConnection.PostRequest(fRequest, fResponse, true, true);
+        return fResponse;
+    }
+
+private:
+    TSocketClientConnection& fConnection;
+    TRef<ISessionDiagnostics> fDiagnostics;
+    TSocketRequest fRequest;
+    TSocketResponse fResponse;
+};
+
+// The table of the response's first attachment; without the size check a missing or empty
+// attachment reaches the loader as an empty stream.
+TRef<IData> FirstTable(TSocketResponse& AResponse, bool ACheckSize) {
+    const TRef<TData> table = MakeRef<TData>();
+    TStream* stream = nullptr;
+    if (AResponse.IsDataStored() && AResponse.GetData()->Count() > 0) {
+        TLargeData* entry = AResponse.GetData()->Get(0);
+        if (ACheckSize && entry->GetSize() <= 0) return TRef<IData>(table.get());
+        stream = entry->GetStream();
+    }
+    if (!stream) {
+        if (ACheckSize) return TRef<IData>(table.get());
+        TMemoryStream empty;
+        table->LoadFromStream(empty, dsfBinary);
+        return TRef<IData>(table.get());
+    }
+    stream->SetPosition(0);
+    table->LoadFromStream(*stream, dsfBinary);
+    return TRef<IData>(table.get());
+}
+
+QString NameOf(IDataClass* ADataClass) {
+    return ADataClass ? ADataClass->GetName() : QString();
+}
+
+QString NameOf(IStorage* AStorage) {
+    return AStorage ? AStorage->GetName() : QString();
+}
+
+// Access dates that stand for "never": no date goes to the server for them.
+bool IsNoAccessDate(TDateTime ADate) {
+    return ADate == 0.0 || ADate == -700000.0 || ADate == -328351.0;
+}
+
+// The lock list as the server returned it: cleared even when the response brings none.
+bool LockResult(TSocketResponse& AResponse, const char* AResultName, IRecordLockInfos* ALockInfos) {
+    const bool result = V2Bool(AResponse.GetResults()->Value(QLatin1String(AResultName)), false);
+    ALockInfos->Clear();
+    const QString locks = QStringLiteral("locks");
+    if (AResponse.GetResults()->Exists(locks)) ALockInfos->FromString(V2Str(AResponse.Result(locks)));
+    return result;
 }
 
 } // namespace
@@ -335,6 +414,193 @@ bool TClientSession::IsAnonymous() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Records
+
+TRef<IData> TClientSession::RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordGet, ATransaction);
+    exchange.Add("storage", TVariant(NameOf(AStorage))).Add("ID", TVariant(AID));
+    return FirstTable(exchange.Post(), false);
+}
+
+TRef<IData> TClientSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                       const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordGet, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("storage", TVariant(NameOf(AStorage)))
+        .Add("ID", TVariant(AID));
+    return FirstTable(exchange.Post(), false);
+}
+
+TRef<IData> TClientSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
+                                       const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordGet, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("includeArchive", TVariant(ASearchArchive))
+        .Add("ID", TVariant(AID));
+    return FirstTable(exchange.Post(), false);
+}
+
+TDataArray TClientSession::RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                       bool ASearchArchive, ICondition* ACondition, ISorting* ASorting,
+                                       int32_t AMaxRecordCount, bool ACheckSecurity) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordRead, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("storage", TVariant(AStorage->GetName()));
+    exchange.Add("includeArchive", TVariant(ASearchArchive));
+    if (AMaxRecordCount > 0) exchange.Add("maxRecordsCount", TVariant(AMaxRecordCount));
+    if (ACondition) exchange.Add("condition", TVariant(static_cast<IUnknown*>(ACondition)));
+    if (ASorting) exchange.Add("sort", TVariant(static_cast<IUnknown*>(ASorting)));
+    exchange.Add("security", TVariant(ACheckSecurity));
+    return Tables(exchange.Post());
+}
+
+void TClientSession::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                               IParameters* AAttributes, ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordAdd, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    exchange.Post();
+}
+
+void TClientSession::RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordEdit, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("unlock", TVariant(AUnlockRecord))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    exchange.Post();
+}
+
+void TClientSession::RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    const TRef<TParameters> params =
+        Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}, {"unlock", TVariant(AUnlockRecord)}});
+    if (AChangeLog) params->Add(QStringLiteral("changedFields"), TVariant(static_cast<IUnknown*>(AChangeLog)));
+    fSocketConnection->PostRequest(RequestID::RecordDelete, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RecordReplace(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                   const QString& ANewID, bool ATakeOverDetails) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"NEW_ID", TVariant(ANewID)},
+                                             {"takeoverDetails", TVariant(ATakeOverDetails)}});
+    fSocketConnection->PostRequest(RequestID::RecordReplace, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      TDateTime AccessDate) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}});
+    if (!IsNoAccessDate(AccessDate)) params->Add(QStringLiteral("ACSDAT"), TVariant::FromDate(AccessDate));
+    fSocketConnection->PostRequest(RequestID::RecordMarkRead, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}});
+    fSocketConnection->PostRequest(RequestID::RecordFinalize, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remarks
+
+void TClientSession::RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                               TDateTime ADate, const QString& ARemarkText) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(ARecordID)},
+                                             {"DAT", TVariant::FromDate(ADate)},
+                                             {"NOTE", TVariant(ARemarkText)}});
+    fSocketConnection->PostRequest(RequestID::RemarkAdd, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                                  TDateTime ADate) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(ARecordID)},
+                                             {"DAT", TVariant::FromDate(ADate)}});
+    fSocketConnection->PostRequest(RequestID::RemarkDelete, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+TRef<IData> TClientSession::RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                        const QString& ARecordID) {
+    TExchange exchange(*fSocketConnection, RequestID::RemarksRead, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("storage", TVariant(AStorage->GetName()));
+    exchange.Add("ID", TVariant(ARecordID));
+    return FirstTable(exchange.Post(), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locks
+
+bool TClientSession::RecordsLock(TRef<IRecordLockInfos>& ALockInfos) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordLock, nullptr);
+    exchange.Add("locks", TVariant(static_cast<IUnknown*>(ALockInfos.get())));
+    return LockResult(exchange.Post(), "locked", ALockInfos.get());
+}
+
+bool TClientSession::RecordsUnlock(bool AForce, TRef<IRecordLockInfos>& ALockInfos) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordUnlock, nullptr);
+    if (AForce) exchange.Add("force", TVariant(true));
+    exchange.Add("locks", TVariant(static_cast<IUnknown*>(ALockInfos.get())));
+    return LockResult(exchange.Post(), "unlocked", ALockInfos.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQL
+
+TRef<IData> TClientSession::RunSQL(int32_t ARequestID, ITransaction* ATransaction, const TStorageArray& AStorages,
+                                   const QString& ASQL, IParameters* ASQLParams) {
+    TExchange exchange(*fSocketConnection, ARequestID, ATransaction);
+    exchange.Add("storage", GetStorageNames(AStorages)).Add("sql", TVariant(ASQL));
+    if (ASQLParams) exchange.Add("params", TVariant(static_cast<IUnknown*>(ASQLParams)));
+    TSocketResponse& response = exchange.Post();
+    const QString params = QStringLiteral("params");
+    if (ASQLParams && response.GetResults()->Exists(params)) ASQLParams->FromString(V2Str(response.Result(params)));
+    return FirstTable(response, false);
+}
+
+TRef<IData> TClientSession::ExecuteSQL(ITransaction* ATransaction, const TStorageArray& AStorages,
+                                       const QString& ASQL, IParameters* ASQLParams) {
+    return RunSQL(RequestID::QueryRunSQL, ATransaction, AStorages, ASQL, ASQLParams);
+}
+
+TRef<IData> TClientSession::ExecuteSQLProcedure(ITransaction* ATransaction, const TStorageArray& AStorages,
+                                                const QString& ASQLProc, IParameters* ASQLParams) {
+    return RunSQL(RequestID::QueryRunProcedure, ATransaction, AStorages, ASQLProc, ASQLParams);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Apps
+
+void TClientSession::AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                            const QString&, bool AWait, QString* AResult, QString* AMeta) {
+    const TRef<TParameters> params = Params({{"ID", TVariant(AAppID)},
+                                             {"NAME", TVariant(AAppName)},
+                                             {"args", TVariant(AArgs)},
+                                             {"wait", TVariant(AWait)},
+                                             {"result", TVariant(AResult != nullptr)},
+                                             {"meta", TVariant(AMeta != nullptr)}});
+    const TRef<TParameters> results = MakeRef<TParameters>();
+    fSocketConnection->PostRequest(RequestID::App, params.get(), results.get(), nullptr, false, 0, true);
+    if (AResult) *AResult = V2Str(results->Value(QStringLiteral("result"), TVariant(QString())));
+    if (AMeta) *AMeta = V2Str(results->Value(QStringLiteral("meta"), TVariant(QString())));
+}
+
+void TClientSession::ResetAppRunners() {
+    fSocketConnection->PostRequest(RequestID::ResetAppRunner, nullptr, nullptr, nullptr, false, 0, true);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Operations of the request families not built yet
 
 void TClientSession::NotBuilt(const char* AOperation) {
@@ -350,14 +616,7 @@ TRef<ITransaction> TClientSession::AcquireTransaction() {
     NotBuilt("AcquireTransaction");
 }
 
-TRef<IData> TClientSession::ExecuteSQL(ITransaction*, const TStorageArray&, const QString&, IParameters*) {
-    NotBuilt("ExecuteSQL");
-}
 
-TRef<IData> TClientSession::ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString&,
-                                                IParameters*) {
-    NotBuilt("ExecuteSQLProcedure");
-}
 
 TRef<IData> TClientSession::StoragesRead() {
     NotBuilt("StoragesRead");
@@ -601,55 +860,17 @@ void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, cons
     NotBuilt("DataClassDependencyEdit");
 }
 
-TRef<IData> TClientSession::RecordRead(ITransaction*, IStorage*, const QString&) {
-    NotBuilt("RecordRead");
-}
 
-TRef<IData> TClientSession::RecordRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("RecordRead");
-}
 
-TRef<IData> TClientSession::RecordRead(ITransaction*, IDataClass*, bool, const QString&) {
-    NotBuilt("RecordRead");
-}
 
-TDataArray TClientSession::RecordsRead(ITransaction*, IDataClass*, IStorage*, bool, ICondition*, ISorting*,
-                                       int32_t, bool) {
-    NotBuilt("RecordsRead");
-}
 
-void TClientSession::RecordAdd(ITransaction*, IDataClass*, const QString&, IParameters*, ILogAttributes*) {
-    NotBuilt("RecordAdd");
-}
 
-void TClientSession::RecordEdit(ITransaction*, IDataClass*, const QString&, IParameters*, bool,
-                                ILogAttributes*) {
-    NotBuilt("RecordEdit");
-}
 
-void TClientSession::RecordDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
-    NotBuilt("RecordDelete");
-}
 
-void TClientSession::RecordReplace(ITransaction*, IDataClass*, const QString&, const QString&, bool) {
-    NotBuilt("RecordReplace");
-}
 
-void TClientSession::RecordMarkAsRead(ITransaction*, IDataClass*, const QString&, TDateTime) {
-    NotBuilt("RecordMarkAsRead");
-}
 
-void TClientSession::RecordFinalize(ITransaction*, IDataClass*, const QString&) {
-    NotBuilt("RecordFinalize");
-}
 
-bool TClientSession::RecordsLock(TRef<IRecordLockInfos>&) {
-    NotBuilt("RecordsLock");
-}
 
-bool TClientSession::RecordsUnlock(bool, TRef<IRecordLockInfos>&) {
-    NotBuilt("RecordsUnlock");
-}
 
 void TClientSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
                                  bool, ILogAttributes*) {
@@ -716,26 +937,10 @@ QString TClientSession::AIMcpCall(const QString&, const QString&) {
     NotBuilt("AIMcpCall");
 }
 
-void TClientSession::AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*,
-                            QString*) {
-    NotBuilt("AppRun");
-}
 
-void TClientSession::ResetAppRunners() {
-    NotBuilt("ResetAppRunners");
-}
 
-void TClientSession::RemarkAdd(ITransaction*, IDataClass*, const QString&, TDateTime, const QString&) {
-    NotBuilt("RemarkAdd");
-}
 
-void TClientSession::RemarkDelete(ITransaction*, IDataClass*, const QString&, TDateTime) {
-    NotBuilt("RemarkDelete");
-}
 
-TRef<IData> TClientSession::RemarksRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("RemarksRead");
-}
 
 void TClientSession::SettingsUpdate(const QString&, const QString&) {
     NotBuilt("SettingsUpdate");

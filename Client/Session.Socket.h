@@ -302,6 +302,10 @@ public:
 
 private:
     [[noreturn]] void NotBuilt(const char* AOperation);
+    // The statement or procedure request: the table of the first attachment; the caller's
+    // parameters reloaded from the ones the server returns.
+    TRef<IData> RunSQL(int32_t ARequestID, ITransaction* ATransaction, const TStorageArray& AStorages,
+                       const QString& ASQL, IParameters* ASQLParams);
     void CreateSocketClientConnection();
     void ConnectSocketClientConnection();
     TDataArray Login(const QString& ASystem, const QString& AUserName, const QString& APassword,

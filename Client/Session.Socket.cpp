@@ -91,22 +91,17 @@ private:
     TSocketResponse fResponse;
 };
 
-// The table of the response's first attachment; without the size check a missing or empty
-// attachment reaches the loader as an empty stream.
+// The table of the response's first attachment. Without the size check an empty attachment
+// reaches the loader (and fails there); a response with no attachment at all, as the server sends
+// for a statement that returns no rows, gives an empty table either way.
 TRef<IData> FirstTable(TSocketResponse& AResponse, bool ACheckSize) {
     const TRef<TData> table = MakeRef<TData>();
-    TStream* stream = nullptr;
-    if (AResponse.IsDataStored() && AResponse.GetData()->Count() > 0) {
-        TLargeData* entry = AResponse.GetData()->Get(0);
-        if (ACheckSize && entry->GetSize() <= 0) return TRef<IData>(table.get());
-        stream = entry->GetStream();
-    }
-    if (!stream) {
-        if (ACheckSize) return TRef<IData>(table.get());
-        TMemoryStream empty;
-        table->LoadFromStream(empty, dsfBinary);
-        return TRef<IData>(table.get());
-    }
+    if (!AResponse.IsDataStored() || AResponse.GetData()->Count() == 0) return TRef<IData>(table.get());
+    TLargeData* entry = AResponse.GetData()->Get(0);
+    if (ACheckSize && entry->GetSize() <= 0) return TRef<IData>(table.get());
+    TMemoryStream none;
+    TStream* stream = entry->GetStream();
+    if (!stream) stream = &none;
     stream->SetPosition(0);
     table->LoadFromStream(*stream, dsfBinary);
     return TRef<IData>(table.get());
@@ -414,6 +409,126 @@ bool TClientSession::IsAnonymous() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Transactions
+
+namespace {
+
+const QString STransactionClass = QString::fromLatin1(TTransaction::SClassName);
+
+QString Quoted(const QString& AText) {
+    QString text = AText;
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+TRef<TParameters> ParametersOf(const std::vector<TParameterRec>& AParams) {
+    const TRef<TParameters> params = MakeRef<TParameters>();
+    for (const TParameterRec& param : AParams)
+        params->Add(param.Name, param.Value);
+    return params;
+}
+
+} // namespace
+
+void CheckWorkingStorages(const QString& AOperation, const TStorageArray& AStorages) {
+    for (const TRef<IStorage>& storage : AStorages) {
+        const TStorageType type = storage->GetType();
+        if (type == TStorageType(u'W')) continue;
+        throw Exception(Format("%s is %s storage. %s operation can be performed only on working storage.",
+                               Quoted(storage->GetName()), StorageTypeToStr(type), Quoted(AOperation)));
+    }
+}
+
+TRef<ITransaction> TTransactions::GetByID(int64_t AID) {
+    for (int32_t i = 0; i < fList.Count(); ++i) {
+        TRef<ITransaction> transaction = fList.Get(i);
+        if (transaction && transaction->ID() == AID) return transaction;
+    }
+    return {};
+}
+
+void TTransaction::Start() {
+    if (fLevel == 0) {
+        const TRef<TParameters> params = Params({{"transactionId", TVariant(fID)}});
+        const TRef<TParameters> results = MakeRef<TParameters>();
+        fSession->SocketConnection()->PostRequest(RequestID::TransactionStart, params.get(), results.get(),
+                                                  nullptr, false, fID, true);
+        fID = V2Int64(results->Value(QStringLiteral("transactionId")), 0);
+        fRollbackOnly = false;
+        fSession->Transactions()->Append(this);
+    }
+    ++fLevel;
+}
+
+void TTransaction::End(int32_t ARequestID) {
+    fSession->SocketConnection()->PostRequest(ARequestID, nullptr, nullptr, nullptr, false, fID, true);
+    fSession->Transactions()->Remove(this);
+}
+
+void TTransaction::Commit() {
+    if (fLevel <= 0)
+        throw EClientError(STransactionClass, QStringLiteral("Commit"), -1, esError,
+                           QStringLiteral("Commit called without a matching Start"));
+    if (--fLevel > 0) return;
+    if (!fRollbackOnly) return End(RequestID::TransactionCommit);
+    fRollbackOnly = false;
+    End(RequestID::TransactionRollback);
+    throw EClientError(STransactionClass, QStringLiteral("Commit"), -1, esError,
+                       QStringLiteral("The transaction was rolled back by a nested Rollback"));
+}
+
+void TTransaction::Rollback() {
+    if (fLevel <= 0)
+        throw EClientError(STransactionClass, QStringLiteral("Rollback"), -1, esError,
+                           QStringLiteral("Rollback called without a matching Start"));
+    if (--fLevel > 0) {
+        fRollbackOnly = true;
+        return;
+    }
+    fRollbackOnly = false;
+    End(RequestID::TransactionRollback);
+}
+
+void TTransaction::NotBuilt(const char* AOperation) {
+    throw EClientError(STransactionClass, QLatin1String(AOperation), -1, esError,
+                       QStringLiteral("%s is not available in this client yet"), QLatin1String(AOperation));
+}
+
+TRef<IQuery> TTransaction::Query() {
+    NotBuilt("Query");
+}
+
+TRef<IQuery> TTransaction::Query(const TStorageArray&, const QString&, const QString&, bool) {
+    NotBuilt("Query");
+}
+
+TRef<IQuery> TTransaction::Query(const TStorageArray&, IDataClass*, const QString&, bool) {
+    NotBuilt("Query");
+}
+
+TRef<ISchema> TTransaction::Schema(IStorage*, IDataClass*) {
+    NotBuilt("Schema");
+}
+
+TRef<IData> TTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
+                                           IParameters* AParams) {
+    return fSession->ExecuteSQLProcedure(this, AStorages, AProcedure, AParams);
+}
+
+TRef<IData> TTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
+                                           const std::vector<TParameterRec>& AParams) {
+    return fSession->ExecuteSQLProcedure(this, AStorages, AProcedure, ParametersOf(AParams).get());
+}
+
+TRef<IData> TTransaction::ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL, IParameters* AParams) {
+    return fSession->ExecuteSQL(this, AStorages, ASQL, AParams);
+}
+
+TRef<IData> TTransaction::ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL,
+                                     const std::vector<TParameterRec>& AParams) {
+    return fSession->ExecuteSQL(this, AStorages, ASQL, ParametersOf(AParams).get());
+}
+
+// ---------------------------------------------------------------------------------------------
 // Records
 
 TRef<IData> TClientSession::RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) {
@@ -609,11 +724,11 @@ void TClientSession::NotBuilt(const char* AOperation) {
 }
 
 TRef<ITransactions> TClientSession::Transactions() {
-    NotBuilt("Transactions");
+    return TRef<ITransactions>(fTransactions.get());
 }
 
 TRef<ITransaction> TClientSession::AcquireTransaction() {
-    NotBuilt("AcquireTransaction");
+    return TRef<ITransaction>(MakeRef<TTransaction>(this).get());
 }
 
 

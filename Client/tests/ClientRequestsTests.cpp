@@ -305,3 +305,91 @@ TEST_F(ClientRequestsTest, SQLReloadsTheCallersParametersAndAppRunReadsOnlyWhatI
     EXPECT_TRUE(V2Bool(last.Params->Value(QStringLiteral("result")), false));
     EXPECT_TRUE(V2Bool(last.Params->Value(QStringLiteral("meta")), false));
 }
+
+TEST_F(ClientRequestsTest, OnlyTheOutermostStartAndEndOfATransactionAreSent) {
+    TScriptedPeer peer([](TFakeLink& ALink, const TSocketRequest& ARequest) {
+        if (ARequest.rid() == RequestID::TransactionStart) return ALink.Answer({{"transactionId", TVariant(int64_t(77))}});
+        ALink.Answer({});
+    });
+    const auto ids = [&](size_t AFrom) {
+        std::vector<int32_t> result;
+        const std::vector<TSeen> seen = peer.Seen();
+        for (size_t i = AFrom; i < seen.size(); ++i)
+            result.push_back(seen[i].RequestID);
+        return result;
+    };
+    const TRef<ITransaction> transaction = peer.Session->AcquireTransaction();
+    EXPECT_EQ(transaction->Name(), QStringLiteral("0"));
+    transaction->Start();
+    transaction->Start();
+    EXPECT_TRUE(transaction->InTransaction());
+    EXPECT_EQ(peer.Session->Transactions()->Count(), 1);
+    EXPECT_EQ(peer.Session->Transactions()->GetByID(77).get(), transaction.get());
+    transaction->Commit();
+    EXPECT_TRUE(transaction->InTransaction());
+    transaction->Commit();
+    EXPECT_FALSE(transaction->InTransaction());
+    EXPECT_EQ(peer.Session->Transactions()->Count(), 0);
+    EXPECT_EQ(ids(0), (std::vector<int32_t>{RequestID::TransactionStart, RequestID::TransactionCommit}));
+    EXPECT_EQ(peer.Seen()[0].TransactionID, 0);
+    EXPECT_EQ(peer.Seen()[1].TransactionID, 77);
+    EXPECT_EQ(transaction->Name(), QStringLiteral("77"));
+
+    // Started again, the id the first start received goes back; a statement in it carries it.
+    transaction->Start();
+    EXPECT_EQ(V2Int64(peer.Last().Params->Value(QStringLiteral("transactionId")), 0), 77);
+    EXPECT_EQ(peer.Last().TransactionID, 77);
+    transaction->ExecuteSQL({}, QStringLiteral("run"), std::vector<TParameterRec>{{QStringLiteral("P"), TVariant(1)}});
+    EXPECT_EQ(peer.Last().RequestID, RequestID::QueryRunSQL);
+    EXPECT_EQ(peer.Last().TransactionID, 77);
+    EXPECT_EQ(V2Str(peer.Last().Params->Value(QStringLiteral("params"))).contains(u'P'), true);
+
+    // A nested rollback sends nothing and turns the outermost commit into a rollback that raises.
+    transaction->Start();
+    transaction->Rollback();
+    const size_t before = peer.Seen().size();
+    try {
+        transaction->Commit();
+        ADD_FAILURE() << "no error";
+    } catch (const EClientError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()).trimmed(),
+                  QStringLiteral("The transaction was rolled back by a nested Rollback"));
+    }
+    EXPECT_EQ(ids(before), std::vector<int32_t>{RequestID::TransactionRollback});
+    EXPECT_FALSE(transaction->InTransaction());
+    EXPECT_EQ(peer.Session->Transactions()->Count(), 0);
+
+    // An end without a start sends nothing and leaves the level at 0.
+    const size_t idle = peer.Seen().size();
+    for (const bool commit : {true, false}) {
+        try {
+            commit ? transaction->Commit() : transaction->Rollback();
+            ADD_FAILURE() << "no error";
+        } catch (const EClientError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()).trimmed(),
+                      commit ? QStringLiteral("Commit called without a matching Start")
+                             : QStringLiteral("Rollback called without a matching Start"));
+        }
+    }
+    EXPECT_EQ(peer.Seen().size(), idle);
+    EXPECT_FALSE(transaction->InTransaction());
+}
+
+TEST(ClientWorkingStorages, OnlyWorkingStoragesPassAndTheFirstOtherIsNamedQuoted) {
+    const TRef<TNamedStorage> working = MakeRef<TNamedStorage>(QStringLiteral("W1"), TStorageType(u'W'));
+    const TRef<TNamedStorage> archive = MakeRef<TNamedStorage>(QStringLiteral("S"), TStorageType(u'A'));
+    const TRef<TNamedStorage> quoted = MakeRef<TNamedStorage>(QStringLiteral("O'Neil"), TStorageType(u'B'));
+    EXPECT_NO_THROW(CheckWorkingStorages(QStringLiteral("Insert"), {working}));
+    const auto error = [](const TStorageArray& AStorages) {
+        try {
+            CheckWorkingStorages(QStringLiteral("Insert"), AStorages);
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what()).trimmed();
+        }
+        return QString();
+    };
+    EXPECT_EQ(error({working, archive, quoted}),
+              QStringLiteral("'S' is Archive storage. 'Insert' operation can be performed only on working storage."));
+    EXPECT_EQ(error({quoted}),
+              QStringLiteral("'O''Neil' is Backup storage. 'Insert' operation can be performed only on working storage."));
+}

@@ -146,3 +146,31 @@ TEST_F(ClientRequestsE2ETest, SQLGivesItsTableAndTheServersRefusalsArriveUnchang
               }),
               QStringLiteral("Cannot run app A1 because it does not exist."));
 }
+
+TEST_F(ClientRequestsE2ETest, AddsInATransactionAreSeenByOthersOnlyAfterTheCommit) {
+    const TRef<TClientSession> writer = Root();
+    const TRef<TClientSession> reader = Root();
+    const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "commit" : "rollback");
+        const TRef<ITransaction> transaction = writer->AcquireTransaction();
+        transaction->Start();
+        for (const QString& id : {QStringLiteral("T1"), QStringLiteral("T2")})
+            writer->RecordAdd(transaction.get(), contact.get(), id, Fields(id).get(), nullptr);
+        EXPECT_EQ(IDs(*reader, contact.get()), QStringList{});
+        commit ? transaction->Commit() : transaction->Rollback();
+        EXPECT_EQ(IDs(*reader, contact.get()),
+                  commit ? (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}) : QStringList{});
+    }
+
+    // A nested rollback: the outermost commit rolls back, raises, and nothing was written.
+    const TRef<ITransaction> transaction = writer->AcquireTransaction();
+    transaction->Start();
+    transaction->Start();
+    writer->RecordAdd(transaction.get(), contact.get(), QStringLiteral("T3"), Fields(QStringLiteral("x")).get(),
+                      nullptr);
+    transaction->Rollback();
+    EXPECT_EQ(ErrorText([&] { transaction->Commit(); }),
+              QStringLiteral("The transaction was rolled back by a nested Rollback"));
+    EXPECT_EQ(IDs(*reader, contact.get()), (QStringList{QStringLiteral("T1"), QStringLiteral("T2")}));
+}

@@ -695,6 +695,111 @@ TRef<IData> TClientSession::ExecuteSQLProcedure(ITransaction* ATransaction, cons
 }
 
 // ---------------------------------------------------------------------------------------------
+// Documents
+
+namespace {
+
+// The version ids as one text, each followed by a line break.
+QString VersionsText(const QStringList& AVersionIDs) {
+    QString text;
+    for (const QString& id : AVersionIDs)
+        text += id + QStringLiteral("\r\n");
+    return text;
+}
+
+} // namespace
+
+void TClientSession::DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                    bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    const TRef<TParameters> params =
+        Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}, {"unlock", TVariant(AUnlockRecord)}});
+    if (AChangeLog) params->Add(QStringLiteral("changedFields"), TVariant(static_cast<IUnknown*>(AChangeLog)));
+    fSocketConnection->PostRequest(RequestID::DocumentDelete, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                     const QString& AWorkingVersionID, int32_t AVersionMajor,
+                                     int32_t AVersionMinor, const QString& AVersionComment) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"WVER", TVariant(AWorkingVersionID)},
+                                             {"MAJOR", TVariant(AVersionMajor)},
+                                             {"MINOR", TVariant(AVersionMinor)},
+                                             {"CMNT", TVariant(AVersionComment)}});
+    fSocketConnection->PostRequest(RequestID::DocumentCheckIn, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+TRef<IData> TClientSession::DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             const QString& AID, const QString& AVersionID,
+                                             const QString& AWorkingVersionID, const QString& ADisplayLabel) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentCheckOut, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("VER", TVariant(AVersionID))
+        .Add("WVER", TVariant(AWorkingVersionID))
+        .Add("CAPT", TVariant(ADisplayLabel));
+    TSocketResponse& response = exchange.Post();
+    if (!response.IsDataStored() || response.GetData()->Count() == 0) return {};
+    return FirstTable(response, true);
+}
+
+void TClientSession::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                          const QString& AWorkingVersionID) {
+    const TRef<TParameters> params = Params(
+        {{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}, {"WVER", TVariant(AWorkingVersionID)}});
+    fSocketConnection->PostRequest(RequestID::DocumentUndoCheckOut, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      const QStringList& AVersionIDs) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"VERS", TVariant(VersionsText(AVersionIDs))}});
+    fSocketConnection->PostRequest(RequestID::DocumentFinalize, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QStringList& AVersionIDs) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"VERS", TVariant(VersionsText(AVersionIDs))}});
+    fSocketConnection->PostRequest(RequestID::DocumentPack, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+TDataArray TClientSession::DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                IStorage* AStorage, const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentVersions, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("storage", TVariant(AStorage->GetName()));
+    exchange.Add("ID", TVariant(AID));
+    return Tables(exchange.Post());
+}
+
+TRef<IData> TClientSession::FileTable(int32_t ARequestID, ITransaction* ATransaction, IDataClass* ADataClass,
+                                      IStorage* AStorage, const char* AIDName, const QString& AID) {
+    TExchange exchange(*fSocketConnection, ARequestID, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("STORAGE", TVariant(AStorage->GetName()));
+    exchange.Add(AIDName, TVariant(AID));
+    return FirstTable(exchange.Post(), true);
+}
+
+TRef<IData> TClientSession::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                      const QString& AVersionID) {
+    return FileTable(RequestID::DocumentFiles, ATransaction, ADataClass, AStorage, "VER", AVersionID);
+}
+
+TRef<IData> TClientSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             IStorage* AStorage, const QString& AFileID) {
+    return FileTable(RequestID::DocumentFileVersions, ATransaction, ADataClass, AStorage, "ID", AFileID);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Apps
 
 void TClientSession::AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs,
@@ -997,43 +1102,14 @@ void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, co
     NotBuilt("DocumentEdit");
 }
 
-void TClientSession::DocumentDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
-    NotBuilt("DocumentDelete");
-}
 
-void TClientSession::DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t,
-                                     int32_t, const QString&) {
-    NotBuilt("DocumentCheckIn");
-}
 
-TRef<IData> TClientSession::DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&,
-                                             const QString&, const QString&) {
-    NotBuilt("DocumentCheckOut");
-}
 
-void TClientSession::DocumentUndoCheckOut(ITransaction*, IDataClass*, const QString&, const QString&) {
-    NotBuilt("DocumentUndoCheckOut");
-}
 
-void TClientSession::DocumentFinalize(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentFinalize");
-}
 
-void TClientSession::DocumentPack(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentPack");
-}
 
-TDataArray TClientSession::DocumentVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("DocumentVersionsRead");
-}
 
-TRef<IData> TClientSession::FilesRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FilesRead");
-}
 
-TRef<IData> TClientSession::FileVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FileVersionsRead");
-}
 
 void TClientSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
                                   QString&, bool, TDocumentFileFlags&) {

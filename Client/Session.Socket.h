@@ -365,6 +365,10 @@ private:
     // parameters reloaded from the ones the server returns.
     TRef<IData> RunSQL(int32_t ARequestID, ITransaction* ATransaction, const TStorageArray& AStorages,
                        const QString& ASQL, IParameters* ASQLParams);
+    // The file list or file versions request: the table of its first attachment, loaded when not
+    // empty.
+    TRef<IData> FileTable(int32_t ARequestID, ITransaction* ATransaction, IDataClass* ADataClass,
+                          IStorage* AStorage, const char* AIDName, const QString& AID);
     void CreateSocketClientConnection();
     void ConnectSocketClientConnection();
     TDataArray Login(const QString& ASystem, const QString& AUserName, const QString& APassword,

@@ -191,6 +191,25 @@ TEST_F(ClientRequestsTest, EachRequestSendsItsParametersInOrderAndLeavesOutWhatI
          [&] { session.AppRun("A1", "app", "--x", "en", true, nullptr, nullptr); }, RequestID::App,
          {"ID", "NAME", "args", "wait", "result", "meta"}},
         {"app runners reset", [&] { session.ResetAppRunners(); }, RequestID::ResetAppRunner, {}},
+        {"document delete", [&] { session.DocumentDelete(nullptr, contact.get(), SRecord, true, nullptr); },
+         RequestID::DocumentDelete, {"CLS", "ID", "unlock"}},
+        {"document check in", [&] { session.DocumentCheckIn(nullptr, contact.get(), SRecord, "W1", 1, 2, "c"); },
+         RequestID::DocumentCheckIn, {"CLS", "ID", "WVER", "MAJOR", "MINOR", "CMNT"}},
+        {"document check out, nothing attached",
+         [&] { EXPECT_FALSE(session.DocumentCheckOut(nullptr, contact.get(), SRecord, "V1", "W1", "L")); },
+         RequestID::DocumentCheckOut, {"CLS", "ID", "VER", "WVER", "CAPT"}},
+        {"document undo check out", [&] { session.DocumentUndoCheckOut(nullptr, contact.get(), SRecord, "W1"); },
+         RequestID::DocumentUndoCheckOut, {"CLS", "ID", "WVER"}},
+        {"document finalize", [&] { session.DocumentFinalize(nullptr, contact.get(), SRecord, {"a", "b"}); },
+         RequestID::DocumentFinalize, {"CLS", "ID", "VERS"}},
+        {"document pack", [&] { session.DocumentPack(nullptr, contact.get(), SRecord, {}); },
+         RequestID::DocumentPack, {"CLS", "ID", "VERS"}},
+        {"document versions", [&] { session.DocumentVersionsRead(nullptr, contact.get(), storage.get(), SRecord); },
+         RequestID::DocumentVersions, {"CLS", "storage", "ID"}},
+        {"files", [&] { session.FilesRead(nullptr, contact.get(), storage.get(), "V1"); },
+         RequestID::DocumentFiles, {"CLS", "STORAGE", "VER"}},
+        {"file versions without storage", [&] { session.FileVersionsRead(nullptr, contact.get(), nullptr, "F1"); },
+         RequestID::DocumentFileVersions, {"CLS", "ID"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -210,6 +229,8 @@ TEST_F(ClientRequestsTest, EachRequestSendsItsParametersInOrderAndLeavesOutWhatI
     EXPECT_TRUE(V2Bool(seen[21].Params->Value(QStringLiteral("force")), false));
     EXPECT_FALSE(V2Bool(seen[25].Params->Value(QStringLiteral("result")), true));
     EXPECT_FALSE(V2Bool(seen[25].Params->Value(QStringLiteral("meta")), true));
+    EXPECT_EQ(V2Str(seen[31].Params->Value(QStringLiteral("VERS"))), QStringLiteral("a\r\nb\r\n"));
+    EXPECT_EQ(V2Str(seen[32].Params->Value(QStringLiteral("VERS"))), QString());
 }
 
 TEST_F(ClientRequestsTest, RecordsReadGivesOneTableForEachAttachmentAnEmptyOneEmpty) {
@@ -392,4 +413,20 @@ TEST(ClientWorkingStorages, OnlyWorkingStoragesPassAndTheFirstOtherIsNamedQuoted
               QStringLiteral("'S' is Archive storage. 'Insert' operation can be performed only on working storage."));
     EXPECT_EQ(error({quoted}),
               QStringLiteral("'O''Neil' is Backup storage. 'Insert' operation can be performed only on working storage."));
+}
+
+TEST_F(ClientRequestsTest, AnEmptyAttachmentIsAnEmptyTableWhereTheSizeIsCheckedAndALoadErrorWhereNot) {
+    TScriptedPeer peer([](TFakeLink& ALink, const TSocketRequest&) {
+        TMemoryStream empty;
+        TLargeDataList data(false);
+        data.Add(&empty, true, false, QString(), QString(), QString(), false, QStringLiteral("memory"));
+        ALink.Answer({}, &data);
+    });
+    const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
+    const TRef<IData> checkedOut =
+        peer.Session->DocumentCheckOut(nullptr, contact.get(), SRecord, QString(), QString(), QString());
+    ASSERT_TRUE(checkedOut);
+    EXPECT_EQ(checkedOut->GetRecordsCount(), 0);
+    EXPECT_EQ(peer.Session->RemarksRead(nullptr, contact.get(), nullptr, SRecord)->GetRecordsCount(), 0);
+    EXPECT_ANY_THROW(peer.Session->RecordRead(nullptr, contact.get(), false, SRecord));
 }

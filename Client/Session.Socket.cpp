@@ -1,10 +1,14 @@
 #include "Session.Socket.h"
 
+#include "Common.Attributes.h"
+#include "Common.Condition.h"
 #include "Common.Data.h"
 #include "Common.Exception.h"
 #include "Common.NamedProperties.h"
 #include "Common.Parameters.h"
+#include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
+#include "Common.Sorting.h"
 #include "Common.Stream.h"
 #include "Socket.Request.h"
 
@@ -53,6 +57,76 @@ TRef<TParameters> Params(std::initializer_list<std::pair<const char*, TVariant>>
     for (const auto& [name, value] : AValues)
         params->Add(QLatin1String(name), value);
     return params;
+}
+
+int64_t TransactionID(ITransaction* ATransaction) {
+    return ATransaction ? ATransaction->ID() : 0;
+}
+
+// One exchange in the transfer-object form: the request is filled in order, posted under the
+// request lock with one retry allowed, and the response's results and attachments read after.
+class TExchange {
+public:
+    TExchange(TSocketClientConnection& AConnection, int32_t ARequestID, ITransaction* ATransaction)
+        : fConnection(AConnection),
+          fDiagnostics(AConnection.Diagnostics()),
+          fRequest(AConnection.TCPSocket(), fDiagnostics.get()),
+          fResponse(AConnection.TCPSocket(), fDiagnostics.get()) {
+        fRequest.SetRid(ARequestID);
+        fRequest.SetTID(TransactionID(ATransaction));
+    }
+    TExchange& Add(const char* AName, const TVariant& AValue) {
+        fRequest.AddParam(QLatin1String(AName), AValue);
+        return *this;
+    }
+    TSocketResponse& Post() {
+        fConnection.PostRequest(fRequest, fResponse, true, true);
+        return fResponse;
+    }
+
+private:
+    TSocketClientConnection& fConnection;
+    TRef<ISessionDiagnostics> fDiagnostics;
+    TSocketRequest fRequest;
+    TSocketResponse fResponse;
+};
+
+// The table of the response's first attachment. Without the size check an empty attachment
+// reaches the loader (and fails there); a response with no attachment at all, as the server sends
+// for a statement that returns no rows, gives an empty table either way.
+TRef<IData> FirstTable(TSocketResponse& AResponse, bool ACheckSize) {
+    const TRef<TData> table = MakeRef<TData>();
+    if (!AResponse.IsDataStored() || AResponse.GetData()->Count() == 0) return TRef<IData>(table.get());
+    TLargeData* entry = AResponse.GetData()->Get(0);
+    if (ACheckSize && entry->GetSize() <= 0) return TRef<IData>(table.get());
+    TMemoryStream none;
+    TStream* stream = entry->GetStream();
+    if (!stream) stream = &none;
+    stream->SetPosition(0);
+    table->LoadFromStream(*stream, dsfBinary);
+    return TRef<IData>(table.get());
+}
+
+QString NameOf(IDataClass* ADataClass) {
+    return ADataClass ? ADataClass->GetName() : QString();
+}
+
+QString NameOf(IStorage* AStorage) {
+    return AStorage ? AStorage->GetName() : QString();
+}
+
+// Access dates that stand for "never": no date goes to the server for them.
+bool IsNoAccessDate(TDateTime ADate) {
+    return ADate == 0.0 || ADate == -700000.0 || ADate == -328351.0;
+}
+
+// The lock list as the server returned it: cleared even when the response brings none.
+bool LockResult(TSocketResponse& AResponse, const char* AResultName, IRecordLockInfos* ALockInfos) {
+    const bool result = V2Bool(AResponse.GetResults()->Value(QLatin1String(AResultName)), false);
+    ALockInfos->Clear();
+    const QString locks = QStringLiteral("locks");
+    if (AResponse.GetResults()->Exists(locks)) ALockInfos->FromString(V2Str(AResponse.Result(locks)));
+    return result;
 }
 
 } // namespace
@@ -335,6 +409,418 @@ bool TClientSession::IsAnonymous() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Transactions
+
+namespace {
+
+const QString STransactionClass = QString::fromLatin1(TTransaction::SClassName);
+
+QString Quoted(const QString& AText) {
+    QString text = AText;
+    return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+TRef<TParameters> ParametersOf(const std::vector<TParameterRec>& AParams) {
+    const TRef<TParameters> params = MakeRef<TParameters>();
+    for (const TParameterRec& param : AParams)
+        params->Add(param.Name, param.Value);
+    return params;
+}
+
+} // namespace
+
+void CheckWorkingStorages(const QString& AOperation, const TStorageArray& AStorages) {
+    for (const TRef<IStorage>& storage : AStorages) {
+        const TStorageType type = storage->GetType();
+        if (type == TStorageType(u'W')) continue;
+        throw Exception(Format("%s is %s storage. %s operation can be performed only on working storage.",
+                               Quoted(storage->GetName()), StorageTypeToStr(type), Quoted(AOperation)));
+    }
+}
+
+TRef<ITransaction> TTransactions::GetByID(int64_t AID) {
+    for (int32_t i = 0; i < fList.Count(); ++i) {
+        TRef<ITransaction> transaction = fList.Get(i);
+        if (transaction && transaction->ID() == AID) return transaction;
+    }
+    return {};
+}
+
+void TTransaction::Start() {
+    if (fLevel == 0) {
+        const TRef<TParameters> params = Params({{"transactionId", TVariant(fID)}});
+        const TRef<TParameters> results = MakeRef<TParameters>();
+        fSession->SocketConnection()->PostRequest(RequestID::TransactionStart, params.get(), results.get(),
+                                                  nullptr, false, fID, true);
+        fID = V2Int64(results->Value(QStringLiteral("transactionId")), 0);
+        fRollbackOnly = false;
+        fSession->Transactions()->Append(this);
+    }
+    ++fLevel;
+}
+
+void TTransaction::End(int32_t ARequestID) {
+    fSession->SocketConnection()->PostRequest(ARequestID, nullptr, nullptr, nullptr, false, fID, true);
+    fSession->Transactions()->Remove(this);
+}
+
+void TTransaction::Commit() {
+    if (fLevel <= 0)
+        throw EClientError(STransactionClass, QStringLiteral("Commit"), -1, esError,
+                           QStringLiteral("Commit called without a matching Start"));
+    if (--fLevel > 0) return;
+    if (!fRollbackOnly) return End(RequestID::TransactionCommit);
+    fRollbackOnly = false;
+    End(RequestID::TransactionRollback);
+    throw EClientError(STransactionClass, QStringLiteral("Commit"), -1, esError,
+                       QStringLiteral("The transaction was rolled back by a nested Rollback"));
+}
+
+void TTransaction::Rollback() {
+    if (fLevel <= 0)
+        throw EClientError(STransactionClass, QStringLiteral("Rollback"), -1, esError,
+                           QStringLiteral("Rollback called without a matching Start"));
+    if (--fLevel > 0) {
+        fRollbackOnly = true;
+        return;
+    }
+    fRollbackOnly = false;
+    End(RequestID::TransactionRollback);
+}
+
+void TTransaction::NotBuilt(const char* AOperation) {
+    throw EClientError(STransactionClass, QLatin1String(AOperation), -1, esError,
+                       QStringLiteral("%s is not available in this client yet"), QLatin1String(AOperation));
+}
+
+TRef<IQuery> TTransaction::Query() {
+    NotBuilt("Query");
+}
+
+TRef<IQuery> TTransaction::Query(const TStorageArray&, const QString&, const QString&, bool) {
+    NotBuilt("Query");
+}
+
+TRef<IQuery> TTransaction::Query(const TStorageArray&, IDataClass*, const QString&, bool) {
+    NotBuilt("Query");
+}
+
+TRef<ISchema> TTransaction::Schema(IStorage*, IDataClass*) {
+    NotBuilt("Schema");
+}
+
+TRef<IData> TTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
+                                           IParameters* AParams) {
+    return fSession->ExecuteSQLProcedure(this, AStorages, AProcedure, AParams);
+}
+
+TRef<IData> TTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
+                                           const std::vector<TParameterRec>& AParams) {
+    return fSession->ExecuteSQLProcedure(this, AStorages, AProcedure, ParametersOf(AParams).get());
+}
+
+TRef<IData> TTransaction::ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL, IParameters* AParams) {
+    return fSession->ExecuteSQL(this, AStorages, ASQL, AParams);
+}
+
+TRef<IData> TTransaction::ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL,
+                                     const std::vector<TParameterRec>& AParams) {
+    return fSession->ExecuteSQL(this, AStorages, ASQL, ParametersOf(AParams).get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+TRef<IData> TClientSession::RecordRead(ITransaction* ATransaction, IStorage* AStorage, const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordGet, ATransaction);
+    exchange.Add("storage", TVariant(NameOf(AStorage))).Add("ID", TVariant(AID));
+    return FirstTable(exchange.Post(), false);
+}
+
+TRef<IData> TClientSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                       const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordGet, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("storage", TVariant(NameOf(AStorage)))
+        .Add("ID", TVariant(AID));
+    return FirstTable(exchange.Post(), false);
+}
+
+TRef<IData> TClientSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
+                                       const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordGet, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("includeArchive", TVariant(ASearchArchive))
+        .Add("ID", TVariant(AID));
+    return FirstTable(exchange.Post(), false);
+}
+
+TDataArray TClientSession::RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                       bool ASearchArchive, ICondition* ACondition, ISorting* ASorting,
+                                       int32_t AMaxRecordCount, bool ACheckSecurity) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordRead, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("storage", TVariant(AStorage->GetName()));
+    exchange.Add("includeArchive", TVariant(ASearchArchive));
+    if (AMaxRecordCount > 0) exchange.Add("maxRecordsCount", TVariant(AMaxRecordCount));
+    if (ACondition) exchange.Add("condition", TVariant(static_cast<IUnknown*>(ACondition)));
+    if (ASorting) exchange.Add("sort", TVariant(static_cast<IUnknown*>(ASorting)));
+    exchange.Add("security", TVariant(ACheckSecurity));
+    return Tables(exchange.Post());
+}
+
+void TClientSession::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                               IParameters* AAttributes, ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordAdd, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    exchange.Post();
+}
+
+void TClientSession::RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordEdit, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("unlock", TVariant(AUnlockRecord))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    exchange.Post();
+}
+
+void TClientSession::RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    const TRef<TParameters> params =
+        Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}, {"unlock", TVariant(AUnlockRecord)}});
+    if (AChangeLog) params->Add(QStringLiteral("changedFields"), TVariant(static_cast<IUnknown*>(AChangeLog)));
+    fSocketConnection->PostRequest(RequestID::RecordDelete, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RecordReplace(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                   const QString& ANewID, bool ATakeOverDetails) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"NEW_ID", TVariant(ANewID)},
+                                             {"takeoverDetails", TVariant(ATakeOverDetails)}});
+    fSocketConnection->PostRequest(RequestID::RecordReplace, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      TDateTime AccessDate) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}});
+    if (!IsNoAccessDate(AccessDate)) params->Add(QStringLiteral("ACSDAT"), TVariant::FromDate(AccessDate));
+    fSocketConnection->PostRequest(RequestID::RecordMarkRead, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}});
+    fSocketConnection->PostRequest(RequestID::RecordFinalize, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remarks
+
+void TClientSession::RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                               TDateTime ADate, const QString& ARemarkText) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(ARecordID)},
+                                             {"DAT", TVariant::FromDate(ADate)},
+                                             {"NOTE", TVariant(ARemarkText)}});
+    fSocketConnection->PostRequest(RequestID::RemarkAdd, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                                  TDateTime ADate) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(ARecordID)},
+                                             {"DAT", TVariant::FromDate(ADate)}});
+    fSocketConnection->PostRequest(RequestID::RemarkDelete, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+TRef<IData> TClientSession::RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                        const QString& ARecordID) {
+    TExchange exchange(*fSocketConnection, RequestID::RemarksRead, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("storage", TVariant(AStorage->GetName()));
+    exchange.Add("ID", TVariant(ARecordID));
+    return FirstTable(exchange.Post(), true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Locks
+
+bool TClientSession::RecordsLock(TRef<IRecordLockInfos>& ALockInfos) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordLock, nullptr);
+    exchange.Add("locks", TVariant(static_cast<IUnknown*>(ALockInfos.get())));
+    return LockResult(exchange.Post(), "locked", ALockInfos.get());
+}
+
+bool TClientSession::RecordsUnlock(bool AForce, TRef<IRecordLockInfos>& ALockInfos) {
+    TExchange exchange(*fSocketConnection, RequestID::RecordUnlock, nullptr);
+    if (AForce) exchange.Add("force", TVariant(true));
+    exchange.Add("locks", TVariant(static_cast<IUnknown*>(ALockInfos.get())));
+    return LockResult(exchange.Post(), "unlocked", ALockInfos.get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// SQL
+
+TRef<IData> TClientSession::RunSQL(int32_t ARequestID, ITransaction* ATransaction, const TStorageArray& AStorages,
+                                   const QString& ASQL, IParameters* ASQLParams) {
+    TExchange exchange(*fSocketConnection, ARequestID, ATransaction);
+    exchange.Add("storage", GetStorageNames(AStorages)).Add("sql", TVariant(ASQL));
+    if (ASQLParams) exchange.Add("params", TVariant(static_cast<IUnknown*>(ASQLParams)));
+    TSocketResponse& response = exchange.Post();
+    const QString params = QStringLiteral("params");
+    if (ASQLParams && response.GetResults()->Exists(params)) ASQLParams->FromString(V2Str(response.Result(params)));
+    return FirstTable(response, false);
+}
+
+TRef<IData> TClientSession::ExecuteSQL(ITransaction* ATransaction, const TStorageArray& AStorages,
+                                       const QString& ASQL, IParameters* ASQLParams) {
+    return RunSQL(RequestID::QueryRunSQL, ATransaction, AStorages, ASQL, ASQLParams);
+}
+
+TRef<IData> TClientSession::ExecuteSQLProcedure(ITransaction* ATransaction, const TStorageArray& AStorages,
+                                                const QString& ASQLProc, IParameters* ASQLParams) {
+    return RunSQL(RequestID::QueryRunProcedure, ATransaction, AStorages, ASQLProc, ASQLParams);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+namespace {
+
+// The version ids as one text, each followed by a line break.
+QString VersionsText(const QStringList& AVersionIDs) {
+    QString text;
+    for (const QString& id : AVersionIDs)
+        text += id + QStringLiteral("\r\n");
+    return text;
+}
+
+} // namespace
+
+void TClientSession::DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                    bool AUnlockRecord, ILogAttributes* AChangeLog) {
+    const TRef<TParameters> params =
+        Params({{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}, {"unlock", TVariant(AUnlockRecord)}});
+    if (AChangeLog) params->Add(QStringLiteral("changedFields"), TVariant(static_cast<IUnknown*>(AChangeLog)));
+    fSocketConnection->PostRequest(RequestID::DocumentDelete, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                     const QString& AWorkingVersionID, int32_t AVersionMajor,
+                                     int32_t AVersionMinor, const QString& AVersionComment) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"WVER", TVariant(AWorkingVersionID)},
+                                             {"MAJOR", TVariant(AVersionMajor)},
+                                             {"MINOR", TVariant(AVersionMinor)},
+                                             {"CMNT", TVariant(AVersionComment)}});
+    fSocketConnection->PostRequest(RequestID::DocumentCheckIn, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+TRef<IData> TClientSession::DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             const QString& AID, const QString& AVersionID,
+                                             const QString& AWorkingVersionID, const QString& ADisplayLabel) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentCheckOut, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("VER", TVariant(AVersionID))
+        .Add("WVER", TVariant(AWorkingVersionID))
+        .Add("CAPT", TVariant(ADisplayLabel));
+    TSocketResponse& response = exchange.Post();
+    if (!response.IsDataStored() || response.GetData()->Count() == 0) return {};
+    return FirstTable(response, true);
+}
+
+void TClientSession::DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                          const QString& AWorkingVersionID) {
+    const TRef<TParameters> params = Params(
+        {{"CLS", TVariant(NameOf(ADataClass))}, {"ID", TVariant(AID)}, {"WVER", TVariant(AWorkingVersionID)}});
+    fSocketConnection->PostRequest(RequestID::DocumentUndoCheckOut, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                      const QStringList& AVersionIDs) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"VERS", TVariant(VersionsText(AVersionIDs))}});
+    fSocketConnection->PostRequest(RequestID::DocumentFinalize, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+void TClientSession::DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QStringList& AVersionIDs) {
+    const TRef<TParameters> params = Params({{"CLS", TVariant(NameOf(ADataClass))},
+                                             {"ID", TVariant(AID)},
+                                             {"VERS", TVariant(VersionsText(AVersionIDs))}});
+    fSocketConnection->PostRequest(RequestID::DocumentPack, params.get(), nullptr, nullptr, false,
+                                   TransactionID(ATransaction), true);
+}
+
+TDataArray TClientSession::DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                IStorage* AStorage, const QString& AID) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentVersions, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("storage", TVariant(AStorage->GetName()));
+    exchange.Add("ID", TVariant(AID));
+    return Tables(exchange.Post());
+}
+
+TRef<IData> TClientSession::FileTable(int32_t ARequestID, ITransaction* ATransaction, IDataClass* ADataClass,
+                                      IStorage* AStorage, const char* AIDName, const QString& AID) {
+    TExchange exchange(*fSocketConnection, ARequestID, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("STORAGE", TVariant(AStorage->GetName()));
+    exchange.Add(AIDName, TVariant(AID));
+    return FirstTable(exchange.Post(), true);
+}
+
+TRef<IData> TClientSession::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                      const QString& AVersionID) {
+    return FileTable(RequestID::DocumentFiles, ATransaction, ADataClass, AStorage, "VER", AVersionID);
+}
+
+TRef<IData> TClientSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
+                                             IStorage* AStorage, const QString& AFileID) {
+    return FileTable(RequestID::DocumentFileVersions, ATransaction, ADataClass, AStorage, "ID", AFileID);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Apps
+
+void TClientSession::AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                            const QString&, bool AWait, QString* AResult, QString* AMeta) {
+    const TRef<TParameters> params = Params({{"ID", TVariant(AAppID)},
+                                             {"NAME", TVariant(AAppName)},
+                                             {"args", TVariant(AArgs)},
+                                             {"wait", TVariant(AWait)},
+                                             {"result", TVariant(AResult != nullptr)},
+                                             {"meta", TVariant(AMeta != nullptr)}});
+    const TRef<TParameters> results = MakeRef<TParameters>();
+    fSocketConnection->PostRequest(RequestID::App, params.get(), results.get(), nullptr, false, 0, true);
+    if (AResult) *AResult = V2Str(results->Value(QStringLiteral("result"), TVariant(QString())));
+    if (AMeta) *AMeta = V2Str(results->Value(QStringLiteral("meta"), TVariant(QString())));
+}
+
+void TClientSession::ResetAppRunners() {
+    fSocketConnection->PostRequest(RequestID::ResetAppRunner, nullptr, nullptr, nullptr, false, 0, true);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Operations of the request families not built yet
 
 void TClientSession::NotBuilt(const char* AOperation) {
@@ -343,21 +829,14 @@ void TClientSession::NotBuilt(const char* AOperation) {
 }
 
 TRef<ITransactions> TClientSession::Transactions() {
-    NotBuilt("Transactions");
+    return TRef<ITransactions>(fTransactions.get());
 }
 
 TRef<ITransaction> TClientSession::AcquireTransaction() {
-    NotBuilt("AcquireTransaction");
+    return TRef<ITransaction>(MakeRef<TTransaction>(this).get());
 }
 
-TRef<IData> TClientSession::ExecuteSQL(ITransaction*, const TStorageArray&, const QString&, IParameters*) {
-    NotBuilt("ExecuteSQL");
-}
 
-TRef<IData> TClientSession::ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString&,
-                                                IParameters*) {
-    NotBuilt("ExecuteSQLProcedure");
-}
 
 TRef<IData> TClientSession::StoragesRead() {
     NotBuilt("StoragesRead");
@@ -601,55 +1080,17 @@ void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, cons
     NotBuilt("DataClassDependencyEdit");
 }
 
-TRef<IData> TClientSession::RecordRead(ITransaction*, IStorage*, const QString&) {
-    NotBuilt("RecordRead");
-}
 
-TRef<IData> TClientSession::RecordRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("RecordRead");
-}
 
-TRef<IData> TClientSession::RecordRead(ITransaction*, IDataClass*, bool, const QString&) {
-    NotBuilt("RecordRead");
-}
 
-TDataArray TClientSession::RecordsRead(ITransaction*, IDataClass*, IStorage*, bool, ICondition*, ISorting*,
-                                       int32_t, bool) {
-    NotBuilt("RecordsRead");
-}
 
-void TClientSession::RecordAdd(ITransaction*, IDataClass*, const QString&, IParameters*, ILogAttributes*) {
-    NotBuilt("RecordAdd");
-}
 
-void TClientSession::RecordEdit(ITransaction*, IDataClass*, const QString&, IParameters*, bool,
-                                ILogAttributes*) {
-    NotBuilt("RecordEdit");
-}
 
-void TClientSession::RecordDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
-    NotBuilt("RecordDelete");
-}
 
-void TClientSession::RecordReplace(ITransaction*, IDataClass*, const QString&, const QString&, bool) {
-    NotBuilt("RecordReplace");
-}
 
-void TClientSession::RecordMarkAsRead(ITransaction*, IDataClass*, const QString&, TDateTime) {
-    NotBuilt("RecordMarkAsRead");
-}
 
-void TClientSession::RecordFinalize(ITransaction*, IDataClass*, const QString&) {
-    NotBuilt("RecordFinalize");
-}
 
-bool TClientSession::RecordsLock(TRef<IRecordLockInfos>&) {
-    NotBuilt("RecordsLock");
-}
 
-bool TClientSession::RecordsUnlock(bool, TRef<IRecordLockInfos>&) {
-    NotBuilt("RecordsUnlock");
-}
 
 void TClientSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
                                  bool, ILogAttributes*) {
@@ -661,43 +1102,14 @@ void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, co
     NotBuilt("DocumentEdit");
 }
 
-void TClientSession::DocumentDelete(ITransaction*, IDataClass*, const QString&, bool, ILogAttributes*) {
-    NotBuilt("DocumentDelete");
-}
 
-void TClientSession::DocumentCheckIn(ITransaction*, IDataClass*, const QString&, const QString&, int32_t,
-                                     int32_t, const QString&) {
-    NotBuilt("DocumentCheckIn");
-}
 
-TRef<IData> TClientSession::DocumentCheckOut(ITransaction*, IDataClass*, const QString&, const QString&,
-                                             const QString&, const QString&) {
-    NotBuilt("DocumentCheckOut");
-}
 
-void TClientSession::DocumentUndoCheckOut(ITransaction*, IDataClass*, const QString&, const QString&) {
-    NotBuilt("DocumentUndoCheckOut");
-}
 
-void TClientSession::DocumentFinalize(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentFinalize");
-}
 
-void TClientSession::DocumentPack(ITransaction*, IDataClass*, const QString&, const QStringList&) {
-    NotBuilt("DocumentPack");
-}
 
-TDataArray TClientSession::DocumentVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("DocumentVersionsRead");
-}
 
-TRef<IData> TClientSession::FilesRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FilesRead");
-}
 
-TRef<IData> TClientSession::FileVersionsRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("FileVersionsRead");
-}
 
 void TClientSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
                                   QString&, bool, TDocumentFileFlags&) {
@@ -716,26 +1128,10 @@ QString TClientSession::AIMcpCall(const QString&, const QString&) {
     NotBuilt("AIMcpCall");
 }
 
-void TClientSession::AppRun(const QString&, const QString&, const QString&, const QString&, bool, QString*,
-                            QString*) {
-    NotBuilt("AppRun");
-}
 
-void TClientSession::ResetAppRunners() {
-    NotBuilt("ResetAppRunners");
-}
 
-void TClientSession::RemarkAdd(ITransaction*, IDataClass*, const QString&, TDateTime, const QString&) {
-    NotBuilt("RemarkAdd");
-}
 
-void TClientSession::RemarkDelete(ITransaction*, IDataClass*, const QString&, TDateTime) {
-    NotBuilt("RemarkDelete");
-}
 
-TRef<IData> TClientSession::RemarksRead(ITransaction*, IDataClass*, IStorage*, const QString&) {
-    NotBuilt("RemarksRead");
-}
 
 void TClientSession::SettingsUpdate(const QString&, const QString&) {
     NotBuilt("SettingsUpdate");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Common.Interfaces.h"
+#include "Common.Containers.h"
 #include "Common.NamedProperties.h"
 #include "Common.ServerMessage.h"
 #include "Socket.ClientConnection.h"
@@ -31,6 +32,64 @@ void ParseServerAddress(const QString& ASystem, QString& AHost, int32_t& APort);
 // The names of the storages, in order, as the variant array of wide strings that requests naming
 // storages send; an empty array for none.
 TVariant GetStorageNames(const TStorageArray& AStorages);
+
+class TClientSession;
+
+// Raises unless every storage is a working storage, naming the first that is not and the operation.
+void CheckWorkingStorages(const QString& AOperation, const TStorageArray& AStorages);
+
+// The session's running transactions.
+class TTransactions : public TInterfacedObject, public virtual ITransactions {
+public:
+    int32_t Count() override { return fList.Count(); }
+    TRef<ITransaction> Get(int32_t AIndex) override { return fList.Get(AIndex); }
+    TRef<ITransaction> GetByID(int64_t AID) override;
+    void Append(ITransaction* ATransaction) override { fList.Add(TRef<ITransaction>(ATransaction)); }
+    void Remove(ITransaction* ATransaction) override { fList.Remove(TRef<ITransaction>(ATransaction)); }
+
+private:
+    TThreadInterfaceList<ITransaction> fList;
+};
+
+// A handle to a transaction the server keeps: started, committed and rolled back by request, its id
+// sent with every request made in it. Nested starts count; only the outermost end is sent, and a
+// nested rollback makes the outermost commit a rollback that raises.
+class TTransaction : public TInterfacedObject, public virtual ITransaction {
+public:
+    static constexpr const char* SClassName = "TTransaction";
+
+    explicit TTransaction(TClientSession* ASession) : fSession(ASession) {}
+
+    int64_t ID() override { return fID; }
+    QString Name() override { return QString::number(fID); }
+    bool InTransaction() override { return fLevel > 0; }
+    void Start() override;
+    void Commit() override;
+    void Rollback() override;
+    TRef<IQuery> Query() override;
+    TRef<IQuery> Query(const TStorageArray& AStorages, const QString& ATable, const QString& AAlias,
+                       bool ACheckSecurity) override;
+    TRef<IQuery> Query(const TStorageArray& AStorages, IDataClass* ADataClass, const QString& AAlias,
+                       bool ACheckSecurity) override;
+    TRef<IData> ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
+                                 IParameters* AParams) override;
+    TRef<IData> ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
+                                 const std::vector<TParameterRec>& AParams) override;
+    TRef<IData> ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL, IParameters* AParams) override;
+    TRef<IData> ExecuteSQL(const TStorageArray& AStorages, const QString& ASQL,
+                           const std::vector<TParameterRec>& AParams) override;
+    TRef<ISchema> Schema(IStorage* AStorage, IDataClass* ADataClass) override;
+
+private:
+    // The outermost end: the request sent, the transaction out of the session's list.
+    void End(int32_t ARequestID);
+    [[noreturn]] void NotBuilt(const char* AOperation);
+
+    TClientSession* fSession;
+    int64_t fID = 0;
+    int32_t fLevel = 0;
+    bool fRollbackOnly = false;
+};
 
 class TClientSession : public TInterfacedObject,
                        public virtual IClientSession,
@@ -302,6 +361,14 @@ public:
 
 private:
     [[noreturn]] void NotBuilt(const char* AOperation);
+    // The statement or procedure request: the table of the first attachment; the caller's
+    // parameters reloaded from the ones the server returns.
+    TRef<IData> RunSQL(int32_t ARequestID, ITransaction* ATransaction, const TStorageArray& AStorages,
+                       const QString& ASQL, IParameters* ASQLParams);
+    // The file list or file versions request: the table of its first attachment, loaded when not
+    // empty.
+    TRef<IData> FileTable(int32_t ARequestID, ITransaction* ATransaction, IDataClass* ADataClass,
+                          IStorage* AStorage, const char* AIDName, const QString& AID);
     void CreateSocketClientConnection();
     void ConnectSocketClientConnection();
     TDataArray Login(const QString& ASystem, const QString& AUserName, const QString& APassword,
@@ -326,4 +393,5 @@ private:
     QString fGranteeEmail;
     bool fAllowUnencrypted = false;
     QString fTrustedCertificateFile;
+    TRef<TTransactions> fTransactions = MakeRef<TTransactions>();
 };

@@ -671,23 +671,6 @@ TEST(ClientSessionAddress, HostAndPortOfAServerAddress) {
     }
 }
 
-// A login's answer: success, the session id and the grantee's table.
-void AnswerLogin(TFakeLink& ALink, const QString& AName, int64_t ASessionID) {
-    TData table;
-    table.GetFields() = QStringList{"ID", "NAME", "DSDN", "LABEL", "DESCRIPTION", "EMAIL"};
-    const QString values[] = {QStringLiteral("A1"),   AName,
-                              QStringLiteral("cn=x"), QStringLiteral("The Label"),
-                              QStringLiteral("desc"), QStringLiteral("a@b.c")};
-    for (int32_t f = 0; f < 6; ++f)
-        table.SetValue(0, f, TVariant(values[f]));
-    TMemoryStream stream;
-    table.SaveToStream(stream, dsfBinary);
-    stream.SetPosition(0);
-    TLargeDataList data(false);
-    data.Add(&stream, true, false, QString(), QString(), QString(), false, QStringLiteral("memory"));
-    ALink.Answer({{"loginSuccess", TVariant(true)}, {"sid", TVariant(ASessionID)}}, &data);
-}
-
 class ClientSessionTest : public ClientConnectionTest {};
 
 TEST_F(ClientSessionTest, TheLoginSendsItsParametersInOrderAndKeepsTheGrantee) {

@@ -6,9 +6,12 @@
 #include "TestPorts.h"
 #include "TestProcess.h"
 
+#include "Common.Data.h"
 #include "Common.Exception.h"
+#include "Common.Interfaces.h"
 #include "Common.MainThread.h"
 #include "Common.Parameters.h"
+#include "Common.Stream.h"
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
@@ -238,6 +241,62 @@ private:
     std::atomic<int> fAccepted{0};
     std::atomic<int> fTLSHellos{0};
     std::thread fThread;
+};
+
+// A login's answer: success, the session id and the grantee's table.
+inline void AnswerLogin(TFakeLink& ALink, const QString& AName, int64_t ASessionID) {
+    TData table;
+    table.GetFields() = QStringList{"ID", "NAME", "DSDN", "LABEL", "DESCRIPTION", "EMAIL"};
+    const QString values[] = {QStringLiteral("A1"),   AName,
+                              QStringLiteral("cn=x"), QStringLiteral("The Label"),
+                              QStringLiteral("desc"), QStringLiteral("a@b.c")};
+    for (int32_t f = 0; f < 6; ++f)
+        table.SetValue(0, f, TVariant(values[f]));
+    TMemoryStream stream;
+    table.SaveToStream(stream, dsfBinary);
+    stream.SetPosition(0);
+    TLargeDataList data(false);
+    data.Add(&stream, true, false, QString(), QString(), QString(), false, QStringLiteral("memory"));
+    ALink.Answer({{"loginSuccess", TVariant(true)}, {"sid", TVariant(ASessionID)}}, &data);
+}
+
+// A storage known by its name only.
+class TNamedStorage : public TInterfacedObject, public virtual IStorage {
+public:
+    explicit TNamedStorage(const QString& AName, TStorageType AType = TStorageType(0))
+        : fName(AName), fType(AType) {}
+    QString GetID() override { return fName; }
+    QString GetName() override { return fName; }
+    void SetName(const QString& Value) override { fName = Value; }
+    QString GetLabel() override { return fName; }
+    void SetLabel(const QString&) override {}
+    QString GetDescripiton() override { return {}; }
+    void SetDescripiton(const QString&) override {}
+    TStorageType GetType() override { return fType; }
+    void SetType(TStorageType Value) override { fType = Value; }
+    QString GetOptions() override { return {}; }
+    void SetOptions(const QString&) override {}
+    TDateTime GetArchivalPeriodStart() override { return 0; }
+    void SetArchivalPeriodStart(TDateTime) override {}
+    TDateTime GetArchivalPeriodEnd() override { return 0; }
+    void SetArchivalPeriodEnd(TDateTime) override {}
+    bool GetActive() override { return true; }
+    void SetActive(bool) override {}
+    bool GetIsValid() override { return true; }
+    bool GetIsOperational() override { return true; }
+    TRef<IDataStorage> GetDataStorage() override { return {}; }
+    TRef<IFileStorage> GetFileStorage() override { return {}; }
+    bool GetReplicateGrantees() override { return false; }
+    void SetReplicateGrantees(bool) override {}
+    bool GetReadonly() override { return false; }
+    void SetReadonly(bool) override {}
+    bool GetIsSystem() override { return false; }
+    void Save() override {}
+    void Delete() override {}
+
+private:
+    QString fName;
+    TStorageType fType;
 };
 
 } // namespace ClientTests

@@ -1,4 +1,5 @@
 #include "v8.h"
+#include "v8.Classes.h"
 
 #include "Common.Environment.h"
 #include "Common.MainThread.h"
@@ -245,6 +246,7 @@ void Tv8Engine::Destroy() {
     _destroyed = true;
     for (auto& context : _contexts) context->ReleaseContext();
     _contexts.clear();
+    ReleaseClasses();
     if (_global_template) v8_object_template_free(_global_template);
     _global_template = nullptr;
     if (found != IsolateThreadMap().end() && --found.value()->refCount <= 0) {
@@ -282,14 +284,6 @@ Tv8Context* Tv8Engine::NewContext(bool developer_mode, TErrorCallback error_call
     auto context = std::make_unique<Tv8Context>(this, developer_mode, std::move(error_callback));
     _contexts.push_back(std::move(context));
     return _contexts.back().get();
-}
-
-void Tv8Engine::RemoveClass(const QString&) {
-    // Nothing is registered until host classes are published.
-}
-
-TClassTemplate* Tv8Engine::GetClass(const QString&) const {
-    return nullptr;
 }
 
 TSessionBase* Tv8Engine::Session() const {
@@ -333,6 +327,10 @@ void Tv8Context::ReleaseContext() {
         } catch (const Exception&) {
             // The context ends whatever its clean-up script says.
         }
+        // Script classes registered in this context lose their constructors with it.
+        for (TClassTemplate* templ : _engine->Classes())
+            if (templ->_js_class_constructor && templ->_js_class_constructor->js_context() == this)
+                templ->_js_class_constructor = nullptr;
         v8_context_free(Isolate(), _context);
         _context = nullptr;
     }

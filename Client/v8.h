@@ -9,9 +9,11 @@
 #include "Common.Variant.h"
 #include "v8dll.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,6 +26,7 @@ class Tv8Context;
 class Tv8Engine;
 class TClassTemplate;
 class TFunctionTemplate;
+template <class T> class TClassTemplateT;
 
 // The result type of an evaluation that delivers no value.
 struct TVoid {};
@@ -78,6 +81,19 @@ public:
     Tv8Context* NewContext(bool developer_mode, TErrorCallback error_callback);
     void RemoveClass(const QString& name);
     TClassTemplate* GetClass(const QString& name) const;
+    // Registers host class T under the script name (empty: the host class's own name).
+    template <class T> TClassTemplateT<T>* AddClass(const QString& name);
+    // Adds every class that has its constructor to the global template of later contexts.
+    void ExportClasses();
+    const std::vector<TClassTemplate*>& Classes() const { return _classes; }
+    // The first template registered for the host class named impl_name, or nil.
+    TClassTemplate* GetClassByImpl(const QString& impl_name) const { return _classes_cache_c.value(impl_name); }
+    // Tells the session of a class that a script registered.
+    void ClassRegistered(Tv8Context* context, const QString& name, TClassTemplate* templ) {
+        if (_register_java_class_callback) _register_java_class_callback(context, name, templ);
+    }
+    // The next process-wide class number.
+    static int32_t NewClassId() { return ++_class_counter; }
     const std::vector<std::unique_ptr<Tv8Context>>& Contexts() const { return _contexts; }
 
     TSessionBase* Session() const;
@@ -96,6 +112,10 @@ public:
 private:
     friend class Tv8Context;
     static int32_t _next_context_id;
+    static std::atomic<int32_t> _class_counter;
+    // Takes one counted reference on the template and enters it in the caches.
+    void RegisterClass(TClassTemplate* templ);
+    void ReleaseClasses();
 
     V8Isolate _isolate = nullptr;
     V8Box _global_template = nullptr;
@@ -106,6 +126,11 @@ private:
     TRegisterJavaClassCallback _register_java_class_callback;
     QList<TSessionBase*> _session_stack;
     std::vector<std::unique_ptr<Tv8Context>> _contexts;
+    // All class templates in registration order, each with one counted reference; the caches
+    // hold the first template of a script name and of a host class.
+    std::vector<TClassTemplate*> _classes;
+    QHash<QString, TClassTemplate*> _classes_cache_n;
+    QHash<QString, TClassTemplate*> _classes_cache_c;
 };
 
 class Tv8JsObject;

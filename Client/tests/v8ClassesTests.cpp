@@ -1,0 +1,313 @@
+// Class templates on the real bridge: registration, the constructor, script twins and their
+// collection, script classes derived from host classes, and the declaration texts.
+#include "v8.Classes.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// Fields of the packed class data, read by value.
+template <class T> T Copy(T value) {
+    return value;
+}
+
+QString Message(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<nothing raised>");
+}
+
+class TSessionDouble : public TSessionBase {};
+
+class TWidget : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TWidget)
+public:
+    TWidget() { ++sLive; }
+    ~TWidget() override { --sLive; }
+    QString fMadeAs;
+    static int sLive;
+};
+int TWidget::sLive = 0;
+
+class TGadget : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TGadget)
+};
+
+// The product object as far as the bootstrap needs it: its root folder.
+class TProductDouble {
+public:
+    void Publish(Tv8Engine& engine, const QString& root) {
+        fRoot = root;
+        fClass._name = u"Quorvane";
+        fClass._id = 1;
+        fClass._new_args_count = -1;
+        fClass._template = v8_class_template_new(engine.Isolate(), &fClass);
+        fRootDir._name = u"rootDir";
+        fRootDir._get = (void*)&RootDir;
+        fRootDir._data = this;
+        v8_class_template_static_property(engine.Isolate(), fClass._template, &fRootDir);
+        v8_global_add_class(engine.Isolate(), engine.GlobalTemplate(), u"Quorvane", fClass._template);
+    }
+    void Release() {
+        if (fClass._template) v8_class_template_free(std::exchange(fClass._template, nullptr));
+    }
+
+private:
+    static void RootDir(V8PropertyCallbackInfo info, void* context_data, void* data) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        TArg<QString> result;
+        result.set(context, static_cast<TProductDouble*>(data)->fRoot);
+        v8_property_value_set(context->Isolate(), context->Handle(), info, result.Slot());
+    }
+    QString fRoot;
+    TClassTemplateClassData fClass{};
+    TClassTemplateStaticPropertyData fRootDir{};
+};
+
+class V8ClassesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fRootDir.isValid());
+        fEngine = std::make_unique<Tv8Engine>(nullptr, [this](Tv8Context*, const QString& name, TClassTemplate*) {
+            fRegistered << name;
+        }, &fSession);
+        fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
+    }
+    void TearDown() override {
+        if (!fEngine) return;
+        for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
+        fProduct.Release();
+        fEngine->Destroy();
+        fEngine.reset();
+    }
+    // The widget class with its constructor, exported, and one context.
+    void StartWithWidgets(bool developer_mode = false) {
+        fWidgets = fEngine->AddClass<TWidget>(QStringLiteral("Widget"))->New(
+            [](Tv8Context*, const QString& name, V8Persistent) {
+                auto* widget = new TWidget;
+                widget->fMadeAs = name;
+                return widget;
+            });
+        fEngine->AddClass<TGadget>(QStringLiteral("Bad"))->New([](Tv8Context*, const QString&, V8Persistent) -> TGadget* {
+            throw Exception(QStringLiteral("no gadgets today"));
+        });
+        fEngine->ExportClasses();
+        fContext = fEngine->NewContext(developer_mode, {});
+    }
+    template <class T = QString> T Eval(const QString& code) { return fContext->Eval<T>(QStringLiteral("test.js"), code); }
+
+    QTemporaryDir fRootDir;
+    TSessionDouble fSession;
+    TProductDouble fProduct;
+    std::unique_ptr<Tv8Engine> fEngine;
+    Tv8Context* fContext = nullptr;
+    TClassTemplateT<TWidget>* fWidgets = nullptr;
+    QStringList fRegistered;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+TEST_F(V8ClassesTest, RegistrationByNameAndHostClass) {
+    auto* first = fEngine->AddClass<TWidget>(QStringLiteral("Widget"));
+    auto* second = fEngine->AddClass<TWidget>(QStringLiteral("Widget"));
+    auto* unnamed = fEngine->AddClass<TGadget>(QString());
+    EXPECT_EQ(fEngine->GetClass(QStringLiteral("Widget")), first);
+    EXPECT_EQ(fEngine->GetClassByImpl(QStringLiteral("TWidget")), first);
+    ASSERT_EQ(fEngine->Classes().size(), 3u);
+    EXPECT_EQ(fEngine->Classes()[1], second);
+    EXPECT_EQ(second->Index(), 1);
+    EXPECT_EQ(unnamed->Name(), QStringLiteral("TGadget"));
+    EXPECT_EQ(fEngine->GetClass(QStringLiteral("TGadget")), unnamed);
+    EXPECT_NE(Copy(first->ClassData()->_id), Copy(second->ClassData()->_id));
+    EXPECT_EQ(Copy(first->ClassData()->_flags), 1);
+    EXPECT_EQ(Copy(first->ClassData()->_free), &TClassTemplate::ObjectFreeCallback);
+    EXPECT_EQ(Copy(first->ClassData()->_template), nullptr);
+    EXPECT_TRUE(first->IsSealable());
+    fEngine->RemoveClass(QStringLiteral("Widget"));
+    EXPECT_EQ(fEngine->GetClass(QStringLiteral("Widget")), nullptr);
+}
+
+TEST_F(V8ClassesTest, OneConstructorPerClass) {
+    auto* widgets = fEngine->AddClass<TWidget>(QStringLiteral("Widget"));
+    const int32_t id = Copy(widgets->ClassData()->_id);
+    widgets->New({}, QStringLiteral("constructor()"));
+    V8Box script_class = Copy(widgets->ClassData()->_template);
+    EXPECT_NE(script_class, nullptr);
+    EXPECT_NE(Copy(widgets->ClassData()->_id), id);
+    EXPECT_EQ(Copy(widgets->ClassData()->_data), widgets->Constructor());
+    EXPECT_EQ(Message([&] { widgets->New({}, QStringLiteral("constructor(a)")); }),
+              QStringLiteral("Exposed object can have only one constructor"));
+    EXPECT_EQ(widgets->Constructor()->_desc, QStringLiteral("constructor()"));
+    EXPECT_EQ(Copy(widgets->ClassData()->_template), script_class);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction, twins and collection
+
+TEST_F(V8ClassesTest, ScriptConstructionMakesTheHostObject) {
+    StartWithWidgets();
+    EXPECT_EQ(Eval("globalThis.w = new Widget(); typeof w"), QStringLiteral("object"));
+    // A raising constructor callback is a plain Error in the script, and no host object is made.
+    EXPECT_EQ(Eval("try { new Bad(); 'made' } catch (e) { e.constructor.name + ': ' + e.message }"),
+              QStringLiteral("Error: no gadgets today"));
+    EXPECT_EQ(TWidget::sLive, 1);
+    Eval("globalThis.w = undefined; gc();");
+    EXPECT_EQ(TWidget::sLive, 0);
+}
+
+TEST_F(V8ClassesTest, TwinOfAHostObjectIsCollectedAndRemade) {
+    StartWithWidgets(true);
+    TRef<TWidget> widget(new TWidget);
+    fWidgets->NewV8AndWrap(fContext, widget.get(), false, true);
+    ASSERT_NE(widget->js_instance(), nullptr);
+    EXPECT_EQ(widget->js_class_template(), fWidgets);
+    const TRef<Tv8JsObject> global = Eval<TRef<Tv8JsObject>>("globalThis");
+    global->Set<Tv8Object*>(QStringLiteral("w"), widget.get());
+    // Developer mode seals the twin.
+    EXPECT_EQ(Eval("w.extra = 1; (w instanceof Widget) + ' ' + Object.isSealed(w) + ' ' + w.extra"),
+              QStringLiteral("true true undefined"));
+    Eval("globalThis.w = undefined; gc();");
+    EXPECT_EQ(widget->js_instance(), nullptr);
+    EXPECT_EQ(TWidget::sLive, 1);
+    fWidgets->NewV8AndWrap(fContext, widget.get(), false, true);
+    EXPECT_NE(widget->js_instance(), nullptr);
+    // A strong twin outlives collection; tracking hands its reference back when the context ends.
+    TRef<TWidget> kept(new TWidget);
+    kept->js_track(true);
+    fWidgets->NewV8AndWrap(fContext, kept.get(), true, true);
+    Eval("gc();");
+    EXPECT_NE(kept->js_instance(), nullptr);
+    // Made weak again it goes with the next collection.
+    v8_object_make_weak(fContext->Isolate(), fContext->Handle(), kept->js_instance(), 1);
+    Eval("gc();");
+    EXPECT_EQ(kept->js_instance(), nullptr);
+}
+
+TEST_F(V8ClassesTest, TrackedObjectsFollowTheirTwins) {
+    StartWithWidgets();
+    TRef<TWidget> widget(new TWidget);
+    widget->js_track(true);
+    fWidgets->NewV8AndWrap(fContext, widget.get(), false, true);
+    EXPECT_EQ(fContext->TrackedObjects().count(widget.get()), 1);
+    Eval("gc();");
+    EXPECT_EQ(fContext->TrackedObjects().count(widget.get()), 0);
+    EXPECT_EQ(widget->js_instance(), nullptr);
+    TClassTemplate::ObjectFreeCallback(nullptr);
+}
+
+TEST_F(V8ClassesTest, ScriptClassDerivedFromAHostClass) {
+    StartWithWidgets();
+    EXPECT_EQ(Eval("globalThis.Y = class Y extends Widget {}; __register_class_derived_from_Widget('', 'Y', Y); "
+                   "typeof __register_class_derived_from_Bad"),
+              QStringLiteral("function"));
+    EXPECT_EQ(fRegistered, QStringList{QStringLiteral("Y")});
+    auto* derived = fEngine->GetClass(QStringLiteral("Y"));
+    ASSERT_NE(derived, nullptr);
+    EXPECT_EQ(Copy(derived->ClassData()->_base), fWidgets->ClassData());
+    EXPECT_EQ(Copy(derived->ClassData()->_id), Copy(fWidgets->ClassData()->_id));
+    EXPECT_EQ(Copy(derived->ClassData()->_context_id), Copy(fWidgets->ClassData()->_context_id));
+    ASSERT_NE(derived->JsClassConstructor(), nullptr);
+    EXPECT_EQ(Copy(derived->ClassData()->_constructor), derived->JsClassConstructor()->Box());
+    EXPECT_EQ(derived->JsClassDataClass(), nullptr);
+    EXPECT_EQ(derived->GenerateTypeDeclaration(false, false), QStringLiteral("class Y extends Widget {\r\n}\r\n"));
+    // The twin of a host object made from the derived template is an instance of the script class.
+    TRef<TWidget> widget(new TWidget);
+    widget->js_track(true);
+    derived->NewV8AndWrap(fContext, widget.get(), false, true);
+    Eval<TRef<Tv8JsObject>>("globalThis")->Set<Tv8Object*>(QStringLiteral("w"), widget.get());
+    EXPECT_EQ(Eval("(w instanceof Y) + ' ' + (w instanceof Widget)"), QStringLiteral("true true"));
+    // A script construction of the derived class gets the derived name.
+    EXPECT_EQ(Eval("globalThis.v = new Y(); typeof v"), QStringLiteral("object"));
+    // An unknown parent name makes the class itself the parent; a number as a name is refused.
+    Eval("globalThis.Z = class Z extends Widget {}; __register_class_derived_from_Widget('Nope', 'Z', Z);");
+    ASSERT_NE(fEngine->GetClass(QStringLiteral("Z")), nullptr);
+    EXPECT_EQ(fEngine->GetClass(QStringLiteral("Z"))->ClassData()->_base, fWidgets->ClassData());
+    EXPECT_TRUE(Eval("try { __register_class_derived_from_Widget('', 5, Z); 'taken' } catch (e) { e.constructor.name }")
+                    == QStringLiteral("Error"));
+    Eval("globalThis.w = undefined; globalThis.v = undefined; gc();");
+    EXPECT_EQ(widget->js_instance(), nullptr);
+    // The constructor proxy goes with the context.
+    fContext->ReleaseContext();
+    EXPECT_EQ(derived->JsClassConstructor(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text forms
+
+TEST_F(V8ClassesTest, TypeAndInterfaceDeclarations) {
+    auto* x = fEngine->AddClass<TWidget>(QStringLiteral("X"));
+    x->PropertyDescription(QStringLiteral("id"), QStringLiteral("readonly id: number"))
+        ->FunctionDescription(QStringLiteral("load"), QStringLiteral("load(): void"));
+    EXPECT_EQ(x->GetProperty(QStringLiteral("id"))->_desc, QStringLiteral("readonly id: number"));
+    EXPECT_EQ(x->GetFunction(QStringLiteral("Load")), nullptr);
+    EXPECT_EQ(x->GenerateTypeDeclaration(false, true),
+              QStringLiteral("declare class X {\r\n  readonly id: number;\r\n  load(): void;\r\n}\r\n"));
+    EXPECT_EQ(x->GenerateTypeDeclaration(true, true).left(14), QStringLiteral("declare class "));
+    EXPECT_EQ(x->GenerateTypeDeclaration(true, false).left(13), QStringLiteral("export class "));
+    EXPECT_EQ(x->GenerateInterfaceDeclaration({}, {}, {}, false, false, true),
+              QStringLiteral("declare interface XIntf {\r\n}\r\n"));
+    EXPECT_EQ(x->GenerateInterfaceDeclaration({}, {}, {}, true, false, true),
+              QStringLiteral("declare interface XIntf {\r\n  id?: number;\r\n}\r\n"));
+
+    auto* p = fEngine->AddClass<TGadget>(QStringLiteral("P"));
+    auto* c = fEngine->AddClass<TGadget>(QStringLiteral("C"));
+    c->ClassData()->_base = p->ClassData();
+    c->PropertyDescription(QStringLiteral("label"), QStringLiteral("get label(): string"))
+        ->PropertyDescription(QStringLiteral("hidden"), QStringLiteral("hidden: number"))
+        ->TypeDefine(QStringLiteral("[key: string]: any"));
+    EXPECT_EQ(c->GenerateInterfaceDeclaration({QStringLiteral("hidden: number")}, {QStringLiteral("extra?: boolean")},
+                                              {QStringLiteral("a"), QStringLiteral("it's")}, false, false, false),
+              QStringLiteral("interface CIntf extends Omit<PIntf, 'a' | 'it''s'> {\r\n  label?: string;\r\n"
+                             "  extra?: boolean;\r\n}\r\n"));
+    EXPECT_EQ(c->GenerateInterfaceDeclaration({}, {}, {}, false, false, false).left(29),
+              QStringLiteral("interface CIntf extends PIntf"));
+    EXPECT_EQ(c->GenerateTypeDeclaration(false, false),
+              QStringLiteral("class C extends P {\r\n  get label(): string;\r\n  hidden: number;\r\n"
+                             "  [key: string]: any;\r\n}\r\n"));
+}
+
+TEST_F(V8ClassesTest, ConstructorDescriptionsShapeTheHeader) {
+    auto* q = fEngine->AddClass<TWidget>(QStringLiteral("Q"));
+    q->New({}, QStringLiteral("constructor(a: number)"));
+    EXPECT_EQ(q->GenerateTypeDeclaration(false, false), QStringLiteral("class Q {\r\n  constructor(a: number);\r\n}\r\n"));
+    EXPECT_EQ(q->GenerateInterfaceDeclaration({}, {}, {}, true, false, false), QStringLiteral("interface QIntf {\r\n}\r\n"));
+    auto* query = fEngine->AddClass<TGadget>(QStringLiteral("__Query"));
+    query->New({}, QStringLiteral("interface __Query<Ts>"));
+    EXPECT_EQ(query->GenerateTypeDeclaration(false, false), QStringLiteral("interface __Query<Ts> {\r\n}\r\n"));
+}
+
+TEST_F(V8ClassesTest, TextForm) {
+    auto* x = fEngine->AddClass<TWidget>(QStringLiteral("X"));
+    x->FunctionDescription(QStringLiteral("run"), QString())
+        ->FunctionDescription(QStringLiteral("__hidden"), QString())
+        ->FunctionDescription(QStringLiteral("stop"), QStringLiteral("stop(force: boolean)"));
+    x->_static_properties.push_back(std::make_unique<TClassPropertyTemplate>(QStringLiteral("version"), QString()));
+    x->_properties.push_back(std::make_unique<TClassPropertyTemplate>(QString(), QString()));
+    EXPECT_EQ(x->ToString(), QStringLiteral("class X{\r\n  run();\r\n  stop(force: boolean);\r\n  getversion();\r\n}"));
+}
+
+} // namespace
+
+#include "v8ClassesTests.moc"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

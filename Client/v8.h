@@ -167,6 +167,9 @@ public:
     QString CurrentScriptPath() const;
     TRef<Tv8JsObject> NewObject();
     TRef<Tv8PromiseResolver> NewPromiseResolver();
+    // The template the twin of obj is made from: the engine's resolve callback's choice, else the
+    // first registered class among the object's class and its ancestors, most derived first.
+    TClassTemplate* GetClassTemplate(Tv8Object* obj);
     // A host object of class T bound to this context; its script twin is made on first use.
     template <class T> TRef<T> New() {
         TRef<T> object(new T());

@@ -1,6 +1,6 @@
-// Class templates on the real bridge: registration, the constructor, script twins and their
-// collection, script classes derived from host classes, and the declaration texts.
-#include "v8.Classes.h"
+// Class templates and script twins on the real bridge: registration, the constructor, twins with
+// their strength and collection, script classes derived from host classes, and the declaration texts.
+#include "v8.Objects.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,6 +42,11 @@ public:
     static int sLive;
 };
 int TWidget::sLive = 0;
+
+class TSubWidget : public TWidget {
+    Q_GADGET
+    QV_OBJECT(TSubWidget)
+};
 
 class TGadget : public Tv8Object {
     Q_GADGET
@@ -245,6 +250,90 @@ TEST_F(V8ClassesTest, ScriptClassDerivedFromAHostClass) {
     // The constructor proxy goes with the context.
     fContext->ReleaseContext();
     EXPECT_EQ(derived->JsClassConstructor(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Twins of host objects
+
+TEST_F(V8ClassesTest, StrongRequestsAreCounted) {
+    StartWithWidgets();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    Tv8ObjectHelper::EnsureV8Object(widget.get());
+    ASSERT_NE(widget->js_instance(), nullptr);
+    EXPECT_EQ(widget->RefCount(), 2);
+    Tv8ObjectHelper::MakeStrong(widget.get());
+    Tv8ObjectHelper::MakeStrong(widget.get());
+    Tv8ObjectHelper::MakeWeak(widget.get());
+    Eval("gc();");
+    EXPECT_NE(widget->js_instance(), nullptr);
+    Tv8ObjectHelper::MakeWeak(widget.get());
+    Eval("gc();");
+    // Collected: the twin's reference is back and a new twin can be made from the same template.
+    EXPECT_EQ(widget->js_instance(), nullptr);
+    EXPECT_EQ(widget->RefCount(), 1);
+    Tv8ObjectHelper::MakeWeak(widget.get());
+    EXPECT_EQ(widget->js_strong_counter(), 0);
+    Tv8ObjectHelper::EnsureV8Object(widget.get());
+    EXPECT_NE(widget->js_instance(), nullptr);
+    EXPECT_EQ(widget->js_class_template(), fWidgets);
+    Eval("gc();");
+    EXPECT_EQ(widget->js_instance(), nullptr);
+
+    // A request before the twin exists makes it strong from the start.
+    const TRef<TWidget> early = fContext->New<TWidget>();
+    Tv8ObjectHelper::MakeStrong(early.get());
+    Tv8ObjectHelper::EnsureV8Object(early.get());
+    Eval("gc();");
+    EXPECT_NE(early->js_instance(), nullptr);
+    Tv8ObjectHelper::MakeWeak(early.get());
+    Eval("gc();");
+    EXPECT_EQ(early->js_instance(), nullptr);
+}
+
+TEST_F(V8ClassesTest, StrongContainersHoldTheirElements) {
+    StartWithWidgets();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    const TRef<TWidget> other = fContext->New<TWidget>();
+    Tv8ObjectHelper::EnsureV8Object(widget.get());
+    Tv8ObjectHelper::EnsureV8Object(other.get());
+    {
+        Tv8StrongObjectList<TWidget> list;
+        Tv8StrongObjectDictionary<QString, TWidget> dictionary;
+        list.Add(widget.get());
+        dictionary.AddOrSetValue(QStringLiteral("o"), other.get());
+        EXPECT_EQ(widget->RefCount(), 3);
+        Eval("gc();");
+        EXPECT_NE(widget->js_instance(), nullptr);
+        EXPECT_NE(other->js_instance(), nullptr);
+        list.Remove(widget.get());
+        EXPECT_EQ(widget->RefCount(), 2);
+        EXPECT_EQ(widget->js_strong_counter(), 0);
+    }
+    EXPECT_EQ(other->js_strong_counter(), 0);
+    Eval("gc();");
+    EXPECT_EQ(widget->js_instance(), nullptr);
+    EXPECT_EQ(other->js_instance(), nullptr);
+}
+
+TEST_F(V8ClassesTest, TwinsNeedAContextAndAPublishedClass) {
+    StartWithWidgets();
+    const TRef<TWidget> lone(new TWidget);
+    EXPECT_EQ(Message([&] { Tv8ObjectHelper::EnsureV8Object(lone.get()); }),
+              QStringLiteral("TWidget instance does not have JS equivalent and no class template or js context, "
+                             "therefore js calls are not possible"));
+    EXPECT_EQ(Message([&] { lone->Get(QStringLiteral("x")); }),
+              QStringLiteral("Object of class TWidget do not support IInvokable interface calls"));
+    class TPlain : public Tv8Object {};
+    const TRef<Tv8Object> plain = fContext->New<TPlain>();
+    EXPECT_EQ(Message([&] { Tv8ObjectHelper::EnsureV8Object(plain.get()); }),
+              QStringLiteral("Tv8Object class is not published to javascript environment."));
+    // A class without its own template takes its nearest registered ancestor's.
+    const TRef<TSubWidget> sub = fContext->New<TSubWidget>();
+    Tv8ObjectHelper::EnsureV8Object(sub.get());
+    EXPECT_EQ(sub->js_class_template(), fWidgets);
+    EXPECT_EQ(Tv8ObjectHelper::js_session(sub.get()), &fSession);
+    EXPECT_EQ(Tv8ObjectHelper::js_session(lone.get()), nullptr);
+    Eval("gc();");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,10 +109,22 @@ void TClassTemplate::AdoptScriptClass(TClassTemplate* registrant, TClassTemplate
     _class_data._constructor = _js_class_constructor ? _js_class_constructor->Box() : nullptr;
 }
 
+namespace {
+
+void InstallInvokers(Tv8Context* context, Tv8Object* obj) {
+    obj->_js_invoke_call = [context](Tv8Object* self, const QString& name, const TVariantArray& arguments) {
+        return context->InvokeCall(self, name, arguments);
+    };
+    obj->_js_invoke_get = [context](Tv8Object* self, const QString& name) { return context->InvokeGet(self, name); };
+}
+
+} // namespace
+
 void TClassConstructorTemplate::Init(Tv8Context* context, Tv8Object* obj, V8Box v8obj) {
     if (!obj) return;
     obj->_js_context = context;
     obj->_js_instance = v8obj;
+    InstallInvokers(context, obj);
     TInterfacedObject::AddRef(obj);
     if (obj->_js_track) context->TrackedObjects().append(obj);
 }
@@ -125,6 +137,7 @@ void TClassTemplate::NewV8AndWrap(Tv8Context* context, Tv8Object* obj, bool obj_
     if (obj_strong) flags += 8;
     obj->_js_instance = v8_object_new(_isolate, context->Handle(), _class_data._template, _class_data._constructor,
                                       static_cast<TObject*>(obj), &_class_data, flags);
+    InstallInvokers(context, obj);
     TInterfacedObject::AddRef(obj);
     if (_sealable && context->DeveloperMode()) v8_object_seal(_isolate, context->Handle(), obj->_js_instance);
     if (obj->_js_track) context->TrackedObjects().append(obj);

@@ -17,6 +17,20 @@ struct Tv8ObjectHelper {
     static void MakeWeak(Tv8Object* obj);
     // Scripts can no longer add or remove the twin's properties.
     static void Seal(Tv8Object* obj);
+
+    // Members of the twin, made when there is none.
+    template <class T> static T Get(Tv8Object* obj, const QString& name) {
+        EnsureV8Object(obj);
+        const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context(obj)));
+        return eval->Get(obj->_js_instance, name);
+    }
+    template <class T> static void Set(Tv8Object* obj, const QString& name, const T& value) {
+        EnsureV8Object(obj);
+        const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context(obj)));
+        eval->Set(obj->_js_instance, name, value);
+    }
+    // The twin's member of that name is a function (a member of another type is not one).
+    static bool FunctionExists(Tv8Object* obj, const QString& name);
 };
 
 // Holds what becomes an element strongly (one reference and one strong request) until it is
@@ -45,4 +59,15 @@ public:
 
 protected:
     void ValueNotify(V* const& value, TListNotification action) override { v8StrongElementNotify(value, action); }
+};
+
+// The Variant operations of the proxy types (512-518): a proxy in a Variant passes as an interface.
+struct Tv8CustomVariantType {
+    // The type automation needs: wide strings for the string types, the unknown interface for proxies.
+    static TVarType OlePromotion(const TVariant& value);
+    // Empty, null and same-type values copy; the interface types take the proxy's interface; any
+    // other target raises the standard cast error.
+    static TVariant CastTo(const TVariant& source, TVarType type);
+    // The Variant in its automation-compatible form.
+    static TVariant Promote(const TVariant& value);
 };

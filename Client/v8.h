@@ -170,6 +170,9 @@ public:
     // The template the twin of obj is made from: the engine's resolve callback's choice, else the
     // first registered class among the object's class and its ancestors, most derived first.
     TClassTemplate* GetClassTemplate(Tv8Object* obj);
+    // Late-bound access to the twin of obj; results come back automation-compatible.
+    TVariant InvokeGet(Tv8Object* obj, const QString& name);
+    TVariant InvokeCall(Tv8Object* obj, const QString& name, const TVariantArray& arguments);
     // A host object of class T bound to this context; its script twin is made on first use.
     template <class T> TRef<T> New() {
         TRef<T> object(new T());

@@ -336,6 +336,44 @@ TEST_F(V8ClassesTest, TwinsNeedAContextAndAPublishedClass) {
     Eval("gc();");
 }
 
+TEST_F(V8ClassesTest, LateBoundAccessThroughTheTwin) {
+    StartWithWidgets();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    widget->js_track(true);
+    Tv8ObjectHelper::Set<QString>(widget.get(), QStringLiteral("label"), QStringLiteral("first"));
+    Tv8ObjectHelper::Set<TRef<Tv8Function>>(widget.get(), QStringLiteral("twice"),
+                                            Eval<TRef<Tv8Function>>("(function (a) { return this.label + ':' + a * 2; })"));
+    EXPECT_EQ(Tv8ObjectHelper::Get<QString>(widget.get(), QStringLiteral("label")), QStringLiteral("first"));
+    const TVariant label = widget->Get(QStringLiteral("label"));
+    EXPECT_EQ(label.VType(), varOleStr);
+    EXPECT_EQ(label.AsString(), QStringLiteral("first"));
+    EXPECT_EQ(widget->Call(QStringLiteral("twice"), {TVariant(21)}).AsString(), QStringLiteral("first:42"));
+    EXPECT_TRUE(Tv8ObjectHelper::FunctionExists(widget.get(), QStringLiteral("twice")));
+    EXPECT_FALSE(Tv8ObjectHelper::FunctionExists(widget.get(), QStringLiteral("missing")));
+    EXPECT_FALSE(Tv8ObjectHelper::FunctionExists(widget.get(), QStringLiteral("label")));
+    // A function result comes back as a plain interface.
+    Eval<TRef<Tv8JsObject>>("globalThis")->Set<Tv8Object*>(QStringLiteral("w"), widget.get());
+    Eval("w.maker = () => () => 1;");
+    EXPECT_EQ(widget->Call(QStringLiteral("maker"), {}).VType(), varUnknown);
+    Eval("globalThis.w = undefined;");
+}
+
+TEST_F(V8ClassesTest, ProxyVariantsPassAsInterfaces) {
+    StartWithWidgets();
+    const TVariant function = Eval<TRef<Tv8Function>>("(() => 1)")->AsVariant();
+    EXPECT_EQ(function.VType(), TVarType(516));
+    EXPECT_EQ(Tv8CustomVariantType::OlePromotion(function), varUnknown);
+    EXPECT_EQ(Tv8CustomVariantType::OlePromotion(TVariant(QStringLiteral("s"))), varOleStr);
+    EXPECT_EQ(Tv8CustomVariantType::OlePromotion(TVariant(3)), varInteger);
+    const TVariant intf = Tv8CustomVariantType::CastTo(function, varUnknown);
+    EXPECT_EQ(intf.VType(), varUnknown);
+    EXPECT_EQ(intf.RawInterface(), function.RawInterface());
+    EXPECT_EQ(Tv8CustomVariantType::CastTo(TVariant(), varUString).VType(), varEmpty);
+    EXPECT_EQ(Message([&] { Tv8CustomVariantType::CastTo(function, varUString); }),
+              QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                  .arg(TVariant::TypeName(516), TVariant::TypeName(varUString)));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text forms
 

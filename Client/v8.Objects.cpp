@@ -84,3 +84,8 @@ TVariant Tv8CustomVariantType::Promote(const TVariant& value) {
     if (wanted == varOleStr) return TVariant::FromOleStr(value.AsString());
     return CastTo(value, wanted);
 }
+
+TVariant Tv8Callable::Call(const TVariantArray& arguments) {
+    const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(js_context()));
+    return Tv8CustomVariantType::Promote(eval->FunctionCallList(this, this, arguments));
+}

@@ -238,6 +238,19 @@ class Tv8Callable : public Tv8JsObject {
     QV_OBJECT(Tv8Callable)
 public:
     using Tv8JsObject::Tv8JsObject;
+    using Tv8JsObject::Call;
+    // Synchronous calls with the callable itself as this; results come back automation-compatible.
+    TVariant Call(const TVariantArray& arguments);
+    TVariant Call0() { return Call(TVariantArray{}); }
+    TVariant Call1(const TVariant& a) { return Call(TVariantArray{a}); }
+    TVariant Call2(const TVariant& a, const TVariant& b) { return Call(TVariantArray{a, b}); }
+    TVariant Call3(const TVariant& a, const TVariant& b, const TVariant& c) { return Call(TVariantArray{a, b, c}); }
+    TVariant Call4(const TVariant& a, const TVariant& b, const TVariant& c, const TVariant& d) {
+        return Call(TVariantArray{a, b, c, d});
+    }
+    TVariant Call5(const TVariant& a, const TVariant& b, const TVariant& c, const TVariant& d, const TVariant& e) {
+        return Call(TVariantArray{a, b, c, d, e});
+    }
 };
 
 class Tv8ClassConstructor : public Tv8Callable {

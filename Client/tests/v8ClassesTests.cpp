@@ -369,6 +369,11 @@ TEST_F(V8ClassesTest, ProxyVariantsPassAsInterfaces) {
     EXPECT_EQ(intf.VType(), varUnknown);
     EXPECT_EQ(intf.RawInterface(), function.RawInterface());
     EXPECT_EQ(Tv8CustomVariantType::CastTo(TVariant(), varUString).VType(), varEmpty);
+    // A callable sees itself as this.
+    const TRef<Tv8Function> self = Eval<TRef<Tv8Function>>("(function f(a, b) { return (this === f) + ' ' + a + b; })");
+    EXPECT_EQ(self->Call0().AsString(), QStringLiteral("true undefinedundefined"));
+    EXPECT_EQ(self->Call2(TVariant(1), TVariant(QStringLiteral("x"))).AsString(), QStringLiteral("true 1x"));
+    EXPECT_EQ(self->Call0().VType(), varOleStr);
     EXPECT_EQ(Message([&] { Tv8CustomVariantType::CastTo(function, varUString); }),
               QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                   .arg(TVariant::TypeName(516), TVariant::TypeName(varUString)));

@@ -321,6 +321,7 @@ Tv8Context::~Tv8Context() {
 }
 
 void Tv8Context::ReleaseContext() {
+    _live->fLive = false;
     if (_context) {
         try {
             Eval<TVoid>(QString(), QStringLiteral("try{ __unloadAllModules(); gc(); }catch(e){}"));

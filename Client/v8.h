@@ -136,12 +136,22 @@ private:
 class Tv8JsObject;
 class Tv8PromiseResolver;
 
+// Whether a context still lives, counted so that work outliving the context can ask. (A counted
+// object rather than a shared_ptr: libnode's own copies of the standard templates must not meet
+// instrumented ones.)
+class Tv8LiveFlag : public TInterfacedObject {
+public:
+    std::atomic<bool> fLive{true};
+};
+
 class Tv8Context : public TObject {
 public:
     Tv8Context(Tv8Engine* engine, bool developer_mode, TErrorCallback error_callback);
     ~Tv8Context() override;
 
     void ReleaseContext();
+    // The flag that pending work checks before it settles anything in this context.
+    TRef<Tv8LiveFlag> LiveFlag() const { return _live; }
     void Enter();
     void Leave();
     void ProcessMessages(bool high_priority);
@@ -204,6 +214,8 @@ private:
     std::thread::id _thread;
     bool _developer_mode;
     int32_t _high_priority = 0;
+    // Shared with pending host work: false once the context is released.
+    TRef<Tv8LiveFlag> _live{new Tv8LiveFlag};
     int32_t _number = 0;
     QList<Tv8Object*> _tracked_objects;
 };

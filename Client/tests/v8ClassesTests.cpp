@@ -1,12 +1,19 @@
 // Class templates and script twins on the real bridge: registration, the constructor, twins with
 // their strength and collection, script classes derived from host classes, and the declaration texts.
+#include "v8.Async.h"
 #include "v8.Objects.h"
+
+#include "Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QThreadPool>
+#include <thread>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -377,6 +384,84 @@ TEST_F(V8ClassesTest, ProxyVariantsPassAsInterfaces) {
     EXPECT_EQ(Message([&] { Tv8CustomVariantType::CastTo(function, varUString); }),
               QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                   .arg(TVariant::TypeName(516), TVariant::TypeName(varUString)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Asynchronous host work and host exceptions
+
+// Runs the main thread's queue until done says so or five seconds passed.
+bool PumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) TMainThread::CheckSynchronize(10);
+    return done();
+}
+
+TEST_F(V8ClassesTest, AsynchronousWorkSettlesOnTheMainThread) {
+    StartWithWidgets();
+    QStringList reports;
+    Tv8Context* context = fEngine->NewContext(false, [&](TErrorData* error) {
+        reports << QString::number(error->_kind) + QLatin1Char(' ') + QString::fromUtf16(error->_error);
+    });
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<bool> worked_elsewhere{false};
+    bool resolved_on_main = false, resolved = false;
+    TAsync::Run(context, [&] { worked_elsewhere = std::this_thread::get_id() != main; },
+                [&] {
+                    resolved = true;
+                    resolved_on_main = std::this_thread::get_id() == main;
+                },
+                [&](const QString& message) { reports << QStringLiteral("rejected ") + message; });
+    EXPECT_FALSE(resolved);
+    ASSERT_TRUE(PumpUntil([&] { return resolved; }));
+    EXPECT_TRUE(worked_elsewhere);
+    EXPECT_TRUE(resolved_on_main);
+
+    struct TCase {
+        std::function<void()> work;
+        QString message;
+    };
+    const TCase cases[] = {
+        {[] { throw Exception(QStringLiteral("server gone")); }, QStringLiteral("server gone")},
+        {[] { throw Tv8Exception::CreateFmt(1, QStringLiteral("index %d"), 7); }, QStringLiteral("index 7")},
+        {[] { throw 5; }, QStringLiteral("Unknown error in asynchronous host work")},
+    };
+    for (const TCase& c : cases) {
+        reports.clear();
+        TAsync::Run(context, c.work, [&] { reports << QStringLiteral("resolved"); },
+                    [&](const QString& message) { reports << QStringLiteral("rejected ") + message; });
+        ASSERT_TRUE(PumpUntil([&] { return reports.size() == 2; })) << c.message.toStdString();
+        EXPECT_EQ(reports, (QStringList{QStringLiteral("rejected ") + c.message, QStringLiteral("2 ") + c.message}));
+    }
+}
+
+TEST_F(V8ClassesTest, SettlementsNeverReachAReleasedContext) {
+    StartWithWidgets();
+    QStringList reports;
+    Tv8Context* context = fEngine->NewContext(false, [&](TErrorData*) { reports << QStringLiteral("reported"); });
+    std::atomic<bool> release{false};
+    std::atomic<int> finished{0};
+    auto wait = [&] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    TAsync::Run(context, [&] { wait(); ++finished; }, [&] { reports << QStringLiteral("resolved"); }, {});
+    TAsync::Run(context, [&] { wait(); ++finished; throw Exception(QStringLiteral("late")); }, {},
+                [&](const QString&) { reports << QStringLiteral("rejected"); });
+    context->ReleaseContext();
+    release = true;
+    ASSERT_TRUE(PumpUntil([&] { return finished == 2; }));
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 5; ++i) TMainThread::CheckSynchronize(10);
+    EXPECT_TRUE(reports.isEmpty());
+}
+
+TEST_F(V8ClassesTest, HostExceptionsReachScriptsAsPlainErrors) {
+    fEngine->AddClass<TGadget>(QStringLiteral("Misused"))->New([](Tv8Context*, const QString&, V8Persistent) -> TGadget* {
+        throw Tv8Exception(3, QStringLiteral("Misused cannot be constructed by scripts"));
+    });
+    StartWithWidgets();
+    EXPECT_EQ(Eval("try { new Misused(); 'made' } catch (e) { e.constructor.name + ': ' + e.message }"),
+              QStringLiteral("Error: Misused cannot be constructed by scripts"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "v8.h"
 #include "v8.Classes.h"
+#include "v8.Objects.h"
 
 #include "Common.Environment.h"
 #include "Common.MainThread.h"
@@ -436,8 +437,18 @@ Tv8JsObject::Tv8JsObject(Tv8Context* context, V8Box box, int32_t v8_type) : _v8_
 Tv8JsObject::~Tv8JsObject() {
     Tv8Context* context = js_context();
     if (_js_instance && context && context->Handle()) {
-        V8Slot slot{_v8_type, nullptr, -1, _js_instance};
-        v8_value_clear_ex(context->Isolate(), context->Handle(), &slot);
+        if (std::this_thread::get_id() == context->Thread()) {
+            V8Slot slot{_v8_type, nullptr, -1, _js_instance};
+            v8_value_clear_ex(context->Isolate(), context->Handle(), &slot);
+        } else {
+            // Never wait for the script thread here: the handle is freed there later, or only
+            // dropped when the context is released first.
+            TMainThread::Queue([context, live = context->LiveFlag(), type = _v8_type, box = _js_instance]() {
+                if (!live->fLive || !context->Handle()) return;
+                V8Slot slot{type, nullptr, -1, box};
+                v8_value_clear_ex(context->Isolate(), context->Handle(), &slot);
+            });
+        }
     }
     _js_instance = nullptr;
 }
@@ -668,8 +679,10 @@ void TArgBase::PrepareWrite(Tv8Context* context, int32_t code) {
 
 void TArgBase::WriteHostObject(Tv8Object* object) {
     if (!object) return;
-    if (!object->js_instance())
-        throw EAssertionFailed(object->ClassName() + QStringLiteral(" class is not published to javascript environment."));
+    // The first write of a host object makes its twin; later writes reuse it.
+    if (!object->js_instance()) {
+        Tv8ObjectHelper::EnsureV8Object(object);
+    }
     _slot._v8VType = 301;
     _slot._v8VPtr = object->js_instance_ptr();
 }

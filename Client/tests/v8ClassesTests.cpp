@@ -455,6 +455,42 @@ TEST_F(V8ClassesTest, SettlementsNeverReachAReleasedContext) {
     EXPECT_TRUE(reports.isEmpty());
 }
 
+TEST_F(V8ClassesTest, ProxyReleasedOnAPoolThreadDoesNotWaitForTheScript) {
+    StartWithWidgets();
+    TRef<Tv8JsObject> proxy = Eval<TRef<Tv8JsObject>>("({ big: new Array(1000).fill(1) })");
+    std::atomic<bool> script_running{false}, dropped_while_running{false}, dropped{false};
+    TRef<Tv8JsObject> moved = std::move(proxy);
+    QThreadPool::globalInstance()->start([&, held = std::move(moved)]() mutable {
+        while (!script_running) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held = nullptr;
+        dropped_while_running = bool(script_running);
+        dropped = true;
+    });
+    script_running = true;
+    Eval("const until = Date.now() + 300; while (Date.now() < until) {}");
+    script_running = false;
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(dropped_while_running);
+    // The queued release runs on this thread now.
+    for (int i = 0; i < 5; ++i) TMainThread::CheckSynchronize(10);
+}
+
+TEST_F(V8ClassesTest, FirstWriteOfAHostObjectMakesItsTwin) {
+    StartWithWidgets();
+    const TRef<TSubWidget> widget = fContext->New<TSubWidget>();
+    const TRef<Tv8JsObject> global = Eval<TRef<Tv8JsObject>>("globalThis");
+    global->Set<Tv8Object*>(QStringLiteral("a"), widget.get());
+    void* twin = widget->js_instance();
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(widget->js_class_template(), fWidgets);
+    global->Set<Tv8Object*>(QStringLiteral("b"), widget.get());
+    EXPECT_EQ(widget->js_instance(), twin);
+    EXPECT_EQ(Eval("String(a === b && a instanceof Widget)"), QStringLiteral("true"));
+    Eval("globalThis.a = globalThis.b = undefined; gc();");
+    EXPECT_EQ(widget->js_instance(), nullptr);
+}
+
 TEST_F(V8ClassesTest, HostExceptionsReachScriptsAsPlainErrors) {
     fEngine->AddClass<TGadget>(QStringLiteral("Misused"))->New([](Tv8Context*, const QString&, V8Persistent) -> TGadget* {
         throw Tv8Exception(3, QStringLiteral("Misused cannot be constructed by scripts"));

@@ -46,6 +46,8 @@ struct Tv8ErrorData : TErrorData {
     void Takeover(const TErrorData& source);
     void Clear();
     QString Error() const { return fError; }
+    // No message, or an empty one.
+    bool IsEmpty() const { return !_error || !*_error; }
 
     QString fError, fSourceUrl, fSourceLine;
     std::vector<TStackFrameInfo> fFrames;

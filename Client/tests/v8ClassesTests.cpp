@@ -491,6 +491,48 @@ TEST_F(V8ClassesTest, FirstWriteOfAHostObjectMakesItsTwin) {
     EXPECT_EQ(widget->js_instance(), nullptr);
 }
 
+TEST_F(V8ClassesTest, CallContextsAndErrorRecords) {
+    StartWithWidgets();
+    Tv8CallContext call;
+    TArg<int32_t> result;
+    result.init(fContext);
+    const TRef<Tv8JsObject> object = Eval<TRef<Tv8JsObject>>("({ n: 4, s: 'text' })");
+    v8_object_get(call.Init(fContext->Isolate(), fContext->Handle(), false, nullptr, nullptr, nullptr), object->Box(),
+                  u"n", result.Slot());
+    EXPECT_NO_THROW(call.CheckError());
+    result.init(fContext);
+    char16_t* text = v8_object_get(call.Init(fContext->Isolate(), fContext->Handle(), false, nullptr, nullptr, nullptr),
+                                   object->Box(), u"s", result.Slot());
+    // A mismatch comes back as the call's result text; kept in the record, the record raises it
+    // and hands it back to the bridge when it ends.
+    call._error = text;
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(Message([&] { call.CheckError(); }), QStringLiteral("<nothing raised>"));
+    EXPECT_EQ(Message([&] { call.CheckError(); }), Message([&] { call.CheckError(); }));
+    Tv8CallContext other;
+    EXPECT_EQ(Message([&] { other = call; }), QStringLiteral("Must not assign one TCallContext to another!"));
+
+    Tv8ErrorData record;
+    EXPECT_TRUE(record.IsEmpty());
+    EXPECT_EQ(Copy(record._line), -1);
+    const char16_t empty[] = u"";
+    record._error = empty;
+    EXPECT_TRUE(record.IsEmpty());
+    TErrorData source{};
+    source._kind = 2;
+    source._error = u"failed";
+    source._source_url = u"a.js";
+    source._source_line = u"x()";
+    source._line = 3;
+    record.Takeover(source);
+    EXPECT_FALSE(record.IsEmpty());
+    EXPECT_NE(Copy(record._error), Copy(source._error));
+    EXPECT_EQ(QString::fromUtf16(record._error), QStringLiteral("failed"));
+    record.Clear();
+    EXPECT_TRUE(record.IsEmpty());
+    EXPECT_EQ(QString::fromUtf16(source._source_url), QStringLiteral("a.js"));
+}
+
 TEST_F(V8ClassesTest, HostExceptionsReachScriptsAsPlainErrors) {
     fEngine->AddClass<TGadget>(QStringLiteral("Misused"))->New([](Tv8Context*, const QString&, V8Persistent) -> TGadget* {
         throw Tv8Exception(3, QStringLiteral("Misused cannot be constructed by scripts"));

@@ -1,4 +1,6 @@
 #include "v8.h"
+#include "v8.Classes.h"
+#include "v8.Objects.h"
 
 #include "Common.Environment.h"
 #include "Common.MainThread.h"
@@ -245,6 +247,7 @@ void Tv8Engine::Destroy() {
     _destroyed = true;
     for (auto& context : _contexts) context->ReleaseContext();
     _contexts.clear();
+    ReleaseClasses();
     if (_global_template) v8_object_template_free(_global_template);
     _global_template = nullptr;
     if (found != IsolateThreadMap().end() && --found.value()->refCount <= 0) {
@@ -284,14 +287,6 @@ Tv8Context* Tv8Engine::NewContext(bool developer_mode, TErrorCallback error_call
     return _contexts.back().get();
 }
 
-void Tv8Engine::RemoveClass(const QString&) {
-    // Nothing is registered until host classes are published.
-}
-
-TClassTemplate* Tv8Engine::GetClass(const QString&) const {
-    return nullptr;
-}
-
 TSessionBase* Tv8Engine::Session() const {
     if (_session_stack.isEmpty()) throw EListError(QStringLiteral("List index out of bounds (0)"));
     return _session_stack.first();
@@ -327,12 +322,17 @@ Tv8Context::~Tv8Context() {
 }
 
 void Tv8Context::ReleaseContext() {
+    _live->fLive = false;
     if (_context) {
         try {
             Eval<TVoid>(QString(), QStringLiteral("try{ __unloadAllModules(); gc(); }catch(e){}"));
         } catch (const Exception&) {
             // The context ends whatever its clean-up script says.
         }
+        // Script classes registered in this context lose their constructors with it.
+        for (TClassTemplate* templ : _engine->Classes())
+            if (templ->_js_class_constructor && templ->_js_class_constructor->js_context() == this)
+                templ->_js_class_constructor = nullptr;
         v8_context_free(Isolate(), _context);
         _context = nullptr;
     }
@@ -437,8 +437,18 @@ Tv8JsObject::Tv8JsObject(Tv8Context* context, V8Box box, int32_t v8_type) : _v8_
 Tv8JsObject::~Tv8JsObject() {
     Tv8Context* context = js_context();
     if (_js_instance && context && context->Handle()) {
-        V8Slot slot{_v8_type, nullptr, -1, _js_instance};
-        v8_value_clear_ex(context->Isolate(), context->Handle(), &slot);
+        if (std::this_thread::get_id() == context->Thread()) {
+            V8Slot slot{_v8_type, nullptr, -1, _js_instance};
+            v8_value_clear_ex(context->Isolate(), context->Handle(), &slot);
+        } else {
+            // Never wait for the script thread here: the handle is freed there later, or only
+            // dropped when the context is released first.
+            TMainThread::Queue([context, live = context->LiveFlag(), type = _v8_type, box = _js_instance]() {
+                if (!live->fLive || !context->Handle()) return;
+                V8Slot slot{type, nullptr, -1, box};
+                v8_value_clear_ex(context->Isolate(), context->Handle(), &slot);
+            });
+        }
     }
     _js_instance = nullptr;
 }
@@ -669,8 +679,10 @@ void TArgBase::PrepareWrite(Tv8Context* context, int32_t code) {
 
 void TArgBase::WriteHostObject(Tv8Object* object) {
     if (!object) return;
-    if (!object->js_instance())
-        throw EAssertionFailed(object->ClassName() + QStringLiteral(" class is not published to javascript environment."));
+    // The first write of a host object makes its twin; later writes reuse it.
+    if (!object->js_instance()) {
+        Tv8ObjectHelper::EnsureV8Object(object);
+    }
     _slot._v8VType = 301;
     _slot._v8VPtr = object->js_instance_ptr();
 }

@@ -9,9 +9,11 @@
 #include "Common.Variant.h"
 #include "v8dll.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,6 +26,7 @@ class Tv8Context;
 class Tv8Engine;
 class TClassTemplate;
 class TFunctionTemplate;
+template <class T> class TClassTemplateT;
 
 // The result type of an evaluation that delivers no value.
 struct TVoid {};
@@ -43,6 +46,8 @@ struct Tv8ErrorData : TErrorData {
     void Takeover(const TErrorData& source);
     void Clear();
     QString Error() const { return fError; }
+    // No message, or an empty one.
+    bool IsEmpty() const { return !_error || !*_error; }
 
     QString fError, fSourceUrl, fSourceLine;
     std::vector<TStackFrameInfo> fFrames;
@@ -78,6 +83,19 @@ public:
     Tv8Context* NewContext(bool developer_mode, TErrorCallback error_callback);
     void RemoveClass(const QString& name);
     TClassTemplate* GetClass(const QString& name) const;
+    // Registers host class T under the script name (empty: the host class's own name).
+    template <class T> TClassTemplateT<T>* AddClass(const QString& name);
+    // Adds every class that has its constructor to the global template of later contexts.
+    void ExportClasses();
+    const std::vector<TClassTemplate*>& Classes() const { return _classes; }
+    // The first template registered for the host class named impl_name, or nil.
+    TClassTemplate* GetClassByImpl(const QString& impl_name) const { return _classes_cache_c.value(impl_name); }
+    // Tells the session of a class that a script registered.
+    void ClassRegistered(Tv8Context* context, const QString& name, TClassTemplate* templ) {
+        if (_register_java_class_callback) _register_java_class_callback(context, name, templ);
+    }
+    // The next process-wide class number.
+    static int32_t NewClassId() { return ++_class_counter; }
     const std::vector<std::unique_ptr<Tv8Context>>& Contexts() const { return _contexts; }
 
     TSessionBase* Session() const;
@@ -96,6 +114,10 @@ public:
 private:
     friend class Tv8Context;
     static int32_t _next_context_id;
+    static std::atomic<int32_t> _class_counter;
+    // Takes one counted reference on the template and enters it in the caches.
+    void RegisterClass(TClassTemplate* templ);
+    void ReleaseClasses();
 
     V8Isolate _isolate = nullptr;
     V8Box _global_template = nullptr;
@@ -106,10 +128,23 @@ private:
     TRegisterJavaClassCallback _register_java_class_callback;
     QList<TSessionBase*> _session_stack;
     std::vector<std::unique_ptr<Tv8Context>> _contexts;
+    // All class templates in registration order, each with one counted reference; the caches
+    // hold the first template of a script name and of a host class.
+    std::vector<TClassTemplate*> _classes;
+    QHash<QString, TClassTemplate*> _classes_cache_n;
+    QHash<QString, TClassTemplate*> _classes_cache_c;
 };
 
 class Tv8JsObject;
 class Tv8PromiseResolver;
+
+// Whether a context still lives, counted so that work outliving the context can ask. (A counted
+// object rather than a shared_ptr: libnode's own copies of the standard templates must not meet
+// instrumented ones.)
+class Tv8LiveFlag : public TInterfacedObject {
+public:
+    std::atomic<bool> fLive{true};
+};
 
 class Tv8Context : public TObject {
 public:
@@ -117,6 +152,8 @@ public:
     ~Tv8Context() override;
 
     void ReleaseContext();
+    // The flag that pending work checks before it settles anything in this context.
+    TRef<Tv8LiveFlag> LiveFlag() const { return _live; }
     void Enter();
     void Leave();
     void ProcessMessages(bool high_priority);
@@ -142,6 +179,12 @@ public:
     QString CurrentScriptPath() const;
     TRef<Tv8JsObject> NewObject();
     TRef<Tv8PromiseResolver> NewPromiseResolver();
+    // The template the twin of obj is made from: the engine's resolve callback's choice, else the
+    // first registered class among the object's class and its ancestors, most derived first.
+    TClassTemplate* GetClassTemplate(Tv8Object* obj);
+    // Late-bound access to the twin of obj; results come back automation-compatible.
+    TVariant InvokeGet(Tv8Object* obj, const QString& name);
+    TVariant InvokeCall(Tv8Object* obj, const QString& name, const TVariantArray& arguments);
     // A host object of class T bound to this context; its script twin is made on first use.
     template <class T> TRef<T> New() {
         TRef<T> object(new T());
@@ -173,6 +216,8 @@ private:
     std::thread::id _thread;
     bool _developer_mode;
     int32_t _high_priority = 0;
+    // Shared with pending host work: false once the context is released.
+    TRef<Tv8LiveFlag> _live{new Tv8LiveFlag};
     int32_t _number = 0;
     QList<Tv8Object*> _tracked_objects;
 };
@@ -207,6 +252,19 @@ class Tv8Callable : public Tv8JsObject {
     QV_OBJECT(Tv8Callable)
 public:
     using Tv8JsObject::Tv8JsObject;
+    using Tv8JsObject::Call;
+    // Synchronous calls with the callable itself as this; results come back automation-compatible.
+    TVariant Call(const TVariantArray& arguments);
+    TVariant Call0() { return Call(TVariantArray{}); }
+    TVariant Call1(const TVariant& a) { return Call(TVariantArray{a}); }
+    TVariant Call2(const TVariant& a, const TVariant& b) { return Call(TVariantArray{a, b}); }
+    TVariant Call3(const TVariant& a, const TVariant& b, const TVariant& c) { return Call(TVariantArray{a, b, c}); }
+    TVariant Call4(const TVariant& a, const TVariant& b, const TVariant& c, const TVariant& d) {
+        return Call(TVariantArray{a, b, c, d});
+    }
+    TVariant Call5(const TVariant& a, const TVariant& b, const TVariant& c, const TVariant& d, const TVariant& e) {
+        return Call(TVariantArray{a, b, c, d, e});
+    }
 };
 
 class Tv8ClassConstructor : public Tv8Callable {

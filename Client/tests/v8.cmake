@@ -7,3 +7,11 @@ if(NOT QUORVANE_TSAN)
   set_tests_properties(client.v8 PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()
+
+add_executable(quorvane.client.v8.classes.tests tests/v8ClassesTests.cpp)
+target_link_libraries(quorvane.client.v8.classes.tests PRIVATE quorvane.client.v8 GTest::gtest)
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.v8.classes COMMAND quorvane.client.v8.classes.tests)
+  set_tests_properties(client.v8.classes PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

@@ -1,0 +1,91 @@
+#include "v8.Objects.h"
+
+TClassTemplate* Tv8Context::GetClassTemplate(Tv8Object* obj) {
+    if (_engine->_resolve_java_class_template_callback)
+        if (TClassTemplate* templ = _engine->_resolve_java_class_template_callback(this, obj)) return templ;
+    for (const QMetaObject* meta = obj->GetMetaObject(); meta; meta = meta->superClass())
+        if (TClassTemplate* templ = _engine->GetClassByImpl(QLatin1String(meta->className()))) return templ;
+    return nullptr;
+}
+
+TSessionBase* Tv8ObjectHelper::js_session(const Tv8Object* obj) {
+    Tv8Context* context = js_context(obj);
+    return context ? context->Session() : nullptr;
+}
+
+void Tv8ObjectHelper::EnsureV8Object(Tv8Object* obj) {
+    if (obj->_js_instance) return;
+    Tv8Context* context = js_context(obj);
+    if (!context)
+        throw EAssertionFailed(obj->ClassName() + QStringLiteral(" instance does not have JS equivalent and no class "
+                                                                 "template or js context, therefore js calls are not possible"));
+    if (!obj->_js_class_template) obj->_js_class_template = context->GetClassTemplate(obj);
+    auto* templ = static_cast<TClassTemplate*>(obj->_js_class_template);
+    if (!templ)
+        throw EAssertionFailed(obj->ClassName() + QStringLiteral(" class is not published to javascript environment."));
+    templ->NewV8AndWrap(context, obj, obj->_js_strong_counter > 0, true);
+}
+
+void Tv8ObjectHelper::MakeStrong(Tv8Object* obj) {
+    if (obj->_js_strong_counter == 0 && obj->_js_instance)
+        if (Tv8Context* context = js_context(obj)) v8_object_make_weak(context->Isolate(), context->Handle(), obj->_js_instance, 0);
+    ++obj->_js_strong_counter;
+}
+
+void Tv8ObjectHelper::MakeWeak(Tv8Object* obj) {
+    if (obj->_js_strong_counter < 1) return;
+    if (--obj->_js_strong_counter == 0 && obj->_js_instance)
+        if (Tv8Context* context = js_context(obj)) v8_object_make_weak(context->Isolate(), context->Handle(), obj->_js_instance, 1);
+}
+
+void Tv8ObjectHelper::Seal(Tv8Object* obj) {
+    if (!obj->_js_instance) return;
+    if (Tv8Context* context = js_context(obj)) v8_object_seal(context->Isolate(), context->Handle(), obj->_js_instance);
+}
+
+bool Tv8ObjectHelper::FunctionExists(Tv8Object* obj, const QString& name) {
+    EnsureV8Object(obj);
+    Tv8Context* context = js_context(obj);
+    // A plain function is constructible and reports as a class constructor.
+    const int32_t code = v8_object_get_type(context->Isolate(), context->Handle(), obj->_js_instance,
+                                            reinterpret_cast<const char16_t*>(name.utf16()));
+    return code == 307 || code == 303;
+}
+
+TVariant Tv8Context::InvokeGet(Tv8Object* obj, const QString& name) {
+    return Tv8CustomVariantType::Promote(Tv8ObjectHelper::Get<TVariant>(obj, name));
+}
+
+TVariant Tv8Context::InvokeCall(Tv8Object* obj, const QString& name, const TVariantArray& arguments) {
+    const TRef<Tv8Function> method = Tv8ObjectHelper::Get<TRef<Tv8Function>>(obj, name);
+    if (!method) throw Exception(name + QStringLiteral(" is not a function"));
+    const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(this));
+    return Tv8CustomVariantType::Promote(eval->FunctionCallList(obj, method.get(), arguments));
+}
+
+TVarType Tv8CustomVariantType::OlePromotion(const TVariant& value) {
+    const TVarType type = value.VType();
+    if (type == varOleStr || type == varString || type == varUString) return varOleStr;
+    if (type >= 512 && type <= 518) return varUnknown;
+    return type;
+}
+
+TVariant Tv8CustomVariantType::CastTo(const TVariant& source, TVarType type) {
+    const TVarType from = source.VType();
+    if (from == varEmpty || from == varNull || from == type) return source;
+    if (type == varDispatch || type == varUnknown) return TVariant(source.RawInterface(), type);
+    throw EVariantTypeCastError(Format(QStringLiteral("Could not convert variant of type (%s) into type (%s)"),
+                                       TVariant::TypeName(from), TVariant::TypeName(type)));
+}
+
+TVariant Tv8CustomVariantType::Promote(const TVariant& value) {
+    const TVarType wanted = OlePromotion(value);
+    if (wanted == value.VType()) return value;
+    if (wanted == varOleStr) return TVariant::FromOleStr(value.AsString());
+    return CastTo(value, wanted);
+}
+
+TVariant Tv8Callable::Call(const TVariantArray& arguments) {
+    const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(js_context()));
+    return Tv8CustomVariantType::Promote(eval->FunctionCallList(this, this, arguments));
+}

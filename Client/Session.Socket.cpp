@@ -53,7 +53,7 @@ TDataArray Tables(TSocketResponse& AResponse) {
 }
 
 TRef<TParameters> Params(std::initializer_list<std::pair<const char*, TVariant>> AValues) {
-    const TRef<TParameters> params = MakeRef<TParameters>();
+    TRef<TParameters> params = MakeRef<TParameters>();
     for (const auto& [name, value] : AValues)
         params->Add(QLatin1String(name), value);
     return params;

@@ -702,7 +702,8 @@ void TArgBase::WriteVariant(const TVariant& value) {
             _pointer = const_cast<void*>(_locked.ArrayData());
             _slot._v8VType = typed;
             _slot._v8VPtr = &_pointer;
-            _slot._v8VSize = typed == 601 ? value.ArrayCount() : value.ArrayCount();
+            // Bytes for an ArrayBuffer, elements for a typed array: the Variant counts both alike.
+            _slot._v8VSize = value.ArrayCount();
             return;
         }
         const int32_t low = value.ArrayLowBound();

@@ -70,7 +70,7 @@ protected:
     QString System() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
     TRef<TClientSession> LoggedIn(const QString& AUser, const QString& APassword, const QString& AApplication,
                                   TDataArray* ATables = nullptr) {
-        const TRef<TClientSession> session = MakeRef<TClientSession>();
+        TRef<TClientSession> session = MakeRef<TClientSession>();
         const TDataArray tables =
             session->GranteeLogin(System(), AUser, CryptPassword(APassword), QStringLiteral("pc-") + AUser,
                                   QStringLiteral("uid-") + AUser, AApplication);

@@ -366,7 +366,7 @@ TEST(Condition, DamagedTextsAndUnknownOperatorsLeaveTheConditionAlone) {
     };
     for (const auto& [text, error] : cases) {
         SCOPED_TRACE(text.toStdString());
-        const QString message = ErrorOf([&] { c->FromString(text); });
+        const QString message = ErrorOf([&c, &json = text] { c->FromString(json); });
         EXPECT_TRUE(message.startsWith(error)) << message.toStdString();
         EXPECT_EQ(c->ToString(), before);
     }

@@ -421,7 +421,7 @@ QString Quoted(const QString& AText) {
 }
 
 TRef<TParameters> ParametersOf(const std::vector<TParameterRec>& AParams) {
-    const TRef<TParameters> params = MakeRef<TParameters>();
+    TRef<TParameters> params = MakeRef<TParameters>();
     for (const TParameterRec& param : AParams)
         params->Add(param.Name, param.Value);
     return params;

@@ -24,7 +24,7 @@ protected:
         TServerTest::TearDown();
     }
     TRef<TClientSession> LoggedIn(const QString& AUser, const QString& APassword) {
-        const TRef<TClientSession> session = MakeRef<TClientSession>();
+        TRef<TClientSession> session = MakeRef<TClientSession>();
         const TDataArray tables = session->GranteeLogin(
             QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser, CryptPassword(APassword),
             QStringLiteral("pc-") + AUser, QStringLiteral("uid-") + AUser, QStringLiteral("quor.vane.command"));
@@ -54,7 +54,7 @@ protected:
 };
 
 TRef<TParameters> Fields(const QString& AName) {
-    const TRef<TParameters> fields = MakeRef<TParameters>();
+    TRef<TParameters> fields = MakeRef<TParameters>();
     fields->FromString(ContactFields(AName, 3, 45000, QStringLiteral("AT")));
     return fields;
 }

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,10 +48,10 @@ inline bool Bindable(uint16_t APort) {
     return bound;
 }
 
-// The folder of the claim files, shared by every test process of this user.
+// The folder of the claim files, shared by every test process of this user: always under /tmp,
+// since each test program points TMPDIR into a home of its own.
 inline std::string ClaimFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvane-test-ports-" + std::to_string(getuid());
+    std::string folder = "/tmp/quorvane-test-ports-" + std::to_string(getuid());
     ::mkdir(folder.c_str(), 0700);
     return folder;
 }

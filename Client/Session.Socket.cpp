@@ -11,8 +11,11 @@
 #include "Common.Sorting.h"
 #include "Common.Stream.h"
 #include "Socket.Request.h"
+#include "Session.Socket.Requests.h"
 
 #include <chrono>
+
+using namespace ClientRequests;
 
 namespace {
 
@@ -27,106 +30,6 @@ int64_t TickCount() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-QString Text(IData* ATable, const char* AField) {
-    return V2Str(ATable->GetValueByName(0, QLatin1String(AField)));
-}
-
-// The tables attached to a response, one per attachment in order; an empty attachment gives an
-// empty table.
-TDataArray Tables(TSocketResponse& AResponse) {
-    TDataArray tables;
-    if (!AResponse.IsDataStored()) return tables;
-    TLargeDataList& data = *AResponse.GetData();
-    for (int32_t i = 0; i < data.Count(); ++i) {
-        const TRef<TData> table = MakeRef<TData>();
-        TLargeData* entry = data.Get(i);
-        if (entry->GetSize() > 0) {
-            TStream* stream = entry->GetStream();
-            stream->SetPosition(0);
-            table->LoadFromStream(*stream, dsfBinary);
-        }
-        tables.push_back(TRef<IData>(table.get()));
-    }
-    return tables;
-}
-
-TRef<TParameters> Params(std::initializer_list<std::pair<const char*, TVariant>> AValues) {
-    TRef<TParameters> params = MakeRef<TParameters>();
-    for (const auto& [name, value] : AValues)
-        params->Add(QLatin1String(name), value);
-    return params;
-}
-
-int64_t TransactionID(ITransaction* ATransaction) {
-    return ATransaction ? ATransaction->ID() : 0;
-}
-
-// One exchange in the transfer-object form: the request is filled in order, posted under the
-// request lock with one retry allowed, and the response's results and attachments read after.
-class TExchange {
-public:
-    TExchange(TSocketClientConnection& AConnection, int32_t ARequestID, ITransaction* ATransaction)
-        : fConnection(AConnection),
-          fDiagnostics(AConnection.Diagnostics()),
-          fRequest(AConnection.TCPSocket(), fDiagnostics.get()),
-          fResponse(AConnection.TCPSocket(), fDiagnostics.get()) {
-        fRequest.SetRid(ARequestID);
-        fRequest.SetTID(TransactionID(ATransaction));
-    }
-    TExchange& Add(const char* AName, const TVariant& AValue) {
-        fRequest.AddParam(QLatin1String(AName), AValue);
-        return *this;
-    }
-    TSocketResponse& Post() {
-        fConnection.PostRequest(fRequest, fResponse, true, true);
-        return fResponse;
-    }
-
-private:
-    TSocketClientConnection& fConnection;
-    TRef<ISessionDiagnostics> fDiagnostics;
-    TSocketRequest fRequest;
-    TSocketResponse fResponse;
-};
-
-// The table of the response's first attachment. Without the size check an empty attachment
-// reaches the loader (and fails there); a response with no attachment at all, as the server sends
-// for a statement that returns no rows, gives an empty table either way.
-TRef<IData> FirstTable(TSocketResponse& AResponse, bool ACheckSize) {
-    const TRef<TData> table = MakeRef<TData>();
-    if (!AResponse.IsDataStored() || AResponse.GetData()->Count() == 0) return TRef<IData>(table.get());
-    TLargeData* entry = AResponse.GetData()->Get(0);
-    if (ACheckSize && entry->GetSize() <= 0) return TRef<IData>(table.get());
-    TMemoryStream none;
-    TStream* stream = entry->GetStream();
-    if (!stream) stream = &none;
-    stream->SetPosition(0);
-    table->LoadFromStream(*stream, dsfBinary);
-    return TRef<IData>(table.get());
-}
-
-QString NameOf(IDataClass* ADataClass) {
-    return ADataClass ? ADataClass->GetName() : QString();
-}
-
-QString NameOf(IStorage* AStorage) {
-    return AStorage ? AStorage->GetName() : QString();
-}
-
-// Access dates that stand for "never": no date goes to the server for them.
-bool IsNoAccessDate(TDateTime ADate) {
-    return ADate == 0.0 || ADate == -700000.0 || ADate == -328351.0;
-}
-
-// The lock list as the server returned it: cleared even when the response brings none.
-bool LockResult(TSocketResponse& AResponse, const char* AResultName, IRecordLockInfos* ALockInfos) {
-    const bool result = V2Bool(AResponse.GetResults()->Value(QLatin1String(AResultName)), false);
-    ALockInfos->Clear();
-    const QString locks = QStringLiteral("locks");
-    if (AResponse.GetResults()->Exists(locks)) ALockInfos->FromString(V2Str(AResponse.Result(locks)));
-    return result;
 }
 
 } // namespace

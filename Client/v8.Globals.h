@@ -25,7 +25,7 @@ public:
         v8_members::Guard(context, [&] {
             v8_members::TArgs<A...> args;
             args.Read(context, info, false);
-            v8_members::Answer<R>(context, info, self->_func_data, v8_members::Invoke<R>([&]() -> decltype(auto) {
+            v8_members::Answer(&v8_function_result_set, context, info, self->_func_data, v8_members::Invoke<R>([&]() -> decltype(auto) {
                                       return args.Apply(
                                           [&](const auto&... values) -> decltype(auto) { return self->_callback(context, values...); });
                                   }));

@@ -33,16 +33,39 @@ template <class E> struct TOpen<TOpenArray<E>> : std::true_type {
     using Element = E;
 };
 
+// Numbers and booleans cross without a conversion record: the bridge writes them straight into
+// the host variable, and nothing is handed back.
+template <class A> constexpr bool IsDirect() {
+    if constexpr (std::is_arithmetic_v<A> && !std::is_same_v<A, char>) {
+        constexpr int32_t code = TTypeHelper::GetV8Type<A>();
+        return code >= 1 && code <= 11;
+    } else {
+        return false;
+    }
+}
+
+template <class A> struct TDirectArg {
+    A _v{};
+    void function_argument(Tv8Context* context, V8FunctionCallbackInfo info, int32_t index) {
+        V8Slot slot{TTypeHelper::GetV8Type<A>(), &_v, -1, nullptr};
+        TArgBase::RaiseMismatch(v8_function_argument_get(context->Isolate(), context->Handle(), info, index, &slot));
+    }
+};
+
+template <class A> struct TRecord {
+    using type = std::conditional_t<IsDirect<A>(), TDirectArg<A>, TArg<A>>;
+};
+
 // The records of the rest: one per script argument after the fixed ones.
 template <class E> struct TRestArg {
-    std::unique_ptr<TArg<E>[]> fRecords;
+    std::unique_ptr<typename TRecord<E>::type[]> fRecords;
     int32_t fCount = 0;
     TOpenArray<E> _v;
 
     void Read(Tv8Context* context, V8FunctionCallbackInfo info, int32_t first, int32_t count) {
         fCount = std::max(count - first, 0);
         if (fCount == 0) return;
-        fRecords.reset(new TArg<E>[size_t(fCount)]);
+        fRecords.reset(new typename TRecord<E>::type[size_t(fCount)]);
         _v.fItems.reserve(size_t(fCount));
         for (int32_t i = 0; i < fCount; ++i) {
             fRecords[size_t(i)].function_argument(context, info, first + i);
@@ -51,9 +74,6 @@ template <class E> struct TRestArg {
     }
 };
 
-template <class A> struct TRecord {
-    using type = TArg<A>;
-};
 template <class E> struct TRecord<TOpenArray<E>> {
     using type = TRestArg<E>;
 };
@@ -63,6 +83,7 @@ template <class E> struct TRecord<TOpenArray<E>> {
 template <class A> void ReleaseSlot(TArg<A>& record) noexcept {
     if constexpr (TArg<A>::kCode != 101 && TArg<A>::kCode != 102) record.Release();
 }
+template <class A> void ReleaseSlot(TDirectArg<A>&) noexcept {}
 template <class E> void ReleaseSlot(TRestArg<E>& rest) noexcept {
     for (int32_t i = 0; i < rest.fCount; ++i) ReleaseSlot(rest.fRecords[size_t(i)]);
 }
@@ -204,14 +225,36 @@ void FillFunctionData(TClassTemplateFunctionData& data, const QString& name, voi
     TArgs<A...>::WriteTypes(data._args_types);
 }
 
-// Converts the result of a synchronous call and hands it to the engine.
-template <class R> void Answer(Tv8Context* context, V8FunctionCallbackInfo info, TClassTemplateFunctionData& data,
-                               const TResult<R>& value) {
-    TArg<TResult<R>> result;
-    void* templ = data._result_type_template;
-    WriteResult(context, result, value, templ);
+// The class template a record's result conversions start from (packed fields: by value).
+inline void* TypeTemplate(const TClassTemplateFunctionData& data) {
+    return data._result_type_template;
+}
+inline void TypeTemplate(TClassTemplateFunctionData& data, void* templ) {
     data._result_type_template = templ;
-    v8_function_result_set(context->Isolate(), context->Handle(), info, result.Slot());
+}
+template <class D> void* TypeTemplate(const D& data) {
+    return data._type_template;
+}
+template <class D> void TypeTemplate(D& data, void* templ) {
+    data._type_template = templ;
+}
+
+using TResultSet = void (*)(V8Isolate, V8Context, const void*, V8Slot*);
+
+// Converts a call's or a property's value and hands it to the engine with the given export.
+template <class R, class D>
+void Answer(TResultSet result_set, Tv8Context* context, const void* info, D& data, const R& value) {
+    if constexpr (IsDirect<R>()) {
+        R copy = value;
+        V8Slot slot{TTypeHelper::GetV8Type<R>(), &copy, -1, nullptr};
+        result_set(context->Isolate(), context->Handle(), info, &slot);
+    } else {
+        TArg<R> result;
+        void* templ = TypeTemplate(data);
+        WriteResult(context, result, value, templ);
+        TypeTemplate(data, templ);
+        result_set(context->Isolate(), context->Handle(), info, result.Slot());
+    }
 }
 
 // The state of one asynchronous call, shared by its work, resolve and reject: the converted
@@ -296,8 +339,8 @@ public:
                 return v8_members::CallAsync<R, A...>(context, info, &self->_func_data, receiver, action);
             v8_members::TArgs<A...> args;
             args.Read(context, info, true);
-            v8_members::Answer<R>(context, info, self->_func_data,
-                                  v8_members::Invoke<R>([&]() -> decltype(auto) { return args.Apply(action); }));
+            v8_members::Answer(&v8_function_result_set, context, info, self->_func_data,
+                               v8_members::Invoke<R>([&]() -> decltype(auto) { return args.Apply(action); }));
         });
     }
 
@@ -331,8 +374,8 @@ public:
             if (self->_async) return v8_members::CallAsync<R, A...>(context, info, &self->_func_data, nullptr, action);
             v8_members::TArgs<A...> args;
             args.Read(context, info, true);
-            v8_members::Answer<R>(context, info, self->_func_data,
-                                  v8_members::Invoke<R>([&]() -> decltype(auto) { return args.Apply(action); }));
+            v8_members::Answer(&v8_function_result_set, context, info, self->_func_data,
+                               v8_members::Invoke<R>([&]() -> decltype(auto) { return args.Apply(action); }));
         });
     }
 

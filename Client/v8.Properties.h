@@ -27,11 +27,7 @@ namespace v8_members {
 
 // Converts what the get action gives and hands it to the engine.
 template <class R, class D, class Get> void AnswerProperty(Tv8Context* context, const void* info, D& data, Get&& get) {
-    TArg<R> result;
-    void* templ = data._type_template;
-    WriteResult(context, result, get(), templ);
-    data._type_template = templ;
-    v8_property_value_set(context->Isolate(), context->Handle(), info, result.Slot());
+    Answer<R>(&v8_property_value_set, context, info, data, get());
 }
 
 // The host value of an assigned script value; a value the bridge cannot convert raises its text.

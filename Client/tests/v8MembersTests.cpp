@@ -138,10 +138,11 @@ protected:
                     for (int32_t value : rest) items << QString::number(value);
                     return QStringLiteral("'%1' %2 %3 [%4]").arg(s).arg(n).arg(b ? QStringLiteral("true") : QStringLiteral("false")).arg(items.join(QLatin1Char(',')));
                 })
-            ->Function<TThing*>(QStringLiteral("sibling"), [](Tv8Context* context, TThing* thing) {
-                TRef<TThing> made = context->New<TThing>();
+            // A new host object: its twin takes the first reference.
+            ->Function<TThing*>(QStringLiteral("sibling"), [](Tv8Context*, TThing* thing) {
+                auto* made = new TThing;
                 made->fLabel = QStringLiteral("sibling of ") + thing->fLabel;
-                return made.Detach();
+                return made;
             });
         return things;
     }
@@ -276,8 +277,8 @@ TEST_F(V8MembersTest, AsynchronousMembersReturnPromises) {
 
 TEST_F(V8MembersTest, Constructors) {
     PublishThings();
-    fEngine->AddClass<TOther>(QStringLiteral("Refusing"))->New<int32_t>(
-        [](Tv8Context*, const QString&, V8Persistent, const int32_t& n) -> TOther* {
+    fEngine->AddClass<TThing>(QStringLiteral("Refusing"))->New<int32_t>(
+        [](Tv8Context*, const QString&, V8Persistent, const int32_t& n) -> TThing* {
             throw Exception(QStringLiteral("cannot make %1").arg(n));
         });
     auto* many = fEngine->AddClass<TThing>(QStringLiteral("Many"));
@@ -407,6 +408,7 @@ TEST_F(V8PropertiesTest, IndexedHandlers) {
             if (index < bag->fItems.size()) bag->fItems[index] = value;
         },
         [](Tv8Context*, TBag*) { return 3; }, nullptr);
+    EXPECT_FALSE(bags->IsSealable());
     PublishThings();
     Start();
     std::vector<TRef<TThing>> items;
@@ -450,7 +452,7 @@ TEST_F(V8GlobalsTest, TheScriptApiGlobals) {
     globals.sendMessage = [](Tv8Context*, const QString& a, const QString& b, const QString& c) {
         Calls() << QStringLiteral("sendMessage %1 %2 %3").arg(a, b, c);
     };
-    globals.executeSQL = [](Tv8Context* context, const TVariant& storage, const QString& sql,
+    globals.executeSQL = [](Tv8Context*, const TVariant& storage, const QString& sql,
                             const TOpenArray<TParameter*>& parameters) {
         QStringList names;
         for (TParameter* parameter : parameters)
@@ -459,9 +461,9 @@ TEST_F(V8GlobalsTest, TheScriptApiGlobals) {
                        .arg(V2Str(storage), sql)
                        .arg(parameters.Count())
                        .arg(names.join(QLatin1Char(',')));
-        TRef<TThing> result = context->New<TThing>();
+        auto* result = new TThing;
         result->fLabel = sql;
-        return result.Detach();
+        return result;
     };
     globals.restartServer = [](Tv8Context*) { Calls() << QStringLiteral("restartServer"); };
     globals.endSession = [](Tv8Context*, const int64_t& id) { Calls() << QStringLiteral("endSession %1").arg(id); };

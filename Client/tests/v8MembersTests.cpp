@@ -124,7 +124,16 @@ protected:
             ->StaticFunction<void>(
                 QStringLiteral("nothingLater"), [](Tv8Context*) { Calls() << QStringLiteral("nothingLater"); }, QString(),
                 true)
+            ->StaticFunction<QString>(QStringLiteral("absent"), nullptr)
             ->Function<QString>(QStringLiteral("label"), [](Tv8Context*, TThing* thing) { return thing->fLabel; })
+            ->Function<TThing*>(
+                QStringLiteral("copyLater"),
+                [](Tv8Context*, TThing* thing) {
+                    auto* made = new TThing;
+                    made->fLabel = QStringLiteral("copy of ") + thing->fLabel;
+                    return made;
+                },
+                QString(), true)
             ->Function<QString>(QStringLiteral("__secret"),
                                 [](Tv8Context*, TThing* thing) { return QStringLiteral("secret of ") + thing->fLabel; })
             ->Function<QString>(QStringLiteral("later"), nullptr, QStringLiteral("later(): string"))
@@ -215,6 +224,8 @@ TEST_F(V8MembersTest, HiddenAndAbsentMembers) {
                    "Object.getOwnPropertyNames(Thing.prototype).includes('__secret')"),
               QStringLiteral("false true"));
     EXPECT_EQ(Eval("typeof t.later + ' ' + ('later' in t)"), QStringLiteral("undefined false"));
+    // A static method is installed even without action; it answers undefined.
+    EXPECT_EQ(Eval("typeof Thing.absent + ' ' + String(Thing.absent())"), QStringLiteral("function undefined"));
     EXPECT_NE(things->GetFunction(QStringLiteral("later")), nullptr);
     EXPECT_TRUE(things->GenerateTypeDeclaration(false, true).contains(QStringLiteral("  later(): string;\r\n")));
 }
@@ -261,6 +272,9 @@ TEST_F(V8MembersTest, AsynchronousMembersReturnPromises) {
     EXPECT_EQ(Calls(), QStringList{QStringLiteral("nothingLater")});
     EXPECT_EQ(Eval("(async () => await Thing.fetch('key'))()"), QStringLiteral("key!"));
     EXPECT_EQ(Eval<int32_t>("(async () => await Thing.twice(21))()"), 42);
+    // A host object made off the script thread gets its twin when the promise resolves.
+    EXPECT_EQ(Eval("(async () => { const c = await new Thing('c').copyLater(); return (c instanceof Thing) + ' ' + c.label(); })()"),
+              QStringLiteral("true copy of Thing:c"));
     EXPECT_EQ(Eval("Thing.fetch('bad').then(() => 'resolved', (e) => e.constructor.name + ': ' + e.message)"),
               QStringLiteral("Error: server gone"));
     // A conversion failure throws synchronously: no promise is made.

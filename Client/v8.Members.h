@@ -26,12 +26,8 @@ public:
 
 namespace v8_members {
 
-template <class A> struct TOpen : std::false_type {
-    using Element = A;
-};
-template <class E> struct TOpen<TOpenArray<E>> : std::true_type {
-    using Element = E;
-};
+template <class A> struct TOpen : std::false_type { using Element = A; };
+template <class E> struct TOpen<TOpenArray<E>> : std::true_type { using Element = E; };
 
 // Numbers and booleans cross without a conversion record: the bridge writes them straight into
 // the host variable, and nothing is handed back.
@@ -48,13 +44,12 @@ template <class A> struct TDirectArg {
     A _v{};
     void function_argument(Tv8Context* context, V8FunctionCallbackInfo info, int32_t index) {
         V8Slot slot{TTypeHelper::GetV8Type<A>(), &_v, -1, nullptr};
-        TArgBase::RaiseMismatch(v8_function_argument_get(context->Isolate(), context->Handle(), info, index, &slot));
+        TArgBase::RaiseMismatch(
+            v8_function_argument_get(context->Isolate(), context->Handle(), info, index, &slot));
     }
 };
 
-template <class A> struct TRecord {
-    using type = std::conditional_t<IsDirect<A>(), TDirectArg<A>, TArg<A>>;
-};
+template <class A> struct TRecord { using type = std::conditional_t<IsDirect<A>(), TDirectArg<A>, TArg<A>>; };
 
 // The records of the rest: one per script argument after the fixed ones.
 template <class E> struct TRestArg {
@@ -74,9 +69,7 @@ template <class E> struct TRestArg {
     }
 };
 
-template <class E> struct TRecord<TOpenArray<E>> {
-    using type = TRestArg<E>;
-};
+template <class E> struct TRecord<TOpenArray<E>> { using type = TRestArg<E>; };
 
 // What the bridge allocated for a converted argument goes back; the host value stays. Raw texts
 // (codes 101, 102) point into that allocation and keep it.
@@ -85,12 +78,15 @@ template <class A> void ReleaseSlot(TArg<A>& record) noexcept {
 }
 template <class A> void ReleaseSlot(TDirectArg<A>&) noexcept {}
 template <class E> void ReleaseSlot(TRestArg<E>& rest) noexcept {
-    for (int32_t i = 0; i < rest.fCount; ++i) ReleaseSlot(rest.fRecords[size_t(i)]);
+    for (int32_t i = 0; i < rest.fCount; ++i)
+        ReleaseSlot(rest.fRecords[size_t(i)]);
 }
 
 template <class... A> constexpr bool LastIsOpen() {
-    if constexpr (sizeof...(A) == 0) return false;
-    else return TOpen<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>::value;
+    if constexpr (sizeof...(A) == 0)
+        return false;
+    else
+        return TOpen<std::tuple_element_t<sizeof...(A) - 1, std::tuple<A...>>>::value;
 }
 
 // The argument records of one call, in declaration order; a trailing TOpenArray<E> takes the rest.
@@ -135,7 +131,9 @@ template <class... A> struct TArgs {
     }
 
 private:
-    template <size_t... I> void ReadFixed([[maybe_unused]] Tv8Context* context, [[maybe_unused]] V8FunctionCallbackInfo info, std::index_sequence<I...>) {
+    template <size_t... I>
+    void ReadFixed([[maybe_unused]] Tv8Context* context, [[maybe_unused]] V8FunctionCallbackInfo info,
+                   std::index_sequence<I...>) {
         (std::get<I>(fRecords).function_argument(context, info, int32_t(I)), ...);
     }
 };
@@ -165,7 +163,8 @@ template <class R> void* ResultClass(Tv8Engine* engine) {
 // Converts a result into its record. A host object without a twin gets one from the template the
 // context picks for it, else from type_template (the member's declared class), which then holds
 // the template used.
-template <class R> void WriteResult(Tv8Context* context, TArg<R>& record, const R& value, void*& type_template) {
+template <class R>
+void WriteResult(Tv8Context* context, TArg<R>& record, const R& value, void*& type_template) {
     if constexpr (TArg<R>::kCode == 301 && std::is_pointer_v<R>) {
         if (value && !value->_js_instance) {
             auto* templ = static_cast<TClassTemplate*>(value->_js_class_template);
@@ -213,7 +212,8 @@ inline uint8_t Hidden(const QString& name) {
 
 // Fills a method or function record once: everything a call needs is read from it.
 template <class R, class... A>
-void FillFunctionData(TClassTemplateFunctionData& data, const QString& name, void* func, void* self, Tv8Engine* engine) {
+void FillFunctionData(TClassTemplateFunctionData& data, const QString& name, void* func, void* self,
+                      Tv8Engine* engine) {
     data._reserved = nullptr;
     data._name = reinterpret_cast<const char16_t*>(name.utf16());
     data._func = func;
@@ -298,7 +298,8 @@ void CallAsync(Tv8Context* context, V8FunctionCallbackInfo info, TClassTemplateF
                 void* templ = data->_result_type_template;
                 WriteResult(c, result, state->fResult, templ);
                 data->_result_type_template = templ;
-                v8_promise_resolve(c->Isolate(), c->Handle(), std::exchange(state->fResolver, nullptr), result.Slot(), 1);
+                v8_promise_resolve(c->Isolate(), c->Handle(), std::exchange(state->fResolver, nullptr),
+                                   result.Slot(), 1);
             } catch (const Exception& e) {
                 reject(e.Message());
             }
@@ -319,15 +320,17 @@ public:
                             const QString& desc, bool async)
         : TClassFunctionTemplate(name, desc), _classTemplate(class_template), _callback(std::move(callback)) {
         _async = async;
-        v8_members::FillFunctionData<R, A...>(_func_data, _name, reinterpret_cast<void*>(&ObjectFunctionCallback), this,
+        v8_members::FillFunctionData<R, A...>(_func_data, _name,
+                                              reinterpret_cast<void*>(&ObjectFunctionCallback), this,
                                               class_template->_engine);
         // Without an action the member stays declared but scripts do not see it.
         if (_callback)
-            v8_class_template_method(class_template->_isolate, class_template->_class_data._template, &_func_data,
-                                     v8_members::Hidden(_name));
+            v8_class_template_method(class_template->_isolate, class_template->_class_data._template,
+                                     &_func_data, v8_members::Hidden(_name));
     }
 
-    static void ObjectFunctionCallback(ExternalObject obj, V8FunctionCallbackInfo info, void* context_data, void* data) {
+    static void ObjectFunctionCallback(ExternalObject obj, V8FunctionCallbackInfo info, void* context_data,
+                                       void* data) {
         auto* context = static_cast<Tv8Context*>(context_data);
         auto* self = static_cast<TClassFunctionTemplateT*>(data);
         v8_members::Guard(context, [&] {
@@ -348,18 +351,21 @@ public:
     TCallback _callback;
 };
 
-template <class T, class R, class... A> class TClassStaticFunctionTemplateT : public TClassStaticFunctionTemplate {
+template <class T, class R, class... A>
+class TClassStaticFunctionTemplateT : public TClassStaticFunctionTemplate {
 public:
     using TCallback = std::function<R(Tv8Context*, const A&...)>;
 
     TClassStaticFunctionTemplateT(TClassTemplateT<T>* class_template, const QString& name, TCallback callback,
                                   const QString& desc, bool async)
-        : TClassStaticFunctionTemplate(name, desc), _classTemplate(class_template), _callback(std::move(callback)) {
+        : TClassStaticFunctionTemplate(name, desc), _classTemplate(class_template),
+          _callback(std::move(callback)) {
         _async = async;
-        v8_members::FillFunctionData<R, A...>(_func_data, _name, reinterpret_cast<void*>(&ObjectStaticFunctionCallback),
-                                              this, class_template->_engine);
-        v8_class_template_static_method(class_template->_isolate, class_template->_class_data._template, &_func_data,
-                                        v8_members::Hidden(_name));
+        v8_members::FillFunctionData<R, A...>(_func_data, _name,
+                                              reinterpret_cast<void*>(&ObjectStaticFunctionCallback), this,
+                                              class_template->_engine);
+        v8_class_template_static_method(class_template->_isolate, class_template->_class_data._template,
+                                        &_func_data, v8_members::Hidden(_name));
     }
 
     static void ObjectStaticFunctionCallback(V8FunctionCallbackInfo info, void* context_data, void* data) {
@@ -371,7 +377,8 @@ public:
             auto action = [self, context](const auto&... values) -> decltype(auto) {
                 return self->_callback(context, values...);
             };
-            if (self->_async) return v8_members::CallAsync<R, A...>(context, info, &self->_func_data, nullptr, action);
+            if (self->_async)
+                return v8_members::CallAsync<R, A...>(context, info, &self->_func_data, nullptr, action);
             v8_members::TArgs<A...> args;
             args.Read(context, info, true);
             v8_members::Answer(&v8_function_result_set, context, info, self->_func_data,
@@ -384,7 +391,8 @@ public:
 };
 
 // The variable-argument families are the same classes with a trailing TOpenArray<E>.
-template <class T, class R, class... A> using TClassFunctionOpenArrayTemplate = TClassFunctionTemplateT<T, R, A...>;
+template <class T, class R, class... A>
+using TClassFunctionOpenArrayTemplate = TClassFunctionTemplateT<T, R, A...>;
 template <class T, class R, class... A>
 using TClassStaticFunctionOpenArrayTemplate = TClassStaticFunctionTemplateT<T, R, A...>;
 
@@ -401,8 +409,8 @@ public:
         v8_members::TArgs<A...>::WriteTypes(class_data->_new_args_types);
     }
 
-    static ExternalObject ObjectNewCallback(V8Persistent v8obj, V8FunctionCallbackInfo info, const char16_t* class_name,
-                                            void* context_data, void* data) {
+    static ExternalObject ObjectNewCallback(V8Persistent v8obj, V8FunctionCallbackInfo info,
+                                            const char16_t* class_name, void* context_data, void* data) {
         auto* context = static_cast<Tv8Context*>(context_data);
         auto* self = static_cast<TClassConstructorTemplateN*>(data);
         ExternalObject made = nullptr;
@@ -423,41 +431,45 @@ public:
     TCallback _callback;
 };
 
-template <class T, class E> using TClassOpenArrayConstructorTemplate = TClassConstructorTemplateN<T, TOpenArray<E>>;
+template <class T, class E>
+using TClassOpenArrayConstructorTemplate = TClassConstructorTemplateN<T, TOpenArray<E>>;
 
 // ---------------------------------------------------------------------------------------------
 // Registration
 
 template <class T>
 template <class... A, class F>
-TClassTemplateT<T>* TClassTemplateT<T>::New(F callback, const QString& desc)
-    requires(sizeof...(A) > 0)
-{
+TClassTemplateT<T>* TClassTemplateT<T>::New(F callback, const QString& desc) requires(sizeof...(A) > 0) {
     using Constructor = TClassConstructorTemplateN<T, A...>;
     CheckSingleConstructor();
-    return SetConstructor(
-        std::make_unique<Constructor>(&_class_data, typename Constructor::TCallback(std::move(callback)), desc),
-        &Constructor::ObjectNewCallback, v8_members::TArgs<A...>::ArgsCount());
+    return SetConstructor(std::make_unique<Constructor>(
+                              &_class_data, typename Constructor::TCallback(std::move(callback)), desc),
+                          &Constructor::ObjectNewCallback, v8_members::TArgs<A...>::ArgsCount());
 }
 
 template <class T>
 template <class R, class... A, class F>
-TClassTemplateT<T>* TClassTemplateT<T>::Function(const QString& name, F callback, const QString& desc, bool async) {
+TClassTemplateT<T>* TClassTemplateT<T>::Function(const QString& name, F callback, const QString& desc,
+                                                 bool async) {
     using Member = TClassFunctionTemplateT<T, R, A...>;
-    _functions.push_back(std::make_unique<Member>(this, name, typename Member::TCallback(std::move(callback)), desc, async));
+    _functions.push_back(
+        std::make_unique<Member>(this, name, typename Member::TCallback(std::move(callback)), desc, async));
     return this;
 }
 
 template <class T>
 template <class R, class... A, class F>
-TClassTemplateT<T>* TClassTemplateT<T>::StaticFunction(const QString& name, F callback, const QString& desc, bool async) {
+TClassTemplateT<T>* TClassTemplateT<T>::StaticFunction(const QString& name, F callback, const QString& desc,
+                                                       bool async) {
     using Member = TClassStaticFunctionTemplateT<T, R, A...>;
     _static_functions.push_back(
         std::make_unique<Member>(this, name, typename Member::TCallback(std::move(callback)), desc, async));
     return this;
 }
 
-template <class T> template <class B> TClassTemplateT<T>* TClassTemplateT<T>::Inherits(TClassTemplateT<B>* base) {
+template <class T>
+template <class B>
+TClassTemplateT<T>* TClassTemplateT<T>::Inherits(TClassTemplateT<B>* base) {
     v8_class_template_inherit(_isolate, _class_data._template, base->_class_data._template);
     _class_data._base = &base->_class_data;
     return this;

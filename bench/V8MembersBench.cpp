@@ -25,7 +25,8 @@ class TCounter : public Tv8Object {
     QV_OBJECT(TCounter)
 };
 
-const char kLoop[] = "(function loop(o, n) { let s = 0; for (let i = 0; i < n; i++) s += o.m(i); return s; })";
+const char kLoop[] =
+    "(function loop(o, n) { let s = 0; for (let i = 0; i < n; i++) s += o.m(i); return s; })";
 
 V8Isolate BenchIsolate = nullptr;
 
@@ -65,7 +66,8 @@ struct TFixture {
         product.Publish(*engine, QDir(root.path()).canonicalPath());
         engine->AddClass<TCounter>(QStringLiteral("Counter"))
             ->New([](Tv8Context*, const QString&, V8Persistent) { return new TCounter; })
-            ->Function<int32_t, int32_t>(QStringLiteral("m"), [](Tv8Context*, TCounter*, const int32_t& x) { return x + 1; });
+            ->Function<int32_t, int32_t>(QStringLiteral("m"),
+                                         [](Tv8Context*, TCounter*, const int32_t& x) { return x + 1; });
         BenchIsolate = engine->Isolate();
         raw._name = u"m";
         raw._func = reinterpret_cast<void*>(&RawMethod);
@@ -75,11 +77,15 @@ struct TFixture {
         v8_class_template_method(engine->Isolate(), raws->ClassData()->_template, &raw, 0);
         engine->ExportClasses();
         context = engine->NewContext(false, {});
-        context->Eval<TVoid>(QStringLiteral("bench.js"), QStringLiteral("globalThis.counter = new Counter(); globalThis.raw = new Raw();"));
-        rawLoop = context->Eval<TRef<Tv8Function>>(QStringLiteral("bench.js"),
-                                                   QStringLiteral("() => %1(raw, %2)").arg(QLatin1String(kLoop)).arg(kCalls));
-        loop = context->Eval<TRef<Tv8Function>>(QStringLiteral("bench.js"),
-                                                QStringLiteral("() => %1(counter, %2)").arg(QLatin1String(kLoop)).arg(kCalls));
+        context->Eval<TVoid>(
+            QStringLiteral("bench.js"),
+            QStringLiteral("globalThis.counter = new Counter(); globalThis.raw = new Raw();"));
+        rawLoop = context->Eval<TRef<Tv8Function>>(
+            QStringLiteral("bench.js"),
+            QStringLiteral("() => %1(raw, %2)").arg(QLatin1String(kLoop)).arg(kCalls));
+        loop = context->Eval<TRef<Tv8Function>>(
+            QStringLiteral("bench.js"),
+            QStringLiteral("() => %1(counter, %2)").arg(QLatin1String(kLoop)).arg(kCalls));
 
         auto* iso = static_cast<v8::Isolate*>(engine->Isolate());
         v8::Locker locker(iso);
@@ -107,7 +113,11 @@ struct TFixture {
         v8::Local<v8::Context> local = bareContext.Get(iso);
         v8::Context::Scope scope(local);
         v8::Local<v8::Value> arguments[] = {bareObject.Get(iso), v8::Integer::New(iso, kCalls)};
-        return bareLoop.Get(iso)->Call(local, v8::Undefined(iso), 2, arguments).ToLocalChecked()->IntegerValue(local).FromMaybe(0);
+        return bareLoop.Get(iso)
+            ->Call(local, v8::Undefined(iso), 2, arguments)
+            .ToLocalChecked()
+            ->IntegerValue(local)
+            .FromMaybe(0);
     }
 };
 
@@ -120,8 +130,9 @@ TFixture& Fixture() {
 constexpr int64_t kExpected = static_cast<int64_t>(kCalls) * (kCalls + 1) / 2;
 
 void PerCall(benchmark::State& state) {
-    state.counters["ns_per_call"] = benchmark::Counter(static_cast<double>(kCalls) * double(state.iterations()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(kCalls) * double(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_BareFunctionTemplate(benchmark::State& state) {

@@ -75,7 +75,8 @@ protected:
     }
     void TearDown() override {
         if (!fEngine) return;
-        for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
+        for (const auto& context : fEngine->Contexts())
+            context->ReleaseContext();
         fProduct.Release();
         fEngine->Destroy();
         fEngine.reset();
@@ -84,10 +85,14 @@ protected:
         fEngine->ExportClasses();
         fContext = fEngine->NewContext(developer_mode, {});
     }
-    template <class T = QString> T Eval(const QString& code) { return fContext->Eval<T>(QStringLiteral("test.js"), code); }
+    template <class T = QString> T Eval(const QString& code) {
+        return fContext->Eval<T>(QStringLiteral("test.js"), code);
+    }
     // The text of what a script statement throws, as "<constructor name>: <message>".
     QString Thrown(const QString& code) {
-        return Eval(QStringLiteral("try { %1; 'nothing thrown' } catch (e) { e.constructor.name + ': ' + e.message }").arg(code));
+        return Eval(
+            QStringLiteral("try { %1; 'nothing thrown' } catch (e) { e.constructor.name + ': ' + e.message }")
+                .arg(code));
     }
 
     // The class of most cases: a constructor with a label, methods of every shape.
@@ -101,17 +106,19 @@ protected:
                     return thing;
                 },
                 QStringLiteral("constructor(label: string)"))
-            ->StaticFunction<QString, QString, QString>(QStringLiteral("join"),
-                                                        [](Tv8Context*, const QString& a, const QString& b) {
-                                                            Calls() << QStringLiteral("join");
-                                                            return QLatin1Char('(') + a + QStringLiteral(", ") + b + QLatin1Char(')');
-                                                        })
+            ->StaticFunction<QString, QString, QString>(
+                QStringLiteral("join"),
+                [](Tv8Context*, const QString& a, const QString& b) {
+                    Calls() << QStringLiteral("join");
+                    return QLatin1Char('(') + a + QStringLiteral(", ") + b + QLatin1Char(')');
+                })
             ->StaticFunction<QString, QString, TOpenArray<QString>>(
                 QStringLiteral("rest"),
                 [](Tv8Context*, const QString& first, const TOpenArray<QString>& rest) {
                     return QLatin1Char('"') + first + QStringLiteral("\" ") + Joined(rest);
                 })
-            ->StaticFunction<void>(QStringLiteral("nothing"), [](Tv8Context*) { Calls() << QStringLiteral("nothing"); })
+            ->StaticFunction<void>(QStringLiteral("nothing"),
+                                   [](Tv8Context*) { Calls() << QStringLiteral("nothing"); })
             ->StaticFunction<QString, QString>(
                 QStringLiteral("fetch"),
                 [](Tv8Context*, const QString& key) {
@@ -122,10 +129,11 @@ protected:
             ->StaticFunction<int32_t, int32_t>(
                 QStringLiteral("twice"), [](Tv8Context*, const int32_t& n) { return n * 2; }, QString(), true)
             ->StaticFunction<void>(
-                QStringLiteral("nothingLater"), [](Tv8Context*) { Calls() << QStringLiteral("nothingLater"); }, QString(),
-                true)
+                QStringLiteral("nothingLater"),
+                [](Tv8Context*) { Calls() << QStringLiteral("nothingLater"); }, QString(), true)
             ->StaticFunction<QString>(QStringLiteral("absent"), nullptr)
-            ->Function<QString>(QStringLiteral("label"), [](Tv8Context*, TThing* thing) { return thing->fLabel; })
+            ->Function<QString>(QStringLiteral("label"),
+                                [](Tv8Context*, TThing* thing) { return thing->fLabel; })
             ->Function<TThing*>(
                 QStringLiteral("copyLater"),
                 [](Tv8Context*, TThing* thing) {
@@ -134,18 +142,26 @@ protected:
                     return made;
                 },
                 QString(), true)
-            ->Function<QString>(QStringLiteral("__secret"),
-                                [](Tv8Context*, TThing* thing) { return QStringLiteral("secret of ") + thing->fLabel; })
+            ->Function<QString>(
+                QStringLiteral("__secret"),
+                [](Tv8Context*, TThing* thing) { return QStringLiteral("secret of ") + thing->fLabel; })
             ->Function<QString>(QStringLiteral("later"), nullptr, QStringLiteral("later(): string"))
-            ->Function<int32_t, int32_t>(QStringLiteral("add"),
-                                         [](Tv8Context*, TThing* thing, const int32_t& n) { return thing->fNumber += n; })
+            ->Function<int32_t, int32_t>(
+                QStringLiteral("add"),
+                [](Tv8Context*, TThing* thing, const int32_t& n) { return thing->fNumber += n; })
             ->Function<QString, QString, int32_t, bool, TOpenArray<int32_t>>(
                 QStringLiteral("three"),
-                [](Tv8Context*, TThing*, const QString& s, const int32_t& n, const bool& b, const TOpenArray<int32_t>& rest) {
+                [](Tv8Context*, TThing*, const QString& s, const int32_t& n, const bool& b,
+                   const TOpenArray<int32_t>& rest) {
                     Calls() << QStringLiteral("three");
                     QStringList items;
-                    for (int32_t value : rest) items << QString::number(value);
-                    return QStringLiteral("'%1' %2 %3 [%4]").arg(s).arg(n).arg(b ? QStringLiteral("true") : QStringLiteral("false")).arg(items.join(QLatin1Char(',')));
+                    for (int32_t value : rest)
+                        items << QString::number(value);
+                    return QStringLiteral("'%1' %2 %3 [%4]")
+                        .arg(s)
+                        .arg(n)
+                        .arg(b ? QStringLiteral("true") : QStringLiteral("false"))
+                        .arg(items.join(QLatin1Char(',')));
                 })
             // A new host object: its twin takes the first reference.
             ->Function<TThing*>(QStringLiteral("sibling"), [](Tv8Context*, TThing* thing) {
@@ -165,7 +181,8 @@ protected:
 
 // Runs the main thread's queue until done says so or five seconds passed.
 bool PumpUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) TMainThread::CheckSynchronize(10);
+    for (int i = 0; i < 500 && !done(); ++i)
+        TMainThread::CheckSynchronize(10);
     return done();
 }
 
@@ -200,17 +217,21 @@ TEST_F(V8MembersTest, FixedArgumentCalls) {
     PublishThings();
     Start();
     // More arguments than declared never reach the host; fewer read as empty values.
-    EXPECT_EQ(Thrown("Thing.join('a', 'b', 'c')"), QStringLiteral("Error: Argument count does not match function definition"));
+    EXPECT_EQ(Thrown("Thing.join('a', 'b', 'c')"),
+              QStringLiteral("Error: Argument count does not match function definition"));
     EXPECT_TRUE(Calls().isEmpty());
     EXPECT_EQ(Eval("Thing.join('a')"), QStringLiteral("(a, )"));
     EXPECT_EQ(Eval("Thing.join()"), QStringLiteral("(, )"));
     EXPECT_EQ(Eval("String(Thing.nothing())"), QStringLiteral("undefined"));
-    EXPECT_EQ(Calls(), (QStringList{QStringLiteral("join"), QStringLiteral("join"), QStringLiteral("nothing")}));
+    EXPECT_EQ(Calls(),
+              (QStringList{QStringLiteral("join"), QStringLiteral("join"), QStringLiteral("nothing")}));
     EXPECT_EQ(Eval("globalThis.t = new Thing('x'); t.label()"), QStringLiteral("Thing:x"));
-    EXPECT_EQ(Thrown("t.label(1)"), QStringLiteral("Error: Argument count does not match class function definition"));
+    EXPECT_EQ(Thrown("t.label(1)"),
+              QStringLiteral("Error: Argument count does not match class function definition"));
     EXPECT_EQ(Eval<int32_t>("t.add(40); t.add(2)"), 42);
     // A value the bridge cannot convert is the bridge's mismatch text.
-    EXPECT_EQ(Thrown("t.add('many')"), QStringLiteral("Error: Expected js type is Int32. Actual type is String"));
+    EXPECT_EQ(Thrown("t.add('many')"),
+              QStringLiteral("Error: Expected js type is Int32. Actual type is String"));
     // A returned host object reaches the script as an instance of its published class.
     EXPECT_EQ(Eval("const s = t.sibling(); (s instanceof Thing) + ' ' + s.label()"),
               QStringLiteral("true sibling of Thing:x"));
@@ -225,18 +246,23 @@ TEST_F(V8MembersTest, HiddenAndAbsentMembers) {
               QStringLiteral("false true"));
     EXPECT_EQ(Eval("typeof t.later + ' ' + ('later' in t)"), QStringLiteral("undefined false"));
     // A static method is installed even without action; it answers undefined.
-    EXPECT_EQ(Eval("typeof Thing.absent + ' ' + String(Thing.absent())"), QStringLiteral("function undefined"));
+    EXPECT_EQ(Eval("typeof Thing.absent + ' ' + String(Thing.absent())"),
+              QStringLiteral("function undefined"));
     EXPECT_NE(things->GetFunction(QStringLiteral("later")), nullptr);
-    EXPECT_TRUE(things->GenerateTypeDeclaration(false, true).contains(QStringLiteral("  later(): string;\r\n")));
+    EXPECT_TRUE(
+        things->GenerateTypeDeclaration(false, true).contains(QStringLiteral("  later(): string;\r\n")));
 }
 
 TEST_F(V8MembersTest, ReceiversMustBeHostObjectsOfTheClass) {
     PublishThings();
-    fEngine->AddClass<TOther>(QStringLiteral("Other"))->New([](Tv8Context*, const QString&, V8Persistent) { return new TOther; });
+    fEngine->AddClass<TOther>(QStringLiteral("Other"))->New([](Tv8Context*, const QString&, V8Persistent) {
+        return new TOther;
+    });
     Start(true);
     // A plain object as receiver never reaches the host action; nor does one of another class.
     EXPECT_EQ(Thrown("Thing.prototype.label.call({})"), QStringLiteral("TypeError: Illegal invocation"));
-    EXPECT_EQ(Thrown("Thing.prototype.label.call(new Other())"), QStringLiteral("TypeError: Illegal invocation"));
+    EXPECT_EQ(Thrown("Thing.prototype.label.call(new Other())"),
+              QStringLiteral("TypeError: Illegal invocation"));
     EXPECT_EQ(Eval("new Thing('z').label()"), QStringLiteral("Thing:z"));
 }
 
@@ -255,7 +281,8 @@ TEST_F(V8MembersTest, VariableArgumentCalls) {
         {"new Thing('').three('s', 1, true)", "'s' 1 true []"},
         {"new Thing('').three('s', 1, true, 5, 6, 7)", "'s' 1 true [5,6,7]"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(Eval(QLatin1String(c.call)), QLatin1String(c.result)) << c.call;
+    for (const TCase& c : cases)
+        EXPECT_EQ(Eval(QLatin1String(c.call)), QLatin1String(c.result)) << c.call;
     // At least one but fewer than the fixed arguments: refused before any is read.
     Calls().clear();
     EXPECT_EQ(Thrown("new Thing('').three('s', 1)"), QStringLiteral("Error: Range check error"));
@@ -266,19 +293,22 @@ TEST_F(V8MembersTest, AsynchronousMembersReturnPromises) {
     PublishThings();
     Start();
     // The promise is the call's result at once; the host action runs later, on the pool.
-    EXPECT_EQ(Eval("globalThis.p = Thing.nothingLater(); String(p instanceof Promise)"), QStringLiteral("true"));
+    EXPECT_EQ(Eval("globalThis.p = Thing.nothingLater(); String(p instanceof Promise)"),
+              QStringLiteral("true"));
     // A synchronous run that awaits an asynchronous host method settles.
     EXPECT_EQ(Eval("(async () => { const v = await p; return String(v); })()"), QStringLiteral("undefined"));
     EXPECT_EQ(Calls(), QStringList{QStringLiteral("nothingLater")});
     EXPECT_EQ(Eval("(async () => await Thing.fetch('key'))()"), QStringLiteral("key!"));
     EXPECT_EQ(Eval<int32_t>("(async () => await Thing.twice(21))()"), 42);
     // A host object made off the script thread gets its twin when the promise resolves.
-    EXPECT_EQ(Eval("(async () => { const c = await new Thing('c').copyLater(); return (c instanceof Thing) + ' ' + c.label(); })()"),
+    EXPECT_EQ(Eval("(async () => { const c = await new Thing('c').copyLater(); return (c instanceof Thing) + "
+                   "' ' + c.label(); })()"),
               QStringLiteral("true copy of Thing:c"));
     EXPECT_EQ(Eval("Thing.fetch('bad').then(() => 'resolved', (e) => e.constructor.name + ': ' + e.message)"),
               QStringLiteral("Error: server gone"));
     // A conversion failure throws synchronously: no promise is made.
-    EXPECT_EQ(Thrown("globalThis.q = Thing.twice('x')"), QStringLiteral("Error: Expected js type is Int32. Actual type is String"));
+    EXPECT_EQ(Thrown("globalThis.q = Thing.twice('x')"),
+              QStringLiteral("Error: Expected js type is Int32. Actual type is String"));
     EXPECT_EQ(Eval("typeof q"), QStringLiteral("undefined"));
 
     // Settled from the main thread's queue while no script waits.
@@ -291,24 +321,28 @@ TEST_F(V8MembersTest, AsynchronousMembersReturnPromises) {
 
 TEST_F(V8MembersTest, Constructors) {
     PublishThings();
-    fEngine->AddClass<TThing>(QStringLiteral("Refusing"))->New<int32_t>(
-        [](Tv8Context*, const QString&, V8Persistent, const int32_t& n) -> TThing* {
+    fEngine->AddClass<TThing>(QStringLiteral("Refusing"))
+        ->New<int32_t>([](Tv8Context*, const QString&, V8Persistent, const int32_t& n) -> TThing* {
             throw Exception(QStringLiteral("cannot make %1").arg(n));
         });
     auto* many = fEngine->AddClass<TThing>(QStringLiteral("Many"));
     many->New<TOpenArray<QString>>(
-        [](Tv8Context*, const QString&, V8Persistent, const TOpenArray<QString>& rest) {
-            auto* thing = new TThing;
-            thing->fLabel = Joined(rest);
-            return thing;
-        })
-        ->Function<QString>(QStringLiteral("label"), [](Tv8Context*, TThing* thing) { return thing->fLabel; });
+            [](Tv8Context*, const QString&, V8Persistent, const TOpenArray<QString>& rest) {
+                auto* thing = new TThing;
+                thing->fLabel = Joined(rest);
+                return thing;
+            })
+        ->Function<QString>(QStringLiteral("label"),
+                            [](Tv8Context*, TThing* thing) { return thing->fLabel; });
     fEngine->AddClass<TThing>(QStringLiteral("Nil"))
-        ->New<int32_t>([](Tv8Context*, const QString&, V8Persistent, const int32_t&) -> TThing* { return nullptr; })
-        ->Function<QString>(QStringLiteral("label"), [](Tv8Context*, TThing* thing) { return thing->fLabel; });
+        ->New<int32_t>(
+            [](Tv8Context*, const QString&, V8Persistent, const int32_t&) -> TThing* { return nullptr; })
+        ->Function<QString>(QStringLiteral("label"),
+                            [](Tv8Context*, TThing* thing) { return thing->fLabel; });
     EXPECT_EQ(Copy(many->ClassData()->_new_args_count), -1);
     Start();
-    EXPECT_EQ(Thrown("new Thing('a', 'b')"), QStringLiteral("Error: Argument count does not match constructor definition"));
+    EXPECT_EQ(Thrown("new Thing('a', 'b')"),
+              QStringLiteral("Error: Argument count does not match constructor definition"));
     EXPECT_EQ(Eval("class Sub extends Thing {}; new Sub('q').label()"), QStringLiteral("Sub:q"));
     EXPECT_EQ(Eval("new Thing().label()"), QStringLiteral("Thing:"));
     // A raising constructor: a plain Error, and no host object stays behind.
@@ -321,7 +355,8 @@ TEST_F(V8MembersTest, Constructors) {
     EXPECT_EQ(Thrown("new Nil(1).label()"), QStringLiteral("TypeError: Illegal invocation"));
     // A second constructor is refused at registration.
     try {
-        many->New<int32_t>([](Tv8Context*, const QString&, V8Persistent, const int32_t&) { return new TThing; });
+        many->New<int32_t>(
+            [](Tv8Context*, const QString&, V8Persistent, const int32_t&) { return new TThing; });
         ADD_FAILURE() << "a second constructor was accepted";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Exposed object can have only one constructor"));
@@ -332,7 +367,8 @@ TEST_F(V8MembersTest, InheritsAndGetClass) {
     auto* things = PublishThings();
     auto* parts = fEngine->AddClass<TOther>(QStringLiteral("Part"));
     parts->New([](Tv8Context*, const QString&, V8Persistent) { return new TOther; })
-        ->Function<QString>(QStringLiteral("kind"), [](Tv8Context*, TOther*) { return QStringLiteral("part"); })
+        ->Function<QString>(QStringLiteral("kind"),
+                            [](Tv8Context*, TOther*) { return QStringLiteral("part"); })
         ->Inherits(things);
     EXPECT_EQ(Copy(parts->ClassData()->_base), things->ClassData());
     Start();
@@ -340,7 +376,8 @@ TEST_F(V8MembersTest, InheritsAndGetClass) {
     EXPECT_EQ(fContext->GetClass<TThing>(QStringLiteral("Missing")), nullptr);
     EXPECT_EQ(Eval("const p = new Part(); (p instanceof Thing) + ' ' + p.kind() + ' ' + typeof p.label"),
               QStringLiteral("true part function"));
-    EXPECT_TRUE(parts->GenerateTypeDeclaration(false, false).startsWith(QStringLiteral("class Part extends Thing {")));
+    EXPECT_TRUE(parts->GenerateTypeDeclaration(false, false)
+                    .startsWith(QStringLiteral("class Part extends Thing {")));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,14 +389,17 @@ protected:
         auto* bags = fEngine->AddClass<TBag>(QStringLiteral("Bag"));
         bags->New([](Tv8Context*, const QString&, V8Persistent) { return new TBag; })
             ->Property<int32_t>(
-                QStringLiteral("size"), [](Tv8Context*, TBag* bag) { return int32_t(bag->fNamed.size()); }, nullptr,
-                QStringLiteral("readonly size: number"))
+                QStringLiteral("size"), [](Tv8Context*, TBag* bag) { return int32_t(bag->fNamed.size()); },
+                nullptr, QStringLiteral("readonly size: number"))
             ->Property<QString>(
                 QStringLiteral("__hidden"), [](Tv8Context*, TBag*) { return QStringLiteral("h"); },
                 [](Tv8Context*, TBag*, const QString& v) { Calls() << QStringLiteral("hidden=") + v; })
             ->Property<QString>(
-                QStringLiteral("name"), [](Tv8Context*, TBag* bag) { return V2Str(bag->fNamed.value(QStringLiteral("name"))); },
-                [](Tv8Context*, TBag* bag, const QString& v) { bag->fNamed[QStringLiteral("name")] = TVariant(v); })
+                QStringLiteral("name"),
+                [](Tv8Context*, TBag* bag) { return V2Str(bag->fNamed.value(QStringLiteral("name"))); },
+                [](Tv8Context*, TBag* bag, const QString& v) {
+                    bag->fNamed[QStringLiteral("name")] = TVariant(v);
+                })
             ->StaticProperty<QString>(
                 QStringLiteral("version"), [](Tv8Context*) { return QStringLiteral("1.0"); },
                 [](Tv8Context*, const QString& v) { Calls() << QStringLiteral("version=") + v; })
@@ -377,10 +417,12 @@ TEST_F(V8PropertiesTest, InstanceAndStaticProperties) {
     EXPECT_EQ(Eval<int32_t>("b.size = 7; b.size"), 1);
     EXPECT_EQ(Eval("b.__hidden = 'x'; b.__hidden"), QStringLiteral("h"));
     EXPECT_EQ(Eval("Object.keys(b).join()"), QStringLiteral("size,name"));
-    EXPECT_EQ(Eval("Bag.version = '2'; Bag.version + ' ' + Object.keys(Bag).includes('version')"), QStringLiteral("1.0 false"));
+    EXPECT_EQ(Eval("Bag.version = '2'; Bag.version + ' ' + Object.keys(Bag).includes('version')"),
+              QStringLiteral("1.0 false"));
     EXPECT_EQ(Calls(), (QStringList{QStringLiteral("hidden=x"), QStringLiteral("version=2")}));
     EXPECT_EQ(Eval("Bag.delimiter + ' ' + typeof Bag.delimiter"), QStringLiteral("/ string"));
-    EXPECT_EQ(Thrown("b.name = {}"), QStringLiteral("Error: Expected js type is String. Actual type is Object"));
+    EXPECT_EQ(Thrown("b.name = {}"),
+              QStringLiteral("Error: Expected js type is String. Actual type is Object"));
     EXPECT_EQ(Thrown("Object.getOwnPropertyDescriptor(b, 'name').get.call({})"),
               QStringLiteral("TypeError: Illegal invocation"));
 }
@@ -416,7 +458,9 @@ TEST_F(V8PropertiesTest, NamedHandlers) {
 TEST_F(V8PropertiesTest, IndexedHandlers) {
     auto* bags = PublishBags();
     bags->IndexedProperty<TThing*>(
-        [](Tv8Context*, TBag* bag, int32_t index) { return index < bag->fItems.size() ? bag->fItems[index] : nullptr; },
+        [](Tv8Context*, TBag* bag, int32_t index) {
+            return index < bag->fItems.size() ? bag->fItems[index] : nullptr;
+        },
         [](Tv8Context*, TBag* bag, int32_t index, TThing* const& value) {
             Calls() << QStringLiteral("set %1").arg(index);
             if (index < bag->fItems.size()) bag->fItems[index] = value;
@@ -433,10 +477,12 @@ TEST_F(V8PropertiesTest, IndexedHandlers) {
     }
     items[0]->fLabel = QStringLiteral("first");
     Eval<TRef<Tv8JsObject>>("globalThis")->Set<Tv8Object*>(QStringLiteral("b"), bag.get());
-    EXPECT_EQ(Eval("b.length + ' ' + Object.keys(b).filter((k) => /^[0-9]+$/.test(k)).join()"), QStringLiteral("3 0,1,2"));
+    EXPECT_EQ(Eval("b.length + ' ' + Object.keys(b).filter((k) => /^[0-9]+$/.test(k)).join()"),
+              QStringLiteral("3 0,1,2"));
     EXPECT_EQ(Eval("b[0].label()"), QStringLiteral("first"));
     // A value of a refused type: the mismatch text as an Error, and the set action is not called.
-    EXPECT_EQ(Thrown("b[1] = 'text'"), QStringLiteral("Error: Expected js type is Object. Actual type is String"));
+    EXPECT_EQ(Thrown("b[1] = 'text'"),
+              QStringLiteral("Error: Expected js type is Object. Actual type is String"));
     EXPECT_TRUE(Calls().isEmpty());
     EXPECT_EQ(Eval("b[1] = b[0]; String(b[1] === b[0])"), QStringLiteral("true"));
     EXPECT_EQ(Calls(), QStringList{QStringLiteral("set 1")});
@@ -480,8 +526,11 @@ TEST_F(V8GlobalsTest, TheScriptApiGlobals) {
         return result;
     };
     globals.restartServer = [](Tv8Context*) { Calls() << QStringLiteral("restartServer"); };
-    globals.endSession = [](Tv8Context*, const int64_t& id) { Calls() << QStringLiteral("endSession %1").arg(id); };
-    globals.runAppOnServer = [](Tv8Context*, const QString& app, const QString&, const QString&, const bool& wait) -> QString {
+    globals.endSession = [](Tv8Context*, const int64_t& id) {
+        Calls() << QStringLiteral("endSession %1").arg(id);
+    };
+    globals.runAppOnServer = [](Tv8Context*, const QString& app, const QString&, const QString&,
+                                const bool& wait) -> QString {
         if (app.isEmpty()) throw Exception(QStringLiteral("No application given"));
         return app + (wait ? QStringLiteral(" waited") : QStringLiteral(" started"));
     };
@@ -492,23 +541,29 @@ TEST_F(V8GlobalsTest, TheScriptApiGlobals) {
     EXPECT_EQ(Copy(fEngine->Functions()[1]->_func_data._args_count), -1);
     Start();
 
-    EXPECT_EQ(Thrown("restartServer(1)"), QStringLiteral("Error: Argument count does not match function definition"));
+    EXPECT_EQ(Thrown("restartServer(1)"),
+              QStringLiteral("Error: Argument count does not match function definition"));
     EXPECT_TRUE(Calls().isEmpty());
     EXPECT_EQ(Eval("String(restartServer())"), QStringLiteral("undefined"));
     Eval("endSession(); endSession(42); sendMessage('to', 'subject')");
-    EXPECT_EQ(Eval("executeSQL('main', 'select 1', new Parameter('a', 1), new Parameter('b', 'x'), new Parameter('c')).label()"),
+    EXPECT_EQ(Eval("executeSQL('main', 'select 1', new Parameter('a', 1), new Parameter('b', 'x'), new "
+                   "Parameter('c')).label()"),
               QStringLiteral("select 1"));
     Eval("executeSQL('main', 'select 2'); executeSQL('main'); executeSQL(); ''");
-    EXPECT_EQ(Calls(), (QStringList{QStringLiteral("restartServer"), QStringLiteral("endSession 0"), QStringLiteral("endSession 42"),
-                                    QStringLiteral("sendMessage to subject "), QStringLiteral("executeSQL 'main' 'select 1' 3 [a=1,b=x,c=]"),
-                                    QStringLiteral("executeSQL 'main' 'select 2' 0 []"), QStringLiteral("executeSQL 'main' '' 0 []"),
-                                    QStringLiteral("executeSQL '' '' 0 []")}));
+    EXPECT_EQ(
+        Calls(),
+        (QStringList{QStringLiteral("restartServer"), QStringLiteral("endSession 0"),
+                     QStringLiteral("endSession 42"), QStringLiteral("sendMessage to subject "),
+                     QStringLiteral("executeSQL 'main' 'select 1' 3 [a=1,b=x,c=]"),
+                     QStringLiteral("executeSQL 'main' 'select 2' 0 []"),
+                     QStringLiteral("executeSQL 'main' '' 0 []"), QStringLiteral("executeSQL '' '' 0 []")}));
     // A rest element of another class is refused at the conversion.
     EXPECT_EQ(Thrown("executeSQL('main', 'q', new Thing('t'))"),
               QStringLiteral("Error: Expected js type is TParameter. Actual type is TThing"));
     EXPECT_EQ(Eval("runAppOnServer('app', '', '', true)"), QStringLiteral("app waited"));
     EXPECT_EQ(Thrown("runAppOnServer()"), QStringLiteral("Error: No application given"));
-    EXPECT_EQ(Eval("typeof executeSQLProcedure + ' ' + typeof schedulerCheck + ' ' + ('schedulerCheck' in globalThis)"),
+    EXPECT_EQ(Eval("typeof executeSQLProcedure + ' ' + typeof schedulerCheck + ' ' + ('schedulerCheck' in "
+                   "globalThis)"),
               QStringLiteral("undefined undefined false"));
 }
 

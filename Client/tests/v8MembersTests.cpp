@@ -410,7 +410,11 @@ protected:
 };
 
 TEST_F(V8PropertiesTest, InstanceAndStaticProperties) {
-    PublishBags();
+    auto* bags = PublishBags();
+    // The constant has no member template; its declaration comes from the type definition.
+    EXPECT_EQ(bags->GenerateTypeDeclaration(false, true),
+              QStringLiteral("declare class Bag {\r\n  readonly size: number;\r\n  static readonly "
+                             "delimiter: string;\r\n}\r\n"));
     Start();
     EXPECT_EQ(Eval("globalThis.b = new Bag(); b.name = 'n'; b.name + ' ' + b.size"), QStringLiteral("n 1"));
     // No set action: the assignment is ignored and the host hears of none.

@@ -25,12 +25,14 @@ public:
     QString _desc;
 };
 
-// Members carry their script name and declaration text here; their bridge records come with the
-// member families.
+// Members carry their script name and declaration text here; the member families (v8.Members.h)
+// fill the bridge record and supply its callback.
 class TClassFunctionTemplate : public Tv8Base {
 public:
     TClassFunctionTemplate(const QString& name, const QString& desc) : _name(name), _desc(desc) {}
     QString _name, _desc;
+    bool _async = false;
+    TClassTemplateFunctionData _func_data{};
 };
 class TClassStaticFunctionTemplate : public TClassFunctionTemplate {
 public:
@@ -206,15 +208,31 @@ public:
     // Sets the argument-less constructor.
     TClassTemplateT* New(TClassNewCallback<T> callback, const QString& desc = QString()) {
         CheckSingleConstructor();
-        auto constructor = std::make_unique<TClassConstructorTemplateT<T>>(&_class_data, std::move(callback), desc);
-        _class_data._new = &TClassConstructorTemplateT<T>::ObjectNewCallback;
-        _class_data._new_args_count = 0;
-        _class_data._data = constructor.get();
-        RenewClassData();
-        InitDerivedClassRegistrationFunction();
-        _constructor = std::move(constructor);
-        return this;
+        return SetConstructor(std::make_unique<TClassConstructorTemplateT<T>>(&_class_data, std::move(callback), desc),
+                              &TClassConstructorTemplateT<T>::ObjectNewCallback, 0);
     }
+
+    // The member registrations (v8.Members.h, v8.Properties.h): each adds one member template and
+    // returns the class template, so that registrations chain. A trailing TOpenArray<E> argument
+    // takes the rest of the script's arguments.
+    template <class... A, class F>
+    TClassTemplateT* New(F callback, const QString& desc = QString())
+        requires(sizeof...(A) > 0);
+    template <class R, class... A, class F>
+    TClassTemplateT* Function(const QString& name, F callback, const QString& desc = QString(), bool async = false);
+    template <class R, class... A, class F>
+    TClassTemplateT* StaticFunction(const QString& name, F callback, const QString& desc = QString(), bool async = false);
+    template <class B> TClassTemplateT* Inherits(TClassTemplateT<B>* base);
+    template <class R, class G, class S>
+    TClassTemplateT* Property(const QString& name, G get, S set, const QString& desc = QString());
+    template <class R, class G, class S>
+    TClassTemplateT* StaticProperty(const QString& name, G get, S set, const QString& desc = QString());
+    template <class R, class G, class S, class E>
+    TClassTemplateT* NamedProperty(G get, S set, E enumerate, const QString& desc = QString());
+    template <class R, class G, class S, class L, class D>
+    TClassTemplateT* IndexedProperty(G get, S set, L length, D remove, const QString& desc = QString());
+    template <class V> TClassTemplateT* Const(const QString& name, const V& value);
+
     TClassTemplateT* Sealable(bool seal) {
         _sealable = seal;
         return this;
@@ -254,6 +272,19 @@ public:
     }
 
     std::unique_ptr<TDerivedClassRegistrationFunctionTemplate<T>> _derived_class_registration_function;
+
+protected:
+    // Installs the class's one constructor and creates its script class.
+    TClassTemplateT* SetConstructor(std::unique_ptr<TClassConstructorTemplate> constructor, ObjectNewCallback callback,
+                                    int32_t args_count) {
+        _class_data._new = callback;
+        _class_data._new_args_count = args_count;
+        _class_data._data = constructor.get();
+        RenewClassData();
+        InitDerivedClassRegistrationFunction();
+        _constructor = std::move(constructor);
+        return this;
+    }
 };
 
 template <class T> TClassTemplateT<T>* Tv8Engine::AddClass(const QString& name) {

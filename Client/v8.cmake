@@ -1,7 +1,8 @@
 # The host side of the script engine (engines, contexts, proxies, conversion, the evaluator) over
 # the bridge's exports. libnode comes before the foundation in every program that links both:
 # see the bridge's own link order.
-add_library(quorvane.client.v8 STATIC v8.h v8.cpp v8.Classes.h v8.Classes.cpp v8.Objects.h v8.Objects.cpp v8.Async.h v8.Async.cpp)
+add_library(quorvane.client.v8 STATIC v8.h v8.cpp v8.Classes.h v8.Classes.cpp v8.Objects.h v8.Objects.cpp v8.Async.h v8.Async.cpp
+            v8.Members.h v8.Properties.h v8.Globals.h)
 target_include_directories(quorvane.client.v8 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quorvane.client.v8 PUBLIC "${QUORVANE_LIBNODE}" quorvane.jsbridge quorvane.common)
 

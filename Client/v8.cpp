@@ -248,6 +248,7 @@ void Tv8Engine::Destroy() {
     for (auto& context : _contexts) context->ReleaseContext();
     _contexts.clear();
     ReleaseClasses();
+    _functions.clear();
     if (_global_template) v8_object_template_free(_global_template);
     _global_template = nullptr;
     if (found != IsolateThreadMap().end() && --found.value()->refCount <= 0) {

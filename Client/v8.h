@@ -87,6 +87,10 @@ public:
     template <class T> TClassTemplateT<T>* AddClass(const QString& name);
     // Adds every class that has its constructor to the global template of later contexts.
     void ExportClasses();
+    // Registers a global function of later contexts (v8.Globals.h); returns the engine.
+    template <class R, class... A, class F>
+    Tv8Engine* Function(const QString& name, F callback, const QString& desc = QString());
+    const std::vector<std::unique_ptr<TFunctionTemplate>>& Functions() const { return _functions; }
     const std::vector<TClassTemplate*>& Classes() const { return _classes; }
     // The first template registered for the host class named impl_name, or nil.
     TClassTemplate* GetClassByImpl(const QString& impl_name) const { return _classes_cache_c.value(impl_name); }
@@ -133,6 +137,8 @@ private:
     std::vector<TClassTemplate*> _classes;
     QHash<QString, TClassTemplate*> _classes_cache_n;
     QHash<QString, TClassTemplate*> _classes_cache_c;
+    // The global functions in registration order.
+    std::vector<std::unique_ptr<TFunctionTemplate>> _functions;
 };
 
 class Tv8JsObject;
@@ -182,6 +188,9 @@ public:
     // The template the twin of obj is made from: the engine's resolve callback's choice, else the
     // first registered class among the object's class and its ancestors, most derived first.
     TClassTemplate* GetClassTemplate(Tv8Object* obj);
+    // The engine's class registered under name, as the template of host class T (unchecked), or
+    // nil (v8.Members.h).
+    template <class T> TClassTemplateT<T>* GetClass(const QString& name) const;
     // Late-bound access to the twin of obj; results come back automation-compatible.
     TVariant InvokeGet(Tv8Object* obj, const QString& name);
     TVariant InvokeCall(Tv8Object* obj, const QString& name, const TVariantArray& arguments);

@@ -241,8 +241,9 @@ void IndexedDeleter(uint32_t index, const v8::PropertyCallbackInfo<v8::Boolean>&
     if (!NamedHost(info, member, host)) return;
     const auto* record = static_cast<const TClassTemplateIndexedPropertyData*>(member->fRecord);
     const TCallInfo callInfo = MakeInfo(TCallInfo::kDelete, info);
-    record->_delete(host, static_cast<int32_t>(index), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+    // The host may answer false (v8_property_value_set) when it keeps the element.
     info.GetReturnValue().Set(true);
+    record->_delete(host, static_cast<int32_t>(index), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
 }
 
 template <class Info> int32_t IndexedLength(const Info& info, const TMemberData* member, void* host, TCallInfo::Kind kind) {
@@ -316,6 +317,11 @@ void SetResult(const void* info, v8::Local<v8::Value> value) {
     case TCallInfo::kGet:
         static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(value);
         return;
+    case TCallInfo::kDelete: {
+        const auto* deletion = static_cast<const v8::PropertyCallbackInfo<v8::Boolean>*>(call->fInfo);
+        deletion->GetReturnValue().Set(value->BooleanValue(deletion->GetIsolate()));
+        return;
+    }
     default: return;
     }
 }

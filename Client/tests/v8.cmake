@@ -15,3 +15,11 @@ if(NOT QUORVANE_TSAN)
   set_tests_properties(client.v8.classes PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()
+
+add_executable(quorvane.client.v8.members.tests tests/v8MembersTests.cpp tests/v8TestSupport.h)
+target_link_libraries(quorvane.client.v8.members.tests PRIVATE quorvane.client.v8 GTest::gtest)
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.v8.members COMMAND quorvane.client.v8.members.tests)
+  set_tests_properties(client.v8.members PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

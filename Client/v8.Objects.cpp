@@ -1,11 +1,11 @@
 #include "v8.Objects.h"
 
-TClassTemplate* Tv8Context::GetClassTemplate(Tv8Object* obj) {
+TClassTemplate* Tv8Context::GetClassTemplate(Tv8Object* obj, TClassTemplate* default_template) {
     if (_engine->_resolve_java_class_template_callback)
         if (TClassTemplate* templ = _engine->_resolve_java_class_template_callback(this, obj)) return templ;
     for (const QMetaObject* meta = obj->GetMetaObject(); meta; meta = meta->superClass())
         if (TClassTemplate* templ = _engine->GetClassByImpl(QLatin1String(meta->className()))) return templ;
-    return nullptr;
+    return default_template;
 }
 
 TSessionBase* Tv8ObjectHelper::js_session(const Tv8Object* obj) {

@@ -516,4 +516,20 @@ void v8_value_clear_ex(V8Isolate handle, V8Context, V8Slot* slot) {
     v8_values::arg_release(slot);
 }
 
+void v8_value_clear_range(V8Isolate handle, V8Context, int32_t count, V8Slot** items) {
+    if (count <= 0 || !items) return;
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    auto release = [count, items] {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!items[i] || !items[i]->_v8Data) continue;
+            v8_values::arg_release(items[i]);
+            items[i]->_v8Data = nullptr;
+        }
+    };
+    if (!isolate) return release();
+    v8::Locker locker(isolate);
+    v8::Isolate::Scope scope(isolate);
+    release();
+}
+
 } // extern "C"

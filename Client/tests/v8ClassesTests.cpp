@@ -524,7 +524,7 @@ TEST_F(V8ClassesTest, CallContextsAndErrorRecords) {
     source._source_url = u"a.js";
     source._source_line = u"x()";
     source._line = 3;
-    record.Takeover(source);
+    record.Takeover(&source);
     EXPECT_FALSE(record.IsEmpty());
     EXPECT_NE(Copy(record._error), Copy(source._error));
     EXPECT_EQ(QString::fromUtf16(record._error), QStringLiteral("failed"));

@@ -325,7 +325,24 @@ void arg_release(V8Slot* slot) {
 
 char16_t* value_to_arg(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> value, V8Slot* slot) {
     if (!slot) return nullptr;
-    if (slot->_v8VType == 501) slot->_v8VType = value_type_of(value);
+    if (slot->_v8VType == 501) {
+        // Numbers, the most frequent values of arrays, are detected and stored without the general
+        // tests; the codes are the ones value_type_of gives.
+        if (!value.IsEmpty() && value->IsNumber()) {
+            if (value->IsInt32()) {
+                slot->_v8VType = 6;
+                if (slot->_v8VPtr) Store<int32_t>(slot->_v8VPtr, value.As<v8::Int32>()->Value());
+            } else if (value->IsUint32()) {
+                slot->_v8VType = 7;
+                if (slot->_v8VPtr) Store<uint32_t>(slot->_v8VPtr, value.As<v8::Uint32>()->Value());
+            } else {
+                slot->_v8VType = 11;
+                if (slot->_v8VPtr) Store<double>(slot->_v8VPtr, value.As<v8::Number>()->Value());
+            }
+            return nullptr;
+        }
+        slot->_v8VType = value_type_of(value);
+    }
     if (value.IsEmpty()) return nullptr;
     const int32_t code = slot->_v8VType;
     if (ReadSmallInt32(value, slot)) return nullptr;

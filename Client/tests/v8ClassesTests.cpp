@@ -96,6 +96,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fRootDir.isValid());
         fEngine = std::make_unique<Tv8Engine>(nullptr, [this](Tv8Context*, const QString& name, TClassTemplate*) {
+            if (fRefuse) throw Exception(name + QStringLiteral(" cannot be registered"));
             fRegistered << name;
         }, &fSession);
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
@@ -130,6 +131,7 @@ protected:
     Tv8Context* fContext = nullptr;
     TClassTemplateT<TWidget>* fWidgets = nullptr;
     QStringList fRegistered;
+    bool fRefuse = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -531,6 +533,76 @@ TEST_F(V8ClassesTest, CallContextsAndErrorRecords) {
     record.Clear();
     EXPECT_TRUE(record.IsEmpty());
     EXPECT_EQ(QString::fromUtf16(source._source_url), QStringLiteral("a.js"));
+
+    // Frames stay with the source; the action handler comes along with a reference of its own.
+    TStackFrameInfo frames[2] = {};
+    source._call_stack = frames;
+    source._call_stack_size = 2;
+    QString keep;
+    {
+        const TRef<TWidget> action(new TWidget);
+        source._action_handler = VariantToVarData(TVariant(static_cast<IUnknown*>(static_cast<IBaseInterface*>(action.get()))), keep);
+        record.Takeover(&source);
+        EXPECT_EQ(action->RefCount(), 2);
+    }
+    EXPECT_EQ(Copy(record._call_stack), nullptr);
+    EXPECT_EQ(Copy(record._call_stack_size), 0);
+    EXPECT_TRUE(Copy(record._own_data));
+    EXPECT_EQ(TTypeHelper::VariantAsObject<TWidget>(VarDataToVariant(record._action_handler))->RefCount(), 2);
+    record.Takeover(nullptr);
+    EXPECT_TRUE(record.IsEmpty());
+    EXPECT_EQ(Copy(record._action_handler.VType), 0);
+    EXPECT_EQ(Copy(record._line), -1);
+}
+
+TEST_F(V8ClassesTest, TwinsAliveAtTheEndOfTheIsolateLeaveNothingBehind) {
+    StartWithWidgets();
+    const int32_t before = fContext->ObjectCount();
+    const TRef<TWidget> kept = fContext->New<TWidget>();
+    kept->js_track(true);
+    Tv8ObjectHelper::MakeStrong(kept.get());
+    Tv8ObjectHelper::EnsureV8Object(kept.get());
+    Eval("globalThis.held = [new Widget(), new Widget()]; gc();");
+    EXPECT_EQ(fContext->ObjectCount(), before + 3);
+    TearDown();
+    // The wrappers went with the isolate; the tracked object got its reference back.
+    EXPECT_EQ(v8_object_count(nullptr, nullptr), before);
+    EXPECT_EQ(kept->RefCount(), 1);
+}
+
+TEST_F(V8ClassesTest, InterfacesOfTwinsAndCallables) {
+    StartWithWidgets();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    widget->js_track(true);
+    Tv8ObjectHelper::Set<QString>(widget.get(), QStringLiteral("label"), QStringLiteral("first"));
+    const TVariant held = widget->AsVariant();
+    const TRef<IInvokable> invokable = TTypeHelper::VariantAsInterface<IInvokable>(held);
+    ASSERT_TRUE(invokable);
+    EXPECT_EQ(invokable->Get(QStringLiteral("label")).AsString(), QStringLiteral("first"));
+    const TRef<ICallable> callable =
+        TTypeHelper::VariantAsInterface<ICallable>(Eval<TRef<Tv8Function>>("(a) => 'got ' + a")->AsVariant());
+    ASSERT_TRUE(callable);
+    EXPECT_EQ(callable->Call1(TVariant(QStringLiteral("x"))).AsString(), QStringLiteral("got x"));
+    EXPECT_FALSE(TTypeHelper::VariantAsInterface<ICallable>(held));
+}
+
+TEST_F(V8ClassesTest, RecordBootstrapRegistersItsClass) {
+    StartWithWidgets();
+    // How the session's bootstrap registers its record class: no parent, its name, the class.
+    EXPECT_EQ(Eval("globalThis.__Record = class __Record extends Widget {};"
+                   "__register_class_derived_from_Widget('', '__Record', __Record); typeof __Record"),
+              QStringLiteral("function"));
+    EXPECT_EQ(fRegistered, QStringList{QStringLiteral("__Record")});
+    TWidget* made = Eval<TWidget*>("globalThis.r = new __Record(); r");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->fMadeAs, QStringLiteral("__Record"));
+    EXPECT_EQ(Copy(fEngine->GetClass(QStringLiteral("__Record"))->ClassData()->_base), fWidgets->ClassData());
+    // A registration the session refuses is an Error in the script with the refusal's text.
+    fRefuse = true;
+    EXPECT_EQ(Eval("try { __register_class_derived_from_Widget('__Record', 'Order', class extends __Record {}); 'taken' }"
+                   " catch (e) { e.constructor.name + ': ' + e.message }"),
+              QStringLiteral("Error: Order cannot be registered"));
+    Eval("globalThis.r = undefined; gc();");
 }
 
 TEST_F(V8ClassesTest, HostExceptionsReachScriptsAsPlainErrors) {

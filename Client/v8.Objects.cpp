@@ -26,6 +26,10 @@ void Tv8ObjectHelper::EnsureV8Object(Tv8Object* obj) {
     templ->NewV8AndWrap(context, obj, obj->_js_strong_counter > 0, true);
 }
 
+void v8EnsureV8Object(Tv8Object* obj) {
+    Tv8ObjectHelper::EnsureV8Object(obj);
+}
+
 void Tv8ObjectHelper::MakeStrong(Tv8Object* obj) {
     if (obj->_js_strong_counter == 0 && obj->_js_instance)
         if (Tv8Context* context = js_context(obj)) v8_object_make_weak(context->Isolate(), context->Handle(), obj->_js_instance, 0);

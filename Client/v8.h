@@ -171,6 +171,7 @@ private:
 
 class Tv8JsObject;
 class Tv8PromiseResolver;
+template <class T> class Tv8Eval;
 
 // Whether a context still lives, counted so that work outliving the context can ask. (A counted
 // object rather than a shared_ptr: libnode's own copies of the standard templates must not meet
@@ -305,7 +306,10 @@ public:
     }
     TVariant Call5(const TVariant& a, const TVariant& b, const TVariant& c, const TVariant& d, const TVariant& e) {
         return Call(TVariantArray{a, b, c, d, e});
-    }
+    }    // Calls the function with this_obj (nil: the global object) as this and typed arguments; with a
+    // success callback the call completes asynchronously.
+    template <class T, class... A>
+    T CallAsFunction(Tv8Object* this_obj, TSuccessCallback<T> on_success, TErrorCallback on_error, const A&... args);
 };
 
 class Tv8ClassConstructor : public Tv8Callable {
@@ -794,6 +798,9 @@ public:
 // ---------------------------------------------------------------------------------------------
 // The evaluator
 
+// Gives a host object its script twin when it has none (Tv8ObjectHelper::EnsureV8Object).
+void v8EnsureV8Object(Tv8Object* obj);
+
 template <class T> class Tv8Eval : public TInterfacedObject {
 public:
     explicit Tv8Eval(Tv8Context* context) : _context(context) {}
@@ -899,6 +906,7 @@ template <class T>
 template <class... A>
 T Tv8Eval<T>::FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success,
                            TErrorCallback on_error, const A&... args) {
+    if (obj) v8EnsureV8Object(obj);
     const bool async = Begin(std::move(on_success), std::move(on_error));
     return CallWith(
         async,
@@ -913,6 +921,7 @@ template <class T>
 template <class... A>
 T Tv8Eval<T>::FunctionCall(Tv8Object* obj, const QString& name, TSuccessCallback<T> on_success,
                            TErrorCallback on_error, const A&... args) {
+    if (obj) v8EnsureV8Object(obj);
     const bool async = Begin(std::move(on_success), std::move(on_error));
     return CallWith(
         async,
@@ -927,6 +936,7 @@ template <class T>
 template <class E>
 T Tv8Eval<T>::FunctionCallList(Tv8Object* obj, Tv8Callable* func, const QList<E>& args,
                                TSuccessCallback<T> on_success, TErrorCallback on_error) {
+    if (obj) v8EnsureV8Object(obj);
     const bool async = Begin(std::move(on_success), std::move(on_error));
     TArg<T> result;
     result.init(_context);
@@ -1049,6 +1059,13 @@ template <class T> T Tv8JsObject::Get(const QString& name) {
 template <class T> void Tv8JsObject::Set(const QString& name, const T& value) {
     const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
     eval->Set(Box(), name, value);
+}
+
+template <class T, class... A>
+T Tv8Callable::CallAsFunction(Tv8Object* this_obj, TSuccessCallback<T> on_success, TErrorCallback on_error,
+                              const A&... args) {
+    const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
+    return eval->FunctionCall(this_obj, this, std::move(on_success), std::move(on_error), args...);
 }
 
 template <class T> void Tv8PromiseResolver::Resolve(const T& value) {

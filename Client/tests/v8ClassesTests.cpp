@@ -367,6 +367,33 @@ TEST_F(V8ClassesTest, LateBoundAccessThroughTheTwin) {
     Eval("globalThis.w = undefined;");
 }
 
+TEST_F(V8ClassesTest, CallsOfTwinMethodsAndOfFunctionsWithAReceiver) {
+    StartWithWidgets();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    widget->js_track(true);
+    Tv8ObjectHelper::Set<QString>(widget.get(), QStringLiteral("label"), QStringLiteral("first"));
+    Tv8ObjectHelper::Set<TRef<Tv8Function>>(widget.get(), QStringLiteral("twice"),
+                                            Eval<TRef<Tv8Function>>("(function (a, b) { return this.label + ':' + a * 2 + b; })"));
+    EXPECT_EQ(Tv8ObjectHelper::Call<QString>(widget.get(), QStringLiteral("twice"), {}, {}, int32_t(21), QStringLiteral("!")),
+              QStringLiteral("first:42!"));
+    // With a success callback the result arrives later.
+    Tv8ObjectHelper::Set<TRef<Tv8Function>>(widget.get(), QStringLiteral("later"),
+                                            Eval<TRef<Tv8Function>>("(function () { return new Promise((r) => setTimeout(() => r(this.label), 0)); })"));
+    QString later;
+    EXPECT_EQ(Tv8ObjectHelper::Call<QString>(widget.get(), QStringLiteral("later"), [&](const QString& v) { later = v; }, {}),
+              QString());
+    for (int i = 0; i < 50 && later.isEmpty(); ++i) fContext->ProcessMessages(true);
+    EXPECT_EQ(later, QStringLiteral("first"));
+
+    // A receiver without a twin gets one first; none means the global object.
+    const TRef<Tv8Function> self = Eval<TRef<Tv8Function>>("(function () { return this instanceof Widget ? 'widget' : this === globalThis ? 'global' : '?'; })");
+    const TRef<TWidget> fresh = fContext->New<TWidget>();
+    EXPECT_EQ(self->CallAsFunction<QString>(fresh.get(), {}, {}), QStringLiteral("widget"));
+    EXPECT_NE(fresh->js_instance(), nullptr);
+    EXPECT_EQ(self->CallAsFunction<QString>(nullptr, {}, {}), QStringLiteral("global"));
+    Eval("gc();");
+}
+
 TEST_F(V8ClassesTest, ProxyVariantsPassAsInterfaces) {
     StartWithWidgets();
     const TVariant function = Eval<TRef<Tv8Function>>("(() => 1)")->AsVariant();

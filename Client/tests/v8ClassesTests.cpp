@@ -632,6 +632,22 @@ TEST_F(V8ClassesTest, RecordBootstrapRegistersItsClass) {
     Eval("globalThis.r = undefined; gc();");
 }
 
+TEST_F(V8ClassesTest, ConstructorFailuresReachTheContextOnlyWhenUncaught) {
+    StartWithWidgets();
+    QStringList reports;
+    Tv8Context* context = fEngine->NewContext(false, [&](TErrorData* error) {
+        reports << QString::number(error->_kind) + QLatin1Char(' ') + QString::fromUtf16(error->_error);
+    });
+    auto run = [&](const char* code) {
+        return Message([&] { context->Eval<QString>(QStringLiteral("t.js"), QString::fromUtf8(code)); });
+    };
+    EXPECT_EQ(run("try { new Bad(); 'made' } catch (e) { e.message }"), QStringLiteral("<nothing raised>"));
+    EXPECT_TRUE(reports.isEmpty());
+    // Uncaught, it fails the evaluation and reaches the context's error callback once.
+    EXPECT_EQ(run("new Bad()"), QStringLiteral("Uncaught Error: no gadgets today"));
+    EXPECT_EQ(reports, QStringList{QStringLiteral("2 Uncaught Error: no gadgets today")});
+}
+
 TEST_F(V8ClassesTest, HostExceptionsReachScriptsAsPlainErrors) {
     fEngine->AddClass<TGadget>(QStringLiteral("Misused"))->New([](Tv8Context*, const QString&, V8Persistent) -> TGadget* {
         throw Tv8Exception(3, QStringLiteral("Misused cannot be constructed by scripts"));

@@ -89,6 +89,22 @@ TVariant Tv8CustomVariantType::Promote(const TVariant& value) {
     return CastTo(value, wanted);
 }
 
+bool Tv8JsObject::FunctionExists(const QString& name) {
+    return Tv8ObjectHelper::FunctionExists(this, name);
+}
+
+void Tv8JsObject::MakeStrong() {
+    Tv8ObjectHelper::MakeStrong(this);
+}
+
+void Tv8JsObject::MakeWeak() {
+    Tv8ObjectHelper::MakeWeak(this);
+}
+
+void Tv8JsObject::Seal() {
+    Tv8ObjectHelper::Seal(this);
+}
+
 TVariant Tv8Callable::Call(const TVariantArray& arguments) {
     const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(js_context()));
     return Tv8CustomVariantType::Promote(eval->FunctionCallList(this, this, arguments));

@@ -283,6 +283,17 @@ public:
 
     template <class T> T Get(const QString& name);
     template <class T> void Set(const QString& name, const T& value);
+    using Tv8Object::Call;
+    using Tv8Object::Get;
+    // Calls the method name of the wrapped object with typed arguments; with a success callback
+    // the call completes asynchronously.
+    template <class T, class... A>
+    T Call(const QString& name, TSuccessCallback<T> on_success, TErrorCallback on_error, const A&... args);
+    // What a twin offers, for the wrapped value itself.
+    bool FunctionExists(const QString& name);
+    void MakeStrong();
+    void MakeWeak();
+    void Seal();
 
 protected:
     int32_t _v8_type;
@@ -1059,6 +1070,12 @@ template <class T> T Tv8JsObject::Get(const QString& name) {
 template <class T> void Tv8JsObject::Set(const QString& name, const T& value) {
     const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
     eval->Set(Box(), name, value);
+}
+
+template <class T, class... A>
+T Tv8JsObject::Call(const QString& name, TSuccessCallback<T> on_success, TErrorCallback on_error, const A&... args) {
+    const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
+    return eval->FunctionCall(this, name, std::move(on_success), std::move(on_error), args...);
 }
 
 template <class T, class... A>

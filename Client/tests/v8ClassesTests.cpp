@@ -394,6 +394,22 @@ TEST_F(V8ClassesTest, CallsOfTwinMethodsAndOfFunctionsWithAReceiver) {
     Eval("gc();");
 }
 
+TEST_F(V8ClassesTest, ProxiesOfferWhatTwinsOffer) {
+    StartWithWidgets();
+    const TRef<Tv8JsObject> object = Eval<TRef<Tv8JsObject>>("({ k: 3, m(a, b) { return this.k * a + b; } })");
+    EXPECT_EQ(object->Call<int32_t>(QStringLiteral("m"), {}, {}, int32_t(2), int32_t(1)), 7);
+    EXPECT_TRUE(object->FunctionExists(QStringLiteral("m")));
+    EXPECT_FALSE(object->FunctionExists(QStringLiteral("k")));
+    EXPECT_EQ(Message([&] { object->Call<int32_t>(QStringLiteral("k"), {}, {}); }),
+              QStringLiteral("Member Object.k is not a function."));
+    object->Seal();
+    const TRef<Tv8Function> add = Eval<TRef<Tv8Function>>("(o) => { o.extra = 1; return Object.isSealed(o) + ' ' + o.extra; }");
+    EXPECT_EQ(add->CallAsFunction<QString>(nullptr, {}, {}, object), QStringLiteral("true undefined"));
+    // A proxy is no twin: it has no late-bound access of its own.
+    EXPECT_EQ(Message([&] { object->Get(QStringLiteral("k")); }),
+              QStringLiteral("Object of class Tv8JsObject do not support IInvokable interface calls"));
+}
+
 TEST_F(V8ClassesTest, ProxyVariantsPassAsInterfaces) {
     StartWithWidgets();
     const TVariant function = Eval<TRef<Tv8Function>>("(() => 1)")->AsVariant();

@@ -1,11 +1,11 @@
 #include "v8.Objects.h"
 
-TClassTemplate* Tv8Context::GetClassTemplate(Tv8Object* obj) {
+TClassTemplate* Tv8Context::GetClassTemplate(Tv8Object* obj, TClassTemplate* default_template) {
     if (_engine->_resolve_java_class_template_callback)
         if (TClassTemplate* templ = _engine->_resolve_java_class_template_callback(this, obj)) return templ;
     for (const QMetaObject* meta = obj->GetMetaObject(); meta; meta = meta->superClass())
         if (TClassTemplate* templ = _engine->GetClassByImpl(QLatin1String(meta->className()))) return templ;
-    return nullptr;
+    return default_template;
 }
 
 TSessionBase* Tv8ObjectHelper::js_session(const Tv8Object* obj) {
@@ -24,6 +24,10 @@ void Tv8ObjectHelper::EnsureV8Object(Tv8Object* obj) {
     if (!templ)
         throw EAssertionFailed(obj->ClassName() + QStringLiteral(" class is not published to javascript environment."));
     templ->NewV8AndWrap(context, obj, obj->_js_strong_counter > 0, true);
+}
+
+void v8EnsureV8Object(Tv8Object* obj) {
+    Tv8ObjectHelper::EnsureV8Object(obj);
 }
 
 void Tv8ObjectHelper::MakeStrong(Tv8Object* obj) {
@@ -83,6 +87,22 @@ TVariant Tv8CustomVariantType::Promote(const TVariant& value) {
     if (wanted == value.VType()) return value;
     if (wanted == varOleStr) return TVariant::FromOleStr(value.AsString());
     return CastTo(value, wanted);
+}
+
+bool Tv8JsObject::FunctionExists(const QString& name) {
+    return Tv8ObjectHelper::FunctionExists(this, name);
+}
+
+void Tv8JsObject::MakeStrong() {
+    Tv8ObjectHelper::MakeStrong(this);
+}
+
+void Tv8JsObject::MakeWeak() {
+    Tv8ObjectHelper::MakeWeak(this);
+}
+
+void Tv8JsObject::Seal() {
+    Tv8ObjectHelper::Seal(this);
 }
 
 TVariant Tv8Callable::Call(const TVariantArray& arguments) {

@@ -29,6 +29,15 @@ struct Tv8ObjectHelper {
         const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context(obj)));
         eval->Set(obj->_js_instance, name, value);
     }
+    // Calls the twin's method of that name with typed arguments; with a success callback the call
+    // completes asynchronously.
+    template <class T, class... A>
+    static T Call(Tv8Object* obj, const QString& name, TSuccessCallback<T> on_success, TErrorCallback on_error,
+                  const A&... args) {
+        EnsureV8Object(obj);
+        const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context(obj)));
+        return eval->FunctionCall(obj, name, std::move(on_success), std::move(on_error), args...);
+    }
     // The twin's member of that name is a function (a member of another type is not one).
     static bool FunctionExists(Tv8Object* obj, const QString& name);
 };

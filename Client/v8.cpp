@@ -161,45 +161,63 @@ Tv8ErrorData::Tv8ErrorData() {
     _column = -1;
 }
 
+Tv8ErrorData::Tv8ErrorData(const Tv8StackFrameInfo& frame) {
+    _source_url = frame._source_url;
+    _source_line = frame._source_line;
+    _line = frame._line;
+    _column = frame._column;
+}
+
 void Tv8ErrorData::Clear() {
     fError.clear();
     fSourceUrl.clear();
     fSourceLine.clear();
-    fFrames.clear();
-    fFrameTexts.clear();
+    fActionHandler = TVariant();
+    fActionText.clear();
     static_cast<TErrorData&>(*this) = TErrorData{};
     _line = -1;
     _column = -1;
 }
 
-void Tv8ErrorData::Takeover(const TErrorData& source) {
+void Tv8ErrorData::SetError(const QString& text) {
+    fError = text;
+    _error = Text(fError);
+}
+
+void Tv8ErrorData::Takeover(const TErrorData* source) {
     Clear();
-    _kind = source._kind;
-    _line = source._line;
-    _column = source._column;
-    _handled = source._handled;
-    fError = source._error ? QString::fromUtf16(source._error) : QString();
-    fSourceUrl = source._source_url ? QString::fromUtf16(source._source_url) : QString();
-    fSourceLine = source._source_line ? QString::fromUtf16(source._source_line) : QString();
+    if (!source) return;
+    _kind = source->_kind;
+    // Packed fields are read by value.
+    const char16_t* error = source->_error;
+    const char16_t* url = source->_source_url;
+    const char16_t* line = source->_source_line;
+    fError = error ? QString::fromUtf16(error) : QString();
+    fSourceUrl = url ? QString::fromUtf16(url) : QString();
+    fSourceLine = line ? QString::fromUtf16(line) : QString();
     _error = Text(fError);
     _source_url = Text(fSourceUrl);
     _source_line = Text(fSourceLine);
+    _line = source->_line;
+    _column = source->_column;
+    _handled = source->_handled;
+    fActionHandler = VarDataToVariant(source->_action_handler);
+    _action_handler = VariantToVarData(fActionHandler, fActionText);
     _own_data = true;
-    const int32_t count = source._call_stack ? source._call_stack_size : 0;
-    fFrameTexts.reserve(size_t(count) * 3);
-    auto keep = [this](const char16_t* text) {
-        fFrameTexts.push_back(text ? QString::fromUtf16(text) : QString());
-        return Text(fFrameTexts.back());
-    };
-    for (int32_t i = 0; i < count; ++i) {
-        TStackFrameInfo frame = source._call_stack[i];
-        frame._source_line = keep(frame._source_line);
-        frame._source_url = keep(frame._source_url);
-        frame._source = keep(frame._source);
-        fFrames.push_back(frame);
+}
+
+Tv8StackFrames& Tv8StackFrames::operator=(Tv8StackFrames&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        fFrames = std::move(other.fFrames);
+        other.fFrames.clear();
     }
-    _call_stack = fFrames.empty() ? nullptr : fFrames.data();
-    _call_stack_size = int32_t(fFrames.size());
+    return *this;
+}
+
+void Tv8StackFrames::Clear() noexcept {
+    if (!fFrames.empty()) v8_stack_info_clear(int32_t(fFrames.size()), fFrames.data());
+    fFrames.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -370,21 +388,16 @@ void Tv8Context::Error(TErrorData* error) {
 
 void Tv8Context::Error(int32_t, const QString& message) {
     if (!_error_callback) return;
-    Tv8ErrorData record;
-    std::vector<Tv8StackFrameInfo> frames = GetStackFrames(5);
+    Tv8StackFrames frames = GetStackFrames(5);
+    std::unique_ptr<Tv8ErrorData> record =
+        frames.empty() ? std::make_unique<Tv8ErrorData>() : std::make_unique<Tv8ErrorData>(frames[0]);
     if (!frames.empty()) {
-        record._source_url = reinterpret_cast<const char16_t*>(frames[0]._source_url);
-        record._source_line = reinterpret_cast<const char16_t*>(frames[0]._source_line);
-        record._line = frames[0]._line;
-        record._column = frames[0]._column;
-        record._call_stack = reinterpret_cast<TStackFrameInfo*>(frames.data());
-        record._call_stack_size = int32_t(frames.size());
+        record->_call_stack = reinterpret_cast<TStackFrameInfo*>(frames.data());
+        record->_call_stack_size = int32_t(frames.size());
     }
-    record._kind = 2;
-    record.fError = message;
-    record._error = Text(record.fError);
-    _error_callback(&record);
-    if (!frames.empty()) v8_stack_info_clear(int32_t(frames.size()), frames.data());
+    record->_kind = 2;
+    record->SetError(message);
+    _error_callback(record.get());
 }
 
 void Tv8Context::ThrowException(int32_t kind, const QString& message, bool fire_error_callback) {
@@ -396,10 +409,10 @@ int32_t Tv8Context::ObjectCount() const {
     return v8_object_count(Isolate(), _context);
 }
 
-std::vector<Tv8StackFrameInfo> Tv8Context::GetStackFrames(int32_t count) const {
-    std::vector<Tv8StackFrameInfo> frames(size_t(std::max(count, 0)));
+Tv8StackFrames Tv8Context::GetStackFrames(int32_t count) const {
+    Tv8StackFrames frames(size_t(std::max(count, 0)));
     if (frames.empty()) return frames;
-    frames.resize(size_t(std::max(v8_stack_info_get(Isolate(), count, frames.data()), 0)));
+    frames.Shrink(size_t(std::max(v8_stack_info_get(Isolate(), count, frames.data()), 0)));
     return frames;
 }
 
@@ -678,15 +691,37 @@ void TArgBase::PrepareWrite(Tv8Context* context, int32_t code) {
     _slot = V8Slot{0, nullptr, -1, nullptr};
 }
 
-void TArgBase::WriteHostObject(Tv8Object* object) {
+void TArgBase::WriteHostObject(Tv8Object* object, TClassTemplate** value_type_template) {
     if (!object) return;
-    // The first write of a host object makes its twin; later writes reuse it.
+    // The first write of a host object makes its twin in this record's context; later writes
+    // reuse it.
     if (!object->js_instance()) {
-        Tv8ObjectHelper::EnsureV8Object(object);
+        TClassTemplate* templ = _context->GetClassTemplate(object, value_type_template ? *value_type_template : nullptr);
+        if (!templ)
+            throw EAssertionFailed(object->ClassName() + QStringLiteral(" class is not published to javascript environment."));
+        templ->NewV8AndWrap(_context, object, object->js_strong_counter() > 0, true);
+        if (value_type_template) *value_type_template = templ;
     }
     _slot._v8VType = 301;
     _slot._v8VPtr = object->js_instance_ptr();
 }
+
+namespace {
+
+// The proxy that a Variant of a custom type holds, when it is of the class that the type stands for.
+Tv8JsObject* ProxyOfTag(const TVariant& value) {
+    switch (value.VType()) {
+    case varV8ClassConstructor: return TTypeHelper::VariantAsObject<Tv8ClassConstructor>(value);
+    case varV8Promise: return TTypeHelper::VariantAsObject<Tv8Promise>(value);
+    case varV8PromiseResolver: return TTypeHelper::VariantAsObject<Tv8PromiseResolver>(value);
+    case varV8Function: return TTypeHelper::VariantAsObject<Tv8Function>(value);
+    case varV8ModuleNamespace: return TTypeHelper::VariantAsObject<Tv8ModuleNamespace>(value);
+    case varV8Array: return TTypeHelper::VariantAsObject<TV8Array>(value);
+    default: return TTypeHelper::VariantAsObject<Tv8JsObject>(value);
+    }
+}
+
+} // namespace
 
 void TArgBase::WriteVariant(const TVariant& value) {
     const TVarType tag = value.VType();
@@ -714,12 +749,7 @@ void TArgBase::WriteVariant(const TVariant& value) {
         _slot._v8VType = 600;
         _slot._v8VPtr = &_pointer;
         _slot._v8Data = array;
-        // One record for all elements: set releases what the previous element left.
-        TArg<TVariant> nested;
-        for (int32_t i = 0; i < count; ++i) {
-            nested.set(_context, value.GetElement(low + i));
-            v8_array_set(_context->Isolate(), _context->Handle(), array, uint32_t(low + i), nested.Slot());
-        }
+        WriteElements<TVariant>(array, uint32_t(low), count, [&value, low](int32_t i) { return value.GetElement(low + i); });
         return;
     }
     switch (tag) {
@@ -756,8 +786,7 @@ void TArgBase::WriteVariant(const TVariant& value) {
         _slot._v8VPtr = &_pointer;
         return;
     case varDispatch: case varUnknown: case varObject: {
-        Tv8Object* object = TTypeHelper::VariantAsObject<Tv8Object>(value);
-        if (object) WriteHostObject(object);
+        WriteHostObject(TTypeHelper::VariantAsObject<Tv8Object>(value), nullptr);
         return;
     }
     case varBoolean: return scalar(1, value.RawBool() ? 1 : 0);
@@ -769,7 +798,7 @@ void TArgBase::WriteVariant(const TVariant& value) {
     case varUInt64: return scalar(9, int64_t(value.RawUInt64()));
     case varV8JsObject: case varV8ClassConstructor: case varV8Promise: case varV8PromiseResolver:
     case varV8Function: case varV8ModuleNamespace: case varV8Array: {
-        Tv8JsObject* proxy = TTypeHelper::VariantAsObject<Tv8JsObject>(value);
+        Tv8JsObject* proxy = ProxyOfTag(value);
         if (proxy && proxy->Box()) {
             _slot._v8VType = proxy->V8Type();
             _slot._v8VPtr = proxy->js_instance_ptr();
@@ -833,16 +862,7 @@ TVariant TArgBase::ReadVariant() {
     }
     case 600: {
         if (!_pointer) return {};
-        const int32_t count = std::max(_slot._v8VSize, 0);
-        TVariant result = TVariant::CreateArray(varVariant, 0, count - 1);
-        TArg<TVariant> element;
-        for (int32_t i = 0; i < count; ++i) {
-            element.init(_context);
-            RaiseMismatch(v8_array_get(_context->Isolate(), _context->Handle(), _pointer, uint32_t(i), element.Slot()));
-            element.get();
-            result.PutElement(i, element._v);
-        }
-        return result;
+        return ReadElements(_pointer, std::max(_slot._v8VSize, 0));
     }
     default: break;
     }
@@ -856,4 +876,30 @@ TVariant TArgBase::ReadVariant() {
         return result;
     }
     return {};
+}
+
+TVariant TArgBase::ReadElements(V8Box array, int32_t count) {
+    TVariant result = TVariant::CreateArray(varVariant, 0, count - 1);
+    if (count <= 0) return result;
+    std::vector<TArg<TVariant>> records(size_t(std::min(count, kArrayChunk)));
+    std::vector<V8Slot*> items(records.size());
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = std::min(kArrayChunk, count - done);
+        for (int32_t i = 0; i < n; ++i) {
+            records[size_t(i)].init(_context);
+            items[size_t(i)] = records[size_t(i)].Slot();
+        }
+        char16_t* mismatch =
+            v8_array_get_range(_context->Isolate(), _context->Handle(), array, uint32_t(done), n, items.data());
+        if (!mismatch)
+            for (int32_t i = 0; i < n; ++i) {
+                records[size_t(i)].get();
+                result.PutElement(done + i, records[size_t(i)]._v);
+            }
+        // What the bridge made for the texts and arrays of this chunk goes back in one call.
+        v8_value_clear_range(_context->Isolate(), _context->Handle(), n, items.data());
+        RaiseMismatch(mismatch);
+        done += n;
+    }
+    return result;
 }

@@ -1,6 +1,6 @@
 // The host side of the script engine: the per-thread engine with its isolate, the contexts made
 // from it, the proxies of script values, the conversion of host values to and from the bridge's
-// value slots, and the typed evaluator through which host code runs scripts and calls into them.
+// value items, and the typed evaluator through which host code runs scripts and calls into them.
 // Everything here runs on the thread that owns the engine, except ThreadSafeEval.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -37,21 +38,54 @@ struct Tv8DateTime {
     TDateTime fValue = 0;
 };
 
-// The host's own copy of a script error record: it owns its texts and frames.
+// The host's own copy of a script error record. A record taken over from another owns copies of
+// its three texts; one made from a stack frame points at the frame's texts and owns nothing.
 struct Tv8ErrorData : TErrorData {
     Tv8ErrorData();
+    // The position of a frame: its script, source line, line and column; no message, no frames.
+    explicit Tv8ErrorData(const Tv8StackFrameInfo& frame);
     Tv8ErrorData(const Tv8ErrorData&) = delete;
     Tv8ErrorData& operator=(const Tv8ErrorData&) = delete;
-    // Copies the record's texts and frames into this one.
-    void Takeover(const TErrorData& source);
+    ~Tv8ErrorData() { Clear(); }
+    // Copies the record's kind, texts, position and handled flag into this one; frames are not
+    // copied (the copy has none). A nil source leaves the record cleared.
+    void Takeover(const TErrorData* source);
     void Clear();
-    QString Error() const { return fError; }
+    QString Error() const { return _error ? QString::fromUtf16(_error) : QString(); }
+    // Sets the message to a copy of the text that the record owns.
+    void SetError(const QString& text);
     // No message, or an empty one.
     bool IsEmpty() const { return !_error || !*_error; }
 
+private:
+    // The copies behind _error, _source_url and _source_line while _own_data is set, and the
+    // action handler that _action_handler lends.
     QString fError, fSourceUrl, fSourceLine;
-    std::vector<TStackFrameInfo> fFrames;
-    std::vector<QString> fFrameTexts;
+    TVariant fActionHandler;
+    QString fActionText;
+};
+
+// Stack frames filled by the bridge; their texts go back to the bridge with the array.
+class Tv8StackFrames {
+public:
+    Tv8StackFrames() = default;
+    explicit Tv8StackFrames(size_t count) : fFrames(count) {}
+    Tv8StackFrames(Tv8StackFrames&& other) noexcept : fFrames(std::move(other.fFrames)) { other.fFrames.clear(); }
+    Tv8StackFrames& operator=(Tv8StackFrames&& other) noexcept;
+    Tv8StackFrames(const Tv8StackFrames&) = delete;
+    Tv8StackFrames& operator=(const Tv8StackFrames&) = delete;
+    ~Tv8StackFrames() { Clear(); }
+
+    bool empty() const { return fFrames.empty(); }
+    size_t size() const { return fFrames.size(); }
+    const Tv8StackFrameInfo& operator[](size_t i) const { return fFrames[i]; }
+    Tv8StackFrameInfo* data() { return fFrames.data(); }
+    // Keeps the first count frames (the bridge filled no more); the rest hold no texts.
+    void Shrink(size_t count) { fFrames.resize(std::min(count, fFrames.size())); }
+    void Clear() noexcept;
+
+private:
+    std::vector<Tv8StackFrameInfo> fFrames;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -143,6 +177,7 @@ private:
 
 class Tv8JsObject;
 class Tv8PromiseResolver;
+template <class T> class Tv8Eval;
 
 // Whether a context still lives, counted so that work outliving the context can ask. (A counted
 // object rather than a shared_ptr: libnode's own copies of the standard templates must not meet
@@ -180,14 +215,14 @@ public:
     static void ErrorCallback(ErrorData* error, void* user_data);
 
     int32_t ObjectCount() const;
-    std::vector<Tv8StackFrameInfo> GetStackFrames(int32_t count) const;
+    Tv8StackFrames GetStackFrames(int32_t count) const;
     QString CurrentScriptURL() const;
     QString CurrentScriptPath() const;
     TRef<Tv8JsObject> NewObject();
     TRef<Tv8PromiseResolver> NewPromiseResolver();
     // The template the twin of obj is made from: the engine's resolve callback's choice, else the
     // first registered class among the object's class and its ancestors, most derived first.
-    TClassTemplate* GetClassTemplate(Tv8Object* obj);
+    TClassTemplate* GetClassTemplate(Tv8Object* obj, TClassTemplate* default_template = nullptr);
     // The engine's class registered under name, as the template of host class T (unchecked), or
     // nil (v8.Members.h).
     template <class T> TClassTemplateT<T>* GetClass(const QString& name) const;
@@ -199,6 +234,12 @@ public:
         TRef<T> object(new T());
         object->_js_context = this;
         return object;
+    }
+
+    // An event object of class T (a proxy class) over a new empty script object.
+    template <class T> TRef<T> NewEvent() {
+        V8Box box = v8_object_new(Isolate(), _context, nullptr, nullptr, nullptr, nullptr, 0);
+        return TRef<T>(new T(this, box, 302));
     }
 
     // The high-priority switch of the scripts: true adds one, false takes one away.
@@ -251,19 +292,31 @@ public:
 
     template <class T> T Get(const QString& name);
     template <class T> void Set(const QString& name, const T& value);
+    using Tv8Object::Call;
+    using Tv8Object::Get;
+    // Calls the method name of the wrapped object with typed arguments; with a success callback
+    // the call completes asynchronously.
+    template <class T, class... A>
+    T Call(const QString& name, TSuccessCallback<T> on_success, TErrorCallback on_error, const A&... args);
+    // What a twin offers, for the wrapped value itself.
+    bool FunctionExists(const QString& name);
+    void MakeStrong();
+    void MakeWeak();
+    void Seal();
 
 protected:
     int32_t _v8_type;
 };
 
-class Tv8Callable : public Tv8JsObject {
+// The callable proxies; host modules hold them as ICallable.
+class Tv8Callable : public Tv8JsObject, public virtual ICallable {
     Q_GADGET
     QV_OBJECT(Tv8Callable)
 public:
     using Tv8JsObject::Tv8JsObject;
     using Tv8JsObject::Call;
     // Synchronous calls with the callable itself as this; results come back automation-compatible.
-    TVariant Call(const TVariantArray& arguments);
+    TVariant Call(const TVariantArray& arguments) override;
     TVariant Call0() { return Call(TVariantArray{}); }
     TVariant Call1(const TVariant& a) { return Call(TVariantArray{a}); }
     TVariant Call2(const TVariant& a, const TVariant& b) { return Call(TVariantArray{a, b}); }
@@ -273,7 +326,10 @@ public:
     }
     TVariant Call5(const TVariant& a, const TVariant& b, const TVariant& c, const TVariant& d, const TVariant& e) {
         return Call(TVariantArray{a, b, c, d, e});
-    }
+    }    // Calls the function with this_obj (nil: the global object) as this and typed arguments; with a
+    // success callback the call completes asynchronously.
+    template <class T, class... A>
+    T CallAsFunction(Tv8Object* this_obj, TSuccessCallback<T> on_success, TErrorCallback on_error, const A&... args);
 };
 
 class Tv8ClassConstructor : public Tv8Callable {
@@ -391,6 +447,18 @@ public:
         object = VariantAsObject<T>(value);
         return object != nullptr;
     }
+    // Interface I of what the Variant holds: an interface asked directly, anything else through
+    // the host object it leads to; nil when there is none.
+    template <class I> static TRef<I> VariantAsInterface(const TVariant& value) {
+        const TVarType tag = value.VType();
+        if (tag == varDispatch || tag == varUnknown) return Supports<I>(value.RawInterface());
+        return Supports<I>(VariantAsObject<Tv8Object>(value));
+    }
+    // The developer-mode check of objects that cross as host objects; nil passes.
+    static void InheritsAssert(const TObject* object) {
+        if (object && !dynamic_cast<const Tv8Object*>(object))
+            throw EAssertionFailed(QStringLiteral("Only Tv8Object objects are supported"));
+    }
 
 private:
     template <class P> static constexpr int32_t ProxyCode() {
@@ -401,6 +469,7 @@ private:
         else if constexpr (std::is_same_v<P, Tv8Function> || std::is_same_v<P, Tv8Callable>) return 307;
         else if constexpr (std::is_same_v<P, Tv8ModuleNamespace>) return 308;
         else if constexpr (std::is_same_v<P, TV8Array>) return 600;
+        else if constexpr (!std::is_base_of_v<TObject, P> && std::is_base_of_v<IUnknown, P>) return 304;
         else return 301;
     }
 };
@@ -453,7 +522,16 @@ struct TArgBase {
     void WriteVariant(const TVariant& value);
     // A Variant built from what the bridge wrote for code 501.
     TVariant ReadVariant();
-    void WriteHostObject(Tv8Object* object);
+    // A host object written with its twin (made when it has none); nil writes undefined.
+    void WriteHostObject(Tv8Object* object, TClassTemplate** value_type_template);
+    // Writes count host values (at(i) for index first + i) into a script array, a chunk of
+    // records per bridge call.
+    template <class E, class At> void WriteElements(V8Box array, uint32_t first, int32_t count, At at);
+    // Reads the elements of a script array into a Variant array of Variants the same way.
+    TVariant ReadElements(V8Box array, int32_t count);
+
+    // Elements converted per bridge call when arrays cross.
+    static constexpr int32_t kArrayChunk = 256;
 
 private:
     [[noreturn]] static void Refuse();
@@ -472,21 +550,49 @@ template <class T> struct TArg : TArgBase {
         TArgBase::operator=(other);
         return *this;
     }
-    ~TArg() { Release(); }
+    ~TArg() { Finalize(); }
 
     static constexpr int32_t kCode = TTypeHelper::GetV8Type<T>();
 
+    // Prepares the slot for a read; with ownership the record holds one reference on the host
+    // object it reads until it ends.
     void init(Tv8Context* context, bool take_ownership = false);
     void get();
-    void set(Tv8Context* context, const T& value);
+    // Prepares a write of value. A host object without a twin gets one from the template that
+    // the context picks (value_type_template, when given, is the default and receives the choice).
+    void set(Tv8Context* context, const T& value, TClassTemplate** value_type_template = nullptr);
     // Reads argument index of a native call into _v.
     void function_argument(Tv8Context* context, V8FunctionCallbackInfo info, int32_t index);
+    // Reads the value assigned in a property setter into _v.
+    void property_value(Tv8Context* context, V8PropertyCallbackInfo info, V8Value value);
+    // The receiver of a native call or of a property access.
+    static T function_this(Tv8Context* context, V8FunctionCallbackInfo info);
+    static T property_this(Tv8Context* context, V8PropertyCallbackInfo info);
     void value(Tv8Context* context, V8Value value, bool take_ownership = false);
-    void function_return(Tv8Context* context, const void* info, const T& value);
+    void function_return(Tv8Context* context, const void* info, const T& value,
+                         TClassTemplate** value_type_template = nullptr);
+    void property_return(Tv8Context* context, const void* info, const T& value,
+                         TClassTemplate** value_type_template = nullptr);
+    // Resolves the promise of resolver with value; free_resolver hands the resolver back to the bridge.
+    void function_promise_resolve(Tv8Context* context, V8Box resolver, const T& value, bool free_resolver,
+                                  TClassTemplate** value_type_template = nullptr);
+
+private:
+    // Ends what the record holds: the bridge's data and the counted reference it took.
+    void Finalize() noexcept {
+        if constexpr (kCode == 301) {
+            using Object = std::remove_cv_t<std::remove_pointer_t<T>>;
+            if constexpr (std::is_base_of_v<IUnknown, Object>)
+                if ((_flags & 1) && _v) _v->_Release();
+            _v = nullptr;
+        }
+        _flags = 0;
+        Release();
+    }
 };
 
 template <class T> void TArg<T>::init(Tv8Context* context, bool take_ownership) {
-    Release();
+    Finalize();
     _v = T{};
     PrepareRead(context, kCode, take_ownership);
     // A currency crosses as a double, never as the bits of its scaled integer.
@@ -512,13 +618,21 @@ template <class T> void TArg<T>::get() {
         _v = _pointer ? QByteArray(static_cast<const char*>(_pointer), _slot._v8VSize) : QByteArray();
     } else if constexpr (kCode == 301) {
         using Object = std::remove_cv_t<std::remove_pointer_t<T>>;
+        static_assert(std::is_base_of_v<TObject, Object>, "host objects are TObject descendants");
         auto* host = static_cast<TObject*>(_pointer);
+        if (host && _context && _context->DeveloperMode()) TTypeHelper::InheritsAssert(host);
         Object* typed = dynamic_cast<Object*>(host);
         // An object of another class must never be used as one of the declared class.
         if (host && !typed)
             throw Exception(QStringLiteral("Expected js type is %1. Actual type is %2")
                                 .arg(QLatin1String(Object::staticMetaObject.className()), host->ClassName()));
         _v = typed;
+        if constexpr (std::is_base_of_v<IUnknown, Object>)
+            if ((_flags & 1) && _v) _v->_AddRef();
+    } else if constexpr (kCode == 304) {
+        // The interface of the host object the script value stands for.
+        _v = _pointer ? Supports<typename v8_types::IsRef<T>::Pointee>(static_cast<TObject*>(_pointer)) : T{};
+        _pointer = nullptr;
     } else if constexpr (v8_types::IsRef<T>::value) {
         using Proxy = typename v8_types::IsRef<T>::Pointee;
         if (_pointer && _context) {
@@ -532,8 +646,8 @@ template <class T> void TArg<T>::get() {
     }
 }
 
-template <class T> void TArg<T>::set(Tv8Context* context, const T& value) {
-    Release();
+template <class T> void TArg<T>::set(Tv8Context* context, const T& value, TClassTemplate** value_type_template) {
+    Finalize();
     PrepareWrite(context, kCode);
     _v = value;
     if constexpr (kCode == 0) {
@@ -560,8 +674,22 @@ template <class T> void TArg<T>::set(Tv8Context* context, const T& value) {
         _slot._v8VType = kCode;
         _slot._v8VPtr = &_v;
     } else if constexpr (kCode == 301) {
-        WriteHostObject(_v);
+        using Object = std::remove_cv_t<std::remove_pointer_t<T>>;
+        static_assert(std::is_base_of_v<TObject, Object>, "host objects are TObject descendants");
+        TObject* host = const_cast<Object*>(_v);
+        if (host && context->DeveloperMode()) TTypeHelper::InheritsAssert(host);
+        WriteHostObject(dynamic_cast<Tv8Object*>(host), value_type_template);
+    } else if constexpr (kCode == 304) {
+        // The host object behind the interface, with its twin made sure of.
+        auto* base = _v ? dynamic_cast<IBaseInterface*>(_v.get()) : nullptr;
+        if (Tv8Object* object = base ? dynamic_cast<Tv8Object*>(base->_obj()) : nullptr) {
+            WriteHostObject(object, value_type_template);
+            _slot._v8VType = 304;
+        }
     } else if constexpr (v8_types::IsRef<T>::value) {
+        if constexpr (kCode == 600)
+            if (_v && context->DeveloperMode() && !dynamic_cast<TV8Array*>(static_cast<TObject*>(_v.get())))
+                throw EAssertionFailed(QStringLiteral("TV8Array object is expeted"));
         if (_v && _v->Box()) {
             _slot._v8VType = kCode;
             _slot._v8VPtr = _v->js_instance_ptr();
@@ -577,12 +705,7 @@ template <class T> void TArg<T>::set(Tv8Context* context, const T& value) {
         _slot._v8VType = 600;
         _slot._v8VPtr = &_pointer;
         _slot._v8Data = array;
-        uint32_t index = 0;
-        for (const E& item : _v) {
-            TArg<E> nested;
-            nested.set(context, item);
-            v8_array_set(context->Isolate(), context->Handle(), array, index++, nested.Slot());
-        }
+        WriteElements<E>(array, 0, int32_t(_v.size()), [this](int32_t i) -> const E& { return _v[i]; });
     }
 }
 
@@ -592,19 +715,111 @@ template <class T> void TArg<T>::function_argument(Tv8Context* context, V8Functi
     get();
 }
 
+template <class T> void TArg<T>::property_value(Tv8Context* context, V8PropertyCallbackInfo info, V8Value value) {
+    init(context, true);
+    RaiseMismatch(v8_property_value_get(context->Isolate(), context->Handle(), info, value, Slot()));
+    get();
+}
+
+template <class T> T TArg<T>::function_this(Tv8Context* context, V8FunctionCallbackInfo info) {
+    TArg record;
+    record.init(context);
+    RaiseMismatch(v8_function_this_get(context->Isolate(), context->Handle(), info, record.Slot()));
+    record.get();
+    return record._v;
+}
+
+template <class T> T TArg<T>::property_this(Tv8Context* context, V8PropertyCallbackInfo info) {
+    TArg record;
+    record.init(context);
+    RaiseMismatch(v8_property_this_get(context->Isolate(), context->Handle(), info, record.Slot()));
+    record.get();
+    return record._v;
+}
+
 template <class T> void TArg<T>::value(Tv8Context* context, V8Value value, bool take_ownership) {
     init(context, take_ownership);
     check_report_exception(context, v8_value_get(context->Isolate(), context->Handle(), nullptr, value, Slot()));
     get();
 }
 
-template <class T> void TArg<T>::function_return(Tv8Context* context, const void* info, const T& value) {
-    set(context, value);
+template <class T>
+void TArg<T>::function_return(Tv8Context* context, const void* info, const T& value,
+                              TClassTemplate** value_type_template) {
+    set(context, value, value_type_template);
     v8_function_result_set(context->Isolate(), context->Handle(), info, Slot());
 }
 
+template <class T>
+void TArg<T>::property_return(Tv8Context* context, const void* info, const T& value,
+                              TClassTemplate** value_type_template) {
+    set(context, value, value_type_template);
+    v8_property_value_set(context->Isolate(), context->Handle(), info, Slot());
+}
+
+template <class T>
+void TArg<T>::function_promise_resolve(Tv8Context* context, V8Box resolver, const T& value, bool free_resolver,
+                                       TClassTemplate** value_type_template) {
+    set(context, value, value_type_template);
+    v8_promise_resolve(context->Isolate(), context->Handle(), resolver, Slot(), free_resolver ? 1 : 0);
+}
+
+template <class E, class At> void TArgBase::WriteElements(V8Box array, uint32_t first, int32_t count, At at) {
+    if (count <= 0) return;
+    std::vector<TArg<E>> records(size_t(std::min(count, kArrayChunk)));
+    std::vector<V8Slot*> items(records.size());
+    for (int32_t done = 0; done < count;) {
+        const int32_t n = std::min(kArrayChunk, count - done);
+        for (int32_t i = 0; i < n; ++i) {
+            records[size_t(i)].set(_context, at(done + i));
+            items[size_t(i)] = records[size_t(i)].Slot();
+        }
+        v8_array_set_range(_context->Isolate(), _context->Handle(), array, first + uint32_t(done), n, items.data());
+        done += n;
+    }
+}
+
+// A call context that stays where it was filled: the bridge may keep its address until an
+// asynchronous call settles, so one is never assigned to another. Its error text goes back to the
+// bridge when it ends.
+class Tv8CallContext : public TCallContext {
+public:
+    Tv8CallContext() : TCallContext{} {}
+    Tv8CallContext(const Tv8CallContext&) = delete;
+    Tv8CallContext& operator=(const Tv8CallContext&) {
+        throw EAssertionFailed(QStringLiteral("Must not assign one TCallContext to another!"));
+    }
+    ~Tv8CallContext() { ClearError(); }
+
+    TCallContext* Init(V8Isolate isolate, V8Context context, bool async, SuccessCallback on_success,
+                       ErrorCallback on_error, void* call_data) {
+        ClearError();
+        _isolate = isolate;
+        _context = context;
+        _async = async ? 1 : 0;
+        _on_success = on_success;
+        _on_error = on_error;
+        _call_data = call_data;
+        return this;
+    }
+    // Raises the text of the call's last error; the text stays until ClearError or the end.
+    void CheckError() const {
+        const char16_t* text = _error; // packed field: read by value
+        if (text) throw Exception(QString::fromUtf16(text));
+    }
+    void ClearError() noexcept {
+        char16_t* text = _error;
+        _error = nullptr;
+        if (text) v8_error_clear(text);
+    }
+    bool Async() const { return _async != 0; }
+};
+
 // ---------------------------------------------------------------------------------------------
 // The evaluator
+
+// Gives a host object its script twin when it has none (Tv8ObjectHelper::EnsureV8Object).
+void v8EnsureV8Object(Tv8Object* obj);
 
 template <class T> class Tv8Eval : public TInterfacedObject {
 public:
@@ -640,14 +855,9 @@ public:
     void Error(const QString& text);
 
 private:
-    void InitCall(bool async) {
-        _call_context = TCallContext{};
-        _call_context._isolate = _context->Isolate();
-        _call_context._context = _context->Handle();
-        _call_context._async = async ? 1 : 0;
-        _call_context._on_success = &EvalSuccessCallback;
-        _call_context._on_error = &EvalErrorCallback;
-        _call_context._call_data = this;
+    TCallContext* InitCall(bool async) {
+        return _call_context.Init(_context->Isolate(), _context->Handle(), async, &EvalSuccessCallback,
+                                  &EvalErrorCallback, this);
     }
     // Begins a call: callbacks kept, a self-reference while an asynchronous call is pending.
     bool Begin(TSuccessCallback<T> on_success, TErrorCallback on_error) {
@@ -658,26 +868,18 @@ private:
         InitCall(async);
         return async;
     }
-    void CheckError();
+    void CheckError() { _call_context.CheckError(); }
     // Converts the arguments, runs the bridge call with the result slot (none when asynchronous)
-    // and the argument slots, and converts the result.
+    // and the argument items, and converts the result.
     template <class Bridge, class... A> T CallWith(bool async, Bridge&& bridge, const A&... args);
 
-    TCallContext _call_context{};
+    Tv8CallContext _call_context;
     Tv8Context* _context;
     T _result{};
     std::unique_ptr<Tv8ErrorData> _error_details;
     TSuccessCallback<T> _success_callback;
     TErrorCallback _error_callback;
 };
-
-template <class T> void Tv8Eval<T>::CheckError() {
-    if (!_call_context._error) return;
-    const QString text = QString::fromUtf16(_call_context._error);
-    v8_error_clear(_call_context._error);
-    _call_context._error = nullptr;
-    throw Exception(text);
-}
 
 template <class T> bool Tv8Eval<T>::Compile(const QString& name, const QString& code) {
     _success_callback = {};
@@ -724,6 +926,7 @@ template <class T>
 template <class... A>
 T Tv8Eval<T>::FunctionCall(Tv8Object* obj, Tv8Callable* func, TSuccessCallback<T> on_success,
                            TErrorCallback on_error, const A&... args) {
+    if (obj) v8EnsureV8Object(obj);
     const bool async = Begin(std::move(on_success), std::move(on_error));
     return CallWith(
         async,
@@ -738,6 +941,7 @@ template <class T>
 template <class... A>
 T Tv8Eval<T>::FunctionCall(Tv8Object* obj, const QString& name, TSuccessCallback<T> on_success,
                            TErrorCallback on_error, const A&... args) {
+    if (obj) v8EnsureV8Object(obj);
     const bool async = Begin(std::move(on_success), std::move(on_error));
     return CallWith(
         async,
@@ -752,6 +956,7 @@ template <class T>
 template <class E>
 T Tv8Eval<T>::FunctionCallList(Tv8Object* obj, Tv8Callable* func, const QList<E>& args,
                                TSuccessCallback<T> on_success, TErrorCallback on_error) {
+    if (obj) v8EnsureV8Object(obj);
     const bool async = Begin(std::move(on_success), std::move(on_error));
     TArg<T> result;
     result.init(_context);
@@ -800,7 +1005,7 @@ template <class T> void Tv8Eval<T>::Set(V8Box object, const QString& name, const
 
 template <class T> void Tv8Eval<T>::EvalSuccessCallback(V8Value result, void* callback_data) {
     auto* self = static_cast<Tv8Eval*>(callback_data);
-    const bool async = self->_call_context._async != 0;
+    const bool async = self->_call_context.Async();
     try {
         if (result) {
             TArg<T> record;
@@ -816,14 +1021,12 @@ template <class T> void Tv8Eval<T>::EvalSuccessCallback(V8Value result, void* ca
 
 template <class T> void Tv8Eval<T>::EvalErrorCallback(::ErrorData* error_data, void* callback_data) {
     auto* self = static_cast<Tv8Eval*>(callback_data);
-    const bool async = self->_call_context._async != 0;
+    const bool async = self->_call_context.Async();
     auto* record = reinterpret_cast<TErrorData*>(error_data);
     if (record && !record->_handled) {
         self->Error(record);
-        if (record->_handled && self->_call_context._error) {
-            v8_error_clear(self->_call_context._error);
-            self->_call_context._error = nullptr;
-        }
+        // A failure the caller handled raises nothing after the call.
+        if (record->_handled) self->_call_context.ClearError();
     }
     if (async) self->_Release();
 }
@@ -834,7 +1037,7 @@ template <class T> void Tv8Eval<T>::Error(TErrorData* error_data) {
     _error_callback(error_data);
     if (error_data->_handled) return;
     _error_details = std::make_unique<Tv8ErrorData>();
-    _error_details->Takeover(*error_data);
+    _error_details->Takeover(error_data);
 }
 
 template <class T> void Tv8Eval<T>::Error(const QString& text) {
@@ -843,8 +1046,7 @@ template <class T> void Tv8Eval<T>::Error(const QString& text) {
     else
         _error_details = std::make_unique<Tv8ErrorData>();
     _error_details->_kind = 2;
-    _error_details->fError = text;
-    _error_details->_error = reinterpret_cast<const char16_t*>(_error_details->fError.utf16());
+    _error_details->SetError(text);
     if (!_error_callback) return;
     _error_callback(_error_details.get());
     if (_error_details->_handled) _error_details.reset();
@@ -877,6 +1079,19 @@ template <class T> T Tv8JsObject::Get(const QString& name) {
 template <class T> void Tv8JsObject::Set(const QString& name, const T& value) {
     const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
     eval->Set(Box(), name, value);
+}
+
+template <class T, class... A>
+T Tv8JsObject::Call(const QString& name, TSuccessCallback<T> on_success, TErrorCallback on_error, const A&... args) {
+    const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
+    return eval->FunctionCall(this, name, std::move(on_success), std::move(on_error), args...);
+}
+
+template <class T, class... A>
+T Tv8Callable::CallAsFunction(Tv8Object* this_obj, TSuccessCallback<T> on_success, TErrorCallback on_error,
+                              const A&... args) {
+    const TRef<Tv8Eval<T>> eval(new Tv8Eval<T>(js_context()));
+    return eval->FunctionCall(this_obj, this, std::move(on_success), std::move(on_error), args...);
 }
 
 template <class T> void Tv8PromiseResolver::Resolve(const T& value) {

@@ -50,6 +50,23 @@ public:
     }
 };
 
+// Calls a script function with Variant arguments: what host modules keep of a script callback.
+class ICallable : public virtual IUnknown {
+public:
+    virtual TVariant Call(const TVariantArray& arguments) = 0;
+    TVariant Call0() { return Call({}); }
+    TVariant Call1(const TVariant& a1) { return Call({a1}); }
+    TVariant Call2(const TVariant& a1, const TVariant& a2) { return Call({a1, a2}); }
+    TVariant Call3(const TVariant& a1, const TVariant& a2, const TVariant& a3) { return Call({a1, a2, a3}); }
+    TVariant Call4(const TVariant& a1, const TVariant& a2, const TVariant& a3, const TVariant& a4) {
+        return Call({a1, a2, a3, a4});
+    }
+    TVariant Call5(const TVariant& a1, const TVariant& a2, const TVariant& a3, const TVariant& a4,
+                   const TVariant& a5) {
+        return Call({a1, a2, a3, a4, a5});
+    }
+};
+
 // ---------------------------------------------------------------------------------------------
 // Counted and uncounted implementations
 

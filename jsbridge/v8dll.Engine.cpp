@@ -116,6 +116,7 @@ int StopEnvironment(node::Environment* env) { return node::Stop(env); }
 void v8_global::WrapperWeakCallback(const v8::WeakCallbackInfo<ObjectWrapper>& info) {
     ObjectWrapper* wrapper = info.GetParameter();
     Engine().fObjectCount.fetch_sub(1, std::memory_order_relaxed);
+    if (TIsolateState* state = StateOf(info.GetIsolate())) state->fWrappers.erase(wrapper);
     const TClassTemplateClassData* classData = wrapper->fClass;
     if (classData && classData->_free && !(wrapper->fFlags & V8_WRAPPER_NO_FREE) && wrapper->fHost)
         classData->_free(wrapper->fHost);
@@ -224,6 +225,16 @@ void v8_isolate_free(V8Isolate handle) {
         loop = LoopOf(isolate);
         if (node::IsolateData* data = IsolateDataOf(isolate)) node::FreeIsolateData(data);
         isolate->SetData(kIsolateDataSlot, nullptr);
+        // Twins still alive: their host objects keep what the twins held (the hosts release
+        // tracked ones with their contexts), only the wrappers go.
+        if (TIsolateState* state = StateOf(isolate)) {
+            for (ObjectWrapper* wrapper : state->fWrappers) {
+                wrapper->fBox.fHandle.Reset();
+                delete wrapper;
+                Engine().fObjectCount.fetch_sub(1, std::memory_order_relaxed);
+            }
+            state->fWrappers.clear();
+        }
         delete StateOf(isolate);
         isolate->SetData(kStateSlot, nullptr);
     }

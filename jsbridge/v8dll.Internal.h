@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 static_assert(NODE_MAJOR_VERSION == 18, "the bridge is built against the private copy of Node.js 18");
@@ -106,9 +107,12 @@ namespace v8_global {
 
 // The bridge's own per-isolate state (slot 2): its live contexts, and the one when there is one.
 constexpr uint32_t kStateSlot = 2;
+// The wrappers of the isolate that no collection has freed yet: a twin still alive when the
+// isolate ends gets no weak callback, so its wrapper is freed with the isolate.
 struct TIsolateState {
     int fLiveContexts = 0;
     v8_context::v8_context_data* fSole = nullptr;
+    std::unordered_set<ObjectWrapper*> fWrappers;
 };
 inline TIsolateState* StateOf(v8::Isolate* isolate) { return static_cast<TIsolateState*>(isolate->GetData(kStateSlot)); }
 

@@ -211,6 +211,41 @@ void v8_array_set(V8Isolate handle, V8Context box, V8Box array, uint32_t index, 
         scope.fContext, index, ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, slot)));
 }
 
+char16_t* v8_array_get_range(V8Isolate handle, V8Context box, V8Box array, uint32_t first, int32_t count,
+                             V8Slot** items) {
+    if (count <= 0 || !items) return nullptr;
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Value> target = BoxValue(isolate, array);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return nullptr;
+    v8::Local<v8::Object> object = target.As<v8::Object>();
+    v8::TryCatch tryCatch(isolate);
+    for (int32_t i = 0; i < count; ++i) {
+        v8::Local<v8::Value> value;
+        if (!object->Get(scope.fContext, first + static_cast<uint32_t>(i)).ToLocal(&value)) {
+            tryCatch.Reset();
+            v8_values::arg_reset(items[i]);
+            continue;
+        }
+        if (char16_t* mismatch = v8_values::value_to_arg(isolate, scope.fContext, value, items[i])) return mismatch;
+    }
+    return nullptr;
+}
+
+void v8_array_set_range(V8Isolate handle, V8Context box, V8Box array, uint32_t first, int32_t count, V8Slot** items) {
+    if (count <= 0 || !items) return;
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TContextScope scope(isolate, box);
+    v8::Local<v8::Value> target = BoxValue(isolate, array);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return;
+    v8::Local<v8::Object> object = target.As<v8::Object>();
+    v8::TryCatch tryCatch(isolate);
+    for (int32_t i = 0; i < count; ++i) {
+        v8::Local<v8::Value> value = ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, items[i]));
+        if (object->Set(scope.fContext, first + static_cast<uint32_t>(i), value).IsNothing()) tryCatch.Reset();
+    }
+}
+
 uint8_t v8_function_call(TCallContext* call, V8Box receiver, V8Box function, V8Slot* result, int32_t argc, V8Slot** argv) {
     if (!call || !call->_isolate) return 0;
     auto* isolate = static_cast<v8::Isolate*>(call->_isolate);

@@ -355,6 +355,7 @@ ObjectWrapper* Wrap(v8::Isolate* isolate, v8::Local<v8::Object> object, void* ho
         wrapper->fBox.fHandle.SetWeak(wrapper, &WrapperWeakCallback, v8::WeakCallbackType::kParameter);
     object->SetAlignedPointerInInternalField(0, wrapper);
     object->SetAlignedPointerInInternalField(1, WrapperMarker());
+    if (TIsolateState* state = StateOf(isolate)) state->fWrappers.insert(wrapper);
     return wrapper;
 }
 

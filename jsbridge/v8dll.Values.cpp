@@ -325,7 +325,24 @@ void arg_release(V8Slot* slot) {
 
 char16_t* value_to_arg(v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> value, V8Slot* slot) {
     if (!slot) return nullptr;
-    if (slot->_v8VType == 501) slot->_v8VType = value_type_of(value);
+    if (slot->_v8VType == 501) {
+        // Numbers, the most frequent values of arrays, are detected and stored without the general
+        // tests; the codes are the ones value_type_of gives.
+        if (!value.IsEmpty() && value->IsNumber()) {
+            if (value->IsInt32()) {
+                slot->_v8VType = 6;
+                if (slot->_v8VPtr) Store<int32_t>(slot->_v8VPtr, value.As<v8::Int32>()->Value());
+            } else if (value->IsUint32()) {
+                slot->_v8VType = 7;
+                if (slot->_v8VPtr) Store<uint32_t>(slot->_v8VPtr, value.As<v8::Uint32>()->Value());
+            } else {
+                slot->_v8VType = 11;
+                if (slot->_v8VPtr) Store<double>(slot->_v8VPtr, value.As<v8::Number>()->Value());
+            }
+            return nullptr;
+        }
+        slot->_v8VType = value_type_of(value);
+    }
     if (value.IsEmpty()) return nullptr;
     const int32_t code = slot->_v8VType;
     if (ReadSmallInt32(value, slot)) return nullptr;
@@ -514,6 +531,22 @@ void v8_value_clear_ex(V8Isolate handle, V8Context, V8Slot* slot) {
     v8::Locker locker(isolate);
     v8::Isolate::Scope scope(isolate);
     v8_values::arg_release(slot);
+}
+
+void v8_value_clear_range(V8Isolate handle, V8Context, int32_t count, V8Slot** items) {
+    if (count <= 0 || !items) return;
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    auto release = [count, items] {
+        for (int32_t i = 0; i < count; ++i) {
+            if (!items[i] || !items[i]->_v8Data) continue;
+            v8_values::arg_release(items[i]);
+            items[i]->_v8Data = nullptr;
+        }
+    };
+    if (!isolate) return release();
+    v8::Locker locker(isolate);
+    v8::Isolate::Scope scope(isolate);
+    release();
 }
 
 } // extern "C"

@@ -342,6 +342,17 @@ V8_BRIDGE_EXPORT void v8_promise_resolve(V8Isolate isolate, V8Context context, V
 V8_BRIDGE_EXPORT void v8_promise_reject(V8Isolate isolate, V8Context context, V8Box resolver, const char16_t* text,
                                         uint8_t release);
 
+/* Array elements in bulk: items[i] stands for index first + i, prepared as for v8_array_get and
+ * v8_array_set, so that one call (one lock, one handle scope) serves many elements. A read stops
+ * at the first element that does not fit its slot and returns the mismatch text; an element whose
+ * read throws is left undefined. v8_value_clear_range releases what reads left in the items, as
+ * v8_value_clear_ex does for one, and clears their owner fields. */
+V8_BRIDGE_EXPORT char16_t* v8_array_get_range(V8Isolate isolate, V8Context context, V8Box array, uint32_t first,
+                                              int32_t count, V8Slot** items);
+V8_BRIDGE_EXPORT void v8_array_set_range(V8Isolate isolate, V8Context context, V8Box array, uint32_t first,
+                                         int32_t count, V8Slot** items);
+V8_BRIDGE_EXPORT void v8_value_clear_range(V8Isolate isolate, V8Context context, int32_t count, V8Slot** items);
+
 /* Test hooks: the engine options that v8_init would build for a parameter list, written as
  * lines into buffer (returns the entry count); the version copy into a 50-byte field; and the
  * pump's trace ('C' microtask checkpoint, 'D' platform drain, 'P' loop pass) since the last read,

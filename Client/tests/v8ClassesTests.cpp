@@ -66,6 +66,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fRootDir.isValid());
         fEngine = std::make_unique<Tv8Engine>(nullptr, [this](Tv8Context*, const QString& name, TClassTemplate*) {
+            if (fRefuse) throw Exception(name + QStringLiteral(" cannot be registered"));
             fRegistered << name;
         }, &fSession);
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
@@ -100,6 +101,7 @@ protected:
     Tv8Context* fContext = nullptr;
     TClassTemplateT<TWidget>* fWidgets = nullptr;
     QStringList fRegistered;
+    bool fRefuse = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -335,6 +337,49 @@ TEST_F(V8ClassesTest, LateBoundAccessThroughTheTwin) {
     Eval("globalThis.w = undefined;");
 }
 
+TEST_F(V8ClassesTest, CallsOfTwinMethodsAndOfFunctionsWithAReceiver) {
+    StartWithWidgets();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    widget->js_track(true);
+    Tv8ObjectHelper::Set<QString>(widget.get(), QStringLiteral("label"), QStringLiteral("first"));
+    Tv8ObjectHelper::Set<TRef<Tv8Function>>(widget.get(), QStringLiteral("twice"),
+                                            Eval<TRef<Tv8Function>>("(function (a, b) { return this.label + ':' + a * 2 + b; })"));
+    EXPECT_EQ(Tv8ObjectHelper::Call<QString>(widget.get(), QStringLiteral("twice"), {}, {}, int32_t(21), QStringLiteral("!")),
+              QStringLiteral("first:42!"));
+    // With a success callback the result arrives later.
+    Tv8ObjectHelper::Set<TRef<Tv8Function>>(widget.get(), QStringLiteral("later"),
+                                            Eval<TRef<Tv8Function>>("(function () { return new Promise((r) => setTimeout(() => r(this.label), 0)); })"));
+    QString later;
+    EXPECT_EQ(Tv8ObjectHelper::Call<QString>(widget.get(), QStringLiteral("later"), [&](const QString& v) { later = v; }, {}),
+              QString());
+    for (int i = 0; i < 50 && later.isEmpty(); ++i) fContext->ProcessMessages(true);
+    EXPECT_EQ(later, QStringLiteral("first"));
+
+    // A receiver without a twin gets one first; none means the global object.
+    const TRef<Tv8Function> self = Eval<TRef<Tv8Function>>("(function () { return this instanceof Widget ? 'widget' : this === globalThis ? 'global' : '?'; })");
+    const TRef<TWidget> fresh = fContext->New<TWidget>();
+    EXPECT_EQ(self->CallAsFunction<QString>(fresh.get(), {}, {}), QStringLiteral("widget"));
+    EXPECT_NE(fresh->js_instance(), nullptr);
+    EXPECT_EQ(self->CallAsFunction<QString>(nullptr, {}, {}), QStringLiteral("global"));
+    Eval("gc();");
+}
+
+TEST_F(V8ClassesTest, ProxiesOfferWhatTwinsOffer) {
+    StartWithWidgets();
+    const TRef<Tv8JsObject> object = Eval<TRef<Tv8JsObject>>("({ k: 3, m(a, b) { return this.k * a + b; } })");
+    EXPECT_EQ(object->Call<int32_t>(QStringLiteral("m"), {}, {}, int32_t(2), int32_t(1)), 7);
+    EXPECT_TRUE(object->FunctionExists(QStringLiteral("m")));
+    EXPECT_FALSE(object->FunctionExists(QStringLiteral("k")));
+    EXPECT_EQ(Message([&] { object->Call<int32_t>(QStringLiteral("k"), {}, {}); }),
+              QStringLiteral("Member Object.k is not a function."));
+    object->Seal();
+    const TRef<Tv8Function> add = Eval<TRef<Tv8Function>>("(o) => { o.extra = 1; return Object.isSealed(o) + ' ' + o.extra; }");
+    EXPECT_EQ(add->CallAsFunction<QString>(nullptr, {}, {}, object), QStringLiteral("true undefined"));
+    // A proxy is no twin: it has no late-bound access of its own.
+    EXPECT_EQ(Message([&] { object->Get(QStringLiteral("k")); }),
+              QStringLiteral("Object of class Tv8JsObject do not support IInvokable interface calls"));
+}
+
 TEST_F(V8ClassesTest, ProxyVariantsPassAsInterfaces) {
     StartWithWidgets();
     const TVariant function = Eval<TRef<Tv8Function>>("(() => 1)")->AsVariant();
@@ -494,13 +539,99 @@ TEST_F(V8ClassesTest, CallContextsAndErrorRecords) {
     source._source_url = u"a.js";
     source._source_line = u"x()";
     source._line = 3;
-    record.Takeover(source);
+    record.Takeover(&source);
     EXPECT_FALSE(record.IsEmpty());
     EXPECT_NE(Copy(record._error), Copy(source._error));
     EXPECT_EQ(QString::fromUtf16(record._error), QStringLiteral("failed"));
     record.Clear();
     EXPECT_TRUE(record.IsEmpty());
     EXPECT_EQ(QString::fromUtf16(source._source_url), QStringLiteral("a.js"));
+
+    // Frames stay with the source; the action handler comes along with a reference of its own.
+    TStackFrameInfo frames[2] = {};
+    source._call_stack = frames;
+    source._call_stack_size = 2;
+    QString keep;
+    {
+        const TRef<TWidget> action(new TWidget);
+        source._action_handler = VariantToVarData(TVariant(static_cast<IUnknown*>(static_cast<IBaseInterface*>(action.get()))), keep);
+        record.Takeover(&source);
+        EXPECT_EQ(action->RefCount(), 2);
+    }
+    EXPECT_EQ(Copy(record._call_stack), nullptr);
+    EXPECT_EQ(Copy(record._call_stack_size), 0);
+    EXPECT_TRUE(Copy(record._own_data));
+    EXPECT_EQ(TTypeHelper::VariantAsObject<TWidget>(VarDataToVariant(record._action_handler))->RefCount(), 2);
+    record.Takeover(nullptr);
+    EXPECT_TRUE(record.IsEmpty());
+    EXPECT_EQ(Copy(record._action_handler.VType), 0);
+    EXPECT_EQ(Copy(record._line), -1);
+}
+
+TEST_F(V8ClassesTest, TwinsAliveAtTheEndOfTheIsolateLeaveNothingBehind) {
+    StartWithWidgets();
+    const int32_t before = fContext->ObjectCount();
+    const TRef<TWidget> kept = fContext->New<TWidget>();
+    kept->js_track(true);
+    Tv8ObjectHelper::MakeStrong(kept.get());
+    Tv8ObjectHelper::EnsureV8Object(kept.get());
+    Eval("globalThis.held = [new Widget(), new Widget()]; gc();");
+    EXPECT_EQ(fContext->ObjectCount(), before + 3);
+    TearDown();
+    // The wrappers went with the isolate; the tracked object got its reference back.
+    EXPECT_EQ(v8_object_count(nullptr, nullptr), before);
+    EXPECT_EQ(kept->RefCount(), 1);
+}
+
+TEST_F(V8ClassesTest, InterfacesOfTwinsAndCallables) {
+    StartWithWidgets();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    widget->js_track(true);
+    Tv8ObjectHelper::Set<QString>(widget.get(), QStringLiteral("label"), QStringLiteral("first"));
+    const TVariant held = widget->AsVariant();
+    const TRef<IInvokable> invokable = TTypeHelper::VariantAsInterface<IInvokable>(held);
+    ASSERT_TRUE(invokable);
+    EXPECT_EQ(invokable->Get(QStringLiteral("label")).AsString(), QStringLiteral("first"));
+    const TRef<ICallable> callable =
+        TTypeHelper::VariantAsInterface<ICallable>(Eval<TRef<Tv8Function>>("(a) => 'got ' + a")->AsVariant());
+    ASSERT_TRUE(callable);
+    EXPECT_EQ(callable->Call1(TVariant(QStringLiteral("x"))).AsString(), QStringLiteral("got x"));
+    EXPECT_FALSE(TTypeHelper::VariantAsInterface<ICallable>(held));
+}
+
+TEST_F(V8ClassesTest, RecordBootstrapRegistersItsClass) {
+    StartWithWidgets();
+    // How the session's bootstrap registers its record class: no parent, its name, the class.
+    EXPECT_EQ(Eval("globalThis.__Record = class __Record extends Widget {};"
+                   "__register_class_derived_from_Widget('', '__Record', __Record); typeof __Record"),
+              QStringLiteral("function"));
+    EXPECT_EQ(fRegistered, QStringList{QStringLiteral("__Record")});
+    TWidget* made = Eval<TWidget*>("globalThis.r = new __Record(); r");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->fMadeAs, QStringLiteral("__Record"));
+    EXPECT_EQ(Copy(fEngine->GetClass(QStringLiteral("__Record"))->ClassData()->_base), fWidgets->ClassData());
+    // A registration the session refuses is an Error in the script with the refusal's text.
+    fRefuse = true;
+    EXPECT_EQ(Eval("try { __register_class_derived_from_Widget('__Record', 'Order', class extends __Record {}); 'taken' }"
+                   " catch (e) { e.constructor.name + ': ' + e.message }"),
+              QStringLiteral("Error: Order cannot be registered"));
+    Eval("globalThis.r = undefined; gc();");
+}
+
+TEST_F(V8ClassesTest, ConstructorFailuresReachTheContextOnlyWhenUncaught) {
+    StartWithWidgets();
+    QStringList reports;
+    Tv8Context* context = fEngine->NewContext(false, [&](TErrorData* error) {
+        reports << QString::number(error->_kind) + QLatin1Char(' ') + QString::fromUtf16(error->_error);
+    });
+    auto run = [&](const char* code) {
+        return Message([&] { context->Eval<QString>(QStringLiteral("t.js"), QString::fromUtf8(code)); });
+    };
+    EXPECT_EQ(run("try { new Bad(); 'made' } catch (e) { e.message }"), QStringLiteral("<nothing raised>"));
+    EXPECT_TRUE(reports.isEmpty());
+    // Uncaught, it fails the evaluation and reaches the context's error callback once.
+    EXPECT_EQ(run("new Bad()"), QStringLiteral("Uncaught Error: no gadgets today"));
+    EXPECT_EQ(reports, QStringList{QStringLiteral("2 Uncaught Error: no gadgets today")});
 }
 
 TEST_F(V8ClassesTest, HostExceptionsReachScriptsAsPlainErrors) {

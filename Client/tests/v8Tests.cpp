@@ -2,6 +2,7 @@
 // loader, conversions both ways, and the evaluator. A small product object stands in for the
 // script API: its module downloads write ".mjs" files into a temporary root.
 #include "v8.h"
+#include "v8.Objects.h"
 
 #include "Common.Environment.h"
 #include "Common.MainThread.h"
@@ -173,6 +174,8 @@ class TSessionDouble : public TSessionBase {};
 class TThing : public Tv8Object {
     Q_GADGET
     QV_OBJECT(TThing)
+public:
+    QString fLabel;
 };
 
 class TOther : public Tv8Object {
@@ -180,35 +183,103 @@ class TOther : public Tv8Object {
     QV_OBJECT(TOther)
 };
 
-// Two host classes: "Thing" makes TThing objects; "Other.take(x)" declares a TOther argument.
+// Three host classes: "Thing" makes TThing objects with a property label and a method self();
+// "Other" has static methods over the conversions of native calls; "Odd" makes a host object that
+// is no Tv8Object.
 struct THostClasses {
-    TClassTemplateClassData fThing{}, fOther{};
-    TClassTemplateStaticFunctionData fTake{};
-    template <class T> static ExternalObject Make(V8Persistent, V8FunctionCallbackInfo, const char16_t*, void*, void*) {
+    TClassTemplateClassData fThing{}, fOther{}, fOdd{};
+    TClassTemplateStaticFunctionData fTake{}, fLater{}, fReport{}, fSame{};
+    TClassTemplateFunctionData fSelf{};
+    TClassTemplatePropertyData fLabel{};
+    static inline TSessionDouble sOdd;
+    // The host object of a script construction, bound to its twin.
+    template <class T>
+    static ExternalObject Make(V8Persistent twin, V8FunctionCallbackInfo, const char16_t*, void* context_data, void*) {
         auto* object = new T;
+        object->_js_context = static_cast<Tv8Context*>(context_data);
+        object->_js_instance = twin;
         object->_AddRef();
         return static_cast<TObject*>(object);
+    }
+    static ExternalObject MakeOdd(V8Persistent, V8FunctionCallbackInfo, const char16_t*, void*, void*) {
+        return static_cast<TObject*>(&sOdd);
     }
     static void Free(ExternalObject object) {
         auto* host = dynamic_cast<Tv8Object*>(static_cast<TObject*>(object));
         ReleaseAndNil(host);
     }
+    // Runs a callback body; host exceptions become script errors.
+    static void Guard(Tv8Context* context, const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const Exception& e) {
+            context->ThrowException(0, e.Message(), false);
+        }
+    }
     static void Take(V8FunctionCallbackInfo info, void* context_data, void*) {
         auto* context = static_cast<Tv8Context*>(context_data);
-        try {
+        Guard(context, [&] {
             TArg<TOther*> arg;
             arg.function_argument(context, info, 0);
             TArg<QString> result;
             result.function_return(context, info, arg._v ? arg._v->ClassName() : QStringLiteral("nil"));
-        } catch (const Exception& e) {
-            context->ThrowException(0, e.Message(), false);
-        }
+        });
+    }
+    // A promise that the host resolves at once with 42.
+    static void Later(V8FunctionCallbackInfo info, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        TArg<int32_t> result;
+        result.function_promise_resolve(context, v8_function_result_promise_resolver(info), 42, true);
+    }
+    static void Report(V8FunctionCallbackInfo, void* context_data, void*) {
+        static_cast<Tv8Context*>(context_data)->Error(4, QStringLiteral("from host"));
+    }
+    // The argument as an interface, handed back.
+    static void Same(V8FunctionCallbackInfo info, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        Guard(context, [&] {
+            TArg<TRef<IInvokable>> arg;
+            arg.function_argument(context, info, 0);
+            TArg<TRef<IInvokable>> result;
+            result.function_return(context, info, arg._v);
+        });
+    }
+    static void Self(ExternalObject, V8FunctionCallbackInfo info, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        Guard(context, [&] {
+            TArg<TThing*> result;
+            result.function_return(context, info, TArg<TThing*>::function_this(context, info));
+        });
+    }
+    static void GetLabel(ExternalObject, V8PropertyCallbackInfo info, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        Guard(context, [&] {
+            TThing* self = TArg<TThing*>::property_this(context, info);
+            TArg<QString> result;
+            result.property_return(context, info, self->ClassName() + QLatin1Char(':') + self->fLabel);
+        });
+    }
+    static void SetLabel(ExternalObject object, V8PropertyCallbackInfo info, V8Value value, void* context_data, void*) {
+        auto* context = static_cast<Tv8Context*>(context_data);
+        Guard(context, [&] {
+            TArg<QString> arg;
+            arg.property_value(context, info, value);
+            static_cast<TThing*>(static_cast<TObject*>(object))->fLabel = arg._v;
+        });
+    }
+    static void Static(V8Isolate isolate, V8Box templ, TClassTemplateStaticFunctionData& data, const char16_t* name,
+                       void* func) {
+        data._name = name;
+        data._func = func;
+        data._args_count = -1;
+        v8_class_template_static_method(isolate, templ, &data, 0);
     }
     void Publish(Tv8Engine& engine) {
         V8Isolate isolate = engine.Isolate();
         fThing._new = &Make<TThing>;
         fOther._new = &Make<TOther>;
-        for (auto* data : {&fThing, &fOther}) {
+        fOdd._new = &MakeOdd;
+        for (auto* data : {&fThing, &fOther, &fOdd}) {
             data->_free = &Free;
             data->_new_args_count = -1;
         }
@@ -216,17 +287,29 @@ struct THostClasses {
         fThing._id = 2;
         fOther._name = u"Other";
         fOther._id = 3;
+        fOdd._name = u"Odd";
+        fOdd._id = 4;
         fThing._template = v8_class_template_new(isolate, &fThing);
         fOther._template = v8_class_template_new(isolate, &fOther);
-        fTake._name = u"take";
-        fTake._func = (void*)&Take;
-        fTake._args_count = -1;
-        v8_class_template_static_method(isolate, fOther._template, &fTake, 0);
+        fOdd._template = v8_class_template_new(isolate, &fOdd);
+        Static(isolate, fOther._template, fTake, u"take", (void*)&Take);
+        Static(isolate, fOther._template, fLater, u"later", (void*)&Later);
+        Static(isolate, fOther._template, fReport, u"report", (void*)&Report);
+        Static(isolate, fOther._template, fSame, u"same", (void*)&Same);
+        fSelf._name = u"self";
+        fSelf._func = (void*)&Self;
+        fSelf._args_count = -1;
+        v8_class_template_method(isolate, fThing._template, &fSelf, 0);
+        fLabel._name = u"label";
+        fLabel._get = (void*)&GetLabel;
+        fLabel._set = (void*)&SetLabel;
+        v8_class_template_property(isolate, fThing._template, &fLabel, 0);
         v8_global_add_class(isolate, engine.GlobalTemplate(), u"Thing", fThing._template);
         v8_global_add_class(isolate, engine.GlobalTemplate(), u"Other", fOther._template);
+        v8_global_add_class(isolate, engine.GlobalTemplate(), u"Odd", fOdd._template);
     }
     void Release() {
-        for (auto* data : {&fThing, &fOther})
+        for (auto* data : {&fThing, &fOther, &fOdd})
             if (data->_template) v8_class_template_free(std::exchange(data->_template, nullptr));
     }
 };
@@ -621,6 +704,138 @@ TEST_F(V8Test, FunctionCallAndCompile) {
     EXPECT_TRUE(fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let a = 1;")));
     EXPECT_EQ(Message([&] { fContext->Compile(QStringLiteral("t.js"), QStringLiteral("let = = 1;")); }),
               QStringLiteral("Uncaught SyntaxError: Unexpected token '='"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Native calls, interfaces and developer mode
+
+TEST_F(V8Test, ReceiversPropertiesAndPromisesOfNativeCalls) {
+    EXPECT_EQ(Eval("globalThis.t = new Thing(); t.label = 'red'; t.label"), QStringLiteral("TThing:red"));
+    EXPECT_EQ(Eval("String(t.self() === t)"), QStringLiteral("true"));
+    EXPECT_EQ(Eval("Other.later().then((v) => 'got ' + v)"), QStringLiteral("got 42"));
+    Eval<TVoid>("globalThis.t = undefined;");
+}
+
+TEST_F(V8Test, InterfaceValuesLeadToTheirHostObjects) {
+    EXPECT_EQ(TTypeHelper::GetV8Type<TRef<IInvokable>>(), 304);
+    EXPECT_EQ(TTypeHelper::GetV8Type<TRef<ICallable>>(), 304);
+    EXPECT_EQ(TTypeHelper::GetV8Type<TVoid>(), 0);
+    EXPECT_EQ(Eval("globalThis.t = new Thing(); String(Other.same(t) === t)"), QStringLiteral("true"));
+    const TRef<IInvokable> thing = Eval<TRef<IInvokable>>("t");
+    ASSERT_TRUE(thing);
+    EXPECT_EQ(Supports<TThing>(thing.get()).get(), Eval<TThing*>("t"));
+    // A script value that is no host object gives no interface.
+    EXPECT_FALSE(Eval<TRef<IInvokable>>("({})"));
+    // A function is no host object; its proxy is callable through its interface, in a Variant too.
+    EXPECT_FALSE(Eval<TRef<ICallable>>("(a) => a * 2"));
+    const TRef<ICallable> twice = Eval<TRef<Tv8Function>>("(a) => a * 2");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->Call1(TVariant(21)).AsInteger(), 42);
+    const TVariant held = Eval<TVariant>("(a, b) => a + b");
+    const TRef<ICallable> plus = TTypeHelper::VariantAsInterface<ICallable>(held);
+    ASSERT_TRUE(plus);
+    EXPECT_EQ(plus->Call2(TVariant(1), TVariant(2)).AsInteger(), 3);
+    EXPECT_EQ(TTypeHelper::VariantAsInterface<ICallable>(Tv8CustomVariantType::Promote(held)).get(), plus.get());
+    EXPECT_FALSE(TTypeHelper::VariantAsInterface<ICallable>(TVariant(3)));
+    EXPECT_FALSE(TTypeHelper::VariantAsInterface<ICallable>(TVariant(static_cast<IUnknown*>(nullptr))));
+    // Written as an argument, the interface of a host object is its twin.
+    const TRef<Tv8Function> same = Eval<TRef<Tv8Function>>("(x) => x === t");
+    const TRef<Tv8Eval<bool>> eval(new Tv8Eval<bool>(fContext));
+    EXPECT_TRUE(eval->FunctionCall(nullptr, same.get(), {}, {}, thing));
+    EXPECT_FALSE(eval->FunctionCall(nullptr, same.get(), {}, {}, TRef<IInvokable>()));
+    Eval<TVoid>("globalThis.t = undefined;");
+}
+
+TEST_F(V8Test, DeveloperModeChecksHostObjects) {
+    Tv8Context* developer = fEngine->NewContext(true, {});
+    auto eval = [&](Tv8Context* context, auto type, const char* code) {
+        using T = decltype(type);
+        return Message([&] { context->Eval<T>(QStringLiteral("t.js"), QString::fromUtf8(code)); });
+    };
+    EXPECT_EQ(eval(developer, static_cast<TObject*>(nullptr), "new Odd()"),
+              QStringLiteral("Only Tv8Object objects are supported"));
+    EXPECT_EQ(eval(developer, TVariant(), "new Odd()"), QStringLiteral("Only Tv8Object object are supported"));
+    EXPECT_EQ(eval(fContext, static_cast<TObject*>(nullptr), "new Odd()"), QStringLiteral("<nothing raised>"));
+    EXPECT_EQ(eval(fContext, TVariant(), "new Odd()"), QStringLiteral("<nothing raised>"));
+    TArg<TObject*> odd;
+    EXPECT_EQ(Message([&] { odd.set(developer, &THostClasses::sOdd); }), QStringLiteral("Only Tv8Object objects are supported"));
+    odd.set(fContext, &THostClasses::sOdd);
+    EXPECT_EQ(odd.Slot()->_v8VType, 0);
+    // Host objects of the tests' classes pass.
+    EXPECT_EQ(eval(developer, static_cast<TThing*>(nullptr), "new Thing()"), QStringLiteral("<nothing raised>"));
+}
+
+TEST_F(V8Test, HostErrorsInsideAScriptCarryItsStack) {
+    struct TSeen {
+        int32_t kind = 0, line = 0, frames = 0;
+        QString url, text;
+    } seen;
+    Tv8Context* context = fEngine->NewContext(false, [&](TErrorData* error) {
+        seen.kind = error->_kind;
+        seen.line = error->_line;
+        seen.frames = error->_call_stack_size;
+        seen.url = QString::fromUtf16(error->_source_url ? error->_source_url : u"");
+        seen.text = QString::fromUtf16(error->_error);
+    });
+    context->Eval<TVoid>(QStringLiteral("report.js"), QStringLiteral("\nfunction f() { Other.report(); }\nf();"));
+    EXPECT_EQ(seen.kind, 2);
+    EXPECT_EQ(seen.text, QStringLiteral("from host"));
+    EXPECT_EQ(seen.line, 2);
+    EXPECT_GE(seen.frames, 2);
+    EXPECT_EQ(seen.url, QStringLiteral("report.js"));
+
+    // A record made from a frame takes its position and nothing else.
+    Tv8StackFrameInfo frame{};
+    frame._line = 7;
+    frame._column = 3;
+    frame._source_url = const_cast<char16_t*>(u"a.js");
+    const Tv8ErrorData positioned(frame);
+    // Packed fields, read by value.
+    const int32_t line = positioned._line, column = positioned._column;
+    const char16_t* url = positioned._source_url;
+    const bool own = positioned._own_data;
+    const TStackFrameInfo* stack = positioned._call_stack;
+    EXPECT_EQ(line, 7);
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(QString::fromUtf16(url), QStringLiteral("a.js"));
+    EXPECT_TRUE(positioned.IsEmpty());
+    EXPECT_FALSE(own);
+    EXPECT_EQ(stack, nullptr);
+}
+
+TEST_F(V8Test, EventObjectsAreEmptyScriptObjects) {
+    class TClickEvent : public Tv8JsObject {
+    public:
+        using Tv8JsObject::Tv8JsObject;
+    };
+    const TRef<TClickEvent> event = fContext->NewEvent<TClickEvent>();
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->V8Type(), 302);
+    event->Set<int32_t>(QStringLiteral("x"), 3);
+    const TRef<Tv8Function> read = Eval<TRef<Tv8Function>>("(e) => Object.keys(e).join() + '=' + e.x");
+    const TRef<Tv8Eval<QString>> eval(new Tv8Eval<QString>(fContext));
+    EXPECT_EQ(eval->FunctionCall(nullptr, read.get(), {}, {}, TRef<Tv8JsObject>(event.get())), QStringLiteral("x=3"));
+}
+
+TEST_F(V8Test, LongArraysCrossInChunks) {
+    // More elements than one bridge call takes, of mixed kinds, both ways.
+    const TVariant read = Eval<TVariant>("Array.from({ length: 600 }, (_, i) => i % 3 == 0 ? 's' + i : i % 3 == 1 ? i : [i])");
+    ASSERT_EQ(read.ArrayCount(), 600);
+    EXPECT_EQ(read.GetElement(0).AsString(), QStringLiteral("s0"));
+    EXPECT_EQ(read.GetElement(511).VType(), varInteger);
+    EXPECT_EQ(read.GetElement(599).GetElement(0).AsInteger(), 599);
+    const TRef<Tv8Function> check = Eval<TRef<Tv8Function>>("(a) => a.length + ' ' + a[0] + ' ' + a[511] + ' ' + a[599][0]");
+    const TRef<Tv8Eval<QString>> eval(new Tv8Eval<QString>(fContext));
+    EXPECT_EQ(eval->FunctionCall(nullptr, check.get(), {}, {}, read), QStringLiteral("600 s0 511 599"));
+    std::vector<QString> strings(300);
+    for (size_t i = 0; i < strings.size(); ++i) strings[i] = QString::number(i);
+    const TRef<Tv8Function> join = Eval<TRef<Tv8Function>>("(a) => a.length + ' ' + a[257] + ' ' + a[299]");
+    EXPECT_EQ(eval->FunctionCall(nullptr, join.get(), {}, {}, strings), QStringLiteral("300 257 299"));
+    // An array proxy counts and reads its elements as typed values.
+    const TRef<TV8Array> array = Eval<TRef<TV8Array>>("['a', 'b']");
+    EXPECT_EQ(array->Count(), 2);
+    EXPECT_EQ(array->Get<QString>(1), QStringLiteral("b"));
+    EXPECT_EQ(Message([&] { array->Get<int32_t>(0); }), QStringLiteral("Expected js type is Int32. Actual type is String"));
 }
 
 } // namespace

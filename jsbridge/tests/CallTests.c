@@ -172,6 +172,65 @@ TEST_CASE(calls, arrays) {
     fixture_free_context(context);
 }
 
+/* Many elements per call: a mixed read, a read that stops at its first mismatch, a write, and the
+ * release of what the reads left (a leak would show under the leak checker). */
+TEST_CASE(calls, array_ranges) {
+    V8Context context = fixture_context();
+    V8Isolate isolate = fixture_isolate();
+    CHECK_INT(eval_int(context, "globalThis.mixed = [7, 'seven', 7.5, undefined, 4294967295]; 1"), 1);
+    V8Box mixed = global_box(context, "mixed");
+    int64_t cells[5] = {0};
+    V8Slot slots[5];
+    V8Slot* items[5];
+    for (int i = 0; i < 5; ++i) {
+        slots[i] = (V8Slot){V8_VARIANT, &cells[i], -1, NULL};
+        items[i] = &slots[i];
+    }
+    CHECK(v8_array_get_range(isolate, context, mixed, 0, 5, items) == NULL);
+    CHECK_INT(slots[0]._v8VType, V8_INT32);
+    CHECK_INT((int32_t)cells[0], 7);
+    CHECK_INT(slots[1]._v8VType, V8_STRING2);
+    CHECK_STR(u8(*(char16_t**)&cells[1]), "seven");
+    CHECK_INT(slots[2]._v8VType, V8_DOUBLE);
+    double half;
+    memcpy(&half, &cells[2], sizeof half);
+    CHECK(half == 7.5);
+    CHECK_INT(slots[3]._v8VType, V8_UNDEFINED);
+    CHECK_INT(slots[4]._v8VType, V8_UINT32);
+    v8_value_clear_range(isolate, context, 5, items);
+    CHECK(slots[1]._v8Data == NULL);
+
+    /* Typed slots from index 1: the string stops the read. */
+    int32_t numbers[2] = {0, 0};
+    V8Slot typed[2] = {{V8_INT32, &numbers[0], -1, NULL}, {V8_INT32, &numbers[1], -1, NULL}};
+    V8Slot* typed_items[2] = {&typed[0], &typed[1]};
+    char16_t* error = v8_array_get_range(isolate, context, mixed, 0, 2, typed_items);
+    CHECK_STR(u8(error), "Expected js type is Int32. Actual type is String");
+    v8_error_clear(error);
+    CHECK_INT(numbers[0], 7);
+
+    /* A write of two elements from index 1 leaves index 0 a hole. */
+    V8Box array = v8_array_new(isolate, context, 0);
+    char16_t* text = (char16_t*)u"b";
+    int32_t one = 1;
+    V8Slot in[2] = {{V8_INT32, &one, -1, NULL}, {V8_STRING, &text, -1, NULL}};
+    V8Slot* in_items[2] = {&in[0], &in[1]};
+    v8_array_set_range(isolate, context, array, 1, 2, in_items);
+    CHECK_INT(v8_array_length(isolate, context, array), 3);
+    char16_t* back = NULL;
+    V8Slot out = {V8_STRING, &back, 0, NULL};
+    CHECK(v8_array_get(isolate, context, array, 2, &out) == NULL);
+    CHECK_STR(u8(back), "b");
+    v8_value_clear_ex(isolate, context, &out);
+    /* Nothing to do for no elements or no array. */
+    CHECK(v8_array_get_range(isolate, context, array, 0, 0, items) == NULL);
+    V8Box empty = v8_class_template_get(isolate, context, u"noSuchGlobal");
+    CHECK(v8_array_get_range(isolate, context, empty, 0, 2, typed_items) == NULL);
+    v8_array_set_range(isolate, context, empty, 0, 2, in_items);
+    for (V8Box* box = (V8Box[]){mixed, array, empty, NULL}; *box; ++box) v8_class_template_free(*box);
+    fixture_free_context(context);
+}
+
 typedef struct TSettle {
     V8Context context;
     V8Box resolver;

@@ -21,6 +21,20 @@ InspectorClient* ClientFor(int32_t id) {
     return Generation.load() == id ? Newest : nullptr;
 }
 
+// The client whose "Break on start" waits for the next entry into a script, 0 for none.
+std::atomic<int32_t> BreakOnStart{0};
+
+StringView Latin1View(const char* text);
+
+void BeforeCall(v8::Isolate* isolate) {
+    const int32_t id = BreakOnStart.load(std::memory_order_relaxed);
+    if (!id) return;
+    InspectorClient* client = ClientFor(id);
+    if (!client || client->Isolate() != isolate) return;
+    BreakOnStart.store(0);
+    client->ScheduleBreakOnStart();
+}
+
 void Interrupt(v8::Isolate*, void* data) {
     if (InspectorClient* client = ClientFor(static_cast<int32_t>(reinterpret_cast<intptr_t>(data))))
         client->DispatchMessages();
@@ -89,6 +103,8 @@ InspectorClient::InspectorClient(v8::Isolate* isolate, v8::Local<v8::Context> co
     v8_inspector::V8ContextInfo info(context, fId, Latin1View("Quorvane_Context"));
     fInspector->contextCreated(info);
     fTaskRunner = v8_global::Engine().fPlatform->GetForegroundTaskRunner(isolate);
+    // The engine keeps one entry per callback, however often it is added.
+    isolate->AddBeforeCallEnteredCallback(&BeforeCall);
 }
 
 InspectorClient::~InspectorClient() {
@@ -169,13 +185,15 @@ void InspectorClient::WaitForMessage(std::chrono::milliseconds limit) {
 // dispatches inside that dispatch (nested), one message at a time, so that the messages still
 // queued behind the one that paused reach the engine and can end the pause. The session lock is
 // never held while the engine runs a command.
-void InspectorClient::Dispatch(bool fromPause) {
-    if (fDispatching && !fromPause) return;
+void InspectorClient::Dispatch(TDispatch mode) {
+    if (fDispatching && mode == kOnce) return;
     const bool outermost = !fDispatching;
     fDispatching = true;
     ++fDispatchDepth;
     for (;;) {
-        if (fromPause && !fPaused.load()) break;
+        // The pause loop stops at the message that ended the pause; the rest waits for the
+        // dispatch around it, or for the next task or interrupt.
+        if (mode == kInPause && !fPaused.load()) break;
         std::pair<int32_t, std::u16string> message;
         {
             const std::lock_guard lock(fQueueLock);
@@ -278,7 +296,7 @@ void InspectorClient::PauseLoop() {
     while (fPaused.load()) {
         if (!Current()) break;
         WaitForMessage(kWaitSlice);
-        Dispatch(true);
+        Dispatch(kInPause);
     }
     fPaused.store(0);
     fInLoop = false;
@@ -303,14 +321,22 @@ uint8_t InspectorClient::WaitForDebugger() {
     fState = kIdle;
     // Blocks between the dispatches, not spinning: a message or a cancel wakes it.
     while (fWaiting.load() && Current()) {
-        Dispatch(true);
+        Dispatch(kNested);
         if (fWaiting.load()) WaitForMessage(kWaitSlice);
     }
     if (fCancelled.load()) return 0;
+    // The engine forgets a scheduled pause when the outermost locker of the thread is released,
+    // as it is when this export returns: the pause is scheduled when the host next enters a
+    // script (BeforeCall).
+    const std::lock_guard lock(fSessionLock);
+    if (FirstSession()) BreakOnStart.store(fId);
+    return 1;
+}
+
+void InspectorClient::ScheduleBreakOnStart() {
     const std::lock_guard lock(fSessionLock);
     if (v8_inspector::V8InspectorSession* session = FirstSession())
         session->schedulePauseOnNextStatement(Latin1View("Break on start"), Latin1View("Break on start"));
-    return 1;
 }
 
 void InspectorClient::BreakNow() {

@@ -68,10 +68,12 @@ public:
     void PostDebuggerMessage(int32_t session_id, std::u16string text);
     void CancelWait();
     // The isolate's thread.
-    void DispatchMessages() { Dispatch(false); }
+    void DispatchMessages() { Dispatch(kOnce); }
     uint8_t WaitForDebugger();
     // Breaks at once in the session with the lowest id; nothing without a session.
     void BreakNow();
+    // Schedules "Break on start" in the session with the lowest id.
+    void ScheduleBreakOnStart();
 
     int32_t Id() const { return fId; }
     v8::Isolate* Isolate() const { return fIsolate; }
@@ -80,7 +82,10 @@ public:
     bool Current() const;
 
 private:
-    void Dispatch(bool fromPause);
+    // kOnce does nothing while a dispatch runs; the wait and the pause loop dispatch inside one
+    // (kNested), the pause loop only until the pause ends (kInPause).
+    enum TDispatch { kOnce, kNested, kInPause };
+    void Dispatch(TDispatch mode);
     void DispatchOne(int32_t session_id, const std::u16string& text);
     void Connect(int32_t session_id);
     void Disconnect(int32_t session_id);

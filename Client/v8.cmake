@@ -9,6 +9,11 @@ target_link_libraries(quorvane.client.v8 PUBLIC "${QUORVANE_LIBNODE}" quorvane.j
 find_package(Boost 1.74 REQUIRED)
 find_package(OpenSSL REQUIRED)
 target_link_libraries(quorvane.client.v8 PUBLIC Boost::headers OpenSSL::SSL)
+# Its shared pointers (Asio's, the standard library's) are instantiated in every program that links
+# it, and libnode binds to a program's copies: without type records it fails their type check.
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  set_source_files_properties(v8.Debugger.cpp v8.Debugger.Server.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+endif()
 
 if(QUORVANE_TESTS)
   include(tests/v8.cmake)

@@ -92,7 +92,8 @@ bool TWebSocketIO::ReadRequest(std::string& request, int deadline_ms, size_t lim
             return true;
         }
         if (request.size() > limit) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         const long n = ReadSome(chunk, sizeof chunk, int(left));
         if (n < 0) return false;
@@ -136,7 +137,8 @@ std::string TWebSocketIOHandlerHelper::FrameHeader(uint8_t opcode, uint64_t size
         header += char(size & 0xFF);
     } else {
         header += char(127);
-        for (int shift = 56; shift >= 0; shift -= 8) header += char((size >> shift) & 0xFF);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            header += char((size >> shift) & 0xFF);
     }
     return header;
 }
@@ -160,7 +162,8 @@ TWebSocketIOHandlerHelper::TFrame TWebSocketIOHandlerHelper::ReadBytes(TWebSocke
         const size_t count = size == 126 ? 2 : 8;
         if (!io.ReadExactly(extended, count)) return TFrame::kEnd;
         size = 0;
-        for (size_t i = 0; i < count; ++i) size = (size << 8) | extended[i];
+        for (size_t i = 0; i < count; ++i)
+            size = (size << 8) | extended[i];
     }
     if (size > kMaxPayload) return TFrame::kEnd;
     uint8_t mask[4] = {0, 0, 0, 0};
@@ -168,18 +171,22 @@ TWebSocketIOHandlerHelper::TFrame TWebSocketIOHandlerHelper::ReadBytes(TWebSocke
     bytes.resize(size);
     if (size && !io.ReadExactly(reinterpret_cast<uint8_t*>(bytes.data()), size)) return TFrame::kEnd;
     if (masked)
-        for (size_t i = 0; i < size; ++i) bytes[i] = char(uint8_t(bytes[i]) ^ mask[i % 4]);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = char(uint8_t(bytes[i]) ^ mask[i % 4]);
     switch (opcode) {
     case kClosing:
         // The answer carries the status code the front end sent.
         WriteBytes(io, bytes.data(), std::min<size_t>(bytes.size(), 2), kClosing);
         return TFrame::kClose;
-    case kPing: WriteBytes(io, bytes.data(), std::min<size_t>(bytes.size(), 125), kPong); break;
+    case kPing:
+        WriteBytes(io, bytes.data(), std::min<size_t>(bytes.size(), 125), kPong);
+        break;
     case kText:
         // A front end masks every frame it sends; whole unfragmented text is all the protocol uses.
         if (final && masked) return TFrame::kText;
         break;
-    default: break;
+    default:
+        break;
     }
     bytes.clear();
     return TFrame::kSkipped;
@@ -202,7 +209,9 @@ bool TWebSocketIOHandlerHelper::WriteString(TWebSocketIO& io, const QString& tex
 
 TWebSocketServer::TWebSocketServer(uint16_t port) : fPort(port), _port(port) {}
 
-TWebSocketServer::~TWebSocketServer() { StopListening(); }
+TWebSocketServer::~TWebSocketServer() {
+    StopListening();
+}
 
 void TWebSocketServer::InitSSL(const QString& certificate_file, const QString& key_file) {
     const bool wasListening = Listening();
@@ -248,7 +257,8 @@ void TWebSocketServer::StopListening() {
     fAcceptor.reset();
     {
         const std::lock_guard lock(fConnectionsLock);
-        for (const auto& connection : fConnections) connection->fIO->Shutdown();
+        for (const auto& connection : fConnections)
+            connection->fIO->Shutdown();
     }
     Reap(true);
     fListening = false;
@@ -336,20 +346,50 @@ int32_t TWebSocketServer::HostPort() const {
 }
 
 QString TWebSocketServer::SetResponseNo(int32_t code) {
-    static const std::map<int32_t, const char*> phrases = {
-        {100, "Continue"}, {101, "Switching Protocols"}, {200, "OK"}, {201, "Created"}, {202, "Accepted"},
-        {203, "Non-Authoritative Information"}, {204, "No Content"}, {205, "Reset Content"},
-        {206, "Partial Content"}, {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"},
-        {303, "See Other"}, {304, "Not Modified"}, {305, "Use Proxy"}, {307, "Temporary Redirect"},
-        {308, "Permanent Redirect"}, {400, "Bad Request"}, {401, "Unauthorized"}, {402, "Payment Required"},
-        {403, "Forbidden"}, {404, "Not Found"}, {405, "Method Not Allowed"}, {406, "Not Acceptable"},
-        {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"},
-        {411, "Length Required"}, {412, "Precondition Failed"}, {413, "Content Too Large"},
-        {414, "URI Too Long"}, {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"},
-        {417, "Expectation Failed"}, {421, "Misdirected Request"}, {422, "Unprocessable Content"},
-        {426, "Upgrade Required"}, {500, "Internal Server Error"}, {501, "Not Implemented"},
-        {502, "Bad Gateway"}, {503, "Service Unavailable"}, {504, "Gateway Timeout"},
-        {505, "HTTP Version Not Supported"}};
+    static const std::map<int32_t, const char*> phrases = {{100, "Continue"},
+                                                           {101, "Switching Protocols"},
+                                                           {200, "OK"},
+                                                           {201, "Created"},
+                                                           {202, "Accepted"},
+                                                           {203, "Non-Authoritative Information"},
+                                                           {204, "No Content"},
+                                                           {205, "Reset Content"},
+                                                           {206, "Partial Content"},
+                                                           {300, "Multiple Choices"},
+                                                           {301, "Moved Permanently"},
+                                                           {302, "Found"},
+                                                           {303, "See Other"},
+                                                           {304, "Not Modified"},
+                                                           {305, "Use Proxy"},
+                                                           {307, "Temporary Redirect"},
+                                                           {308, "Permanent Redirect"},
+                                                           {400, "Bad Request"},
+                                                           {401, "Unauthorized"},
+                                                           {402, "Payment Required"},
+                                                           {403, "Forbidden"},
+                                                           {404, "Not Found"},
+                                                           {405, "Method Not Allowed"},
+                                                           {406, "Not Acceptable"},
+                                                           {407, "Proxy Authentication Required"},
+                                                           {408, "Request Timeout"},
+                                                           {409, "Conflict"},
+                                                           {410, "Gone"},
+                                                           {411, "Length Required"},
+                                                           {412, "Precondition Failed"},
+                                                           {413, "Content Too Large"},
+                                                           {414, "URI Too Long"},
+                                                           {415, "Unsupported Media Type"},
+                                                           {416, "Range Not Satisfiable"},
+                                                           {417, "Expectation Failed"},
+                                                           {421, "Misdirected Request"},
+                                                           {422, "Unprocessable Content"},
+                                                           {426, "Upgrade Required"},
+                                                           {500, "Internal Server Error"},
+                                                           {501, "Not Implemented"},
+                                                           {502, "Bad Gateway"},
+                                                           {503, "Service Unavailable"},
+                                                           {504, "Gateway Timeout"},
+                                                           {505, "HTTP Version Not Supported"}};
     const auto found = phrases.find(code);
     return QString::fromLatin1(found == phrases.end() ? "Unknown Response Code" : found->second);
 }
@@ -357,7 +397,8 @@ QString TWebSocketServer::SetResponseNo(int32_t code) {
 bool TWebSocketServer::WriteWebResponse(TWebSocketIO& io, int32_t code, const QString& content_type,
                                         const QString& body) {
     const QByteArray bytes = body.toUtf8();
-    QByteArray answer = "HTTP/1.0 " + QByteArray::number(code) + ' ' + SetResponseNo(code).toLatin1() + "\r\n";
+    QByteArray answer =
+        "HTTP/1.0 " + QByteArray::number(code) + ' ' + SetResponseNo(code).toLatin1() + "\r\n";
     if (!content_type.isEmpty()) answer += "Content-Type: " + content_type.toUtf8() + "\r\n";
     if (!bytes.isEmpty()) answer += "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n";
     answer += "Cache-Control: no-cache\r\n\r\n";
@@ -399,7 +440,8 @@ QString Object(const std::vector<std::pair<const char*, QString>>& members, int 
     const QString inner(indent + 2, QLatin1Char(' '));
     QString text = outer + QStringLiteral("{\r\n");
     for (size_t i = 0; i < members.size(); ++i) {
-        text += inner + Quote(QString::fromLatin1(members[i].first)) + QStringLiteral(": ") + Quote(members[i].second);
+        text += inner + Quote(QString::fromLatin1(members[i].first)) + QStringLiteral(": ") +
+                Quote(members[i].second);
         text += i + 1 < members.size() ? QStringLiteral(",\r\n") : QStringLiteral("\r\n");
     }
     return text + outer + QLatin1Char('}');
@@ -415,7 +457,8 @@ TAnswer DiscoveryAnswer(const QString& request, const QString& host, int32_t por
     const auto starts = [&](const char* prefix) { return request.startsWith(QLatin1String(prefix)); };
     if (starts("GET /json/version")) {
         return {200, kJson,
-                Object({{"Browser", QStringLiteral("Quorvane/v") + v8_version + QStringLiteral(", V8 ") + v8_version},
+                Object({{"Browser",
+                         QStringLiteral("Quorvane/v") + v8_version + QStringLiteral(", V8 ") + v8_version},
                         {"Protocol-Version", QStringLiteral("1.1")}},
                        0) +
                     QStringLiteral("\r\n")};
@@ -424,19 +467,21 @@ TAnswer DiscoveryAnswer(const QString& request, const QString& host, int32_t por
     if (starts("GET /json/close/")) return {200, kPlain, QStringLiteral("Target is closing")};
     if (starts("GET /json/new?") || starts("GET /json/protocol")) return {501, QString(), QString()};
     if (starts("GET /json/list") || starts("GET /json")) {
-        const QString address = host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + target_id;
-        const QString target =
-            Object({{"id", target_id},
-                    {"type", QStringLiteral("node")},
-                    {"description", QStringLiteral("Quorvane runtime")},
-                    {"url", QStringLiteral("file://") + js_module},
-                    {"devtoolsFrontendUrl",
-                     QStringLiteral("devtools://devtools/bundled/js_app.html?experiments=true&v8only=true&ws=") + address},
-                    {"devtoolsFrontendUrlCompat",
-                     QStringLiteral("devtools://devtools/bundled/inspector.html?experiments=true&v8only=true&ws=") +
-                         address},
-                    {"webSocketDebuggerUrl", QStringLiteral("ws://") + address}},
-                   2);
+        const QString address =
+            host + QLatin1Char(':') + QString::number(port) + QLatin1Char('/') + target_id;
+        const QString target = Object(
+            {{"id", target_id},
+             {"type", QStringLiteral("node")},
+             {"description", QStringLiteral("Quorvane runtime")},
+             {"url", QStringLiteral("file://") + js_module},
+             {"devtoolsFrontendUrl",
+              QStringLiteral("devtools://devtools/bundled/js_app.html?experiments=true&v8only=true&ws=") +
+                  address},
+             {"devtoolsFrontendUrlCompat",
+              QStringLiteral("devtools://devtools/bundled/inspector.html?experiments=true&v8only=true&ws=") +
+                  address},
+             {"webSocketDebuggerUrl", QStringLiteral("ws://") + address}},
+            2);
         return {200, kJson, QStringLiteral("[\r\n") + target + QStringLiteral("\r\n]\r\n")};
     }
     return {404, QString(), QString()};

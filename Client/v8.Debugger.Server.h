@@ -85,9 +85,7 @@ struct TIdContextDataBase {
     int32_t Id = 0;
     TWebSocketIO* IO = nullptr;
 };
-template <class T> struct TIdContextData : TIdContextDataBase {
-    T* Client = nullptr;
-};
+template <class T> struct TIdContextData : TIdContextDataBase { T* Client = nullptr; };
 
 class TWebSocketServer {
 public:
@@ -109,7 +107,8 @@ public:
 
     // The reason phrase of a status code.
     static QString SetResponseNo(int32_t code);
-    static bool WriteWebResponse(TWebSocketIO& io, int32_t code, const QString& content_type, const QString& body);
+    static bool WriteWebResponse(TWebSocketIO& io, int32_t code, const QString& content_type,
+                                 const QString& body);
 
     // The host and port the discovery answers name: those of the last request's Host header.
     QString Host() const;
@@ -197,7 +196,9 @@ public:
     static constexpr size_t kMaxRequest = 64 * 1024;
 
 protected:
-    std::unique_ptr<TIdContextDataBase> NewContextData() override { return std::make_unique<TIdContextData<T>>(); }
+    std::unique_ptr<TIdContextDataBase> NewContextData() override {
+        return std::make_unique<TIdContextData<T>>();
+    }
 
     void DoConnect(TIdContextDataBase& data) override {
         TWebSocketServer::DoConnect(data);
@@ -216,9 +217,11 @@ protected:
             if (_onMessage) _onMessage(data.Client, data.Id, text);
             return true;
         }
-        case TWebSocketIOHandlerHelper::TFrame::kSkipped: return true;
+        case TWebSocketIOHandlerHelper::TFrame::kSkipped:
+            return true;
         case TWebSocketIOHandlerHelper::TFrame::kClose:
-        case TWebSocketIOHandlerHelper::TFrame::kEnd: return false;
+        case TWebSocketIOHandlerHelper::TFrame::kEnd:
+            return false;
         }
         return false;
     }
@@ -253,15 +256,17 @@ private:
         return Header(headers, "upgrade").compare(QLatin1String("websocket"), Qt::CaseInsensitive) == 0 &&
                headers.count(QStringLiteral("sec-websocket-key"));
     }
-    // A Host header may name this computer only ("localhost" or "127.0.0.1", a decimal port
-    // optional): a page of another site that a browser sends here names its own.
-    static bool HostAllowed(const THeaders& headers, QString& host, int32_t& port) {
+    // Host and port of the Host header, which may name this computer only ("localhost" or
+    // "127.0.0.1", a decimal port optional): a page of another site that a browser sends here
+    // names its own. False for any other.
+    static bool __CheckForHostAndPosrt(const THeaders& headers, QString& host, int32_t& port) {
         const auto found = headers.find(QStringLiteral("host"));
         if (found == headers.end()) return true;
         const QStringList parts = found->second.split(QLatin1Char(':'));
         if (parts.size() > 2) return false;
         host = parts[0];
-        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 && host != QLatin1String("127.0.0.1"))
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0 &&
+            host != QLatin1String("127.0.0.1"))
             return false;
         if (parts.size() == 1) return true;
         bool ok = false;
@@ -276,7 +281,7 @@ private:
         const THeaders headers = __HeadersParse(request);
         QString host;
         int32_t port = Port();
-        if (!HostAllowed(headers, host, port)) return Refuse(data);
+        if (!__CheckForHostAndPosrt(headers, host, port)) return Refuse(data);
         if (__IfWebSocketRequest(headers)) return Upgrade(data, request, headers);
         if (!host.isEmpty()) TakeHost(host, port);
         Answer(*data.IO, request);
@@ -295,9 +300,10 @@ private:
         const QString path = request.section(QLatin1Char(' '), 1, 1);
         if (path != QLatin1Char('/') + _targetId) return false;
         const QByteArray accept = AcceptKey(Header(headers, "sec-websocket-key"));
-        const QByteArray answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                  "Sec-WebSocket-Accept: " +
-                                  accept + "\r\n\r\n";
+        const QByteArray answer =
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Accept: " +
+            accept + "\r\n\r\n";
         {
             const std::lock_guard lock(fConnectionsLock);
             if (OtherUpgraded(data)) return false;

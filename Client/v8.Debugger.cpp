@@ -15,9 +15,12 @@ const QString kSkipAllPauses = QStringLiteral(R"({"id":1000000,"method":"Debugge
 
 Tv8Debugger::Tv8Debugger(Tv8Context* context) : _context(context) {}
 
-Tv8Debugger::~Tv8Debugger() { Stop(); }
+Tv8Debugger::~Tv8Debugger() {
+    Stop();
+}
 
 void Tv8Debugger::Start(int32_t wait_timeout) {
+    if (Tv8Debugger* other = _debugger_active; other && other != this) other->Stop();
     Stop();
     _debugger_active = this;
     if (!_server) {
@@ -26,12 +29,11 @@ void Tv8Debugger::Start(int32_t wait_timeout) {
     }
     // The client exists before the server accepts, so that no session opens without one.
     _inspector_client = v8_debugger_new(_context->Isolate(), _context->Handle(), &DebuggerCallback, this);
-    _server->SetHandlers([this](int32_t id) { return OnConnect(id); },
-                         [this](Tv8Debugger* debugger, int32_t id) { OnConnectionUpgraded(debugger, id); },
-                         [this](Tv8Debugger* debugger, int32_t id) { OnDisconnect(debugger, id); },
-                         [this](Tv8Debugger* debugger, int32_t id, const QString& text) {
-                             OnMessage(debugger, id, text);
-                         });
+    _server->SetHandlers(
+        [this](int32_t id) { return OnConnect(id); },
+        [this](Tv8Debugger* debugger, int32_t id) { OnConnectionUpgraded(debugger, id); },
+        [this](Tv8Debugger* debugger, int32_t id) { OnDisconnect(debugger, id); },
+        [this](Tv8Debugger* debugger, int32_t id, const QString& text) { OnMessage(debugger, id, text); });
     const bool wasListening = _server->Listening();
     try {
         _server->Listen();
@@ -44,23 +46,24 @@ void Tv8Debugger::Start(int32_t wait_timeout) {
         std::unique_lock lock(_start_event.fLock);
         _start_event.fPresent = true;
         _start_event.fSet = false;
-        _start_event.fSignal.wait_for(lock, std::chrono::milliseconds(wait_timeout), [this] { return _start_event.fSet; });
+        _start_event.fSignal.wait_for(lock, std::chrono::milliseconds(wait_timeout),
+                                      [this] { return _start_event.fSet; });
         _start_event.fPresent = false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (!_waiting_for_debugger_client) _context->ProcessMessages(false);
 }
 
+// Only the active debugger holds the server: stopping one that another start has stopped already
+// leaves the active one alone.
 void Tv8Debugger::Stop() {
-    if (_debugger_active == this)
-        _debugger_active = nullptr;
-    else if (Tv8Debugger* other = _debugger_active)
-        other->Stop();
+    Tv8Debugger* self = this;
+    const bool active = _debugger_active.compare_exchange_strong(self, nullptr);
     // The handlers use the client: none may run once it goes.
-    if (_server) _server->ClearHandlers();
+    if (active && _server) _server->ClearHandlers();
     if (V8InspectorClient client = _inspector_client.exchange(nullptr))
         v8_debugger_free(_context->Isolate(), _context->Handle(), client);
-    if (_server) _server->StopListening();
+    if (active && _server) _server->StopListening();
 }
 
 void Tv8Debugger::SessionStart(int32_t id) {
@@ -75,7 +78,8 @@ void Tv8Debugger::SessionStop(int32_t id) {
 
 void Tv8Debugger::ProcessMessage(int32_t id, const QString& text) {
     if (V8InspectorClient client = _inspector_client)
-        v8_debugger_on_front_message(client, id, reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size()));
+        v8_debugger_on_front_message(client, id, reinterpret_cast<const char16_t*>(text.utf16()),
+                                     int32_t(text.size()));
 }
 
 void Tv8Debugger::ProcessMessages(bool) {
@@ -148,4 +152,6 @@ Tv8Debugger* Tv8Context::DebuggerStart(int32_t wait_timeout) {
     return _debugger.get();
 }
 
-void Tv8Context::DebuggerStop() { _debugger.reset(); }
+void Tv8Context::DebuggerStop() {
+    _debugger.reset();
+}

@@ -115,7 +115,8 @@ InspectorClient::~InspectorClient() {
     }
     if (fState == kIdle || fState == kConnected) {
         if (fState == kConnected) {
-            for (const auto& [id, channel] : fChannels) channel->Send(StringView());
+            for (const auto& [id, channel] : fChannels)
+                channel->Send(StringView());
             fClosing = true;
             PauseLoop();
         }
@@ -138,11 +139,17 @@ InspectorClient::~InspectorClient() {
     fContext.Reset();
 }
 
-bool InspectorClient::Current() const { return Generation.load() == fId; }
+bool InspectorClient::Current() const {
+    return Generation.load() == fId;
+}
 
-void InspectorClient::runMessageLoopOnPause(int) { PauseLoop(); }
+void InspectorClient::runMessageLoopOnPause(int) {
+    PauseLoop();
+}
 
-void InspectorClient::quitMessageLoopOnPause() { fPaused.store(0); }
+void InspectorClient::quitMessageLoopOnPause() {
+    fPaused.store(0);
+}
 
 v8::Local<v8::Context> InspectorClient::ensureDefaultContextInGroup(int) {
     if (fContext.IsEmpty()) return {};
@@ -230,7 +237,8 @@ void InspectorClient::DispatchOne(int32_t session_id, const std::u16string& text
         fWaiting.store(0);
         return;
     }
-    if (fWaiting.load() && text.size() > 30 && text.find(u"Runtime.runIfWaitingForDebugger") != std::u16string::npos)
+    if (fWaiting.load() && text.size() > 30 &&
+        text.find(u"Runtime.runIfWaitingForDebugger") != std::u16string::npos)
         fWaiting.store(0);
     v8_inspector::V8InspectorSession* session = nullptr;
     {
@@ -250,7 +258,8 @@ void InspectorClient::Connect(int32_t session_id) {
     const v8::Isolate::Scope scope(fIsolate);
     const v8::HandleScope handles(fIsolate);
     auto channel = std::make_shared<InspectorChannel>(this, session_id, fCallback, fUserData);
-    std::unique_ptr<v8_inspector::V8InspectorSession> session = fInspector->connect(fId, channel.get(), StringView());
+    std::unique_ptr<v8_inspector::V8InspectorSession> session =
+        fInspector->connect(fId, channel.get(), StringView());
     // Declared in this order so that an earlier session of the id goes before its channel.
     std::shared_ptr<InspectorChannel> earlierChannel;
     std::unique_ptr<v8_inspector::V8InspectorSession> earlier;
@@ -391,10 +400,12 @@ void v8_debugger_session_new(V8InspectorClient client, int32_t session_id) {
 }
 
 void v8_debugger_session_free(V8InspectorClient client, int32_t session_id) {
-    if (client) static_cast<InspectorClient*>(client)->PostDebuggerMessage(session_id, u"#Debugger.disconnect");
+    if (client)
+        static_cast<InspectorClient*>(client)->PostDebuggerMessage(session_id, u"#Debugger.disconnect");
 }
 
-void v8_debugger_on_front_message(V8InspectorClient client, int32_t session_id, const char16_t* text, int32_t count) {
+void v8_debugger_on_front_message(V8InspectorClient client, int32_t session_id, const char16_t* text,
+                                  int32_t count) {
     if (!client) return;
     std::u16string copy;
     if (text && count > 0) copy.assign(text, static_cast<size_t>(count));

@@ -54,7 +54,8 @@ public:
     enum TState : int32_t { kIdle = 1, kConnected = 2, kClosed = 3 };
 
     // Under the isolate's locker with the context entered.
-    InspectorClient(v8::Isolate* isolate, v8::Local<v8::Context> context, FrontCallback callback, void* user_data);
+    InspectorClient(v8::Isolate* isolate, v8::Local<v8::Context> context, FrontCallback callback,
+                    void* user_data);
     // Tells the front ends that the client goes away and releases the inspector; under the
     // isolate's locker with the context entered.
     ~InspectorClient() override;

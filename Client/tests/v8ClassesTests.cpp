@@ -2,6 +2,7 @@
 // their strength and collection, script classes derived from host classes, and the declaration texts.
 #include "v8.Async.h"
 #include "v8.Objects.h"
+#include "v8TestProduct.h"
 
 #include "Common.MainThread.h"
 
@@ -58,37 +59,6 @@ class TSubWidget : public TWidget {
 class TGadget : public Tv8Object {
     Q_GADGET
     QV_OBJECT(TGadget)
-};
-
-// The product object as far as the bootstrap needs it: its root folder.
-class TProductDouble {
-public:
-    void Publish(Tv8Engine& engine, const QString& root) {
-        fRoot = root;
-        fClass._name = u"Quorvane";
-        fClass._id = 1;
-        fClass._new_args_count = -1;
-        fClass._template = v8_class_template_new(engine.Isolate(), &fClass);
-        fRootDir._name = u"rootDir";
-        fRootDir._get = (void*)&RootDir;
-        fRootDir._data = this;
-        v8_class_template_static_property(engine.Isolate(), fClass._template, &fRootDir);
-        v8_global_add_class(engine.Isolate(), engine.GlobalTemplate(), u"Quorvane", fClass._template);
-    }
-    void Release() {
-        if (fClass._template) v8_class_template_free(std::exchange(fClass._template, nullptr));
-    }
-
-private:
-    static void RootDir(V8PropertyCallbackInfo info, void* context_data, void* data) {
-        auto* context = static_cast<Tv8Context*>(context_data);
-        TArg<QString> result;
-        result.set(context, static_cast<TProductDouble*>(data)->fRoot);
-        v8_property_value_set(context->Isolate(), context->Handle(), info, result.Slot());
-    }
-    QString fRoot;
-    TClassTemplateClassData fClass{};
-    TClassTemplateStaticPropertyData fRootDir{};
 };
 
 class V8ClassesTest : public ::testing::Test {

@@ -1,9 +1,16 @@
 // The DevTools WebSocket server on a loopback port of its own, with a recording client in place of
-// the debugger: discovery answers, the upgrade and its refusals, frames both ways.
+// the debugger: discovery answers, the upgrade and its refusals, frames both ways, and TLS with a
+// certificate the test makes.
 #include "v8.Debugger.Server.h"
 #include "v8DebuggerTestClient.h"
 
 #include "TestPorts.h"
+#include "TestProcess.h"
+
+#include <QTemporaryDir>
+
+#include <boost/asio/write.hpp>
+#include <openssl/ssl.h>
 
 #include <gtest/gtest.h>
 
@@ -77,11 +84,13 @@ TEST_F(DebuggerServer, DiscoveryAnswersByTheRequestsPrefix) {
         const char* fHead;
         const char* fBody;
     } cases[] = {
-        {"/json/activate/x", "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 16\r\n"
-                             "Cache-Control: no-cache\r\n\r\n",
+        {"/json/activate/x",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 16\r\n"
+         "Cache-Control: no-cache\r\n\r\n",
          "Target activated"},
-        {"/json/close/x", "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 17\r\n"
-                          "Cache-Control: no-cache\r\n\r\n",
+        {"/json/close/x",
+         "HTTP/1.0 200 OK\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Length: 17\r\n"
+         "Cache-Control: no-cache\r\n\r\n",
          "Target is closing"},
         {"/json/new?x", "HTTP/1.0 501 Not Implemented\r\nCache-Control: no-cache\r\n\r\n", ""},
         {"/json/protocol", "HTTP/1.0 501 Not Implemented\r\nCache-Control: no-cache\r\n\r\n", ""},
@@ -95,8 +104,9 @@ TEST_F(DebuggerServer, DiscoveryAnswersByTheRequestsPrefix) {
     const std::string version = Get("/json/version");
     EXPECT_EQ(version.substr(0, version.find("\r\n")), "HTTP/1.0 200 OK");
     EXPECT_NE(version.find("Content-Type: application/json; charset=UTF-8\r\n"), std::string::npos);
-    EXPECT_EQ(Body(version), "{\r\n  \"Browser\": \"Quorvane/v10.2.154.26-node.36, V8 10.2.154.26-node.36\",\r\n"
-                             "  \"Protocol-Version\": \"1.1\"\r\n}\r\n");
+    EXPECT_EQ(Body(version),
+              "{\r\n  \"Browser\": \"Quorvane/v10.2.154.26-node.36, V8 10.2.154.26-node.36\",\r\n"
+              "  \"Protocol-Version\": \"1.1\"\r\n}\r\n");
 }
 
 TEST_F(DebuggerServer, TheListNamesTheLastHostAndPort) {
@@ -114,8 +124,9 @@ TEST_F(DebuggerServer, TheListNamesTheLastHostAndPort) {
     EXPECT_EQ(target.value(QLatin1String("webSocketDebuggerUrl")).toString(),
               QLatin1String("ws://127.0.0.1:9333/3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13"));
     EXPECT_EQ(target.value(QLatin1String("devtoolsFrontendUrl")).toString(),
-              QLatin1String("devtools://devtools/bundled/js_app.html?experiments=true&v8only=true&ws=127.0.0.1:9333/"
-                            "3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13"));
+              QLatin1String(
+                  "devtools://devtools/bundled/js_app.html?experiments=true&v8only=true&ws=127.0.0.1:9333/"
+                  "3d7e01a6-5c4f-4e8a-9b21-6f0c2d9e7a13"));
     // The members in their order, a line each.
     const std::string body = Body(json);
     EXPECT_LT(body.find("\"id\""), body.find("\"type\""));
@@ -137,11 +148,13 @@ TEST_F(DebuggerServer, ARequestNamingAnotherHostIsForbidden) {
     }
     // Nor may such a page upgrade: the Host and the Origin of the upgrade are checked too.
     TTestFrontEnd client;
-    EXPECT_EQ(client.Upgrade(fPort, "GET " + kTarget + " HTTP/1.1\r\nHost: evil.example\r\nUpgrade: websocket\r\n"
-                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"),
+    EXPECT_EQ(client.Upgrade(fPort, "GET " + kTarget +
+                                        " HTTP/1.1\r\nHost: evil.example\r\nUpgrade: websocket\r\n"
+                                        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n"),
               forbidden);
-    EXPECT_EQ(client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget, "Origin: http://evil.example\r\n")),
-              forbidden);
+    EXPECT_EQ(
+        client.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget, "Origin: http://evil.example\r\n")),
+        forbidden);
     EXPECT_TRUE(client.Closed());
     EXPECT_EQ(LastUpgraded(), 0);
     // The front end's own origin is let in.
@@ -151,14 +164,17 @@ TEST_F(DebuggerServer, ARequestNamingAnotherHostIsForbidden) {
 }
 
 TEST_F(DebuggerServer, UpgradeAnswersTheKeyOfTheHandshakeExample) {
-    EXPECT_EQ(TServer::AcceptKey(QStringLiteral("dGhlIHNhbXBsZSBub25jZQ==")), QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
+    EXPECT_EQ(TServer::AcceptKey(QStringLiteral("dGhlIHNhbXBsZSBub25jZQ==")),
+              QByteArray("s3pPLMBiTxaQ9kYGzzhZRbK+xOo="));
     TTestFrontEnd client;
-    const std::string request = "GET " + kTarget +
-                                " HTTP/1.1\r\nHost: 127.0.0.1:9222\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
-    EXPECT_EQ(client.Upgrade(fPort, request), "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
-                                              "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="
-                                              "\r\n\r\n");
+    const std::string request =
+        "GET " + kTarget +
+        " HTTP/1.1\r\nHost: 127.0.0.1:9222\r\nUpgrade: WebSocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    EXPECT_EQ(client.Upgrade(fPort, request),
+              "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+              "Connection: Upgrade\r\nSec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo="
+              "\r\n\r\n");
     EXPECT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fUpgraded.size() == 1; }));
     // Without a key it is a discovery request.
     EXPECT_EQ(Get(kTarget, "Host: 127.0.0.1\r\nUpgrade: websocket\r\n"),
@@ -293,6 +309,72 @@ TEST(DebuggerServerText, ReasonPhrases) {
     EXPECT_EQ(TWebSocketServer::SetResponseNo(404), QLatin1String("Not Found"));
     EXPECT_EQ(TWebSocketServer::SetResponseNo(501), QLatin1String("Not Implemented"));
     EXPECT_EQ(TWebSocketServer::SetResponseNo(299), QLatin1String("Unknown Response Code"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TLS
+
+namespace {
+
+class DebuggerServerTls : public DebuggerServer {
+protected:
+    void SetUp() override {
+        DebuggerServer::SetUp();
+        ASSERT_TRUE(fFolder.isValid());
+        fCertificate = fFolder.filePath(QStringLiteral("debugger.crt"));
+        fKey = fFolder.filePath(QStringLiteral("debugger.key"));
+        const TToolResult made =
+            RunTool(QStringLiteral("openssl"),
+                    {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                     QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                     QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+                     QStringLiteral("-keyout"), fKey, QStringLiteral("-out"), fCertificate});
+        ASSERT_TRUE(made.Succeeded()) << made.Errors.toStdString();
+    }
+    // A TLS client limited to one protocol version; the server's answer to the request, or the
+    // handshake's error.
+    std::string Exchange(int version, const std::string& request) {
+        namespace asio = boost::asio;
+        asio::io_context io;
+        asio::ssl::context tls(asio::ssl::context::tls_client);
+        SSL_CTX_set_min_proto_version(tls.native_handle(), version);
+        SSL_CTX_set_max_proto_version(tls.native_handle(), version);
+        // Old protocol versions are refused by the client's own default level, not only the server's.
+        SSL_CTX_set_security_level(tls.native_handle(), 0);
+        SSL_CTX_set_cipher_list(tls.native_handle(), "DEFAULT:@SECLEVEL=0");
+        asio::ssl::stream<asio::ip::tcp::socket> stream(io, tls);
+        boost::system::error_code error;
+        stream.next_layer().connect({asio::ip::address_v4::loopback(), fPort}, error);
+        if (!error) stream.handshake(asio::ssl::stream_base::client, error);
+        if (error) return "handshake failed";
+        asio::write(stream, asio::buffer(request), error);
+        std::string answer;
+        char chunk[4096];
+        for (;;) {
+            const size_t n = stream.read_some(asio::buffer(chunk), error);
+            answer.append(chunk, n);
+            if (error) break;
+        }
+        return answer;
+    }
+
+    QTemporaryDir fFolder;
+    QString fCertificate, fKey;
+};
+
+TEST_F(DebuggerServerTls, ServesOverTls12AtLeast) {
+    fServer->InitSSL(fCertificate, fKey);
+    ASSERT_TRUE(fServer->Listening());
+    EXPECT_EQ(Exchange(TLS1_2_VERSION, TTestFrontEnd::Get("/json/close/")).substr(0, 17),
+              "HTTP/1.0 200 OK\r\n");
+    EXPECT_EQ(Exchange(TLS1_3_VERSION, TTestFrontEnd::Get("/json/close/")).substr(0, 17),
+              "HTTP/1.0 200 OK\r\n");
+    EXPECT_EQ(Exchange(TLS1_1_VERSION, TTestFrontEnd::Get("/json/close/")), "handshake failed");
+    // A plain client gets nothing it could read as an answer.
+    EXPECT_EQ(Get("/json/close/").find("HTTP/1.0"), std::string::npos);
+    EXPECT_THROW(fServer->InitSSL(fFolder.filePath(QStringLiteral("missing.crt")), fKey), Exception);
 }
 
 } // namespace

@@ -87,8 +87,9 @@ public:
 
     static std::string UpgradeRequest(const std::string& path, const std::string& extra = "",
                                       const std::string& key = "dGhlIHNhbXBsZSBub25jZQ==") {
-        return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:9222\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                               "Sec-WebSocket-Key: " +
+        return "GET " + path +
+               " HTTP/1.1\r\nHost: 127.0.0.1:9222\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: " +
                key + "\r\nSec-WebSocket-Version: 13\r\n" + extra + "\r\n";
     }
     // Sends an upgrade request and reads the answer's head; empty when the server closed instead.
@@ -105,7 +106,8 @@ public:
         return head.substr(0, end);
     }
 
-    static std::string Frame(uint8_t first, const std::string& payload, bool masked = true, uint64_t announced = UINT64_MAX) {
+    static std::string Frame(uint8_t first, const std::string& payload, bool masked = true,
+                             uint64_t announced = UINT64_MAX) {
         const uint64_t size = announced == UINT64_MAX ? payload.size() : announced;
         std::string frame(1, char(first));
         const char mask = masked ? char(0x80) : char(0);
@@ -117,11 +119,13 @@ public:
             frame += char(size & 0xFF);
         } else {
             frame += char(mask | 127);
-            for (int shift = 56; shift >= 0; shift -= 8) frame += char((size >> shift) & 0xFF);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame += char((size >> shift) & 0xFF);
         }
         const uint8_t key[4] = {0x12, 0x34, 0x56, 0x78};
         if (masked) frame.append(reinterpret_cast<const char*>(key), 4);
-        for (size_t i = 0; i < payload.size(); ++i) frame += masked ? char(payload[i] ^ key[i % 4]) : payload[i];
+        for (size_t i = 0; i < payload.size(); ++i)
+            frame += masked ? char(payload[i] ^ key[i % 4]) : payload[i];
         return frame;
     }
     bool SendText(const std::string& text) { return Send(Frame(0x81, text)); }
@@ -143,7 +147,8 @@ public:
             const size_t count = frame.fLengthForm == 126 ? 2 : 8;
             if (!Fill(at + count, timeout_ms)) return std::nullopt;
             size = 0;
-            for (size_t i = 0; i < count; ++i) size = (size << 8) | uint8_t(fBuffer[at + i]);
+            for (size_t i = 0; i < count; ++i)
+                size = (size << 8) | uint8_t(fBuffer[at + i]);
             at += count;
         }
         if (!Fill(at + size, timeout_ms)) return std::nullopt;
@@ -155,20 +160,24 @@ public:
     template <class Test> std::optional<QJsonObject> ReadMessage(Test test, int timeout_ms = 10000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < end) {
-            const auto frame = ReadFrame(int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 end - std::chrono::steady_clock::now())
-                                                 .count()));
+            const auto frame = ReadFrame(int(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                    .count()));
             if (!frame) return std::nullopt;
-            const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(frame->fPayload)).object();
+            const QJsonObject message =
+                QJsonDocument::fromJson(QByteArray::fromStdString(frame->fPayload)).object();
             if (test(message)) return message;
         }
         return std::nullopt;
     }
     std::optional<QJsonObject> ReadReply(int id) {
-        return ReadMessage([id](const QJsonObject& m) { return m.value(QLatin1String("id")).toInt(-1) == id; });
+        return ReadMessage(
+            [id](const QJsonObject& m) { return m.value(QLatin1String("id")).toInt(-1) == id; });
     }
     std::optional<QJsonObject> ReadEvent(const char* method) {
-        return ReadMessage([method](const QJsonObject& m) { return m.value(QLatin1String("method")).toString() == QLatin1String(method); });
+        return ReadMessage([method](const QJsonObject& m) {
+            return m.value(QLatin1String("method")).toString() == QLatin1String(method);
+        });
     }
 
 private:
@@ -176,7 +185,9 @@ private:
     bool Fill(size_t size, int timeout_ms) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (fBuffer.size() < size) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0) return false;
             pollfd events{fSocket, POLLIN, 0};
             if (poll(&events, 1, int(left)) <= 0) return false;

@@ -1,9 +1,10 @@
 // The script debugger on the real bridge and the fixed port 9222, with the tests' own DevTools
 // front end on a thread of its own: a whole debugging session, the farewell of Stop, the notice
 // of a front end that went away, and the move of the relay to another context's debugger.
-#include "v8.Debugger.h"
 #include "v8.Debugger.Server.h"
+#include "v8.Debugger.h"
 #include "v8DebuggerTestClient.h"
+#include "v8TestProduct.h"
 
 #include "Common.MainThread.h"
 
@@ -28,37 +29,6 @@ const std::string kTarget = std::string("/") + TWebSocketServer::kTargetId;
 constexpr uint16_t kPort = TWebSocketServer::kDefaultPort;
 
 class TSessionDouble : public TSessionBase {};
-
-// The product object as far as the bootstrap needs it: its root folder.
-class TProductDouble {
-public:
-    void Publish(Tv8Engine& engine, const QString& root) {
-        fRoot = root;
-        fClass._name = u"Quorvane";
-        fClass._id = 1;
-        fClass._new_args_count = -1;
-        fClass._template = v8_class_template_new(engine.Isolate(), &fClass);
-        fRootDir._name = u"rootDir";
-        fRootDir._get = (void*)&RootDir;
-        fRootDir._data = this;
-        v8_class_template_static_property(engine.Isolate(), fClass._template, &fRootDir);
-        v8_global_add_class(engine.Isolate(), engine.GlobalTemplate(), u"Quorvane", fClass._template);
-    }
-    void Release() {
-        if (fClass._template) v8_class_template_free(std::exchange(fClass._template, nullptr));
-    }
-
-private:
-    static void RootDir(V8PropertyCallbackInfo info, void* context_data, void* data) {
-        auto* context = static_cast<Tv8Context*>(context_data);
-        TArg<QString> result;
-        result.set(context, static_cast<TProductDouble*>(data)->fRoot);
-        v8_property_value_set(context->Isolate(), context->Handle(), info, result.Slot());
-    }
-    QString fRoot;
-    TClassTemplateClassData fClass{};
-    TClassTemplateStaticPropertyData fRootDir{};
-};
 
 // What a context's error callback received, and on which thread.
 struct TErrors {
@@ -87,7 +57,8 @@ protected:
         fContext = fEngine->NewContext(false, fErrors.Callback());
     }
     void TearDown() override {
-        for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
+        for (const auto& context : fEngine->Contexts())
+            context->ReleaseContext();
         fProduct.Release();
         fEngine->Destroy();
         fEngine.reset();
@@ -103,14 +74,17 @@ protected:
     }
     // A front end upgraded on the target whose session answered a first command.
     void Attach(TTestFrontEnd& front, Tv8Context* context = nullptr) {
-        ASSERT_NE(front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101"), std::string::npos);
-        ASSERT_TRUE(front.SendText(R"({"id":1,"method":"Runtime.evaluate","params":{"expression":"40 + 2"}})"));
+        ASSERT_NE(front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101"),
+                  std::string::npos);
+        ASSERT_TRUE(
+            front.SendText(R"({"id":1,"method":"Runtime.evaluate","params":{"expression":"40 + 2"}})"));
         auto reply = std::async(std::launch::async, [&] { return front.ReadReply(1); });
-        ASSERT_TRUE(PumpUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                              context));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, context));
         const auto message = reply.get();
         ASSERT_TRUE(message);
-        EXPECT_EQ((*message)[QLatin1String("result")][QLatin1String("result")][QLatin1String("value")].toInt(), 42);
+        EXPECT_EQ(
+            (*message)[QLatin1String("result")][QLatin1String("result")][QLatin1String("value")].toInt(), 42);
     }
 
     QTemporaryDir fRootDir;
@@ -146,10 +120,12 @@ TEST_F(Debugger, ABreakpointAStepAnEvaluationOnTheFrameAndTheResult) {
     auto front_end = std::async(std::launch::async, [] {
         TSeen seen;
         TTestFrontEnd front;
-        if (front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101") == std::string::npos) return seen;
+        if (front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101") == std::string::npos)
+            return seen;
         front.SendText(R"({"id":1,"method":"Runtime.enable"})");
         front.SendText(R"({"id":2,"method":"Debugger.enable"})");
-        front.SendText(R"({"id":3,"method":"Debugger.setBreakpointByUrl","params":{"lineNumber":2,"urlRegex":"e2e\\.js$"}})");
+        front.SendText(
+            R"({"id":3,"method":"Debugger.setBreakpointByUrl","params":{"lineNumber":2,"urlRegex":"e2e\\.js$"}})");
         if (!front.ReadReply(3)) return seen;
         front.SendText(R"({"id":4,"method":"Runtime.runIfWaitingForDebugger"})");
         auto paused = front.ReadEvent("Debugger.paused");
@@ -162,12 +138,15 @@ TEST_F(Debugger, ABreakpointAStepAnEvaluationOnTheFrameAndTheResult) {
         if (!(paused = front.ReadEvent("Debugger.paused"))) return seen;
         seen.fStepLine = LineOf(*paused);
         const QString frame =
-            (*paused)[QLatin1String("params")][QLatin1String("callFrames")][0][QLatin1String("callFrameId")].toString();
+            (*paused)[QLatin1String("params")][QLatin1String("callFrames")][0][QLatin1String("callFrameId")]
+                .toString();
         front.SendText(R"({"id":7,"method":"Debugger.evaluateOnCallFrame","params":{"callFrameId":")" +
                        frame.toStdString() + R"(","expression":"x * 2"}})");
         const auto evaluated = front.ReadReply(7);
         if (evaluated)
-            seen.fEvaluated = (*evaluated)[QLatin1String("result")][QLatin1String("result")][QLatin1String("value")].toInt();
+            seen.fEvaluated =
+                (*evaluated)[QLatin1String("result")][QLatin1String("result")][QLatin1String("value")]
+                    .toInt();
         front.SendText(R"({"id":8,"method":"Debugger.resume"})");
         seen.fDone = bool(front.ReadReply(8));
         return seen;
@@ -234,7 +213,26 @@ TEST_F(Debugger, AFrontEndThatGoesAwayReleasesAPause) {
     });
     ASSERT_TRUE(debugger->WaitForDebuggerClient());
     // Paused on start until the front end closes its connection.
-    EXPECT_EQ(fContext->Eval<QString>(QStringLiteral("after.js"), QStringLiteral("'went on'")), QLatin1String("went on"));
+    EXPECT_EQ(fContext->Eval<QString>(QStringLiteral("after.js"), QStringLiteral("'went on'")),
+              QLatin1String("went on"));
+    EXPECT_TRUE(front_end.get());
+}
+
+TEST_F(Debugger, StartWaitsForTheFirstFrontEnd) {
+    auto front_end = std::async(std::launch::async, [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TTestFrontEnd front;
+        const bool upgraded =
+            front.Upgrade(kPort, TTestFrontEnd::UpgradeRequest(kTarget)).find("101") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return upgraded;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Tv8Debugger* debugger = fContext->DebuggerStart(20000);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(10000));
+    EXPECT_EQ(debugger->SessionCount(), 1);
     EXPECT_TRUE(front_end.get());
 }
 
@@ -242,7 +240,8 @@ TEST_F(Debugger, TheWaitCanBeCancelledFromAnotherThread) {
     Tv8Debugger* debugger = fContext->DebuggerStart(0);
     EXPECT_FALSE(debugger->WaitingForDebuggerClient());
     auto cancel = std::async(std::launch::async, [debugger] {
-        while (!debugger->WaitingForDebuggerClient()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (!debugger->WaitingForDebuggerClient())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         debugger->WaitForDebuggerClientStop();
     });
@@ -262,6 +261,14 @@ TEST_F(Debugger, AnotherContextsStartMovesTheRelay) {
     Attach(front, other);
     EXPECT_EQ(second->SessionCount(), 1);
     EXPECT_EQ(first->SessionCount(), 0);
+    // Freeing the stopped one leaves the active one and its front end alone.
+    fContext->DebuggerStop();
+    EXPECT_EQ(Tv8Debugger::Active(), second);
+    ASSERT_TRUE(front.SendText(R"({"id":2,"method":"Runtime.evaluate","params":{"expression":"'still'"}})"));
+    auto reply = std::async(std::launch::async, [&] { return front.ReadReply(2); });
+    EXPECT_TRUE(PumpUntil(
+        [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, other));
+    EXPECT_TRUE(reply.get());
     // The port is taken by someone else: the start raises.
     other->DebuggerStop();
     {

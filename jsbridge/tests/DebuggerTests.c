@@ -21,7 +21,8 @@ static struct {
 
 static void front_reset(void) {
     pthread_mutex_lock(&front.lock);
-    for (int i = 0; i < front.count; ++i) free(front.text[i]);
+    for (int i = 0; i < front.count; ++i)
+        free(front.text[i]);
     front.count = 0;
     pthread_mutex_unlock(&front.lock);
 }
@@ -29,7 +30,8 @@ static void front_reset(void) {
 static void front_callback(int32_t session_id, const char16_t* text, int32_t count, void* user_data) {
     (void)user_data;
     char* copy = malloc((size_t)count + 1);
-    for (int32_t i = 0; i < count; ++i) copy[i] = text[i] < 0x80 ? (char)text[i] : '?';
+    for (int32_t i = 0; i < count; ++i)
+        copy[i] = text[i] < 0x80 ? (char)text[i] : '?';
     copy[count] = 0;
     pthread_mutex_lock(&front.lock);
     if (front.count < MAX_FRONT) {
@@ -97,7 +99,8 @@ static void pump_for(V8Context context, int ms) {
 static void post(V8InspectorClient client, int session, const char* text) {
     size_t n = strlen(text);
     char16_t* wide = malloc((n + 1) * sizeof(char16_t));
-    for (size_t i = 0; i <= n; ++i) wide[i] = (unsigned char)text[i];
+    for (size_t i = 0; i <= n; ++i)
+        wide[i] = (unsigned char)text[i];
     v8_debugger_on_front_message(client, session, wide, (int32_t)n);
     free(wide);
 }
@@ -112,6 +115,13 @@ static void connect_session(V8Context context, V8InspectorClient client, int ses
     v8_debugger_session_new(client, session);
     post(client, session, "{\"id\":1,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"40+2\"}}");
     CHECK(pump_until(context, session, "\"id\":1,"));
+}
+
+/* Session 1 with the debugger enabled. */
+static void connect_debugger(V8Context context, V8InspectorClient client) {
+    connect_session(context, client, 1);
+    post(client, 1, "{\"id\":2,\"method\":\"Debugger.enable\"}");
+    CHECK(pump_until(context, 1, "\"id\":2,"));
 }
 
 TEST_CASE(debugger, connect_followed_by_a_space_is_a_protocol_message) {
@@ -139,8 +149,10 @@ typedef struct TPoster {
 static void* post_two(void* data) {
     TPoster* poster = data;
     sleep_ms(poster->delay_ms);
-    post(poster->client, 1, "{\"id\":11,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"'first'\"}}");
-    post(poster->client, 1, "{\"id\":12,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"'second'\"}}");
+    post(poster->client, 1,
+         "{\"id\":11,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"'first'\"}}");
+    post(poster->client, 1,
+         "{\"id\":12,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"'second'\"}}");
     return NULL;
 }
 
@@ -234,9 +246,7 @@ static void* cancel_later(void* data) {
 TEST_CASE(debugger, a_cancelled_wait_returns_0_without_a_break) {
     V8Context context = fixture_context();
     V8InspectorClient client = new_client(context);
-    connect_session(context, client, 1);
-    post(client, 1, "{\"id\":2,\"method\":\"Debugger.enable\"}");
-    CHECK(pump_until(context, 1, "\"id\":2,"));
+    connect_debugger(context, client);
     pthread_t thread;
     pthread_create(&thread, NULL, cancel_later, client);
     CHECK_INT(v8_debugger_wait_for_debugger_client(client, 1), 0);
@@ -259,9 +269,7 @@ TEST_CASE(debugger, debug_break_pauses_only_with_a_session) {
     CHECK_INT(eval_int(context, "debugBreak(); DebugBreak(); 5"), 5);
     V8InspectorClient client = new_client(context);
     CHECK_INT(eval_int(context, "debugBreak(); 6"), 6);
-    connect_session(context, client, 1);
-    post(client, 1, "{\"id\":2,\"method\":\"Debugger.enable\"}");
-    CHECK(pump_until(context, 1, "\"id\":2,"));
+    connect_debugger(context, client);
     pthread_t thread;
     pthread_create(&thread, NULL, resume_when_paused, client);
     CHECK_INT(eval_int(context, "debugBreak(); 7"), 7);
@@ -271,25 +279,18 @@ TEST_CASE(debugger, debug_break_pauses_only_with_a_session) {
     fixture_free_context(context);
 }
 
-static void* resume_twice(void* data) {
-    if (!front_wait(1, "\"Debugger.paused\"")) return NULL;
-    post(data, 1, "{\"id\":21,\"method\":\"Debugger.resume\"}");
-    return NULL;
-}
-
 TEST_CASE(debugger, a_command_that_pauses_at_once_can_be_resumed) {
     V8Context context = fixture_context();
     V8InspectorClient client = new_client(context);
-    connect_session(context, client, 1);
-    post(client, 1, "{\"id\":2,\"method\":\"Debugger.enable\"}");
-    CHECK(pump_until(context, 1, "\"id\":2,"));
+    connect_debugger(context, client);
     /* The evaluation pauses inside its own dispatch; the resume arrives behind it. */
     pthread_t thread;
-    pthread_create(&thread, NULL, resume_twice, client);
-    post(client, 1, "{\"id\":20,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"debugger; 'done'\"}}");
+    pthread_create(&thread, NULL, resume_when_paused, client);
+    post(client, 1,
+         "{\"id\":20,\"method\":\"Runtime.evaluate\",\"params\":{\"expression\":\"debugger; 'done'\"}}");
     CHECK(pump_until(context, 1, "\"id\":20,"));
     pthread_join(thread, NULL);
-    CHECK(front_find(1, "\"id\":21,") >= 0);
+    CHECK(front_find(1, "\"id\":9,") >= 0);
     CHECK(front_find(1, "done") > front_find(1, "\"Debugger.paused\""));
     v8_debugger_free(fixture_isolate(), context, client);
     fixture_free_context(context);

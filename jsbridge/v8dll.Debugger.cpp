@@ -35,9 +35,15 @@ void BeforeCall(v8::Isolate* isolate) {
     client->ScheduleBreakOnStart();
 }
 
-void Interrupt(v8::Isolate*, void* data) {
-    if (InspectorClient* client = ClientFor(static_cast<int32_t>(reinterpret_cast<intptr_t>(data))))
-        client->DispatchMessages();
+// The interrupt carries its client's address, which is only compared with the newest client's:
+// a client freed since is never touched (and one made at the same address is the newest anyway).
+void Interrupt(v8::Isolate* isolate, void* data) {
+    InspectorClient* client;
+    {
+        const std::lock_guard lock(RegistryLock);
+        client = Newest == data && Newest->Isolate() == isolate ? Newest : nullptr;
+    }
+    if (client) client->DispatchMessages();
 }
 
 StringView Latin1View(const char* text) {
@@ -167,7 +173,7 @@ void InspectorClient::PostDebuggerMessage(int32_t session_id, std::u16string tex
         fQueue.emplace_back(session_id, std::move(text));
     }
     if (fTaskRunner) fTaskRunner->PostTask(std::make_unique<MessagesTask>(this, fId));
-    fIsolate->RequestInterrupt(&Interrupt, reinterpret_cast<void*>(static_cast<intptr_t>(fId)));
+    fIsolate->RequestInterrupt(&Interrupt, this);
     // The waiter checks the queue under the same lock, so a message posted just after its check
     // still wakes it.
     const std::lock_guard lock(fWaitLock);

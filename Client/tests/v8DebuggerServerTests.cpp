@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+
+#include <ifaddrs.h>
 #include <vector>
 
 namespace {
@@ -302,6 +304,26 @@ TEST_F(DebuggerServer, StopClosesTheListenerAndEveryConnection) {
     // It listens again on the same port.
     fServer->Listen();
     EXPECT_EQ(Get("/json/close/").substr(0, 17), "HTTP/1.0 200 OK\r\n");
+}
+
+TEST_F(DebuggerServer, ListensOnTheLoopbackInterfaceOnly) {
+    ifaddrs* interfaces = nullptr;
+    ASSERT_EQ(getifaddrs(&interfaces), 0);
+    in_addr other{};
+    for (ifaddrs* entry = interfaces; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+        const in_addr address = reinterpret_cast<sockaddr_in*>(entry->ifa_addr)->sin_addr;
+        if ((ntohl(address.s_addr) >> 24) != 127) other = address;
+    }
+    freeifaddrs(interfaces);
+    if (!other.s_addr) GTEST_SKIP() << "this computer has no other IPv4 address";
+    const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(fPort);
+    address.sin_addr = other;
+    EXPECT_NE(::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(probe);
 }
 
 TEST(DebuggerServerText, ReasonPhrases) {

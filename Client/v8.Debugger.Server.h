@@ -185,7 +185,7 @@ public:
         const std::lock_guard lock(fConnectionsLock);
         for (const auto& connection : fConnections) {
             auto* data = static_cast<TIdContextData<T>*>(connection->fData.get());
-            if (!data || data->Client != client || data->Id != id) continue;
+            if (!data || data->Flag != 1 || data->Client != client || data->Id != id) continue;
             TWebSocketIOHandlerHelper::WriteBytes(*connection->fIO, bytes.constData(), size_t(bytes.size()));
             return;
         }
@@ -202,9 +202,16 @@ protected:
 
     void DoConnect(TIdContextDataBase& data) override {
         TWebSocketServer::DoConnect(data);
-        data.Id = ++_session_id;
-        const std::lock_guard lock(fHandlersLock);
-        if (_onConnect) static_cast<TIdContextData<T>&>(data).Client = _onConnect(data.Id);
+        const int32_t id = ++_session_id;
+        T* client = nullptr;
+        {
+            const std::lock_guard lock(fHandlersLock);
+            if (_onConnect) client = _onConnect(id);
+        }
+        // SendMessage reads both under the list's lock.
+        const std::lock_guard lock(fConnectionsLock);
+        data.Id = id;
+        static_cast<TIdContextData<T>&>(data).Client = client;
     }
 
     bool DoExecute(TIdContextDataBase& base) override {

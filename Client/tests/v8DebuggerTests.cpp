@@ -166,6 +166,13 @@ TEST_F(Debugger, ABreakpointAStepAnEvaluationOnTheFrameAndTheResult) {
 
 TEST_F(Debugger, StopSaysGoodbyeAndCloses) {
     fContext->DebuggerStart(0);
+    // The version endpoint names the engine's version.
+    TTestFrontEnd discovery;
+    const std::string version = discovery.Request(kPort, TTestFrontEnd::Get("/json/version"));
+    ASSERT_FALSE(Tv8Engine::Version().isEmpty());
+    const std::string engine = Tv8Engine::Version().toStdString();
+    EXPECT_NE(version.find("\"Browser\": \"Quorvane/v" + engine + ", V8 " + engine + "\""), std::string::npos)
+        << version;
     TTestFrontEnd front;
     Attach(front);
     fContext->DebuggerStop();

@@ -2,9 +2,19 @@
 # the bridge's exports. libnode comes before the foundation in every program that links both:
 # see the bridge's own link order.
 add_library(quorvane.client.v8 STATIC v8.h v8.cpp v8.Classes.h v8.Classes.cpp v8.Objects.h v8.Objects.cpp v8.Async.h v8.Async.cpp
-            v8.Members.h v8.Properties.h v8.Globals.h)
+            v8.Members.h v8.Properties.h v8.Globals.h
+            v8.Debugger.h v8.Debugger.cpp v8.Debugger.Server.h v8.Debugger.Server.cpp)
 target_include_directories(quorvane.client.v8 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(quorvane.client.v8 PUBLIC "${QUORVANE_LIBNODE}" quorvane.jsbridge quorvane.common)
+# The debugger's WebSocket server.
+find_package(Boost 1.74 REQUIRED)
+find_package(OpenSSL REQUIRED)
+target_link_libraries(quorvane.client.v8 PUBLIC Boost::headers OpenSSL::SSL)
+# Its shared pointers (Asio's, the standard library's) are instantiated in every program that links
+# it, and libnode binds to a program's copies: without type records it fails their type check.
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  set_source_files_properties(v8.Debugger.cpp v8.Debugger.Server.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=vptr)
+endif()
 
 if(QUORVANE_TESTS)
   include(tests/v8.cmake)

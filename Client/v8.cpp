@@ -1,6 +1,7 @@
 #include "v8.h"
 #include "v8.Classes.h"
 #include "v8.Objects.h"
+#include "v8.Debugger.h"
 
 #include "Common.Environment.h"
 #include "Common.MainThread.h"
@@ -341,6 +342,7 @@ Tv8Context::~Tv8Context() {
 }
 
 void Tv8Context::ReleaseContext() {
+    DebuggerStop();
     _live->fLive = false;
     if (_context) {
         try {

@@ -24,6 +24,7 @@
 #include <vector>
 
 class Tv8Context;
+class Tv8Debugger;
 class Tv8Engine;
 class TClassTemplate;
 class TFunctionTemplate;
@@ -242,6 +243,12 @@ public:
         return TRef<T>(new T(this, box, 302));
     }
 
+    // The context's debugger, made by the first DebuggerStart (v8.Debugger.cpp).
+    Tv8Debugger* DebuggerStart(int32_t wait_timeout);
+    void DebuggerStop();
+    bool IsDebugging() const { return bool(_debugger); }
+    Tv8Debugger* Debugger() const { return _debugger.get(); }
+
     // The high-priority switch of the scripts: true adds one, false takes one away.
     void SetHighPriority(bool value) { _high_priority += value ? 1 : -1; }
     bool HighPriority() const { return _high_priority > 0; }
@@ -262,6 +269,7 @@ public:
 private:
     Tv8Engine* _engine;
     V8Context _context = nullptr;
+    std::unique_ptr<Tv8Debugger> _debugger;
     TErrorCallback _error_callback;
     std::thread::id _thread;
     bool _developer_mode;

@@ -42,8 +42,8 @@ std::unordered_set<const void*>& TemplatesWithBreak() {
 std::mutex TemplatesLock;
 
 void DebugBreak(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    // Without an inspector client of the context there is nothing to break into.
     info.GetReturnValue().SetUndefined();
+    v8_debugger::BreakInContext(info.GetIsolate()->GetCurrentContext());
 }
 
 v8::MaybeLocal<v8::Value> Require(v8::Local<v8::Context> context, v8::Local<v8::Function> require, const char* id) {

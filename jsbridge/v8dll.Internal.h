@@ -140,6 +140,8 @@ void WrapperWeakCallback(const v8::WeakCallbackInfo<ObjectWrapper>& info);
 
 namespace v8_debugger {
 class InspectorClient;
+// Breaks at once in the first session of the context's inspector client, if it has one.
+void BreakInContext(v8::Local<v8::Context> context);
 }
 
 namespace v8_context {

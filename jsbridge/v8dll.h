@@ -361,6 +361,23 @@ V8_BRIDGE_EXPORT int32_t v8_test_engine_options(int32_t argc, char** argv, char*
 V8_BRIDGE_EXPORT void v8_test_copy_version(const char* version, char* field);
 V8_BRIDGE_EXPORT int32_t v8_test_pump_trace(int32_t enable, char* buffer, int32_t size);
 
+/* The inspector client of a context (a v8_debugger::InspectorClient). Sessions and front-end
+ * messages may be posted from any thread; the front callback receives the engine's replies and
+ * notifications on the isolate's thread: the session id, the text's UTF-16 characters and their
+ * count. The client is freed before its context. */
+typedef void* V8InspectorClient;
+typedef void (*V8DebuggerFrontCallback)(int32_t session_id, const char16_t* text, int32_t count, void* user_data);
+V8_BRIDGE_EXPORT V8InspectorClient v8_debugger_new(V8Isolate isolate, V8Context context,
+                                                   V8DebuggerFrontCallback callback, void* user_data);
+V8_BRIDGE_EXPORT void v8_debugger_free(V8Isolate isolate, V8Context context, V8InspectorClient client);
+V8_BRIDGE_EXPORT void v8_debugger_session_new(V8InspectorClient client, int32_t session_id);
+V8_BRIDGE_EXPORT void v8_debugger_session_free(V8InspectorClient client, int32_t session_id);
+V8_BRIDGE_EXPORT void v8_debugger_on_front_message(V8InspectorClient client, int32_t session_id,
+                                                   const char16_t* text, int32_t count);
+/* With wait set: on the isolate's thread, blocks until the front end lets the script run (1) or
+ * the wait is cancelled (0). With wait clear: cancels a wait, from any thread. */
+V8_BRIDGE_EXPORT uint8_t v8_debugger_wait_for_debugger_client(V8InspectorClient client, uint8_t wait);
+
 #ifdef __cplusplus
 }
 #endif

@@ -129,8 +129,7 @@ void Tv8Debugger::OnDisconnect(Tv8Debugger* debugger, int32_t id) {
         if (!live->fLive) return;
         Tv8ErrorData record;
         record._kind = 0;
-        record.fError = QString::fromLatin1(kDisconnected);
-        record._error = reinterpret_cast<const char16_t*>(record.fError.utf16());
+        record.SetError(QString::fromLatin1(kDisconnected));
         context->Error(&record);
     });
 }

@@ -4,6 +4,8 @@
 add_executable(quorvane.client.model.tests
   tests/ClientDataTestSupport.h
   tests/ClientEventDispatcherTests.cpp
+  tests/ClientDataTests.cpp
+  tests/ClientRecordsTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 gtest_discover_tests(quorvane.client.model.tests

@@ -102,8 +102,9 @@ struct TRecordStreams {
             AContext.WriteVariant(meta, SFields, TVarUtils::StringArrayToVariantArray(names), saValue);
             if (js) AContext.WriteVariant(meta, SJSFields, TVarUtils::StringArrayToVariantArray(jsNames), saValue);
         } else {
-            AContext.WriteUnicodeString(meta, SFields, names.join(u','), saValue);
-            if (js) AContext.WriteUnicodeString(meta, SJSFields, jsNames.join(u','), saValue);
+            // Texts, written as variants so that every reader takes them as the table's arrays are taken.
+            AContext.WriteVariant(meta, SFields, TVariant(names.join(u',')), saValue);
+            if (js) AContext.WriteVariant(meta, SJSFields, TVariant(jsNames.join(u',')), saValue);
         }
         AContext.WriteBlockEnd(meta, SMeta);
     }
@@ -213,6 +214,8 @@ void TRecord::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat)
     context->Clear();
     context->Prepare(AStream, list.get());
     context->Read(AStream, list.get());
+    TSerializationSignature signature;
+    context->GetSignature(signature);
     TStreamMeta meta;
     int32_t index = TRecordStreams::ReadMeta(*context, meta);
     if (binary && meta.Fields.isEmpty()) throw Exception(SNoMetadata);
@@ -277,6 +280,8 @@ void TRecords::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat
     context->Clear();
     context->Prepare(AStream, dummy.get());
     context->Read(AStream, dummy.get());
+    TSerializationSignature signature;
+    context->GetSignature(signature);
     TStreamMeta meta;
     TRecordStreams::ReadMeta(*context, meta);
     if (binary && meta.Fields.isEmpty()) throw Exception(SNoMetadata);
@@ -295,6 +300,8 @@ void TRecords::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat
             TRef<TRecord> record;
             if (accept) {
                 record = CreateRecord();
+                // What the stream leaves out reads back as Null, as in the reader of one record.
+                record->Clear();
                 record->InitDefaultValues();
             }
             if (binary)

@@ -6,6 +6,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientEventDispatcherTests.cpp
   tests/ClientDataTests.cpp
   tests/ClientRecordsTests.cpp
+  tests/ClientDataStreamTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 gtest_discover_tests(quorvane.client.model.tests

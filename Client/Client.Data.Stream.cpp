@@ -155,17 +155,41 @@ struct TRecordStreams {
         ARecord.fValues[size_t(AField)] = std::move(AValue);
     }
 
-    // The values of one binary record, read in stream order into the row, then stored.
+    // The data types of the fields, by field.
+    static std::vector<TDataClassField::DataType> FieldTypes(TClassFields* AFields) {
+        std::vector<TDataClassField::DataType> types;
+        for (int32_t i = 0; i < (AFields ? AFields->Count() : 0); ++i)
+            types.push_back(AFields->Get(i)->DataType());
+        return types;
+    }
+
+    // The values of one binary record, read in stream order: a mapped value straight into its
+    // field, the others (and the access list) into the row.
     static void ReadBinaryValues(TSerializationContext& AContext, TElement AParent, std::vector<TVariant>& ARow,
-                                 TRecord* ARecord, const std::vector<int32_t>& AMap, int32_t AAcl) {
-        for (size_t p = 0; p < ARow.size(); ++p) {
-            ARow[p].Clear();
-            if (!AContext.ReadVariant(AParent, int32_t(p), ARow[p])) break;
+                                 TRecord* ARecord, const std::vector<int32_t>& AMap, int32_t AAcl,
+                                 const std::vector<TDataClassField::DataType>& ATypes) {
+        size_t read = 0;
+        for (; read < ARow.size(); ++read) {
+            const int32_t field = ARecord && int32_t(read) != AAcl ? AMap[read] : -1;
+            TVariant& target = field >= 0 ? ARecord->fValues[size_t(field)] : ARow[read];
+            target.Clear();
+            if (!AContext.ReadVariant(AParent, int32_t(read), target)) break;
+            if (field >= 0) TRecord::EnsureValueType(target, ATypes[size_t(field)], false);
         }
-        if (!ARecord) return;
-        if (AAcl >= 0) ARecord->fAcl = TVarUtils::VariantToAnsiString(ARow[size_t(AAcl)]);
-        for (size_t p = 0; p < ARow.size(); ++p)
-            if (AMap[p] >= 0) Store(*ARecord, AMap[p], ARow[p]);
+        if (!ARecord || AAcl < 0 || size_t(AAcl) >= read) return;
+        ARecord->fAcl = TVarUtils::VariantToAnsiString(ARow[size_t(AAcl)]);
+        if (AMap[size_t(AAcl)] >= 0) Store(*ARecord, AMap[size_t(AAcl)], ARow[size_t(AAcl)]);
+    }
+
+    // The fields that no position of a binary stream fills.
+    static std::vector<int32_t> Unmapped(int32_t AFieldCount, const std::vector<int32_t>& AMap) {
+        std::vector<uint8_t> mapped(size_t(AFieldCount), 0);
+        for (const int32_t field : AMap)
+            if (field >= 0) mapped[size_t(field)] = 1;
+        std::vector<int32_t> result;
+        for (int32_t f = 0; f < AFieldCount; ++f)
+            if (!mapped[size_t(f)]) result.push_back(f);
+        return result;
     }
 
     // The values of one text record, each matched to a field by name (in dsfJS by script name).
@@ -233,7 +257,8 @@ void TRecord::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat)
         int32_t acl = -1;
         const std::vector<int32_t> map = TRecordStreams::PositionMap(fFields, meta.Fields, acl);
         std::vector<TVariant> row(map.size());
-        if (parent) TRecordStreams::ReadBinaryValues(*context, parent, row, this, map, acl);
+        if (parent)
+            TRecordStreams::ReadBinaryValues(*context, parent, row, this, map, acl, TRecordStreams::FieldTypes(fFields));
     } else {
         TRecordStreams::ReadTextValues(*context, parent, index, *this, AFormat);
     }
@@ -289,6 +314,8 @@ void TRecords::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat
     int32_t acl = -1;
     const std::vector<int32_t> map = TRecordStreams::PositionMap(fFields, meta.Fields, acl);
     std::vector<TVariant> row(map.size());
+    const std::vector<TDataClassField::DataType> types = TRecordStreams::FieldTypes(fFields);
+    const std::vector<int32_t> unmapped = TRecordStreams::Unmapped(int32_t(types.size()), map);
     int32_t count = 0;
     TElement list = context->ReadListBegin(nullptr, SRecords, count);
     if (list) {
@@ -300,12 +327,17 @@ void TRecords::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat
             TRef<TRecord> record;
             if (accept) {
                 record = CreateRecord();
-                // What the stream leaves out reads back as Null, as in the reader of one record.
-                record->Clear();
+                // What the stream leaves out reads back as Null, as in the reader of one record; a
+                // binary stream holds every field it names, unassigned ones included.
+                if (binary)
+                    for (const int32_t f : unmapped)
+                        record->fValues[size_t(f)] = TVariant::Null();
+                else
+                    record->Clear();
                 record->InitDefaultValues();
             }
             if (binary)
-                TRecordStreams::ReadBinaryValues(*context, item, row, record.get(), map, acl);
+                TRecordStreams::ReadBinaryValues(*context, item, row, record.get(), map, acl, types);
             else if (record)
                 TRecordStreams::ReadTextValues(*context, item, 0, *record, AFormat);
             context->ReadListElementEnd(list);

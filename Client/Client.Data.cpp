@@ -6,6 +6,8 @@
 #include "Common.TopologicalSort.h"
 #include "Common.Utils.h"
 
+#include <memory>
+
 namespace {
 
 const QString SFieldDoesNotExist = QStringLiteral("Field %s Does not exist in records.");
@@ -67,9 +69,13 @@ TRecord::TRecord(TSessionBase* ASession, TClassFields* AFields, TRecords* ARecor
         fAutoEdit = ARecords->AutoEdit();
     }
     const size_t count = fFields ? size_t(fFields->Count()) : 0;
-    fValues.resize(count);
-    fOldValues.resize(count);
-    fValueChanged.resize(count, 0);
+    fBlock = std::make_unique_for_overwrite<std::byte[]>(2 * count * sizeof(TVariant) + count);
+    auto* values = reinterpret_cast<TVariant*>(fBlock.get());
+    std::uninitialized_value_construct_n(values, 2 * count);
+    fValues = std::span<TVariant>(values, count);
+    fOldValues = std::span<TVariant>(values + count, count);
+    fValueChanged = std::span<uint8_t>(reinterpret_cast<uint8_t*>(values + 2 * count), count);
+    std::fill(fValueChanged.begin(), fValueChanged.end(), uint8_t(0));
 }
 
 TRecord::~TRecord() {
@@ -80,6 +86,7 @@ TRecord::~TRecord() {
         }
         fEventDispatcher.reset();
     }
+    std::destroy_n(fValues.data(), 2 * fValues.size());
     TClassFields::ReleaseAndNil(fFields);
 }
 

@@ -24,7 +24,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 class TStream;
@@ -203,9 +205,12 @@ protected:
     void ResetChanges();
     void AfterMassChange();
 
-    std::vector<TVariant> fValues;
-    std::vector<TVariant> fOldValues;
-    std::vector<uint8_t> fValueChanged;
+    // The three arrays, one per field, live in one block: a set reads thousands of records at a
+    // time, and each is one allocation less.
+    std::unique_ptr<std::byte[]> fBlock;
+    std::span<TVariant> fValues;
+    std::span<TVariant> fOldValues;
+    std::span<uint8_t> fValueChanged;
     TRecordStatus fStatus = usNew;
     QByteArray fAcl;
     TSessionBase* fSession = nullptr;

@@ -14,7 +14,8 @@ void TRecordEventDispatcher::DoBeforeDelete(TRecord* ARecord) {
 }
 
 void TRecordEventDispatcher::DoAfterDelete(TRecord* ARecord) {
-    Deliver<IOnRecordAfterDelete>(GetCount(), [&](IOnRecordAfterDelete* s) { s->OnRecordAfterDelete(ARecord); });
+    Deliver<IOnRecordAfterDelete>(GetCount(),
+                                  [&](IOnRecordAfterDelete* s) { s->OnRecordAfterDelete(ARecord); });
 }
 
 void TRecordEventDispatcher::DoBeforeEdit(TRecord* ARecord) {
@@ -31,7 +32,8 @@ void TRecordEventDispatcher::DoBeforeCancel(TRecord* ARecord) {
 }
 
 void TRecordEventDispatcher::DoAfterCancel(TRecord* ARecord) {
-    Deliver<IOnRecordAfterCancel>(GetCount(), [&](IOnRecordAfterCancel* s) { s->OnRecordAfterCancel(ARecord); });
+    Deliver<IOnRecordAfterCancel>(GetCount(),
+                                  [&](IOnRecordAfterCancel* s) { s->OnRecordAfterCancel(ARecord); });
 }
 
 void TRecordEventDispatcher::DoBeforeChange(TRecord* ARecord, int32_t AFieldIdx, const QString& AFieldName) {
@@ -41,9 +43,8 @@ void TRecordEventDispatcher::DoBeforeChange(TRecord* ARecord, int32_t AFieldIdx,
 }
 
 void TRecordEventDispatcher::DoAfterChange(TRecord* ARecord, int32_t AFieldIdx, const QString& AFieldName) {
-    Deliver<IOnRecordAfterChange>(GetCount(), [&](IOnRecordAfterChange* s) {
-        s->OnRecordAfterChange(ARecord, AFieldIdx, AFieldName);
-    });
+    Deliver<IOnRecordAfterChange>(
+        GetCount(), [&](IOnRecordAfterChange* s) { s->OnRecordAfterChange(ARecord, AFieldIdx, AFieldName); });
 }
 
 void TRecordEventDispatcher::DoCalcFields(TRecord* ARecord) {
@@ -62,7 +63,8 @@ void TRecordEventDispatcher::DoDestroy(TRecord* ARecord) {
 }
 
 void TRecordEventDispatcher::DoDestroy(TRecords* ARecords) {
-    DeliverBackwards<IOnRecordsDestroy>(GetCount(), [&](IOnRecordsDestroy* s) { s->OnRecordsDestroy(ARecords); });
+    DeliverBackwards<IOnRecordsDestroy>(GetCount(),
+                                        [&](IOnRecordsDestroy* s) { s->OnRecordsDestroy(ARecords); });
 }
 
 void TRecordEventDispatcher::DoOpen(TRecords* ARecords) {
@@ -85,8 +87,8 @@ void TRecordEventDispatcher::DoBeforeInsert(TRecords* ARecords) {
 }
 
 void TRecordEventDispatcher::DoAfterInsert(TRecords* ARecords, TRecord* ARecord) {
-    Deliver<IOnRecordsAfterInsert>(GetCount(),
-                                   [&](IOnRecordsAfterInsert* s) { s->OnRecordsAfterInsert(ARecords, ARecord); });
+    Deliver<IOnRecordsAfterInsert>(
+        GetCount(), [&](IOnRecordsAfterInsert* s) { s->OnRecordsAfterInsert(ARecords, ARecord); });
 }
 
 void TRecordEventDispatcher::DoBeforeSort(TRecords* ARecords) {

@@ -15,7 +15,7 @@ class TRecords;
 // The update status of a record (Client.Data); its change is an event.
 enum TRecordStatus : uint8_t { usUnmodified = 0, usModified = 1, usNew = 2, usDeleted = 3, usNewDeleted = 4 };
 
-#define QV_EVENT_INTERFACE(Slot, Guid)                                                                 \
+#define QV_EVENT_INTERFACE(Slot, Guid)                                                                       \
     static constexpr int32_t EventSlot = Slot;                                                               \
     static constexpr const char* IID = Guid;
 

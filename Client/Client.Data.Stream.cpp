@@ -28,10 +28,13 @@ constexpr TSerializationOptions ReadOptions = soPreferText | soIgnoreDefaults | 
 
 std::unique_ptr<TSerializationContext> NewContext(TDataSerializationFormat AFormat, bool AWriting) {
     switch (AFormat) {
-    case dsfXML: return TOmniXMLSerializationContext::Create(AWriting ? WriteOptions : ReadOptions);
+    case dsfXML:
+        return TOmniXMLSerializationContext::Create(AWriting ? WriteOptions : ReadOptions);
     case dsfJson:
-    case dsfJS: return TJSONSerializationContext::Create(AWriting ? WriteJSONOptions : ReadOptions);
-    default: return TBINSerializationContext::Create(AWriting ? WriteOptions : ReadOptions);
+    case dsfJS:
+        return TJSONSerializationContext::Create(AWriting ? WriteJSONOptions : ReadOptions);
+    default:
+        return TBINSerializationContext::Create(AWriting ? WriteOptions : ReadOptions);
     }
 }
 
@@ -88,8 +91,8 @@ struct TRecordStreams {
         }
     }
 
-    static void WriteMeta(TSerializationContext& AContext, TClassFields* AFields, TDataSerializationFormat AFormat,
-                          bool AAsArrays) {
+    static void WriteMeta(TSerializationContext& AContext, TClassFields* AFields,
+                          TDataSerializationFormat AFormat, bool AAsArrays) {
         QStringList names;
         QStringList jsNames;
         for (int32_t i = 0; i < (AFields ? AFields->Count() : 0); ++i) {
@@ -100,7 +103,9 @@ struct TRecordStreams {
         TElement meta = AContext.WriteBlockBegin(nullptr, SMeta, js ? 2 : 1, saClass);
         if (AAsArrays) {
             AContext.WriteVariant(meta, SFields, TVarUtils::StringArrayToVariantArray(names), saValue);
-            if (js) AContext.WriteVariant(meta, SJSFields, TVarUtils::StringArrayToVariantArray(jsNames), saValue);
+            if (js)
+                AContext.WriteVariant(meta, SJSFields, TVarUtils::StringArrayToVariantArray(jsNames),
+                                      saValue);
         } else {
             // Texts, written as variants so that every reader takes them as the table's arrays are taken.
             AContext.WriteVariant(meta, SFields, TVariant(names.join(u',')), saValue);
@@ -158,15 +163,18 @@ struct TRecordStreams {
     // The data types of the fields, by field.
     static std::vector<TDataClassField::DataType> FieldTypes(TClassFields* AFields) {
         std::vector<TDataClassField::DataType> types;
-        for (int32_t i = 0; i < (AFields ? AFields->Count() : 0); ++i)
+        const int32_t count = AFields ? AFields->Count() : 0;
+        types.reserve(size_t(count));
+        for (int32_t i = 0; i < count; ++i)
             types.push_back(AFields->Get(i)->DataType());
         return types;
     }
 
     // The values of one binary record, read in stream order: a mapped value straight into its
     // field, the others (and the access list) into the row.
-    static void ReadBinaryValues(TSerializationContext& AContext, TElement AParent, std::vector<TVariant>& ARow,
-                                 TRecord* ARecord, const std::vector<int32_t>& AMap, int32_t AAcl,
+    static void ReadBinaryValues(TSerializationContext& AContext, TElement AParent,
+                                 std::vector<TVariant>& ARow, TRecord* ARecord,
+                                 const std::vector<int32_t>& AMap, int32_t AAcl,
                                  const std::vector<TDataClassField::DataType>& ATypes) {
         size_t read = 0;
         for (; read < ARow.size(); ++read) {
@@ -193,8 +201,8 @@ struct TRecordStreams {
     }
 
     // The values of one text record, each matched to a field by name (in dsfJS by script name).
-    static void ReadTextValues(TSerializationContext& AContext, TElement AParent, int32_t AFirst, TRecord& ARecord,
-                               TDataSerializationFormat AFormat) {
+    static void ReadTextValues(TSerializationContext& AContext, TElement AParent, int32_t AFirst,
+                               TRecord& ARecord, TDataSerializationFormat AFormat) {
         TSerializationChildElementInfo info;
         for (int32_t j = AFirst; AContext.GetChildElementInfo(AParent, j, info); ++j) {
             const QString name = QString::fromUtf8(info.Name);
@@ -221,9 +229,10 @@ void TRecord::SaveToStream(TStream& AStream, TDataSerializationFormat AFormat, b
     context->SetSignature({QByteArrayLiteral("4.0"), ClassNameA()});
     if (AMeta || binary) TRecordStreams::WriteMeta(*context, fFields, AFormat, false);
     const bool block = !((AFormat == dsfJson || AFormat == dsfJS) && !AMeta);
-    TElement parent = block ? context->WriteBlockBegin(nullptr, SRecord, FieldCount(), saCollection) : nullptr;
-    TRecordStreams::WriteValues(*context, parent, *this, TRecordStreams::ElementNames(fFields, AFormat, AFilter),
-                                binary);
+    TElement parent =
+        block ? context->WriteBlockBegin(nullptr, SRecord, FieldCount(), saCollection) : nullptr;
+    TRecordStreams::WriteValues(*context, parent, *this,
+                                TRecordStreams::ElementNames(fFields, AFormat, AFilter), binary);
     if (block) context->WriteBlockEnd(parent, SRecord);
     context->Write(AStream, list.get());
     context->Clear();
@@ -258,7 +267,8 @@ void TRecord::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat)
         const std::vector<int32_t> map = TRecordStreams::PositionMap(fFields, meta.Fields, acl);
         std::vector<TVariant> row(map.size());
         if (parent)
-            TRecordStreams::ReadBinaryValues(*context, parent, row, this, map, acl, TRecordStreams::FieldTypes(fFields));
+            TRecordStreams::ReadBinaryValues(*context, parent, row, this, map, acl,
+                                             TRecordStreams::FieldTypes(fFields));
     } else {
         TRecordStreams::ReadTextValues(*context, parent, index, *this, AFormat);
     }

@@ -227,9 +227,11 @@ void TRecord::CheckMustFields() {
     for (int32_t i = 0; i < FieldCount(); ++i) {
         const TClassField* field = fFields->Get(i);
         if (field->GetLevel() != 0 || field->IsCalculated() || !field->IsMust() || !IsValueEmpty(i)) continue;
-        text += Format(QStringLiteral("Field %s is missing a value"), field->GetName()) + QStringLiteral("\r\n");
+        text +=
+            Format(QStringLiteral("Field %s is missing a value"), field->GetName()) + QStringLiteral("\r\n");
     }
-    if (!text.isEmpty()) throw EClientError(ClassName(), QStringLiteral("CheckMustFields"), -1, esError, text);
+    if (!text.isEmpty())
+        throw EClientError(ClassName(), QStringLiteral("CheckMustFields"), -1, esError, text);
 }
 
 void TRecord::Edit() {
@@ -681,8 +683,8 @@ TRecord* TRecords::InternalFind(const TRecordList& AList, const QString& AFields
             TRecord* record = AList.Record(r);
             bool all = true;
             for (size_t n = 0; n < positions.size() && all; ++n)
-                all = n < size_t(values.size()) &&
-                      FindValuesEqual(record->fValues[size_t(positions[n])], values[qsizetype(n)], ACaseInsensitive);
+                all = n < size_t(values.size()) && FindValuesEqual(record->fValues[size_t(positions[n])],
+                                                                   values[qsizetype(n)], ACaseInsensitive);
             if (all) return record;
         }
         return nullptr;
@@ -690,7 +692,8 @@ TRecord* TRecords::InternalFind(const TRecordList& AList, const QString& AFields
     const int32_t i = fields->IndexOfName(AFields);
     if (i < 0) throw Exception(Format(QStringLiteral("Field %s Does not exist."), AFields));
     for (int32_t r = 0; r < AList.Count(); ++r)
-        if (FindValuesEqual(AList.Record(r)->fValues[size_t(i)], AValues, ACaseInsensitive)) return AList.Record(r);
+        if (FindValuesEqual(AList.Record(r)->fValues[size_t(i)], AValues, ACaseInsensitive))
+            return AList.Record(r);
     return nullptr;
 }
 

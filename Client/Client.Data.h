@@ -22,9 +22,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <cstddef>
 #include <memory>
 #include <span>
 #include <vector>
@@ -45,7 +45,8 @@ public:
 };
 
 // The dispatcher class a record or set creates on its first subscription.
-using TRecordEventDispatcherClass = std::unique_ptr<TRecordEventDispatcher> (*)(IEventDispatcherOwner* AOwner);
+using TRecordEventDispatcherClass =
+    std::unique_ptr<TRecordEventDispatcher> (*)(IEventDispatcherOwner* AOwner);
 template <class D> std::unique_ptr<TRecordEventDispatcher> NewEventDispatcher(IEventDispatcherOwner* AOwner) {
     return std::make_unique<D>(AOwner);
 }
@@ -92,7 +93,9 @@ public:
     virtual void AfterDataChange(int32_t AFieldIdx, const QString& AFieldName);
     virtual bool CalculatingFields() { return fCalculatingFields > 0; }
     virtual void InitDefaultValues() {}
-    virtual TRecordEventDispatcherClass EventDispatcherClass() { return &NewEventDispatcher<TRecordEventDispatcher>; }
+    virtual TRecordEventDispatcherClass EventDispatcherClass() {
+        return &NewEventDispatcher<TRecordEventDispatcher>;
+    }
     virtual QString ObjectType() = 0;
     virtual QString KeyField() = 0;
     virtual void Assign(TRecord* ASource);
@@ -162,7 +165,8 @@ public:
         return SetValueByIndex(AIndex, Value, true, true, true, true);
     }
     // Returns whether the value was stored.
-    bool SetValueByIndex(int32_t AIndex, const TVariant& Value, bool ATrack, bool ACalc, bool ABefore, bool AAfter);
+    bool SetValueByIndex(int32_t AIndex, const TVariant& Value, bool ATrack, bool ACalc, bool ABefore,
+                         bool AAfter);
     bool SetValueByName(const QString& AName, const TVariant& Value);
     // Stores without tracking, status change, calculation or hooks; with ANotify the after-change
     // notification goes to the record's and the set's subscribers.
@@ -274,7 +278,9 @@ public:
     virtual TRef<TRecords> CreateRecords() = 0;
     // A new record of the set's kind that names this set as its owner (not yet in a list).
     virtual TRef<TRecord> CreateRecord() = 0;
-    virtual TRecordEventDispatcherClass EventDispatcherClass() { return &NewEventDispatcher<TRecordEventDispatcher>; }
+    virtual TRecordEventDispatcherClass EventDispatcherClass() {
+        return &NewEventDispatcher<TRecordEventDispatcher>;
+    }
     virtual QString ObjectType() = 0;
     virtual QString KeyField() = 0;
     virtual void Assign(TRecords* Source);

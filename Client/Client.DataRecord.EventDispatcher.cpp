@@ -6,8 +6,8 @@ void TDataRecordEventDispatcher::DoOnBeforePermanentAdd(TDataRecord* ARecord) {
 }
 
 void TDataRecordEventDispatcher::DoOnAfterPermanentAdd(TDataRecord* ARecord) {
-    Deliver<IOnRecordAfterPermanentAdd>(GetCount(),
-                                        [&](IOnRecordAfterPermanentAdd* s) { s->OnRecordAfterPermanentAdd(ARecord); });
+    Deliver<IOnRecordAfterPermanentAdd>(
+        GetCount(), [&](IOnRecordAfterPermanentAdd* s) { s->OnRecordAfterPermanentAdd(ARecord); });
 }
 
 void TDataRecordEventDispatcher::DoOnBeforePermanentChange(TDataRecord* ARecord) {
@@ -47,7 +47,8 @@ void TDataRecordEventDispatcher::OnUserAccessChanged(TDataRecord* ARecord, uint1
     });
 }
 
-void TDataRecordEventDispatcher::DoOnFilesAdd(TDataRecord* ARecord, TDocumentFiles* AFiles, TDocumentFile* AFile) {
+void TDataRecordEventDispatcher::DoOnFilesAdd(TDataRecord* ARecord, TDocumentFiles* AFiles,
+                                              TDocumentFile* AFile) {
     Deliver<IOnFilesAdd>(GetCount(), [&](IOnFilesAdd* s) { s->OnFilesAdd(ARecord, AFiles, AFile); });
 }
 

@@ -26,15 +26,18 @@ TClassFields* NewFields() {
                    {"BORN", TDataClassField::dtDateTime},
                    {"SCORE", TDataClassField::dtDouble}};
     for (const auto& c : columns)
-        fields->Add(QString::fromLatin1(c.Name), QString::fromLatin1(c.Name).toLower(), QString::fromLatin1(c.Name),
-                    TDataClassField::Data, c.Type, TVariant(), 0, 0, false, false);
+        fields->Add(QString::fromLatin1(c.Name), QString::fromLatin1(c.Name).toLower(),
+                    QString::fromLatin1(c.Name), TDataClassField::Data, c.Type, TVariant(), 0, 0, false,
+                    false);
     return fields;
 }
 
 class TBenchRecord : public TRecord {
 public:
     using TRecord::TRecord;
-    TRef<TRecord> CreateRecord() override { return TRef<TRecord>(new TBenchRecord(fSession, fFields, nullptr)); }
+    TRef<TRecord> CreateRecord() override {
+        return TRef<TRecord>(new TBenchRecord(fSession, fFields, nullptr));
+    }
     QString ObjectType() override { return QStringLiteral("bench"); }
     QString KeyField() override { return QStringLiteral("ID"); }
 };
@@ -127,7 +130,8 @@ void BM_HandReadOfTheStreamIntoStructs(benchmark::State& state) {
             for (int32_t f = 0; f < 5; ++f)
                 context->ReadVariant(item, f, v[f]);
             context->ReadListElementEnd(list);
-            rows.push_back({v[0].RawString(), v[1].RawString(), v[2].RawInt32(), v[3].RawDouble(), v[4].RawDouble()});
+            rows.push_back(
+                {v[0].RawString(), v[1].RawString(), v[2].RawInt32(), v[3].RawDouble(), v[4].RawDouble()});
         }
         context->ReadListEnd(nullptr);
         benchmark::DoNotOptimize(rows.data());

@@ -17,19 +17,26 @@ namespace {
 // The field type that holds a value of the variant's type.
 TDataClassField::DataType FieldType(const TVariant& AValue) {
     switch (AValue.VType()) {
-    case varBoolean: return TDataClassField::dtBoolean;
+    case varBoolean:
+        return TDataClassField::dtBoolean;
     case varSmallint:
     case varInteger:
     case varShortInt:
     case varByte:
-    case varWord: return TDataClassField::dtInteger;
+    case varWord:
+        return TDataClassField::dtInteger;
     case varInt64:
-    case varUInt32: return TDataClassField::dtLargeint;
+    case varUInt32:
+        return TDataClassField::dtLargeint;
     case varSingle:
-    case varDouble: return TDataClassField::dtDouble;
-    case varCurrency: return TDataClassField::dtCurrency;
-    case varDate: return TDataClassField::dtDateTime;
-    default: return AValue.IsArray() ? TDataClassField::dtBlob : TDataClassField::dtVarString;
+    case varDouble:
+        return TDataClassField::dtDouble;
+    case varCurrency:
+        return TDataClassField::dtCurrency;
+    case varDate:
+        return TDataClassField::dtDateTime;
+    default:
+        return AValue.IsArray() ? TDataClassField::dtBlob : TDataClassField::dtVarString;
     }
 }
 
@@ -43,8 +50,8 @@ TClassFields* FieldsOf(IData* ATable) {
             sample = ATable->GetValue(r, c);
         const QString name = ATable->GetFields()[c];
         if (fields->IndexOfName(name) >= 0) continue;
-        fields->Add(name, name.toLower(), name, TDataClassField::Data, FieldType(sample), TVariant(), 0, 0, false,
-                    false);
+        fields->Add(name, name.toLower(), name, TDataClassField::Data, FieldType(sample), TVariant(), 0, 0,
+                    false, false);
     }
     return fields;
 }
@@ -53,13 +60,14 @@ class ClientDataE2ETest : public TServerTest {};
 
 TEST_F(ClientDataE2ETest, TheClassesOfTheServerReadEditedAndWrittenBackInEveryFormat) {
     const TRef<TClientSession> session = MakeRef<TClientSession>();
-    const TDataArray logged = session->GranteeLogin(
-        QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-        CryptPassword(Server->RootPassword), QStringLiteral("pc-root"), QStringLiteral("uid-root"),
-        QStringLiteral("quor.vane.command"));
+    const TDataArray logged =
+        session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
+                              CryptPassword(Server->RootPassword), QStringLiteral("pc-root"),
+                              QStringLiteral("uid-root"), QStringLiteral("quor.vane.command"));
     ASSERT_FALSE(logged.empty());
     const TRef<TTestDataClass> classes = MakeRef<TTestDataClass>(QStringLiteral("SYS$CLASS"));
-    const TDataArray tables = session->RecordsRead(nullptr, classes.get(), nullptr, false, nullptr, nullptr, 0, false);
+    const TDataArray tables =
+        session->RecordsRead(nullptr, classes.get(), nullptr, false, nullptr, nullptr, 0, false);
     ASSERT_FALSE(tables.empty());
     IData* table = tables[0].get();
     ASSERT_GT(table->GetRecordsCount(), 2);
@@ -86,7 +94,8 @@ TEST_F(ClientDataE2ETest, TheClassesOfTheServerReadEditedAndWrittenBackInEveryFo
 
     // Edited in memory: a label changed and saved, a class added, one deleted.
     TRecord* first = set->Get(0);
-    const QString label = QStringLiteral("Relabelled «%1»").arg(V2Str(first->GetValueByName(QStringLiteral("NAME"))));
+    const QString label =
+        QStringLiteral("Relabelled «%1»").arg(V2Str(first->GetValueByName(QStringLiteral("NAME"))));
     EXPECT_TRUE(first->SetValueByName(QStringLiteral("LABEL"), label));
     EXPECT_EQ(first->Status(), usModified);
     first->Save();

@@ -23,7 +23,8 @@ QByteArray Bytes(TMemoryStream& AStream) {
 }
 
 // A record's stream in the format, as text.
-QByteArray RecordText(TRecord* ARecord, TDataSerializationFormat AFormat, bool AMeta, TClassFieldAttributes AFilter) {
+QByteArray RecordText(TRecord* ARecord, TDataSerializationFormat AFormat, bool AMeta,
+                      TClassFieldAttributes AFilter) {
     TMemoryStream stream;
     ARecord->SaveToStream(stream, AFormat, AMeta, AFilter);
     return Bytes(stream);
@@ -104,7 +105,9 @@ TEST_F(StreamTest, EveryStreamSignsWithVersionAndClass) {
 }
 
 TEST_F(StreamTest, AVetoedRecordIsLeftOutAndTheRestAreNumberedAsWritten) {
-    Set->OnSaving = [](int32_t, TRecord* ARecord, bool& AAccept) { AAccept = V2Str(ARecord->GetID()) != "B"; };
+    Set->OnSaving = [](int32_t, TRecord* ARecord, bool& AAccept) {
+        AAccept = V2Str(ARecord->GetID()) != "B";
+    };
     TMemoryStream stream;
     Set->SaveToStream(stream, dsfBinary, false, {});
     const QByteArray bytes = Bytes(stream);
@@ -159,7 +162,8 @@ TEST_F(StreamTest, ABinaryStreamWithoutFieldListIsRefused) {
         context->WriteListEnd(list);
         context->Write(stream, nullptr);
     }
-    const QString text = QStringLiteral("Records.Load() metadata can not be empty. Initialize Fields or send Metadata.");
+    const QString text =
+        QStringLiteral("Records.Load() metadata can not be empty. Initialize Fields or send Metadata.");
     // The record first: the set's read empties the set, the fixture's record with it.
     for (const bool set : {false, true}) {
         stream.SetPosition(0);
@@ -194,12 +198,14 @@ TEST_F(StreamTest, ASetReadsTheDataTableStreamAndEveryOwnFormatBack) {
                     const TVariant& a = Set->Get(r)->Value(f);
                     const TVariant& b = back->Get(r)->Value(f);
                     EXPECT_TRUE(a.VType() == b.VType() && TVarUtils::IsSame(a, b))
-                        << int(format) << meta << " row " << r << " field " << f << " " << V2Str(b).toStdString();
+                        << int(format) << meta << " row " << r << " field " << f << " "
+                        << V2Str(b).toStdString();
                 }
         }
     // The table's own stream: "source" first, then "fields".
-    const TRef<TData> table = Table({"ID", "NAME", "ACL"}, {{QStringLiteral("T"), QStringLiteral("t"), QStringLiteral("g:r")}},
-                                    QStringLiteral("ARCHIVE"));
+    const TRef<TData> table =
+        Table({"ID", "NAME", "ACL"}, {{QStringLiteral("T"), QStringLiteral("t"), QStringLiteral("g:r")}},
+              QStringLiteral("ARCHIVE"));
     TMemoryStream stream;
     table->SaveToStream(stream, dsfBinary);
     stream.SetPosition(0);

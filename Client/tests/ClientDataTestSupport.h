@@ -29,8 +29,9 @@ inline TClassFields* NewFields() {
                 TDataClassField::dtVarString, TVariant(), 100, 0, false, false);
     fields->Add(QStringLiteral("AGE"), QStringLiteral("age"), QStringLiteral("Age"), TDataClassField::Data,
                 TDataClassField::dtInteger, TVariant(), 0, 0, false, false);
-    fields->Add(QStringLiteral("NOTE"), QString(), QStringLiteral("Note"), TDataClassField::Data,
-                TDataClassField::dtVarString, TVariant(), 100, 0, false, false)
+    fields
+        ->Add(QStringLiteral("NOTE"), QString(), QStringLiteral("Note"), TDataClassField::Data,
+              TDataClassField::dtVarString, TVariant(), 100, 0, false, false)
         ->SetAttributesFlags({});
     return fields;
 }
@@ -38,7 +39,9 @@ inline TClassFields* NewFields() {
 class TTestRecord : public TRecord {
 public:
     using TRecord::TRecord;
-    TRef<TRecord> CreateRecord() override { return TRef<TRecord>(new TTestRecord(fSession, fFields, nullptr)); }
+    TRef<TRecord> CreateRecord() override {
+        return TRef<TRecord>(new TTestRecord(fSession, fFields, nullptr));
+    }
     QString ObjectType() override { return QStringLiteral("test"); }
     QString KeyField() override { return QStringLiteral("ID"); }
 

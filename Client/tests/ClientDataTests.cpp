@@ -38,10 +38,11 @@ TEST_F(RecordTest, TheSameValueIsNotStoredAndTellsNobody) {
 
 TEST_F(RecordTest, AnEditKeepsThePreEditValueAsOldValueAndCancelBringsItBack) {
     EXPECT_TRUE(Record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("first")));
-    EXPECT_EQ(Journal, QStringList({"rec BeforeChange 1 NAME", "set BeforeChange 1 NAME", "rec BeforeEdit",
-                                    "set BeforeEdit", "rec AfterEdit", "set AfterEdit",
-                                    "rec Status usUnmodified usModified", "set Status usUnmodified usModified",
-                                    "rec AfterChange 1 NAME", "set AfterChange 1 NAME"}));
+    EXPECT_EQ(Journal,
+              QStringList({"rec BeforeChange 1 NAME", "set BeforeChange 1 NAME", "rec BeforeEdit",
+                           "set BeforeEdit", "rec AfterEdit", "set AfterEdit",
+                           "rec Status usUnmodified usModified", "set Status usUnmodified usModified",
+                           "rec AfterChange 1 NAME", "set AfterChange 1 NAME"}));
     EXPECT_TRUE(Record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("second")));
     EXPECT_EQ(V2Str(Record->GetOldValueByName(QStringLiteral("NAME"))), QStringLiteral("nA"));
     EXPECT_TRUE(Record->GetValueIsChangedByName(QStringLiteral("NAME")));
@@ -49,7 +50,8 @@ TEST_F(RecordTest, AnEditKeepsThePreEditValueAsOldValueAndCancelBringsItBack) {
     EXPECT_EQ(Record->EditLock(), 1);
     Journal.clear();
     Record->Cancel();
-    EXPECT_EQ(Journal, QStringList({"rec BeforeCancel", "set BeforeCancel", "rec AfterCancel", "set AfterCancel"}));
+    EXPECT_EQ(Journal,
+              QStringList({"rec BeforeCancel", "set BeforeCancel", "rec AfterCancel", "set AfterCancel"}));
     EXPECT_EQ(V2Str(Record->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("nA"));
     EXPECT_TRUE(Record->GetOldValueByName(QStringLiteral("NAME")).IsNull());
     EXPECT_FALSE(Record->GetValueIsChangedByName(QStringLiteral("NAME")));
@@ -72,9 +74,10 @@ TEST_F(RecordTest, SavingAnUnchangedRecordPassesThroughModified) {
     record->Save();
     EXPECT_EQ(record->StatusSeenInBeforeSave, usModified);
     EXPECT_EQ(record->Status(), usUnmodified);
-    EXPECT_EQ(Journal, QStringList({"rec Status usUnmodified usModified", "set Status usUnmodified usModified",
-                                    "rec BeforeSave", "set BeforeSave", "rec Status usModified usUnmodified",
-                                    "set Status usModified usUnmodified", "rec AfterSave", "set AfterSave"}));
+    EXPECT_EQ(Journal,
+              QStringList({"rec Status usUnmodified usModified", "set Status usUnmodified usModified",
+                           "rec BeforeSave", "set BeforeSave", "rec Status usModified usUnmodified",
+                           "set Status usModified usUnmodified", "rec AfterSave", "set AfterSave"}));
 }
 
 TEST_F(RecordTest, AVetoedSaveLeavesTheEditAsItWas) {
@@ -96,8 +99,9 @@ TEST_F(RecordTest, ALockedSetMutesTheSaveNoticesButNotTheStatusChange) {
     Record->SetValueByIndex(NAME, QStringLiteral("x"));
     Record->Save();
     Set->UnlockEvents();
-    EXPECT_EQ(Journal, QStringList({"rec Status usUnmodified usModified", "set Status usUnmodified usModified",
-                                    "rec Status usModified usUnmodified", "set Status usModified usUnmodified"}));
+    EXPECT_EQ(Journal,
+              QStringList({"rec Status usUnmodified usModified", "set Status usUnmodified usModified",
+                           "rec Status usModified usUnmodified", "set Status usModified usUnmodified"}));
 }
 
 TEST_F(RecordTest, CancellingANewRecordDeletesItFromTheSet) {
@@ -106,8 +110,9 @@ TEST_F(RecordTest, CancellingANewRecordDeletesItFromTheSet) {
     added->Subscribe(Own.get(), false);
     Journal.clear();
     added->Cancel();
-    EXPECT_EQ(Journal, QStringList({"rec BeforeCancel", "set BeforeCancel", "rec AfterCancel", "set AfterCancel",
-                                    "rec BeforeDelete", "set BeforeDelete", "rec AfterDelete", "set AfterDelete"}));
+    EXPECT_EQ(Journal,
+              QStringList({"rec BeforeCancel", "set BeforeCancel", "rec AfterCancel", "set AfterCancel",
+                           "rec BeforeDelete", "set BeforeDelete", "rec AfterDelete", "set AfterDelete"}));
     EXPECT_EQ(added->Status(), usNewDeleted);
     EXPECT_EQ(added->Records(), nullptr);
     EXPECT_EQ(Set->Count(), 2);
@@ -137,8 +142,8 @@ TEST_F(RecordTest, ARecordOnlyItsSetHoldsLivesThroughItsOwnDelete) {
     Journal.clear();
     Record->Delete();
     // The record went with its delete: its last notice was its destruction.
-    EXPECT_EQ(Journal, QStringList({"rec BeforeDelete", "set BeforeDelete", "rec AfterDelete", "set AfterDelete",
-                                    "rec RecordDestroy"}));
+    EXPECT_EQ(Journal, QStringList({"rec BeforeDelete", "set BeforeDelete", "rec AfterDelete",
+                                    "set AfterDelete", "rec RecordDestroy"}));
     EXPECT_EQ(IDs(Set.get()), QStringList({"B"}));
 }
 
@@ -204,7 +209,8 @@ TEST_F(RecordTest, MandatoryFieldsWithoutValueRaiseOneErrorNamingEach) {
         FAIL() << "no error";
     } catch (const EClientError& e) {
         EXPECT_EQ(e.Method(), QStringLiteral("CheckMustFields"));
-        EXPECT_EQ(e.Description(), QStringLiteral("Field NAME is missing a value\r\nField NOTE is missing a value\r\n"));
+        EXPECT_EQ(e.Description(),
+                  QStringLiteral("Field NAME is missing a value\r\nField NOTE is missing a value\r\n"));
     }
     EXPECT_EQ(Record->Status(), usUnmodified);
     EXPECT_TRUE(Journal.isEmpty());
@@ -216,10 +222,14 @@ TEST_F(RecordTest, EmptyValuesByTheNullUnassignedOrEmptyTest) {
         TVariant Value;
         bool Empty;
     } cases[] = {
-        {"null", TVariant::Null(), true},         {"unassigned", TVariant(), true},
-        {"empty text", QString(), true},          {"no date", TVariant::FromDate(NoDate), true},
-        {"date zero", TVariant::FromDate(0), true}, {"cleared", TVariant(static_cast<IUnknown*>(nullptr)), true},
-        {"zero", 0, false},                       {"text", QStringLiteral(" "), false},
+        {"null", TVariant::Null(), true},
+        {"unassigned", TVariant(), true},
+        {"empty text", QString(), true},
+        {"no date", TVariant::FromDate(NoDate), true},
+        {"date zero", TVariant::FromDate(0), true},
+        {"cleared", TVariant(static_cast<IUnknown*>(nullptr)), true},
+        {"zero", 0, false},
+        {"text", QStringLiteral(" "), false},
     };
     for (const auto& c : cases) {
         Record->InternalSetValueByIndex(NAME, c.Value, false);
@@ -233,7 +243,8 @@ TEST(RecordLoad, ARowOfATableWithAndWithoutAccessList) {
     const TRef<TRecord> record = set->CreateRecord();
     EXPECT_EQ(record->Status(), usNew);
     const TRef<TData> withAcl =
-        Table({"id", "NAME", "ACL", "EXTRA"}, {{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("g:rw"), 1}});
+        Table({"id", "NAME", "ACL", "EXTRA"},
+              {{QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("g:rw"), 1}});
     record->Load(withAcl.get(), 0);
     EXPECT_EQ(V2Str(record->GetID()), QStringLiteral("A"));
     EXPECT_EQ(record->Acl(), QByteArray("g:rw"));

@@ -21,11 +21,16 @@ public:
     void OnRecordAfterSave(TRecord*) override { ++Saves; }
 };
 
-class TFilesListener : public TInterfacedObject, public virtual IOnFilesAdd, public virtual IOnRecordUserAccessChanged {
+class TFilesListener : public TInterfacedObject,
+                       public virtual IOnFilesAdd,
+                       public virtual IOnRecordUserAccessChanged {
 public:
     QStringList Seen;
     void OnFilesAdd(TDataRecord* ARecord, TDocumentFiles* AFiles, TDocumentFile* AFile) override {
-        Seen << QStringLiteral("add %1 %2 %3").arg(quintptr(ARecord)).arg(quintptr(AFiles)).arg(quintptr(AFile));
+        Seen << QStringLiteral("add %1 %2 %3")
+                    .arg(quintptr(ARecord))
+                    .arg(quintptr(AFiles))
+                    .arg(quintptr(AFile));
     }
     void OnRecordUserAccessChanged(TDataRecord*, uint16_t APrev, uint16_t ANew) override {
         Seen << QStringLiteral("access %1 %2").arg(APrev).arg(ANew);

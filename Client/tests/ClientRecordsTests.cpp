@@ -75,9 +75,10 @@ TEST_F(RecordsTest, DeleteOutsideTheListDoesNothing) {
 TEST(RecordsLoad, ColumnsByNameAccessListsAndVetoedRowsStillCounting) {
     TRef<TTestRecords> set = NewSet();
     set->OnLoading = [](const QString&, int32_t AIndex, bool& AAccept) { AAccept = AIndex != 1; };
-    const TRef<TData> table = Table({"EXTRA", "name", "ID"}, {{1, QStringLiteral("a"), QStringLiteral("A")},
-                                                             {2, QStringLiteral("b"), QStringLiteral("B")},
-                                                             {3, QStringLiteral("c"), QStringLiteral("C")}},
+    const TRef<TData> table = Table({"EXTRA", "name", "ID"},
+                                    {{1, QStringLiteral("a"), QStringLiteral("A")},
+                                     {2, QStringLiteral("b"), QStringLiteral("B")},
+                                     {3, QStringLiteral("c"), QStringLiteral("C")}},
                                     QStringLiteral("STORE1"));
     set->Load(table.get());
     EXPECT_EQ(IDs(set.get()), QStringList({"A", "C"}));
@@ -136,21 +137,25 @@ TEST(RecordsSort, TopologicalOrders) {
 TEST_F(RecordsTest, ACycleRaisesKeepsTheOrderAndStillEndsTheSort) {
     const auto next = [&](TRecord* R) {
         const QString id = V2Str(R->GetID());
-        return std::vector<TRecord*>{ByID(id == QStringLiteral("A") ? "B" : id == QStringLiteral("B") ? "C" : "A")};
+        return std::vector<TRecord*>{ByID(id == QStringLiteral("A")   ? "B"
+                                          : id == QStringLiteral("B") ? "C"
+                                                                      : "A")};
     };
     try {
         Set->TopologicalSort(next);
         FAIL() << "no error";
     } catch (const EAssertionFailed& e) {
         EXPECT_EQ(e.Message(),
-                  QStringLiteral("Cycle (circular dependency) detected, cannot sort further. Dependencies left:\r\n"));
+                  QStringLiteral(
+                      "Cycle (circular dependency) detected, cannot sort further. Dependencies left:\r\n"));
     }
     EXPECT_EQ(IDs(Set.get()), QStringList({"A", "B", "C"}));
     EXPECT_EQ(Journal, QStringList({"set BeforeSort", "set AfterSort"}));
     Journal.clear();
-    EXPECT_THROW(Set->NamedTopologicalSort([](TRecord* R) { return V2Str(R->GetID()); },
-                                           [&](TRecord* R) { return QStringList{V2Str(next(R)[0]->GetID())}; }),
-                 Exception);
+    EXPECT_THROW(
+        Set->NamedTopologicalSort([](TRecord* R) { return V2Str(R->GetID()); },
+                                  [&](TRecord* R) { return QStringList{V2Str(next(R)[0]->GetID())}; }),
+        Exception);
     EXPECT_EQ(Journal, QStringList({"set BeforeSort", "set AfterSort"}));
 }
 
@@ -159,7 +164,8 @@ TEST(RecordsSort, ASetOfOneIsNotSortedByNameAndSharedSetsAreRefused) {
     TRef<TTestRecords> single = LoadedSet({QStringLiteral("A")});
     const TRef<TJournal> sub = MakeRef<TJournal>(journal, QStringLiteral("s"));
     single->Subscribe(sub.get(), false);
-    single->NamedTopologicalSort([](TRecord*) { return QStringLiteral("A"); }, [](TRecord*) { return QStringList(); });
+    single->NamedTopologicalSort([](TRecord*) { return QStringLiteral("A"); },
+                                 [](TRecord*) { return QStringList(); });
     EXPECT_TRUE(journal.isEmpty());
 
     TRef<TTestRecords> source = LoadedSet({QStringLiteral("A"), QStringLiteral("B")});
@@ -265,7 +271,9 @@ TEST_F(RecordsTest, AssignCopiesTheRecordsAndOpens) {
 TEST_F(RecordsTest, DetachAndTheTypedAccess) {
     EXPECT_EQ(Set->First(), ByID("A"));
     EXPECT_EQ(Set->Last<TTestRecord>(), ByID("C"));
-    EXPECT_EQ(Set->IndexOf<TTestRecord>([](TTestRecord* R) { return V2Str(R->GetID()) == QStringLiteral("B"); }), 1);
+    EXPECT_EQ(
+        Set->IndexOf<TTestRecord>([](TTestRecord* R) { return V2Str(R->GetID()) == QStringLiteral("B"); }),
+        1);
     const TSmartPointer<TInterfacedObjectList<TRecord>> list = Set->ToList();
     EXPECT_EQ(list->Count(), 3);
     EXPECT_EQ(Set->ToArray().size(), size_t(3));

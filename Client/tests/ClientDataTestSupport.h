@@ -49,6 +49,7 @@ public:
     std::function<void(bool&)> OnBeforeSave;
     std::function<void(bool&, bool&)> OnBeforeDelete;
     std::function<void(TRecord*)> OnInitDefaultValues;
+    std::function<void(TRecord*)> OnCalcFields;
     TRecordStatus StatusSeenInBeforeSave = usDeleted;
     void BeforeSave(bool& AContinue) override {
         StatusSeenInBeforeSave = Status();
@@ -56,6 +57,9 @@ public:
     }
     void BeforeDelete(bool& AContinue, bool& AKeepDeleted) override {
         if (OnBeforeDelete) OnBeforeDelete(AContinue, AKeepDeleted);
+    }
+    void CalcFields() override {
+        if (OnCalcFields) OnCalcFields(this);
     }
     void InitDefaultValues() override {
         if (OnInitDefaultValues) OnInitDefaultValues(this);

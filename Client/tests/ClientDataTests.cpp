@@ -292,4 +292,67 @@ TEST(RecordLoad, ARecordWithoutSetFollowsItsOwnFlagsAndHasNoCacheFolder) {
     EXPECT_THROW(added->CacheDir(), EPathOutsideRoot);
 }
 
+TEST_F(RecordTest, CalculationsDoNotRecurseAndTheirCounterComesBackAfterAFailure) {
+    auto* record = static_cast<TTestRecord*>(Record);
+    int32_t runs = 0;
+    record->OnCalcFields = [&](TRecord* R) {
+        ++runs;
+        EXPECT_TRUE(R->CalculatingFields());
+        // A calculated value set from inside the calculation does not start another one.
+        R->SetValueByIndex(AGE, runs * 10);
+    };
+    record->SetValueByIndex(NAME, QStringLiteral("x"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(record->Value(AGE).AsInteger(), 10);
+    record->OnCalcFields = [](TRecord*) { throw Exception(QStringLiteral("calc")); };
+    EXPECT_THROW(record->CalcFieldsSafe(), Exception);
+    EXPECT_FALSE(record->CalculatingFields());
+}
+
+TEST_F(RecordTest, EditsNestAndASaveClosesOne) {
+    Record->Edit();
+    Record->Edit();
+    EXPECT_EQ(Record->EditLock(), 2);
+    Record->SetValueByIndex(NAME, QStringLiteral("x"));
+    Record->Save();
+    EXPECT_EQ(Record->EditLock(), 1);
+    EXPECT_TRUE(Record->IsEditing());
+    // A cancel of an unmodified record only closes the edit.
+    Journal.clear();
+    Record->Cancel();
+    EXPECT_EQ(Record->EditLock(), 0);
+    EXPECT_TRUE(Journal.isEmpty());
+}
+
+TEST_F(RecordTest, AQuietStoreNotifiesOnlyWhenAskedAndClearKeepsStatusAndAccessList) {
+    Record->InternalSetValueByIndex(NAME, QStringLiteral("q"), false);
+    EXPECT_TRUE(Journal.isEmpty());
+    Record->InternalSetValueByIndex(NAME, QStringLiteral("r"), true);
+    EXPECT_EQ(Journal, QStringList({"rec AfterChange 1 NAME", "set AfterChange 1 NAME"}));
+    EXPECT_EQ(Record->Status(), usUnmodified);
+    Record->SetValueByIndex(AGE, 5);
+    Record->SetAcl("g:r");
+    Record->Clear();
+    EXPECT_TRUE(Record->Value(NAME).IsNull());
+    EXPECT_TRUE(Record->GetOldValueByIndex(AGE).IsNull());
+    EXPECT_FALSE(Record->GetValueIsChangedByIndex(AGE));
+    EXPECT_EQ(Record->Status(), usModified);
+    EXPECT_EQ(Record->EditLock(), 1);
+    EXPECT_EQ(Record->Acl(), QByteArray("g:r"));
+    EXPECT_EQ(Record->GetValueHash(NAME), Set->Get(1)->GetValueHash(3));
+    EXPECT_NE(Set->Get(0)->GetValueHash(0), Set->Get(1)->GetValueHash(0));
+}
+
+TEST(RecordOwner, ARecordDeletedFromItsSetKeepsNoPointerToIt) {
+    TRef<TTestRecords> set = LoadedSet({QStringLiteral("A"), QStringLiteral("B")});
+    const TRef<TRecord> kept(set->Get(0));
+    set->Get<TTestRecord>(0)->OnBeforeDelete = [](bool&, bool& AKeep) { AKeep = true; };
+    set->Delete(0);
+    EXPECT_EQ(kept->Records(), nullptr);
+    set.Reset();
+    EXPECT_FALSE(kept->GetLockEvents());
+    EXPECT_EQ(kept->GetRecordIndex(), -1);
+    EXPECT_EQ(kept->Status(), usDeleted);
+}
+
 } // namespace

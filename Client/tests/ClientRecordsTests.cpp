@@ -299,4 +299,15 @@ TEST_F(RecordsTest, CloseAndRefresh) {
     EXPECT_TRUE(Set->IsOpened());
 }
 
+TEST_F(RecordsTest, ARecordWhoseNameAnotherTookStaysInTheSet) {
+    Set->NamedTopologicalSort(
+        [](TRecord* R) { return V2Str(R->GetID()) == "C" ? QStringLiteral("A") : V2Str(R->GetID()); },
+        [](TRecord* R) {
+            return V2Str(R->GetID()) == "B" ? QStringList{QStringLiteral("A")} : QStringList();
+        });
+    EXPECT_EQ(Set->Count(), 3);
+    EXPECT_EQ(IDs(Set.get()).mid(0, 2), QStringList({"C", "B"}));
+    EXPECT_EQ(IDs(Set.get()).last(), QStringLiteral("A"));
+}
+
 } // namespace

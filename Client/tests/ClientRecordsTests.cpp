@@ -214,6 +214,7 @@ TEST_F(RecordsTest, FindsAsATable) {
         {"text with case", "NAME", QStringLiteral("ABC"), false, nullptr},
         {"a number finds its text", "AGE", 7, false, "C"},
         {"a number finds a number", "AGE", 1, false, "B"},
+        {"a text finds its number", "AGE", QStringLiteral("1"), false, "B"},
         {"a list of two", "ID, NAME", pair, true, "B"},
         {"a quoted list", "\"ID\",NAME", pair, true, "B"},
         {"no match", "ID", QStringLiteral("Z"), false, nullptr},

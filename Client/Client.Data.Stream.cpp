@@ -352,9 +352,9 @@ void TRecords::LoadFromStream(TStream& AStream, TDataSerializationFormat AFormat
                 TRecordStreams::ReadTextValues(*context, item, 0, *record, AFormat);
             context->ReadListElementEnd(list);
             if (!record) continue;
-            fList->Add(TRef<IzevRecord>(record.get()));
-            record->CalcFieldsSafe();
-            OnLoadedRecord(meta.Source, i, record.get());
+            TRecord* loaded = AppendLoaded(std::move(record));
+            loaded->CalcFieldsSafe();
+            OnLoadedRecord(meta.Source, i, loaded);
         }
         context->ReadListEnd(nullptr);
     }

@@ -464,6 +464,13 @@ void TRecords::ClearCache(bool AForce) {
     if (!folder.isEmpty()) Cache().DeleteData(folder, AForce);
 }
 
+TRecord* TRecords::AppendLoaded(TRef<TRecord>&& ARecord) {
+    TRecord* record = ARecord.get();
+    // The main list's notification speaks only of records leaving it.
+    fList->Items().push_back(TRef<IzevRecord>(std::move(ARecord)));
+    return record;
+}
+
 void TRecords::MarkAdded(TRecord* ARecord) {
     ARecord->fEditLock = 1;
     ARecord->fStatus = usNew;
@@ -732,14 +739,14 @@ void TRecords::Load(IData* AData) {
         bool accept = true;
         OnLoadingRecord(source, r, accept);
         if (!accept) continue;
-        const TRef<TRecord> record = CreateRecord();
+        TRef<TRecord> record = CreateRecord();
         for (int32_t f = 0; f < fieldCount; ++f)
             if (map[size_t(f)] >= 0) record->fValues[size_t(f)] = AData->GetValue(r, map[size_t(f)]);
         if (acl >= 0) record->fAcl = TVarUtils::VariantToAnsiString(AData->GetValue(r, acl));
         record->fStatus = usUnmodified;
-        fList->Add(TRef<IzevRecord>(record.get()));
-        record->CalcFieldsSafe();
-        OnLoadedRecord(source, r, record.get());
+        TRecord* loaded = AppendLoaded(std::move(record));
+        loaded->CalcFieldsSafe();
+        OnLoadedRecord(source, r, loaded);
     }
 }
 

@@ -394,6 +394,8 @@ protected:
     void InstallRemovalNotification(TRecordList& AList);
     // Replaces the main list's order with the records given (the same records).
     void ReplaceOrder(std::vector<TRef<IzevRecord>>&& AOrder);
+    // A loaded record joins the main list, the list's reference taken over from the caller's.
+    TRecord* AppendLoaded(TRef<TRecord>&& ARecord);
     // Holds a new record's values as Add gives them.
     static void MarkAdded(TRecord* ARecord);
 

@@ -75,8 +75,12 @@ public:
 private:
     // One subscriber and what it was found to implement: an interface is looked for once per
     // subscriber, on its first delivery of an event of that interface.
+    // The interface of the last delivery stays beside the reference, so that a run of one event
+    // reads nothing but the entry.
     struct TEntry {
         TRef<IUnknown> fSync;
+        void* fLastCast = nullptr;
+        int32_t fLastSlot = -1;
         uint64_t fKnown = 0;
         std::unique_ptr<void*[]> fCasts;
     };
@@ -99,13 +103,16 @@ private:
         static_assert(I::EventSlot >= 0 && I::EventSlot < EventInterfaceCount);
         if (size_t(AIndex) >= fEventList.size()) return nullptr;
         TEntry& entry = fEventList[size_t(AIndex)];
+        if (entry.fLastSlot == I::EventSlot) return static_cast<I*>(entry.fLastCast);
         constexpr uint64_t bit = uint64_t(1) << I::EventSlot;
         if (!(entry.fKnown & bit)) {
             if (!entry.fCasts) entry.fCasts = std::make_unique<void*[]>(EventInterfaceCount);
             entry.fCasts[I::EventSlot] = static_cast<void*>(dynamic_cast<I*>(entry.fSync.get()));
             entry.fKnown |= bit;
         }
-        return static_cast<I*>(entry.fCasts[I::EventSlot]);
+        entry.fLastSlot = I::EventSlot;
+        entry.fLastCast = entry.fCasts[I::EventSlot];
+        return static_cast<I*>(entry.fLastCast);
     }
     int32_t IndexOf(IUnknown* ASync) const;
 

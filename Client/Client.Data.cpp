@@ -425,6 +425,12 @@ TRecords::~TRecords() {
     // A set that shares another set's lists only lets go of them: the records stay the source's.
     fActiveList.reset();
     fDeletedList.reset();
+    // A list that a sharing set still holds outlives this set: its records stop naming it.
+    if (fList.use_count() > 1) {
+        fList->OnNotify() = nullptr;
+        for (const TRef<IzevRecord>& item : fList->List())
+            if (AsRecord(item.get())->fRecords == this) AsRecord(item.get())->fRecords = nullptr;
+    }
     fList.reset();
     TClassFields::ReleaseAndNil(fFields);
 }

@@ -311,4 +311,17 @@ TEST_F(RecordsTest, ARecordWhoseNameAnotherTookStaysInTheSet) {
     EXPECT_EQ(IDs(Set.get()).last(), QStringLiteral("A"));
 }
 
+TEST(RecordsShare, ASourceGoingBeforeTheSetThatSharesItLeavesNoPointerToIt) {
+    TRef<TTestRecords> source = LoadedSet({QStringLiteral("A"), QStringLiteral("B")});
+    TRef<TTestRecords> sharing = NewSet();
+    sharing->SetShareData(true);
+    sharing->Assign(source.get());
+    source.Reset();
+    ASSERT_EQ(IDs(sharing.get()), QStringList({"A", "B"}));
+    EXPECT_EQ(sharing->Get(0)->Records(), nullptr);
+    EXPECT_FALSE(sharing->Get(0)->GetLockEvents());
+    sharing->Remove(0);
+    EXPECT_EQ(IDs(sharing.get()), QStringList({"B"}));
+}
+
 } // namespace

@@ -1,0 +1,17 @@
+# The client's record model: records and record sets with their events and streams. It sits above
+# the client session (rank 5) and below nothing yet, so it takes the top rank; a static library
+# over the foundation alone (script twins are the foundation's Tv8Object state, nothing of the
+# script engine's host side).
+quorvane_layer(client.model RANK 17 SOURCES
+  Client.EventDispatcher.h Client.EventDispatcher.cpp
+  Client.Data.EventDispatcher.h Client.Data.EventDispatcher.cpp
+  Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp
+  Client.Data.h Client.Data.cpp Client.Data.Stream.cpp)
+target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
+
+add_library(quorvane.client.model STATIC)
+target_link_libraries(quorvane.client.model PUBLIC quorvane.layer.client.model)
+
+if(QUORVANE_TESTS)
+  include(tests/Data.cmake)
+endif()

@@ -944,45 +944,6 @@ void TClientSession::RightsOnObjectRevoke(IDataClass*, const QString&, const QSt
     NotBuilt("RightsOnObjectRevoke");
 }
 
-void TClientSession::DataClassAdd(ITransaction*, const QString&, IParameters*, TStream*, TStream*, TStream*,
-                                  IFileTransfer*, ILogAttributes*) {
-    NotBuilt("DataClassAdd");
-}
-
-void TClientSession::DataClassEdit(ITransaction*, const QString&, const QString&, IParameters*, TStream*,
-                                   TStream*, TStream*, IFileTransfer*, bool, ILogAttributes*) {
-    NotBuilt("DataClassEdit");
-}
-
-void TClientSession::DataClassDelete(ITransaction*, const QString&, const QString&, ILogAttributes*) {
-    NotBuilt("DataClassDelete");
-}
-
-TRef<IClassMetadatas> TClientSession::DataClassGetMetadata(ITransaction*, IDataClass*, TDateTime) {
-    NotBuilt("DataClassGetMetadata");
-}
-
-void TClientSession::DataClassSetMetadata(ITransaction*, IDataClass*, const QString&, const QString&,
-                                          const QString&) {
-    NotBuilt("DataClassSetMetadata");
-}
-
-void TClientSession::DataClassSaveScript(ITransaction*, IDataClass*, TStream*) {
-    NotBuilt("DataClassSaveScript");
-}
-
-TRef<IData> TClientSession::DataClassDependencysRead(ITransaction*, IDataClass*,
-                                                     TDataClassTypes::DependencyRelation) {
-    NotBuilt("DataClassDependencysRead");
-}
-
-void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, const QString&, IDataClass*,
-                                             const QString&, IDataClass*, const QString&,
-                                             TDataClassTypes::DependencyType,
-                                             TDataClassTypes::DependencyRelation, int32_t) {
-    NotBuilt("DataClassDependencyEdit");
-}
-
 
 
 

@@ -6,6 +6,9 @@
 
 #include "Common.ClassDefinition.h"
 #include "Common.FileTransfer.h"
+#include "Common.Query.Schema.h"
+
+#include <QDir>
 
 using namespace ClientTests;
 
@@ -85,4 +88,93 @@ TEST_F(PeerAnswersTest, AClassAddWithFilesRaisesWithoutFilesBackAndKeepsTheIndex
     EXPECT_EQ(files->Get(1)->largeDataIndex, -5);
     EXPECT_EQ(files->Get(2)->largeDataIndex, 1);
     EXPECT_EQ(files->Count(), 3);
+}
+
+TEST_F(PeerAnswersTest, ABackupOfThreeMiBIsWrittenInThreeBlocksAndNoBytesLeaveTheEarlierFile) {
+    const QByteArray threeMiB(3 * 1048576, 'b');
+    QTemporaryDir folder;
+    const QString path = folder.path() + QStringLiteral("/db.backup");
+    const auto fileAt = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    };
+    const auto onlyTheBackup = [&] {
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("db.backup")});
+    };
+    {
+        TAnsweringPeer peer([&](const TPeerRequest&) { return TPeerAnswer{{}, {threeMiB}}; });
+        EXPECT_TRUE(peer.Session->StorageBackupDataStorage(QStringLiteral("S1"), path));
+        EXPECT_EQ(peer.Last().Names, (QStringList{"ID", "PATH"}));
+        EXPECT_EQ(V2Str(peer.Last().Params->Value(QStringLiteral("PATH"))), path);
+        EXPECT_EQ(fileAt().size(), 3145728);
+        EXPECT_EQ(fileAt(), threeMiB);
+        onlyTheBackup();
+    }
+    for (const bool attachment : {false, true}) {
+        SCOPED_TRACE(attachment ? "an empty attachment" : "no attachment");
+        TAnsweringPeer peer([&](const TPeerRequest&) {
+            return attachment ? TPeerAnswer{{}, {QByteArray()}} : TPeerAnswer{};
+        });
+        EXPECT_FALSE(peer.Session->StorageBackupFileStorage(QStringLiteral("S1"), path));
+        EXPECT_EQ(fileAt(), threeMiB);
+        onlyTheBackup();
+    }
+    // The copy itself: three full blocks of 1 MiB.
+    TMemoryStream source, target;
+    source.WriteBuffer(threeMiB);
+    source.SetPosition(0);
+    const TBlockCopy copied = CopyInBlocks(source, target);
+    EXPECT_EQ(copied.Bytes, 3145728);
+    EXPECT_EQ(copied.Blocks, 3);
+    // A file that cannot be made fails before anything is sent.
+    TAnsweringPeer peer([&](const TPeerRequest&) { return TPeerAnswer{{}, {threeMiB}}; });
+    EXPECT_NE(ErrorText([&] { peer.Session->StorageBackupDataStorage(QStringLiteral("S1"), QStringLiteral("/nonexistent/x")); }),
+              QStringLiteral("(no error)"));
+    EXPECT_EQ(peer.Last().RequestID, 0);
+}
+
+TEST_F(PeerAnswersTest, MessagesAndSchemaDifferencesAreReadOnlyWhenAskedOrThere) {
+    const TRef<TTestDataClass> parts = MakeRef<TTestDataClass>(QStringLiteral("PARTS"));
+    const TRef<TNamedStorage> storage = MakeRef<TNamedStorage>(QStringLiteral("SYSTEM"));
+    TAnsweringPeer bare([](const TPeerRequest&) { return TPeerAnswer{}; });
+    TClientSession& session = *bare.Session;
+    EXPECT_FALSE(session.DataClassStorageAttach(parts.get(), storage.get(), true, true, nullptr));
+    TStringDynArray messages;
+    EXPECT_EQ(ErrorText([&] { session.DataClassStorageAttach(parts.get(), storage.get(), true, true, &messages); }),
+              QStringLiteral("Mandatory parameter STATEMSGS is missing"));
+    EXPECT_FALSE(session.DataClassSchemaAlter(parts.get(), storage.get(), {}, {}, nullptr));
+    EXPECT_EQ(ErrorText([&] { session.DataClassStorageVerify(parts.get(), storage.get()); }),
+              QStringLiteral("Mandatory parameter VERIFY is missing"));
+    EXPECT_EQ(ErrorText([&] { session.DataClassStorageDetach(parts.get(), storage.get(), false, nullptr); }),
+              QStringLiteral("Mandatory parameter STATE is missing"));
+    EXPECT_EQ(ErrorText([&] { session.DataClassStorageCreateDDL(parts.get(), storage.get(), {}); }),
+              QStringLiteral("Mandatory parameter CREATEDDL is missing"));
+    EXPECT_EQ(ErrorText([&] { session.DataClassStorageAlterDDL(parts.get(), storage.get(), {}); }),
+              QStringLiteral("Mandatory parameter CREATEDDL is missing"));
+
+    TSchemaVerifies differences(nullptr, nullptr, nullptr);
+    differences.Add(QStringLiteral("CODE"), TSchemaVerifyError(0), QStringLiteral("missing"), nullptr);
+    const TVariant lines = TVarUtils::StringArrayToVariantArray({QStringLiteral("one"), QStringLiteral("two")});
+    TAnsweringPeer full([&](const TPeerRequest&) {
+        return TPeerAnswer{{{"STATEMSGS", lines},
+                            {"VERIFY", TVariant(differences.SaveToString())},
+                            {"STATE", TVariant(QStringLiteral("T"))},
+                            {"CREATEDDL", TVariant(QStringLiteral("create table PARTS"))}},
+                           {}};
+    });
+    const TRef<ISchemaVerifies> attached =
+        full.Session->DataClassStorageAttach(parts.get(), storage.get(), true, false, &messages);
+    EXPECT_EQ(messages, (TStringDynArray{QStringLiteral("one"), QStringLiteral("two")}));
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->Count(), 1);
+    EXPECT_EQ(attached->Storage().get(), storage.get());
+    EXPECT_TRUE(full.Session->DataClassStorageDetach(parts.get(), storage.get(), true, nullptr));
+    EXPECT_EQ(full.Session->DataClassStorageAlterDDL(parts.get(), storage.get(), {}), QStringLiteral("create table PARTS"));
+
+    full.Session->DataClassStorageCreate(parts.get(), storage.get(), CommonInterfaces::TSchemaKindBit::sdkTable | CommonInterfaces::TSchemaKindBit::sdkIndices,
+                                         nullptr);
+    EXPECT_EQ(full.Last().Names, (QStringList{"STORAGE", "CLS", "SCHEMA"}));
+    EXPECT_EQ(V2Int(full.Last().Params->Value(QStringLiteral("SCHEMA")), -1), 33);
+    full.Session->DataClassStorageCreate(parts.get(), storage.get(), {}, nullptr);
+    EXPECT_EQ(V2Int(full.Last().Params->Value(QStringLiteral("SCHEMA")), -1), 0);
 }

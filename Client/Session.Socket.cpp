@@ -741,113 +741,6 @@ TRef<ITransaction> TClientSession::AcquireTransaction() {
 
 
 
-TRef<IData> TClientSession::GeneratorsRead() {
-    NotBuilt("GeneratorsRead");
-}
-
-void TClientSession::GeneratorAdd(const QString&, const QString&, const QString&, int32_t, int32_t) {
-    NotBuilt("GeneratorAdd");
-}
-
-void TClientSession::GeneratorEdit(const QString&, const QString&, const QString&, int32_t, int32_t, bool) {
-    NotBuilt("GeneratorEdit");
-}
-
-void TClientSession::GeneratorDelete(const QString&, const QString&) {
-    NotBuilt("GeneratorDelete");
-}
-
-TVariant TClientSession::GeneratorNextValue(const QString&) {
-    NotBuilt("GeneratorNextValue");
-}
-
-TRef<IData> TClientSession::SearchesRead(const QString&) {
-    NotBuilt("SearchesRead");
-}
-
-void TClientSession::SearchAdd(const QString&, IParameters*, TStream*) {
-    NotBuilt("SearchAdd");
-}
-
-void TClientSession::SearchEdit(const QString&, IParameters*, TStream*) {
-    NotBuilt("SearchEdit");
-}
-
-void TClientSession::SearchDelete(const QString&) {
-    NotBuilt("SearchDelete");
-}
-
-void TClientSession::SearchGetDefinition(const QString&, TStream*) {
-    NotBuilt("SearchGetDefinition");
-}
-
-void TClientSession::SearchSetDefinition(const QString&, TStream*) {
-    NotBuilt("SearchSetDefinition");
-}
-
-TRef<IData> TClientSession::GranteesRead() {
-    NotBuilt("GranteesRead");
-}
-
-TRef<IData> TClientSession::GranteesRead(int16_t) {
-    NotBuilt("GranteesRead");
-}
-
-void TClientSession::GranteeAdd(const QString&, const QString&, const QString&, const QString&, bool, int16_t,
-                                const QString&, const QString&, const QString&, const QString&, int32_t) {
-    NotBuilt("GranteeAdd");
-}
-
-void TClientSession::GranteeEdit(const QString&, const QString&, const QString&, const QString&, bool,
-                                 int16_t, const QString&, const QString&, const QString&, const QString&,
-                                 int32_t) {
-    NotBuilt("GranteeEdit");
-}
-
-void TClientSession::GranteeDelete(const QString&) {
-    NotBuilt("GranteeDelete");
-}
-
-TRef<IData> TClientSession::GranteeMembersRead(const QString&, const QString&) {
-    NotBuilt("GranteeMembersRead");
-}
-
-TRef<IData> TClientSession::GranteeMemberOfRead(const QString&, const QString&) {
-    NotBuilt("GranteeMemberOfRead");
-}
-
-void TClientSession::GranteeRelationAdd(const QString&, const QString&) {
-    NotBuilt("GranteeRelationAdd");
-}
-
-void TClientSession::GranteeRelationDelete(const QString&, const QString&) {
-    NotBuilt("GranteeRelationDelete");
-}
-
-void TClientSession::GranteeChangePassword(const QString&, const QString&, const QString&) {
-    NotBuilt("GranteeChangePassword");
-}
-
-void TClientSession::GranteeResetPassword(const QString&, const QString&) {
-    NotBuilt("GranteeResetPassword");
-}
-
-void TClientSession::GranteeChangeLanguage(const QString&, const QString&) {
-    NotBuilt("GranteeChangeLanguage");
-}
-
-QString TClientSession::RightsOnObjectRead(IDataClass*, const QString&) {
-    NotBuilt("RightsOnObjectRead");
-}
-
-void TClientSession::RightsOnObjectGrant(IDataClass*, const QString&, const QString&, const QByteArray&) {
-    NotBuilt("RightsOnObjectGrant");
-}
-
-void TClientSession::RightsOnObjectRevoke(IDataClass*, const QString&, const QString&, const QByteArray&) {
-    NotBuilt("RightsOnObjectRevoke");
-}
-
 
 
 
@@ -884,40 +777,9 @@ void TClientSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const Q
     NotBuilt("FileRetrieve");
 }
 
-QString TClientSession::AIAsk(const QString&) {
-    NotBuilt("AIAsk");
-}
-
-bool TClientSession::AIAnswer(const QString&, bool, QString&) {
-    NotBuilt("AIAnswer");
-}
-
-QString TClientSession::AIMcpCall(const QString&, const QString&) {
-    NotBuilt("AIMcpCall");
-}
 
 
 
 
 
-
-void TClientSession::SettingsUpdate(const QString&, const QString&) {
-    NotBuilt("SettingsUpdate");
-}
-
-void TClientSession::SettingsDelete(const QString&) {
-    NotBuilt("SettingsDelete");
-}
-
-TRef<IData> TClientSession::SettingsRead() {
-    NotBuilt("SettingsRead");
-}
-
-TRef<IRecordLockInfos> TClientSession::GetLockedRecords() {
-    NotBuilt("GetLockedRecords");
-}
-
-TRef<ILoggedUsers> TClientSession::GetLoggedUsers() {
-    NotBuilt("GetLoggedUsers");
-}
 #include "moc_Session.Socket.cpp"

@@ -7,6 +7,8 @@
 #include "Common.ClassDefinition.h"
 #include "Common.FileTransfer.h"
 #include "Common.Query.Schema.h"
+#include "Common.RecordLockInfo.h"
+#include "Common.UserStatistics.h"
 
 #include <QDir>
 
@@ -177,4 +179,34 @@ TEST_F(PeerAnswersTest, MessagesAndSchemaDifferencesAreReadOnlyWhenAskedOrThere)
     EXPECT_EQ(V2Int(full.Last().Params->Value(QStringLiteral("SCHEMA")), -1), 33);
     full.Session->DataClassStorageCreate(parts.get(), storage.get(), {}, nullptr);
     EXPECT_EQ(V2Int(full.Last().Params->Value(QStringLiteral("SCHEMA")), -1), 0);
+}
+
+TEST_F(PeerAnswersTest, AnAnswerWithoutOutputEmptiesTheOutTextAndAMissingRequiredResultIsNamed) {
+    TAnsweringPeer answered([](const TPeerRequest&) { return Results({{"answered", TVariant(true)}}); });
+    QString output = QStringLiteral("stale");
+    EXPECT_TRUE(answered.Session->AIAnswer(QStringLiteral("R1"), true, output));
+    EXPECT_EQ(output, QString());
+    EXPECT_EQ(answered.Last().Names, (QStringList{"reqid", "full"}));
+    EXPECT_EQ(answered.Session->AIAsk(QStringLiteral("hi")), QString());
+    EXPECT_EQ(answered.Session->AIMcpCall(QStringLiteral("tools/list"), QString()), QString());
+
+    TAnsweringPeer bare([](const TPeerRequest&) { return TPeerAnswer{}; });
+    TClientSession& session = *bare.Session;
+    const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
+    TMemoryStream definition;
+    const struct {
+        const char* result;
+        std::function<void()> call;
+    } rows[] = {
+        {"RIGHS", [&] { session.RightsOnObjectRead(contact.get(), QStringLiteral("R1")); }},
+        {"VALUE", [&] { session.GeneratorNextValue(QStringLiteral("G1")); }},
+        {"DEFINITION", [&] { session.SearchGetDefinition(QStringLiteral("S1"), &definition); }},
+        {"lockedRecords", [&] { session.GetLockedRecords(); }},
+        {"loggedUsers", [&] { session.GetLoggedUsers(); }},
+        {"answered", [&] { session.AIAnswer(QStringLiteral("R1"), false, output); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.result);
+        EXPECT_EQ(ErrorText(row.call), QStringLiteral("Mandatory parameter %1 is missing").arg(QLatin1String(row.result)));
+    }
 }

@@ -25,7 +25,9 @@ TVariant Object(IUnknown* AObject) {
 // the files, the list as its text; the list is reloaded from the server's version afterwards.
 void PostClass(TExchange& AExchange, TStream* ADefinition, TStream* ALayout, TStream* AScript,
                IFileTransfer* AFiles, ILogAttributes* AChangeLog) {
-    AExchange.Add("definition", Bytes(ADefinition)).Add("layout", Bytes(ALayout)).Add("SCRIPT", Bytes(AScript));
+    AExchange.Add("definition", Bytes(ADefinition))
+        .Add("layout", Bytes(ALayout))
+        .Add("SCRIPT", Bytes(AScript));
     if (AChangeLog) AExchange.Add("changedFields", Object(AChangeLog));
     if (AFiles) AttachFileList(AExchange, AFiles, true);
     TSocketResponse& response = AExchange.Post();
@@ -36,7 +38,8 @@ void PostClass(TExchange& AExchange, TStream* ADefinition, TStream* ALayout, TSt
 
 void TClientSession::DataClassAdd(ITransaction* ATransaction, const QString& ADataClassID,
                                   IParameters* AAttributes, TStream* ADefinition, TStream* AAttributesLayout,
-                                  TStream* AScript, IFileTransfer* AFileTransfer, ILogAttributes* AChangeLog) {
+                                  TStream* AScript, IFileTransfer* AFileTransfer,
+                                  ILogAttributes* AChangeLog) {
     TExchange exchange(*fSocketConnection, RequestID::DataClassAdd, ATransaction);
     exchange.Add("ID", TVariant(ADataClassID)).Add("fields", Object(AAttributes));
     PostClass(exchange, ADefinition, AAttributesLayout, AScript, AFileTransfer, AChangeLog);
@@ -45,7 +48,8 @@ void TClientSession::DataClassAdd(ITransaction* ATransaction, const QString& ADa
 void TClientSession::DataClassEdit(ITransaction* ATransaction, const QString& ADataClassID,
                                    const QString& ADataClassVersionID, IParameters* AAttributes,
                                    TStream* ADefinition, TStream* AAttributesLayout, TStream* AScript,
-                                   IFileTransfer* AFileTransfer, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+                                   IFileTransfer* AFileTransfer, bool AUnlockRecord,
+                                   ILogAttributes* AChangeLog) {
     TExchange exchange(*fSocketConnection, RequestID::DataClassEdit, ATransaction);
     exchange.Add("ID", TVariant(ADataClassID))
         .Add("unlock", TVariant(AUnlockRecord))
@@ -86,7 +90,8 @@ void TClientSession::DataClassSetMetadata(ITransaction* ATransaction, IDataClass
     exchange.Post();
 }
 
-void TClientSession::DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass, TStream* AScript) {
+void TClientSession::DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass,
+                                         TStream* AScript) {
     TExchange exchange(*fSocketConnection, RequestID::DataClassScript, ATransaction);
     exchange.Add("ID", TVariant(ADataClass->GetID())).Add("SCRIPT", Bytes(AScript));
     exchange.Post();
@@ -100,11 +105,10 @@ TRef<IData> TClientSession::DataClassDependencysRead(ITransaction* ATransaction,
     return FirstTable(exchange.Post(), true);
 }
 
-void TClientSession::DataClassDependencyEdit(ITransaction* ATransaction, const QString& ALabel,
-                                             const QString& AJSName, IDataClass* ADataClass,
-                                             const QString& AFieldName, IDataClass* ARefDataClass,
-                                             const QString& ARefFieldName, TDataClassTypes::DependencyType AType,
-                                             TDataClassTypes::DependencyRelation ARelation, int32_t APosition) {
+void TClientSession::DataClassDependencyEdit(
+    ITransaction* ATransaction, const QString& ALabel, const QString& AJSName, IDataClass* ADataClass,
+    const QString& AFieldName, IDataClass* ARefDataClass, const QString& ARefFieldName,
+    TDataClassTypes::DependencyType AType, TDataClassTypes::DependencyRelation ARelation, int32_t APosition) {
     TExchange exchange(*fSocketConnection, RequestID::DataClassDependencyEdit, ATransaction);
     exchange.Add("CLASS_NAME", TVariant(NameOf(ADataClass)))
         .Add("FIELD_NAME", TVariant(AFieldName))

@@ -21,7 +21,7 @@ using namespace ClientRequests;
 
 namespace {
 
-const QString SStorageClass = QString::fromLatin1(TClientSession::SClassName);
+const QString SSessionClass = QString::fromLatin1(TClientSession::SClassName);
 
 // The storage description that add and edit send, one parameter per value, in this order.
 void AddStorageDescription(TExchange& AExchange, const QString& AID, TStorageType AStorageType,
@@ -67,11 +67,12 @@ void PostID(TSocketClientConnection& AConnection, int32_t ARequestID, const QStr
 // A backup goes to a file of its own beside the path and replaces the file at the path only once
 // the server's bytes are all written, so that a refusal or an empty answer leaves an earlier
 // backup as it was.
-bool Backup(TSocketClientConnection& AConnection, int32_t ARequestID, const QString& AID, const QString& APath) {
+bool Backup(TSocketClientConnection& AConnection, int32_t ARequestID, const QString& AID,
+            const QString& APath) {
     const QString partial = APath + u'.' + NewGuid() + QStringLiteral(".partial");
     // A file that cannot be made fails here, before anything is sent.
     auto file = std::make_unique<TFileStream>(partial, fmCreate);
-    const TScopeGuard removePartial([&] {
+    TScopeGuard removePartial([&] {
         file.reset();
         QFile::remove(partial);
     });
@@ -86,9 +87,10 @@ bool Backup(TSocketClientConnection& AConnection, int32_t ARequestID, const QStr
     file.reset();
     if (copied.Bytes <= 0) return false;
     if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(APath).constData()) != 0)
-        throw EClientError(SStorageClass, QStringLiteral("StorageBackup"), -1, esError,
+        throw EClientError(SSessionClass, QStringLiteral("StorageBackup"), -1, esError,
                            QStringLiteral("Cannot write the backup to %s: %s"), APath,
                            QString::fromLocal8Bit(std::strerror(errno)));
+    removePartial.Dismiss();
     return true;
 }
 
@@ -107,11 +109,13 @@ TVariant TextArray(const TStringDynArray& ATexts) {
 
 // The messages when the caller asked for them ("STATEMSGS" is then required), and the schema
 // differences when the response has them (or always, when required).
-TRef<ISchemaVerifies> SchemaResults(TSocketResponse& AResponse, TStringDynArray* AMessages, ISession* ASession,
-                                    IDataClass* ADataClass, IStorage* AStorage, bool AVerifyRequired) {
+TRef<ISchemaVerifies> SchemaResults(TSocketResponse& AResponse, TStringDynArray* AMessages,
+                                    ISession* ASession, IDataClass* ADataClass, IStorage* AStorage,
+                                    bool AVerifyRequired) {
     TParameters& results = *AResponse.GetResults();
     if (AMessages) {
-        const QStringList messages = TVarUtils::VariantToStringArray(results.Value(QStringLiteral("STATEMSGS")));
+        const QStringList messages =
+            TVarUtils::VariantToStringArray(results.Value(QStringLiteral("STATEMSGS")));
         AMessages->assign(messages.begin(), messages.end());
     }
     const QString verify = QStringLiteral("VERIFY");
@@ -149,40 +153,42 @@ TRef<IData> TClientSession::StoragesRead(const QString& ADataClassID) {
 }
 
 void TClientSession::StorageAdd(const QString& AID, TStorageType AStorageType, const QString& AName,
-                                const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
-                                bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
-                                const QString& ADataStorageHostName, const QString& ADataStorageUserName,
-                                const QString& ADataStoragePassword, const QString& ADataStorageCharset,
-                                bool ADataStorageUTC, const QString& ADataStorageDriver,
-                                int32_t ADataStorageLicenseCount, const QString& AFileStorageName,
-                                const QString& AFileStorageHostName, const QString& AFileStorageUserName,
-                                const QString& AFileStoragePassword, const QString& AFileStorageDriver,
-                                int32_t AFileStorageLicenseCount) {
+                                const QString& ADisplayLabel, const QString& ADescripiton,
+                                bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                                const QString& ADataStorageName, const QString& ADataStorageHostName,
+                                const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                                const QString& ADataStorageCharset, bool ADataStorageUTC,
+                                const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                                const QString& AFileStorageName, const QString& AFileStorageHostName,
+                                const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                                const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
     TExchange exchange(*fSocketConnection, RequestID::StorageAdd, nullptr);
     AddStorageDescription(exchange, AID, AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees,
                           AReadonly, AOptions, ADataStorageName, ADataStorageHostName, ADataStorageUserName,
                           ADataStoragePassword, ADataStorageCharset, ADataStorageUTC, ADataStorageDriver,
-                          ADataStorageLicenseCount, AFileStorageName, AFileStorageHostName, AFileStorageUserName,
-                          AFileStoragePassword, AFileStorageDriver, AFileStorageLicenseCount);
+                          ADataStorageLicenseCount, AFileStorageName, AFileStorageHostName,
+                          AFileStorageUserName, AFileStoragePassword, AFileStorageDriver,
+                          AFileStorageLicenseCount);
     exchange.Post();
 }
 
 void TClientSession::StorageEdit(const QString& AID, TStorageType AStorageType, const QString& AName,
-                                 const QString& ADisplayLabel, const QString& ADescripiton, bool AReplicateGrantees,
-                                 bool AReadonly, const QString& AOptions, const QString& ADataStorageName,
-                                 const QString& ADataStorageHostName, const QString& ADataStorageUserName,
-                                 const QString& ADataStoragePassword, const QString& ADataStorageCharset,
-                                 bool ADataStorageUTC, const QString& ADataStorageDriver,
-                                 int32_t ADataStorageLicenseCount, const QString& AFileStorageName,
-                                 const QString& AFileStorageHostName, const QString& AFileStorageUserName,
-                                 const QString& AFileStoragePassword, const QString& AFileStorageDriver,
-                                 int32_t AFileStorageLicenseCount) {
+                                 const QString& ADisplayLabel, const QString& ADescripiton,
+                                 bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
+                                 const QString& ADataStorageName, const QString& ADataStorageHostName,
+                                 const QString& ADataStorageUserName, const QString& ADataStoragePassword,
+                                 const QString& ADataStorageCharset, bool ADataStorageUTC,
+                                 const QString& ADataStorageDriver, int32_t ADataStorageLicenseCount,
+                                 const QString& AFileStorageName, const QString& AFileStorageHostName,
+                                 const QString& AFileStorageUserName, const QString& AFileStoragePassword,
+                                 const QString& AFileStorageDriver, int32_t AFileStorageLicenseCount) {
     TExchange exchange(*fSocketConnection, RequestID::StorageEdit, nullptr);
     AddStorageDescription(exchange, AID, AStorageType, AName, ADisplayLabel, ADescripiton, AReplicateGrantees,
                           AReadonly, AOptions, ADataStorageName, ADataStorageHostName, ADataStorageUserName,
                           ADataStoragePassword, ADataStorageCharset, ADataStorageUTC, ADataStorageDriver,
-                          ADataStorageLicenseCount, AFileStorageName, AFileStorageHostName, AFileStorageUserName,
-                          AFileStoragePassword, AFileStorageDriver, AFileStorageLicenseCount);
+                          ADataStorageLicenseCount, AFileStorageName, AFileStorageHostName,
+                          AFileStorageUserName, AFileStoragePassword, AFileStorageDriver,
+                          AFileStorageLicenseCount);
     exchange.Post();
 }
 
@@ -219,7 +225,8 @@ TRef<ISchemaVerifies> TClientSession::DataClassStorageAttach(IDataClass* ADataCl
 }
 
 TRef<ISchemaVerifies> TClientSession::DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
-                                                             TSchemaKinds ACreateKinds, TStringDynArray* AMessages) {
+                                                             TSchemaKinds ACreateKinds,
+                                                             TStringDynArray* AMessages) {
     TExchange exchange(*fSocketConnection, RequestID::ClassStorageCreate, nullptr);
     AddClassStorage(exchange, ADataClass, AStorage);
     exchange.Add("SCHEMA", TVariant::FromByte(SchemaByte(ACreateKinds)));
@@ -243,7 +250,8 @@ QString TClientSession::DataClassStorageAlterDDL(IDataClass* ADataClass, IStorag
     // Both DDL requests answer under "CREATEDDL"; a server that names the alter script "ALTERDDL"
     // is read as well.
     const QString alter = QStringLiteral("ALTERDDL");
-    if (!results.Exists(QStringLiteral("CREATEDDL")) && results.Exists(alter)) return V2Str(results.Value(alter));
+    if (!results.Exists(QStringLiteral("CREATEDDL")) && results.Exists(alter))
+        return V2Str(results.Value(alter));
     return V2Str(results.Value(QStringLiteral("CREATEDDL")));
 }
 
@@ -267,9 +275,10 @@ bool TClientSession::DataClassStorageDetach(IDataClass* ADataClass, IStorage* AS
 namespace {
 
 // Alter, drop and rebuild: the named fields and indices of the class's schema on the storage.
-TRef<ISchemaVerifies> SchemaParts(TSocketClientConnection& AConnection, int32_t ARequestID, ISession* ASession,
-                                  IDataClass* ADataClass, IStorage* AStorage, const TStringDynArray& AFields,
-                                  const TStringDynArray& AIndices, TStringDynArray* AMessages) {
+TRef<ISchemaVerifies> SchemaParts(TSocketClientConnection& AConnection, int32_t ARequestID,
+                                  ISession* ASession, IDataClass* ADataClass, IStorage* AStorage,
+                                  const TStringDynArray& AFields, const TStringDynArray& AIndices,
+                                  TStringDynArray* AMessages) {
     TExchange exchange(AConnection, ARequestID, nullptr);
     AddClassStorage(exchange, ADataClass, AStorage);
     exchange.Add("FIELDS", TextArray(AFields)).Add("INDICES", TextArray(AIndices));
@@ -304,14 +313,14 @@ TRef<ISchemaVerifies> TClientSession::DataClassSchemaRebuild(IDataClass* ADataCl
                                                              const TStringDynArray& AFields,
                                                              const TStringDynArray& AIndices,
                                                              TStringDynArray* AMessages) {
-    return SchemaParts(*fSocketConnection, RequestID::ClassStorageRebuild, this, ADataClass, AStorage, AFields,
-                       AIndices, AMessages);
+    return SchemaParts(*fSocketConnection, RequestID::ClassStorageRebuild, this, ADataClass, AStorage,
+                       AFields, AIndices, AMessages);
 }
 
 TRef<ISchemaVerifies> TClientSession::DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage) {
     TExchange exchange(*fSocketConnection, RequestID::ClassStorageVerify, nullptr);
-    return SchemaResults(PostClassStorage(exchange, ADataClass, AStorage), nullptr, this, ADataClass, AStorage,
-                         true);
+    return SchemaResults(PostClassStorage(exchange, ADataClass, AStorage), nullptr, this, ADataClass,
+                         AStorage, true);
 }
 
 void TClientSession::DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage) {

@@ -17,10 +17,10 @@ TRef<IData> Table(TExchange& AExchange) {
 }
 
 // The grantee description that add and edit send, in this order.
-void PostGrantee(TSocketClientConnection& AConnection, int32_t ARequestID, const QString& AID, const QString& AName,
-                 const QString& ALabel, const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
-                 const QString& ADescription, const QString& AOccupation, const QString& ATitle,
-                 const QString& AEmail, int32_t ALockingPeriod) {
+void PostGrantee(TSocketClientConnection& AConnection, int32_t ARequestID, const QString& AID,
+                 const QString& AName, const QString& ALabel, const QString& ADistinguishedName,
+                 bool AEnabled, int16_t AGranteeType, const QString& ADescription, const QString& AOccupation,
+                 const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) {
     TExchange exchange(AConnection, ARequestID, nullptr);
     exchange.Add("ID", TVariant(AID))
         .Add("NAME", TVariant(AName))
@@ -37,7 +37,8 @@ void PostGrantee(TSocketClientConnection& AConnection, int32_t ARequestID, const
 }
 
 // A request of text parameters alone, in order.
-TSocketResponse& PostTexts(TExchange& AExchange, std::initializer_list<std::pair<const char*, QString>> AValues) {
+TSocketResponse& PostTexts(TExchange& AExchange,
+                           std::initializer_list<std::pair<const char*, QString>> AValues) {
     for (const auto& [name, value] : AValues)
         AExchange.Add(name, TVariant(value));
     return AExchange.Post();
@@ -74,12 +75,12 @@ void PostGenerator(TSocketClientConnection& AConnection, int32_t ARequestID, con
 }
 
 // A search's definition travels uncompressed, read from the stream's beginning whatever its
-// position.
+// position; add and edit send the search's record values before it.
 void PostSearch(TSocketClientConnection& AConnection, int32_t ARequestID, const QString& ASearchID,
-                IParameters* AAttributes, TStream* ADefinition) {
+                bool AWithAttributes, IParameters* AAttributes, TStream* ADefinition) {
     TExchange exchange(AConnection, ARequestID, nullptr);
     exchange.Add("ID", TVariant(ASearchID));
-    if (ARequestID != RequestID::SearchDefinitionSet) exchange.Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
+    if (AWithAttributes) exchange.Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
     exchange.Add("DEFINITION", TVarUtils::StreamToVariant(ADefinition));
     exchange.Post();
 }
@@ -102,16 +103,16 @@ TRef<IData> TClientSession::GranteesRead(int16_t AType) {
 
 void TClientSession::GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel,
                                 const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
-                                const QString& ADescription, const QString& AOccupation, const QString& ATitle,
-                                const QString& AEmail, int32_t ALockingPeriod) {
+                                const QString& ADescription, const QString& AOccupation,
+                                const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) {
     PostGrantee(*fSocketConnection, RequestID::GranteeAdd, AID, AName, ALabel, ADistinguishedName, AEnabled,
                 AGranteeType, ADescription, AOccupation, ATitle, AEmail, ALockingPeriod);
 }
 
 void TClientSession::GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel,
                                  const QString& ADistinguishedName, bool AEnabled, int16_t AGranteeType,
-                                 const QString& ADescription, const QString& AOccupation, const QString& ATitle,
-                                 const QString& AEmail, int32_t ALockingPeriod) {
+                                 const QString& ADescription, const QString& AOccupation,
+                                 const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) {
     PostGrantee(*fSocketConnection, RequestID::GranteeEdit, AID, AName, ALabel, ADistinguishedName, AEnabled,
                 AGranteeType, ADescription, AOccupation, ATitle, AEmail, ALockingPeriod);
 }
@@ -183,13 +184,14 @@ TRef<IData> TClientSession::GeneratorsRead() {
     return Table(exchange);
 }
 
-void TClientSession::GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
-                                  int32_t AIncrement) {
-    PostGenerator(*fSocketConnection, RequestID::GeneratorAdd, AID, AName, ACode, AStart, AIncrement, nullptr);
+void TClientSession::GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode,
+                                  int32_t AStart, int32_t AIncrement) {
+    PostGenerator(*fSocketConnection, RequestID::GeneratorAdd, AID, AName, ACode, AStart, AIncrement,
+                  nullptr);
 }
 
-void TClientSession::GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
-                                   int32_t AIncrement, bool AForceUpdate) {
+void TClientSession::GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode,
+                                   int32_t AStart, int32_t AIncrement, bool AForceUpdate) {
     PostGenerator(*fSocketConnection, RequestID::GeneratorEdit, AID, AName, ACode, AStart, AIncrement,
                   &AForceUpdate);
 }
@@ -213,11 +215,11 @@ TRef<IData> TClientSession::SearchesRead(const QString& AGranteeID) {
 }
 
 void TClientSession::SearchAdd(const QString& ASearchID, IParameters* AAttributes, TStream* AQueries) {
-    PostSearch(*fSocketConnection, RequestID::SearchAdd, ASearchID, AAttributes, AQueries);
+    PostSearch(*fSocketConnection, RequestID::SearchAdd, ASearchID, true, AAttributes, AQueries);
 }
 
 void TClientSession::SearchEdit(const QString& ASearchID, IParameters* AAttributes, TStream* AQueries) {
-    PostSearch(*fSocketConnection, RequestID::SearchEdit, ASearchID, AAttributes, AQueries);
+    PostSearch(*fSocketConnection, RequestID::SearchEdit, ASearchID, true, AAttributes, AQueries);
 }
 
 void TClientSession::SearchDelete(const QString& ASearchID) {
@@ -238,7 +240,7 @@ void TClientSession::SearchGetDefinition(const QString& ASeacrhID, TStream* AQue
 }
 
 void TClientSession::SearchSetDefinition(const QString& ASeacrhID, TStream* AQueries) {
-    PostSearch(*fSocketConnection, RequestID::SearchDefinitionSet, ASeacrhID, nullptr, AQueries);
+    PostSearch(*fSocketConnection, RequestID::SearchDefinitionSet, ASeacrhID, false, nullptr, AQueries);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,7 +280,8 @@ TRef<ILoggedUsers> TClientSession::GetLoggedUsers() {
 
 QString TClientSession::AIAsk(const QString& AInput) {
     TExchange exchange(*fSocketConnection, RequestID::AIAsk, nullptr);
-    return V2Str(PostTexts(exchange, {{"input", AInput}}).Result(QStringLiteral("reqid"), TVariant(QString())));
+    return V2Str(
+        PostTexts(exchange, {{"input", AInput}}).Result(QStringLiteral("reqid"), TVariant(QString())));
 }
 
 bool TClientSession::AIAnswer(const QString& ARequestID, bool AFullResponse, QString& AOutput) {

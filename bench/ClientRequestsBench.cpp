@@ -18,14 +18,15 @@ struct TBench {
         Server = std::make_unique<e2e::TServerProcess>(e2e::TSetUp::System);
         Server->Start();
         const auto client = Bare();
-        client->Call(QStringLiteral("/generator/add"), {{"ID", QStringLiteral("B0000000000000000000000000000001")},
-                                                         {"NAME", SGenerator},
-                                                         {"CODE", SGenerator},
-                                                         {"STARTWITH", 1},
-                                                         {"INCREMENTBY", 1}});
+        client->Call(QStringLiteral("/generator/add"),
+                     {{"ID", QStringLiteral("B0000000000000000000000000000001")},
+                      {"NAME", SGenerator},
+                      {"CODE", SGenerator},
+                      {"STARTWITH", 1},
+                      {"INCREMENTBY", 1}});
         for (int i = 0; i < 10; ++i)
-            client->Call(QStringLiteral("/settings/update"),
-                         {{"NAME", QStringLiteral("bench.%1").arg(i)}, {"VAL", QStringLiteral("value %1").arg(i)}});
+            client->Call(QStringLiteral("/settings/update"), {{"NAME", QStringLiteral("bench.%1").arg(i)},
+                                                              {"VAL", QStringLiteral("value %1").arg(i)}});
     }
     ~TBench() { Server->Stop(); }
     std::unique_ptr<TDispatchClient> Bare() const {

@@ -80,25 +80,29 @@ TEST_F(ClassRequestsE2ETest, AClassAddedWithItsFilesIsListedAndItsFileListComesB
     const QString help = folder.path() + QStringLiteral("/help.txt");
     WriteFile(help, "help text");
     TMemoryStream definition, layout, script;
-    Fill(definition, ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 20)));
+    Fill(definition,
+         ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 20)));
     Fill(layout, QStringLiteral("<layout/>"));
     Fill(script, QStringLiteral("export default {};"));
     // Only the inserted file with a path travels; the deleted one is described, not attached.
     const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
-    TFileTransferItem* inserted = files->AddFile(QStringLiteral("F0000000000000000000000000000001"),
-                                                 QStringLiteral("help.txt"), {}, {}, NoDate, NoDate, {}, 9, 1,
-                                                 QStringLiteral("insert"), {}, {}, {}, {});
+    TFileTransferItem* inserted =
+        files->AddFile(QStringLiteral("F0000000000000000000000000000001"), QStringLiteral("help.txt"), {}, {},
+                       NoDate, NoDate, {}, 9, 1, QStringLiteral("insert"), {}, {}, {}, {});
     inserted->FilePath = help;
-    TFileTransferItem* deleted = files->AddFile(QStringLiteral("F0000000000000000000000000000002"),
-                                                QStringLiteral("old.txt"), {}, {}, NoDate, NoDate, {}, 0, 1,
-                                                QStringLiteral("delete"), {}, {}, {}, {});
+    TFileTransferItem* deleted =
+        files->AddFile(QStringLiteral("F0000000000000000000000000000002"), QStringLiteral("old.txt"), {}, {},
+                       NoDate, NoDate, {}, 0, 1, QStringLiteral("delete"), {}, {}, {}, {});
     deleted->FilePath = help;
 
-    root->DataClassAdd(nullptr, SPartsID, PartsRecord().get(), &definition, &layout, &script, files.get(), nullptr);
+    root->DataClassAdd(nullptr, SPartsID, PartsRecord().get(), &definition, &layout, &script, files.get(),
+                       nullptr);
     const QString add = QStringLiteral("/dataclass/add");
-    EXPECT_EQ(Log->Names(add), (QStringList{"ID", "fields", "definition", "layout", "SCRIPT", "files", "data"}));
+    EXPECT_EQ(Log->Names(add),
+              (QStringList{"ID", "fields", "definition", "layout", "SCRIPT", "files", "data"}));
     // "files" goes as the list's text: a JSON string, not an object.
-    EXPECT_TRUE(Log->Value(add, QStringLiteral("files")).startsWith(u'"')) << Log->Value(add, "files").toStdString();
+    EXPECT_TRUE(Log->Value(add, QStringLiteral("files")).startsWith(u'"'))
+        << Log->Value(add, "files").toStdString();
     ASSERT_EQ(files->Count(), 2);
     EXPECT_FALSE(files->Get(0)->archiveID.isEmpty());
     EXPECT_TRUE(files->Get(0)->FilePath.isEmpty());
@@ -111,10 +115,12 @@ TEST_F(ClassRequestsE2ETest, AClassAddedWithItsFilesIsListedAndItsFileListComesB
     root->DataClassGetMetadata(nullptr, parts.get(), -1.0);
     EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/metadata")), (QStringList{"ID", "MDAT"}));
 
-    root->DataClassSetMetadata(nullptr, parts.get(), ClassDefinition(QStringLiteral("PARTS"),
-                                                                     Field(0, QStringLiteral("CODE"), "VarString", 30)),
-                               QStringLiteral("<layout/>"), QStringLiteral("export default 1;"));
-    EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/metadata/set")), (QStringList{"ID", "definition", "layout", "SCRIPT"}));
+    root->DataClassSetMetadata(
+        nullptr, parts.get(),
+        ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 30)),
+        QStringLiteral("<layout/>"), QStringLiteral("export default 1;"));
+    EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/metadata/set")),
+              (QStringList{"ID", "definition", "layout", "SCRIPT"}));
     TMemoryStream newScript;
     Fill(newScript, QStringLiteral("export default 2;"));
     root->DataClassSaveScript(nullptr, parts.get(), &newScript);
@@ -132,8 +138,10 @@ TEST_F(ClassRequestsE2ETest, AClassAddedWithItsFilesIsListedAndItsFileListComesB
 TEST_F(ClassRequestsE2ETest, AClassWithoutScriptSendsAnEmptyOneAndTheDeleteCarriesItsChangeLogUnderFields) {
     const TRef<TClientSession> root = Root();
     TMemoryStream definition;
-    Fill(definition, ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 20)));
-    root->DataClassAdd(nullptr, SPartsID, PartsRecord().get(), &definition, nullptr, nullptr, nullptr, nullptr);
+    Fill(definition,
+         ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 20)));
+    root->DataClassAdd(nullptr, SPartsID, PartsRecord().get(), &definition, nullptr, nullptr, nullptr,
+                       nullptr);
     const QString add = QStringLiteral("/dataclass/add");
     EXPECT_EQ(Log->Names(add), (QStringList{"ID", "fields", "definition", "layout", "SCRIPT"}));
     const QString emptyScript = Log->Value(add, QStringLiteral("SCRIPT"));
@@ -143,11 +151,12 @@ TEST_F(ClassRequestsE2ETest, AClassWithoutScriptSendsAnEmptyOneAndTheDeleteCarri
     changeLog->SetLogID(NewGuid().toUpper());
     changeLog->SetLogLabel(QStringLiteral("class removed"));
     // The server's reading of a change log sent as an object is its own matter; what went is ours.
-    const QString deleted =
-        ErrorText([&] { root->DataClassDelete(nullptr, SPartsID, QStringLiteral("PARTS"), changeLog.get()); });
+    const QString deleted = ErrorText(
+        [&] { root->DataClassDelete(nullptr, SPartsID, QStringLiteral("PARTS"), changeLog.get()); });
     EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/delete")), (QStringList{"ID", "NAME", "fields"}))
         << deleted.toStdString();
-    EXPECT_TRUE(Log->Value(QStringLiteral("/dataclass/delete"), QStringLiteral("fields")).contains(u"class removed"));
+    EXPECT_TRUE(
+        Log->Value(QStringLiteral("/dataclass/delete"), QStringLiteral("fields")).contains(u"class removed"));
 }
 
 TEST_F(ClassRequestsE2ETest, ADependencyEditSendsItsEnumerationsAsBytesAndTheDependenciesAreRead) {
@@ -155,9 +164,10 @@ TEST_F(ClassRequestsE2ETest, ADependencyEditSendsItsEnumerationsAsBytesAndTheDep
     const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
     const TRef<TTestDataClass> country = MakeRef<TTestDataClass>(QStringLiteral("COUNTRY"));
     const QString edited = ErrorText([&] {
-        root->DataClassDependencyEdit(nullptr, QStringLiteral("Contacts"), QStringLiteral("contacts"), country.get(),
-                                      QStringLiteral("ID"), contact.get(), QStringLiteral("COUNTRY"),
-                                      TDataClassTypes::DerivedClassDependency, TDataClassTypes::ClassesDependOnMe, 2);
+        root->DataClassDependencyEdit(nullptr, QStringLiteral("Contacts"), QStringLiteral("contacts"),
+                                      country.get(), QStringLiteral("ID"), contact.get(),
+                                      QStringLiteral("COUNTRY"), TDataClassTypes::DerivedClassDependency,
+                                      TDataClassTypes::ClassesDependOnMe, 2);
     });
     const QString edit = QStringLiteral("/dataclass/dependency/edit");
     EXPECT_EQ(Log->Names(edit), (QStringList{"CLASS_NAME", "FIELD_NAME", "REF_CLASS_NAME", "REF_FIELD_NAME",
@@ -169,7 +179,8 @@ TEST_F(ClassRequestsE2ETest, ADependencyEditSendsItsEnumerationsAsBytesAndTheDep
 
     const TRef<IData> dependencies =
         root->DataClassDependencysRead(nullptr, contact.get(), TDataClassTypes::IDependOnClasses);
-    EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/dependency/read")), (QStringList{"CLASS_NAME", "DEPEND_RELATION"}));
+    EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/dependency/read")),
+              (QStringList{"CLASS_NAME", "DEPEND_RELATION"}));
     EXPECT_EQ(Log->Value(QStringLiteral("/dataclass/dependency/read"), QStringLiteral("DEPEND_RELATION")),
               QStringLiteral("0"));
     ASSERT_TRUE(dependencies);

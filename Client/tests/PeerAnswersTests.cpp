@@ -48,7 +48,8 @@ TEST_F(PeerAnswersTest, MetadataIsNoneWithoutMetaAndABadMetaRaisesTheSerializers
         SCOPED_TRACE(row.name);
         TAnsweringPeer peer([&](const TPeerRequest&) { return Results(row.answer); });
         if (row.raises) {
-            const QString error = ErrorText([&] { peer.Session->DataClassGetMetadata(nullptr, nullptr, 0.0); });
+            const QString error =
+                ErrorText([&] { peer.Session->DataClassGetMetadata(nullptr, nullptr, 0.0); });
             EXPECT_NE(error, QStringLiteral("(no error)"));
             EXPECT_FALSE(error.contains(QStringLiteral("Mandatory"))) << error.toStdString();
             continue;
@@ -73,14 +74,14 @@ TEST_F(PeerAnswersTest, AClassAddWithFilesRaisesWithoutFilesBackAndKeepsTheIndex
     const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
     const char* actions[] = {"update", "Insert", "insert"};
     for (const char* action : actions) {
-        TFileTransferItem* item = files->AddFile(NewGuid(), QStringLiteral("a.txt"), {}, {}, NoDate, NoDate, {}, 3, 1,
-                                                 QLatin1String(action), {}, {}, {}, {});
+        TFileTransferItem* item = files->AddFile(NewGuid(), QStringLiteral("a.txt"), {}, {}, NoDate, NoDate,
+                                                 {}, 3, 1, QLatin1String(action), {}, {}, {}, {});
         item->FilePath = path;
         item->largeDataIndex = -5;
     }
     EXPECT_EQ(ErrorText([&] {
-                  peer.Session->DataClassAdd(nullptr, QStringLiteral("C1"), nullptr, nullptr, nullptr, nullptr,
-                                             files.get(), nullptr);
+                  peer.Session->DataClassAdd(nullptr, QStringLiteral("C1"), nullptr, nullptr, nullptr,
+                                             nullptr, files.get(), nullptr);
               }),
               QStringLiteral("Mandatory parameter files is missing"));
     const TPeerRequest seen = peer.Last();
@@ -130,7 +131,10 @@ TEST_F(PeerAnswersTest, ABackupOfThreeMiBIsWrittenInThreeBlocksAndNoBytesLeaveTh
     EXPECT_EQ(copied.Blocks, 3);
     // A file that cannot be made fails before anything is sent.
     TAnsweringPeer peer([&](const TPeerRequest&) { return TPeerAnswer{{}, {threeMiB}}; });
-    EXPECT_NE(ErrorText([&] { peer.Session->StorageBackupDataStorage(QStringLiteral("S1"), QStringLiteral("/nonexistent/x")); }),
+    EXPECT_NE(ErrorText([&] {
+                  peer.Session->StorageBackupDataStorage(QStringLiteral("S1"),
+                                                         QStringLiteral("/nonexistent/x"));
+              }),
               QStringLiteral("(no error)"));
     EXPECT_EQ(peer.Last().RequestID, 0);
 }
@@ -142,8 +146,9 @@ TEST_F(PeerAnswersTest, MessagesAndSchemaDifferencesAreReadOnlyWhenAskedOrThere)
     TClientSession& session = *bare.Session;
     EXPECT_FALSE(session.DataClassStorageAttach(parts.get(), storage.get(), true, true, nullptr));
     TStringDynArray messages;
-    EXPECT_EQ(ErrorText([&] { session.DataClassStorageAttach(parts.get(), storage.get(), true, true, &messages); }),
-              QStringLiteral("Mandatory parameter STATEMSGS is missing"));
+    EXPECT_EQ(
+        ErrorText([&] { session.DataClassStorageAttach(parts.get(), storage.get(), true, true, &messages); }),
+        QStringLiteral("Mandatory parameter STATEMSGS is missing"));
     EXPECT_FALSE(session.DataClassSchemaAlter(parts.get(), storage.get(), {}, {}, nullptr));
     EXPECT_EQ(ErrorText([&] { session.DataClassStorageVerify(parts.get(), storage.get()); }),
               QStringLiteral("Mandatory parameter VERIFY is missing"));
@@ -156,7 +161,8 @@ TEST_F(PeerAnswersTest, MessagesAndSchemaDifferencesAreReadOnlyWhenAskedOrThere)
 
     TSchemaVerifies differences(nullptr, nullptr, nullptr);
     differences.Add(QStringLiteral("CODE"), TSchemaVerifyError(0), QStringLiteral("missing"), nullptr);
-    const TVariant lines = TVarUtils::StringArrayToVariantArray({QStringLiteral("one"), QStringLiteral("two")});
+    const TVariant lines =
+        TVarUtils::StringArrayToVariantArray({QStringLiteral("one"), QStringLiteral("two")});
     TAnsweringPeer full([&](const TPeerRequest&) {
         return TPeerAnswer{{{"STATEMSGS", lines},
                             {"VERIFY", TVariant(differences.SaveToString())},
@@ -171,10 +177,12 @@ TEST_F(PeerAnswersTest, MessagesAndSchemaDifferencesAreReadOnlyWhenAskedOrThere)
     EXPECT_EQ(attached->Count(), 1);
     EXPECT_EQ(attached->Storage().get(), storage.get());
     EXPECT_TRUE(full.Session->DataClassStorageDetach(parts.get(), storage.get(), true, nullptr));
-    EXPECT_EQ(full.Session->DataClassStorageAlterDDL(parts.get(), storage.get(), {}), QStringLiteral("create table PARTS"));
+    EXPECT_EQ(full.Session->DataClassStorageAlterDDL(parts.get(), storage.get(), {}),
+              QStringLiteral("create table PARTS"));
 
-    full.Session->DataClassStorageCreate(parts.get(), storage.get(), CommonInterfaces::TSchemaKindBit::sdkTable | CommonInterfaces::TSchemaKindBit::sdkIndices,
-                                         nullptr);
+    full.Session->DataClassStorageCreate(
+        parts.get(), storage.get(),
+        CommonInterfaces::TSchemaKindBit::sdkTable | CommonInterfaces::TSchemaKindBit::sdkIndices, nullptr);
     EXPECT_EQ(full.Last().Names, (QStringList{"STORAGE", "CLS", "SCHEMA"}));
     EXPECT_EQ(V2Int(full.Last().Params->Value(QStringLiteral("SCHEMA")), -1), 33);
     full.Session->DataClassStorageCreate(parts.get(), storage.get(), {}, nullptr);
@@ -207,6 +215,7 @@ TEST_F(PeerAnswersTest, AnAnswerWithoutOutputEmptiesTheOutTextAndAMissingRequire
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.result);
-        EXPECT_EQ(ErrorText(row.call), QStringLiteral("Mandatory parameter %1 is missing").arg(QLatin1String(row.result)));
+        EXPECT_EQ(ErrorText(row.call),
+                  QStringLiteral("Mandatory parameter %1 is missing").arg(QLatin1String(row.result)));
     }
 }

@@ -50,8 +50,8 @@ public:
     }
     // The value of one parameter of the last request to the path as the text shows it.
     QString Value(const QString& APath, const QString& AName) const {
-        const QRegularExpression member(QStringLiteral("(?m)^  \"%1\": (.*?),?$")
-                                            .arg(QRegularExpression::escape(AName)));
+        const QRegularExpression member(
+            QStringLiteral("(?m)^  \"%1\": (.*?),?$").arg(QRegularExpression::escape(AName)));
         return member.match(Last(APath).Text).captured(1);
     }
     // Everything the monitor saw, requests and responses.

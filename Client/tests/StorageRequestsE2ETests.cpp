@@ -18,9 +18,9 @@ using namespace ClientTests;
 namespace {
 
 const QStringList SStorageDescription{
-    "ID",     "TYP",    "NAME",      "LABEL", "DESCRIPTION", "REPLG",           "READONLY", "OPT",
-    "DSNAME", "DSHOST", "DSUSER",    "DSPWD", "DSCHARSET",   "DSUTC",           "DSDRIVER", "DSLICENSE_COUNT",
-    "FSNAME", "FSHOST", "FSUSER",    "FSPWD", "FSDRIVER",    "FSLICENSE_COUNT"};
+    "ID",     "TYP",    "NAME",   "LABEL", "DESCRIPTION", "REPLG",          "READONLY", "OPT",
+    "DSNAME", "DSHOST", "DSUSER", "DSPWD", "DSCHARSET",   "DSUTC",          "DSDRIVER", "DSLICENSE_COUNT",
+    "FSNAME", "FSHOST", "FSUSER", "FSPWD", "FSDRIVER",    "FSLICENSE_COUNT"};
 
 class StorageRequestsE2ETest : public TServerTest {
 protected:
@@ -68,17 +68,20 @@ TEST_F(StorageRequestsE2ETest, AStorageIsAddedInTheDescriptionsOrderAndItsPasswo
     const QString id = QStringLiteral("E2E000000000000000000000000005A1");
     const QString database = Server->DataFolder() + QStringLiteral("SECOND.fdb");
     const QString added = ErrorText([&] {
-        root->StorageAdd(id, TStorageType(u'W'), QStringLiteral("SECOND"), QStringLiteral("Second"),
-                         QStringLiteral("a second storage"), false, false, QString(), database, QString(),
-                         Text(before.get(), system, "DSUSER"), CryptPassword(QStringLiteral("second-db-secret")),
-                         Text(before.get(), system, "DSCHARSET"), false, Text(before.get(), system, "DSDRIVER"), 2,
-                         QString(), QString(), QString(), QString(), QString(), 1);
+        root->StorageAdd(
+            id, TStorageType(u'W'), QStringLiteral("SECOND"), QStringLiteral("Second"),
+            QStringLiteral("a second storage"), false, false, QString(), database, QString(),
+            Text(before.get(), system, "DSUSER"), CryptPassword(QStringLiteral("second-db-secret")),
+            Text(before.get(), system, "DSCHARSET"), false, Text(before.get(), system, "DSDRIVER"), 2,
+            QString(), QString(), QString(), QString(), QString(), 1);
     });
     EXPECT_EQ(Log->Names(QStringLiteral("/storage/add")), SStorageDescription) << added.toStdString();
     EXPECT_EQ(Log->Value(QStringLiteral("/storage/add"), QStringLiteral("TYP")), QStringLiteral("\"W\""));
     // The monitor is shown no storage password.
-    EXPECT_EQ(Log->Value(QStringLiteral("/storage/add"), QStringLiteral("DSPWD")), QStringLiteral("\"****\""));
-    EXPECT_EQ(Log->Value(QStringLiteral("/storage/add"), QStringLiteral("FSPWD")), QStringLiteral("\"****\""));
+    EXPECT_EQ(Log->Value(QStringLiteral("/storage/add"), QStringLiteral("DSPWD")),
+              QStringLiteral("\"****\""));
+    EXPECT_EQ(Log->Value(QStringLiteral("/storage/add"), QStringLiteral("FSPWD")),
+              QStringLiteral("\"****\""));
     ASSERT_EQ(added.toStdString(), "(no error)");
 
     const TRef<IData> after = root->StoragesRead();
@@ -86,10 +89,10 @@ TEST_F(StorageRequestsE2ETest, AStorageIsAddedInTheDescriptionsOrderAndItsPasswo
     ASSERT_GE(second, 0);
     EXPECT_FALSE(Text(after.get(), second, "DSPWD").isEmpty());
     root->StorageEdit(id, TStorageType(u'W'), QStringLiteral("SECOND"), QStringLiteral("Second, edited"),
-                      QString(), false, false, QString(), database, QString(), Text(before.get(), system, "DSUSER"),
-                      CryptPassword(QStringLiteral("second-db-secret")), Text(before.get(), system, "DSCHARSET"), false,
-                      Text(before.get(), system, "DSDRIVER"), 2, QString(), QString(), QString(), QString(),
-                      QString(), 1);
+                      QString(), false, false, QString(), database, QString(),
+                      Text(before.get(), system, "DSUSER"), CryptPassword(QStringLiteral("second-db-secret")),
+                      Text(before.get(), system, "DSCHARSET"), false, Text(before.get(), system, "DSDRIVER"),
+                      2, QString(), QString(), QString(), QString(), QString(), 1);
     EXPECT_EQ(Log->Names(QStringLiteral("/storage/edit")), SStorageDescription);
     const TRef<IData> edited = root->StoragesRead();
     EXPECT_EQ(Text(edited.get(), RowOf(edited.get(), QStringLiteral("SECOND")), "LABEL"),
@@ -112,7 +115,8 @@ TEST_F(StorageRequestsE2ETest, AFailedTestAndARefusedBackupRaiseTheServersTextAn
     const TRef<IData> storages = root->StoragesRead();
     const QString systemID = Text(storages.get(), RowOf(storages.get(), QStringLiteral("SYSTEM")), "ID");
     EXPECT_TRUE(root->StorageTestDataStorageConnection(systemID));
-    const QString failed = ErrorText([&] { root->StorageTestDataStorageConnection(QStringLiteral("NOSUCHSTORAGE")); });
+    const QString failed =
+        ErrorText([&] { root->StorageTestDataStorageConnection(QStringLiteral("NOSUCHSTORAGE")); });
     EXPECT_TRUE(failed.contains(QStringLiteral("NOSUCHSTORAGE"))) << failed.toStdString();
 
     QTemporaryDir folder;
@@ -121,7 +125,8 @@ TEST_F(StorageRequestsE2ETest, AFailedTestAndARefusedBackupRaiseTheServersTextAn
     for (const bool data : {true, false}) {
         SCOPED_TRACE(data ? "data storage" : "file storage");
         const QString refused = ErrorText([&] {
-            data ? root->StorageBackupDataStorage(systemID, path) : root->StorageBackupFileStorage(systemID, path);
+            data ? root->StorageBackupDataStorage(systemID, path)
+                 : root->StorageBackupFileStorage(systemID, path);
         });
         EXPECT_TRUE(refused.contains(QStringLiteral("not supported"))) << refused.toStdString();
         EXPECT_EQ(ReadFile(path), QByteArray("an earlier backup"));
@@ -133,8 +138,8 @@ TEST_F(StorageRequestsE2ETest, AFailedTestAndARefusedBackupRaiseTheServersTextAn
 TEST_F(StorageRequestsE2ETest, ANewClassIsAttachedWithItsSchemaScriptedVerifiedAndDetached) {
     const TRef<TClientSession> root = Root();
     TMemoryStream definition;
-    definition.WriteBuffer(ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 20))
-                               .toUtf8());
+    definition.WriteBuffer(
+        ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 20)).toUtf8());
     definition.SetPosition(0);
     const TRef<TParameters> record = MakeRef<TParameters>();
     record->FromString(QStringLiteral(
@@ -147,22 +152,29 @@ TEST_F(StorageRequestsE2ETest, ANewClassIsAttachedWithItsSchemaScriptedVerifiedA
 
     TStringDynArray messages{QStringLiteral("old")};
     root->DataClassStorageAttach(parts.get(), system.get(), true, true, &messages);
-    EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/attach")), (QStringList{"STORAGE", "CLS", "CREATESCH", "ACTV"}));
+    EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/attach")),
+              (QStringList{"STORAGE", "CLS", "CREATESCH", "ACTV"}));
     EXPECT_FALSE(std::count(messages.begin(), messages.end(), QStringLiteral("old")));
 
-    const QString create = root->DataClassStorageCreateDDL(parts.get(), system.get(), CommonInterfaces::TSchemaKindBit::sdkTable);
+    const QString create = root->DataClassStorageCreateDDL(parts.get(), system.get(),
+                                                           CommonInterfaces::TSchemaKindBit::sdkTable);
     EXPECT_TRUE(create.contains(QStringLiteral("PARTS"), Qt::CaseInsensitive)) << create.toStdString();
-    EXPECT_EQ(Log->Value(QStringLiteral("/classstorage/createddl"), QStringLiteral("SCHEMA")), QStringLiteral("1"));
+    EXPECT_EQ(Log->Value(QStringLiteral("/classstorage/createddl"), QStringLiteral("SCHEMA")),
+              QStringLiteral("1"));
     EXPECT_EQ(ErrorText([&] { root->DataClassStorageAlterDDL(parts.get(), system.get(), {}); }),
               QStringLiteral("(no error)"));
-    EXPECT_EQ(Log->Value(QStringLiteral("/classstorage/alterddl"), QStringLiteral("SCHEMA")), QStringLiteral("0"));
+    EXPECT_EQ(Log->Value(QStringLiteral("/classstorage/alterddl"), QStringLiteral("SCHEMA")),
+              QStringLiteral("0"));
 
     const QString created = ErrorText([&] {
-        root->DataClassStorageCreate(parts.get(), system.get(), CommonInterfaces::TSchemaKindBit::sdkTable | CommonInterfaces::TSchemaKindBit::sdkIndices,
+        root->DataClassStorageCreate(parts.get(), system.get(),
+                                     CommonInterfaces::TSchemaKindBit::sdkTable |
+                                         CommonInterfaces::TSchemaKindBit::sdkIndices,
                                      nullptr);
     });
     EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/create")), (QStringList{"STORAGE", "CLS", "SCHEMA"}));
-    EXPECT_EQ(Log->Value(QStringLiteral("/classstorage/create"), QStringLiteral("SCHEMA")), QStringLiteral("33"))
+    EXPECT_EQ(Log->Value(QStringLiteral("/classstorage/create"), QStringLiteral("SCHEMA")),
+              QStringLiteral("33"))
         << created.toStdString();
 
     const TRef<ISchemaVerifies> verifies = root->DataClassStorageVerify(parts.get(), system.get());
@@ -171,7 +183,8 @@ TEST_F(StorageRequestsE2ETest, ANewClassIsAttachedWithItsSchemaScriptedVerifiedA
     EXPECT_TRUE(verifies->IsValid()) << verifies->Description().toStdString();
 
     root->DataClassSchemaAlter(parts.get(), system.get(), {QStringLiteral("CODE")}, {}, &messages);
-    EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/alter")), (QStringList{"STORAGE", "CLS", "FIELDS", "INDICES"}));
+    EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/alter")),
+              (QStringList{"STORAGE", "CLS", "FIELDS", "INDICES"}));
     root->DataClassStorageUpdate(parts.get(), system.get(), true);
     EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/update")), (QStringList{"STORAGE", "CLS", "ACTV"}));
     for (const char* path : {"/classstorage/documentschema", "/classstorage/accessschema"}) {
@@ -186,6 +199,7 @@ TEST_F(StorageRequestsE2ETest, ANewClassIsAttachedWithItsSchemaScriptedVerifiedA
 
     messages.clear();
     const bool detached = root->DataClassStorageDetach(parts.get(), system.get(), true, &messages);
-    EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/detach")), (QStringList{"STORAGE", "CLS", "DELETESCH"}));
+    EXPECT_EQ(Log->Names(QStringLiteral("/classstorage/detach")),
+              (QStringList{"STORAGE", "CLS", "DELETESCH"}));
     EXPECT_TRUE(detached) << QStringList(messages.begin(), messages.end()).join(u'\n').toStdString();
 }

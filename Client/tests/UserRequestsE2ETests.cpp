@@ -45,13 +45,14 @@ protected:
         SocketResponseTimeout = 300000;
         TServerTest::TearDown();
     }
-    TRef<TClientSession> LoggedIn(const QString& AUser, const QString& APassword, TDataArray* ATables = nullptr) {
+    TRef<TClientSession> LoggedIn(const QString& AUser, const QString& APassword,
+                                  TDataArray* ATables = nullptr) {
         TRef<TClientSession> session = MakeRef<TClientSession>();
         session->SetDiagnostics(Log.get());
-        const TDataArray tables = session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser,
-                                                        CryptPassword(APassword), QStringLiteral("pc-") + AUser,
-                                                        QStringLiteral("uid-") + AUser,
-                                                        QStringLiteral("quor.vane.command"));
+        const TDataArray tables =
+            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser,
+                                  CryptPassword(APassword), QStringLiteral("pc-") + AUser,
+                                  QStringLiteral("uid-") + AUser, QStringLiteral("quor.vane.command"));
         if (ATables) *ATables = tables;
         return session;
     }
@@ -81,8 +82,8 @@ TEST_F(UserRequestsE2ETest, AUserJoinsAGroupAndItsPasswordsAndLanguageTakeEffect
                      QStringLiteral("tester"), QStringLiteral("QA"), QStringLiteral("Ms"),
                      QStringLiteral("dora@example.org"), 0);
     EXPECT_EQ(Log->Names(QStringLiteral("/grantee/add")), SGranteeDescription);
-    root->GranteeAdd(SStaffID, QStringLiteral("staff"), QStringLiteral("Staff"), QString(), true, 2, QString(),
-                     QString(), QString(), QString(), 0);
+    root->GranteeAdd(SStaffID, QStringLiteral("staff"), QStringLiteral("Staff"), QString(), true, 2,
+                     QString(), QString(), QString(), QString(), 0);
     EXPECT_EQ(Log->Value(QStringLiteral("/grantee/add"), QStringLiteral("TYP")), QStringLiteral("2"));
     const TRef<IData> groups = root->GranteesRead(2);
     EXPECT_EQ(Log->Names(QStringLiteral("/grantee/read")), QStringList{"TYP"});
@@ -90,16 +91,21 @@ TEST_F(UserRequestsE2ETest, AUserJoinsAGroupAndItsPasswordsAndLanguageTakeEffect
     EXPECT_FALSE(Column(groups.get(), "NAME").contains(QStringLiteral("dora")));
 
     root->GranteeRelationAdd(SDoraID, SStaffID);
-    EXPECT_EQ(Log->Names(QStringLiteral("/grantee/relation/add")), (QStringList{"GRANTEE", "GRANTEE_PARENT"}));
-    EXPECT_TRUE(Column(root->GranteeMembersRead(SStaffID, QString()).get(), "NAME").contains(QStringLiteral("dora")));
+    EXPECT_EQ(Log->Names(QStringLiteral("/grantee/relation/add")),
+              (QStringList{"GRANTEE", "GRANTEE_PARENT"}));
+    EXPECT_TRUE(
+        Column(root->GranteeMembersRead(SStaffID, QString()).get(), "NAME").contains(QStringLiteral("dora")));
     EXPECT_EQ(Log->Names(QStringLiteral("/grantee/members")), (QStringList{"ID", "DSDN"}));
-    EXPECT_TRUE(Column(root->GranteeMemberOfRead(SDoraID, QString()).get(), "NAME").contains(QStringLiteral("staff")));
+    EXPECT_TRUE(Column(root->GranteeMemberOfRead(SDoraID, QString()).get(), "NAME")
+                    .contains(QStringLiteral("staff")));
     root->GranteeRelationDelete(SDoraID, SStaffID);
-    EXPECT_FALSE(Column(root->GranteeMembersRead(SStaffID, QString()).get(), "NAME").contains(QStringLiteral("dora")));
+    EXPECT_FALSE(
+        Column(root->GranteeMembersRead(SStaffID, QString()).get(), "NAME").contains(QStringLiteral("dora")));
 
     // The reset sets a first password, the change replaces it: the new one logs in, the old no more.
     root->GranteeResetPassword(SDoraID, CryptPassword(QStringLiteral("Dora-Pw-1")));
-    EXPECT_EQ(Log->Value(QStringLiteral("/grantee/password/reset"), QStringLiteral("PWD")), QStringLiteral("\"****\""));
+    EXPECT_EQ(Log->Value(QStringLiteral("/grantee/password/reset"), QStringLiteral("PWD")),
+              QStringLiteral("\"****\""));
     EXPECT_TRUE(LogsIn(QStringLiteral("dora"), QStringLiteral("Dora-Pw-1")));
     root->GranteeChangePassword(SDoraID, CryptPassword(QStringLiteral("Dora-Pw-2")),
                                 CryptPassword(QStringLiteral("Dora-Pw-1")));
@@ -115,8 +121,8 @@ TEST_F(UserRequestsE2ETest, AUserJoinsAGroupAndItsPasswordsAndLanguageTakeEffect
     ASSERT_GE(dora, 0);
     EXPECT_EQ(Column(users.get(), "LANG").value(dora), QStringLiteral("de"));
 
-    root->GranteeEdit(SDoraID, QStringLiteral("dora"), QStringLiteral("Dora B."), QString(), false, 1, QString(),
-                      QString(), QString(), QString(), 0);
+    root->GranteeEdit(SDoraID, QStringLiteral("dora"), QStringLiteral("Dora B."), QString(), false, 1,
+                      QString(), QString(), QString(), QString(), 0);
     EXPECT_EQ(Log->Names(QStringLiteral("/grantee/edit")), SGranteeDescription);
     EXPECT_FALSE(LogsIn(QStringLiteral("dora"), QStringLiteral("Dora-Pw-2")));
     root->GranteeDelete(SDoraID);
@@ -130,7 +136,8 @@ TEST_F(UserRequestsE2ETest, AGrantShowsInTheRightsARevokeRemovesItAndGeneratorsC
     const QString before = clerk->RightsOnObjectRead(contact.get(), SClassObjectID);
     EXPECT_EQ(Log->Names(QStringLiteral("/right/read")), (QStringList{"CLASS", "ID"}));
     // An 8-bit text of the access list's UTF-8 bytes.
-    root->RightsOnObjectGrant(contact.get(), SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
+    root->RightsOnObjectGrant(contact.get(), SClassObjectID, SClerkID,
+                              (SClerk + QStringLiteral(":Full")).toUtf8());
     EXPECT_EQ(Log->Names(QStringLiteral("/right/grant")), (QStringList{"CLASS", "ID", "GRANTEE", "ACL"}));
     const QString granted = clerk->RightsOnObjectRead(contact.get(), SClassObjectID);
     EXPECT_NE(granted, before);
@@ -214,14 +221,15 @@ TEST_F(UserRequestsE2ETest, SettingsLocksLoggedUsersAndAMessageToALargeSessionID
     root->SettingsDelete(QStringLiteral("e2e.colour"));
     EXPECT_FALSE(Column(root->SettingsRead().get(), "NAME").contains(QStringLiteral("e2e.colour")));
 
-    root->RecordAdd(nullptr, MakeRef<TTestDataClass>(QStringLiteral("CONTACT")).get(), QStringLiteral("L1"),
-                    [] {
-                        TRef<TParameters> fields = MakeRef<TParameters>();
-                        fields->FromString(ContactFields(QStringLiteral("Lena"), 1, 45000, QStringLiteral("AT")));
-                        return fields;
-                    }()
-                        .get(),
-                    nullptr);
+    root->RecordAdd(
+        nullptr, MakeRef<TTestDataClass>(QStringLiteral("CONTACT")).get(), QStringLiteral("L1"),
+        [] {
+            TRef<TParameters> fields = MakeRef<TParameters>();
+            fields->FromString(ContactFields(QStringLiteral("Lena"), 1, 45000, QStringLiteral("AT")));
+            return fields;
+        }()
+            .get(),
+        nullptr);
     TRef<IRecordLockInfos> locks(MakeRef<TRecordLockInfos>().get());
     IRecordLockInfo* lock = locks->Add();
     lock->SetCls(SContactID);
@@ -237,8 +245,10 @@ TEST_F(UserRequestsE2ETest, SettingsLocksLoggedUsersAndAMessageToALargeSessionID
     EXPECT_TRUE(users->ToString().contains(QStringLiteral("root")));
 
     const TRef<TServerMessage> message = MakeRef<TServerMessage>(ServerMessageText, QStringLiteral("hello"));
-    ErrorText([&] { root->PostServerMessage(int64_t(2147483653), QString(), QString(), message.get(), false); });
-    EXPECT_EQ(Log->Value(QStringLiteral("/message"), QStringLiteral("session")), QStringLiteral("2147483653"));
+    ErrorText(
+        [&] { root->PostServerMessage(int64_t(2147483653), QString(), QString(), message.get(), false); });
+    EXPECT_EQ(Log->Value(QStringLiteral("/message"), QStringLiteral("session")),
+              QStringLiteral("2147483653"));
 }
 
 TEST_F(UserRequestsE2ETest, AnAIQuestionIsAnsweredThroughTheServerAndTheToolsAreListedForThoseWithTheRight) {
@@ -246,7 +256,8 @@ TEST_F(UserRequestsE2ETest, AnAIQuestionIsAnsweredThroughTheServerAndTheToolsAre
     QTemporaryDir folder;
     const QString gate = folder.path() + QStringLiteral("/gate");
     const QString id = root->AIAsk(QStringLiteral("gate:") + gate);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(id).hasMatch())
+        << id.toStdString();
     QString output = QStringLiteral("stale");
     EXPECT_FALSE(root->AIAnswer(id, false, output));
     EXPECT_EQ(output, QString());

@@ -35,7 +35,7 @@ struct TBench {
         return client;
     }
     TRef<TClientSession> Session() const {
-        const TRef<TClientSession> session = MakeRef<TClientSession>();
+        TRef<TClientSession> session = MakeRef<TClientSession>();
         session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
                               CryptPassword(Server->RootPassword), QStringLiteral("BENCH"),
                               QStringLiteral("uid-bench"), QStringLiteral("quor.vane.command"));

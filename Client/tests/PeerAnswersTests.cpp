@@ -94,7 +94,7 @@ TEST_F(PeerAnswersTest, AClassAddWithFilesRaisesWithoutFilesBackAndKeepsTheIndex
 }
 
 TEST_F(PeerAnswersTest, ABackupOfThreeMiBIsWrittenInThreeBlocksAndNoBytesLeaveTheEarlierFile) {
-    const QByteArray threeMiB(3 * 1048576, 'b');
+    const QByteArray threeMiB(qsizetype(3) * 1048576, 'b');
     QTemporaryDir folder;
     const QString path = folder.path() + QStringLiteral("/db.backup");
     const auto fileAt = [&] {

@@ -21,6 +21,12 @@ TVariant Object(IUnknown* AObject) {
     return TVariant(AObject);
 }
 
+// The metadata and script requests name a class by its record id; none gives an empty id, which
+// the server refuses naming it.
+TVariant IDOf(IDataClass* ADataClass) {
+    return TVariant(ADataClass ? ADataClass->GetID() : QString());
+}
+
 // What add and edit send after their leading parameters: the three streams, the change log and
 // the files, the list as its text; the list is reloaded from the server's version afterwards.
 void PostClass(TExchange& AExchange, TStream* ADefinition, TStream* ALayout, TStream* AScript,
@@ -70,7 +76,7 @@ void TClientSession::DataClassDelete(ITransaction* ATransaction, const QString& 
 TRef<IClassMetadatas> TClientSession::DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
                                                            TDateTime AModifiedAfter) {
     TExchange exchange(*fSocketConnection, RequestID::DataClassMetadata, ATransaction);
-    if (ADataClass) exchange.Add("ID", TVariant(ADataClass->GetID()));
+    if (ADataClass) exchange.Add("ID", IDOf(ADataClass));
     // Only the date 0.0 means "no bound"; a negative one is a bound like any other.
     if (AModifiedAfter != 0.0) exchange.Add("MDAT", TVariant::FromDate(AModifiedAfter));
     const TSmartPointer<TClassMetadatas> metadata =
@@ -83,7 +89,7 @@ void TClientSession::DataClassSetMetadata(ITransaction* ATransaction, IDataClass
                                           const QString& ADefinition, const QString& AAttributesLayout,
                                           const QString& AScript) {
     TExchange exchange(*fSocketConnection, RequestID::DataClassMetadataSet, ATransaction);
-    exchange.Add("ID", TVariant(ADataClass->GetID()))
+    exchange.Add("ID", IDOf(ADataClass))
         .Add("definition", TVariant(ADefinition))
         .Add("layout", TVariant(AAttributesLayout))
         .Add("SCRIPT", TVariant(AScript));
@@ -93,7 +99,7 @@ void TClientSession::DataClassSetMetadata(ITransaction* ATransaction, IDataClass
 void TClientSession::DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass,
                                          TStream* AScript) {
     TExchange exchange(*fSocketConnection, RequestID::DataClassScript, ATransaction);
-    exchange.Add("ID", TVariant(ADataClass->GetID())).Add("SCRIPT", Bytes(AScript));
+    exchange.Add("ID", IDOf(ADataClass)).Add("SCRIPT", Bytes(AScript));
     exchange.Post();
 }
 

@@ -129,6 +129,21 @@ TEST_F(ClassRequestsE2ETest, AClassAddedWithItsFilesIsListedAndItsFileListComesB
     ASSERT_EQ(MetadataIDs(one), QStringList{SPartsID});
     EXPECT_TRUE(one->Get(0)->_definition.contains(QStringLiteral("<size>30</size>")));
 
+    // The edit: its own order, the unlock flag and the version before the streams.
+    TMemoryStream wider;
+    Fill(wider, ClassDefinition(QStringLiteral("PARTS"), Field(0, QStringLiteral("CODE"), "VarString", 40)));
+    const QString edited = ErrorText([&] {
+        root->DataClassEdit(nullptr, SPartsID, QString(), PartsRecord().get(), &wider, nullptr, nullptr,
+                            nullptr, true, nullptr);
+    });
+    EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/edit")),
+              (QStringList{"ID", "unlock", "fields", "VER", "definition", "layout", "SCRIPT"}))
+        << edited.toStdString();
+    EXPECT_EQ(edited.toStdString(), "(no error)");
+    EXPECT_TRUE(root->DataClassGetMetadata(nullptr, parts.get(), 0.0)
+                    ->Get(0)
+                    ->_definition.contains(QStringLiteral("<size>40</size>")));
+
     // The delete sends exactly the id and the name, and the change log under "fields".
     root->DataClassDelete(nullptr, SPartsID, QStringLiteral("PARTS"), nullptr);
     EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/delete")), (QStringList{"ID", "NAME"}));

@@ -35,6 +35,15 @@ TVariant GetStorageNames(const TStorageArray& AStorages);
 
 class TClientSession;
 
+// What a copy in blocks moved: its bytes and the number of blocks written.
+struct TBlockCopy {
+    int64_t Bytes = 0;
+    int32_t Blocks = 0;
+};
+// Copies the source from its position to its end into the target in blocks of at most 1 MiB, so
+// that a large download never sits in memory whole.
+TBlockCopy CopyInBlocks(TStream& ASource, TStream& ATarget);
+
 // Raises unless every storage is a working storage, naming the first that is not and the operation.
 void CheckWorkingStorages(const QString& AOperation, const TStorageArray& AStorages);
 

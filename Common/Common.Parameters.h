@@ -205,7 +205,9 @@ template <class T> TSmartPointer<T> TParameters::Object(const QString& name) con
     } else {
         const QString text = V2Str(param->GetValue());
         if (text.isEmpty()) return result;
-        if constexpr (requires { result->FromString(text, SParametersTextOptions); })
+        // Only a FromString that takes the serializer's options as such: a two-argument form with
+        // another second parameter (a flag) must not get the options converted to it.
+        if constexpr (requires { static_cast<void (T::*)(const QString&, TSerializationOptions)>(&T::FromString); })
             result->FromString(text, SParametersTextOptions);
         else
             StringToObject(text, result.get(), SParametersTextOptions);

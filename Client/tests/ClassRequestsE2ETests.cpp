@@ -165,13 +165,14 @@ TEST_F(ClassRequestsE2ETest, AClassWithoutScriptSendsAnEmptyOneAndTheDeleteCarri
     const TRef<TLogAttributes> changeLog = MakeRef<TLogAttributes>();
     changeLog->SetLogID(NewGuid().toUpper());
     changeLog->SetLogLabel(QStringLiteral("class removed"));
-    // The server's reading of a change log sent as an object is its own matter; what went is ours.
+    // The server reads the change log sent as an object and deletes the class.
     const QString deleted = ErrorText(
         [&] { root->DataClassDelete(nullptr, SPartsID, QStringLiteral("PARTS"), changeLog.get()); });
-    EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/delete")), (QStringList{"ID", "NAME", "fields"}))
-        << deleted.toStdString();
+    EXPECT_EQ(deleted, QStringLiteral("(no error)"));
+    EXPECT_EQ(Log->Names(QStringLiteral("/dataclass/delete")), (QStringList{"ID", "NAME", "fields"}));
     EXPECT_TRUE(
         Log->Value(QStringLiteral("/dataclass/delete"), QStringLiteral("fields")).contains(u"class removed"));
+    EXPECT_FALSE(MetadataIDs(root->DataClassGetMetadata(nullptr, nullptr, 0.0)).contains(SPartsID));
 }
 
 TEST_F(ClassRequestsE2ETest, ADependencyEditSendsItsEnumerationsAsBytesAndTheDependenciesAreRead) {

@@ -1,5 +1,6 @@
 #include "TestObjects.h"
 
+#include "Common.Attributes.h"
 #include "Common.Parameters.h"
 #include "Common.Serialization.JSON.h"
 
@@ -308,6 +309,24 @@ TEST(Parameters, ObjectReadsTheValueIntoANewObject) {
     EXPECT_EQ(list.Object<TCounted>(QStringLiteral("intf"))->Count, 0);
     list.Add(QStringLiteral("null"), TVariant::Null());
     EXPECT_EQ(list.Object<TParameters>(QStringLiteral("null"))->Count(), 0);
+}
+
+// A class whose two-argument FromString takes something other than the serializer's options (the
+// change log's flag) is read by the serializer in its whole form, not called with the options as
+// its flag.
+TEST(Parameters, ObjectReadsAChangeLogInItsWholeForm) {
+    TLogAttributes log;
+    log.SetLogID(QStringLiteral("L1"));
+    log.SetLogLabel(QStringLiteral("edit"));
+    log.Add(QStringLiteral("NAME"), TVariant(QStringLiteral("old")));
+    TParameters list;
+    list.Add(QStringLiteral("changedFields"), TVariant(log.ToString()));
+    const TSmartPointer<TLogAttributes> read = list.Object<TLogAttributes>(QStringLiteral("changedFields"));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->GetLogID(), QStringLiteral("L1"));
+    EXPECT_EQ(read->GetLogLabel(), QStringLiteral("edit"));
+    ASSERT_EQ(read->Count(), 1);
+    EXPECT_EQ(read->ToString(), log.ToString());
 }
 
 TEST(Parameters, BadTextsRaiseAndKeepTheList) {

@@ -6,10 +6,13 @@
 #include "Common.Exception.h"
 #include "Common.NamedProperties.h"
 #include "Common.Parameters.h"
+#include "Common.Query.h"
+#include "Common.Query.Schema.h"
 #include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
 #include "Common.Sorting.h"
 #include "Common.Stream.h"
+#include "Common.Utils.h"
 #include "Socket.Request.h"
 #include "Session.Socket.Requests.h"
 
@@ -391,25 +394,120 @@ void TTransaction::Rollback() {
     End(RequestID::TransactionRollback);
 }
 
-void TTransaction::NotBuilt(const char* AOperation) {
-    throw EClientError(STransactionClass, QLatin1String(AOperation), -1, esError,
-                       QStringLiteral("%s is not available in this client yet"), QLatin1String(AOperation));
-}
+// ---------------------------------------------------------------------------------------------
+// The transaction's query and schema objects
+
+class TTransaction::TQuery : public ::TQuery {
+public:
+    explicit TQuery(TTransaction* ATransaction) : fTransaction(ATransaction) {
+        // A query without a table still belongs to the session, for the grantee of its rights joins.
+        BindDataClasses(ATransaction->fSession, {});
+    }
+    TQuery(TTransaction* ATransaction, const TStorageArray& AStorages, const QString& ATable,
+           const QString& AAlias, bool ACheckSecurity)
+        : ::TQuery(ATransaction->fSession, AStorages, ATable, AAlias, ACheckSecurity), fTransaction(ATransaction) {}
+    TQuery(TTransaction* ATransaction, const TStorageArray& AStorages, IDataClass* ADataClass,
+           const QString& AAlias, bool ACheckSecurity)
+        : ::TQuery(ATransaction->fSession, AStorages, ADataClass, AAlias, ACheckSecurity),
+          fTransaction(ATransaction) {}
+
+    TSQLs ReadSQLs() override {
+        TExchange exchange(Connection(), RequestID::QuerySQLs, fTransaction.get());
+        exchange.Add("sqls", TVariant(ToString()))
+            .Add("storage", GetStorageNames(Storages()))
+            .Add("shortSqls", TVariant(true));
+        TParameters& results = *exchange.Post().GetResults();
+        TSQLs sqls;
+        sqls.SelectSQL(V2Str(results.Value(QStringLiteral("sqls_select"))));
+        sqls.InsertSQLs(TVarUtils::VariantToStringArray(results.Value(QStringLiteral("sqls_inserts"))));
+        sqls.UpdateSQLs(TVarUtils::VariantToStringArray(results.Value(QStringLiteral("sqls_updates"))));
+        sqls.DeleteSQLs(TVarUtils::VariantToStringArray(results.Value(QStringLiteral("sqls_deletes"))));
+        return sqls;
+    }
+    TRef<IData> ReadData() override {
+        TExchange exchange(Connection(), RequestID::QuerySelect, fTransaction.get());
+        return FirstTable(Select(exchange, false).Post(), false);
+    }
+    TDataArray ReadDataMany() override {
+        TExchange exchange(Connection(), RequestID::QuerySelect, fTransaction.get());
+        return ClientRequests::Tables(Select(exchange, true).Post());
+    }
+    void UpdateData() override { Write(RequestID::QueryUpdate, "update", "w", "Update"); }
+    void InsertData() override { Write(RequestID::QueryInsert, "insert", "c", "Insert"); }
+    void DeleteData() override { Write(RequestID::QueryDelete, "delete", "d", "Delete"); }
+    bool Exists() override {
+        TExchange exchange(Connection(), RequestID::QueryExists, fTransaction.get());
+        return V2Bool(Select(exchange, false).Post().Result(QStringLiteral("exists"), TVariant(false)), false);
+    }
+
+private:
+    TSocketClientConnection& Connection() const { return *fTransaction->fSession->SocketConnection(); }
+    // The query itself goes as an object, which the server reads back from its text.
+    TExchange& Select(TExchange& AExchange, bool AMany) {
+        return AExchange.Add("select", TVariant(static_cast<IUnknown*>(static_cast<IQuery*>(this))))
+            .Add("storage", GetStorageNames(Storages()))
+            .Add("selectMany", TVariant(AMany));
+    }
+    // A write is checked before anything is sent: the right on the query's root class first, then
+    // that every storage is a working one.
+    void Write(int32_t ARequestID, const char* AName, const char* ARight, const char* AOperation) {
+        if (const TRef<IDataClass> root = RootDataClass()) root->CheckRight(QLatin1String(ARight), true);
+        const TStorageArray storages = Storages();
+        CheckWorkingStorages(QLatin1String(AOperation), storages);
+        TExchange exchange(Connection(), ARequestID, fTransaction.get());
+        exchange.Add(AName, TVariant(ToString())).Add("storage", GetStorageNames(storages));
+        exchange.Post();
+    }
+
+    TRef<TTransaction> fTransaction;
+};
+
+class TTransaction::TSchema : public ::TSchema {
+public:
+    TSchema(TTransaction* ATransaction, IStorage* AStorage, IDataClass* ADataClass)
+        : ::TSchema(ATransaction->fSession, AStorage, ADataClass), fTransaction(ATransaction) {}
+
+    void Read() override {
+        TExchange exchange(Connection(), RequestID::DataClassSchemaRead, fTransaction.get());
+        Names(exchange);
+        LoadFromString(V2Str(exchange.Post().Result(QStringLiteral("SCHDATA"), TVariant(QString()))));
+    }
+    void Write() override {
+        TExchange exchange(Connection(), RequestID::DataClassSchemaWrite, fTransaction.get());
+        Names(exchange).Add("SCHDATA", TVariant(SaveToString())).Post();
+    }
+    QString DDL() override {
+        TExchange exchange(Connection(), RequestID::DataClassSchemaDDL, fTransaction.get());
+        Names(exchange).Add("SCHDATA", TVariant(SaveToString()));
+        return V2Str(exchange.Post().Result(QStringLiteral("SCHDATA"), TVariant(QString())));
+    }
+
+private:
+    TSocketClientConnection& Connection() const { return *fTransaction->fSession->SocketConnection(); }
+    TExchange& Names(TExchange& AExchange) {
+        return AExchange.Add("SCHSTORAGE", TVariant(NameOf(Storage().get())))
+            .Add("SCHCLS", TVariant(NameOf(DataClass().get())));
+    }
+
+    TRef<TTransaction> fTransaction;
+};
 
 TRef<IQuery> TTransaction::Query() {
-    NotBuilt("Query");
+    return TRef<IQuery>(MakeRef<TQuery>(this).get());
 }
 
-TRef<IQuery> TTransaction::Query(const TStorageArray&, const QString&, const QString&, bool) {
-    NotBuilt("Query");
+TRef<IQuery> TTransaction::Query(const TStorageArray& AStorages, const QString& ATable, const QString& AAlias,
+                                 bool ACheckSecurity) {
+    return TRef<IQuery>(MakeRef<TQuery>(this, AStorages, ATable, AAlias, ACheckSecurity).get());
 }
 
-TRef<IQuery> TTransaction::Query(const TStorageArray&, IDataClass*, const QString&, bool) {
-    NotBuilt("Query");
+TRef<IQuery> TTransaction::Query(const TStorageArray& AStorages, IDataClass* ADataClass, const QString& AAlias,
+                                 bool ACheckSecurity) {
+    return TRef<IQuery>(MakeRef<TQuery>(this, AStorages, ADataClass, AAlias, ACheckSecurity).get());
 }
 
-TRef<ISchema> TTransaction::Schema(IStorage*, IDataClass*) {
-    NotBuilt("Schema");
+TRef<ISchema> TTransaction::Schema(IStorage* AStorage, IDataClass* ADataClass) {
+    return TRef<ISchema>(MakeRef<TSchema>(this, AStorage, ADataClass).get());
 }
 
 TRef<IData> TTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,

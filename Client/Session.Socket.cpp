@@ -16,7 +16,13 @@
 #include "Socket.Request.h"
 #include "Session.Socket.Requests.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace ClientRequests;
 
@@ -790,6 +796,36 @@ TRef<IData> TClientSession::FileTable(int32_t ARequestID, ITransaction* ATransac
     return FirstTable(exchange.Post(), true);
 }
 
+void TClientSession::DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                 IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn,
+                                 ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentAdd, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("CHECKIN", TVariant(ACheckIn))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    if (AFileTransfer) AttachFileList(exchange, AFileTransfer, false);
+    TSocketResponse& response = exchange.Post();
+    if (AFileTransfer) ReloadFileList(response, AFileTransfer);
+}
+
+void TClientSession::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QString& AVersionID, IParameters* AAttributes,
+                                  IFileTransfer* AFileTransfer, bool ACheckIn, bool AUnlockRecord,
+                                  ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentEdit, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)))
+        .Add("VER", TVariant(AVersionID));
+    if (AFileTransfer) AttachFileList(exchange, AFileTransfer, false);
+    exchange.Add("CHECKIN", TVariant(ACheckIn)).Add("unlock", TVariant(AUnlockRecord));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    TSocketResponse& response = exchange.Post();
+    if (AFileTransfer) ReloadFileList(response, AFileTransfer);
+}
+
 TRef<IData> TClientSession::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                       const QString& AVersionID) {
     return FileTable(RequestID::DocumentFiles, ATransaction, ADataClass, AStorage, "VER", AVersionID);
@@ -798,6 +834,52 @@ TRef<IData> TClientSession::FilesRead(ITransaction* ATransaction, IDataClass* AD
 TRef<IData> TClientSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
                                              IStorage* AStorage, const QString& AFileID) {
     return FileTable(RequestID::DocumentFileVersions, ATransaction, ADataClass, AStorage, "ID", AFileID);
+}
+
+namespace {
+
+// The stream written to the path whole or not at all: a temporary file beside it takes the bytes and
+// replaces it only once the last block is in, so a failed copy leaves what was there before.
+void WriteWholeFile(TStream& AStream, const QString& APath) {
+    const QString folder = QFileInfo(APath).absolutePath();
+    if (!QDir().mkpath(folder)) throw EFCreateError(Format(QStringLiteral("Cannot create folder \"%s\""), folder));
+    QSaveFile file(APath);
+    const auto failed = [&] {
+        return EFCreateError(Format(QStringLiteral("Cannot create file \"%s\". %s"), APath, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly)) throw failed();
+    constexpr int64_t BlockSize = 1048576;
+    std::vector<char> block(size_t(std::min(BlockSize, std::max<int64_t>(AStream.Size(), 1))));
+    AStream.SetPosition(0);
+    for (;;) {
+        const int64_t read = AStream.Read(block.data(), int64_t(block.size()));
+        if (read <= 0) break;
+        if (file.write(block.data(), read) != read) throw failed();
+    }
+    if (!file.commit()) throw failed();
+}
+
+} // namespace
+
+void TClientSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                  const QString& ArchiveID, QString& AFilePath, bool ARetrieveFileExt,
+                                  QString& AFileExt, bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentFile, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("STORAGE", TVariant(AStorage->GetName()));
+    exchange.Add("ARCHID", TVariant(ArchiveID))
+        .Add("GETEXT", TVariant(ARetrieveFileExt))
+        .Add("GETFLAGS", TVariant(ARetrieveFileFlags));
+    TSocketResponse& response = exchange.Post();
+    // Without an attachment there is nothing to write: the target keeps what it holds.
+    if (!response.IsDataStored() || response.GetData()->Count() == 0)
+        throw EClientError(SSessionClass, QStringLiteral("FileRetrieve"), -1, esError,
+                           QStringLiteral("The server sent no file for archive id %s"), ArchiveID);
+    TMemoryStream none;
+    TStream* stream = response.GetData()->Get(0)->GetStream();
+    WriteWholeFile(stream ? *stream : none, AFilePath);
+    AFileExt = V2Str(response.Result(QStringLiteral("EXT"), TVariant(QString())));
+    AFileFlags = TDocumentFileFlags::fromInt(V2Int(response.Result(QStringLiteral("FLAG"), TVariant(0)), 0) & 0xFF);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1093,15 +1175,6 @@ void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, cons
 
 
 
-void TClientSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
-                                 bool, ILogAttributes*) {
-    NotBuilt("DocumentAdd");
-}
-
-void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*,
-                                  IFileTransfer*, bool, bool, ILogAttributes*) {
-    NotBuilt("DocumentEdit");
-}
 
 
 
@@ -1112,10 +1185,6 @@ void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, co
 
 
 
-void TClientSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
-                                  QString&, bool, TDocumentFileFlags&) {
-    NotBuilt("FileRetrieve");
-}
 
 QString TClientSession::AIAsk(const QString&) {
     NotBuilt("AIAsk");

@@ -173,3 +173,110 @@ TEST_F(ClientTransactionsE2ETest, ADocumentTravelsWithItsFilesAndComesBackByteFo
                        nullptr);
     EXPECT_EQ(monitor->Last().Names, (QStringList{"CLS", "ID", "fields", "VER", "CHECKIN", "unlock"}));
 }
+
+TEST_F(ClientTransactionsE2ETest, WhatEachMemberSendsIsWhatTheMonitorSeesAndTheServerTakes) {
+    const TRef<TClientSession> root = Root();
+    const TRef<TRequestRecorder> monitor = MakeRef<TRequestRecorder>();
+    root->SetDiagnostics(monitor.get());
+    const TRef<TTestDataClass> apps = MakeRef<TTestDataClass>(QStringLiteral("SYS$APP"));
+    const TRef<TParameters> app = MakeRef<TParameters>();
+    app->Add(QStringLiteral("NAME"), TVariant(QStringLiteral("e2e.hello")));
+    const TRef<TParameters> title = MakeRef<TParameters>();
+    title->Add(QStringLiteral("TITLE"), TVariant(QStringLiteral("A letter")));
+    const TRef<TParameters> sqlParams = MakeRef<TParameters>();
+    sqlParams->Add(QStringLiteral("NAME"), TVariant(QStringLiteral("encryption-key")));
+    const auto locks = [] {
+        TRef<IRecordLockInfos> list(MakeRef<TRecordLockInfos>().get());
+        IRecordLockInfo* entry = list->Add();
+        entry->SetCls(SContactID);
+        entry->SetID(QStringLiteral("R1"));
+        return list;
+    };
+    TRef<IRecordLockInfos> held = locks();
+    const TRef<ITransaction> transaction = root->AcquireTransaction();
+    const auto query = [&] { return transaction->Query({System}, Contact.get(), QString(), false); };
+
+    struct Row {
+        const char* name;
+        std::function<void()> call;
+        const char* path;
+        QStringList names;
+        QString error;
+    };
+    const std::vector<Row> rows{
+        {"record add", [&] { root->RecordAdd(nullptr, Contact.get(), "R1", Fields("Anna").get(), nullptr); },
+         "/record/add", {"CLS", "ID", "fields"}, {}},
+        {"records read, nothing optional",
+         [&] { EXPECT_EQ(root->RecordsRead(nullptr, Contact.get(), nullptr, false, nullptr, nullptr, 0, true).size(), 1u); },
+         "/record/read", {"CLS", "includeArchive", "security"}, {}},
+        {"records read, maximum -1",
+         [&] { root->RecordsRead(nullptr, Contact.get(), nullptr, false, nullptr, nullptr, -1, true); },
+         "/record/read", {"CLS", "includeArchive", "security"}, {}},
+        {"records read, maximum 1 on a storage",
+         [&] { root->RecordsRead(nullptr, Contact.get(), System.get(), false, nullptr, nullptr, 1, false); },
+         "/record/read", {"CLS", "storage", "includeArchive", "maxRecordsCount", "security"}, {}},
+        {"record read by storage", [&] { root->RecordRead(nullptr, System.get(), "R1"); }, "/record/get",
+         {"storage", "ID"}, {}},
+        {"record read by class and storage", [&] { root->RecordRead(nullptr, Contact.get(), System.get(), "R1"); },
+         "/record/get", {"CLS", "storage", "ID"}, {}},
+        {"record edit", [&] { root->RecordEdit(nullptr, Contact.get(), "R1", Fields("Bert").get(), true, nullptr); },
+         "/record/edit", {"CLS", "ID", "unlock", "fields"}, {}},
+        {"mark read, no date", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", 0.0); }, "/record/markread",
+         {"CLS", "ID"}, {}},
+        {"mark read, the empty date", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", -700000.0); },
+         "/record/markread", {"CLS", "ID"}, {}},
+        {"mark read, 1001-01-01", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", -328351.0); },
+         "/record/markread", {"CLS", "ID"}, {}},
+        {"mark read, a date", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", 45000.0); },
+         "/record/markread", {"CLS", "ID", "ACSDAT"}, {}},
+        {"lock", [&] { EXPECT_TRUE(root->RecordsLock(held)); }, "/record/lock", {"locks"}, {}},
+        {"unlock", [&] { EXPECT_TRUE(root->RecordsUnlock(false, held)); }, "/record/unlock", {"locks"}, {}},
+        {"unlock by force", [&] { TRef<IRecordLockInfos> any = locks(); root->RecordsUnlock(true, any); },
+         "/record/unlock", {"force", "locks"}, {}},
+        {"SQL without parameters",
+         [&] { root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META", nullptr); }, "/record/query/runsql",
+         {"storage", "sql"}, {}},
+        {"SQL with parameters",
+         [&] { root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META where NAME = :NAME", sqlParams.get()); },
+         "/record/query/runsql", {"storage", "sql", "params"}, {}},
+        {"document add without files",
+         [&] { root->DocumentAdd(nullptr, Letter.get(), "L2", title.get(), nullptr, true, nullptr); },
+         "/document/add", {"CLS", "ID", "CHECKIN", "fields"}, {}},
+        {"document finalize", [&] { root->DocumentFinalize(nullptr, Letter.get(), "L2", {"L2"}); },
+         "/document/finalize", {"CLS", "ID", "VERS"}, {}},
+        {"an app added as a document", [&] { root->DocumentAdd(nullptr, apps.get(), {}, app.get(), nullptr, true, nullptr); },
+         "/document/add", {"CLS", "ID", "CHECKIN", "fields"}, {}},
+        {"app without out arguments",
+         [&] { root->AppRun(QString(), "e2e.hello", "{}", "en", true, nullptr, nullptr); }, "/app",
+         {"ID", "NAME", "args", "wait", "result", "meta"}, "Server does not have installed Quorvane Command!"},
+        {"transaction start", [&] { transaction->Start(); }, "/transaction/start", {"transactionId"}, {}},
+        {"query read", [&] { EXPECT_EQ(query()->ReadData()->GetRecordsCount(), 1); }, "/record/query/select",
+         {"select", "storage", "selectMany"}, {}},
+        {"query exists", [&] { EXPECT_TRUE(query()->Exists()); }, "/record/query/exists",
+         {"select", "storage", "selectMany"}, {}},
+        {"query statements", [&] { EXPECT_FALSE(query()->ReadSQLs().SelectSQL().isEmpty()); }, "/record/query/sqls",
+         {"sqls", "storage", "shortSqls"}, {}},
+        {"schema read", [&] { transaction->Schema(System.get(), Contact.get())->Read(); }, "/dataclass/schema/read",
+         {"SCHSTORAGE", "SCHCLS"}, {}},
+        {"transaction commit", [&] { transaction->Commit(); }, "/transaction/commit", {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const size_t before = monitor->Count();
+        EXPECT_EQ(ErrorText(row.call), row.error.isEmpty() ? QStringLiteral("(no error)") : row.error);
+        ASSERT_EQ(monitor->Count(), before + 1);
+        const TRequestRecorder::TSent sent = monitor->Last();
+        EXPECT_EQ(sent.Path, QLatin1String(row.path));
+        EXPECT_EQ(sent.Names, row.names);
+    }
+    const std::vector<TRequestRecorder::TSent> sent = monitor->Sent();
+    EXPECT_EQ(V2Int(sent[3].Params->Value(QStringLiteral("maxRecordsCount")), 0), 1);
+    EXPECT_EQ(V2Str(sent[17].Params->Value(QStringLiteral("VERS"))), QStringLiteral("L2\r\n"));
+    EXPECT_FALSE(V2Bool(sent[19].Params->Value(QStringLiteral("result")), true));
+    EXPECT_FALSE(V2Bool(sent[19].Params->Value(QStringLiteral("meta")), true));
+    // The requests inside the transaction carry its id; the first start asks for a new one.
+    EXPECT_EQ(sent[20].TransactionID, 0);
+    for (size_t i = 21; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i].TransactionID, transaction->ID()) << sent[i].Path.toStdString();
+    EXPECT_NE(transaction->ID(), 0);
+}

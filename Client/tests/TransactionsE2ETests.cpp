@@ -172,6 +172,19 @@ TEST_F(ClientTransactionsE2ETest, ADocumentTravelsWithItsFilesAndComesBackByteFo
     root->DocumentEdit(nullptr, Letter.get(), QStringLiteral("L1"), version, fields.get(), nullptr, false, true,
                        nullptr);
     EXPECT_EQ(monitor->Last().Names, (QStringList{"CLS", "ID", "fields", "VER", "CHECKIN", "unlock"}));
+
+    // Checked out into a working version and in again as the second version, both files with it.
+    root->DocumentCheckOut(nullptr, Letter.get(), QStringLiteral("L1"), version, QString(), QStringLiteral("draft"));
+    const QString working = V2Str(root->RecordRead(nullptr, Letter.get(), false, QStringLiteral("L1"))
+                                      ->GetValueByName(0, QStringLiteral("WVER")))
+                                .trimmed();
+    ASSERT_FALSE(working.isEmpty());
+    root->DocumentCheckIn(nullptr, Letter.get(), QStringLiteral("L1"), working, 1, 1, QStringLiteral("second"));
+    const TDataArray versions = root->DocumentVersionsRead(nullptr, Letter.get(), nullptr, QStringLiteral("L1"));
+    ASSERT_FALSE(versions.empty());
+    EXPECT_EQ(versions[0]->GetRecordsCount(), 2);
+    EXPECT_EQ(Column(root->FilesRead(nullptr, Letter.get(), nullptr, working).get(), "NAME"),
+              (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
 }
 
 TEST_F(ClientTransactionsE2ETest, WhatEachMemberSendsIsWhatTheMonitorSeesAndTheServerTakes) {
@@ -215,9 +228,11 @@ TEST_F(ClientTransactionsE2ETest, WhatEachMemberSendsIsWhatTheMonitorSeesAndTheS
         {"records read, maximum 1 on a storage",
          [&] { root->RecordsRead(nullptr, Contact.get(), System.get(), false, nullptr, nullptr, 1, false); },
          "/record/read", {"CLS", "storage", "includeArchive", "maxRecordsCount", "security"}, {}},
-        {"record read by storage", [&] { root->RecordRead(nullptr, System.get(), "R1"); }, "/record/get",
+        {"record read by storage",
+         [&] { EXPECT_EQ(root->RecordRead(nullptr, System.get(), "R1")->GetRecordsCount(), 1); }, "/record/get",
          {"storage", "ID"}, {}},
-        {"record read by class and storage", [&] { root->RecordRead(nullptr, Contact.get(), System.get(), "R1"); },
+        {"record read by class and storage",
+         [&] { EXPECT_EQ(root->RecordRead(nullptr, Contact.get(), System.get(), "R1")->GetRecordsCount(), 1); },
          "/record/get", {"CLS", "storage", "ID"}, {}},
         {"record edit", [&] { root->RecordEdit(nullptr, Contact.get(), "R1", Fields("Bert").get(), true, nullptr); },
          "/record/edit", {"CLS", "ID", "unlock", "fields"}, {}},
@@ -237,7 +252,13 @@ TEST_F(ClientTransactionsE2ETest, WhatEachMemberSendsIsWhatTheMonitorSeesAndTheS
          [&] { root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META", nullptr); }, "/record/query/runsql",
          {"storage", "sql"}, {}},
         {"SQL with parameters",
-         [&] { root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META where NAME = :NAME", sqlParams.get()); },
+         [&] {
+             EXPECT_EQ(root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META where NAME = :NAME",
+                                        sqlParams.get())
+                           ->GetRecordsCount(),
+                       1);
+             EXPECT_TRUE(sqlParams->Exists(QStringLiteral("NAME")));
+         },
          "/record/query/runsql", {"storage", "sql", "params"}, {}},
         {"document add without files",
          [&] { root->DocumentAdd(nullptr, Letter.get(), "L2", title.get(), nullptr, true, nullptr); },

@@ -6,15 +6,15 @@
 #include "Common.Exception.h"
 #include "Common.NamedProperties.h"
 #include "Common.Parameters.h"
-#include "Common.Query.h"
 #include "Common.Query.Schema.h"
+#include "Common.Query.h"
 #include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
 #include "Common.Sorting.h"
 #include "Common.Stream.h"
 #include "Common.Utils.h"
-#include "Socket.Request.h"
 #include "Session.Socket.Requests.h"
+#include "Socket.Request.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -411,7 +411,8 @@ public:
     }
     TQuery(TTransaction* ATransaction, const TStorageArray& AStorages, const QString& ATable,
            const QString& AAlias, bool ACheckSecurity)
-        : ::TQuery(ATransaction->fSession, AStorages, ATable, AAlias, ACheckSecurity), fTransaction(ATransaction) {}
+        : ::TQuery(ATransaction->fSession, AStorages, ATable, AAlias, ACheckSecurity),
+          fTransaction(ATransaction) {}
     TQuery(TTransaction* ATransaction, const TStorageArray& AStorages, IDataClass* ADataClass,
            const QString& AAlias, bool ACheckSecurity)
         : ::TQuery(ATransaction->fSession, AStorages, ADataClass, AAlias, ACheckSecurity),
@@ -443,7 +444,8 @@ public:
     void DeleteData() override { Write(RequestID::QueryDelete, "delete", "d", "Delete"); }
     bool Exists() override {
         TExchange exchange(Connection(), RequestID::QueryExists, fTransaction.get());
-        return V2Bool(Select(exchange, false).Post().Result(QStringLiteral("exists"), TVariant(false)), false);
+        return V2Bool(Select(exchange, false).Post().Result(QStringLiteral("exists"), TVariant(false)),
+                      false);
     }
 
 private:
@@ -507,8 +509,8 @@ TRef<IQuery> TTransaction::Query(const TStorageArray& AStorages, const QString& 
     return TRef<IQuery>(MakeRef<TQuery>(this, AStorages, ATable, AAlias, ACheckSecurity).get());
 }
 
-TRef<IQuery> TTransaction::Query(const TStorageArray& AStorages, IDataClass* ADataClass, const QString& AAlias,
-                                 bool ACheckSecurity) {
+TRef<IQuery> TTransaction::Query(const TStorageArray& AStorages, IDataClass* ADataClass,
+                                 const QString& AAlias, bool ACheckSecurity) {
     return TRef<IQuery>(MakeRef<TQuery>(this, AStorages, ADataClass, AAlias, ACheckSecurity).get());
 }
 
@@ -842,10 +844,12 @@ namespace {
 // replaces it only once the last block is in, so a failed copy leaves what was there before.
 void WriteWholeFile(TStream& AStream, const QString& APath) {
     const QString folder = QFileInfo(APath).absolutePath();
-    if (!QDir().mkpath(folder)) throw EFCreateError(Format(QStringLiteral("Cannot create folder \"%s\""), folder));
+    if (!QDir().mkpath(folder))
+        throw EFCreateError(Format(QStringLiteral("Cannot create folder \"%s\""), folder));
     QSaveFile file(APath);
     const auto failed = [&] {
-        return EFCreateError(Format(QStringLiteral("Cannot create file \"%s\". %s"), APath, file.errorString()));
+        return EFCreateError(
+            Format(QStringLiteral("Cannot create file \"%s\". %s"), APath, file.errorString()));
     };
     if (!file.open(QIODevice::WriteOnly)) throw failed();
     constexpr int64_t BlockSize = 1048576;
@@ -863,7 +867,8 @@ void WriteWholeFile(TStream& AStream, const QString& APath) {
 
 void TClientSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                   const QString& ArchiveID, QString& AFilePath, bool ARetrieveFileExt,
-                                  QString& AFileExt, bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) {
+                                  QString& AFileExt, bool ARetrieveFileFlags,
+                                  TDocumentFileFlags& AFileFlags) {
     TExchange exchange(*fSocketConnection, RequestID::DocumentFile, ATransaction);
     exchange.Add("CLS", TVariant(NameOf(ADataClass)));
     if (AStorage) exchange.Add("STORAGE", TVariant(AStorage->GetName()));
@@ -879,7 +884,8 @@ void TClientSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataC
     TStream* stream = response.GetData()->Get(0)->GetStream();
     WriteWholeFile(stream ? *stream : none, AFilePath);
     AFileExt = V2Str(response.Result(QStringLiteral("EXT"), TVariant(QString())));
-    AFileFlags = TDocumentFileFlags::fromInt(V2Int(response.Result(QStringLiteral("FLAG"), TVariant(0)), 0) & 0xFF);
+    AFileFlags =
+        TDocumentFileFlags::fromInt(V2Int(response.Result(QStringLiteral("FLAG"), TVariant(0)), 0) & 0xFF);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1162,29 +1168,6 @@ void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, cons
                                              TDataClassTypes::DependencyRelation, int32_t) {
     NotBuilt("DataClassDependencyEdit");
 }
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 
 QString TClientSession::AIAsk(const QString&) {
     NotBuilt("AIAsk");

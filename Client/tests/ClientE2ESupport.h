@@ -30,9 +30,10 @@ protected:
     }
     TRef<TClientSession> LoggedIn(const QString& AUser, const QString& APassword) {
         TRef<TClientSession> session = MakeRef<TClientSession>();
-        const TDataArray tables = session->GranteeLogin(
-            QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser, CryptPassword(APassword),
-            QStringLiteral("pc-") + AUser, QStringLiteral("uid-") + AUser, QStringLiteral("quor.vane.command"));
+        const TDataArray tables =
+            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser,
+                                  CryptPassword(APassword), QStringLiteral("pc-") + AUser,
+                                  QStringLiteral("uid-") + AUser, QStringLiteral("quor.vane.command"));
         EXPECT_FALSE(tables.empty()) << AUser.toStdString();
         return session;
     }
@@ -40,7 +41,8 @@ protected:
 
     // The sorted, trimmed IDs of the class's records as the session reads them.
     static QStringList IDs(TClientSession& ASession, IDataClass* AClass) {
-        const TDataArray tables = ASession.RecordsRead(nullptr, AClass, nullptr, false, nullptr, nullptr, 0, false);
+        const TDataArray tables =
+            ASession.RecordsRead(nullptr, AClass, nullptr, false, nullptr, nullptr, 0, false);
         QStringList ids;
         if (!tables.empty())
             for (int32_t r = 0; r < tables[0]->GetRecordsCount(); ++r)

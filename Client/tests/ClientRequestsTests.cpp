@@ -200,7 +200,9 @@ TEST_F(ClientRequestsTest, TheLockListIsWhatTheServerReturnedAndEmptyWithoutIt) 
         }
         EXPECT_EQ(peer.Session->RecordsLock(locks), row.result);
         ASSERT_EQ(locks->Count(), row.count);
-        if (row.count) EXPECT_EQ(locks->Get(0)->GetUser(), QStringLiteral("A"));
+        if (row.count) {
+            EXPECT_EQ(locks->Get(0)->GetUser(), QStringLiteral("A"));
+        }
     }
 }
 

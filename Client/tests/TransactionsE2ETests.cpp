@@ -39,8 +39,10 @@ QStringList Column(IData* ATable, const char* AField) {
 TEST_F(ClientTransactionsE2ETest, AQueryReadsChecksAndWritesTheClassInItsTransaction) {
     const TRef<TClientSession> writer = Root();
     const TRef<TClientSession> reader = Root();
-    writer->RecordAdd(nullptr, Contact.get(), QStringLiteral("Q1"), Fields(QStringLiteral("Anna")).get(), nullptr);
-    writer->RecordAdd(nullptr, Contact.get(), QStringLiteral("Q2"), Fields(QStringLiteral("Bert")).get(), nullptr);
+    writer->RecordAdd(nullptr, Contact.get(), QStringLiteral("Q1"), Fields(QStringLiteral("Anna")).get(),
+                      nullptr);
+    writer->RecordAdd(nullptr, Contact.get(), QStringLiteral("Q2"), Fields(QStringLiteral("Bert")).get(),
+                      nullptr);
     const TRef<ITransaction> transaction = writer->AcquireTransaction();
     const auto query = [&] { return transaction->Query({System}, Contact.get(), QString(), false); };
 
@@ -57,7 +59,8 @@ TEST_F(ClientTransactionsE2ETest, AQueryReadsChecksAndWritesTheClassInItsTransac
     nobody->Where(QStringLiteral("NAME"), coEqual, TVariant(QStringLiteral("Nobody")));
     EXPECT_FALSE(nobody->Exists());
     const TSQLs sqls = query()->ReadSQLs();
-    EXPECT_TRUE(sqls.SelectSQL().contains(QStringLiteral("CONTACT"), Qt::CaseInsensitive)) << sqls.SelectSQL().toStdString();
+    EXPECT_TRUE(sqls.SelectSQL().contains(QStringLiteral("CONTACT"), Qt::CaseInsensitive))
+        << sqls.SelectSQL().toStdString();
 
     // Inside a started transaction the writes are the transaction's until its end; another session's
     // query sees them after the commit. The change log's table has no base table to write first.
@@ -75,11 +78,13 @@ TEST_F(ClientTransactionsE2ETest, AQueryReadsChecksAndWritesTheClassInItsTransac
     transaction->Start();
     for (const QString& id : {QStringLiteral("Q3"), QStringLiteral("Q4")})
         log(transaction.get())
-            ->Insert(std::vector<TParameterRec>{{QStringLiteral("ID"), TVariant(id)},
-                                                {QStringLiteral("LABEL"), TVariant(QStringLiteral("added"))}});
+            ->Insert(
+                std::vector<TParameterRec>{{QStringLiteral("ID"), TVariant(id)},
+                                           {QStringLiteral("LABEL"), TVariant(QStringLiteral("added"))}});
     const TRef<IQuery> update = log(transaction.get());
     update->Where(QStringLiteral("ID"), coEqual, TVariant(QStringLiteral("Q3")));
-    update->Update(std::vector<TParameterRec>{{QStringLiteral("LABEL"), TVariant(QStringLiteral("changed"))}});
+    update->Update(
+        std::vector<TParameterRec>{{QStringLiteral("LABEL"), TVariant(QStringLiteral("changed"))}});
     const TRef<IQuery> remove = log(transaction.get());
     remove->Where(QStringLiteral("ID"), coEqual, TVariant(QStringLiteral("Q4")));
     remove->Delete();
@@ -95,7 +100,8 @@ TEST_F(ClientTransactionsE2ETest, TheSchemaIsReadAndTurnedIntoDDLAndAClerksWrite
     const TRef<ISchema> schema = transaction->Schema(System.get(), Contact.get());
     EXPECT_FALSE(schema->SaveToString().contains(QStringLiteral("AMOUNT")));
     schema->Read();
-    EXPECT_TRUE(schema->SaveToString().contains(QStringLiteral("AMOUNT"))) << schema->SaveToString().toStdString();
+    EXPECT_TRUE(schema->SaveToString().contains(QStringLiteral("AMOUNT")))
+        << schema->SaveToString().toStdString();
 
     const TRef<ISchema> created = transaction->Schema(System.get(), Contact.get());
     created->Schema_Create(SetOf<TSchemaKinds>({sdkTable}));
@@ -138,11 +144,11 @@ TEST_F(ClientTransactionsE2ETest, ADocumentTravelsWithItsFilesAndComesBackByteFo
               QStringList{QStringLiteral("first.txt")});
 
     // Retrieved into a folder that does not exist yet, with the extension and flags the server has.
-    const QString target = folder.filePath(QStringLiteral("out/deeper/first.copy"));
+    QString target = folder.filePath(QStringLiteral("out/deeper/first.copy"));
     QString extension = QStringLiteral("old");
     TDocumentFileFlags flags = TDocumentFileFlags::fromInt(0xFF);
-    root->FileRetrieve(nullptr, Letter.get(), nullptr, archiveID, const_cast<QString&>(target), true, extension,
-                       true, flags);
+    root->FileRetrieve(nullptr, Letter.get(), nullptr, archiveID, target, true,
+                       extension, true, flags);
     EXPECT_EQ(ReadFile(target), firstBytes);
     EXPECT_EQ(monitor->Last().Names, (QStringList{"CLS", "ARCHID", "GETEXT", "GETFLAGS"}));
     EXPECT_NE(extension, QStringLiteral("old"));
@@ -151,7 +157,7 @@ TEST_F(ClientTransactionsE2ETest, ADocumentTravelsWithItsFilesAndComesBackByteFo
     // An unknown archive id: the server's error, and the file at the target keeps its bytes.
     EXPECT_NE(ErrorText([&] {
                   root->FileRetrieve(nullptr, Letter.get(), nullptr, QStringLiteral("NOSUCHARCHIVEID"),
-                                     const_cast<QString&>(target), false, extension, false, flags);
+                                     target, false, extension, false, flags);
               }),
               QStringLiteral("(no error)"));
     EXPECT_EQ(ReadFile(target), firstBytes);
@@ -160,27 +166,31 @@ TEST_F(ClientTransactionsE2ETest, ADocumentTravelsWithItsFilesAndComesBackByteFo
     const QString second = folder.filePath(QStringLiteral("second.txt"));
     WriteFile(second, "the second file");
     const TRef<TFileTransfer> added = MakeRef<TFileTransfer>();
-    added->AddFile(QStringLiteral("F0000000000000000000000000000002"), QStringLiteral("second.txt"), QString(),
-                   QString(), NoDate, NoDate, QString(), 15, 1, QStringLiteral("insert"), second, {}, QString(),
-                   QString());
-    root->DocumentEdit(nullptr, Letter.get(), QStringLiteral("L1"), version, fields.get(), added.get(), false, true,
-                       nullptr);
-    EXPECT_EQ(monitor->Last().Names, (QStringList{"CLS", "ID", "fields", "VER", "files", "CHECKIN", "unlock"}));
+    added->AddFile(QStringLiteral("F0000000000000000000000000000002"), QStringLiteral("second.txt"),
+                   QString(), QString(), NoDate, NoDate, QString(), 15, 1, QStringLiteral("insert"), second,
+                   {}, QString(), QString());
+    root->DocumentEdit(nullptr, Letter.get(), QStringLiteral("L1"), version, fields.get(), added.get(), false,
+                       true, nullptr);
+    EXPECT_EQ(monitor->Last().Names,
+              (QStringList{"CLS", "ID", "fields", "VER", "files", "CHECKIN", "unlock"}));
     EXPECT_EQ(monitor->Last().Attachments, 1);
     EXPECT_EQ(Column(root->FilesRead(nullptr, Letter.get(), nullptr, version).get(), "NAME"),
               (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
-    root->DocumentEdit(nullptr, Letter.get(), QStringLiteral("L1"), version, fields.get(), nullptr, false, true,
-                       nullptr);
+    root->DocumentEdit(nullptr, Letter.get(), QStringLiteral("L1"), version, fields.get(), nullptr, false,
+                       true, nullptr);
     EXPECT_EQ(monitor->Last().Names, (QStringList{"CLS", "ID", "fields", "VER", "CHECKIN", "unlock"}));
 
     // Checked out into a working version and in again as the second version, both files with it.
-    root->DocumentCheckOut(nullptr, Letter.get(), QStringLiteral("L1"), version, QString(), QStringLiteral("draft"));
+    root->DocumentCheckOut(nullptr, Letter.get(), QStringLiteral("L1"), version, QString(),
+                           QStringLiteral("draft"));
     const QString working = V2Str(root->RecordRead(nullptr, Letter.get(), false, QStringLiteral("L1"))
                                       ->GetValueByName(0, QStringLiteral("WVER")))
                                 .trimmed();
     ASSERT_FALSE(working.isEmpty());
-    root->DocumentCheckIn(nullptr, Letter.get(), QStringLiteral("L1"), working, 1, 1, QStringLiteral("second"));
-    const TDataArray versions = root->DocumentVersionsRead(nullptr, Letter.get(), nullptr, QStringLiteral("L1"));
+    root->DocumentCheckIn(nullptr, Letter.get(), QStringLiteral("L1"), working, 1, 1,
+                          QStringLiteral("second"));
+    const TDataArray versions =
+        root->DocumentVersionsRead(nullptr, Letter.get(), nullptr, QStringLiteral("L1"));
     ASSERT_FALSE(versions.empty());
     EXPECT_EQ(versions[0]->GetRecordsCount(), 2);
     EXPECT_EQ(Column(root->FilesRead(nullptr, Letter.get(), nullptr, working).get(), "NAME"),
@@ -217,40 +227,82 @@ TEST_F(ClientTransactionsE2ETest, WhatEachMemberSendsIsWhatTheMonitorSeesAndTheS
         QString error;
     };
     const std::vector<Row> rows{
-        {"record add", [&] { root->RecordAdd(nullptr, Contact.get(), "R1", Fields("Anna").get(), nullptr); },
-         "/record/add", {"CLS", "ID", "fields"}, {}},
+        {"record add",
+         [&] { root->RecordAdd(nullptr, Contact.get(), "R1", Fields("Anna").get(), nullptr); },
+         "/record/add",
+         {"CLS", "ID", "fields"},
+         {}},
         {"records read, nothing optional",
-         [&] { EXPECT_EQ(root->RecordsRead(nullptr, Contact.get(), nullptr, false, nullptr, nullptr, 0, true).size(), 1u); },
-         "/record/read", {"CLS", "includeArchive", "security"}, {}},
+         [&] {
+             EXPECT_EQ(
+                 root->RecordsRead(nullptr, Contact.get(), nullptr, false, nullptr, nullptr, 0, true).size(),
+                 1u);
+         },
+         "/record/read",
+         {"CLS", "includeArchive", "security"},
+         {}},
         {"records read, maximum -1",
          [&] { root->RecordsRead(nullptr, Contact.get(), nullptr, false, nullptr, nullptr, -1, true); },
-         "/record/read", {"CLS", "includeArchive", "security"}, {}},
+         "/record/read",
+         {"CLS", "includeArchive", "security"},
+         {}},
         {"records read, maximum 1 on a storage",
          [&] { root->RecordsRead(nullptr, Contact.get(), System.get(), false, nullptr, nullptr, 1, false); },
-         "/record/read", {"CLS", "storage", "includeArchive", "maxRecordsCount", "security"}, {}},
+         "/record/read",
+         {"CLS", "storage", "includeArchive", "maxRecordsCount", "security"},
+         {}},
         {"record read by storage",
-         [&] { EXPECT_EQ(root->RecordRead(nullptr, System.get(), "R1")->GetRecordsCount(), 1); }, "/record/get",
-         {"storage", "ID"}, {}},
+         [&] { EXPECT_EQ(root->RecordRead(nullptr, System.get(), "R1")->GetRecordsCount(), 1); },
+         "/record/get",
+         {"storage", "ID"},
+         {}},
         {"record read by class and storage",
-         [&] { EXPECT_EQ(root->RecordRead(nullptr, Contact.get(), System.get(), "R1")->GetRecordsCount(), 1); },
-         "/record/get", {"CLS", "storage", "ID"}, {}},
-        {"record edit", [&] { root->RecordEdit(nullptr, Contact.get(), "R1", Fields("Bert").get(), true, nullptr); },
-         "/record/edit", {"CLS", "ID", "unlock", "fields"}, {}},
-        {"mark read, no date", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", 0.0); }, "/record/markread",
-         {"CLS", "ID"}, {}},
-        {"mark read, the empty date", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", -700000.0); },
-         "/record/markread", {"CLS", "ID"}, {}},
-        {"mark read, 1001-01-01", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", -328351.0); },
-         "/record/markread", {"CLS", "ID"}, {}},
-        {"mark read, a date", [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", 45000.0); },
-         "/record/markread", {"CLS", "ID", "ACSDAT"}, {}},
+         [&] {
+             EXPECT_EQ(root->RecordRead(nullptr, Contact.get(), System.get(), "R1")->GetRecordsCount(), 1);
+         },
+         "/record/get",
+         {"CLS", "storage", "ID"},
+         {}},
+        {"record edit",
+         [&] { root->RecordEdit(nullptr, Contact.get(), "R1", Fields("Bert").get(), true, nullptr); },
+         "/record/edit",
+         {"CLS", "ID", "unlock", "fields"},
+         {}},
+        {"mark read, no date",
+         [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", 0.0); },
+         "/record/markread",
+         {"CLS", "ID"},
+         {}},
+        {"mark read, the empty date",
+         [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", -700000.0); },
+         "/record/markread",
+         {"CLS", "ID"},
+         {}},
+        {"mark read, 1001-01-01",
+         [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", -328351.0); },
+         "/record/markread",
+         {"CLS", "ID"},
+         {}},
+        {"mark read, a date",
+         [&] { root->RecordMarkAsRead(nullptr, Contact.get(), "R1", 45000.0); },
+         "/record/markread",
+         {"CLS", "ID", "ACSDAT"},
+         {}},
         {"lock", [&] { EXPECT_TRUE(root->RecordsLock(held)); }, "/record/lock", {"locks"}, {}},
         {"unlock", [&] { EXPECT_TRUE(root->RecordsUnlock(false, held)); }, "/record/unlock", {"locks"}, {}},
-        {"unlock by force", [&] { TRef<IRecordLockInfos> any = locks(); root->RecordsUnlock(true, any); },
-         "/record/unlock", {"force", "locks"}, {}},
+        {"unlock by force",
+         [&] {
+             TRef<IRecordLockInfos> any = locks();
+             root->RecordsUnlock(true, any);
+         },
+         "/record/unlock",
+         {"force", "locks"},
+         {}},
         {"SQL without parameters",
-         [&] { root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META", nullptr); }, "/record/query/runsql",
-         {"storage", "sql"}, {}},
+         [&] { root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META", nullptr); },
+         "/record/query/runsql",
+         {"storage", "sql"},
+         {}},
         {"SQL with parameters",
          [&] {
              EXPECT_EQ(root->ExecuteSQL(nullptr, {System}, "select NAME from SYS$META where NAME = :NAME",
@@ -259,26 +311,50 @@ TEST_F(ClientTransactionsE2ETest, WhatEachMemberSendsIsWhatTheMonitorSeesAndTheS
                        1);
              EXPECT_TRUE(sqlParams->Exists(QStringLiteral("NAME")));
          },
-         "/record/query/runsql", {"storage", "sql", "params"}, {}},
+         "/record/query/runsql",
+         {"storage", "sql", "params"},
+         {}},
         {"document add without files",
          [&] { root->DocumentAdd(nullptr, Letter.get(), "L2", title.get(), nullptr, true, nullptr); },
-         "/document/add", {"CLS", "ID", "CHECKIN", "fields"}, {}},
-        {"document finalize", [&] { root->DocumentFinalize(nullptr, Letter.get(), "L2", {"L2"}); },
-         "/document/finalize", {"CLS", "ID", "VERS"}, {}},
-        {"an app added as a document", [&] { root->DocumentAdd(nullptr, apps.get(), {}, app.get(), nullptr, true, nullptr); },
-         "/document/add", {"CLS", "ID", "CHECKIN", "fields"}, {}},
+         "/document/add",
+         {"CLS", "ID", "CHECKIN", "fields"},
+         {}},
+        {"document finalize",
+         [&] { root->DocumentFinalize(nullptr, Letter.get(), "L2", {"L2"}); },
+         "/document/finalize",
+         {"CLS", "ID", "VERS"},
+         {}},
+        {"an app added as a document",
+         [&] { root->DocumentAdd(nullptr, apps.get(), {}, app.get(), nullptr, true, nullptr); },
+         "/document/add",
+         {"CLS", "ID", "CHECKIN", "fields"},
+         {}},
         {"app without out arguments",
-         [&] { root->AppRun(QString(), "e2e.hello", "{}", "en", true, nullptr, nullptr); }, "/app",
-         {"ID", "NAME", "args", "wait", "result", "meta"}, "Server does not have installed Quorvane Command!"},
+         [&] { root->AppRun(QString(), "e2e.hello", "{}", "en", true, nullptr, nullptr); },
+         "/app",
+         {"ID", "NAME", "args", "wait", "result", "meta"},
+         "Server does not have installed Quorvane Command!"},
         {"transaction start", [&] { transaction->Start(); }, "/transaction/start", {"transactionId"}, {}},
-        {"query read", [&] { EXPECT_EQ(query()->ReadData()->GetRecordsCount(), 1); }, "/record/query/select",
-         {"select", "storage", "selectMany"}, {}},
-        {"query exists", [&] { EXPECT_TRUE(query()->Exists()); }, "/record/query/exists",
-         {"select", "storage", "selectMany"}, {}},
-        {"query statements", [&] { EXPECT_FALSE(query()->ReadSQLs().SelectSQL().isEmpty()); }, "/record/query/sqls",
-         {"sqls", "storage", "shortSqls"}, {}},
-        {"schema read", [&] { transaction->Schema(System.get(), Contact.get())->Read(); }, "/dataclass/schema/read",
-         {"SCHSTORAGE", "SCHCLS"}, {}},
+        {"query read",
+         [&] { EXPECT_EQ(query()->ReadData()->GetRecordsCount(), 1); },
+         "/record/query/select",
+         {"select", "storage", "selectMany"},
+         {}},
+        {"query exists",
+         [&] { EXPECT_TRUE(query()->Exists()); },
+         "/record/query/exists",
+         {"select", "storage", "selectMany"},
+         {}},
+        {"query statements",
+         [&] { EXPECT_FALSE(query()->ReadSQLs().SelectSQL().isEmpty()); },
+         "/record/query/sqls",
+         {"sqls", "storage", "shortSqls"},
+         {}},
+        {"schema read",
+         [&] { transaction->Schema(System.get(), Contact.get())->Read(); },
+         "/dataclass/schema/read",
+         {"SCHSTORAGE", "SCHCLS"},
+         {}},
         {"transaction commit", [&] { transaction->Commit(); }, "/transaction/commit", {}, {}},
     };
     for (const Row& row : rows) {

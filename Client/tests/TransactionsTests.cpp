@@ -70,7 +70,8 @@ protected:
 
 TEST_F(ClientTransactionsTest, EveryQueryAndSchemaOperationSendsItsParametersInOrderInItsTransaction) {
     TSchema returned(static_cast<IDataClass*>(nullptr));
-    returned.AddTable(QStringLiteral("CONTACT"))->AddField(QStringLiteral("NAME"), TDataClassField::dtVarString, 100, 0, false, TVariant());
+    returned.AddTable(QStringLiteral("CONTACT"))
+        ->AddField(QStringLiteral("NAME"), TDataClassField::dtVarString, 100, 0, false, TVariant());
     const QString returnedText = returned.SaveToString();
     TScriptedPeer peer([&](TFakeLink& ALink, const TSocketRequest& ARequest) {
         switch (ARequest.rid()) {
@@ -105,11 +106,17 @@ TEST_F(ClientTransactionsTest, EveryQueryAndSchemaOperationSendsItsParametersInO
         QStringList names;
     };
     const std::vector<Row> rows{
-        {"read", [&] { EXPECT_EQ(query()->ReadData()->GetRecordsCount(), 1); }, RequestID::QuerySelect,
+        {"read",
+         [&] { EXPECT_EQ(query()->ReadData()->GetRecordsCount(), 1); },
+         RequestID::QuerySelect,
          {"select", "storage", "selectMany"}},
-        {"read many", [&] { EXPECT_EQ(query()->ReadDataMany().size(), 1u); }, RequestID::QuerySelect,
+        {"read many",
+         [&] { EXPECT_EQ(query()->ReadDataMany().size(), 1u); },
+         RequestID::QuerySelect,
          {"select", "storage", "selectMany"}},
-        {"exists", [&] { EXPECT_TRUE(query()->Exists()); }, RequestID::QueryExists,
+        {"exists",
+         [&] { EXPECT_TRUE(query()->Exists()); },
+         RequestID::QueryExists,
          {"select", "storage", "selectMany"}},
         {"statements",
          [&] {
@@ -119,7 +126,8 @@ TEST_F(ClientTransactionsTest, EveryQueryAndSchemaOperationSendsItsParametersInO
              EXPECT_EQ(sqls.UpdateSQLs(), QStringList{"u1"});
              EXPECT_EQ(sqls.DeleteSQLs(), QStringList{});
          },
-         RequestID::QuerySQLs, {"sqls", "storage", "shortSqls"}},
+         RequestID::QuerySQLs,
+         {"sqls", "storage", "shortSqls"}},
         {"insert", [&] { query()->InsertData(); }, RequestID::QueryInsert, {"insert", "storage"}},
         {"update", [&] { query()->UpdateData(); }, RequestID::QueryUpdate, {"update", "storage"}},
         {"delete", [&] { query()->DeleteData(); }, RequestID::QueryDelete, {"delete", "storage"}},
@@ -128,11 +136,16 @@ TEST_F(ClientTransactionsTest, EveryQueryAndSchemaOperationSendsItsParametersInO
              schema->Read();
              EXPECT_EQ(schema->SaveToString(), returnedText);
          },
-         RequestID::DataClassSchemaRead, {"SCHSTORAGE", "SCHCLS"}},
-        {"schema write", [&] { schema->Write(); }, RequestID::DataClassSchemaWrite,
+         RequestID::DataClassSchemaRead,
+         {"SCHSTORAGE", "SCHCLS"}},
+        {"schema write",
+         [&] { schema->Write(); },
+         RequestID::DataClassSchemaWrite,
          {"SCHSTORAGE", "SCHCLS", "SCHDATA"}},
-        {"schema DDL", [&] { EXPECT_EQ(schema->DDL(), QStringLiteral("create table CONTACT")); },
-         RequestID::DataClassSchemaDDL, {"SCHSTORAGE", "SCHCLS", "SCHDATA"}},
+        {"schema DDL",
+         [&] { EXPECT_EQ(schema->DDL(), QStringLiteral("create table CONTACT")); },
+         RequestID::DataClassSchemaDDL,
+         {"SCHSTORAGE", "SCHCLS", "SCHDATA"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -144,9 +157,10 @@ TEST_F(ClientTransactionsTest, EveryQueryAndSchemaOperationSendsItsParametersInO
         EXPECT_EQ(last.RequestID, row.requestID);
         EXPECT_EQ(last.TransactionID, STransactionID);
         EXPECT_EQ(last.Names, row.names);
-        if (last.Params->Exists(QStringLiteral("storage")))
+        if (last.Params->Exists(QStringLiteral("storage"))) {
             EXPECT_EQ(TVarUtils::VariantToStringArray(last.Params->Value(QStringLiteral("storage"))),
                       QStringList{QStringLiteral("S1")});
+        }
     }
     const std::vector<TSeen> seen = peer.Seen();
     // The query goes as itself for reading and as its text for writing; the server reads both.
@@ -163,7 +177,8 @@ TEST_F(ClientTransactionsTest, EveryQueryAndSchemaOperationSendsItsParametersInO
     const TRef<IQuery> bare = transaction->Query();
     bare->ReadData();
     EXPECT_EQ(peer.Last().TransactionID, STransactionID);
-    EXPECT_EQ(TVarUtils::VariantToStringArray(peer.Last().Params->Value(QStringLiteral("storage"))), QStringList{});
+    EXPECT_EQ(TVarUtils::VariantToStringArray(peer.Last().Params->Value(QStringLiteral("storage"))),
+              QStringList{});
 }
 
 TEST_F(ClientTransactionsTest, AnswersTheServerNeverGivesAreReadAsTheirDefaultsOrRefused) {
@@ -184,13 +199,16 @@ TEST_F(ClientTransactionsTest, AnswersTheServerNeverGivesAreReadAsTheirDefaultsO
     // Outside a started transaction the requests carry its id, 0.
     EXPECT_EQ(peer.Last().TransactionID, 0);
     EXPECT_FALSE(transaction->Query({Working}, QStringLiteral("CONTACT"), QString(), true)->Exists());
-    EXPECT_EQ(ErrorOf([&] { transaction->Query({Working}, QStringLiteral("CONTACT"), QString(), true)->ReadSQLs(); }),
+    EXPECT_EQ(ErrorOf([&] {
+                  transaction->Query({Working}, QStringLiteral("CONTACT"), QString(), true)->ReadSQLs();
+              }),
               QStringLiteral("Mandatory parameter sqls_select is missing"));
     // A DDL answer without its text is the empty text.
     EXPECT_EQ(transaction->Schema(Working.get(), Contact.get())->DDL(), QString());
 }
 
-TEST_F(ClientTransactionsTest, AWriteIsRefusedBeforeSendingOnAStorageThatIsNotWorkingAndForAMissingRightFirst) {
+TEST_F(ClientTransactionsTest,
+       AWriteIsRefusedBeforeSendingOnAStorageThatIsNotWorkingAndForAMissingRightFirst) {
     TScriptedPeer peer;
     const TRef<ITransaction> transaction = peer.Session->AcquireTransaction();
     const TRef<TRefusingDataClass> refusing = MakeRef<TRefusingDataClass>(QStringLiteral("CONTACT"));
@@ -207,9 +225,10 @@ TEST_F(ClientTransactionsTest, AWriteIsRefusedBeforeSendingOnAStorageThatIsNotWo
     for (const Row& row : rows) {
         SCOPED_TRACE(row.operation);
         const TRef<IQuery> onArchive = transaction->Query({Working, Archive}, Contact.get(), QString(), true);
-        EXPECT_EQ(ErrorOf([&] { row.call(onArchive.get()); }),
-                  QStringLiteral("'S' is Archive storage. '%1' operation can be performed only on working storage.")
-                      .arg(QLatin1String(row.operation)));
+        EXPECT_EQ(
+            ErrorOf([&] { row.call(onArchive.get()); }),
+            QStringLiteral("'S' is Archive storage. '%1' operation can be performed only on working storage.")
+                .arg(QLatin1String(row.operation)));
         const TRef<IQuery> refused = transaction->Query({Archive}, refusing.get(), QString(), true);
         EXPECT_EQ(ErrorOf([&] { row.call(refused.get()); }),
                   QStringLiteral("No right '%1' on CONTACT").arg(QLatin1String(row.right)));
@@ -234,9 +253,9 @@ TRef<TFileTransfer> FileList(const std::vector<TItem>& AItems) {
     const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
     for (size_t i = 0; i < AItems.size(); ++i) {
         TFileTransferItem* item =
-            files->AddFile(QStringLiteral("F%1").arg(i), QStringLiteral("file%1.txt").arg(i), QString(), QString(),
-                           NoDate, NoDate, QString(), 0, 1, QLatin1String(AItems[i].action), AItems[i].path, {},
-                           QString(), QString());
+            files->AddFile(QStringLiteral("F%1").arg(i), QStringLiteral("file%1.txt").arg(i), QString(),
+                           QString(), NoDate, NoDate, QString(), 0, 1, QLatin1String(AItems[i].action),
+                           AItems[i].path, {}, QString(), QString());
         item->largeDataIndex = AItems[i].index;
     }
     return files;
@@ -283,7 +302,8 @@ struct TDocumentPeer {
 
 } // namespace
 
-TEST_F(ClientTransactionsTest, OnlyInsertedAndUpdatedFilesWithAPathAreAttachedAndTheListComesBackAsTheServerSaysIt) {
+TEST_F(ClientTransactionsTest,
+       OnlyInsertedAndUpdatedFilesWithAPathAreAttachedAndTheListComesBackAsTheServerSaysIt) {
     QTemporaryDir folder;
     const QString a = folder.filePath(QStringLiteral("a.txt"));
     const QString b = folder.filePath(QStringLiteral("b.txt"));
@@ -309,9 +329,10 @@ TEST_F(ClientTransactionsTest, OnlyInsertedAndUpdatedFilesWithAPathAreAttachedAn
 
     // An action in another case and an empty path attach nothing.
     const TRef<TFileTransfer> skipped = FileList({{"Insert", a, -1}, {"insert", QString(), -1}});
-    session.DocumentEdit(nullptr, Contact.get(), SRecord, QStringLiteral("V1"), fields.get(), skipped.get(), false,
-                         true, nullptr);
-    EXPECT_EQ(server.Peer.Last().Names, (QStringList{"CLS", "ID", "fields", "VER", "files", "CHECKIN", "unlock"}));
+    session.DocumentEdit(nullptr, Contact.get(), SRecord, QStringLiteral("V1"), fields.get(), skipped.get(),
+                         false, true, nullptr);
+    EXPECT_EQ(server.Peer.Last().Names,
+              (QStringList{"CLS", "ID", "fields", "VER", "files", "CHECKIN", "unlock"}));
     EXPECT_TRUE(server.LastAttachments().isEmpty());
     sent.FromString(V2Str(server.Peer.Last().Params->Value(QStringLiteral("files"))));
     EXPECT_EQ(Indexes(&sent), (std::vector<int32_t>{-1, -1}));
@@ -321,19 +342,20 @@ TEST_F(ClientTransactionsTest, OnlyInsertedAndUpdatedFilesWithAPathAreAttachedAn
     const TRef<TLogAttributes> changes = MakeRef<TLogAttributes>();
     session.DocumentAdd(nullptr, Contact.get(), SRecord, fields.get(), nullptr, false, changes.get());
     EXPECT_EQ(server.Peer.Last().Names, (QStringList{"CLS", "ID", "CHECKIN", "fields", "changedFields"}));
-    session.DocumentEdit(nullptr, Contact.get(), SRecord, QStringLiteral("V1"), fields.get(), nullptr, true, false,
-                         changes.get());
-    EXPECT_EQ(server.Peer.Last().Names, (QStringList{"CLS", "ID", "fields", "VER", "CHECKIN", "unlock", "changedFields"}));
+    session.DocumentEdit(nullptr, Contact.get(), SRecord, QStringLiteral("V1"), fields.get(), nullptr, true,
+                         false, changes.get());
+    EXPECT_EQ(server.Peer.Last().Names,
+              (QStringList{"CLS", "ID", "fields", "VER", "CHECKIN", "unlock", "changedFields"}));
 
     // A list sent and none back: the member fails, the list keeps the indexes it was given.
     const TRef<TFileTransfer> unanswered = FileList({{"insert", a, -1}, {"delete", b, 5}, {"update", c, -1}});
     for (const bool add : {true, false}) {
         SCOPED_TRACE(add ? "add" : "edit");
         EXPECT_EQ(ErrorOf([&] {
-                      add ? session.DocumentAdd(nullptr, Contact.get(), SRecord, fields.get(), unanswered.get(), true,
-                                                nullptr)
-                          : session.DocumentEdit(nullptr, Contact.get(), SRecord, QStringLiteral("V1"), fields.get(),
-                                                 unanswered.get(), false, false, nullptr);
+                      add ? session.DocumentAdd(nullptr, Contact.get(), SRecord, fields.get(),
+                                                unanswered.get(), true, nullptr)
+                          : session.DocumentEdit(nullptr, Contact.get(), SRecord, QStringLiteral("V1"),
+                                                 fields.get(), unanswered.get(), false, false, nullptr);
                   }),
                   QStringLiteral("Mandatory parameter files is missing"));
         EXPECT_EQ(Indexes(unanswered.get()), (std::vector<int32_t>{0, 5, 1}));
@@ -345,8 +367,12 @@ TEST_F(ClientTransactionsTest, AFileThatCannotBeReadFailsTheWriteBeforeTheServer
     TClientSession& session = *server.Peer.Session;
     const TRef<TParameters> fields = MakeRef<TParameters>();
     QTemporaryDir folder;
-    const TRef<TFileTransfer> files = FileList({{"insert", folder.filePath(QStringLiteral("missing.txt")), -1}});
-    EXPECT_NE(ErrorOf([&] { session.DocumentAdd(nullptr, Contact.get(), SRecord, fields.get(), files.get(), true, nullptr); }),
+    const TRef<TFileTransfer> files =
+        FileList({{"insert", folder.filePath(QStringLiteral("missing.txt")), -1}});
+    EXPECT_NE(ErrorOf([&] {
+                  session.DocumentAdd(nullptr, Contact.get(), SRecord, fields.get(), files.get(), true,
+                                      nullptr);
+              }),
               QStringLiteral("(no error)"));
     EXPECT_TRUE(server.Peer.Seen().empty());
     // The connection is as it was: the next request goes through.
@@ -354,7 +380,8 @@ TEST_F(ClientTransactionsTest, AFileThatCannotBeReadFailsTheWriteBeforeTheServer
     EXPECT_EQ(server.Peer.Seen().size(), 1u);
 }
 
-TEST_F(ClientTransactionsTest, ARetrievedFileIsWrittenWholeIntoItsFolderAndAnAnswerWithoutOneLeavesTheTargetAlone) {
+TEST_F(ClientTransactionsTest,
+       ARetrievedFileIsWrittenWholeIntoItsFolderAndAnAnswerWithoutOneLeavesTheTargetAlone) {
     const QByteArray large = QByteArray("0123456789abcdef").repeated(200000);
     struct Row {
         const char* name;
@@ -366,8 +393,12 @@ TEST_F(ClientTransactionsTest, ARetrievedFileIsWrittenWholeIntoItsFolderAndAnAns
     };
     const std::vector<Row> rows{
         {"no extension, no flags", "small file", {}, true, QString(), 0},
-        {"extension and flags, the low byte taken", large,
-         {{"EXT", TVariant(QStringLiteral("pdf"))}, {"FLAG", TVariant(0x10A)}}, true, QStringLiteral("pdf"), 0x0A},
+        {"extension and flags, the low byte taken",
+         large,
+         {{"EXT", TVariant(QStringLiteral("pdf"))}, {"FLAG", TVariant(0x10A)}},
+         true,
+         QStringLiteral("pdf"),
+         0x0A},
         {"an empty file", QByteArray(), {}, true, QString(), 0},
     };
     for (const Row& row : rows) {
@@ -382,19 +413,22 @@ TEST_F(ClientTransactionsTest, ARetrievedFileIsWrittenWholeIntoItsFolderAndAnAns
         QString target = folder.filePath(QStringLiteral("missing/deeper/file.bin"));
         QString extension = QStringLiteral("old");
         TDocumentFileFlags flags = TDocumentFileFlags::fromInt(0xFF);
-        peer.Session->FileRetrieve(nullptr, Contact.get(), nullptr, QStringLiteral("A1"), target, false, extension,
-                                   true, flags);
+        peer.Session->FileRetrieve(nullptr, Contact.get(), nullptr, QStringLiteral("A1"), target, false,
+                                   extension, true, flags);
         EXPECT_EQ(peer.Last().RequestID, RequestID::DocumentFile);
         EXPECT_EQ(peer.Last().Names, (QStringList{"CLS", "ARCHID", "GETEXT", "GETFLAGS"}));
         EXPECT_EQ(ReadFile(target), row.bytes);
         EXPECT_EQ(extension, row.extension);
         EXPECT_EQ(flags.toInt(), row.flags);
         // Nothing beside the file is left in its folder.
-        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList{QStringLiteral("file.bin")});
+        EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files),
+                  QStringList{QStringLiteral("file.bin")});
     }
 
     // No attachment: the target keeps its old bytes, and the error names the archive id.
-    TScriptedPeer peer([](TFakeLink& ALink, const TSocketRequest&) { ALink.Answer({{"EXT", TVariant(QStringLiteral("txt"))}}); });
+    TScriptedPeer peer([](TFakeLink& ALink, const TSocketRequest&) {
+        ALink.Answer({{"EXT", TVariant(QStringLiteral("txt"))}});
+    });
     QTemporaryDir folder;
     QString target = folder.filePath(QStringLiteral("kept.bin"));
     WriteFile(target, "old bytes");
@@ -402,8 +436,8 @@ TEST_F(ClientTransactionsTest, ARetrievedFileIsWrittenWholeIntoItsFolderAndAnAns
     QString extension;
     TDocumentFileFlags flags;
     EXPECT_EQ(ErrorOf([&] {
-                  peer.Session->FileRetrieve(nullptr, Contact.get(), storage.get(), QStringLiteral("A7"), target, true,
-                                             extension, true, flags);
+                  peer.Session->FileRetrieve(nullptr, Contact.get(), storage.get(), QStringLiteral("A7"),
+                                             target, true, extension, true, flags);
               }),
               QStringLiteral("The server sent no file for archive id A7"));
     EXPECT_EQ(peer.Last().Names, (QStringList{"CLS", "STORAGE", "ARCHID", "GETEXT", "GETFLAGS"}));

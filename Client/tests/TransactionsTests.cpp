@@ -282,20 +282,26 @@ struct TDocumentPeer {
                   stream->Read(bytes.data(), bytes.size());
                   attachments << bytes;
               }
+              QString returned;
               {
                   const std::lock_guard guard(Lock);
                   Attachments = attachments;
+                  returned = Returned;
               }
-              if (Returned.isEmpty()) return ALink.Answer({});
-              ALink.Answer({{"files", TVariant(Returned)}});
+              if (returned.isEmpty()) return ALink.Answer({});
+              ALink.Answer({{"files", TVariant(returned)}});
           }) {}
     QList<QByteArray> LastAttachments() {
         const std::lock_guard guard(Lock);
         return Attachments;
     }
+    void SetReturned(const QString& AText) {
+        const std::lock_guard guard(Lock);
+        Returned = AText;
+    }
 
-    QString Returned;
     std::mutex Lock;
+    QString Returned;
     QList<QByteArray> Attachments;
     TScriptedPeer Peer;
 };
@@ -338,7 +344,7 @@ TEST_F(ClientTransactionsTest,
     EXPECT_EQ(Indexes(&sent), (std::vector<int32_t>{-1, -1}));
 
     // No list: no "files" goes out and none is read back.
-    server.Returned.clear();
+    server.SetReturned(QString());
     const TRef<TLogAttributes> changes = MakeRef<TLogAttributes>();
     session.DocumentAdd(nullptr, Contact.get(), SRecord, fields.get(), nullptr, false, changes.get());
     EXPECT_EQ(server.Peer.Last().Names, (QStringList{"CLS", "ID", "CHECKIN", "fields", "changedFields"}));

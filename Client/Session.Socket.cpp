@@ -1169,6 +1169,30 @@ void TClientSession::DataClassDependencyEdit(ITransaction*, const QString&, cons
     NotBuilt("DataClassDependencyEdit");
 }
 
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
 QString TClientSession::AIAsk(const QString&) {
     NotBuilt("AIAsk");
 }

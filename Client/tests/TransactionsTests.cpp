@@ -250,7 +250,7 @@ struct TItem {
 };
 
 TRef<TFileTransfer> FileList(const std::vector<TItem>& AItems) {
-    const TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
+    TRef<TFileTransfer> files = MakeRef<TFileTransfer>();
     for (size_t i = 0; i < AItems.size(); ++i) {
         TFileTransferItem* item =
             files->AddFile(QStringLiteral("F%1").arg(i), QStringLiteral("file%1.txt").arg(i), QString(),
@@ -263,6 +263,7 @@ TRef<TFileTransfer> FileList(const std::vector<TItem>& AItems) {
 
 std::vector<int32_t> Indexes(IFileTransfer* AFiles) {
     std::vector<int32_t> indexes;
+    indexes.reserve(size_t(AFiles->Count()));
     for (int32_t i = 0; i < AFiles->Count(); ++i)
         indexes.push_back(AFiles->Get(i)->largeDataIndex);
     return indexes;

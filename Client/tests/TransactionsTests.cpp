@@ -205,6 +205,16 @@ TEST_F(ClientTransactionsTest, AnswersTheServerNeverGivesAreReadAsTheirDefaultsO
               QStringLiteral("Mandatory parameter sqls_select is missing"));
     // A DDL answer without its text is the empty text.
     EXPECT_EQ(transaction->Schema(Working.get(), Contact.get())->DDL(), QString());
+    // A query and a schema keep their transaction: the caller may let go of it first.
+    TRef<IQuery> kept;
+    TRef<ISchema> schema;
+    {
+        const TRef<ITransaction> released = peer.Session->AcquireTransaction();
+        kept = released->Query({Working}, QStringLiteral("CONTACT"), QString(), true);
+        schema = released->Schema(Working.get(), Contact.get());
+    }
+    EXPECT_EQ(kept->ReadDataMany().size(), 3u);
+    EXPECT_EQ(schema->DDL(), QString());
 }
 
 TEST_F(ClientTransactionsTest,

@@ -6,14 +6,23 @@
 #include "Common.Exception.h"
 #include "Common.NamedProperties.h"
 #include "Common.Parameters.h"
+#include "Common.Query.Schema.h"
+#include "Common.Query.h"
 #include "Common.RecordLockInfo.h"
 #include "Common.Security.h"
 #include "Common.Sorting.h"
 #include "Common.Stream.h"
-#include "Socket.Request.h"
+#include "Common.Utils.h"
 #include "Session.Socket.Requests.h"
+#include "Socket.Request.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 using namespace ClientRequests;
 
@@ -391,25 +400,122 @@ void TTransaction::Rollback() {
     End(RequestID::TransactionRollback);
 }
 
-void TTransaction::NotBuilt(const char* AOperation) {
-    throw EClientError(STransactionClass, QLatin1String(AOperation), -1, esError,
-                       QStringLiteral("%s is not available in this client yet"), QLatin1String(AOperation));
-}
+// ---------------------------------------------------------------------------------------------
+// The transaction's query and schema objects
+
+class TTransaction::TQuery : public ::TQuery {
+public:
+    explicit TQuery(TTransaction* ATransaction) : fTransaction(ATransaction) {
+        // A query without a table still belongs to the session, for the grantee of its rights joins.
+        BindDataClasses(ATransaction->fSession, {});
+    }
+    TQuery(TTransaction* ATransaction, const TStorageArray& AStorages, const QString& ATable,
+           const QString& AAlias, bool ACheckSecurity)
+        : ::TQuery(ATransaction->fSession, AStorages, ATable, AAlias, ACheckSecurity),
+          fTransaction(ATransaction) {}
+    TQuery(TTransaction* ATransaction, const TStorageArray& AStorages, IDataClass* ADataClass,
+           const QString& AAlias, bool ACheckSecurity)
+        : ::TQuery(ATransaction->fSession, AStorages, ADataClass, AAlias, ACheckSecurity),
+          fTransaction(ATransaction) {}
+
+    TSQLs ReadSQLs() override {
+        TExchange exchange(Connection(), RequestID::QuerySQLs, fTransaction.get());
+        exchange.Add("sqls", TVariant(ToString()))
+            .Add("storage", GetStorageNames(Storages()))
+            .Add("shortSqls", TVariant(true));
+        TParameters& results = *exchange.Post().GetResults();
+        TSQLs sqls;
+        sqls.SelectSQL(V2Str(results.Value(QStringLiteral("sqls_select"))));
+        sqls.InsertSQLs(TVarUtils::VariantToStringArray(results.Value(QStringLiteral("sqls_inserts"))));
+        sqls.UpdateSQLs(TVarUtils::VariantToStringArray(results.Value(QStringLiteral("sqls_updates"))));
+        sqls.DeleteSQLs(TVarUtils::VariantToStringArray(results.Value(QStringLiteral("sqls_deletes"))));
+        return sqls;
+    }
+    TRef<IData> ReadData() override {
+        TExchange exchange(Connection(), RequestID::QuerySelect, fTransaction.get());
+        return FirstTable(Select(exchange, false).Post(), false);
+    }
+    TDataArray ReadDataMany() override {
+        TExchange exchange(Connection(), RequestID::QuerySelect, fTransaction.get());
+        return ClientRequests::Tables(Select(exchange, true).Post());
+    }
+    void UpdateData() override { Write(RequestID::QueryUpdate, "update", "w", "Update"); }
+    void InsertData() override { Write(RequestID::QueryInsert, "insert", "c", "Insert"); }
+    void DeleteData() override { Write(RequestID::QueryDelete, "delete", "d", "Delete"); }
+    bool Exists() override {
+        TExchange exchange(Connection(), RequestID::QueryExists, fTransaction.get());
+        return V2Bool(Select(exchange, false).Post().Result(QStringLiteral("exists"), TVariant(false)),
+                      false);
+    }
+
+private:
+    TSocketClientConnection& Connection() const { return *fTransaction->fSession->SocketConnection(); }
+    // The query itself goes as an object, which the server reads back from its text.
+    TExchange& Select(TExchange& AExchange, bool AMany) {
+        return AExchange.Add("select", TVariant(static_cast<IUnknown*>(static_cast<IQuery*>(this))))
+            .Add("storage", GetStorageNames(Storages()))
+            .Add("selectMany", TVariant(AMany));
+    }
+    // A write is checked before anything is sent: the right on the query's root class first, then
+    // that every storage is a working one.
+    void Write(int32_t ARequestID, const char* AName, const char* ARight, const char* AOperation) {
+        if (const TRef<IDataClass> root = RootDataClass()) root->CheckRight(QLatin1String(ARight), true);
+        const TStorageArray storages = Storages();
+        CheckWorkingStorages(QLatin1String(AOperation), storages);
+        TExchange exchange(Connection(), ARequestID, fTransaction.get());
+        exchange.Add(AName, TVariant(ToString())).Add("storage", GetStorageNames(storages));
+        exchange.Post();
+    }
+
+    TRef<TTransaction> fTransaction;
+};
+
+class TTransaction::TSchema : public ::TSchema {
+public:
+    TSchema(TTransaction* ATransaction, IStorage* AStorage, IDataClass* ADataClass)
+        : ::TSchema(ATransaction->fSession, AStorage, ADataClass), fTransaction(ATransaction) {}
+
+    void Read() override {
+        TExchange exchange(Connection(), RequestID::DataClassSchemaRead, fTransaction.get());
+        Names(exchange);
+        LoadFromString(V2Str(exchange.Post().Result(QStringLiteral("SCHDATA"), TVariant(QString()))));
+    }
+    void Write() override {
+        TExchange exchange(Connection(), RequestID::DataClassSchemaWrite, fTransaction.get());
+        Names(exchange).Add("SCHDATA", TVariant(SaveToString())).Post();
+    }
+    QString DDL() override {
+        TExchange exchange(Connection(), RequestID::DataClassSchemaDDL, fTransaction.get());
+        Names(exchange).Add("SCHDATA", TVariant(SaveToString()));
+        return V2Str(exchange.Post().Result(QStringLiteral("SCHDATA"), TVariant(QString())));
+    }
+
+private:
+    TSocketClientConnection& Connection() const { return *fTransaction->fSession->SocketConnection(); }
+    TExchange& Names(TExchange& AExchange) {
+        return AExchange.Add("SCHSTORAGE", TVariant(NameOf(Storage().get())))
+            .Add("SCHCLS", TVariant(NameOf(DataClass().get())));
+    }
+
+    TRef<TTransaction> fTransaction;
+};
 
 TRef<IQuery> TTransaction::Query() {
-    NotBuilt("Query");
+    return TRef<IQuery>(MakeRef<TQuery>(this).get());
 }
 
-TRef<IQuery> TTransaction::Query(const TStorageArray&, const QString&, const QString&, bool) {
-    NotBuilt("Query");
+TRef<IQuery> TTransaction::Query(const TStorageArray& AStorages, const QString& ATable, const QString& AAlias,
+                                 bool ACheckSecurity) {
+    return TRef<IQuery>(MakeRef<TQuery>(this, AStorages, ATable, AAlias, ACheckSecurity).get());
 }
 
-TRef<IQuery> TTransaction::Query(const TStorageArray&, IDataClass*, const QString&, bool) {
-    NotBuilt("Query");
+TRef<IQuery> TTransaction::Query(const TStorageArray& AStorages, IDataClass* ADataClass,
+                                 const QString& AAlias, bool ACheckSecurity) {
+    return TRef<IQuery>(MakeRef<TQuery>(this, AStorages, ADataClass, AAlias, ACheckSecurity).get());
 }
 
-TRef<ISchema> TTransaction::Schema(IStorage*, IDataClass*) {
-    NotBuilt("Schema");
+TRef<ISchema> TTransaction::Schema(IStorage* AStorage, IDataClass* ADataClass) {
+    return TRef<ISchema>(MakeRef<TSchema>(this, AStorage, ADataClass).get());
 }
 
 TRef<IData> TTransaction::ExecuteProcedure(const TStorageArray& AStorages, const QString& AProcedure,
@@ -692,6 +798,36 @@ TRef<IData> TClientSession::FileTable(int32_t ARequestID, ITransaction* ATransac
     return FirstTable(exchange.Post(), true);
 }
 
+void TClientSession::DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                 IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn,
+                                 ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentAdd, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("CHECKIN", TVariant(ACheckIn))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    if (AFileTransfer) AttachFileList(exchange, AFileTransfer, false);
+    TSocketResponse& response = exchange.Post();
+    if (AFileTransfer) ReloadFileList(response, AFileTransfer);
+}
+
+void TClientSession::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                  const QString& AVersionID, IParameters* AAttributes,
+                                  IFileTransfer* AFileTransfer, bool ACheckIn, bool AUnlockRecord,
+                                  ILogAttributes* AChangeLog) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentEdit, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)))
+        .Add("ID", TVariant(AID))
+        .Add("fields", TVariant(static_cast<IUnknown*>(AAttributes)))
+        .Add("VER", TVariant(AVersionID));
+    if (AFileTransfer) AttachFileList(exchange, AFileTransfer, false);
+    exchange.Add("CHECKIN", TVariant(ACheckIn)).Add("unlock", TVariant(AUnlockRecord));
+    if (AChangeLog) exchange.Add("changedFields", TVariant(static_cast<IUnknown*>(AChangeLog)));
+    TSocketResponse& response = exchange.Post();
+    if (AFileTransfer) ReloadFileList(response, AFileTransfer);
+}
+
 TRef<IData> TClientSession::FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                       const QString& AVersionID) {
     return FileTable(RequestID::DocumentFiles, ATransaction, ADataClass, AStorage, "VER", AVersionID);
@@ -700,6 +836,56 @@ TRef<IData> TClientSession::FilesRead(ITransaction* ATransaction, IDataClass* AD
 TRef<IData> TClientSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
                                              IStorage* AStorage, const QString& AFileID) {
     return FileTable(RequestID::DocumentFileVersions, ATransaction, ADataClass, AStorage, "ID", AFileID);
+}
+
+namespace {
+
+// The stream written to the path whole or not at all: a temporary file beside it takes the bytes and
+// replaces it only once the last block is in, so a failed copy leaves what was there before.
+void WriteWholeFile(TStream& AStream, const QString& APath) {
+    const QString folder = QFileInfo(APath).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw EFCreateError(Format(QStringLiteral("Cannot create folder \"%s\""), folder));
+    QSaveFile file(APath);
+    const auto failed = [&] {
+        return EFCreateError(
+            Format(QStringLiteral("Cannot create file \"%s\". %s"), APath, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly)) throw failed();
+    constexpr int64_t BlockSize = 1048576;
+    std::vector<char> block(size_t(std::min(BlockSize, std::max<int64_t>(AStream.Size(), 1))));
+    AStream.SetPosition(0);
+    for (;;) {
+        const int64_t read = AStream.Read(block.data(), int64_t(block.size()));
+        if (read <= 0) break;
+        if (file.write(block.data(), read) != read) throw failed();
+    }
+    if (!file.commit()) throw failed();
+}
+
+} // namespace
+
+void TClientSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                  const QString& ArchiveID, QString& AFilePath, bool ARetrieveFileExt,
+                                  QString& AFileExt, bool ARetrieveFileFlags,
+                                  TDocumentFileFlags& AFileFlags) {
+    TExchange exchange(*fSocketConnection, RequestID::DocumentFile, ATransaction);
+    exchange.Add("CLS", TVariant(NameOf(ADataClass)));
+    if (AStorage) exchange.Add("STORAGE", TVariant(AStorage->GetName()));
+    exchange.Add("ARCHID", TVariant(ArchiveID))
+        .Add("GETEXT", TVariant(ARetrieveFileExt))
+        .Add("GETFLAGS", TVariant(ARetrieveFileFlags));
+    TSocketResponse& response = exchange.Post();
+    // Without an attachment there is nothing to write: the target keeps what it holds.
+    if (!response.IsDataStored() || response.GetData()->Count() == 0)
+        throw EClientError(SSessionClass, QStringLiteral("FileRetrieve"), -1, esError,
+                           QStringLiteral("The server sent no file for archive id %s"), ArchiveID);
+    TMemoryStream none;
+    TStream* stream = response.GetData()->Get(0)->GetStream();
+    WriteWholeFile(stream ? *stream : none, AFilePath);
+    AFileExt = V2Str(response.Result(QStringLiteral("EXT"), TVariant(QString())));
+    AFileFlags =
+        TDocumentFileFlags::fromInt(V2Int(response.Result(QStringLiteral("FLAG"), TVariant(0)), 0) & 0xFF);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -753,15 +939,6 @@ TRef<ITransaction> TClientSession::AcquireTransaction() {
 
 
 
-void TClientSession::DocumentAdd(ITransaction*, IDataClass*, const QString&, IParameters*, IFileTransfer*,
-                                 bool, ILogAttributes*) {
-    NotBuilt("DocumentAdd");
-}
-
-void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, const QString&, IParameters*,
-                                  IFileTransfer*, bool, bool, ILogAttributes*) {
-    NotBuilt("DocumentEdit");
-}
 
 
 
@@ -772,10 +949,7 @@ void TClientSession::DocumentEdit(ITransaction*, IDataClass*, const QString&, co
 
 
 
-void TClientSession::FileRetrieve(ITransaction*, IDataClass*, IStorage*, const QString&, QString&, bool,
-                                  QString&, bool, TDocumentFileFlags&) {
-    NotBuilt("FileRetrieve");
-}
+
 
 
 

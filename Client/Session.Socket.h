@@ -67,6 +67,11 @@ class TTransaction : public TInterfacedObject, public virtual ITransaction {
 public:
     static constexpr const char* SClassName = "TTransaction";
 
+    // The query and schema objects the transaction hands out: they carry out their operations by
+    // request, each on this transaction, and keep it alive while they live.
+    class TQuery;
+    class TSchema;
+
     explicit TTransaction(TClientSession* ASession) : fSession(ASession) {}
 
     int64_t ID() override { return fID; }
@@ -92,7 +97,6 @@ public:
 private:
     // The outermost end: the request sent, the transaction out of the session's list.
     void End(int32_t ARequestID);
-    [[noreturn]] void NotBuilt(const char* AOperation);
 
     TClientSession* fSession;
     int64_t fID = 0;

@@ -562,7 +562,10 @@ void TServerTransactionQuery::DeleteData() {
 
 bool TServerTransactionQuery::Exists() {
     Limit(1);
-    const TDataArray tables = Select(TStringDynArray{QStringLiteral("*")});
+    // A query that names its columns already (a class table read over the protocol gets the class's
+    // fields) is asked for those: a statement cannot take "*" beside them.
+    const TDataArray tables =
+        Select(SelectFields()->Count() > 0 ? TStringDynArray{} : TStringDynArray{QStringLiteral("*")});
     return !tables.empty() && tables[0]->GetRecordsCount() > 0;
 }
 

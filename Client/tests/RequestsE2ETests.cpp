@@ -1,9 +1,7 @@
 // The session's record, remark, lock, SQL and app requests against the real server program on its
 // model with classes: what one session writes another reads, a lock held by one user is refused to
 // another, and the server's refusals arrive as it words them.
-#include "ClientTestSupport.h"
-#include "E2ESetUp.h"
-#include "E2ESupport.h"
+#include "ClientE2ESupport.h"
 #include "Session.Socket.h"
 #include "TestDataClasses.h"
 
@@ -16,48 +14,7 @@ using namespace ClientTests;
 
 namespace {
 
-class ClientRequestsE2ETest : public TServerTest {
-protected:
-    ClientRequestsE2ETest() { SetUpKind = TSetUp::Classes; }
-    void TearDown() override {
-        SocketResponseTimeout = 300000;
-        TServerTest::TearDown();
-    }
-    TRef<TClientSession> LoggedIn(const QString& AUser, const QString& APassword) {
-        TRef<TClientSession> session = MakeRef<TClientSession>();
-        const TDataArray tables = session->GranteeLogin(
-            QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser, CryptPassword(APassword),
-            QStringLiteral("pc-") + AUser, QStringLiteral("uid-") + AUser, QStringLiteral("quor.vane.command"));
-        EXPECT_FALSE(tables.empty()) << AUser.toStdString();
-        return session;
-    }
-    TRef<TClientSession> Root() { return LoggedIn(QStringLiteral("root"), Server->RootPassword); }
-
-    // The sorted, trimmed IDs of the class's records as the session reads them.
-    static QStringList IDs(TClientSession& ASession, IDataClass* AClass) {
-        const TDataArray tables = ASession.RecordsRead(nullptr, AClass, nullptr, false, nullptr, nullptr, 0, false);
-        QStringList ids;
-        if (!tables.empty())
-            for (int32_t r = 0; r < tables[0]->GetRecordsCount(); ++r)
-                ids << V2Str(tables[0]->GetValueByName(r, QStringLiteral("ID"))).trimmed();
-        ids.sort();
-        return ids;
-    }
-    static QString ErrorText(const std::function<void()>& ACall) {
-        try {
-            ACall();
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what()).trimmed();
-        }
-        return QStringLiteral("(no error)");
-    }
-};
-
-TRef<TParameters> Fields(const QString& AName) {
-    TRef<TParameters> fields = MakeRef<TParameters>();
-    fields->FromString(ContactFields(AName, 3, 45000, QStringLiteral("AT")));
-    return fields;
-}
+class ClientRequestsE2ETest : public TClientE2ETest {};
 
 } // namespace
 

@@ -22,6 +22,7 @@ inline const QString SCountryID = QStringLiteral("E2E0000000000000000000000000C0
 inline const QString SContactID = QStringLiteral("E2E0000000000000000000000000C002");
 inline const QString SSecretID = QStringLiteral("E2E0000000000000000000000000C003");
 inline const QString SLogID = QStringLiteral("E2E0000000000000000000000000C004");
+inline const QString SLetterID = QStringLiteral("E2E0000000000000000000000000C005");
 // The object id that stands for the class itself in the rights requests.
 inline const QString SClassObjectID = QStringLiteral("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
 inline const QString SClerkID = QStringLiteral("E2E0000000000000000000000000A001");
@@ -126,6 +127,9 @@ inline bool WriteClassSetUp(const QString& ASource, const QString& ADir, const Q
              Field(0, QStringLiteral("NAME"), "VarString", 100), 1024);
     AddClass(ADir, SLogID, QStringLiteral("LOG$DEFAULT"), QStringLiteral("Change log"), LogFieldsXml(), 0,
              QString());
+    // A document class (flag 512): its records have versions and files.
+    AddClass(ADir, SLetterID, QStringLiteral("LETTER"), QStringLiteral("Letters"),
+             Field(0, QStringLiteral("TITLE"), "VarString", 100), 512);
     // A record of a class on SYS$DATA has its row there too.
     AppendRows(ADir + QStringLiteral("SYS$DATA.xml"), {QStringLiteral("ID"), QStringLiteral("CLS")},
                {{QStringLiteral("AT"), QStringLiteral("COUNTRY")},

@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -346,9 +348,25 @@ void TFileDriver::CheckWritable(const QString& AMethod) {
         Fail(AMethod, refusal + QStringLiteral("; document writes are refused until it is restored"));
 }
 
+namespace {
+
+// Whether this is the process's first open of the incoming folder. Later opens are further drivers
+// of the same archive (another storage over it, a reload of the storages), whose writes may be
+// staged there at that moment.
+bool FirstOpenOf(const QString& AIncoming) {
+    static std::mutex sync;
+    static QSet<QString> opened;
+    const std::lock_guard lock(sync);
+    if (opened.contains(AIncoming)) return false;
+    opened.insert(AIncoming);
+    return true;
+}
+
+} // namespace
+
 void TFileDriver::RemoveIncoming() const {
     QDir incoming(IncomingDirectory());
-    if (!incoming.exists()) return;
+    if (!FirstOpenOf(incoming.absolutePath()) || !incoming.exists()) return;
     // Files of writes that a crash or a full disk ended; none of them was ever answered.
     for (const QString& name : incoming.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (!incoming.remove(name))

@@ -60,6 +60,21 @@ TEST_F(FileDriverTest, TheFirstFileOfTypeZeroLiesInFolderOne) {
     EXPECT_EQ(Archive(*driver), QStringLiteral("0000000100000001"));
 }
 
+// A write stages its file in the archive's incoming folder before it takes its place. What a write
+// that never ended left there goes at the process's first open of the archive; a later driver over
+// the same archive (another storage, a reload) leaves what another driver is staging.
+TEST_F(FileDriverTest, OnlyTheFirstOpenOfAnArchiveRemovesStagedFiles) {
+    const QString incoming = Root + QStringLiteral("/SYSTEM/.incoming/");
+    WriteFile(incoming + QStringLiteral("left"), "x");
+    const TRef<TFileDriver> first = BuiltIn(QStringLiteral("SYSTEM"));
+    EXPECT_FALSE(QFileInfo::exists(incoming + QStringLiteral("left")));
+    WriteFile(incoming + QStringLiteral("staged"), "y");
+    const TRef<TFileDriver> second = BuiltIn(QStringLiteral("SYSTEM"));
+    EXPECT_TRUE(second->Valid());
+    EXPECT_EQ(ReadFile(incoming + QStringLiteral("staged")), "y");
+    EXPECT_EQ(Archive(*first), QStringLiteral("0000000100000000"));
+}
+
 TEST_F(FileDriverTest, AFolderTakesFileNumbersUpToDocumentsPerFolder) {
     WriteMeta(TypeJson("0000", "SYSTEM") + "," + TypeJson("0001", "Docs"));
     const TRef<TFileDriver> driver = BuiltIn(QStringLiteral("docs"));

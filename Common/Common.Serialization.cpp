@@ -1183,8 +1183,11 @@ struct TSerializationContext::TStaging {
                     delete Items[i];
         }
         TObject* Hold(TObject* item) {
-            if (!item) throw ESerializationError(QStringLiteral("The list %1 made no item to read into")
-                                                     .arg(QString::fromLatin1(typeid(*Target).name())));
+            if (!item) {
+                const auto* list = dynamic_cast<const TObject*>(Target);
+                throw ESerializationError(QStringLiteral("The list %1 made no item to read into")
+                                              .arg(list ? list->ClassName() : QStringLiteral("object")));
+            }
             Items.push_back(item);
             Counted.push_back(HoldCounted(item));
             return item;

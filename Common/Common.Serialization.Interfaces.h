@@ -111,6 +111,18 @@ public:
     // nullptr where the list makes none: the check pass then borrows the list's first item, and an
     // empty list adds one and is cleared again.
     virtual TObject* _NewItem() { return nullptr; }
+    // True where the list can take over items that the reader made with _NewItem and filled
+    // (_Adopt). The reader then reads a list's items once, into items of its own, and hands them
+    // over only when the whole document has been read; a list that cannot has its items checked
+    // first and added one by one.
+    virtual bool _CanAdopt() { return false; }
+    // Replaces the list's items with `items`, in order, and holds them as it holds the items of
+    // _Add: an uncounted item is owned by the list from then on, a counted one gets the list's own
+    // reference. All or nothing: a list that may fail to take one takes none.
+    virtual void _Adopt(TObject* const* items, int32_t count) {
+        (void)items;
+        (void)count;
+    }
 };
 
 // An owned collection as the driver reaches it: the collection classes implement it, so that the

@@ -539,6 +539,7 @@ struct TCasts {
     ptrdiff_t Serial = NoCast;
     ptrdiff_t Coll = NoCast;
     ptrdiff_t Stream = NoCast;
+    ptrdiff_t Unknown = NoCast;
 };
 
 template <class I> ptrdiff_t Delta(TObject* o) {
@@ -562,6 +563,7 @@ const TCasts& CastsOf(TObject* o) {
     c.Serial = Delta<ISerialization>(o);
     c.Coll = Delta<ICollectionSerialization>(o);
     c.Stream = Delta<TStream>(o);
+    c.Unknown = Delta<IUnknown>(o);
     return c;
 }
 
@@ -573,6 +575,12 @@ IListSerialization* AsList(TObject* o) { return Cast<IListSerialization>(o, &TCa
 ISerialization* AsSerialization(TObject* o) { return Cast<ISerialization>(o, &TCasts::Serial); }
 ICollectionSerialization* AsCollection(TObject* o) { return Cast<ICollectionSerialization>(o, &TCasts::Coll); }
 TStream* AsStream(TObject* o) { return Cast<TStream>(o, &TCasts::Stream); }
+// Takes a reference to a counted object and answers its count, so that nothing a read does frees
+// it early; nullptr for an object that is not counted (whoever holds it then owns it outright).
+IUnknown* HoldCounted(TObject* o) {
+    IUnknown* u = Cast<IUnknown>(o, &TCasts::Unknown);
+    return u && u->_AddRef() >= 0 ? u : nullptr;
+}
 
 bool HasNoPublishedProperties(const TObject* obj) { return GetClassProps(obj->GetMetaObject()).Props.empty(); }
 
@@ -584,6 +592,9 @@ const QByteArray& ItemsLiteral() {
 
 // ---------------------------------------------------------------------------------------------
 // Abstract context
+
+TSerializationContext::TSerializationContext(TSerializationOptions options) : fOptions(options) {}
+TSerializationContext::~TSerializationContext() = default;
 
 void TSerializationContext::Abstract() { throw EAbstractError(QString::fromLatin1(SAbstractError)); }
 
@@ -1101,12 +1112,7 @@ class TCheckItem {
 public:
     explicit TCheckItem(IListSerialization& list) : fList(list) {
         if ((fItem = list._NewItem())) {
-            // A counted item is held by a reference, so that nothing the read does frees it early.
-            fCounted = dynamic_cast<IUnknown*>(fItem);
-            if (!fCounted || fCounted->_AddRef() < 0) {
-                fCounted = nullptr;
-                fOwned.reset(fItem);
-            }
+            if (!(fCounted = HoldCounted(fItem))) fOwned.reset(fItem);
         } else if (list._Count() > 0) {
             fItem = list._Items(0);
         } else {
@@ -1143,17 +1149,89 @@ public:
 private:
     ICollectionSerialization& fC;
 };
+
+// Counts the check pass into and out of items it only borrows.
+class TBorrowed {
+public:
+    explicit TBorrowed(int32_t& depth) : fDepth(++depth) {}
+    ~TBorrowed() { --fDepth; }
+    TBorrowed(const TBorrowed&) = delete;
+    TBorrowed& operator=(const TBorrowed&) = delete;
+
+private:
+    int32_t& fDepth;
+};
 } // namespace
+
+// The items read for one list, held as the check pass holds its item: a counted item by one
+// reference (the list takes its own when it adopts), any other owned until the list adopts it.
+struct TSerializationContext::TStaging {
+    struct TList {
+        IListSerialization* Target = nullptr;
+        std::vector<TObject*> Items;
+        std::vector<IUnknown*> Counted; // beside Items; nullptr for an owned item
+        bool Adopted = false;
+
+        explicit TList(IListSerialization* target) : Target(target) {}
+        TList(TList&&) = default;
+        TList& operator=(TList&&) = delete;
+        ~TList() {
+            for (size_t i = 0; i < Items.size(); ++i)
+                if (Counted[i])
+                    Counted[i]->_Release();
+                else if (!Adopted)
+                    delete Items[i];
+        }
+        TObject* Hold(TObject* item) {
+            if (!item) {
+                const auto* list = dynamic_cast<const TObject*>(Target);
+                throw ESerializationError(QStringLiteral("The list %1 made no item to read into")
+                                              .arg(list ? list->ClassName() : QStringLiteral("object")));
+            }
+            Items.push_back(item);
+            Counted.push_back(HoldCounted(item));
+            return item;
+        }
+    };
+    std::vector<TList> Lists;
+};
+
+// The check pass reads the items of a list that adopts once, storing, into new items of its own:
+// nothing there belongs to the object being read, and every value that does not convert raises
+// as it does in the check. The store pass then hands them over (AdoptStaged).
+void TSerializationContext::StageList(TElement h, int32_t count, IListSerialization& target) {
+    if (!fStaging) fStaging = std::make_unique<TStaging>();
+    TStaging::TList& staged = fStaging->Lists.emplace_back(&target);
+    staged.Items.reserve(size_t(count));
+    staged.Counted.reserve(size_t(count));
+    fChecking = false;
+    const TScopeGuard checking([this] { fChecking = true; });
+    ReadListItems(h, count, [&staged, &target] { return staged.Hold(target._NewItem()); });
+}
+
+// The store pass meets the lists in the order the check pass did.
+bool TSerializationContext::AdoptStaged(IListSerialization& target) {
+    for (TStaging::TList& staged : fStaging->Lists) {
+        if (staged.Target != &target || staged.Adopted) continue;
+        target._Adopt(staged.Items.data(), int32_t(staged.Items.size()));
+        staged.Adopted = true;
+        return true;
+    }
+    return false;
+}
 
 void TSerializationContext::ReadList(TElement block, IListSerialization* list, const QByteArray& itemsName) {
     int32_t count = 0;
     if (fChecking) {
         TElement h = ReadListBegin(block, itemsName, count);
         if (!h || count == 0) return;
+        if (fBorrowed == 0 && list->_CanAdopt()) return StageList(h, count, *list);
         TCheckItem item(*list);
+        const TBorrowed borrowed(fBorrowed);
         ReadListItems(h, count, [&item] { return item.Item(); });
         return;
     }
+    if (fStaging && AdoptStaged(*list)) return;
     list->_Clear();
     TElement h = ReadListBegin(block, itemsName, count);
     if (!h) return;
@@ -1167,6 +1245,7 @@ void TSerializationContext::ReadCollection(TElement block, ICollectionSerializat
     if (fChecking) {
         if (TElement h = ReadListBegin(block, itemsName, count); h && count > 0) {
             const std::unique_ptr<TObject> scratch = collection->_CollectionScratchItem();
+            const TBorrowed borrowed(fBorrowed);
             ReadListItems(h, count, [&scratch] { return scratch.get(); });
         }
         return;
@@ -1298,6 +1377,8 @@ void TReader::ReadObject(TObject* instance, TStream& stream) {
     c.GetSignature(sig);
     // Where the document can be walked twice, a first walk converts every value without storing
     // it, so that a value that does not convert leaves the object as it was.
+    // Lists that adopt have their items read once, in that walk, and take them over in the second.
+    const TScopeGuard unstage([&c] { c.fStaging.reset(); });
     if (c.CanReadTwice()) {
         c.fChecking = true;
         const TScopeGuard checked([&c] { c.fChecking = false; });

@@ -144,8 +144,8 @@ using TSerializationContextClass = std::unique_ptr<TSerializationContext> (*)(TS
 
 class TSerializationContext {
 public:
-    explicit TSerializationContext(TSerializationOptions options) : fOptions(options) {}
-    virtual ~TSerializationContext() = default;
+    explicit TSerializationContext(TSerializationOptions options);
+    virtual ~TSerializationContext();
     TSerializationContext(const TSerializationContext&) = delete;
     TSerializationContext& operator=(const TSerializationContext&) = delete;
 
@@ -244,6 +244,13 @@ protected:
     friend struct TPropertyDriver;
     // Set while the reader walks the document only to convert its values.
     bool fChecking = false;
+    // How deep the check pass is inside items that it only borrows (a scratch item or a list's
+    // first one): lists in there are checked, never staged, since the store pass reads other items.
+    int32_t fBorrowed = 0;
+    // The items that the check pass read for lists that adopt (_CanAdopt), until the store pass
+    // hands them over; dropped, and the items freed, when the read ends.
+    struct TStaging;
+    std::unique_ptr<TStaging> fStaging;
     // Option tests against what the back-end supports.
     bool Effective(TSerializationOptions option) const { return (fOptions & option) && (SupportedOptions() & option); }
     [[noreturn]] static void Abstract();
@@ -255,6 +262,8 @@ private:
                         const std::function<TObject*(int32_t)>& item);
     struct TObjectFacts;
     template <class F> void ReadListItems(TElement list, int32_t count, F&& add);
+    void StageList(TElement list, int32_t count, IListSerialization& target);
+    bool AdoptStaged(IListSerialization& target);
     void ReadObject(TElement element, TObject* instance, const TObjectFacts& facts);
     void ReadProperties(TElement block, TObject* instance, ISerialization* serialization,
                         const TClassProps& props);

@@ -440,6 +440,14 @@ public:
     TObject* _Items(int32_t index) override { return fItems[size_t(index)].get(); }
     int32_t _Count() override { return int32_t(fItems.size()); }
     void _Clear() override { fItems.clear(); }
+    TObject* _NewItem() override { return new TSmall(); }
+    bool _CanAdopt() override { return true; }
+    void _Adopt(TObject* const* items, int32_t count) override {
+        std::vector<std::unique_ptr<TSmall>> adopted;
+        adopted.reserve(size_t(count));
+        for (int32_t i = 0; i < count; ++i) adopted.emplace_back(static_cast<TSmall*>(items[i]));
+        fItems = std::move(adopted);
+    }
     bool _IsSimpleList() override { return true; }
 
 private:

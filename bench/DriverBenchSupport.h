@@ -1,5 +1,6 @@
 // What the driver benchmarks share: the exports they call, bound from a loaded driver library, a
-// schema statement through them, and the timed reading of the ten-column table through them.
+// schema statement through them, the timed reading of the ten-column table through them, and an
+// embedded database of a bench's own.
 #pragma once
 
 #include "Server.Storage.DataDriver.Interface.h"
@@ -7,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -101,6 +104,41 @@ struct TExports {
             FreeTransaction(t);
         }
         state.SetItemsProcessed(state.iterations() * Rows);
+    }
+};
+
+// An embedded database of a bench's own, in a new folder under /tmp, and the create parameters
+// that name it. The folder goes when the bench ends; free the drivers on it first.
+struct TTempDatabase {
+    std::string Folder, Path;
+    std::u16string Name, Host = u"localhost", User = u"SYSDBA", Password = u"bench", Charset = u"UTF8";
+    TDriverCreateParameters Parameters{};
+
+    TTempDatabase(const char* tag, const char* file) {
+        std::string folder = std::string("/tmp/quorvane-") + tag + "-XXXXXX";
+        if (!mkdtemp(folder.data())) throw std::runtime_error("no temporary folder");
+        Folder = folder;
+        Path = Folder + "/" + file;
+        Name = Wide(Path);
+        Parameters.Name = Name.c_str();
+        Parameters.Host = Host.c_str();
+        Parameters.User = User.c_str();
+        Parameters.Password = Password.c_str();
+        Parameters.Charset = Charset.c_str();
+    }
+    ~TTempDatabase() {
+        std::remove(Path.c_str());
+        rmdir(Folder.c_str());
+    }
+    TTempDatabase(const TTempDatabase&) = delete;
+    TTempDatabase& operator=(const TTempDatabase&) = delete;
+
+    // A driver on the database through the exports; the first one creates it.
+    TDriverHandle Open(const TExports& x) {
+        TDriverInfo info{};
+        TDriverHandle driver = x.CreateDriver(u"quorvane.firebird", &Parameters, &info);
+        if (!info.Valid) throw std::runtime_error("the driver did not open the database");
+        return driver;
     }
 };
 

@@ -19,31 +19,15 @@ namespace {
 struct TBench {
     TExports X{QUORVANE_FIREBIRD_DRIVER};
     TDriverHandle Driver = nullptr;
-    std::string Folder, Path;
-    std::u16string Name, Host = u"localhost", User = u"SYSDBA", Password = u"bench", Charset = u"UTF8";
-    TDriverCreateParameters Parameters{};
+    TTempDatabase Db{"fbbench", "bench.fdb"};
 
     TBench() {
-        char folder[] = "/tmp/quorvane-fbbench-XXXXXX";
-        if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
-        Folder = folder;
-        Path = Folder + "/bench.fdb";
-        Name = Wide(Path);
-        Parameters.Name = Name.c_str();
-        Parameters.Host = Host.c_str();
-        Parameters.User = User.c_str();
-        Parameters.Password = Password.c_str();
-        Parameters.Charset = Charset.c_str();
-        TDriverInfo info{};
-        Driver = X.CreateDriver(u"quorvane.firebird", &Parameters, &info);
-        if (!info.Valid) throw std::runtime_error("the driver did not open the database");
+        Driver = Db.Open(X);
         Fill();
     }
 
     ~TBench() {
         X.FreeDriver(Driver);
-        std::remove(Path.c_str());
-        rmdir(Folder.c_str());
     }
 
     void Fill() {
@@ -82,7 +66,7 @@ void RawClient(benchmark::State& state) {
     dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
     IAttachment* attachment = provider->attachDatabase(
-        &status, Bench().Path.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        &status, Bench().Db.Path.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
     dpb->dispose();
     for (auto _ : state) {
         ITransaction* t = attachment->startTransaction(&status, 0, nullptr);

@@ -38,29 +38,15 @@ std::atomic<int64_t> gNextKey{1};
 struct TBench {
     TExports X{QUORVANE_FIREBIRD_DRIVER};
     TStartTransactionFunc StartRead = nullptr;
-    std::string Folder, Path;
-    std::u16string Name, Host = u"localhost", User = u"SYSDBA", Password = u"bench", Charset = u"UTF8";
-    TDriverCreateParameters Parameters{};
+    TTempDatabase Db{"fbfloor", "floor.fdb"};
     std::array<TDriverHandle, Clients> Drivers{};
 
     TBench() {
-        char folder[] = "/tmp/quorvane-fbfloor-XXXXXX";
-        if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
-        Folder = folder;
-        Path = Folder + "/floor.fdb";
-        Name = Wide(Path);
-        Parameters.Name = Name.c_str();
-        Parameters.Host = Host.c_str();
-        Parameters.User = User.c_str();
-        Parameters.Password = Password.c_str();
-        Parameters.Charset = Charset.c_str();
         void* library = dlopen(QUORVANE_FIREBIRD_DRIVER, RTLD_NOW | RTLD_LOCAL);
         StartRead = library ? reinterpret_cast<TStartTransactionFunc>(dlsym(library, "StartReadOnlyTransaction"))
                             : nullptr;
         for (TDriverHandle& driver : Drivers) {
-            TDriverInfo info{};
-            driver = X.CreateDriver(u"quorvane.firebird", &Parameters, &info);
-            if (!info.Valid) throw std::runtime_error("the driver did not open the database");
+            driver = Db.Open(X);
         }
         X.DDL(Drivers[0], u"CREATE TABLE REC (ID VARCHAR(32) NOT NULL PRIMARY KEY, NAME VARCHAR(80), "
                           u"EMAIL VARCHAR(80), QTY INTEGER, CREATED TIMESTAMP)");
@@ -70,8 +56,6 @@ struct TBench {
     ~TBench() {
         for (TDriverHandle driver : Drivers)
             X.FreeDriver(driver);
-        std::remove(Path.c_str());
-        rmdir(Folder.c_str());
     }
 };
 
@@ -88,7 +72,7 @@ int64_t PageWrites() {
     IProvider* provider = master->getDispatcher();
     IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-    IAttachment* attachment = provider->attachDatabase(&status, Bench().Path.c_str(), dpb->getBufferLength(&status),
+    IAttachment* attachment = provider->attachDatabase(&status, Bench().Db.Path.c_str(), dpb->getBufferLength(&status),
                                                        dpb->getBuffer(&status));
     dpb->dispose();
     ITransaction* t = attachment->startTransaction(&status, 0, nullptr);
@@ -201,7 +185,7 @@ void RawAddRead(benchmark::State& state, bool prepareEach) {
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
     TRawClient c;
     c.Attachment =
-        provider->attachDatabase(&status, b.Path.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+        provider->attachDatabase(&status, b.Db.Path.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
     dpb->dispose();
     static const unsigned char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                              isc_tpb_rec_version, isc_tpb_wait};

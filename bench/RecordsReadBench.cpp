@@ -48,28 +48,14 @@ private:
 struct TBench {
     TExports X{QUORVANE_FIREBIRD_DRIVER};
     TDriverHandle Driver = nullptr;
-    std::string Folder, Path;
-    std::u16string Name, Host = u"localhost", User = u"SYSDBA", Password = u"bench", Charset = u"UTF8";
-    TDriverCreateParameters Parameters{};
+    TTempDatabase Db{"rrbench", "bench.fdb"};
     TRef<TStorages> Storages{new TStorages(nullptr)};
     TRef<IStorage> Storage;
     TRef<TSecuredClass> Class;
     TRef<TServerSession> Session;
 
     TBench() {
-        char folder[] = "/tmp/quorvane-rrbench-XXXXXX";
-        if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
-        Folder = folder;
-        Path = Folder + "/bench.fdb";
-        Name = Wide(Path);
-        Parameters.Name = Name.c_str();
-        Parameters.Host = Host.c_str();
-        Parameters.User = User.c_str();
-        Parameters.Password = Password.c_str();
-        Parameters.Charset = Charset.c_str();
-        TDriverInfo info{};
-        Driver = X.CreateDriver(u"quorvane.firebird", &Parameters, &info);
-        if (!info.Valid) throw std::runtime_error("the driver did not open the database");
+        Driver = Db.Open(X);
         for (const char16_t* ddl :
              {u"CREATE TABLE SECURED (ID CHAR(32) NOT NULL PRIMARY KEY, NAME VARCHAR(40), QTY INTEGER, "
               u"CDAT TIMESTAMP)",
@@ -99,7 +85,7 @@ struct TBench {
         Environment().fStorageDriverDir = library.absolutePath() + u'/';
         TRef<IServerDataStorage> data = Storages->DataStorages().Add();
         data->SetDriver(library.completeBaseName());
-        data->SetName(QString::fromStdString(Path));
+        data->SetName(QString::fromStdString(Db.Path));
         data->SetHostName(QStringLiteral("localhost"));
         data->SetUserName(QStringLiteral("SYSDBA"));
         data->SetPassword(QStringLiteral("bench"));
@@ -128,8 +114,6 @@ struct TBench {
         Storage = nullptr;
         Storages = nullptr;
         X.FreeDriver(Driver);
-        std::remove(Path.c_str());
-        rmdir(Folder.c_str());
     }
 };
 

@@ -22,26 +22,12 @@ constexpr const char16_t* FiveColumns = u"SELECT ID, QTY, PRICE, CODE, CREATED F
 struct TBench {
     TExports X{QUORVANE_FIREBIRD_DRIVER};
     TDriverHandle Driver = nullptr;
-    std::string Folder, Path;
-    std::u16string Name, Host = u"localhost", User = u"SYSDBA", Password = u"bench", Charset = u"UTF8";
-    TDriverCreateParameters Parameters{};
+    TTempDatabase Db{"trbench", "bench.fdb"};
     TRef<TStorages> Storages{new TStorages(nullptr)};
     TRef<IStorage> Storage;
 
     TBench() {
-        char folder[] = "/tmp/quorvane-trbench-XXXXXX";
-        if (!mkdtemp(folder)) throw std::runtime_error("no temporary folder");
-        Folder = folder;
-        Path = Folder + "/bench.fdb";
-        Name = Wide(Path);
-        Parameters.Name = Name.c_str();
-        Parameters.Host = Host.c_str();
-        Parameters.User = User.c_str();
-        Parameters.Password = Password.c_str();
-        Parameters.Charset = Charset.c_str();
-        TDriverInfo info{};
-        Driver = X.CreateDriver(u"quorvane.firebird", &Parameters, &info);
-        if (!info.Valid) throw std::runtime_error("the driver did not open the database");
+        Driver = Db.Open(X);
         X.DDL(Driver,
               u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, PRICE DOUBLE PRECISION, "
               u"CODE VARCHAR(12), CREATED TIMESTAMP)");
@@ -53,7 +39,7 @@ struct TBench {
         Environment().fStorageDriverDir = library.absolutePath() + u'/';
         TRef<IServerDataStorage> data = Storages->DataStorages().Add();
         data->SetDriver(library.completeBaseName());
-        data->SetName(QString::fromStdString(Path));
+        data->SetName(QString::fromStdString(Db.Path));
         data->SetHostName(QStringLiteral("localhost"));
         data->SetUserName(QStringLiteral("SYSDBA"));
         data->SetPassword(QStringLiteral("bench"));
@@ -70,8 +56,6 @@ struct TBench {
         Storage = nullptr;
         Storages = nullptr;
         X.FreeDriver(Driver);
-        std::remove(Path.c_str());
-        rmdir(Folder.c_str());
     }
 };
 

@@ -31,6 +31,8 @@ class TFuzzList : public TYRPersistent, public IListSerialization {
     Q_GADGET
     QV_OBJECT(TFuzzList)
 public:
+    // `adopts`: the reader reads the items once, into items of its own, and hands them over.
+    explicit TFuzzList(bool adopts = false) : fAdopts(adopts) {}
     int32_t _AddRef() noexcept override { return -1; }
     int32_t _Release() noexcept override { return -1; }
     // The items are owned by the list; the reader's check pass gets an item of its own.
@@ -40,9 +42,22 @@ public:
     void _Clear() override { fItems.Clear(); }
     bool _IsSimpleList() override { return true; }
     TObject* _NewItem() override { return new TFuzzItem(); }
+    bool _CanAdopt() override { return fAdopts; }
+    void _Adopt(TObject* const* items, int32_t count) override {
+        fItems.Clear();
+        for (int32_t i = 0; i < count; ++i)
+            fItems.Add(static_cast<TFuzzItem*>(items[i]));
+    }
 
 private:
     TObjectList<TFuzzItem> fItems{true};
+    bool fAdopts;
+};
+
+// The same list read through adoption.
+class TFuzzAdoptingList : public TFuzzList {
+public:
+    TFuzzAdoptingList() : TFuzzList(true) {}
 };
 
 class TFuzzCollectionItem : public TYRCollectionItem {

@@ -499,22 +499,81 @@ TEST(SerializationJSON, DamagedItemLeavesTheWholeListAsItWas) {
                           : QStringLiteral(R"({"Name":"n%1","Rank":%1})").arg(i);
     }
     text += QLatin1Char(']');
-    for (int before : {10, 0}) {
-        SCOPED_TRACE(before);
-        TNamedList list;
-        for (int i = 0; i < before; ++i) list.Add(QStringLiteral("kept %1").arg(i), i);
-        const QString was = list.ToString(W);
-        EXPECT_THROW(list.FromString(text, R), EConvertError);
-        EXPECT_EQ(list._Count(), before);
-        EXPECT_EQ(list.ToString(W), was);
+    // Lists that are checked first and lists that adopt the items read once.
+    for (bool adopts : {false, true}) {
+        SCOPED_TRACE(adopts ? "adopts" : "checked");
+        for (int before : {10, 0}) {
+            SCOPED_TRACE(before);
+            TNamedList list(true, adopts);
+            for (int i = 0; i < before; ++i) list.Add(QStringLiteral("kept %1").arg(i), i);
+            const QString was = list.ToString(W);
+            EXPECT_THROW(list.FromString(text, R), EConvertError);
+            EXPECT_EQ(list._Count(), before);
+            EXPECT_EQ(list.ToString(W), was);
+        }
+        // The same list nested as a property.
+        THolder h(adopts);
+        h.Pairs()->Add(QStringLiteral("kept"));
+        const QString was = h.ToString(W);
+        EXPECT_THROW(h.FromString(QStringLiteral(R"({"Name":"new","Pairs":)") + text + QLatin1Char('}'), R),
+                     EConvertError);
+        EXPECT_EQ(h.ToString(W), was);
     }
-    // The same list nested as a property.
-    THolder h;
-    h.Pairs()->Add(QStringLiteral("kept"));
-    const QString was = h.ToString(W);
-    EXPECT_THROW(h.FromString(QStringLiteral(R"({"Name":"new","Pairs":)") + text + QLatin1Char('}'), R),
-                 EConvertError);
-    EXPECT_EQ(h.ToString(W), was);
+}
+
+// A list that adopts gets the items read once, and only when nothing else in the document fails.
+TEST(SerializationJSON, AdoptingListTakesItsItemsOnlyWhenTheWholeReadSucceeds) {
+    const struct {
+        const char* name;
+        const char* text;
+    } failing[] = {
+        {"an item's text is an object", R"({"Pairs":[{"Name":"a"},{"Name":{}}]})"},
+        {"an item is not an object", R"({"Pairs":[{"Name":"a"},3]})"},
+        {"a member after the list", R"({"Pairs":[{"Name":"a","Rank":1}],"Fields":[{"Name":[1]}]})"},
+        {"a member before the list", R"({"Name":{},"Pairs":[{"Name":"a","Rank":1}]})"},
+    };
+    for (const auto& row : failing) {
+        SCOPED_TRACE(row.name);
+        THolder h(true);
+        h.Name = QStringLiteral("kept");
+        h.Pairs()->Add(QStringLiteral("old"), 7);
+        const QString was = h.ToString(W);
+        EXPECT_THROW(h.FromString(QString::fromLatin1(row.text), R), EJSONParseException);
+        EXPECT_EQ(h.ToString(W), was);
+    }
+    // A read that succeeds replaces the items; an item's missing members keep their defaults.
+    THolder h(true);
+    h.Pairs()->Add(QStringLiteral("old"), 7);
+    h.FromString(QStringLiteral(R"({"Name":"n","Pairs":[{"Name":"a","Rank":1},{"Name":"b"},{}]})"), R);
+    EXPECT_EQ(h.Name, QStringLiteral("n"));
+    ASSERT_EQ(h.Pairs()->_Count(), 3);
+    EXPECT_EQ(h.Pairs()->Item(0)->Rank, 1);
+    EXPECT_EQ(h.Pairs()->Item(1)->Name, QStringLiteral("b"));
+    EXPECT_EQ(h.Pairs()->Item(1)->Rank, 0);
+    EXPECT_TRUE(h.Pairs()->Item(2)->Name.isEmpty());
+    // An empty list empties it.
+    h.FromString(QStringLiteral(R"({"Pairs":[]})"), R);
+    EXPECT_EQ(h.Pairs()->_Count(), 0);
+}
+
+// Lists that adopt inside the items of a list that does not: the check pass reads those items
+// into one it borrows, so the inner lists are checked there and read in the store pass, each
+// into its own item.
+TEST(SerializationJSON, AdoptingListsInsideBorrowedItemsGetTheirOwnItems) {
+    const QString text = QStringLiteral(
+        R"([{"Members":[]},{"Members":[{"Name":"b1"},{"Name":"b2"}]},{"Members":[{"Name":"c1"}]}])");
+    for (int before : {0, 1, 3}) {
+        SCOPED_TRACE(before);
+        TGroupList groups;
+        for (int i = 0; i < before; ++i) static_cast<TGroup*>(groups._Add())->Members()->Add(QStringLiteral("old"));
+        groups.FromString(text, R);
+        ASSERT_EQ(groups._Count(), 3);
+        EXPECT_EQ(groups.Item(0)->Members()->_Count(), 0);
+        ASSERT_EQ(groups.Item(1)->Members()->_Count(), 2);
+        EXPECT_EQ(groups.Item(1)->Members()->Item(1)->Name, QStringLiteral("b2"));
+        ASSERT_EQ(groups.Item(2)->Members()->_Count(), 1);
+        EXPECT_EQ(groups.Item(2)->Members()->Item(0)->Name, QStringLiteral("c1"));
+    }
 }
 
 TEST(SerializationJSON, ControlCharactersAreWrittenAsUnicodeEscapes) {

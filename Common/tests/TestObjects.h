@@ -104,7 +104,8 @@ class TNamedList : public TYRPersistent, public IListSerialization {
     QV_OBJECT(TNamedList)
     Q_PROPERTY(QString Title MEMBER Title)
 public:
-    explicit TNamedList(bool simple = true) : fSimple(simple) {}
+    // `adopts`: the reader reads the items once, into items of its own, and hands them over.
+    explicit TNamedList(bool simple = true, bool adopts = false) : fSimple(simple), fAdopts(adopts) {}
     int32_t _AddRef() noexcept override { return -1; }
     int32_t _Release() noexcept override { return -1; }
     TObject* _Add() override {
@@ -114,6 +115,14 @@ public:
     TObject* _Items(int32_t index) override { return fItems[size_t(index)].get(); }
     int32_t _Count() override { return int32_t(fItems.size()); }
     void _Clear() override { fItems.clear(); }
+    TObject* _NewItem() override { return fAdopts ? new TNamed() : nullptr; }
+    bool _CanAdopt() override { return fAdopts; }
+    void _Adopt(TObject* const* items, int32_t count) override {
+        std::vector<std::unique_ptr<TNamed>> adopted;
+        adopted.reserve(size_t(count));
+        for (int32_t i = 0; i < count; ++i) adopted.emplace_back(static_cast<TNamed*>(items[i]));
+        fItems = std::move(adopted);
+    }
     bool _IsSimpleList() override { return fSimple; }
 
     TNamed* Add(const QString& name, int rank = 0) {
@@ -128,7 +137,42 @@ public:
 
 private:
     bool fSimple;
+    bool fAdopts;
     std::vector<std::unique_ptr<TNamed>> fItems;
+};
+
+// A list that does not adopt, whose items hold lists that do. It keeps its items when cleared and
+// hands them out again, as a pooled list does, so an item the reader borrowed comes back.
+class TGroup : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TGroup)
+    Q_PROPERTY(TNamedList* Members READ Members)
+public:
+    TNamedList* Members() const { return fMembers.get(); }
+
+private:
+    std::unique_ptr<TNamedList> fMembers = std::make_unique<TNamedList>(true, true);
+};
+
+class TGroupList : public TYRPersistent, public IListSerialization {
+    Q_GADGET
+    QV_OBJECT(TGroupList)
+public:
+    int32_t _AddRef() noexcept override { return -1; }
+    int32_t _Release() noexcept override { return -1; }
+    TObject* _Add() override {
+        if (fCount == fItems.size()) fItems.push_back(std::make_unique<TGroup>());
+        return fItems[fCount++].get();
+    }
+    TObject* _Items(int32_t index) override { return fItems[size_t(index)].get(); }
+    int32_t _Count() override { return int32_t(fCount); }
+    void _Clear() override { fCount = 0; }
+    bool _IsSimpleList() override { return true; }
+    TGroup* Item(int i) const { return fItems[size_t(i)].get(); }
+
+private:
+    std::vector<std::unique_ptr<TGroup>> fItems;
+    size_t fCount = 0;
 };
 
 class TNamedItem : public TYRCollectionItem {
@@ -167,7 +211,8 @@ class THolder : public TYRPersistent, public ISerialization {
     Q_PROPERTY(TNamedItems* Fields READ Fields)
     Q_PROPERTY(TNamedList* Pairs READ Pairs)
 public:
-    THolder() : fFields(std::make_unique<TNamedItems>(this)), fPairs(std::make_unique<TNamedList>(true)) {}
+    explicit THolder(bool pairsAdopt = false)
+        : fFields(std::make_unique<TNamedItems>(this)), fPairs(std::make_unique<TNamedList>(true, pairsAdopt)) {}
     int32_t _AddRef() noexcept override { return -1; }
     int32_t _Release() noexcept override { return -1; }
     QByteArray _MapProperty(const QByteArray& name, bool writing) override {

@@ -300,11 +300,16 @@ TEST(SerializationXML, RoundTripsOfTheSampleClasses) {
         list.Title = QStringLiteral("t");
         list.Add(QStringLiteral("a"), 1);
         list.Add(QStringLiteral("b"), 2);
-        TNamedList lb(false);
-        lb.FromString(list.ToString(write), DefinitionRead);
-        EXPECT_EQ(lb.Title, QStringLiteral("t"));
-        ASSERT_EQ(lb._Count(), 2);
-        EXPECT_EQ(lb.Item(1)->Name, QStringLiteral("b"));
+        // Read by a list that checks first and by one that adopts the items read once.
+        for (bool adopts : {false, true}) {
+            TNamedList lb(false, adopts);
+            lb.Add(QStringLiteral("old"));
+            lb.FromString(list.ToString(write), DefinitionRead);
+            EXPECT_EQ(lb.Title, QStringLiteral("t"));
+            ASSERT_EQ(lb._Count(), 2);
+            EXPECT_EQ(lb.Item(1)->Name, QStringLiteral("b"));
+            EXPECT_EQ(lb.Item(1)->Rank, 2);
+        }
     }
     // A simple list is its items, named after the list.
     TNamedList simple;
@@ -334,6 +339,19 @@ TEST(SerializationXML, DamagedOrForeignDocuments) {
         n.FromString(QStringLiteral("<object><Flag>False</Flag><Count>5x</Count></object>"), DefinitionRead),
         EConvertError);
     EXPECT_TRUE(n.Flag);
+    // The same in the last item of a list, for a list that checks first and one that adopts.
+    for (bool adopts : {false, true}) {
+        TNamedList list(true, adopts);
+        list.Add(QStringLiteral("kept"), 1);
+        TNamedList source;
+        source.Add(QStringLiteral("a"), 2);
+        source.Add(QStringLiteral("b"), 3);
+        const QString text = Xml(source).replace(QStringLiteral("<Rank>3</Rank>"), QStringLiteral("<Rank>3x</Rank>"));
+        ASSERT_TRUE(text.contains(QStringLiteral("3x")));
+        EXPECT_THROW(list.FromString(text, DefinitionRead), EConvertError);
+        ASSERT_EQ(list._Count(), 1);
+        EXPECT_EQ(list.Item(0)->Name, QStringLiteral("kept"));
+    }
     // Comments and declarations of other writers are no elements.
     n.FromString(
         QStringLiteral("<?xml version=\"1.0\"?><!-- c --><Object><!-- c --><count>6</count></Object>"),

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -20,16 +20,62 @@ struct TMemberData {
     TClassTemplateClassData* fOwner;
 };
 
-// The class data of each class template box, and the member records the templates hold (they
-// live as long as the process's engine: a template keeps its members until its isolate goes).
+// The class data of each class template box.
 struct TTemplates {
     std::mutex fLock;
     std::unordered_map<const void*, TClassTemplateClassData*> fClasses;
-    std::deque<TMemberData> fMembers;
 };
 TTemplates& Templates() {
     static TTemplates templates;
     return templates;
+}
+
+// The members the templates hold, by number (they live as long as the process: a template keeps
+// its members until its isolate goes). A handler's data is its member's number, a small integer
+// that the engine keeps in the handle itself, so a call finds its member without calling into
+// the engine. The first ones lie in place, later ones in chunks that never move, so readers take
+// no lock; past the last chunk a member's data is an engine external instead.
+class TMembers {
+public:
+    static constexpr uint32_t kInPlace = 65536, kChunk = 4096, kChunks = 16384;
+
+    // The member's number, or -1 when all are taken.
+    int32_t Add(TMemberData member) {
+        const std::lock_guard lock(fLock);
+        if (fCount == kInPlace + kChunk * kChunks) return -1;
+        const uint32_t number = fCount++;
+        if (number < kInPlace) {
+            fInPlace[number] = member;
+        } else {
+            const uint32_t at = number - kInPlace;
+            TMemberData* chunk = fChunks[at / kChunk].load(std::memory_order_relaxed);
+            if (!chunk) chunk = new TMemberData[kChunk];
+            chunk[at % kChunk] = member;
+            fChunks[at / kChunk].store(chunk, std::memory_order_release);
+        }
+        return static_cast<int32_t>(number);
+    }
+    const TMemberData* At(uint32_t number) const {
+        if (number < kInPlace) [[likely]]
+            return &fInPlace[number];
+        const uint32_t at = number - kInPlace;
+        return fChunks[at / kChunk].load(std::memory_order_acquire) + at % kChunk;
+    }
+
+private:
+    std::mutex fLock;
+    uint32_t fCount = 0;
+    TMemberData fInPlace[kInPlace] = {};
+    std::atomic<TMemberData*> fChunks[kChunks] = {};
+};
+constinit TMembers gMembers;
+
+// The member behind a handler's data.
+inline const TMemberData* MemberOf(v8::Local<v8::Value> data) {
+    using v8::internal::Internals;
+    const auto word = *reinterpret_cast<const v8::internal::Address*>(*data);
+    if (!Internals::HasHeapObjectTag(word)) return gMembers.At(static_cast<uint32_t>(Internals::SmiValue(word)));
+    return static_cast<const TMemberData*>(data.As<v8::External>()->Value());
 }
 
 TClassTemplateClassData* ClassOf(const void* box) {
@@ -39,11 +85,10 @@ TClassTemplateClassData* ClassOf(const void* box) {
     return found == templates.fClasses.end() ? nullptr : found->second;
 }
 
-v8::Local<v8::External> MemberData(v8::Isolate* isolate, const void* record, TClassTemplateClassData* owner) {
-    TTemplates& templates = Templates();
-    const std::lock_guard lock(templates.fLock);
-    templates.fMembers.push_back(TMemberData{record, owner});
-    return v8::External::New(isolate, &templates.fMembers.back());
+v8::Local<v8::Value> MemberData(v8::Isolate* isolate, const void* record, TClassTemplateClassData* owner) {
+    const int32_t number = gMembers.Add(TMemberData{record, owner});
+    if (number >= 0) return v8::Integer::New(isolate, number);
+    return v8::External::New(isolate, new TMemberData{record, owner});
 }
 
 v8::Isolate* IsolateOr(V8Isolate handle) {
@@ -238,7 +283,7 @@ void ConstructorHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 void MethodHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* member = MemberOf(info.Data());
     const auto* record = static_cast<const TClassTemplateFunctionData*>(member->fRecord);
     if (record->_args_count != -1 && info.Length() > record->_args_count)
         return Throw(isolate, u"Argument count does not match class function definition");
@@ -252,7 +297,7 @@ void MethodHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 void FunctionHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* record = static_cast<const TClassTemplateFunctionData*>(info.Data().As<v8::External>()->Value());
+    const auto* record = static_cast<const TClassTemplateFunctionData*>(MemberOf(info.Data())->fRecord);
     if (record->_args_count != -1 && info.Length() > record->_args_count)
         return Throw(isolate, u"Argument count does not match function definition");
     TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
@@ -264,7 +309,7 @@ void FunctionHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
 // Accessors are functions: their call information serves the host's result export alike.
 void GetterHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* member = MemberOf(info.Data());
     const auto* record = static_cast<const TClassTemplatePropertyData*>(member->fRecord);
     TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
     if (!member->fOwner) {
@@ -279,7 +324,7 @@ void GetterHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 void SetterHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* member = MemberOf(info.Data());
     const auto* record = static_cast<const TClassTemplatePropertyData*>(member->fRecord);
     const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
     const v8::Local<v8::Value> value = info[0];
@@ -307,7 +352,7 @@ TName NameOf(v8::Isolate* isolate, v8::Local<v8::Name> name) {
 }
 
 template <class Info> bool NamedHost(const Info& info, const TMemberData*& member, void*& host) {
-    member = static_cast<const TMemberData*>(info.Data().template As<v8::External>()->Value());
+    member = MemberOf(info.Data());
     return HostOf(info.GetIsolate(), info.This(), member->fOwner, host);
 }
 
@@ -554,7 +599,7 @@ void v8_class_template_static_method(V8Isolate handle, V8Box templ, TClassTempla
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
     v8::Local<v8::FunctionTemplate> method =
-        v8::FunctionTemplate::New(isolate, &FunctionHandler, v8::External::New(isolate, data));
+        v8::FunctionTemplate::New(isolate, &FunctionHandler, MemberData(isolate, data, nullptr));
     owner->Set(v8_text::New(isolate, data->_name), method, Hidden(hidden));
 }
 
@@ -563,7 +608,7 @@ void v8_class_template_property(V8Isolate handle, V8Box templ, TClassTemplatePro
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
-    v8::Local<v8::External> member = MemberData(isolate, data, ClassOf(templ));
+    v8::Local<v8::Value> member = MemberData(isolate, data, ClassOf(templ));
     v8::Local<v8::FunctionTemplate> getter, setter;
     if (data->_get) getter = v8::FunctionTemplate::New(isolate, &GetterHandler, member);
     if (data->_set) setter = v8::FunctionTemplate::New(isolate, &SetterHandler, member);
@@ -575,7 +620,7 @@ void v8_class_template_static_property(V8Isolate handle, V8Box templ, TClassTemp
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
-    v8::Local<v8::External> member = MemberData(isolate, data, nullptr);
+    v8::Local<v8::Value> member = MemberData(isolate, data, nullptr);
     v8::Local<v8::FunctionTemplate> getter, setter;
     if (data->_get) getter = v8::FunctionTemplate::New(isolate, &GetterHandler, member);
     if (data->_set) setter = v8::FunctionTemplate::New(isolate, &SetterHandler, member);
@@ -598,7 +643,7 @@ void v8_class_template_indexed_property(V8Isolate handle, V8Box templ, TClassTem
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
-    v8::Local<v8::External> member = MemberData(isolate, data, ClassOf(templ));
+    v8::Local<v8::Value> member = MemberData(isolate, data, ClassOf(templ));
     owner->InstanceTemplate()->SetHandler(v8::IndexedPropertyHandlerConfiguration(
         data->_get ? &IndexedGetter : nullptr, data->_set ? &IndexedSetter : nullptr, nullptr, &IndexedDeleter,
         &IndexedEnumerator, member));
@@ -630,7 +675,7 @@ V8Box v8_class_template_get(V8Isolate handle, V8Context box, const char16_t* nam
 V8Box v8_function_template_new(V8Isolate handle, TFunctionData* data) {
     v8::Isolate* isolate = IsolateOr(handle);
     TEngineScope scope(isolate);
-    return NewBox(isolate, v8::FunctionTemplate::New(isolate, &FunctionHandler, v8::External::New(isolate, data)));
+    return NewBox(isolate, v8::FunctionTemplate::New(isolate, &FunctionHandler, MemberData(isolate, data, nullptr)));
 }
 
 void v8_global_add_function(V8Isolate handle, V8Box global_template, const char16_t* name, V8Box templ) {

@@ -228,9 +228,13 @@ inline void ReadLeading(v8::Isolate* isolate, TCallInfo& call, const v8::Functio
         } else {
             const v8::Local<v8::Value> value = info[i];
             const auto word = *reinterpret_cast<const v8::internal::Address*>(*value);
-            if (v8::internal::Internals::HasHeapObjectTag(word) ||
-                !ReadSmallNumber(code, v8::internal::Internals::SmiValue(word), target))
+            if (v8::internal::Internals::HasHeapObjectTag(word)) {
                 if (!ReadConverted(isolate, code, value, target)) continue;
+            } else if (const int32_t number = v8::internal::Internals::SmiValue(word); code == V8_INT32) {
+                std::memcpy(target, &number, sizeof number);
+            } else if (!ReadSmallNumber(code, number, target) && !ReadConverted(isolate, code, value, target)) {
+                continue;
+            }
         }
         call._ready |= 1u << i;
     }
@@ -289,9 +293,10 @@ void MethodHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
         return Throw(isolate, u"Argument count does not match class function definition");
     void* host;
     if (!HostOf(isolate, info.This(), member->fOwner, host)) return;
+    void* const user_data = ContextUserData(isolate);
     TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
     ReadLeading(isolate, callInfo, info, record);
-    reinterpret_cast<ObjectFunctionCallback>(record->_func)(host, &callInfo, ContextUserData(isolate), record->_data);
+    reinterpret_cast<ObjectFunctionCallback>(record->_func)(host, &callInfo, user_data, record->_data);
     Finish(isolate, callInfo, info);
 }
 

@@ -8,6 +8,7 @@
 #include "v8.Async.h"
 #include "v8.Objects.h"
 
+#include <cstddef>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -40,9 +41,24 @@ template <class A> constexpr bool IsDirect() {
     }
 }
 
+// The record behind a callback's call information (the bridge hands every callback one).
+inline const V8CallRecord* CallRecord(const void* info) {
+    return static_cast<const V8CallRecord*>(info);
+}
+inline int32_t ArgumentCount(V8FunctionCallbackInfo info) {
+    return info ? CallRecord(info)->_argc : 0;
+}
+
 template <class A> struct TDirectArg {
+    static_assert(sizeof(A) <= sizeof(uint64_t));
     A _v{};
     void function_argument(Tv8Context* context, V8FunctionCallbackInfo info, int32_t index) {
+        // The bridge has read the leading ones already, unless they need its mismatch text.
+        if (const V8CallRecord* call = CallRecord(info); call && index < V8_CALL_ARGS && (call->_ready >> index & 1u)) {
+            std::memcpy(&_v, reinterpret_cast<const char*>(call) + offsetof(V8CallRecord, _args) + sizeof(uint64_t) * size_t(index),
+                        sizeof _v);
+            return;
+        }
         V8Slot slot{TTypeHelper::GetV8Type<A>(), &_v, -1, nullptr};
         TArgBase::RaiseMismatch(
             v8_function_argument_get(context->Isolate(), context->Handle(), info, index, &slot));
@@ -115,7 +131,7 @@ template <class... A> struct TArgs {
         if constexpr (!kOpen) {
             ReadFixed(context, info, std::make_index_sequence<size_t(kFixed)>{});
         } else {
-            const int32_t count = v8_function_argument_count(info);
+            const int32_t count = ArgumentCount(info);
             if (count == 0) return;
             if (strict && count < kFixed) throw Exception(QStringLiteral("Range check error"));
             ReadFixed(context, info, std::make_index_sequence<size_t(kFixed)>{});
@@ -245,6 +261,14 @@ using TResultSet = void (*)(V8Isolate, V8Context, const void*, V8Slot*);
 template <class R, class D>
 void Answer(TResultSet result_set, Tv8Context* context, const void* info, D& data, const R& value) {
     if constexpr (IsDirect<R>()) {
+        // A number or a boolean goes back in the call's record; the bridge sets it on return.
+        if (info) {
+            auto* call = const_cast<V8CallRecord*>(CallRecord(info));
+            call->_result_type = TTypeHelper::GetV8Type<R>();
+            call->_result = 0;
+            std::memcpy(reinterpret_cast<char*>(call) + offsetof(V8CallRecord, _result), &value, sizeof value);
+            return;
+        }
         R copy = value;
         V8Slot slot{TTypeHelper::GetV8Type<R>(), &copy, -1, nullptr};
         result_set(context->Isolate(), context->Handle(), info, &slot);

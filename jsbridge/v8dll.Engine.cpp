@@ -4,9 +4,11 @@
 
 #include "Common.Log.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -113,6 +115,10 @@ int StopEnvironment(node::Environment* env) { return node::Stop(env); }
 
 } // namespace
 
+void v8_global::ForgetWrapperMaps(v8::Isolate* isolate, v8::GCType, v8::GCCallbackFlags) {
+    if (TIsolateState* state = StateOf(isolate)) std::fill(std::begin(state->fWrapperMaps), std::end(state->fWrapperMaps), 0);
+}
+
 void v8_global::WrapperWeakCallback(const v8::WeakCallbackInfo<ObjectWrapper>& info) {
     ObjectWrapper* wrapper = info.GetParameter();
     Engine().fObjectCount.fetch_sub(1, std::memory_order_relaxed);
@@ -206,6 +212,11 @@ V8Isolate v8_isolate_new(void) {
         v8::Isolate::Scope scope(isolate);
         isolate->SetData(kEventLoopSlot, loop);
         isolate->SetData(kStateSlot, new TIsolateState);
+        // Both ends of a collection: one nested in another's callbacks calls none of its own.
+        constexpr auto kOldGeneration =
+            static_cast<v8::GCType>(v8::kGCTypeAll & ~(v8::kGCTypeScavenge | v8::kGCTypeMinorMarkCompact));
+        isolate->AddGCPrologueCallback(&ForgetWrapperMaps, kOldGeneration);
+        isolate->AddGCEpilogueCallback(&ForgetWrapperMaps, kOldGeneration);
         isolate->SetData(kIsolateDataSlot,
                          node::CreateIsolateData(isolate, loop, engine.fPlatform.get(), engine.fAllocator.get()));
     }
@@ -235,6 +246,8 @@ void v8_isolate_free(V8Isolate handle) {
             }
             state->fWrappers.clear();
         }
+        isolate->RemoveGCPrologueCallback(&ForgetWrapperMaps);
+        isolate->RemoveGCEpilogueCallback(&ForgetWrapperMaps);
         delete StateOf(isolate);
         isolate->SetData(kStateSlot, nullptr);
     }

@@ -113,8 +113,45 @@ struct TIsolateState {
     int fLiveContexts = 0;
     v8_context::v8_context_data* fSole = nullptr;
     std::unordered_set<ObjectWrapper*> fWrappers;
+    // Maps (by their word) whose objects have at least two internal fields at a plain object's
+    // place, as the slow test found them, the most recent first. Only a full collection moves or
+    // frees a map (maps are never young), so the list is emptied at each one (ForgetWrapperMaps).
+    static constexpr uint32_t kWrapperMaps = 4;
+    v8::internal::Address fWrapperMaps[kWrapperMaps] = {};
 };
 inline TIsolateState* StateOf(v8::Isolate* isolate) { return static_cast<TIsolateState*>(isolate->GetData(kStateSlot)); }
+
+// Both ends of every collection of an isolate but the young generation's: its known wrapper maps
+// may move or go.
+void ForgetWrapperMaps(v8::Isolate* isolate, v8::GCType type, v8::GCCallbackFlags flags);
+
+namespace wrapper_fields {
+
+using Address = v8::internal::Address;
+using Internals = v8::internal::Internals;
+
+inline Address AddressOf(v8::Local<v8::Object> object) { return *reinterpret_cast<const Address*>(*object); }
+inline Address MapWordOf(Address object) { return Internals::ReadTaggedPointerField(object, Internals::kHeapObjectMapOffset); }
+
+// The instance types whose internal fields the engine's own inline accessor finds right after the
+// object header.
+inline bool FieldsAfterHeader(Address object) {
+    const int type = Internals::GetInstanceType(object);
+    return type == Internals::kJSObjectType || type == Internals::kJSSpecialApiObjectType ||
+           (type >= Internals::kFirstJSApiObjectType && type <= Internals::kLastJSApiObjectType);
+}
+
+// Internal field index of an object of such a type, as GetAlignedPointerFromInternalField reads it.
+inline void* Field(Address object, int index) {
+    int offset = Internals::kJSObjectHeaderSize + Internals::kEmbedderDataSlotSize * index;
+#ifdef V8_SANDBOXED_EXTERNAL_POINTERS
+    offset += Internals::kEmbedderDataSlotRawPayloadOffset;
+#endif
+    return reinterpret_cast<void*>(Internals::ReadExternalPointerField(Internals::GetIsolateForSandbox(object), object,
+                                                                       offset, v8::internal::kEmbedderDataSlotPayloadTag));
+}
+
+} // namespace wrapper_fields
 
 // A new object of a host class: through its script constructor when it has one, else from its
 // template's instance template.
@@ -126,12 +163,21 @@ ObjectWrapper* Wrap(v8::Isolate* isolate, v8::Local<v8::Object> object, void* ho
 // Forgets the class data of a class template box that is freed.
 void ForgetClassTemplate(const void* box);
 
-// The call or access information a host callback receives: what kind of engine information it
-// stands for, so that the callback-side exports serve functions, accessors and handlers alike.
-struct TCallInfo {
-    enum Kind : int32_t { kFunction, kGet, kSet, kDelete, kEnumerate } fKind;
-    const void* fInfo;
+// The call or access information a host callback receives (the public V8CallRecord): what kind
+// of engine information it stands for, so that the callback-side exports serve functions,
+// accessors and handlers alike, and the values read ahead or left by the host.
+struct TCallInfo : V8CallRecord {
+    enum Kind : int32_t { kFunction, kGet, kSet, kDelete, kEnumerate };
+    TCallInfo(Kind kind, const void* info, int32_t argc) {
+        _kind = kind;
+        _argc = argc;
+        _info = info;
+        _ready = 0;
+        _result_type = 0;
+    }
+    Kind GetKind() const { return static_cast<Kind>(_kind); }
 };
+static_assert(sizeof(TCallInfo) == 64 && sizeof(V8CallRecord) == 64);
 
 // The weak callback of a wrapper: counts it down, releases its host object, frees it.
 void WrapperWeakCallback(const v8::WeakCallbackInfo<ObjectWrapper>& info);

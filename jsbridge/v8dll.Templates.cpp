@@ -2,8 +2,11 @@
 // uses to read its arguments and set its result.
 #include "v8dll.Internal.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,16 +20,62 @@ struct TMemberData {
     TClassTemplateClassData* fOwner;
 };
 
-// The class data of each class template box, and the member records the templates hold (they
-// live as long as the process's engine: a template keeps its members until its isolate goes).
+// The class data of each class template box.
 struct TTemplates {
     std::mutex fLock;
     std::unordered_map<const void*, TClassTemplateClassData*> fClasses;
-    std::deque<TMemberData> fMembers;
 };
 TTemplates& Templates() {
     static TTemplates templates;
     return templates;
+}
+
+// The members the templates hold, by number (they live as long as the process: a template keeps
+// its members until its isolate goes). A handler's data is its member's number, a small integer
+// that the engine keeps in the handle itself, so a call finds its member without calling into
+// the engine. The first ones lie in place, later ones in chunks that never move, so readers take
+// no lock; past the last chunk a member's data is an engine external instead.
+class TMembers {
+public:
+    static constexpr uint32_t kInPlace = 65536, kChunk = 4096, kChunks = 16384;
+
+    // The member's number, or -1 when all are taken.
+    int32_t Add(TMemberData member) {
+        const std::lock_guard lock(fLock);
+        if (fCount == kInPlace + kChunk * kChunks) return -1;
+        const uint32_t number = fCount++;
+        if (number < kInPlace) {
+            fInPlace[number] = member;
+        } else {
+            const uint32_t at = number - kInPlace;
+            TMemberData* chunk = fChunks[at / kChunk].load(std::memory_order_relaxed);
+            if (!chunk) chunk = new TMemberData[kChunk];
+            chunk[at % kChunk] = member;
+            fChunks[at / kChunk].store(chunk, std::memory_order_release);
+        }
+        return static_cast<int32_t>(number);
+    }
+    const TMemberData* At(uint32_t number) const {
+        if (number < kInPlace) [[likely]]
+            return &fInPlace[number];
+        const uint32_t at = number - kInPlace;
+        return fChunks[at / kChunk].load(std::memory_order_acquire) + at % kChunk;
+    }
+
+private:
+    std::mutex fLock;
+    uint32_t fCount = 0;
+    TMemberData fInPlace[kInPlace] = {};
+    std::atomic<TMemberData*> fChunks[kChunks] = {};
+};
+constinit TMembers gMembers;
+
+// The member behind a handler's data.
+inline const TMemberData* MemberOf(v8::Local<v8::Value> data) {
+    using v8::internal::Internals;
+    const auto word = *reinterpret_cast<const v8::internal::Address*>(*data);
+    if (!Internals::HasHeapObjectTag(word)) return gMembers.At(static_cast<uint32_t>(Internals::SmiValue(word)));
+    return static_cast<const TMemberData*>(data.As<v8::External>()->Value());
 }
 
 TClassTemplateClassData* ClassOf(const void* box) {
@@ -36,24 +85,27 @@ TClassTemplateClassData* ClassOf(const void* box) {
     return found == templates.fClasses.end() ? nullptr : found->second;
 }
 
-v8::Local<v8::External> MemberData(v8::Isolate* isolate, const void* record, TClassTemplateClassData* owner) {
-    TTemplates& templates = Templates();
-    const std::lock_guard lock(templates.fLock);
-    templates.fMembers.push_back(TMemberData{record, owner});
-    return v8::External::New(isolate, &templates.fMembers.back());
+v8::Local<v8::Value> MemberData(v8::Isolate* isolate, const void* record, TClassTemplateClassData* owner) {
+    const int32_t number = gMembers.Add(TMemberData{record, owner});
+    if (number >= 0) return v8::Integer::New(isolate, number);
+    return v8::External::New(isolate, new TMemberData{record, owner});
 }
 
 v8::Isolate* IsolateOr(V8Isolate handle) {
     return handle ? static_cast<v8::Isolate*>(handle) : v8::Isolate::GetCurrent();
 }
 
-void* ContextUserData(v8::Isolate* isolate) {
-    // While an isolate has one context (the hosts' rule), every call runs in it.
-    if (const TIsolateState* state = StateOf(isolate); state && state->fLiveContexts == 1 && state->fSole)
-        return state->fSole->user_data;
+[[gnu::noinline]] void* CurrentContextUserData(v8::Isolate* isolate) {
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8_context::v8_context_data* data = context.IsEmpty() ? nullptr : v8_context::ContextData(context);
     return data ? data->user_data : nullptr;
+}
+
+inline void* ContextUserData(v8::Isolate* isolate) {
+    // While an isolate has one context (the hosts' rule), every call runs in it.
+    if (const TIsolateState* state = StateOf(isolate); state && state->fLiveContexts == 1 && state->fSole)
+        return state->fSole->user_data;
+    return CurrentContextUserData(isolate);
 }
 
 void Throw(v8::Isolate* isolate, const char16_t* text, bool typeError = false) {
@@ -67,15 +119,51 @@ bool InChain(const TClassTemplateClassData* data, const TClassTemplateClassData*
     return false;
 }
 
+// The wrapper of a receiver, as WrapperOfObject finds it. An object whose map is known to carry
+// the two fields is read in place; any other goes through the engine's own count (out of line and
+// the larger part of a call's cost), and its map is noted when it has the fields.
+inline ObjectWrapper* WrapperInPlace(wrapper_fields::Address object) {
+    using namespace wrapper_fields;
+    return Field(object, 1) == WrapperMarker() ? static_cast<ObjectWrapper*>(Field(object, 0)) : nullptr;
+}
+
+[[gnu::noinline]] ObjectWrapper* ReceiverWrapperSlow(TIsolateState* state, v8::Local<v8::Object> receiver) {
+    using namespace wrapper_fields;
+    const Address object = AddressOf(receiver);
+    const Address map = MapWordOf(object);
+    Address* const known = state ? state->fWrapperMaps : nullptr;
+    constexpr uint32_t kKnown = TIsolateState::kWrapperMaps;
+    // The most recent map goes first.
+    for (uint32_t i = 1; known && i < kKnown; ++i)
+        if (known[i] == map) {
+            std::swap(known[0], known[i]);
+            return WrapperInPlace(object);
+        }
+    if (receiver->InternalFieldCount() < 2) return nullptr;
+    if (!known || !FieldsAfterHeader(object)) return WrapperOfObject(receiver);
+    std::copy_backward(known, known + kKnown - 1, known + kKnown);
+    known[0] = map;
+    return WrapperInPlace(object);
+}
+
+inline ObjectWrapper* ReceiverWrapper(v8::Isolate* isolate, v8::Local<v8::Object> receiver) {
+    using namespace wrapper_fields;
+    TIsolateState* state = StateOf(isolate);
+    const Address object = AddressOf(receiver);
+    if (state && state->fWrapperMaps[0] == MapWordOf(object)) return WrapperInPlace(object);
+    return ReceiverWrapperSlow(state, receiver);
+}
+
 // The host object of a receiver, checked against the member's class: false (with a TypeError
 // thrown) when the receiver is a host object of another class.
 // The receiver of a call or access of a native function is always an object: the engine makes
 // one of a primitive receiver, and the global proxy of a missing one.
-bool HostOf(v8::Isolate* isolate, v8::Local<v8::Object> receiver, const TClassTemplateClassData* owner, void*& host) {
+inline bool HostOf(v8::Isolate* isolate, v8::Local<v8::Object> receiver, const TClassTemplateClassData* owner,
+                   void*& host) {
     host = nullptr;
-    ObjectWrapper* wrapper = receiver.IsEmpty() ? nullptr : WrapperOfObject(receiver);
+    ObjectWrapper* wrapper = receiver.IsEmpty() ? nullptr : ReceiverWrapper(isolate, receiver);
     if (!wrapper) return true;
-    if (owner && !InChain(wrapper->fClass, owner)) {
+    if (owner && wrapper->fClass != owner && !InChain(wrapper->fClass, owner)) {
         Throw(isolate, u"Illegal invocation", true);
         return false;
     }
@@ -88,7 +176,90 @@ void SetChainFlag(TClassTemplateClassData* data, bool set) {
         data->_flags = set ? (data->_flags | V8_WRAPPER_CREATING) : (data->_flags & ~V8_WRAPPER_CREATING);
 }
 
-template <class Info> TCallInfo MakeInfo(TCallInfo::Kind kind, const Info& info) { return TCallInfo{kind, &info}; }
+TCallInfo MakeInfo(TCallInfo::Kind kind, const v8::FunctionCallbackInfo<v8::Value>& info) {
+    return TCallInfo(kind, &info, info.Length());
+}
+template <class Info> TCallInfo MakeInfo(TCallInfo::Kind kind, const Info& info) { return TCallInfo(kind, &info, 0); }
+
+// A small integer into a numeric host variable of code 2 to 11, as value_to_arg converts it;
+// false where it needs the general conversion (code 1, or a negative one for an Uint64).
+bool ReadSmallNumber(int32_t code, int32_t number, void* target) {
+    switch (code) {
+    case V8_INT8: case V8_UINT8: { const auto bits = static_cast<uint8_t>(number); std::memcpy(target, &bits, 1); return true; }
+    case V8_INT16: case V8_UINT16: { const auto bits = static_cast<uint16_t>(number); std::memcpy(target, &bits, 2); return true; }
+    case V8_INT32: case V8_UINT32: std::memcpy(target, &number, 4); return true;
+    case V8_INT64: { const int64_t wide = number; std::memcpy(target, &wide, 8); return true; }
+    case V8_UINT64: {
+        if (number < 0) return false;
+        const uint64_t wide = static_cast<uint64_t>(number);
+        std::memcpy(target, &wide, 8);
+        return true;
+    }
+    case V8_FLOAT: { const auto single = static_cast<float>(number); std::memcpy(target, &single, 4); return true; }
+    case V8_DOUBLE: { const double wide = number; std::memcpy(target, &wide, 8); return true; }
+    default: return false;
+    }
+}
+
+// Argument value into target (zeroed first) through the general conversion; false where that
+// gives a mismatch text, which the export is left to give.
+[[gnu::noinline]] bool ReadConverted(v8::Isolate* isolate, int32_t code, v8::Local<v8::Value> value, void* target) {
+    std::memset(target, 0, sizeof(uint64_t));
+    V8Slot slot{code, target, -1, nullptr};
+    char16_t* text = v8_values::value_to_arg(isolate, v8::Local<v8::Context>(), value, &slot);
+    std::free(text);
+    return text == nullptr;
+}
+
+// Reads the leading numeric and boolean arguments of a call into its record, each as
+// v8_function_argument_get would read it for its declared code: a missing one reads as zero.
+inline void ReadLeading(v8::Isolate* isolate, TCallInfo& call, const v8::FunctionCallbackInfo<v8::Value>& info,
+                        const TClassTemplateFunctionData* record) {
+    const int32_t declared = record->_args_count;
+    const int32_t count = declared < 0 || declared > V8_CALL_ARGS ? V8_CALL_ARGS : declared;
+    char* const args = reinterpret_cast<char*>(&call) + offsetof(V8CallRecord, _args);
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t code;
+        std::memcpy(&code, record->_args_types + sizeof(int32_t) * size_t(i), sizeof code);
+        if (static_cast<uint32_t>(code - V8_BOOLEAN) > uint32_t(V8_DOUBLE - V8_BOOLEAN)) continue;
+        void* const target = args + sizeof(uint64_t) * size_t(i);
+        if (i >= call._argc) {
+            std::memset(target, 0, sizeof(uint64_t));
+        } else {
+            const v8::Local<v8::Value> value = info[i];
+            const auto word = *reinterpret_cast<const v8::internal::Address*>(*value);
+            if (v8::internal::Internals::HasHeapObjectTag(word)) {
+                if (!ReadConverted(isolate, code, value, target)) continue;
+            } else if (const int32_t number = v8::internal::Internals::SmiValue(word); code == V8_INT32) {
+                std::memcpy(target, &number, sizeof number);
+            } else if (!ReadSmallNumber(code, number, target) && !ReadConverted(isolate, code, value, target)) {
+                continue;
+            }
+        }
+        call._ready |= 1u << i;
+    }
+}
+
+void SetSlotResult(v8::Isolate* isolate, const TCallInfo* call, V8Slot* slot);
+
+// A result the host left in the record, set as the result export would set it.
+[[gnu::noinline]] void FinishSlow(v8::Isolate* isolate, TCallInfo& call) {
+    if (call._result_type < V8_BOOLEAN || call._result_type > V8_DOUBLE) return;
+    V8Slot slot{call._result_type, reinterpret_cast<char*>(&call) + offsetof(V8CallRecord, _result), -1, nullptr};
+    SetSlotResult(isolate, &call, &slot);
+}
+
+inline void Finish(v8::Isolate* isolate, TCallInfo& call, const v8::FunctionCallbackInfo<v8::Value>& info) {
+    if (call._result_type == V8_INT32) {
+        int32_t number;
+        std::memcpy(&number, reinterpret_cast<const char*>(&call) + offsetof(V8CallRecord, _result), sizeof number);
+        return info.GetReturnValue().Set(number);
+    }
+    if (call._result_type != 0) FinishSlow(isolate, call);
+}
+template <class Info> void Finish(v8::Isolate* isolate, TCallInfo& call, const Info&) {
+    if (call._result_type != 0) FinishSlow(isolate, call);
+}
 
 void ConstructorHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
@@ -116,43 +287,49 @@ void ConstructorHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 void MethodHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* member = MemberOf(info.Data());
     const auto* record = static_cast<const TClassTemplateFunctionData*>(member->fRecord);
     if (record->_args_count != -1 && info.Length() > record->_args_count)
         return Throw(isolate, u"Argument count does not match class function definition");
     void* host;
     if (!HostOf(isolate, info.This(), member->fOwner, host)) return;
-    const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
-    reinterpret_cast<ObjectFunctionCallback>(record->_func)(host, &callInfo, ContextUserData(isolate), record->_data);
+    void* const user_data = ContextUserData(isolate);
+    TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    ReadLeading(isolate, callInfo, info, record);
+    reinterpret_cast<ObjectFunctionCallback>(record->_func)(host, &callInfo, user_data, record->_data);
+    Finish(isolate, callInfo, info);
 }
 
 void FunctionHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* record = static_cast<const TClassTemplateFunctionData*>(info.Data().As<v8::External>()->Value());
+    const auto* record = static_cast<const TClassTemplateFunctionData*>(MemberOf(info.Data())->fRecord);
     if (record->_args_count != -1 && info.Length() > record->_args_count)
         return Throw(isolate, u"Argument count does not match function definition");
-    const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    ReadLeading(isolate, callInfo, info, record);
     reinterpret_cast<FunctionCallback>(record->_func)(&callInfo, ContextUserData(isolate), record->_data);
+    Finish(isolate, callInfo, info);
 }
 
 // Accessors are functions: their call information serves the host's result export alike.
 void GetterHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* member = MemberOf(info.Data());
     const auto* record = static_cast<const TClassTemplatePropertyData*>(member->fRecord);
-    const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
+    TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
     if (!member->fOwner) {
         reinterpret_cast<ObjectStaticPropertyGetCallback>(record->_get)(&callInfo, ContextUserData(isolate), record->_data);
-        return;
+        return Finish(isolate, callInfo, info);
     }
     void* host;
     if (!HostOf(isolate, info.This(), member->fOwner, host)) return;
     reinterpret_cast<ObjectPropertyGetCallback>(record->_get)(host, &callInfo, ContextUserData(isolate), record->_data);
+    Finish(isolate, callInfo, info);
 }
 
 void SetterHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
     v8::Isolate* isolate = info.GetIsolate();
-    const auto* member = static_cast<const TMemberData*>(info.Data().As<v8::External>()->Value());
+    const auto* member = MemberOf(info.Data());
     const auto* record = static_cast<const TClassTemplatePropertyData*>(member->fRecord);
     const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
     const v8::Local<v8::Value> value = info[0];
@@ -180,7 +357,7 @@ TName NameOf(v8::Isolate* isolate, v8::Local<v8::Name> name) {
 }
 
 template <class Info> bool NamedHost(const Info& info, const TMemberData*& member, void*& host) {
-    member = static_cast<const TMemberData*>(info.Data().template As<v8::External>()->Value());
+    member = MemberOf(info.Data());
     return HostOf(info.GetIsolate(), info.This(), member->fOwner, host);
 }
 
@@ -190,9 +367,10 @@ void NamedGetter(v8::Local<v8::Name> name, const v8::PropertyCallbackInfo<v8::Va
     if (!NamedHost(info, member, host)) return;
     const auto* record = static_cast<const TClassTemplateNamedPropertyData*>(member->fRecord);
     const TName text = NameOf(info.GetIsolate(), name);
-    const TCallInfo callInfo = MakeInfo(TCallInfo::kGet, info);
+    TCallInfo callInfo = MakeInfo(TCallInfo::kGet, info);
     info.GetReturnValue().SetUndefined();
     record->_get(host, text.Get(), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+    Finish(info.GetIsolate(), callInfo, info);
 }
 
 void NamedSetter(v8::Local<v8::Name> name, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<v8::Value>& info) {
@@ -220,9 +398,10 @@ void IndexedGetter(uint32_t index, const v8::PropertyCallbackInfo<v8::Value>& in
     void* host;
     if (!NamedHost(info, member, host)) return;
     const auto* record = static_cast<const TClassTemplateIndexedPropertyData*>(member->fRecord);
-    const TCallInfo callInfo = MakeInfo(TCallInfo::kGet, info);
+    TCallInfo callInfo = MakeInfo(TCallInfo::kGet, info);
     info.GetReturnValue().SetUndefined();
     record->_get(host, static_cast<int32_t>(index), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+    Finish(info.GetIsolate(), callInfo, info);
 }
 
 void IndexedSetter(uint32_t index, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<v8::Value>& info) {
@@ -240,10 +419,11 @@ void IndexedDeleter(uint32_t index, const v8::PropertyCallbackInfo<v8::Boolean>&
     void* host;
     if (!NamedHost(info, member, host)) return;
     const auto* record = static_cast<const TClassTemplateIndexedPropertyData*>(member->fRecord);
-    const TCallInfo callInfo = MakeInfo(TCallInfo::kDelete, info);
+    TCallInfo callInfo = MakeInfo(TCallInfo::kDelete, info);
     // The host may answer false (v8_property_value_set) when it keeps the element.
     info.GetReturnValue().Set(true);
     record->_delete(host, static_cast<int32_t>(index), &callInfo, ContextUserData(info.GetIsolate()), record->_data);
+    Finish(info.GetIsolate(), callInfo, info);
 }
 
 template <class Info> int32_t IndexedLength(const Info& info, const TMemberData* member, void* host, TCallInfo::Kind kind) {
@@ -289,20 +469,20 @@ const TCallInfo* InfoOf(const void* info) { return static_cast<const TCallInfo*>
 
 const v8::FunctionCallbackInfo<v8::Value>* FunctionInfo(const void* info) {
     const TCallInfo* call = InfoOf(info);
-    return call && call->fKind == TCallInfo::kFunction
-               ? static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)
+    return call && call->GetKind() == TCallInfo::kFunction
+               ? static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->_info)
                : nullptr;
 }
 
 v8::Local<v8::Object> ReceiverOf(const void* info) {
     const TCallInfo* call = InfoOf(info);
     if (!call) return {};
-    switch (call->fKind) {
-    case TCallInfo::kFunction: return static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)->This();
+    switch (call->GetKind()) {
+    case TCallInfo::kFunction: return static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->_info)->This();
     case TCallInfo::kGet:
-    case TCallInfo::kSet: return static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->This();
-    case TCallInfo::kDelete: return static_cast<const v8::PropertyCallbackInfo<v8::Boolean>*>(call->fInfo)->This();
-    case TCallInfo::kEnumerate: return static_cast<const v8::PropertyCallbackInfo<v8::Array>*>(call->fInfo)->This();
+    case TCallInfo::kSet: return static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->_info)->This();
+    case TCallInfo::kDelete: return static_cast<const v8::PropertyCallbackInfo<v8::Boolean>*>(call->_info)->This();
+    case TCallInfo::kEnumerate: return static_cast<const v8::PropertyCallbackInfo<v8::Array>*>(call->_info)->This();
     }
     return {};
 }
@@ -310,20 +490,36 @@ v8::Local<v8::Object> ReceiverOf(const void* info) {
 void SetResult(const void* info, v8::Local<v8::Value> value) {
     const TCallInfo* call = InfoOf(info);
     if (!call) return;
-    switch (call->fKind) {
+    switch (call->GetKind()) {
     case TCallInfo::kFunction:
-        static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(value);
+        static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->_info)->GetReturnValue().Set(value);
         return;
     case TCallInfo::kGet:
-        static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(value);
+        static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->_info)->GetReturnValue().Set(value);
         return;
     case TCallInfo::kDelete: {
-        const auto* deletion = static_cast<const v8::PropertyCallbackInfo<v8::Boolean>*>(call->fInfo);
+        const auto* deletion = static_cast<const v8::PropertyCallbackInfo<v8::Boolean>*>(call->_info);
         deletion->GetReturnValue().Set(value->BooleanValue(deletion->GetIsolate()));
         return;
     }
     default: return;
     }
+}
+
+void SetSlotResult(v8::Isolate* isolate, const TCallInfo* call, V8Slot* slot) {
+    // A host's most frequent result, an Int32, goes in without a handle of its own.
+    if (call && slot && slot->_v8VType == V8_INT32 && slot->_v8VPtr) {
+        int32_t number;
+        std::memcpy(&number, slot->_v8VPtr, sizeof number);
+        if (call->GetKind() == TCallInfo::kFunction)
+            return static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->_info)->GetReturnValue().Set(number);
+        if (call->GetKind() == TCallInfo::kGet)
+            return static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->_info)->GetReturnValue().Set(number);
+    }
+    // Only a date needs the context.
+    v8::Local<v8::Context> context = slot && slot->_v8VType == V8_DATE ? isolate->GetCurrentContext() : v8::Local<v8::Context>();
+    v8::Local<v8::Value> value = v8_values::arg_to_value(isolate, context, slot);
+    SetResult(call, value.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : value);
 }
 
 } // namespace
@@ -408,7 +604,7 @@ void v8_class_template_static_method(V8Isolate handle, V8Box templ, TClassTempla
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
     v8::Local<v8::FunctionTemplate> method =
-        v8::FunctionTemplate::New(isolate, &FunctionHandler, v8::External::New(isolate, data));
+        v8::FunctionTemplate::New(isolate, &FunctionHandler, MemberData(isolate, data, nullptr));
     owner->Set(v8_text::New(isolate, data->_name), method, Hidden(hidden));
 }
 
@@ -417,7 +613,7 @@ void v8_class_template_property(V8Isolate handle, V8Box templ, TClassTemplatePro
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
-    v8::Local<v8::External> member = MemberData(isolate, data, ClassOf(templ));
+    v8::Local<v8::Value> member = MemberData(isolate, data, ClassOf(templ));
     v8::Local<v8::FunctionTemplate> getter, setter;
     if (data->_get) getter = v8::FunctionTemplate::New(isolate, &GetterHandler, member);
     if (data->_set) setter = v8::FunctionTemplate::New(isolate, &SetterHandler, member);
@@ -429,7 +625,7 @@ void v8_class_template_static_property(V8Isolate handle, V8Box templ, TClassTemp
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
-    v8::Local<v8::External> member = MemberData(isolate, data, nullptr);
+    v8::Local<v8::Value> member = MemberData(isolate, data, nullptr);
     v8::Local<v8::FunctionTemplate> getter, setter;
     if (data->_get) getter = v8::FunctionTemplate::New(isolate, &GetterHandler, member);
     if (data->_set) setter = v8::FunctionTemplate::New(isolate, &SetterHandler, member);
@@ -452,7 +648,7 @@ void v8_class_template_indexed_property(V8Isolate handle, V8Box templ, TClassTem
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
     if (owner.IsEmpty() || !data) return;
-    v8::Local<v8::External> member = MemberData(isolate, data, ClassOf(templ));
+    v8::Local<v8::Value> member = MemberData(isolate, data, ClassOf(templ));
     owner->InstanceTemplate()->SetHandler(v8::IndexedPropertyHandlerConfiguration(
         data->_get ? &IndexedGetter : nullptr, data->_set ? &IndexedSetter : nullptr, nullptr, &IndexedDeleter,
         &IndexedEnumerator, member));
@@ -484,7 +680,7 @@ V8Box v8_class_template_get(V8Isolate handle, V8Context box, const char16_t* nam
 V8Box v8_function_template_new(V8Isolate handle, TFunctionData* data) {
     v8::Isolate* isolate = IsolateOr(handle);
     TEngineScope scope(isolate);
-    return NewBox(isolate, v8::FunctionTemplate::New(isolate, &FunctionHandler, v8::External::New(isolate, data)));
+    return NewBox(isolate, v8::FunctionTemplate::New(isolate, &FunctionHandler, MemberData(isolate, data, nullptr)));
 }
 
 void v8_global_add_function(V8Isolate handle, V8Box global_template, const char16_t* name, V8Box templ) {
@@ -549,21 +745,7 @@ char16_t* v8_function_this_get(V8Isolate handle, V8Context, V8FunctionCallbackIn
 }
 
 void v8_function_result_set(V8Isolate handle, V8Context, const void* info, V8Slot* slot) {
-    // A host's most frequent result, an Int32, goes in without a handle of its own.
-    const TCallInfo* call = InfoOf(info);
-    if (call && slot && slot->_v8VType == V8_INT32 && slot->_v8VPtr) {
-        int32_t number;
-        std::memcpy(&number, slot->_v8VPtr, sizeof number);
-        if (call->fKind == TCallInfo::kFunction)
-            return static_cast<const v8::FunctionCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(number);
-        if (call->fKind == TCallInfo::kGet)
-            return static_cast<const v8::PropertyCallbackInfo<v8::Value>*>(call->fInfo)->GetReturnValue().Set(number);
-    }
-    v8::Isolate* isolate = IsolateOr(handle);
-    // Only a date needs the context.
-    v8::Local<v8::Context> context = slot && slot->_v8VType == V8_DATE ? isolate->GetCurrentContext() : v8::Local<v8::Context>();
-    v8::Local<v8::Value> value = v8_values::arg_to_value(isolate, context, slot);
-    SetResult(info, value.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : value);
+    SetSlotResult(IsolateOr(handle), InfoOf(info), slot);
 }
 
 void v8_property_value_set(V8Isolate isolate, V8Context context, const void* info, V8Slot* slot) {
@@ -599,13 +781,13 @@ int32_t v8_property_value_get_type(V8Isolate, V8Context, V8PropertyCallbackInfo,
 
 void v8_property_enums_set(V8Isolate handle, V8Context, V8PropertyCallbackInfo info, const char16_t** names, int32_t count) {
     const TCallInfo* call = InfoOf(info);
-    if (!call || call->fKind != TCallInfo::kEnumerate) return;
+    if (!call || call->GetKind() != TCallInfo::kEnumerate) return;
     v8::Isolate* isolate = IsolateOr(handle);
     v8::Local<v8::Context> context = isolate->GetCurrentContext();
     v8::Local<v8::Array> array = v8::Array::New(isolate, count > 0 ? count : 0);
     for (int32_t i = 0; i < count && names; ++i)
         if (array->Set(context, static_cast<uint32_t>(i), v8_text::New(isolate, names[i])).IsNothing()) break;
-    static_cast<const v8::PropertyCallbackInfo<v8::Array>*>(call->fInfo)->GetReturnValue().Set(array);
+    static_cast<const v8::PropertyCallbackInfo<v8::Array>*>(call->_info)->GetReturnValue().Set(array);
 }
 
 } // extern "C"

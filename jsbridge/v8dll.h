@@ -378,6 +378,36 @@ V8_BRIDGE_EXPORT void v8_debugger_on_front_message(V8InspectorClient client, int
  * the wait is cancelled (0). With wait clear: cancels a wait, from any thread. */
 V8_BRIDGE_EXPORT uint8_t v8_debugger_wait_for_debugger_client(V8InspectorClient client, uint8_t wait);
 
+/* The record behind the call or access information (V8FunctionCallbackInfo, V8PropertyCallbackInfo)
+ * that every handler of a template hands its host callback; valid while the callback runs. The
+ * exports above take its address as before. It also carries what a host would otherwise fetch
+ * with an export call per value (_kind and _info are the bridge's own):
+ * - _argc: the call's argument count (v8_function_argument_count; 0 for a property access);
+ * - _ready, _args: the method and function handlers read argument i (i < V8_CALL_ARGS) whose
+ *   type code in the record's _args_types is 1 to 11 into _args[i], in the host form of that code
+ *   from the entry's first byte, exactly as v8_function_argument_get would, and set bit i of
+ *   _ready; a missing or undefined argument reads as zero. An argument that would give a mismatch
+ *   text is left to the export (its bit stays clear);
+ * - _result_type, _result: a host that leaves a code 1 to 11 in _result_type and the value in
+ *   _result (host form, from the first byte) gets what v8_function_result_set or
+ *   v8_property_value_set would give, set when its callback returns, in place of any result it
+ *   set through them; 0 leaves the result alone. */
+enum { V8_CALL_ARGS = 4 };
+
+#pragma pack(push, 1)
+
+typedef struct V8CallRecord {
+    int32_t _kind;
+    int32_t _argc;
+    const void* _info;
+    uint32_t _ready;
+    int32_t _result_type;
+    uint64_t _args[V8_CALL_ARGS];
+    uint64_t _result;
+} V8CallRecord;
+
+#pragma pack(pop)
+
 #ifdef __cplusplus
 }
 #endif

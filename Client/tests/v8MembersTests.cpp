@@ -266,6 +266,89 @@ TEST_F(V8MembersTest, ReceiversMustBeHostObjectsOfTheClass) {
     EXPECT_EQ(Eval("new Thing('z').label()"), QStringLiteral("Thing:z"));
 }
 
+// Numbers and booleans cross in the bridge's call record, the first four arguments each way and
+// every such result; what the record cannot carry still goes through the bridge's exports.
+TEST_F(V8MembersTest, NumbersAndBooleansOfEveryKind) {
+    auto* things = PublishThings();
+    things
+        ->Function<QString, bool, int8_t, uint16_t, double, int64_t>(
+            QStringLiteral("kinds"),
+            [](Tv8Context*, TThing*, const bool& b, const int8_t& i8, const uint16_t& u16, const double& d,
+               const int64_t& i64) {
+                return QStringLiteral("%1 %2 %3 %4 %5")
+                    .arg(b ? QStringLiteral("true") : QStringLiteral("false"))
+                    .arg(i8)
+                    .arg(u16)
+                    .arg(d)
+                    .arg(i64);
+            })
+        ->StaticFunction<uint64_t, uint64_t>(QStringLiteral("wide"),
+                                             [](Tv8Context*, const uint64_t& n) { return n + 1; });
+    // One member per result kind, each answering its argument.
+    auto answers = [&]<class R>(const char* name) {
+        things->Function<R, R>(QLatin1String(name), [](Tv8Context*, TThing*, const R& v) { return v; });
+    };
+    answers.operator()<bool>("bool");
+    answers.operator()<int8_t>("int8");
+    answers.operator()<uint8_t>("uint8");
+    answers.operator()<int16_t>("int16");
+    answers.operator()<uint16_t>("uint16");
+    answers.operator()<int32_t>("int32");
+    answers.operator()<uint32_t>("uint32");
+    answers.operator()<int64_t>("int64");
+    answers.operator()<float>("float");
+    answers.operator()<double>("double");
+    fEngine->AddClass<TOther>(QStringLiteral("Other"))->New([](Tv8Context*, const QString&, V8Persistent) {
+        return new TOther;
+    });
+    Start();
+    Eval("globalThis.t = new Thing('n'); globalThis.show = (v) => typeof v + ' ' + String(v);");
+    const struct {
+        const char* code;
+        const char* expected;
+    } rows[] = {
+        {"t.kinds(true, -1, 65535, 0.5, 7)", "true -1 65535 0.5 7"},
+        {"t.kinds()", "false 0 0 0 0"},
+        {"t.kinds(false, 300, -1, 1n, 2 ** 40)", "false 44 65535 1 1099511627776"},
+        {"t.kinds(undefined, null, undefined, null, undefined)", "false 0 0 0 0"},
+        // The fifth goes through the export, a refused one through the export's text.
+        {"t.kinds(true, 1, 2, 3, 'x')", "Error: Expected js type is Int64. Actual type is String"},
+        {"t.kinds(1)", "Error: Expected js type is Boolean. Actual type is Int32"},
+        {"t.kinds(true, 1, 'two')", "Error: Expected js type is Uint16. Actual type is String"},
+        {"Thing.wide(-1)", "Error: Expected js type is Uint64. Actual type is Int32"},
+        {"show(Thing.wide(2 ** 53))", "bigint 9007199254740993"},
+        {"show(t.bool(true)) + ', ' + show(t.bool(false))", "boolean true, boolean false"},
+        {"show(t.int8(-128)) + ', ' + show(t.uint8(255)) + ', ' + show(t.int16(-32768))",
+         "number -128, number 255, number -32768"},
+        {"show(t.uint16(65535)) + ', ' + show(t.int32(-2147483648)) + ', ' + show(t.uint32(4294967295))",
+         "number 65535, number -2147483648, number 4294967295"},
+        {"show(t.int64(-5)) + ', ' + show(t.float(1.5)) + ', ' + show(t.double(0.1))",
+         "bigint -5, number 1.5, number 0.1"},
+        // Integers beyond a small integer's range and fractions take the general conversions.
+        {"show(t.int32(2 ** 31)) + ', ' + show(t.double(-0)) + ', ' + show(t.double(NaN))",
+         "number -2147483648, number 0, number NaN"},
+    };
+    for (const auto& row : rows) {
+        const QString code = QString::fromUtf8(row.code);
+        const QString actual = QString::fromUtf8(row.expected).startsWith(QStringLiteral("Error"))
+                                   ? Thrown(code)
+                                   : Eval(code);
+        EXPECT_EQ(actual, QString::fromUtf8(row.expected)) << row.code;
+    }
+    // Called again and again, the receivers the bridge knows by their maps keep their host objects
+    // and a receiver of another class or a plain one is still refused.
+    EXPECT_EQ(Eval("const other = new Thing('o'); other.extra = 1; let seen = new Set();\n"
+                   "for (let i = 0; i < 500; i++) {\n"
+                   "  for (const r of [t, other, new Other(), {}, globalThis]) {\n"
+                   "    try { seen.add(String(Thing.prototype.int32.call(r, i) === i)); }\n"
+                   "    catch (e) { seen.add(e.constructor.name + ': ' + e.message); }\n"
+                   "  }\n"
+                   "  if (i === 250) gc();\n"
+                   "}\n"
+                   "[...seen].join('|')"),
+              QStringLiteral("true|TypeError: Illegal invocation"));
+}
+
 TEST_F(V8MembersTest, VariableArgumentCalls) {
     PublishThings();
     Start();

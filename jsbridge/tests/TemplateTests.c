@@ -307,6 +307,15 @@ TEST_CASE(templates, receivers_of_other_classes) {
                            " attempt(() => A.prototype.m.call({}, 4))].join('|')"),
               "2|3|-1");
     CHECK(seen.last_host == NULL);
+    /* Again and again, across collections and with an instance whose map changed: the maps the
+     * handler knows never let another class's receiver through or lose a host object. */
+    CHECK_STR(run(context, "const own = new A(), other = new B(), sub = new C(), rows = new Rows(); own.extra = 1;\n"
+                           "const receivers = [own, other, sub, {}, rows, new A()];\n"
+                           "const once = () => receivers.map((r) => attempt(() => A.prototype.m.call(r, 1) % 1000)).join('|');\n"
+                           "const first = once(); let same = true;\n"
+                           "for (let i = 0; i < 300; i++) { if (once() !== first) same = false; if (i % 100 === 50) gc(); }\n"
+                           "first + ' ' + same"),
+              "1|TypeError: Illegal invocation|1|-1|TypeError: Illegal invocation|1 true");
     /* An engine object with two internal fields of its own is no host object. */
     CHECK_STR(eval_string(context, "import('node:zlib').then((zlib) => {\n"
                                    "  const handle = zlib.createGzip()._handle;\n"

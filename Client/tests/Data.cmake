@@ -7,8 +7,11 @@ add_executable(quorvane.client.model.tests
   tests/ClientDataTests.cpp
   tests/ClientRecordsTests.cpp
   tests/ClientDataStreamTests.cpp
+  tests/ClientRecordingSession.h
+  tests/ClientSessionTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
+target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 gtest_discover_tests(quorvane.client.model.tests
   PROPERTIES LABELS unit
   DISCOVERY_TIMEOUT 60)

@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <functional>
 
+class TDataClass;
+class TDataClasses;
+
 class TSession : public TSessionBase {
     Q_GADGET
     QV_OBJECT(TSession)
@@ -60,6 +63,13 @@ public:
     void Error(int32_t ALevel, const QString& AText);
     std::function<void(int32_t ALevel, const QString& AText)> OnError;
 
+    // The bootstrap SYS$CLASS object, created on the first call and kept.
+    TDataClass* GetChickenEggDataClass();
+    // The list of all data classes: on the first call created with both switches on, opened and
+    // its metadata refreshed; kept for the login.
+    TDataClasses* GetDataClasses();
+    // The list when it has been created, else none.
+    TDataClasses* DataClassesIfCreated() const { return fDataClasses.get(); }
     // Drops the per-login lists (logout).
     void Clear();
 
@@ -150,4 +160,6 @@ private:
     TRef<ISession> fServer;
     QByteArray fSystemKey;
     bool fSystemKeyRead = false;
+    TRef<TDataClass> fChickenEggDataClass;
+    TRef<TDataClasses> fDataClasses;
 };

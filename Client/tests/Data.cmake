@@ -9,9 +9,12 @@ add_executable(quorvane.client.model.tests
   tests/ClientDataStreamTests.cpp
   tests/ClientRecordingSession.h
   tests/ClientSessionTests.cpp
+  tests/ClientDataClassTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+# The bootstrap classes read their definition files from the program folder.
+quorvane_server_data(quorvane.client.model.tests ${CMAKE_CURRENT_BINARY_DIR})
 gtest_discover_tests(quorvane.client.model.tests
   PROPERTIES LABELS unit
   DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,38 @@
+// The record set of one data class: its records are TDataRecord objects over the class's
+// normalized fields, read from the server through the model's session.
+#pragma once
+
+#include "Client.Data.h"
+
+#include "Common.Interfaces.h"
+
+class TDataClass;
+class TSession;
+
+class TDataRecords : public TRecords {
+    Q_GADGET
+    QV_OBJECT(TDataRecords)
+public:
+    // ACheckSecurity false: reads skip the server's rights filter (the session's list of all
+    // classes).
+    TDataRecords(TSession* ASession, TDataClass* ADataClass, bool ACheckSecurity = true);
+    ~TDataRecords() override;
+
+    void Open() override;
+    TRef<TRecords> CreateRecords() override;
+    TRef<TRecord> CreateRecord() override;
+    QString ObjectType() override { return QStringLiteral("DATA"); }
+    QString KeyField() override { return QStringLiteral("ID"); }
+
+    TDataClass* DataClass() const { return fDataClass.get(); }
+    TSession* ClientSession() const { return fClientSession; }
+    ITransaction* Transaction() const { return fTransaction.get(); }
+    void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
+    bool CheckSecurity() const { return fCheckSecurity; }
+
+protected:
+    TRef<TDataClass> fDataClass;
+    TSession* fClientSession = nullptr;
+    TRef<ITransaction> fTransaction;
+    bool fCheckSecurity = true;
+};

@@ -461,7 +461,7 @@ bool TDataClasses::IsSessionList() const {
 }
 
 TRef<TRecord> TDataClasses::CreateRecord() {
-    return TRef<TRecord>(new TDataClass(fClientSession, fDataClass.get(), this));
+    return TRef<TRecord>(new TDataClass(fClientSession, fDataClass, this));
 }
 
 TRef<TRecords> TDataClasses::CreateRecords() {
@@ -480,7 +480,7 @@ TRecord* TDataClasses::Add() {
 
 void TDataClasses::AfterAdd(TRecord* ARecord) {
     TDataRecords::AfterAdd(ARecord);
-    TDataClass* meta = fDataClass.get();
+    TDataClass* meta = fDataClass;
     const auto set = [ARecord](int32_t AIndex, const TVariant& AValue) {
         if (AIndex >= 0) ARecord->InternalSetValueByIndex(AIndex, AValue, true);
     };
@@ -539,4 +539,34 @@ void TDataClasses::RetrieveClassMetas() {
         TClassMetadata* meta = metas->Get(i);
         if (TDataClass* cls = ClassByID(meta->_id)) cls->LoadClassMeta(meta);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The session's classes. The session's unit stays below the record units that call it, so the
+// operations that make classes live here.
+
+TDataClass* TSession::GetChickenEggDataClass() {
+    if (!fChickenEggDataClass) {
+        TRef<TDataClass> made = CreateChickenEggDataClass(this);
+        fChickenEggDataClassRef = TRef<IBaseInterface>(static_cast<IDataClass*>(made.get()));
+        fChickenEggDataClass = made.get();
+    }
+    return fChickenEggDataClass;
+}
+
+TDataClasses* TSession::GetDataClasses() {
+    if (!fDataClasses) {
+        TRef<TDataClasses> list(new TDataClasses(this, true, true));
+        fDataClassesRef = TRef<IBaseInterface>(static_cast<IDataClasses*>(list.get()));
+        fDataClasses = list.get();
+        try {
+            list->Open();
+            list->RetrieveClassMetas();
+        } catch (...) {
+            fDataClasses = nullptr;
+            fDataClassesRef = nullptr;
+            throw;
+        }
+    }
+    return fDataClasses;
 }

@@ -1,25 +1,26 @@
 #include "Client.DataRecord.h"
 
-#include "Client.DataClass.h"
 #include "Client.Session.h"
+
 
 #include "Common.Utils.h"
 
-TDataRecord::TDataRecord(TSession* ASession, TDataClass* ADataClass, TRecords* ARecords)
-    : TRecord(ASession, ADataClass->GetNormalizedFields(), ARecords), fDataClass(ADataClass),
-      fClientSession(ASession) {
-    fDataClass->_AddRef();
+TDataRecord::TDataRecord(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, TRecords* ARecords)
+    : TRecord(ASession, AClass->GetNormalizedFields(), ARecords),
+      fDataClass(ADataClass), fClass(AClass), fClientSession(ASession) {
+    fClass->_AddRef();
 }
 
 TDataRecord::TDataRecord(TSession* ASession, TClassFields* AFields, TRecords* ARecords)
-    : TRecord(ASession, AFields, ARecords), fClientSession(ASession), fOwnDataClass(true) {}
+    : TRecord(ASession, AFields, ARecords), fClientSession(ASession),
+      fOwnDataClass(true) {}
 
 TDataRecord::~TDataRecord() {
-    if (!fOwnDataClass && fDataClass) fDataClass->_Release();
+    if (!fOwnDataClass && fClass) fClass->_Release();
 }
 
 TRef<TRecord> TDataRecord::CreateRecord() {
-    return TRef<TRecord>(new TDataRecord(fClientSession, fDataClass, fRecords));
+    return TRef<TRecord>(new TDataRecord(fClientSession, fDataClass, fClass, fRecords));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "Client.Data.h"
 
+#include "Common.Interfaces.h"
+
 class TDataClass;
 class TSession;
 
@@ -12,8 +14,12 @@ class TDataRecord : public TRecord {
     Q_GADGET
     QV_OBJECT(TDataRecord)
 public:
-    // A record of the class, over the class's normalized fields; the class is counted.
-    TDataRecord(TSession* ASession, TDataClass* ADataClass, TRecords* ARecords);
+    // A record of the class, over the class's normalized fields; the class is counted. (The
+    // template hands the class in both forms from where TDataClass is complete.)
+    template <class C>
+    TDataRecord(TSession* ASession, C* ADataClass, TRecords* ARecords)
+        : TDataRecord(ASession, ADataClass, static_cast<IDataClass*>(ADataClass), ARecords) {}
+    TDataRecord(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, TRecords* ARecords);
     ~TDataRecord() override;
 
     TRef<TRecord> CreateRecord() override;
@@ -35,6 +41,7 @@ protected:
     TDataRecord(TSession* ASession, TClassFields* AFields, TRecords* ARecords);
 
     TDataClass* fDataClass = nullptr;
+    IDataClass* fClass = nullptr; // the same object as fDataClass
     TSession* fClientSession = nullptr;
     bool fOwnDataClass = false;
 };

@@ -1,12 +1,11 @@
 #include "Client.DataRecords.h"
 
-#include "Client.DataClass.h"
 #include "Client.DataRecord.h"
 #include "Client.Session.h"
 
-TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, bool ACheckSecurity)
-    : TRecords(ASession, ADataClass->GetNormalizedFields()), fDataClass(ADataClass), fClientSession(ASession),
-      fCheckSecurity(ACheckSecurity) {}
+TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity)
+    : TRecords(ASession, AClass->GetNormalizedFields()), fDataClass(ADataClass), fClass(AClass),
+      fClientSession(ASession), fCheckSecurity(ACheckSecurity) {}
 
 TDataRecords::~TDataRecords() {
     // The records go before the class they were made over.
@@ -17,7 +16,7 @@ void TDataRecords::Open() {
     LockEvents_();
     try {
         Clear();
-        const TDataArray tables = fClientSession->RecordsRead(fTransaction.get(), fDataClass.get(), nullptr, false,
+        const TDataArray tables = fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, false,
                                                               nullptr, nullptr, -1, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
@@ -30,9 +29,9 @@ void TDataRecords::Open() {
 }
 
 TRef<TRecords> TDataRecords::CreateRecords() {
-    return TRef<TRecords>(new TDataRecords(fClientSession, fDataClass.get(), fCheckSecurity));
+    return TRef<TRecords>(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
 }
 
 TRef<TRecord> TDataRecords::CreateRecord() {
-    return TRef<TRecord>(new TDataRecord(fClientSession, fDataClass.get(), this));
+    return TRef<TRecord>(new TDataRecord(fClientSession, fDataClass, fClass.get(), this));
 }

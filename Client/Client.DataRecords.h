@@ -15,7 +15,10 @@ class TDataRecords : public TRecords {
 public:
     // ACheckSecurity false: reads skip the server's rights filter (the session's list of all
     // classes).
-    TDataRecords(TSession* ASession, TDataClass* ADataClass, bool ACheckSecurity = true);
+    template <class C>
+    TDataRecords(TSession* ASession, C* ADataClass, bool ACheckSecurity = true)
+        : TDataRecords(ASession, ADataClass, static_cast<IDataClass*>(ADataClass), ACheckSecurity) {}
+    TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity);
     ~TDataRecords() override;
 
     void Open() override;
@@ -24,14 +27,16 @@ public:
     QString ObjectType() override { return QStringLiteral("DATA"); }
     QString KeyField() override { return QStringLiteral("ID"); }
 
-    TDataClass* DataClass() const { return fDataClass.get(); }
+    TDataClass* DataClass() const { return fDataClass; }
+    IDataClass* GetDataClass() const { return fClass.get(); }
     TSession* ClientSession() const { return fClientSession; }
     ITransaction* Transaction() const { return fTransaction.get(); }
     void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
     bool CheckSecurity() const { return fCheckSecurity; }
 
 protected:
-    TRef<TDataClass> fDataClass;
+    TDataClass* fDataClass = nullptr; // the same object as fClass
+    TRef<IDataClass> fClass;
     TSession* fClientSession = nullptr;
     TRef<ITransaction> fTransaction;
     bool fCheckSecurity = true;

@@ -1,7 +1,5 @@
 #include "Client.Session.h"
 
-#include "Client.DataClass.h"
-
 #include "Common.Environment.h"
 #include "Common.NamedProperties.h"
 #include "Common.Variant.h"
@@ -45,29 +43,11 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
     return fServer->DataClassGetMetadata(ATransaction, ADataClass, AModifiedAfter);
 }
 
-TDataClass* TSession::GetChickenEggDataClass() {
-    if (!fChickenEggDataClass) fChickenEggDataClass = CreateChickenEggDataClass(this);
-    return fChickenEggDataClass.get();
-}
-
-TDataClasses* TSession::GetDataClasses() {
-    if (!fDataClasses) {
-        TRef<TDataClasses> list(new TDataClasses(this, true, true));
-        fDataClasses = list;
-        try {
-            list->Open();
-            list->RetrieveClassMetas();
-        } catch (...) {
-            fDataClasses = nullptr;
-            throw;
-        }
-    }
-    return fDataClasses.get();
-}
-
 void TSession::Clear() {
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
+    fDataClassesRef = nullptr;
     fChickenEggDataClass = nullptr;
+    fChickenEggDataClassRef = nullptr;
     fLoggedUser = nullptr;
 }

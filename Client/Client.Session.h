@@ -69,7 +69,7 @@ public:
     // its metadata refreshed; kept for the login.
     TDataClasses* GetDataClasses();
     // The list when it has been created, else none.
-    TDataClasses* DataClassesIfCreated() const { return fDataClasses.get(); }
+    TDataClasses* DataClassesIfCreated() const { return fDataClasses; }
     // Drops the per-login lists (logout).
     void Clear();
 
@@ -160,6 +160,9 @@ private:
     TRef<ISession> fServer;
     QByteArray fSystemKey;
     bool fSystemKeyRead = false;
-    TRef<TDataClass> fChickenEggDataClass;
-    TRef<TDataClasses> fDataClasses;
+    // Counted references to objects of the record units (Client.DataClass makes and releases them).
+    TRef<IBaseInterface> fChickenEggDataClassRef;
+    TRef<IBaseInterface> fDataClassesRef;
+    TDataClass* fChickenEggDataClass = nullptr;
+    TDataClasses* fDataClasses = nullptr;
 };

@@ -5,7 +5,7 @@
 
 TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity)
     : TRecords(ASession, AClass->GetNormalizedFields()), fDataClass(ADataClass), fClass(AClass),
-      fClientSession(ASession), fCheckSecurity(ACheckSecurity) {}
+      fClientSession(ASession), fCheckSecurity(ACheckSecurity), fOptions(new TDataRecordsOptions()) {}
 
 TDataRecords::~TDataRecords() {
     // The records go before the class they were made over.
@@ -17,7 +17,7 @@ void TDataRecords::Open() {
     try {
         Clear();
         const TDataArray tables = fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, false,
-                                                              nullptr, nullptr, -1, fCheckSecurity);
+                                                              nullptr, nullptr, fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
         SetOpened(true);
@@ -33,5 +33,35 @@ TRef<TRecords> TDataRecords::CreateRecords() {
 }
 
 TRef<TRecord> TDataRecords::CreateRecord() {
-    return TRef<TRecord>(new TDataRecord(fClientSession, fDataClass, fClass.get(), this));
+    TRef<TDataRecord> record(new TDataRecord(fClientSession, fDataClass, fClass.get(), this));
+    record->SetOptions(fOptions.get());
+    return record;
+}
+
+TRecordEventDispatcherClass TDataRecords::EventDispatcherClass() {
+    return &NewEventDispatcher<TDataRecordEventDispatcher>;
+}
+
+void TDataRecords::StartTransaction() {
+    if (InTransaction()) return;
+    if (!fTransaction) fTransaction = fClientSession->AcquireTransaction();
+    fTransaction->Start();
+}
+
+void TDataRecords::CommitTransaction() {
+    if (InTransaction()) fTransaction->Commit();
+}
+
+void TDataRecords::RollbackTransaction() {
+    if (InTransaction()) fTransaction->Rollback();
+}
+
+void TDataRecords::ApplyChanges() {
+    for (int32_t i = 0; i < DeletedCount(); ++i)
+        GetDeleted<TDataRecord>(i)->DeleteRecord();
+    ClearDeleted();
+    for (int32_t i = 0; i < Count(); ++i) {
+        TRecord* record = TRecords::Get(i);
+        if (record->IsChanged()) record->Save();
+    }
 }

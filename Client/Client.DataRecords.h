@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Client.Data.h"
+#include "Client.DataRecord.h"
 
 #include "Common.Interfaces.h"
 
@@ -33,6 +34,16 @@ public:
     ITransaction* Transaction() const { return fTransaction.get(); }
     void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
     bool CheckSecurity() const { return fCheckSecurity; }
+    TDataRecordsOptions* Options() const { return fOptions.get(); }
+    TRecordEventDispatcherClass EventDispatcherClass() override;
+
+    // Deletes the kept deleted records on the server, then saves every changed record.
+    void ApplyChanges();
+    // A transaction of the set's own, started once; commit and rollback end it.
+    void StartTransaction();
+    void CommitTransaction();
+    void RollbackTransaction();
+    bool InTransaction() const { return fTransaction && fTransaction->InTransaction(); }
 
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
@@ -40,4 +51,5 @@ protected:
     TSession* fClientSession = nullptr;
     TRef<ITransaction> fTransaction;
     bool fCheckSecurity = true;
+    TRef<TDataRecordsOptions> fOptions;
 };

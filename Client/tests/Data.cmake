@@ -8,8 +8,11 @@ add_executable(quorvane.client.model.tests
   tests/ClientRecordsTests.cpp
   tests/ClientDataStreamTests.cpp
   tests/ClientRecordingSession.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientSessionTests.cpp
   tests/ClientDataClassTests.cpp
+  tests/ClientDataRecordTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)

@@ -1,6 +1,5 @@
 #include "Client.DataRecord.h"
 
-#include "Client.DataRecords.h"
 #include "Client.Session.h"
 
 #include "Common.Attributes.h"
@@ -66,7 +65,7 @@ void TDataRecord::SendPermanent(void (TDataRecordEventDispatcher::*ASend)(TDataR
 
 ITransaction* TDataRecord::GetTransaction() const {
     if (fTransaction) return fTransaction.get();
-    if (auto* set = dynamic_cast<TDataRecords*>(fRecords)) return set->Transaction();
+    if (auto* set = dynamic_cast<IDataRecordsOwner*>(fRecords)) return set->Transaction();
     return nullptr;
 }
 

@@ -41,6 +41,14 @@ public:
 
 class TDataRecord;
 
+// What a record asks of the data-record set that holds it.
+class IDataRecordsOwner {
+public:
+    virtual ~IDataRecordsOwner() = default;
+    // The set's transaction; none outside one.
+    virtual ITransaction* Transaction() const = 0;
+};
+
 // A plain array of counted data-record references for scripts; elements may be empty.
 class TDataRecordsArray : public Tv8Object {
     Q_GADGET

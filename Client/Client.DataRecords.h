@@ -10,7 +10,7 @@
 class TDataClass;
 class TSession;
 
-class TDataRecords : public TRecords {
+class TDataRecords : public TRecords, public IDataRecordsOwner {
     Q_GADGET
     QV_OBJECT(TDataRecords)
 public:
@@ -31,7 +31,7 @@ public:
     TDataClass* DataClass() const { return fDataClass; }
     IDataClass* GetDataClass() const { return fClass.get(); }
     TSession* ClientSession() const { return fClientSession; }
-    ITransaction* Transaction() const { return fTransaction.get(); }
+    ITransaction* Transaction() const override { return fTransaction.get(); }
     void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
     bool CheckSecurity() const { return fCheckSecurity; }
     TDataRecordsOptions* Options() const { return fOptions.get(); }

@@ -66,7 +66,7 @@ TDateTime ReadClassMetasTime(const QString& ARoot) {
 }
 
 // The system fields a record of every class carries, where the definition does not name them.
-void AddSystemFields(TClassFields* AFields) {
+void AddSystemFields(TClassFields* AFields, bool ARecordHash) {
     namespace D = TDataClassField;
     AddMissingField(AFields, "ID", D::dtFixString, 32, true);
     AddMissingField(AFields, "CLS", D::dtVarString, 64);
@@ -76,7 +76,7 @@ void AddSystemFields(TClassFields* AFields) {
     AddMissingField(AFields, "MUSR", D::dtFixString, 32);
     AddMissingField(AFields, "CDAT", D::dtDateTime, 0);
     AddMissingField(AFields, "MDAT", D::dtDateTime, 0);
-    AddMissingField(AFields, "RHASH", D::dtFixString, 64);
+    if (ARecordHash) AddMissingField(AFields, "RHASH", D::dtFixString, 64);
 }
 
 } // namespace
@@ -95,7 +95,7 @@ namespace {
 TClassFields* BootstrapFields(const TClassDefinition& ADefinition, const QString& AClassName) {
     auto* fields = new TClassFields(AClassName, true);
     TClassFields::NormalizeFields(ADefinition.GetName(), ADefinition.GetFields(), fields);
-    AddSystemFields(fields);
+    AddSystemFields(fields, false);
     return fields;
 }
 } // namespace
@@ -238,7 +238,7 @@ QString TDataClass::EffectiveSearchApp() {
 TClassFields* TDataClass::GetNormalizedFields() {
     if (!fNormalizedFields) {
         TClassFields* fields = CreateNormalizedFields(this, true);
-        AddSystemFields(fields);
+        AddSystemFields(fields, HasRecordIntegrity());
         fields->__AddRef();
         fNormalizedFields = fields;
         InitFieldsAccessors();

@@ -25,6 +25,7 @@ gtest_discover_tests(quorvane.client.model.tests
 add_executable(quorvane.client.model.e2e
   tests/ClientDataTestSupport.h
   tests/ClientDataE2ETests.cpp
+  tests/ClientModelE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl
@@ -34,7 +35,7 @@ target_include_directories(quorvane.client.model.e2e PRIVATE ${CMAKE_SOURCE_DIR}
 target_compile_definitions(quorvane.client.model.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-records")
-add_dependencies(quorvane.client.model.e2e quorvane.server)
+add_dependencies(quorvane.client.model.e2e quorvane.server quorvane.client.model.tests.data)
 gtest_discover_tests(quorvane.client.model.e2e
   PROPERTIES LABELS e2e
   DISCOVERY_TIMEOUT 60)

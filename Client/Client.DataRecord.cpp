@@ -11,6 +11,7 @@
 #include "Common.Utils.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,17 @@ ITransaction* TDataRecord::GetTransaction() const {
 QString TDataRecord::GetIDText() const {
     const int32_t id = Pos("ID");
     return id < 0 ? QString() : V2Str(Value(id));
+}
+
+QString TDataRecord::CacheDir() {
+    const QString root = fClientSession->fCacheRootDir;
+    if (root.isEmpty() || fOwnDataClass) return QString();
+    const QString id = GetIDText();
+    const QString classFolder =
+        TPathHelper::ResolveUnderRoot(root, RecordFolderName(fClass->GetLabel(), fClass->GetID())) + u'/';
+    const int32_t caption = fFields->IndexOfCaptionField();
+    const QString text = caption >= 0 ? V2Str(Value(caption)) : QString();
+    return TPathHelper::ResolveUnderRoot(classFolder, RecordFolderName(text, id)) + u'/';
 }
 
 TDocumentFiles* TDataRecord::Files() {
@@ -249,7 +261,10 @@ void TDataRecord::DeleteRecord() {
     ServerRecordDelete(nullptr);
     if (fClass->IsDocumentClass()) {
         const QString folder = CacheDir();
-        if (!folder.isEmpty() && QDir(folder).exists()) QDir(folder).removeRecursively();
+        if (!folder.isEmpty() && QDir(folder).exists()) {
+            QFile::setPermissions(folder, QFile::permissions(folder) | QFile::WriteOwner);
+            QDir(folder).removeRecursively();
+        }
     }
     SendPermanent(&TDataRecordEventDispatcher::DoOnAfterPermanentDelete);
 }

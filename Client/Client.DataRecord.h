@@ -91,6 +91,9 @@ public:
     void BeforeDelete(bool& AContinue, bool& AKeepDeleted) override;
     void AfterDelete(TRecords* ARecords) override;
     TRecordEventDispatcherClass EventDispatcherClass() override;
+    // The cache root, the class's LABEL and the record's caption (the ID when the caption names no
+    // folder), each one path component.
+    QString CacheDir() override;
 
     // The server requests of a save and a delete.
     virtual void ServerRecordAdd(IParameters* AAttributes, ILogAttributes* AChangeLog);

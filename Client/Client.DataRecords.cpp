@@ -13,6 +13,11 @@ TDataRecords::~TDataRecords() {
 }
 
 void TDataRecords::Open() {
+    // A memory class lives only here: nothing to read, nothing to announce.
+    if (fClass->IsMemoryClass()) {
+        SetOpened(true);
+        return;
+    }
     LockEvents_();
     try {
         Clear();
@@ -20,12 +25,12 @@ void TDataRecords::Open() {
                                                               nullptr, nullptr, fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
-        SetOpened(true);
     } catch (...) {
         UnlockEvents();
         throw;
     }
     UnlockEvents();
+    TRecords::Open();
 }
 
 TRef<TRecords> TDataRecords::CreateRecords() {

@@ -7,7 +7,10 @@
 #include "Client.DataClass.h"
 #include "Client.Session.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +177,81 @@ TEST_F(RecordFixture, TheRecordsArrayHoldsCountedRecordsAndIgnoresIndicesOutside
     array->Delete(7);
     EXPECT_EQ(array->Count(), 1);
     EXPECT_EQ(array->Get(-1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the permanent-delete notices of data records.
+class TDeleteNotices : public TInterfacedObject,
+                       public virtual IOnRecordBeforePermanentDelete,
+                       public virtual IOnRecordAfterPermanentDelete,
+                       public virtual IOnRecordsOpen {
+public:
+    int32_t Before = 0, After = 0, Opened = 0;
+    void OnRecordBeforePermanentDelete(TDataRecord*) override { ++Before; }
+    void OnRecordAfterPermanentDelete(TDataRecord*) override { ++After; }
+    void OnRecordsOpen(TRecords*) override { ++Opened; }
+};
+
+TEST_F(RecordFixture, ADirectDeleteSendsEachNoticeTwiceAndRemovesOnlyTheRecordsFolder) {
+    QTemporaryDir cache;
+    session->fCacheRootDir = cache.path() + u'/';
+    contact = MakeClass(0x200);
+    TDataClass* meta = session->GetChickenEggDataClass();
+    contact->SetValueQuietly(meta->fidx_Label, QStringLiteral("Contacts"));
+    const QString classFolder = session->fCacheRootDir + QStringLiteral("Contacts/");
+    ASSERT_TRUE(QDir().mkpath(classFolder));
+    QFile beside(classFolder + QStringLiteral("keep.txt"));
+    ASSERT_TRUE(beside.open(QIODevice::WriteOnly));
+    beside.close();
+
+    for (const QString& caption : {QStringLiteral(".."), QStringLiteral("a/../.."), QStringLiteral("x\\..\\..")}) {
+        TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+        set->Load(ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                         {TVariantArray{QStringLiteral("d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0d0"), caption}})
+                      .get());
+        TRecord* record = set->Get(0);
+        const QString folder = record->CacheDir();
+        EXPECT_TRUE(folder.startsWith(classFolder)) << folder.toStdString();
+        EXPECT_NE(folder, classFolder) << caption.toStdString();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const TRef<TDeleteNotices> notices = MakeRef<TDeleteNotices>();
+        record->Subscribe(notices.get(), false);
+        record->Delete();
+        EXPECT_EQ(notices->Before, 2) << caption.toStdString();
+        EXPECT_EQ(notices->After, 2) << caption.toStdString();
+        EXPECT_FALSE(QDir(folder).exists()) << folder.toStdString();
+        EXPECT_TRUE(QFile::exists(beside.fileName())) << caption.toStdString();
+    }
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("DocumentDelete")).size(), 3);
+}
+
+TEST_F(RecordFixture, AMemoryClassSetOpensWithoutARequestOrANotice) {
+    contact = MakeClass(0x4000);
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    const TRef<TDeleteNotices> notices = MakeRef<TDeleteNotices>();
+    set->Subscribe(notices.get(), false);
+    set->Open();
+    EXPECT_TRUE(set->IsOpened());
+    EXPECT_EQ(notices->Opened, 0);
+    EXPECT_TRUE(server->Calls.isEmpty());
+}
+
+TEST_F(RecordFixture, ASetOpensByOneReadAndAnnouncesItOnce) {
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+        ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                               {TVariantArray{QStringLiteral("a1"), QStringLiteral("A")}})
+            .get())});
+    const TRef<TDeleteNotices> notices = MakeRef<TDeleteNotices>();
+    set->Subscribe(notices.get(), false);
+    set->Open();
+    EXPECT_EQ(set->Count(), 1);
+    EXPECT_EQ(notices->Opened, 1);
+    EXPECT_EQ(server->Calls, QStringList{QStringLiteral("RecordsRead tr=- cls=CONTACT storage=- archive=false max=0 "
+                                                        "security=true")});
 }
 
 } // namespace

@@ -137,6 +137,10 @@ void TDataRecord::InitDefaultValues() {
         SetValueQuietly(Pos("MAJOR"), TVariant(int32_t(1)));
         SetValueQuietly(Pos("MINOR"), TVariant(int32_t(0)));
         SetValueQuietly(Pos("VERD"), TVariant::FromDate(now));
+        // The working version of a new document is its first version; the field list requires it.
+        SetValueQuietly(Pos("WVER"), id);
+        SetValueQuietly(Pos("WVERC"), user);
+        SetValueQuietly(Pos("WVERD"), TVariant::FromDate(now));
     }
     if (fClass->HasSecurity())
         if (IGrantee* userObject = fClientSession->GetLoggedUser())

@@ -57,7 +57,7 @@ struct RecordFixture : ::testing::Test {
         for (QString line : server->Calls) {
             line.replace(AID, QStringLiteral("<id>"));
             line.replace(QRegularExpression(QStringLiteral("RHASH=[0-9A-F]{64}")), QStringLiteral("RHASH=<hash>"));
-            line.replace(QRegularExpression(QStringLiteral("(CDAT|MDAT|SEEN)=.*?(?= [A-Z]+=| unlock=|$)")), QStringLiteral("\\1=<t>"));
+            line.replace(QRegularExpression(QStringLiteral("(CDAT|MDAT|SEEN)=.*?(?= [A-Za-z]+=|$)")), QStringLiteral("\\1=<t>"));
             lines << line;
         }
         return lines;
@@ -252,6 +252,36 @@ TEST_F(RecordFixture, ASetOpensByOneReadAndAnnouncesItOnce) {
     EXPECT_EQ(notices->Opened, 1);
     EXPECT_EQ(server->Calls, QStringList{QStringLiteral("RecordsRead tr=- cls=CONTACT storage=- archive=false max=0 "
                                                         "security=true")});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecordFixture, DocumentsAreSentInsideTheFileTransferAndAHeldLockIsKeptBySaveAndReleasedByDelete) {
+    contact = MakeClass(0x200);
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    auto* record = static_cast<TDataRecord*>(set->Add());
+    const QString id = record->GetIDText();
+    record->Files()->GetByNameOrAdd(QStringLiteral("a.txt"))->SetChanged(true);
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Doc"));
+    record->Save();
+    EXPECT_EQ(record->Files()->Calls,
+              (QStringList{QStringLiteral("BeginFilesUpdate"), QStringLiteral("EndFilesUpdate")}));
+    record->SetExclusivelyLocked(true);
+    record->Edit();
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Doc 2"));
+    record->Save();
+    record->Delete();
+    const QStringList journal = Journal(id);
+    ASSERT_EQ(journal.size(), 3) << journal.join(u'\n').toStdString();
+    EXPECT_TRUE(journal[0].startsWith(QStringLiteral("DocumentAdd tr=- CONTACT <id> "))) << journal[0].toStdString();
+    EXPECT_TRUE(journal[0].endsWith(QStringLiteral(" checkin=true"))) << journal[0].toStdString();
+    EXPECT_TRUE(journal[1].startsWith(QStringLiteral("DocumentEdit tr=- CONTACT <id> OUSR=ann MUSR=ann MDAT=<t> "
+                                                     "MAJOR=1 MINOR=0 NAME=Doc 2 ver=<id>")))
+        << journal[1].toStdString();
+    EXPECT_TRUE(journal[1].endsWith(QStringLiteral(" unlock=false"))) << "a lock the user holds stays";
+    EXPECT_EQ(journal[2].toStdString(), "DocumentDelete tr=- CONTACT <id> unlock=true");
 }
 
 } // namespace

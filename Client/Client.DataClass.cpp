@@ -296,7 +296,7 @@ QString TDataClass::CacheFile(const char* AName) {
 }
 
 QString TDataClass::ReadCacheFile(const QString& APath) {
-    const QString text = TFileHelper::ReadAllTextEx(APath, QStringConverter::Utf8, true);
+    QString text = TFileHelper::ReadAllTextEx(APath, QStringConverter::Utf8, true);
     const QLatin1String marker(ClassCacheMarker);
     if (!text.startsWith(marker)) return text;
     return DecryptGCM(text.mid(marker.size()), fClientSession->GetSystemEncryptionKey());

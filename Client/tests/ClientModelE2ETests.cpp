@@ -24,7 +24,7 @@ protected:
         TServerTest::SetUp();
     }
     TRef<TClientSession> Login(const QString& AComputer) {
-        const TRef<TClientSession> session = MakeRef<TClientSession>();
+        TRef<TClientSession> session = MakeRef<TClientSession>();
         const TDataArray logged =
             session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
                                   CryptPassword(Server->RootPassword), AComputer, AComputer + QStringLiteral("-uid"),

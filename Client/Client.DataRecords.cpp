@@ -3,6 +3,9 @@
 #include "Client.DataRecord.h"
 #include "Client.Session.h"
 
+#include "Common.Condition.h"
+#include "Common.Sorting.h"
+
 TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity)
     : TRecords(ASession, AClass->GetNormalizedFields()), fDataClass(ADataClass), fClass(AClass),
       fClientSession(ASession), fCheckSecurity(ACheckSecurity), fOptions(new TDataRecordsOptions()) {}
@@ -10,6 +13,31 @@ TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClas
 TDataRecords::~TDataRecords() {
     // The records go before the class they were made over.
     Clear();
+}
+
+namespace {
+// Every coLoggedUser item at any depth gets the user's ID as its first value.
+void FillLoggedUser(ICondition* ACondition, const QString& AUserID) {
+    for (int32_t i = 0; i < ACondition->Count(); ++i) {
+        TRef<IConditionItem> item = ACondition->Get(i);
+        if (item->GetOperator() == coLoggedUser) {
+            item->ClearParams();
+            item->AddParam(AUserID);
+        }
+        if (item->GetOperator() == coOpenBracket)
+            if (TRef<ICondition> sub = item->GetSubCondition()) FillLoggedUser(sub.get(), AUserID);
+    }
+}
+} // namespace
+
+ICondition* TDataRecords::Condition() {
+    if (!fCondition) fCondition = TRef<ICondition>(new TCondition());
+    return fCondition.get();
+}
+
+ISorting* TDataRecords::Sorting() {
+    if (!fSorting) fSorting = TRef<ISorting>(new TSorting());
+    return fSorting.get();
 }
 
 void TDataRecords::Open() {
@@ -21,8 +49,15 @@ void TDataRecords::Open() {
     LockEvents_();
     try {
         Clear();
-        const TDataArray tables = fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, false,
-                                                              nullptr, nullptr, fOptions->MaxRecordCount, fCheckSecurity);
+        // The request's own condition: the set's in a bracket, so that what is added stays apart.
+        const TRef<ICondition> condition(new TCondition());
+        if (fCondition && fCondition->Count() > 0) condition->OpenBracket()->Assign(fCondition.get());
+        const TRef<ISorting> sorting(new TSorting());
+        if (fSorting) sorting->Assign(fSorting.get());
+        FillLoggedUser(condition.get(), fClientSession->LoggedUserID());
+        const TDataArray tables =
+            fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, false, condition.get(),
+                                        sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
     } catch (...) {
@@ -30,6 +65,7 @@ void TDataRecords::Open() {
         throw;
     }
     UnlockEvents();
+    if (fCondition) fCondition->IsModified(false);
     TRecords::Open();
 }
 

@@ -44,6 +44,9 @@ public:
     void CommitTransaction();
     void RollbackTransaction();
     bool InTransaction() const { return fTransaction && fTransaction->InTransaction(); }
+    // The set's own condition and sorting, made on first use; a read brackets the condition.
+    ICondition* Condition();
+    ISorting* Sorting();
 
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
@@ -52,4 +55,6 @@ protected:
     TRef<ITransaction> fTransaction;
     bool fCheckSecurity = true;
     TRef<TDataRecordsOptions> fOptions;
+    TRef<ICondition> fCondition;
+    TRef<ISorting> fSorting;
 };

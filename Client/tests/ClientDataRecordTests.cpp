@@ -7,6 +7,8 @@
 #include "Client.DataClass.h"
 #include "Client.Session.h"
 
+#include "Common.Condition.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -282,6 +284,23 @@ TEST_F(RecordFixture, DocumentsAreSentInsideTheFileTransferAndAHeldLockIsKeptByS
         << journal[1].toStdString();
     EXPECT_TRUE(journal[1].endsWith(QStringLiteral(" unlock=false"))) << "a lock the user holds stays";
     EXPECT_EQ(journal[2].toStdString(), "DocumentDelete tr=- CONTACT <id> unlock=true");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecordFixture, AReadBracketsTheSetsConditionAndSendsTheLoggedUserWithoutTouchingTheSetsOwn) {
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    set->Condition()->Where(QStringLiteral("OUSR"), coLoggedUser, TVariant());
+    set->Open();
+    const QString sent = server->LastCondition;
+    EXPECT_TRUE(sent.contains(QStringLiteral("ann"))) << sent.toStdString();
+    TRef<ICondition> request(new TCondition());
+    request->FromString(sent);
+    ASSERT_EQ(request->Count(), 1);
+    EXPECT_EQ(request->Get(0)->GetOperator(), coOpenBracket);
+    EXPECT_FALSE(set->Condition()->ToString().contains(QStringLiteral("ann"))) << "the set's own condition stays";
 }
 
 } // namespace

@@ -89,8 +89,11 @@ public:
         MetadataAnswers.pop_front();
         return answer;
     }
+    // The condition of the last records read, as text.
+    QString LastCondition;
     TDataArray RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, bool ASearchArchive,
-                           ICondition*, ISorting*, int32_t AMaxRecordCount, bool ACheckSecurity) override {
+                           ICondition* ACondition, ISorting*, int32_t AMaxRecordCount, bool ACheckSecurity) override {
+        LastCondition = ACondition ? ACondition->ToString() : QString();
         Calls << QStringLiteral("RecordsRead tr=%1 cls=%2 storage=%3 archive=%4 max=%5 security=%6")
                      .arg(TransactionName(ATransaction), ClassName(ADataClass),
                           AStorage ? AStorage->GetName() : QStringLiteral("-"), Flag(ASearchArchive))

@@ -121,6 +121,9 @@ public:
 
     TDataClass* DataClass() const { return fDataClass; }
     IDataClass* GetDataClass() const { return fClass; }
+    // The storage the record was read from; none until loaded.
+    IStorage* GetStorage() const { return fStorage.get(); }
+    void SetStorage(IStorage* AStorage) { fStorage = AStorage; }
     // The shared options; made with their defaults when the record has none.
     TDataRecordsOptions* GetOptions();
     TDataRecordsOptions* OptionsIfAny() const { return fOptions.get(); }
@@ -145,6 +148,7 @@ protected:
     TDataClass* fDataClass = nullptr;
     IDataClass* fClass = nullptr; // the same object as fDataClass
     TRef<ITransaction> fTransaction;
+    TRef<IStorage> fStorage;
     std::unique_ptr<TDocumentFiles> fFiles;
     TRef<TDataRecordsOptions> fOptions;
     bool fExclusivelyLocked = false;

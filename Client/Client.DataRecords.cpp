@@ -106,3 +106,21 @@ void TDataRecords::ApplyChanges() {
         if (record->IsChanged()) record->Save();
     }
 }
+
+void TDataRecords::OnLoadedRecord(const QString& ASource, int32_t AIndex, TRecord* ARecord) {
+    TRecords::OnLoadedRecord(ASource, AIndex, ARecord);
+    if (!fLastStorage || fLastStorage->GetName().compare(ASource, Qt::CaseInsensitive) != 0) {
+        const auto archive = [&]() -> TRef<IStorage> {
+            TRef<IStorages> list = fClass->GetArchiveStorages();
+            return list ? list->GetByName(ASource) : TRef<IStorage>();
+        };
+        TRef<IStorage> primary = fClass->GetPrimaryStorage();
+        if (!primary)
+            fLastStorage = archive();
+        else if (ASource.isEmpty() || primary->GetName().compare(ASource, Qt::CaseInsensitive) == 0)
+            fLastStorage = primary;
+        else
+            fLastStorage = archive();
+    }
+    static_cast<TDataRecord*>(ARecord)->SetStorage(fLastStorage.get());
+}

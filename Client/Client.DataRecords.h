@@ -23,6 +23,9 @@ public:
     ~TDataRecords() override;
 
     void Open() override;
+    // Each loaded record gets the storage its table came from: the primary one for an empty
+    // source or the primary's name, else the archive storage of that name.
+    void OnLoadedRecord(const QString& ASource, int32_t AIndex, TRecord* ARecord) override;
     TRef<TRecords> CreateRecords() override;
     TRef<TRecord> CreateRecord() override;
     QString ObjectType() override { return QStringLiteral("DATA"); }
@@ -57,4 +60,5 @@ protected:
     TRef<TDataRecordsOptions> fOptions;
     TRef<ICondition> fCondition;
     TRef<ISorting> fSorting;
+    TRef<IStorage> fLastStorage;
 };

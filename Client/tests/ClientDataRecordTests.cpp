@@ -3,6 +3,7 @@
 // records array.
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "ClientTestStorages.h"
 
 #include "Client.DataClass.h"
 #include "Client.Session.h"
@@ -301,6 +302,35 @@ TEST_F(RecordFixture, AReadBracketsTheSetsConditionAndSendsTheLoggedUserWithoutT
     ASSERT_EQ(request->Count(), 1);
     EXPECT_EQ(request->Get(0)->GetOperator(), coOpenBracket);
     EXPECT_FALSE(set->Condition()->ToString().contains(QStringLiteral("ann"))) << "the set's own condition stays";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecordFixture, LoadedRowsGetTheStorageOfTheirTableAndTheClassFindsStoragesByName) {
+    TRef<IStorage> work(new TTestStorage(QStringLiteral("WORK"), TStorageType(u'W')));
+    TRef<IStorage> old(new TTestStorage(QStringLiteral("ARCH2020"), TStorageType(u'A')));
+    TRef<TTestStorages> working(new TTestStorages());
+    working->Items = {work};
+    TRef<TTestStorages> archive(new TTestStorages());
+    archive->Items = {old};
+    contact->SetStorages(work.get(), working.get(), archive.get());
+
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    const QStringList columns{QStringLiteral("ID"), QStringLiteral("NAME")};
+    for (const QString& source : {QStringLiteral(""), QStringLiteral("work"), QStringLiteral("arch2020")})
+        set->Load(ClientDataTests::Table(columns, {TVariantArray{source + QStringLiteral("-id"), source}}, source).get());
+    ASSERT_EQ(set->Count(), 3);
+    EXPECT_EQ(set->Get<TDataRecord>(0)->GetStorage(), work.get()) << "an empty source is the primary storage";
+    EXPECT_EQ(set->Get<TDataRecord>(1)->GetStorage(), work.get());
+    EXPECT_EQ(set->Get<TDataRecord>(2)->GetStorage(), old.get());
+
+    EXPECT_EQ(contact->GetStorageByName(QStringLiteral("Arch2020")).get(), old.get());
+    EXPECT_FALSE(contact->GetStorageByName(QStringLiteral("NONE")));
+    TRef<IStorages> named = contact->GetStoragesByNames({QStringLiteral("work"), QStringLiteral("none")});
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->Count(), 1);
 }
 
 } // namespace

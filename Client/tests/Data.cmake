@@ -8,6 +8,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientRecordsTests.cpp
   tests/ClientDataStreamTests.cpp
   tests/ClientRecordingSession.h
+  tests/ClientTestStorages.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientSessionTests.cpp

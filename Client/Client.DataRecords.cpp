@@ -115,12 +115,9 @@ void TDataRecords::OnLoadedRecord(const QString& ASource, int32_t AIndex, TRecor
             return list ? list->GetByName(ASource) : TRef<IStorage>();
         };
         TRef<IStorage> primary = fClass->GetPrimaryStorage();
-        if (!primary)
-            fLastStorage = archive();
-        else if (ASource.isEmpty() || primary->GetName().compare(ASource, Qt::CaseInsensitive) == 0)
-            fLastStorage = primary;
-        else
-            fLastStorage = archive();
+        const bool isPrimary =
+            primary && (ASource.isEmpty() || primary->GetName().compare(ASource, Qt::CaseInsensitive) == 0);
+        fLastStorage = isPrimary ? primary : archive();
     }
     static_cast<TDataRecord*>(ARecord)->SetStorage(fLastStorage.get());
 }

@@ -86,6 +86,20 @@ QString TDataRecord::CacheDir() {
     return TPathHelper::ResolveUnderRoot(classFolder, RecordFolderName(text, id)) + u'/';
 }
 
+void TDataRecord::EnsureUniqueID() {
+    if (!IsNew()) return;
+    const QString old = GetIDText();
+    QString id = old;
+    for (;;) {
+        TRef<IData> found = fClientSession->RecordRead(GetTransaction(), fClass, false, id);
+        if (!found || found->GetRecordsCount() == 0) break;
+        id = IncrementHex(id);
+    }
+    if (const int32_t ver = Pos("VER"); ver >= 0) SetValueQuietly(ver, id);
+    if (const int32_t wver = Pos("WVER"); wver >= 0 && V2Str(Value(wver)) == old) SetValueQuietly(wver, id);
+    SetValueQuietly(Pos("ID"), id);
+}
+
 TDocumentFiles* TDataRecord::Files() {
     if (!fFiles) fFiles = std::make_unique<TDocumentFiles>(fClientSession, this, CacheDir());
     return fFiles.get();

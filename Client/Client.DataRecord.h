@@ -114,6 +114,9 @@ public:
     ITransaction* GetTransaction() const;
     void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
     QString GetIDText() const;
+    // A new record whose ID the server already holds counts its ID up (hexadecimal) until it is
+    // free; VER follows, and WVER when it held the ID. Other records are left alone.
+    void EnsureUniqueID();
     bool IsExclusivelyLocked() const { return fExclusivelyLocked; }
     void SetExclusivelyLocked(bool V) { fExclusivelyLocked = V; }
     // The file list of a document record, made on first use.

@@ -85,6 +85,10 @@ public:
                            const QString& AID) {
         return fServer->RecordRead(ATransaction, ADataClass, AStorage, AID);
     }
+    TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
+                           const QString& AID) {
+        return fServer->RecordRead(ATransaction, ADataClass, ASearchArchive, AID);
+    }
     void RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                    IParameters* AAttributes, ILogAttributes* AChangeLog) {
         fServer->RecordAdd(ATransaction, ADataClass, AID, AAttributes, AChangeLog);

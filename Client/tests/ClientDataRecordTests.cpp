@@ -334,3 +334,30 @@ TEST_F(RecordFixture, LoadedRowsGetTheStorageOfTheirTableAndTheClassFindsStorage
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecordFixture, ATakenIDOfANewDocumentCountsUpInHexAndItsVersionsFollow) {
+    contact = MakeClass(0x200);
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    auto* record = static_cast<TDataRecord*>(set->Add());
+    const int32_t id = record->IndexOfField(QStringLiteral("ID"));
+    record->SetValueQuietly(id, QStringLiteral("000000000000000000000000000000fe"));
+    record->SetValueQuietly(record->IndexOfField(QStringLiteral("VER")), QStringLiteral("000000000000000000000000000000fe"));
+    record->SetValueQuietly(record->IndexOfField(QStringLiteral("WVER")), QStringLiteral("000000000000000000000000000000fe"));
+    server->TakenIDs = {QStringLiteral("000000000000000000000000000000fe"), QStringLiteral("000000000000000000000000000000ff")};
+    record->EnsureUniqueID();
+    const QString expected = QStringLiteral("00000000000000000000000000000100");
+    EXPECT_EQ(record->GetIDText(), expected);
+    EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("VER"))), expected);
+    EXPECT_EQ(V2Str(record->GetValueByName(QStringLiteral("WVER"))), expected);
+    EXPECT_EQ(server->Calls.size(), 3);
+
+    server->Calls.clear();
+    record->Save();
+    server->Calls.clear();
+    record->EnsureUniqueID();
+    EXPECT_TRUE(server->Calls.isEmpty()) << "a stored record is left alone";
+}
+
+} // namespace

@@ -104,6 +104,15 @@ public:
         RecordsAnswers.pop_front();
         return answer;
     }
+    // IDs the server holds, for the read of one record by ID.
+    QStringList TakenIDs;
+    TRef<IData> RecordRead(ITransaction*, IDataClass* ADataClass, bool ASearchArchive, const QString& AID) override {
+        Calls << QStringLiteral("RecordRead %1 archive=%2 %3").arg(ClassName(ADataClass), Flag(ASearchArchive), AID);
+        TRef<TData> table(new TData());
+        table->GetFields() = QStringList{QStringLiteral("ID")};
+        if (TakenIDs.contains(AID)) table->SetValue(0, 0, AID);
+        return table;
+    }
     void RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes,
                    ILogAttributes*) override {
         Record(QStringLiteral("RecordAdd"), ATransaction, ADataClass, AID, AAttributes, QString());

@@ -322,3 +322,35 @@ TEST_F(DataClassFixture, AUsersListSharesTheSessionsClassesAndSetsTheirAccessLis
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileTimes, DatesBecomeFileTimesTruncatedToTheMillisecondAndReadBackTheSame) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/f");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    struct Case {
+        TDateTime value;
+        int64_t ms;
+    };
+    const Case cases[] = {
+        {25569.0, 0},
+        {25569.0 + 1.5 / MSecsPerDay, 1},      // half a millisecond is cut off
+        {25569.0 - 0.5 / MSecsPerDay, -1},     // before 1970 too, towards the past
+        {EncodeDateTime(2026, 3, 4, 5, 6, 7, 890), 1772600767890},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DateTimeToUnixMilliseconds(c.value), c.ms) << c.ms;
+        SetFileLastWriteTime(path, c.value);
+        int64_t back = 0;
+        ASSERT_TRUE(FileLastWriteTime(path, back));
+        EXPECT_EQ(back, c.ms);
+    }
+    int64_t none = 0;
+    EXPECT_FALSE(FileLastWriteTime(dir.path() + QStringLiteral("/missing"), none));
+    EXPECT_THROW(SetFileLastWriteTime(dir.path() + QStringLiteral("/missing"), 25569.0), EInOutError);
+}
+
+} // namespace

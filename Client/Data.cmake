@@ -6,7 +6,11 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.EventDispatcher.h Client.EventDispatcher.cpp
   Client.Data.EventDispatcher.h Client.Data.EventDispatcher.cpp
   Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp
-  Client.Data.h Client.Data.cpp Client.Data.Stream.cpp)
+  Client.Data.h Client.Data.cpp Client.Data.Stream.cpp
+  Client.Session.h Client.Session.cpp
+  Client.DocumentFiles.h Client.DocumentFiles.cpp Client.Remark.h
+  Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
+  Client.DataClass.h Client.DataClass.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

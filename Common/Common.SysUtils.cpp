@@ -1,9 +1,14 @@
 #include "Common.SysUtils.h"
 
+#include <QFile>
 #include <QTime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -134,6 +139,42 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 
 TDateTime NowUTC() {
     return QDateTimeToDateTime(QDateTime::currentDateTimeUtc());
+}
+
+namespace {
+constexpr double UnixEpochDays = 25569.0;
+} // namespace
+
+int64_t DateTimeToUnixMilliseconds(TDateTime value) {
+    const auto micro = std::llround((value - UnixEpochDays) * double(MSecsPerDay) * 1000.0);
+    return micro >= 0 ? micro / 1000 : -((-micro + 999) / 1000);
+}
+
+TDateTime UnixMillisecondsToDateTime(int64_t value) {
+    return UnixEpochDays + double(value) / double(MSecsPerDay);
+}
+
+bool FileLastWriteTime(const QString& path, int64_t& milliseconds) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    milliseconds = int64_t(st.st_mtim.tv_sec) * 1000 + int64_t(st.st_mtim.tv_nsec) / 1000000;
+    return true;
+}
+
+void SetFileLastWriteTime(const QString& path, TDateTime value) {
+    const int64_t ms = DateTimeToUnixMilliseconds(value);
+    int64_t seconds = ms / 1000;
+    int64_t rest = ms % 1000;
+    if (rest < 0) {
+        rest += 1000;
+        --seconds;
+    }
+    timespec times[2]{};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(seconds);
+    times[1].tv_nsec = long(rest * 1000000);
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        throw EInOutError(QStringLiteral("Cannot set the time of %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 uint64_t MonotonicMilliseconds() {

@@ -257,6 +257,15 @@ QDateTime DateTimeToQDateTime(TDateTime value, Qt::TimeSpec spec = Qt::UTC);
 TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                          int msec = 0);
 TDateTime NowUTC();
+// The one conversion between date-times (UTC) and file times: milliseconds since 1970-01-01 UTC,
+// truncated (a value is first rounded to the microsecond, so that a double's last bit does not
+// cost a millisecond). Both setting a file's time and comparing with it go through here.
+int64_t DateTimeToUnixMilliseconds(TDateTime value);
+TDateTime UnixMillisecondsToDateTime(int64_t value);
+// The file's last-write time in those milliseconds; false when the file does not exist.
+bool FileLastWriteTime(const QString& path, int64_t& milliseconds);
+// Sets the file's last-write time to the date-time (UTC); raises EInOutError when it cannot.
+void SetFileLastWriteTime(const QString& path, TDateTime value);
 // Milliseconds of the monotonic clock: for intervals, never for dates.
 uint64_t MonotonicMilliseconds();
 

@@ -1,0 +1,226 @@
+// Data classes on the client: each is a record of SYS$CLASS that also answers as IDataClass, and the
+// session keeps one list of all of them. A class's metadata (definition, layout code, script) is
+// fetched once and kept in the class cache: one folder per class under the session's class folder
+// with "class.xml", "layout.js" and "script.js", each stamped with the class record's MDAT and
+// read-only, encrypted with the system key behind a marker unless the session is in developer mode.
+// The root of the cache holds "$cache" with the time of the last refresh of the whole list.
+//
+// Three bootstrap classes come from definition files in the program folder: SYS$CLASS (its own data
+// class), the grantee class and the localization class.
+#pragma once
+
+#include "Client.DataRecord.h"
+#include "Client.DataRecords.h"
+
+#include "Common.ClassDefinition.h"
+#include "Common.Interfaces.h"
+
+#include <QString>
+
+#include <memory>
+
+class TSession;
+
+// The text before the encrypted content of a cache file.
+inline constexpr const char* ClassCacheMarker = "#encrypted.quor.vane.class#";
+
+namespace DataClassFlags {
+inline constexpr int32_t HasFiles = 0x200;
+inline constexpr int32_t HasSecurity = 0x400;
+inline constexpr int32_t HasRecordIntegrity = 0x800;
+inline constexpr int32_t MonitoredUserAccess = 0x1000;
+inline constexpr int32_t CustomClass = 0x2000;
+inline constexpr int32_t MemoryClass = 0x4000;
+inline constexpr int32_t HasDetails = 0x8000;
+inline constexpr int32_t FilesCompressed = 0x10000;
+inline constexpr int32_t FilesEncrypted = 0x20000;
+inline constexpr int32_t FileIntegrity = 0x40000;
+inline constexpr int32_t LoggingChanges = 0x80000;
+inline constexpr int32_t ForDeletion = 0x100000;
+inline constexpr int32_t DontCheckSQL = 0x200000;
+inline constexpr int32_t UseRecycleBin = 0x400000;
+inline constexpr int32_t NotValid = 0x800000;
+// What a class record made by the class-record constructor gets added to its FLAGS.
+inline constexpr int32_t NewClassRecord = HasSecurity | HasRecordIntegrity | LoggingChanges;
+inline constexpr int32_t ChickenEggClass = HasFiles | HasSecurity | LoggingChanges;
+} // namespace DataClassFlags
+
+class TDataClass : public TDataRecord, public virtual IDataClass {
+    Q_GADGET
+    QV_OBJECT(TDataClass)
+public:
+    // A class record of the class of classes (SYS$CLASS); FLAGS gets bits 10, 11 and 19 added
+    // without change events.
+    TDataClass(TSession* ASession, TDataClass* AClassOfClasses, TRecords* ARecords);
+    // A bootstrap class from the definition file in the program folder: its own data class.
+    TDataClass(TSession* ASession, const QString& ADefinitionFile, const QString& AClassName, const QString& AName,
+               const QString& ALabel, const QString& AID);
+    ~TDataClass() override;
+
+    TRef<TRecord> CreateRecord() override;
+    QString ObjectType() override { return QStringLiteral("CLASS"); }
+    // The class folder.
+    QString CacheDir() override;
+
+    // ----- metadata -----
+    TClassDefinition* GetDefinition() override;
+    bool GetIsDefinitionCreated() const { return fDefinition != nullptr; }
+    void SetDefinition(TClassDefinition* ADefinition);
+    void RetrieveClassMeta();
+    void LoadClassMeta(TClassMetadata* AMeta);
+    void SaveClassMeta();
+    QString GetScript() override;
+    void SetScript(const QString& AText);
+    QString GetAttributesLayoutCode() override;
+    void SetAttributesLayoutCode(const QString& AText);
+    void ReloadDefinition();
+    void ReloadNormalizedFields();
+    TClassFields* GetNormalizedFields() override;
+    void InitFieldsAccessors();
+    bool IsChickenEggClass() const { return fChickenEggClass; }
+    // The definition of a bootstrap class record, taken over as it is.
+    void SetBootstrapDefinition(std::unique_ptr<TClassDefinition> ADefinition) {
+        fDefinition = std::move(ADefinition);
+    }
+    // The record's MDAT (no-date when it has none).
+    TDateTime ModificationDate() const;
+
+    // ----- IDataClass -----
+    int32_t GetIndex() override;
+    QString GetBaseClassName() override;
+    TRef<IDataClass> GetBaseClass() override;
+    TRef<IDataClass> GetRootClass() override;
+    TRef<IDataClass> GetLogClass() override;
+    QString GetID() override;
+    QString GetName() override;
+    QString GetJSName() override;
+    QString GetLabel() override;
+    QString GetDescription() override;
+    int32_t GetFlags() override;
+    QString GetCategory() override;
+    QString GetIconName() override;
+    TRef<IIcon> GetIcon() override { return {}; }
+    TClassFields* GetFields() override { return GetDefinition()->GetFields(); }
+    TRef<IDataClassDependencies> GetClassesDependOnMe() override { return {}; }
+    TRef<IDataClassDependencies> GetIDependOnClasses() override { return {}; }
+    TRef<IStorage> GetPrimaryStorage() override { return fPrimaryStorage; }
+    TRef<IStorages> GetWorkingStorages() override { return fWorkingStorages; }
+    TRef<IStorages> GetArchiveStorages() override { return fArchiveStorages; }
+    TRef<IStorages> GetStoragesByNames(const TStringDynArray& ANames) override;
+    TRef<IStorage> GetStorageByName(const QString& AName) override;
+    bool HasFiles() override { return Flag(DataClassFlags::HasFiles); }
+    bool IsDocumentClass() override { return HasFiles(); }
+    bool IsDataClass() { return !HasFiles(); }
+    bool HasSecurity() override { return Flag(DataClassFlags::HasSecurity); }
+    bool HasRecordIntegrity() override { return Flag(DataClassFlags::HasRecordIntegrity); }
+    bool HasFileIntegrity() override { return Flag(DataClassFlags::FileIntegrity); }
+    bool IsMemoryClass() override { return Flag(DataClassFlags::MemoryClass); }
+    bool IsCustomClass() override { return Flag(DataClassFlags::CustomClass); }
+    bool IsLoggingChanges() override { return Flag(DataClassFlags::LoggingChanges); }
+    bool IsMonitoredUserAccess() override { return Flag(DataClassFlags::MonitoredUserAccess); }
+    bool DontCheckSQL() override { return Flag(DataClassFlags::DontCheckSQL); }
+    bool HasDetails() override { return Flag(DataClassFlags::HasDetails); }
+    bool IsFilesCompressed() override { return Flag(DataClassFlags::FilesCompressed); }
+    bool IsFilesEncrypted() override { return Flag(DataClassFlags::FilesEncrypted); }
+    bool UseRecycleBin() { return Flag(DataClassFlags::UseRecycleBin); }
+    bool IsSystemClass() override;
+    void Save() override { TRecord::Save(); }
+    // Rights are the client security's; until it exists every right is granted.
+    bool CheckRightSilent(const QString&, bool) override { return true; }
+    bool CheckRight(const QString&, bool) override { return true; }
+    bool CheckAnyRight(const TStringDynArray&, bool) override { return true; }
+    using TRecord::CheckAnyRight;
+    TRightInfos* AvailableRights() override;
+    QString EditorApp() override;
+    QString EffectiveEditorApp() override;
+    QString SearchApp() override;
+    QString EffectiveSearchApp() override;
+    TObject* _obj() override { return this; }
+
+    // The storages the class reads from (the storage list of the class is not built here).
+    void SetStorages(IStorage* APrimary, IStorages* AWorking, IStorages* AArchive) {
+        fPrimaryStorage = APrimary;
+        fWorkingStorages = AWorking;
+        fArchiveStorages = AArchive;
+    }
+
+    // Positions of the well-known fields of this class's records; -1 where the class has none.
+    int32_t fidx_Caption = -1, fidx_ID = -1, fidx_ClassName = -1, fidx_Flags = -1, fidx_Status = -1,
+            fidx_CreatorID = -1, fidx_OwnerID = -1, fidx_ModifierID = -1, fidx_CreationDate = -1,
+            fidx_ModificationDate = -1, fidx_Hash = -1, fidx_AccessStatus = -1, fidx_AccessDate = -1;
+    int32_t fidx_VersionID = -1, fidx_VersionCreatorID = -1, fidx_VersionDate = -1, fidx_WorkingVersionID = -1,
+            fidx_WorkingVersionCreatorID = -1, fidx_WorkingVersionDate = -1, fidx_VersionMajor = -1,
+            fidx_VersionMinor = -1, fidx_Name = -1, fidx_JSName = -1, fidx_Base = -1, fidx_Label = -1,
+            fidx_Description = -1, fidx_Category = -1, fidx_Icon = -1;
+
+private:
+    // The class of classes: SYS$CLASS, whose positions lay out this record's values.
+    TDataClass* Meta() const { return fDataClass ? fDataClass : const_cast<TDataClass*>(this); }
+    QString Text(int32_t TDataClass::* AIndex) const;
+    bool Flag(int32_t ABit) { return (GetFlags() & ABit) != 0; }
+    QString CacheFile(const char* AName);
+    // The text of a cache file: decrypted when it begins with the marker, plain otherwise.
+    QString ReadCacheFile(const QString& APath);
+    void WriteCacheFile(const char* AName, const QString& AText);
+    void InitLookupClassAndLocalize(TClassFields* AFields, int32_t ADepth);
+    TDataClass(TSession* ASession, std::unique_ptr<TClassDefinition> ADefinition, const QString& AClassName,
+               const QString& AName, const QString& ALabel, const QString& AID);
+
+    std::unique_ptr<TClassDefinition> fDefinition;
+    QString fAttributesLayoutCode;
+    QString fScript;
+    TClassFields* fNormalizedFields = nullptr;
+    bool fChickenEggClass = false;
+    TRef<IStorage> fPrimaryStorage;
+    TRef<IStorages> fWorkingStorages;
+    TRef<IStorages> fArchiveStorages;
+};
+
+class TDataClasses : public TDataRecords, public virtual IDataClasses {
+    Q_GADGET
+    QV_OBJECT(TDataClasses)
+public:
+    // Over the session's bootstrap SYS$CLASS object; AAllClasses switches security checks off.
+    TDataClasses(TSession* ASession, bool AAllClasses, bool ATopologicalSort);
+    ~TDataClasses() override;
+
+    int32_t Count() override { return TRecords::Count(); }
+    TRef<IDataClass> Get(int32_t AIndex) override { return TRef<IDataClass>(ClassAt(AIndex)); }
+    TRef<IDataClass> GetByID(const QString& AID) override { return TRef<IDataClass>(ClassByID(AID)); }
+    TRef<IDataClass> GetByName(const QString& AName) override { return TRef<IDataClass>(ClassByName(AName)); }
+    TRef<IDataClass> GetByJSName(const QString& AJSName) override {
+        return TRef<IDataClass>(ClassByJSName(AJSName));
+    }
+    TDataClass* ClassAt(int32_t AIndex) const { return TRecords::Get<TDataClass>(AIndex); }
+    TDataClass* ClassByID(const QString& AID) const { return FindClass("ID", AID); }
+    TDataClass* ClassByName(const QString& AName) const { return FindClass("NAME", AName); }
+    TDataClass* ClassByJSName(const QString& AJSName) const { return FindClass("JSNAME", AJSName); }
+    TObject* _obj() override { return this; }
+
+    TRecord* Add() override;
+    void AfterAdd(TRecord* ARecord) override;
+    void Load(IData* AData) override;
+    void Refresh(bool AClearCache) override;
+    void Assign(TRecords* ASource) override;
+    TRef<TRecord> CreateRecord() override;
+    TRef<TRecords> CreateRecords() override;
+    QString ObjectType() override { return QStringLiteral("CLASS"); }
+    // The class cache root.
+    QString CacheDir() override;
+    // Fetches the metadata of every class changed since the last refresh and rewrites their caches.
+    void RetrieveClassMetas();
+    bool AllClasses() const { return fAllClasses; }
+
+private:
+    bool IsSessionList() const;
+    TDataClass* FindClass(const char* AField, const QString& AValue) const {
+        return Cast<TDataClass>(Find(QLatin1String(AField), AValue, false));
+    }
+
+    bool fAllClasses = false;
+    bool fTopologicalSort = false;
+};
+
+TRef<TDataClass> CreateChickenEggDataClass(TSession* ASession);
+TRef<TDataClass> CreateChickenEggGrantee(TSession* ASession);
+TRef<TDataClass> CreateChickenEggLocalization(TSession* ASession);

@@ -1,0 +1,123 @@
+#include "Client.DataRecords.h"
+
+#include "Client.DataRecord.h"
+#include "Client.Session.h"
+
+#include "Common.Condition.h"
+#include "Common.Sorting.h"
+
+TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity)
+    : TRecords(ASession, AClass->GetNormalizedFields()), fDataClass(ADataClass), fClass(AClass),
+      fClientSession(ASession), fCheckSecurity(ACheckSecurity), fOptions(new TDataRecordsOptions()) {}
+
+TDataRecords::~TDataRecords() {
+    // The records go before the class they were made over.
+    Clear();
+}
+
+namespace {
+// Every coLoggedUser item at any depth gets the user's ID as its first value.
+void FillLoggedUser(ICondition* ACondition, const QString& AUserID) {
+    for (int32_t i = 0; i < ACondition->Count(); ++i) {
+        TRef<IConditionItem> item = ACondition->Get(i);
+        if (item->GetOperator() == coLoggedUser) {
+            item->ClearParams();
+            item->AddParam(AUserID);
+        }
+        if (item->GetOperator() == coOpenBracket)
+            if (TRef<ICondition> sub = item->GetSubCondition()) FillLoggedUser(sub.get(), AUserID);
+    }
+}
+} // namespace
+
+ICondition* TDataRecords::Condition() {
+    if (!fCondition) fCondition = TRef<ICondition>(new TCondition());
+    return fCondition.get();
+}
+
+ISorting* TDataRecords::Sorting() {
+    if (!fSorting) fSorting = TRef<ISorting>(new TSorting());
+    return fSorting.get();
+}
+
+void TDataRecords::Open() {
+    // A memory class lives only here: nothing to read, nothing to announce.
+    if (fClass->IsMemoryClass()) {
+        SetOpened(true);
+        return;
+    }
+    LockEvents_();
+    try {
+        Clear();
+        // The request's own condition: the set's in a bracket, so that what is added stays apart.
+        const TRef<ICondition> condition(new TCondition());
+        if (fCondition && fCondition->Count() > 0) condition->OpenBracket()->Assign(fCondition.get());
+        const TRef<ISorting> sorting(new TSorting());
+        if (fSorting) sorting->Assign(fSorting.get());
+        FillLoggedUser(condition.get(), fClientSession->LoggedUserID());
+        const TDataArray tables =
+            fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, false, condition.get(),
+                                        sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
+        for (const TRef<IData>& table : tables)
+            Load(table.get());
+    } catch (...) {
+        UnlockEvents();
+        throw;
+    }
+    UnlockEvents();
+    if (fCondition) fCondition->IsModified(false);
+    TRecords::Open();
+}
+
+TRef<TRecords> TDataRecords::CreateRecords() {
+    return TRef<TRecords>(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
+}
+
+TRef<TRecord> TDataRecords::CreateRecord() {
+    TRef<TDataRecord> record(new TDataRecord(fClientSession, fDataClass, fClass.get(), this));
+    record->SetOptions(fOptions.get());
+    return record;
+}
+
+TRecordEventDispatcherClass TDataRecords::EventDispatcherClass() {
+    return &NewEventDispatcher<TDataRecordEventDispatcher>;
+}
+
+void TDataRecords::StartTransaction() {
+    if (InTransaction()) return;
+    if (!fTransaction) fTransaction = fClientSession->AcquireTransaction();
+    fTransaction->Start();
+}
+
+void TDataRecords::CommitTransaction() {
+    if (InTransaction()) fTransaction->Commit();
+}
+
+void TDataRecords::RollbackTransaction() {
+    if (InTransaction()) fTransaction->Rollback();
+}
+
+void TDataRecords::ApplyChanges() {
+    for (int32_t i = 0; i < DeletedCount(); ++i)
+        GetDeleted<TDataRecord>(i)->DeleteRecord();
+    ClearDeleted();
+    for (int32_t i = 0; i < Count(); ++i) {
+        TRecord* record = TRecords::Get(i);
+        if (record->IsChanged()) record->Save();
+    }
+}
+
+void TDataRecords::OnLoadedRecord(const QString& ASource, int32_t AIndex, TRecord* ARecord) {
+    TRecords::OnLoadedRecord(ASource, AIndex, ARecord);
+    if (!fLastStorage || fLastStorage->GetName().compare(ASource, Qt::CaseInsensitive) != 0) {
+        const auto archive = [&]() -> TRef<IStorage> {
+            TRef<IStorages> list = fClass->GetArchiveStorages();
+            return list ? list->GetByName(ASource) : TRef<IStorage>();
+        };
+        TRef<IStorage> primary = fClass->GetPrimaryStorage();
+        const bool isPrimary =
+            primary && (ASource.isEmpty() || primary->GetName().compare(ASource, Qt::CaseInsensitive) == 0);
+        fLastStorage = isPrimary ? primary : archive();
+    }
+    static_cast<TDataRecord*>(ARecord)->SetStorage(fLastStorage.get());
+}

@@ -1,0 +1,61 @@
+// The file list of a document record, as far as the record model needs it until the documents
+// model is built: a list of named files under a cache folder, each with a changed mark, and the
+// file transfer that a save brackets around its server request. Each BeginFilesUpdate and
+// EndFilesUpdate is written into Calls, so that a caller can see the order of a save.
+#pragma once
+
+#include "Common.Classes.h"
+#include "Common.FileTransfer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TRecord;
+class TSession;
+
+class TDocumentFile {
+public:
+    explicit TDocumentFile(const QString& AName) : fName(AName) {}
+    const QString& GetName() const { return fName; }
+    bool IsChanged() const { return fChanged; }
+    void SetChanged(bool V) { fChanged = V; }
+
+private:
+    QString fName;
+    bool fChanged = false;
+};
+
+class TDocumentFiles {
+public:
+    // ACacheDir is the list's local folder; empty for a record without one.
+    TDocumentFiles(TSession* ASession, TRecord* AOwner, const QString& ACacheDir);
+
+    TRecord* Owner() const { return fOwner; }
+    const QString& CacheDir() const { return fCacheDir; }
+    void Open() { fOpened = true; }
+    bool IsOpened() const { return fOpened; }
+    int32_t Count() const { return int32_t(fFiles.size()); }
+    TDocumentFile* Get(int32_t AIndex) const { return fFiles[size_t(AIndex)].get(); }
+    TDocumentFile* GetByName(const QString& AName) const;
+    TDocumentFile* GetByNameOrAdd(const QString& AName);
+    bool HasChanges() const;
+    // The transfer of the changed files, or none when no file changed.
+    TRef<IFileTransfer> BeginFilesUpdate();
+    // Finishes the transfer after the server request: the changed marks are cleared.
+    void EndFilesUpdate(IFileTransfer* AFileTransfer);
+    void Clear() { fFiles.clear(); }
+    void Assign(const TDocumentFiles& ASource);
+
+    // "BeginFilesUpdate" and "EndFilesUpdate", in the order they were called.
+    QStringList Calls;
+
+private:
+    TSession* fSession = nullptr;
+    TRecord* fOwner = nullptr;
+    QString fCacheDir;
+    std::vector<std::unique_ptr<TDocumentFile>> fFiles;
+    bool fOpened = false;
+};

@@ -1,0 +1,53 @@
+#include "Client.Session.h"
+
+#include "Common.Environment.h"
+#include "Common.NamedProperties.h"
+#include "Common.Variant.h"
+
+TSession::TSession(ISession* AServer)
+    : fCacheRootDir(Environment().fCacheRootDir), fClassRootDir(Environment().fClassRootDir), fServer(AServer) {}
+
+TSession::~TSession() {
+    Clear();
+}
+
+QString TSession::LoggedUserID() const {
+    return fLoggedUser ? fLoggedUser->GetID() : QString();
+}
+
+QByteArray TSession::GetSystemEncryptionKey() {
+    if (!fSystemKeyRead) {
+        fSystemKeyRead = true;
+        if (TRef<INamedProperties> info = fServer->ServerInfo())
+            if (TRef<INamedProperty> key = info->Get(QStringLiteral("EncryptionKey")))
+                fSystemKey = QByteArray::fromBase64(key->GetValue().AsString().toLatin1());
+    }
+    return fSystemKey;
+}
+
+QString TSession::GetSystemName() {
+    return fServer->System();
+}
+
+void TSession::Error(int32_t ALevel, const QString& AText) {
+    if (OnError) OnError(ALevel, AText);
+}
+
+TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
+                                                     TDateTime AModifiedAfter) {
+    TRef<ITransaction> acquired;
+    if (!ATransaction) {
+        acquired = fServer->AcquireTransaction();
+        ATransaction = acquired.get();
+    }
+    return fServer->DataClassGetMetadata(ATransaction, ADataClass, AModifiedAfter);
+}
+
+void TSession::Clear() {
+    // The classes' records hold their class of classes: the list goes first.
+    fDataClasses = nullptr;
+    fDataClassesRef = nullptr;
+    fChickenEggDataClass = nullptr;
+    fChickenEggDataClassRef = nullptr;
+    fLoggedUser = nullptr;
+}

@@ -1,0 +1,172 @@
+// The session as the record model sees it: the server operations that records, record sets and
+// data classes call, forwarded to the communication session given at construction, and the
+// per-login state they read (the logged-in user, developer and IDE mode, the system key, the cache
+// and class folders). Everything runs on the main thread; nothing here is locked.
+#pragma once
+
+#include "Common.ClassDefinition.h"
+#include "Common.Classes.h"
+#include "Common.Data.h"
+#include "Common.Interfaces.h"
+#include "Common.SysUtils.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class TDataClass;
+class TDataClasses;
+
+class TSession : public TSessionBase {
+    Q_GADGET
+    QV_OBJECT(TSession)
+public:
+    // AServer is kept with a counted reference for the session's life.
+    explicit TSession(ISession* AServer);
+    ~TSession() override;
+
+    ISession* Server() const { return fServer.get(); }
+
+    // ----- per-login state -----
+    // The logged-in user; none before login.
+    TRef<IGrantee> fLoggedUser;
+    // The login asked for developer mode and the user is a member of the developers group.
+    bool fIsDeveloperMode = false;
+    // The desktop's "ide" switch.
+    bool fIsIDEMode = false;
+    // Logging of missing translations: only when asked for and in developer mode.
+    bool fLogLocalizations = false;
+    // The cache root and the class folder under it (each ending in "/"); the environment's folders
+    // unless the login (or a test) sets them.
+    QString fCacheRootDir;
+    QString fClassRootDir;
+
+    IGrantee* GetLoggedUser() const { return fLoggedUser.get(); }
+    // The logged-in user's ID; empty before login.
+    QString LoggedUserID() const;
+    bool GetIsDeveloperMode() const { return fIsDeveloperMode; }
+    bool GetIsIDEMode() const { return fIsIDEMode; }
+    // The bytes of the Base64 text in the server information's "EncryptionKey", decoded on the
+    // first call and kept; empty when the server sent none.
+    QByteArray GetSystemEncryptionKey();
+    void SetSystemEncryptionKey(const QByteArray& AKey) {
+        fSystemKey = AKey;
+        fSystemKeyRead = true;
+    }
+    QString GetSystemName();
+
+    // Reports a message of level 0 (information), 1 (warning) or 2 (error) without raising; it goes
+    // to OnError when set.
+    void Error(int32_t ALevel, const QString& AText);
+    std::function<void(int32_t ALevel, const QString& AText)> OnError;
+
+    // The bootstrap SYS$CLASS object, created on the first call and kept.
+    TDataClass* GetChickenEggDataClass();
+    // The list of all data classes: on the first call created with both switches on, opened and
+    // its metadata refreshed; kept for the login.
+    TDataClasses* GetDataClasses();
+    // The list when it has been created, else none.
+    TDataClasses* DataClassesIfCreated() const { return fDataClasses; }
+    // Drops the per-login lists (logout).
+    void Clear();
+
+    // ----- server operations -----
+    TRef<ITransaction> AcquireTransaction() { return fServer->AcquireTransaction(); }
+    TDataArray RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                           bool ASearchArchive, ICondition* ACondition, ISorting* ASorting,
+                           int32_t AMaxRecordCount, bool ACheckSecurity) {
+        return fServer->RecordsRead(ATransaction, ADataClass, AStorage, ASearchArchive, ACondition, ASorting,
+                                    AMaxRecordCount, ACheckSecurity);
+    }
+    TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                           const QString& AID) {
+        return fServer->RecordRead(ATransaction, ADataClass, AStorage, AID);
+    }
+    TRef<IData> RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, bool ASearchArchive,
+                           const QString& AID) {
+        return fServer->RecordRead(ATransaction, ADataClass, ASearchArchive, AID);
+    }
+    void RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                   IParameters* AAttributes, ILogAttributes* AChangeLog) {
+        fServer->RecordAdd(ATransaction, ADataClass, AID, AAttributes, AChangeLog);
+    }
+    void RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                    IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+        fServer->RecordEdit(ATransaction, ADataClass, AID, AAttributes, AUnlockRecord, AChangeLog);
+    }
+    void RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                      bool AUnlockRecord, ILogAttributes* AChangeLog) {
+        fServer->RecordDelete(ATransaction, ADataClass, AID, AUnlockRecord, AChangeLog);
+    }
+    void RecordReplace(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                       const QString& ANewID, bool ATakeOverDetails) {
+        fServer->RecordReplace(ATransaction, ADataClass, AID, ANewID, ATakeOverDetails);
+    }
+    void RecordFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID) {
+        fServer->RecordFinalize(ATransaction, ADataClass, AID);
+    }
+    void RecordMarkAsRead(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                          TDateTime AAccessDate) {
+        fServer->RecordMarkAsRead(ATransaction, ADataClass, AID, AAccessDate);
+    }
+    bool RecordsLock(TRef<IRecordLockInfos>& ALockInfos) { return fServer->RecordsLock(ALockInfos); }
+    bool RecordsUnlock(bool AForce, TRef<IRecordLockInfos>& ALockInfos) {
+        return fServer->RecordsUnlock(AForce, ALockInfos);
+    }
+    void DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                     IParameters* AAttributes, IFileTransfer* AFileTransfer, bool ACheckIn,
+                     ILogAttributes* AChangeLog) {
+        fServer->DocumentAdd(ATransaction, ADataClass, AID, AAttributes, AFileTransfer, ACheckIn, AChangeLog);
+    }
+    void DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                      const QString& AVersionID, IParameters* AAttributes, IFileTransfer* AFileTransfer,
+                      bool ACheckIn, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+        fServer->DocumentEdit(ATransaction, ADataClass, AID, AVersionID, AAttributes, AFileTransfer, ACheckIn,
+                              AUnlockRecord, AChangeLog);
+    }
+    void DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                        bool AUnlockRecord, ILogAttributes* AChangeLog) {
+        fServer->DocumentDelete(ATransaction, ADataClass, AID, AUnlockRecord, AChangeLog);
+    }
+    TDataArray DocumentVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                    const QString& AID) {
+        return fServer->DocumentVersionsRead(ATransaction, ADataClass, AStorage, AID);
+    }
+    // Uses the given transaction or acquires one; the time is sent only when it is not 0.
+    TRef<IClassMetadatas> DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
+                                               TDateTime AModifiedAfter);
+    void DataClassAdd(ITransaction* ATransaction, const QString& AID, IParameters* AAttributes,
+                      TStream* ADefinition, TStream* ALayout, TStream* AScript, IFileTransfer* AFileTransfer,
+                      ILogAttributes* AChangeLog) {
+        fServer->DataClassAdd(ATransaction, AID, AAttributes, ADefinition, ALayout, AScript, AFileTransfer,
+                              AChangeLog);
+    }
+    void DataClassEdit(ITransaction* ATransaction, const QString& AID, const QString& AVersionID,
+                       IParameters* AAttributes, TStream* ADefinition, TStream* ALayout, TStream* AScript,
+                       IFileTransfer* AFileTransfer, bool AUnlockRecord, ILogAttributes* AChangeLog) {
+        fServer->DataClassEdit(ATransaction, AID, AVersionID, AAttributes, ADefinition, ALayout, AScript,
+                               AFileTransfer, AUnlockRecord, AChangeLog);
+    }
+    void DataClassDelete(ITransaction* ATransaction, const QString& AID, const QString& AName,
+                         ILogAttributes* AChangeLog) {
+        fServer->DataClassDelete(ATransaction, AID, AName, AChangeLog);
+    }
+    void DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass, TStream* AScript) {
+        fServer->DataClassSaveScript(ATransaction, ADataClass, AScript);
+    }
+    TRef<IData> StoragesRead() { return fServer->StoragesRead(); }
+    TRef<IData> StoragesRead(const QString& ADataClassID) { return fServer->StoragesRead(ADataClassID); }
+
+private:
+    TRef<ISession> fServer;
+    QByteArray fSystemKey;
+    bool fSystemKeyRead = false;
+    // Counted references to objects of the record units (Client.DataClass makes and releases them).
+    TRef<IBaseInterface> fChickenEggDataClassRef;
+    TRef<IBaseInterface> fDataClassesRef;
+    TDataClass* fChickenEggDataClass = nullptr;
+    TDataClasses* fDataClasses = nullptr;
+};

@@ -1,0 +1,78 @@
+// The model's session over a recording communication session: forwarding, the system key, the
+// metadata request's transaction; and the file list that a document save brackets its request with.
+#include "ClientRecordingSession.h"
+
+#include "Client.DocumentFiles.h"
+#include "Client.Session.h"
+
+#include <gtest/gtest.h>
+
+using namespace ClientModelTests;
+
+namespace {
+
+struct SessionFixture : ::testing::Test {
+    TRef<TRecordingSession> server{new TRecordingSession()};
+    TSession session{server.get()};
+};
+
+TEST_F(SessionFixture, DecodesTheSystemKeyOnceAndKeepsIt) {
+    const QByteArray key(32, '\x5a');
+    server->Info->Add(QStringLiteral("EncryptionKey"), QString::fromLatin1(key.toBase64()), QString());
+    EXPECT_EQ(session.GetSystemEncryptionKey(), key);
+    server->Info->Clear();
+    EXPECT_EQ(session.GetSystemEncryptionKey(), key);
+    EXPECT_EQ(server->Calls, QStringList{QStringLiteral("ServerInfo")});
+}
+
+TEST_F(SessionFixture, HasNoKeyWhenTheServerSentNone) {
+    EXPECT_TRUE(session.GetSystemEncryptionKey().isEmpty());
+}
+
+TEST_F(SessionFixture, MetadataRequestUsesTheGivenTransactionOrAcquiresOne) {
+    TRef<ITransaction> transaction = session.AcquireTransaction();
+    session.DataClassGetMetadata(transaction.get(), nullptr, 0);
+    session.DataClassGetMetadata(nullptr, nullptr, 45000.5);
+    EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("AcquireTransaction 1"),
+                                          QStringLiteral("DataClassGetMetadata tr=1 cls=- mdat=0.000000"),
+                                          QStringLiteral("AcquireTransaction 2"),
+                                          QStringLiteral("DataClassGetMetadata tr=2 cls=- mdat=45000.500000")}));
+}
+
+TEST_F(SessionFixture, ForwardsRecordRequestsWithTheirParametersAndRaisesTheServersRefusal) {
+    TRef<IParameters> attributes(new TParameters());
+    attributes->Add(QStringLiteral("NAME"), QStringLiteral("Ann"));
+    session.RecordAdd(nullptr, nullptr, QStringLiteral("id1"), attributes.get(), nullptr);
+    session.RecordEdit(nullptr, nullptr, QStringLiteral("id1"), attributes.get(), true, nullptr);
+    server->Refusal = QStringLiteral("Record is locked");
+    EXPECT_THROW(session.RecordDelete(nullptr, nullptr, QStringLiteral("id1"), false, nullptr), Exception);
+    EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("RecordAdd tr=- - id1 NAME=Ann"),
+                                          QStringLiteral("RecordEdit tr=- - id1 NAME=Ann unlock=true"),
+                                          QStringLiteral("RecordDelete tr=- - id1 unlock=false")}));
+}
+
+TEST_F(SessionFixture, ReportsErrorsWithoutRaising) {
+    QStringList seen;
+    EXPECT_NO_THROW(session.Error(2, QStringLiteral("nobody listens")));
+    session.OnError = [&](int32_t ALevel, const QString& AText) { seen << QString::number(ALevel) + AText; };
+    session.Error(1, QStringLiteral("careful"));
+    EXPECT_EQ(seen, QStringList{QStringLiteral("1careful")});
+}
+
+TEST(DocumentFiles, TransfersOnlyChangedFilesAndClearsTheMarksAfterTheRequest) {
+    TDocumentFiles files(nullptr, nullptr, QStringLiteral("/tmp/x/"));
+    EXPECT_FALSE(files.BeginFilesUpdate());
+    files.GetByNameOrAdd(QStringLiteral("class.xml"))->SetChanged(true);
+    files.GetByNameOrAdd(QStringLiteral("script.js"));
+    EXPECT_EQ(files.GetByNameOrAdd(QStringLiteral("class.xml")), files.Get(0));
+    TRef<IFileTransfer> transfer = files.BeginFilesUpdate();
+    ASSERT_TRUE(transfer);
+    ASSERT_EQ(transfer->Count(), 1);
+    EXPECT_EQ(transfer->Get(0)->fileName, QStringLiteral("class.xml"));
+    files.EndFilesUpdate(transfer.get());
+    EXPECT_FALSE(files.HasChanges());
+    EXPECT_EQ(files.Calls, (QStringList{QStringLiteral("BeginFilesUpdate"), QStringLiteral("BeginFilesUpdate"),
+                                        QStringLiteral("EndFilesUpdate")}));
+}
+
+} // namespace

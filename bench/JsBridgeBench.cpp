@@ -3,6 +3,7 @@
 // v8_function_result_set), beside the same loop over a bare V8 FunctionTemplate callback on the
 // same isolate.
 #include "v8dll.h"
+#include "BridgeCallBench.h"
 
 #include <node.h>
 #include <v8.h>
@@ -13,27 +14,9 @@
 
 static_assert(NODE_MAJOR_VERSION == 18);
 
+using namespace BridgeCallBench;
+
 namespace {
-
-constexpr int kCalls = 1000000;
-V8Isolate BenchIsolate = nullptr;
-
-const char kLoop[] = "(function loop(o, n) { let s = 0; for (let i = 0; i < n; i++) s += o.m(i); return s; })";
-
-void HostMethod(ExternalObject, V8FunctionCallbackInfo info, void*, void*) {
-    int32_t x = 0;
-    V8Slot argument{V8_INT32, &x, 0, nullptr};
-    v8_function_argument_get(BenchIsolate, nullptr, info, 0, &argument);
-    int32_t result = x + 1;
-    V8Slot slot{V8_INT32, &result, 0, nullptr};
-    v8_function_result_set(BenchIsolate, nullptr, info, &slot);
-}
-
-void BareMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
-    const int32_t x = info[0]->Int32Value(context).FromMaybe(0);
-    info.GetReturnValue().Set(x + 1);
-}
 
 struct TFixture {
     V8Isolate isolate = nullptr;
@@ -104,7 +87,6 @@ TFixture& Fixture() {
 }
 
 // The sum of i + 1 over the loop.
-constexpr int64_t kExpected = static_cast<int64_t>(kCalls) * (kCalls + 1) / 2;
 
 void BM_BridgeMethod(benchmark::State& state) {
     TFixture& fixture = Fixture();

@@ -3,6 +3,7 @@
 // action), beside the same loop over a bare V8 FunctionTemplate callback on the same isolate, and
 // over a method record installed on the bridge by hand (the bridge's own share of a call).
 #include "v8.Members.h"
+#include "BridgeCallBench.h"
 #include "v8TestSupport.h"
 
 #include <QCoreApplication>
@@ -16,34 +17,14 @@
 
 static_assert(NODE_MAJOR_VERSION == 18);
 
-namespace {
+using namespace BridgeCallBench;
 
-constexpr int kCalls = 1000000;
+namespace {
 
 class TCounter : public Tv8Object {
     Q_GADGET
     QV_OBJECT(TCounter)
 };
-
-const char kLoop[] =
-    "(function loop(o, n) { let s = 0; for (let i = 0; i < n; i++) s += o.m(i); return s; })";
-
-V8Isolate BenchIsolate = nullptr;
-
-void RawMethod(ExternalObject, V8FunctionCallbackInfo info, void*, void*) {
-    int32_t x = 0;
-    V8Slot argument{V8_INT32, &x, 0, nullptr};
-    v8_function_argument_get(BenchIsolate, nullptr, info, 0, &argument);
-    int32_t result = x + 1;
-    V8Slot slot{V8_INT32, &result, 0, nullptr};
-    v8_function_result_set(BenchIsolate, nullptr, info, &slot);
-}
-
-void BareMethod(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    v8::Local<v8::Context> context = info.GetIsolate()->GetCurrentContext();
-    const int32_t x = info[0]->Int32Value(context).FromMaybe(0);
-    info.GetReturnValue().Set(x + 1);
-}
 
 struct TFixture {
     int argc = 1;
@@ -70,7 +51,7 @@ struct TFixture {
                                          [](Tv8Context*, TCounter*, const int32_t& x) { return x + 1; });
         BenchIsolate = engine->Isolate();
         raw._name = u"m";
-        raw._func = reinterpret_cast<void*>(&RawMethod);
+        raw._func = reinterpret_cast<void*>(&HostMethod);
         raw._args_count = -1;
         auto* raws = engine->AddClass<TCounter>(QStringLiteral("Raw"));
         raws->New([](Tv8Context*, const QString&, V8Persistent) { return new TCounter; });
@@ -127,7 +108,6 @@ TFixture& Fixture() {
 }
 
 // The sum of i + 1 over the loop.
-constexpr int64_t kExpected = static_cast<int64_t>(kCalls) * (kCalls + 1) / 2;
 
 void PerCall(benchmark::State& state) {
     state.counters["ns_per_call"] =

@@ -5,13 +5,15 @@
 
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace ClientModelTests {
 
 class TTestStorage : public TInterfacedObject, public virtual IStorage {
 public:
-    TTestStorage(QString AName, TStorageType AType) : fName(std::move(AName)), fType(AType) {}
+    explicit TTestStorage(QString AName, TStorageType AType = TStorageType(0))
+        : fName(std::move(AName)), fType(AType) {}
     QString GetID() override { return fName; }
     QString GetName() override { return fName; }
     void SetName(const QString& V) override { fName = V; }

@@ -5,6 +5,7 @@
 
 #include "TestPorts.h"
 #include "TestProcess.h"
+#include "ClientTestStorages.h"
 
 #include "Common.Data.h"
 #include "Common.Exception.h"
@@ -261,42 +262,6 @@ inline void AnswerLogin(TFakeLink& ALink, const QString& AName, int64_t ASession
 }
 
 // A storage known by its name only.
-class TNamedStorage : public TInterfacedObject, public virtual IStorage {
-public:
-    explicit TNamedStorage(const QString& AName, TStorageType AType = TStorageType(0))
-        : fName(AName), fType(AType) {}
-    QString GetID() override { return fName; }
-    QString GetName() override { return fName; }
-    void SetName(const QString& Value) override { fName = Value; }
-    QString GetLabel() override { return fName; }
-    void SetLabel(const QString&) override {}
-    QString GetDescripiton() override { return {}; }
-    void SetDescripiton(const QString&) override {}
-    TStorageType GetType() override { return fType; }
-    void SetType(TStorageType Value) override { fType = Value; }
-    QString GetOptions() override { return {}; }
-    void SetOptions(const QString&) override {}
-    TDateTime GetArchivalPeriodStart() override { return 0; }
-    void SetArchivalPeriodStart(TDateTime) override {}
-    TDateTime GetArchivalPeriodEnd() override { return 0; }
-    void SetArchivalPeriodEnd(TDateTime) override {}
-    bool GetActive() override { return true; }
-    void SetActive(bool) override {}
-    bool GetIsValid() override { return true; }
-    bool GetIsOperational() override { return true; }
-    TRef<IDataStorage> GetDataStorage() override { return {}; }
-    TRef<IFileStorage> GetFileStorage() override { return {}; }
-    bool GetReplicateGrantees() override { return false; }
-    void SetReplicateGrantees(bool) override {}
-    bool GetReadonly() override { return false; }
-    void SetReadonly(bool) override {}
-    bool GetIsSystem() override { return false; }
-    void Save() override {}
-    void Delete() override {}
-
-private:
-    QString fName;
-    TStorageType fType;
-};
+using TNamedStorage = ClientModelTests::TTestStorage;
 
 } // namespace ClientTests

@@ -212,12 +212,19 @@ TEST_F(ServerLoad, CookielessClientKeepsItsRateAndOneRecord) {
     };
     round(100);
     const int64_t memoryBefore = ResidentBytes();
-    // The better of two rounds each: a cost that grows with the requests served shows in both,
-    // a busy machine's pause in one.
-    const qint64 first = std::min(round(250), round(250)) * 2;
-    const qint64 last = std::min(round(250), round(250)) * 2;
+    // The best of three rounds each: a cost that grows with the requests served shows in all of
+    // them, a busy machine's pause in one or two. The sanitizers slow each request several times
+    // over and the machine runs other tests beside this one, so their builds get more room.
+    const auto best = [&] { return std::min({round(250), round(250), round(250)}) * 2; };
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    constexpr qint64 room = 200;
+#else
+    constexpr qint64 room = 1000;
+#endif
+    const qint64 first = best();
+    const qint64 last = best();
     EXPECT_EQ(Server->Connections().GetCount(), 1);
-    EXPECT_LT(last, first * 2 + 200);
+    EXPECT_LT(last, first * 2 + room);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // The sanitizers keep freed memory in quarantine, so only a plain build measures it.
     EXPECT_LT(ResidentBytes() - memoryBefore, int64_t(8) << 20);

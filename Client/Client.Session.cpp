@@ -29,6 +29,11 @@ QString TSession::GetSystemName() {
     return fServer->System();
 }
 
+TVariant TSession::JSEval(const QString& AName, const QString& AText, TSuccessCallback<TVariant> AOnSuccess,
+                          TErrorCallback AOnError) {
+    return ScriptBinding()->Eval(_js_context, AName, AText, std::move(AOnSuccess), std::move(AOnError));
+}
+
 void TSession::Error(int32_t ALevel, const QString& AText) {
     if (OnError) OnError(ALevel, AText);
 }

@@ -63,6 +63,12 @@ public:
     void Error(int32_t ALevel, const QString& AText);
     std::function<void(int32_t ALevel, const QString& AText)> OnError;
 
+    // Evaluates a script in the session's script context under the name (shown in stack traces
+    // and the debugger). Without callbacks it waits for a returned promise and raises the script's
+    // failure; with them it returns at once and later calls one of the two.
+    TVariant JSEval(const QString& AName, const QString& AText, TSuccessCallback<TVariant> AOnSuccess = {},
+                    TErrorCallback AOnError = {});
+
     // The bootstrap SYS$CLASS object, created on the first call and kept.
     TDataClass* GetChickenEggDataClass();
     // The list of all data classes: on the first call created with both switches on, opened and

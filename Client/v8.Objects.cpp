@@ -56,6 +56,48 @@ bool Tv8ObjectHelper::FunctionExists(Tv8Object* obj, const QString& name) {
     return code == 307 || code == 303;
 }
 
+namespace {
+// The record and application models reach script twins and the session's context through this.
+class Tv8ScriptBinding final : public IScriptBinding {
+public:
+    bool FunctionExists(Tv8Object* AObject, const QString& AName) override {
+        return AObject && AObject->_js_context && Tv8ObjectHelper::FunctionExists(AObject, AName);
+    }
+    TVariant Get(Tv8Object* AObject, const QString& AName) override {
+        if (!AObject || !AObject->_js_context) return TVariant::Null();
+        return Tv8CustomVariantType::Promote(Tv8ObjectHelper::Get<TVariant>(AObject, AName));
+    }
+    void Set(Tv8Object* AObject, const QString& AName, const TVariant& AValue) override {
+        if (AObject && AObject->_js_context) Tv8ObjectHelper::Set<TVariant>(AObject, AName, AValue);
+    }
+    TVariant Call(Tv8Object* AObject, const QString& AName, const TVariantArray& AArguments,
+                  TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) override {
+        Tv8Context* context = Tv8ObjectHelper::js_context(AObject);
+        if (!context)
+            throw Exception(Format("%s.%s cannot be called: the object has no script context", AObject->ClassName(), AName));
+        const TRef<Tv8Function> method = Tv8ObjectHelper::Get<TRef<Tv8Function>>(AObject, AName);
+        if (!method) throw Exception(AName + QStringLiteral(" is not a function"));
+        const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(context));
+        return Tv8CustomVariantType::Promote(
+            eval->FunctionCallList(AObject, method.get(), AArguments, std::move(AOnSuccess), std::move(AOnError)));
+    }
+    void MakeStrong(Tv8Object* AObject) override { Tv8ObjectHelper::MakeStrong(AObject); }
+    void MakeWeak(Tv8Object* AObject) override { Tv8ObjectHelper::MakeWeak(AObject); }
+    void Seal(Tv8Object* AObject) override { Tv8ObjectHelper::Seal(AObject); }
+    TVariant Eval(TObject* AContext, const QString& AName, const QString& AText, TSuccessCallback<TVariant> AOnSuccess,
+                  TErrorCallback AOnError) override {
+        if (!AContext) throw Exception(Format("Cannot evaluate %s without a script context", AName));
+        return static_cast<Tv8Context*>(AContext)->Eval<TVariant>(AName, AText, std::move(AOnSuccess),
+                                                                 std::move(AOnError));
+    }
+};
+} // namespace
+
+void v8InstallScriptBinding() {
+    static Tv8ScriptBinding binding;
+    SetScriptBinding(&binding);
+}
+
 TVariant Tv8Context::InvokeGet(Tv8Object* obj, const QString& name) {
     return Tv8CustomVariantType::Promote(Tv8ObjectHelper::Get<TVariant>(obj, name));
 }

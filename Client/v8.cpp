@@ -245,6 +245,7 @@ Tv8Engine::Tv8Engine(TResolveJavaClassCallback resolve, TRegisterJavaClassCallba
     info->threadId = _thread_id;
     IsolateThreadMap().insert(_thread_id, info);
     _global_template = v8_object_template_new(_isolate, 0);
+    v8InstallScriptBinding();
 }
 
 Tv8Engine::~Tv8Engine() {

@@ -828,6 +828,8 @@ public:
 
 // Gives a host object its script twin when it has none (Tv8ObjectHelper::EnsureV8Object).
 void v8EnsureV8Object(Tv8Object* obj);
+// Makes the engine's binding the one that code below the engine reaches twins through.
+void v8InstallScriptBinding();
 
 template <class T> class Tv8Eval : public TInterfacedObject {
 public:

@@ -49,6 +49,40 @@ TVariant Tv8Object::Call(const QString& name, const TVariantArray& arguments) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The script binding
+
+namespace {
+class TNoScriptBinding final : public IScriptBinding {
+public:
+    bool FunctionExists(Tv8Object*, const QString&) override { return false; }
+    TVariant Get(Tv8Object*, const QString&) override { return TVariant::Null(); }
+    void Set(Tv8Object*, const QString&, const TVariant&) override {}
+    TVariant Call(Tv8Object* AObject, const QString& AName, const TVariantArray&, TSuccessCallback<TVariant>,
+                  TErrorCallback) override {
+        throw Exception(Format("%s.%s cannot be called: no script engine is running", AObject->ClassName(), AName));
+    }
+    void MakeStrong(Tv8Object*) override {}
+    void MakeWeak(Tv8Object*) override {}
+    void Seal(Tv8Object*) override {}
+    TVariant Eval(TObject*, const QString& AName, const QString&, TSuccessCallback<TVariant>,
+                  TErrorCallback) override {
+        throw Exception(Format("Cannot evaluate %s: no script engine is running", AName));
+    }
+};
+
+TNoScriptBinding gNoScriptBinding;
+IScriptBinding* gScriptBinding = &gNoScriptBinding;
+} // namespace
+
+IScriptBinding* ScriptBinding() {
+    return gScriptBinding;
+}
+
+void SetScriptBinding(IScriptBinding* ABinding) {
+    gScriptBinding = ABinding ? ABinding : &gNoScriptBinding;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TPersistent
 
 void TPersistent::Assign(TPersistent* source) {

@@ -193,6 +193,37 @@ template <> struct TSuccessCallbackOf<void> {
 };
 template <class T = void> using TSuccessCallback = typename TSuccessCallbackOf<T>::type;
 
+// What code below the script engine (the record model, the application model) asks of host
+// objects' script twins and of a session's script context. The engine installs its binding when it
+// starts; without one (no engine in the program, or none started yet) twins have no members, strong
+// and weak requests and sealing do nothing, and an evaluation raises.
+class IScriptBinding {
+public:
+    virtual ~IScriptBinding() = default;
+    // The twin's member of that name is a function; false without a twin or a context.
+    virtual bool FunctionExists(Tv8Object* AObject, const QString& AName) = 0;
+    // The twin's property (a getter runs); Null without a twin or a context.
+    virtual TVariant Get(Tv8Object* AObject, const QString& AName) = 0;
+    virtual void Set(Tv8Object* AObject, const QString& AName, const TVariant& AValue) = 0;
+    // Calls the twin's method. Without a success callback it waits for a returned promise and
+    // raises a script error or rejection with the script's text; with one it returns Null at once
+    // and later calls one of the two.
+    virtual TVariant Call(Tv8Object* AObject, const QString& AName, const TVariantArray& AArguments,
+                          TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) = 0;
+    virtual void MakeStrong(Tv8Object* AObject) = 0;
+    virtual void MakeWeak(Tv8Object* AObject) = 0;
+    virtual void Seal(Tv8Object* AObject) = 0;
+    // Evaluates the text under the name in a script context (a session's _js_context), waiting or
+    // not as Call does.
+    virtual TVariant Eval(TObject* AContext, const QString& AName, const QString& AText,
+                          TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) = 0;
+};
+
+// The installed binding, never none: the one without an engine until one is installed.
+IScriptBinding* ScriptBinding();
+// Installs a binding; none puts back the one without an engine. Main thread only.
+void SetScriptBinding(IScriptBinding* ABinding);
+
 // ---------------------------------------------------------------------------------------------
 // Records shared with the script bridge (packed; their layout is the bridge's)
 

@@ -3,6 +3,7 @@
 #include "ClientRecordingSession.h"
 
 #include "Client.DocumentFiles.h"
+#include "Client.Resources.h"
 #include "Client.Session.h"
 
 #include <gtest/gtest.h>
@@ -76,3 +77,37 @@ TEST(DocumentFiles, TransfersOnlyChangedFilesAndClearsTheMarksAfterTheRequest) {
 }
 
 } // namespace
+
+// The message texts: built in until translated; the three locking texts get CR LF from the
+// written-out "\r\n" of their translations; the system-class texts are never translated.
+TEST(ClientResourcesTest, TranslationReplacesTheTranslatableTextsOnce) {
+    using namespace ClientResources;
+    Reset();
+    EXPECT_EQ(SLockedBy, QStringLiteral("Record '%s' (%s) is locked by %s on %s\nUse 'System Management\u2192Locked "
+                                        "Records' app to force unlock, or contact your administrator!"));
+    QStringList asked;
+    Init([&](const QString& AText) {
+        asked << AText;
+        return QStringLiteral("T:") + AText;
+    });
+    EXPECT_EQ(asked.size(), 17);
+    EXPECT_EQ(SWrongVersion, QStringLiteral("T:You have entered the wrong version. The new version must be larger "
+                                            "than the previous version."));
+    EXPECT_EQ(SLockedBy, QStringLiteral("T:Record '%s' (%s) is locked by %s on %s.\r\nIf necessary use 'System "
+                                        "Management\u2192Locked Records' app to force unlock, or contact your "
+                                        "administrator!"));
+    EXPECT_EQ(SChangedBy, QStringLiteral("T:Record '%s' (%s) is changed by %s.\r\nPlease, refresh the record query."));
+    EXPECT_TRUE(SCannotDeleteSystemClass.startsWith(QStringLiteral("You cannot delete system data class %s")));
+    EXPECT_FALSE(asked.contains(SCannotRenameSystemClass));
+    Reset();
+    EXPECT_EQ(SFrom, QStringLiteral("From"));
+}
+
+TEST_F(SessionFixture, EvaluatingWithoutAScriptEngineIsAClearError) {
+    try {
+        session.JSEval(QStringLiteral("__addLocalization.js"), QStringLiteral("1"));
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot evaluate __addLocalization.js: no script engine is running"));
+    }
+}

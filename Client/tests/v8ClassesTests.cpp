@@ -337,6 +337,36 @@ TEST_F(V8ClassesTest, LateBoundAccessThroughTheTwin) {
     Eval("globalThis.w = undefined;");
 }
 
+TEST_F(V8ClassesTest, CodeBelowTheEngineReachesTwinsAndTheContextThroughTheBinding) {
+    StartWithWidgets();
+    IScriptBinding* binding = ScriptBinding();
+    const TRef<TWidget> widget = fContext->New<TWidget>();
+    widget->js_track(true);
+    binding->Set(widget.get(), QStringLiteral("label"), TVariant(QStringLiteral("first")));
+    binding->Set(widget.get(), QStringLiteral("twice"),
+                 binding->Eval(fContext, QStringLiteral("twice.js"),
+                               QStringLiteral("(function (a) { return this.label + ':' + a * 2; })"), {}, {}));
+    EXPECT_EQ(binding->Get(widget.get(), QStringLiteral("label")).AsString(), QStringLiteral("first"));
+    EXPECT_TRUE(binding->FunctionExists(widget.get(), QStringLiteral("twice")));
+    EXPECT_FALSE(binding->FunctionExists(widget.get(), QStringLiteral("label")));
+    EXPECT_EQ(binding->Call(widget.get(), QStringLiteral("twice"), {TVariant(21)}, {}, {}).AsString(),
+              QStringLiteral("first:42"));
+    EXPECT_EQ(Message([&] { binding->Call(widget.get(), QStringLiteral("label"), {}, {}, {}); }),
+              QStringLiteral("Expected js type is Function. Actual type is String"));
+    // A script failure is raised with the script's text.
+    EXPECT_TRUE(Message([&] { binding->Eval(fContext, QStringLiteral("bad.js"), QStringLiteral("throw new Error('no')"), {}, {}); })
+                    .contains(QStringLiteral("no")));
+    // An object without a context has no members and takes strong requests without a twin.
+    const TRef<TWidget> lone(new TWidget);
+    EXPECT_FALSE(binding->FunctionExists(lone.get(), QStringLiteral("twice")));
+    EXPECT_TRUE(binding->Get(lone.get(), QStringLiteral("label")).IsNull());
+    binding->MakeStrong(lone.get());
+    EXPECT_TRUE(lone->IsStrong());
+    binding->MakeWeak(lone.get());
+    EXPECT_FALSE(lone->IsStrong());
+    Eval("gc();");
+}
+
 TEST_F(V8ClassesTest, CallsOfTwinMethodsAndOfFunctionsWithAReceiver) {
     StartWithWidgets();
     const TRef<TWidget> widget = fContext->New<TWidget>();

@@ -1,5 +1,6 @@
 #include "Client.DataRecord.h"
 
+#include "Client.Relations.h"
 #include "Client.Session.h"
 
 #include "Common.Attributes.h"

@@ -15,6 +15,10 @@
 
 class TDataClass;
 class TSession;
+class TDataRecordRelation;
+class TDataRecordDetailRelations;
+class TDataRecordLookupRelations;
+class TDataRecords;
 
 // The switches a record set shares with its records.
 class TDataRecordsOptions : public TInterfacedObject {
@@ -139,6 +143,31 @@ public:
         if (AFieldIdx >= 0) InternalSetValueByIndex(AFieldIdx, AValue, false);
     }
 
+    // ----- relations, lookups and master-dependent values -----
+    // Each lookup field's relation, made on first use.
+    TDataRecordLookupRelations* GetLookupInfos();
+    bool GetLookupInfosCreated() const { return bool(fLookupInfos); }
+    // One relation per master-detail dependency of the class, made and filled on first use.
+    TDataRecordDetailRelations* GetDetailRelations();
+    bool GetDetailRelationsCreated() const { return bool(fDetailRelations); }
+    // The relation that makes the record's set a detail set, and its owner; none without.
+    TDataRecordRelation* GetMasterRecordRelation() const;
+    TDataRecord* GetMasterRecord() const;
+    // The lookup's record set, opened unless the options say otherwise; a field without lookup
+    // fails an assertion.
+    TDataRecords* GetLookupData(int32_t AFieldIndex);
+    TDataRecords* GetLookupData(const QString& AFieldName);
+    TDataRecord* GetLookupValue(int32_t AFieldIndex);
+    TDataRecord* GetLookupValue(const QString& AFieldName);
+    // Fills the lookup field and its copied fields from the record (Null from none).
+    void SetLookupValue(int32_t AFieldIndex, TDataRecord* ALookupRecord);
+    void SetLookupValue(const QString& AFieldName, TDataRecord* ALookupRecord);
+    void RefreshLookupDetails(const QString& AFieldName);
+    // A new detail record takes the master's values its set's rule names.
+    void InitMasterDependentValues();
+    // After the record's own save: the details of each master-dependent detail relation.
+    void AfterSave(TRecordStatus APrevStatus) override;
+
 protected:
     // The bootstrap form: a record over the given fields whose data class is the record itself
     // (not counted). Only TDataClass builds it.
@@ -157,6 +186,9 @@ protected:
     bool fExclusivelyLocked = false;
     TSession* fClientSession = nullptr;
     bool fOwnDataClass = false;
+    // Relations (Client.Relations).
+    TRef<TDataRecordLookupRelations> fLookupInfos;
+    TRef<TDataRecordDetailRelations> fDetailRelations;
 };
 
 // One path component made of a label or caption: made safe for the file system, "/" and "\"

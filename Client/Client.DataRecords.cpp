@@ -1,6 +1,7 @@
 #include "Client.DataRecords.h"
 
 #include "Client.DataRecord.h"
+#include "Client.Relations.h"
 #include "Client.Session.h"
 
 #include "Common.Condition.h"
@@ -46,18 +47,23 @@ void TDataRecords::Open() {
         SetOpened(true);
         return;
     }
+    // The details of a master that exists only here: nothing to read yet.
+    if (TDataRecord* master = GetIsMasterDependent() ? GetMasterRecord() : nullptr)
+        if (master->IsNew() || master->IsNewDeleted()) return;
     LockEvents_();
     try {
         Clear();
+        if (fMasterRecordRelation && !fMasterRecordRelation->RuleCalculated()) fMasterRecordRelation->CheckRule();
         // The request's own condition: the set's in a bracket, so that what is added stays apart.
         const TRef<ICondition> condition(new TCondition());
         if (fCondition && fCondition->Count() > 0) condition->OpenBracket()->Assign(fCondition.get());
         const TRef<ISorting> sorting(new TSorting());
         if (fSorting) sorting->Assign(fSorting.get());
         FillLoggedUser(condition.get(), fClientSession->LoggedUserID());
+        TDataRecord* master = GetMasterRecord();
         const TDataArray tables =
-            fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, false, condition.get(),
-                                        sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
+            fClientSession->RecordsRead(Transaction(), fClass.get(), master ? master->GetStorage() : nullptr, false,
+                                        condition.get(), sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
     } catch (...) {
@@ -66,11 +72,15 @@ void TDataRecords::Open() {
     }
     UnlockEvents();
     if (fCondition) fCondition->IsModified(false);
+    if (fMasterRecordRelation && fMasterRecordRelation->IsLookup())
+        if (TDataRecord* first = fMasterRecordRelation->DefaultValueRecord()) Insert(0, first, false, false);
     TRecords::Open();
 }
 
 TRef<TRecords> TDataRecords::CreateRecords() {
-    return TRef<TRecords>(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
+    TRef<TDataRecords> made(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
+    made->SetMasterRecordRelation(fMasterRecordRelation);
+    return made;
 }
 
 TRef<TRecord> TDataRecords::CreateRecord() {

@@ -7,8 +7,11 @@
 
 #include "Common.Interfaces.h"
 
+#include <optional>
+
 class TDataClass;
 class TSession;
+class TDataRecordRelation;
 
 class TDataRecords : public TRecords, public IDataRecordsOwner {
     Q_GADGET
@@ -34,7 +37,8 @@ public:
     TDataClass* DataClass() const { return fDataClass; }
     IDataClass* GetDataClass() const { return fClass.get(); }
     TSession* ClientSession() const { return fClientSession; }
-    ITransaction* Transaction() const override { return fTransaction.get(); }
+    // The master record's for a master-dependent set, else the set's own.
+    ITransaction* Transaction() const override;
     void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
     bool CheckSecurity() const { return fCheckSecurity; }
     TDataRecordsOptions* Options() const { return fOptions.get(); }
@@ -51,6 +55,26 @@ public:
     ICondition* Condition();
     ISorting* Sorting();
 
+    // ----- master relation (Client.Relations) -----
+    // The set's own event lock, or the master record's.
+    bool GetLockEvents() override;
+    void Close() override;
+    void BeforeAdd() override;
+    void AfterAdd(TRecord* ARecord) override;
+    TDataRecordRelation* MasterRecordRelation() const { return fMasterRecordRelation; }
+    void SetMasterRecordRelation(TDataRecordRelation* ARelation) { fMasterRecordRelation = ARelation; }
+    bool GetIsMasterDependent() const;
+    TDataRecord* GetMasterRecord() const;
+    // Puts the master record into edit when the set is master-dependent.
+    void DoEditMaster();
+    // The class name and label unless set.
+    QString Name() const;
+    void SetName(const QString& AValue) { fName = AValue; }
+    QString Label() const;
+    void SetLabel(const QString& AValue) { fLabel = AValue; }
+    bool ConditionCreated() const { return bool(fCondition); }
+    bool SortingCreated() const { return bool(fSorting); }
+
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
     TRef<IDataClass> fClass;
@@ -61,4 +85,8 @@ protected:
     TRef<ICondition> fCondition;
     TRef<ISorting> fSorting;
     TRef<IStorage> fLastStorage;
+    // Master relation (Client.Relations).
+    TDataRecordRelation* fMasterRecordRelation = nullptr; // not owned
+    std::optional<QString> fName;
+    std::optional<QString> fLabel;
 };

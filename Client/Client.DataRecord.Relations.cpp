@@ -1,0 +1,220 @@
+// The relation side of data records and their sets: lookup values, detail relations, master-
+// dependent values and the master relation of a detail set.
+#include "Client.DataClass.h"
+#include "Client.DataRecord.h"
+#include "Client.DataRecords.h"
+#include "Client.Relations.h"
+#include "Client.Session.h"
+
+#include "Common.Condition.h"
+#include "Common.Exception.h"
+#include "Common.Utils.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+QString AfterFirstDot(const QString& AText) {
+    const qsizetype dot = AText.indexOf(u'.');
+    return dot < 0 ? AText : AText.mid(dot + 1);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TDataRecord
+
+TDataRecordLookupRelations* TDataRecord::GetLookupInfos() {
+    if (!fLookupInfos) fLookupInfos = TRef<TDataRecordLookupRelations>(new TDataRecordLookupRelations(this));
+    return fLookupInfos.get();
+}
+
+TDataRecordDetailRelations* TDataRecord::GetDetailRelations() {
+    if (fDetailRelations) return fDetailRelations.get();
+    fDetailRelations = TRef<TDataRecordDetailRelations>(new TDataRecordDetailRelations(this));
+    if (!fClass || !fClass->HasDetails()) return fDetailRelations.get();
+    TRef<IDataClassDependencies> dependencies = fClass->GetClassesDependOnMe();
+    for (int32_t i = 0; dependencies && i < dependencies->Count(); ++i) {
+        TRef<IDataClassDependency> dependency = dependencies->Get(i);
+        if (dependency->GetType() != TDataClassTypes::MasterDetailDependency) continue;
+        TRef<ICondition> rule(new TCondition());
+        rule->Where(dependency->GetRefDataClass() + u'.' + dependency->GetRefField(), coEqual,
+                    dependency->GetSrcDataClass() + u'.' + dependency->GetSrcField());
+        rule->Get(0)->SetReference(true);
+        TRef<IDataClass> detail = dependency->GetRefDataClassObject();
+        fDetailRelations->Add(TDataClassTypes::MasterDetailDependency, detail.get(), dependency->GetName(),
+                              dependency->GetLabel(), rule.get(), nullptr);
+    }
+    return fDetailRelations.get();
+}
+
+TDataRecordRelation* TDataRecord::GetMasterRecordRelation() const {
+    auto* set = dynamic_cast<TDataRecords*>(fRecords);
+    return set ? set->MasterRecordRelation() : nullptr;
+}
+
+TDataRecord* TDataRecord::GetMasterRecord() const {
+    auto* set = dynamic_cast<TDataRecords*>(fRecords);
+    return set ? set->GetMasterRecord() : nullptr;
+}
+
+TDataRecords* TDataRecord::GetLookupData(int32_t AFieldIndex) {
+    TClassField* field = AFieldIndex >= 0 && AFieldIndex < FieldCount() ? fFields->Get(AFieldIndex) : nullptr;
+    TDataRecordLookupRelation* relation = GetLookupInfos()->Get(field);
+    if (!relation)
+        throw EAssertionFailed(Format("Field with index %d on data class %s is not lookup.", AFieldIndex,
+                                      fClass ? fClass->GetName() : QString()));
+    TDataRecords* set = relation->Records();
+    if (!(fOptions && fOptions->DisableAutoOpenLookupRecords) && !set->IsOpened()) set->Open();
+    return set;
+}
+
+TDataRecords* TDataRecord::GetLookupData(const QString& AFieldName) {
+    return GetLookupData(IndexOfField(AFieldName));
+}
+
+TDataRecord* TDataRecord::GetLookupValue(int32_t AFieldIndex) {
+    TClassField* field = AFieldIndex >= 0 && AFieldIndex < FieldCount() ? fFields->Get(AFieldIndex) : nullptr;
+    TDataRecordLookupRelation* relation = GetLookupInfos()->Get(field);
+    return relation ? relation->GetLookupRecord() : nullptr;
+}
+
+TDataRecord* TDataRecord::GetLookupValue(const QString& AFieldName) {
+    return GetLookupValue(IndexOfField(AFieldName));
+}
+
+void TDataRecord::SetLookupValue(const QString& AFieldName, TDataRecord* ALookupRecord) {
+    SetLookupValue(IndexOfField(AFieldName), ALookupRecord);
+}
+
+void TDataRecord::RefreshLookupDetails(const QString& AFieldName) {
+    SetLookupValue(AFieldName, GetLookupValue(AFieldName));
+}
+
+void TDataRecord::SetLookupValue(int32_t AFieldIndex, TDataRecord* ALookupRecord) {
+    TClassField* field = AFieldIndex >= 0 && AFieldIndex < FieldCount() ? fFields->Get(AFieldIndex) : nullptr;
+    TDataRecordLookupRelation* relation = GetLookupInfos()->Get(field);
+    if (!relation) return;
+    TClassFieldLookupDefinition* definition = field->GetLookUp();
+    if (ALookupRecord) {
+        const QString given = ALookupRecord->GetDataClass() ? ALookupRecord->GetDataClass()->GetName() : QString();
+        if (given.compare(definition->GetDataClass(), Qt::CaseInsensitive) != 0)
+            throw EClientError(fClass ? fClass->GetName() : QString(), QStringLiteral("DataRecord.LookupValue"), -1,
+                               esError, "Cannot set lookup %s (%s) value of data class %s where %s is expected!",
+                               field->GetName(), field->GetLabel(), given, definition->GetDataClass());
+    }
+    const auto valueOf = [ALookupRecord](const QString& AName) {
+        if (!ALookupRecord) return TVariant::Null();
+        const int32_t at = ALookupRecord->IndexOfField(AName);
+        return at < 0 ? TVariant::Null() : ALookupRecord->GetValueByIndex(at);
+    };
+    TClassFields* copied = definition->NormalizedFields();
+    const int32_t copiedCount = copied ? copied->Count() : 0;
+    std::vector<int32_t> changed(size_t(copiedCount) + 1, -1);
+    if (SetValueByIndex(AFieldIndex, valueOf(definition->GetKeyField()), true, false, true, false))
+        changed[0] = AFieldIndex;
+    if (!field->IsSystem()) {
+        const bool track = !definition->GetByReference();
+        for (int32_t j = 0; j < copiedCount; ++j) {
+            const int32_t at = AFieldIndex + 1 + j;
+            if (at >= FieldCount()) break;
+            if (SetValueByIndex(at, valueOf(copied->Get(j)->GetName()), track, false, true, false))
+                changed[size_t(j) + 1] = at;
+        }
+    }
+    relation->SetLookupRecord(ALookupRecord);
+    if (std::none_of(changed.begin(), changed.end(), [](int32_t at) { return at >= 0; })) return;
+    changed[0] = AFieldIndex;
+    CalcFieldsSafe();
+    for (const int32_t at : changed)
+        if (at >= 0) AfterDataChange(at, NameOfField(at));
+}
+
+namespace {
+void ApplyMasterValues(ICondition* ARule, TDataRecord* ADetail, TDataRecord* AMaster) {
+    for (int32_t i = 0; i < ARule->Count(); ++i) {
+        TRef<IConditionItem> item = ARule->Get(i);
+        if (item->IsItemList()) {
+            if (TRef<ICondition> sub = item->GetSubCondition()) ApplyMasterValues(sub.get(), ADetail, AMaster);
+            continue;
+        }
+        if (!item->GetReference()) continue;
+        const int32_t target = ADetail->IndexOfField(AfterFirstDot(item->GetFieldName()));
+        if (target < 0) continue;
+        TRef<IParameters> params = item->GetParams();
+        for (int32_t p = 0; params && p < params->Count(); ++p) {
+            const int32_t source = AMaster->IndexOfField(AfterFirstDot(V2Str(params->Get(p)->GetValue())));
+            if (source >= 0) ADetail->SetValueByIndex(target, AMaster->GetValueByIndex(source));
+        }
+    }
+}
+} // namespace
+
+void TDataRecord::InitMasterDependentValues() {
+    TDataRecordRelation* relation = GetMasterRecordRelation();
+    TDataRecord* master = relation ? relation->OwnerRecord() : nullptr;
+    if (master) ApplyMasterValues(relation->Rule(), this, master);
+}
+
+void TDataRecord::AfterSave(TRecordStatus APrevStatus) {
+    TRecord::AfterSave(APrevStatus);
+    if (!fDetailRelations) return;
+    for (int32_t i = 0; i < fDetailRelations->Count(); ++i)
+        if (TDataRecordDetailRelation* relation = fDetailRelations->Get(i); relation->IsMasterDependent())
+            relation->ApplyChanges();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TDataRecords
+
+ITransaction* TDataRecords::Transaction() const {
+    if (GetIsMasterDependent())
+        if (TDataRecord* master = GetMasterRecord()) return master->GetTransaction();
+    return fTransaction.get();
+}
+
+bool TDataRecords::GetLockEvents() {
+    if (TRecords::GetLockEvents()) return true;
+    TDataRecord* master = GetMasterRecord();
+    return master && master->GetLockEvents();
+}
+
+void TDataRecords::Close() {
+    TRecords::Close();
+    if (fMasterRecordRelation) fMasterRecordRelation->SetRuleCalculated(false);
+}
+
+bool TDataRecords::GetIsMasterDependent() const {
+    return fMasterRecordRelation && fMasterRecordRelation->IsMasterDependent();
+}
+
+TDataRecord* TDataRecords::GetMasterRecord() const {
+    return fMasterRecordRelation ? fMasterRecordRelation->OwnerRecord() : nullptr;
+}
+
+void TDataRecords::DoEditMaster() {
+    if (!GetIsMasterDependent()) return;
+    if (TDataRecord* master = GetMasterRecord(); master && !master->IsEditing()) master->Edit();
+}
+
+void TDataRecords::BeforeAdd() {
+    DoEditMaster();
+    TRecords::BeforeAdd();
+}
+
+void TDataRecords::AfterAdd(TRecord* ARecord) {
+    TRecords::AfterAdd(ARecord);
+    auto* record = static_cast<TDataRecord*>(ARecord);
+    // A new record exists only on this client.
+    record->SetExclusivelyLocked(true);
+    record->InitMasterDependentValues();
+    if (GetIsMasterDependent())
+        if (TDataRecord* master = GetMasterRecord()) master->SetModified(true);
+}
+
+QString TDataRecords::Name() const {
+    return fName ? *fName : fClass->GetName();
+}
+
+QString TDataRecords::Label() const {
+    return fLabel ? *fLabel : fClass->GetLabel();
+}

@@ -356,7 +356,8 @@ TDataRecord* TDataRecordLookupRelation::GetLookupRecord() {
 void TDataRecordLookupRelation::SetLookupRecord(TDataRecord* ARecord) {
     if (ARecord == fLookupRecord.get()) return;
     fLookupRecord = ARecord;
-    if (ARecord && fRecords && !fRecords->GetByID(ARecord->GetID())) fRecords->Append(ARecord, false, true, true);
+    // The record stays its own set's.
+    if (ARecord && fRecords && !fRecords->GetByID(ARecord->GetID())) fRecords->Append(ARecord, false, true, false);
 }
 
 TDataRecord* TDataRecordLookupRelation::SmartGetDefaultValue() {

@@ -1,0 +1,709 @@
+// Relations of data records over a recording session: the rule a detail or lookup set reads with,
+// the names of the related sets, the script problems a rule or a lookup query reports, the query
+// parameters of empty rule values, lookup values and their copied fields, the default lookup
+// record shared by the sets of a definition, and master/detail sets.
+#include "ClientDataTestSupport.h"
+#include "ClientRecordingSession.h"
+
+#include "Client.DataClass.h"
+#include "Client.DataRecord.h"
+#include "Client.DataRecords.h"
+#include "Client.Relations.h"
+#include "Client.Session.h"
+
+#include "Common.Condition.h"
+#include "Common.Exception.h"
+#include "Common.Query.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace ClientModelTests;
+using ClientDataTests::Table;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+const QString SCustomerID = QStringLiteral("c0000000000000000000000000000001");
+const QString SOrdersID = QStringLiteral("c0000000000000000000000000000002");
+
+QString Definition(const QString& AName, const QString& AJSName, const QString& AFields) {
+    return QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><jsName>%2</jsName>"
+                          "<fields>%3</fields></object>")
+        .arg(AName, AJSName, AFields);
+}
+
+// CUSTOMER: NAME and CITY (texts), RANK (a number); the fixture makes NAME and RANK search fields.
+const QString SCustomerFields = QStringLiteral(
+    "<field0><name>NAME</name><label>Name</label><type>VarString</type><size>64</size></field0>"
+    "<field1><name>CITY</name><label>City</label><type>VarString</type><size>64</size></field1>"
+    "<field2><name>RANK</name><label>Rank</label><type>Int</type></field2>");
+// ORDERS: a lookup of CUSTOMER with its name and city copied, an amount and a period.
+QString OrdersFields(const QString& ALookupType, bool AByReference, const QString& ADefault) {
+    return QStringLiteral("<field0><name>CUSTOMER</name><label>Customer</label><kind>LookUp</kind><type>FixString</type>"
+                          "<size>32</size>%3<lookUp><dataClass>CUSTOMER</dataClass><type>%1</type><byRef>%2</byRef>"
+                          "<keyField>ID</keyField><fields>"
+                          "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
+                          "<field1><name>CITY</name><type>VarString</type><size>64</size></field1>"
+                          "</fields></lookUp></field0>"
+                          "<field1><name>AMOUNT</name><label>Amount</label><type>Int</type></field1>"
+                          "<field2><name>PERIOD</name><label>Period</label><type>Int</type></field2>")
+        .arg(ALookupType, AByReference ? QStringLiteral("true") : QStringLiteral("false"),
+             ADefault.isEmpty() ? QString()
+                                : QStringLiteral("<defaultValue type=\"string\">%1</defaultValue>").arg(ADefault));
+}
+
+// One row of SYS$DEPENDENCY as a class's list of classes that depend on it holds it.
+class TDependencyRow : public TInterfacedObject, public virtual IDataClassDependency {
+public:
+    TDependencyRow(QString ASrcClass, QString ASrcField, IDataClass* ARefClass, QString ARefField, QString ALabel,
+                   TDataClassTypes::DependencyType AType)
+        : fSrcClass(std::move(ASrcClass)), fSrcField(std::move(ASrcField)), fRefClass(ARefClass),
+          fRefField(std::move(ARefField)), fLabel(std::move(ALabel)), fType(AType) {}
+    QString GetJSName() override { return fLabel; }
+    void SetJSName(const QString&) override {}
+    QString GetName() override { return GetRefDataClass() + u'-' + fRefField; }
+    QString GetLabel() override { return fLabel; }
+    void SetLabel(const QString&) override {}
+    void SetPosition(int32_t) override {}
+    int32_t GetPosition() override { return 0; }
+    QString GetSrcDataClass() override { return fSrcClass; }
+    QString GetSrcField() override { return fSrcField; }
+    void SetSrcField(const QString&) override {}
+    TRef<IDataClass> GetRefDataClassObject() override { return TRef<IDataClass>(fRefClass); }
+    QString GetRefDataClass() override { return fRefClass->GetName(); }
+    void SetRefDataClass(const QString&) override {}
+    QString GetRefField() override { return fRefField; }
+    void SetRefField(const QString&) override {}
+    TDataClassTypes::DependencyType GetType() override { return fType; }
+    void SetType(TDataClassTypes::DependencyType) override {}
+    void Save() override {}
+
+private:
+    QString fSrcClass, fSrcField;
+    IDataClass* fRefClass; // the test keeps the class
+    QString fRefField, fLabel;
+    TDataClassTypes::DependencyType fType;
+};
+
+class TDependencyRows : public TInterfacedObject, public virtual IDataClassDependencies {
+public:
+    std::vector<TRef<IDataClassDependency>> Rows;
+    int32_t Count() override { return int32_t(Rows.size()); }
+    TRef<IDataClassDependency> Get(int32_t AIndex) override { return Rows[size_t(AIndex)]; }
+    TRef<IDataClassDependency> GetByName(const QString&) override { return {}; }
+};
+
+// A class whose list of dependants is the test's rows.
+class TClassWithDependants : public TDataClass {
+public:
+    using TDataClass::TDataClass;
+    TRef<IDataClassDependencies> GetClassesDependOnMe() override { return TRef<IDataClassDependencies>(Dependants.get()); }
+    TRef<TDependencyRows> Dependants{new TDependencyRows()};
+};
+
+// Queries that the transactions of the relations' lookups make: empty queries the test reads back.
+class TQueryTransaction : public TRecordingTransaction {
+public:
+    using TRecordingTransaction::TRecordingTransaction;
+    TRef<IQuery> Query(const TStorageArray&, IDataClass* ADataClass, const QString&, bool) override {
+        Made << (ADataClass ? ADataClass->GetName() : QStringLiteral("-"));
+        return TRef<IQuery>(new TQuery());
+    }
+    QStringList Made;
+};
+
+class TQuerySession : public TRecordingSession {
+public:
+    TRef<ITransaction> AcquireTransaction() override {
+        Calls << QStringLiteral("AcquireTransaction");
+        return TRef<ITransaction>(new TQueryTransaction(&Calls, 7));
+    }
+};
+
+struct RelationFixture : ::testing::Test {
+    TRef<TQuerySession> server{new TQuerySession()};
+    std::unique_ptr<TSession> session;
+    TRef<TClassWithDependants> customer;
+    TRef<TDataClass> orders;
+    QStringList errors;
+
+    void SetUp() override {
+        session = std::make_unique<TSession>(server.get());
+        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann")));
+        session->OnError = [this](int32_t ALevel, const QString& AText) {
+            errors << QString::number(ALevel) + u' ' + AText;
+        };
+        MakeClasses(QStringLiteral("list"), true, QString());
+    }
+    void TearDown() override {
+        SetScriptDataClassResolver({});
+        orders = nullptr;
+        customer = nullptr;
+        session.reset();
+    }
+    void MakeClasses(const QString& ALookupType, bool AByReference, const QString& ADefault) {
+        orders = nullptr;
+        customer = nullptr;
+        TDataClass* meta = session->GetChickenEggDataClass();
+        customer = TRef<TClassWithDependants>(new TClassWithDependants(session.get(), meta, nullptr));
+        Describe(customer.get(), SCustomerID, QStringLiteral("CUSTOMER"), 0x8000,
+                 Definition(QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), SCustomerFields));
+        orders = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
+        Describe(orders.get(), SOrdersID, QStringLiteral("ORDERS"), 0,
+                 Definition(QStringLiteral("ORDERS"), QStringLiteral("Orders"),
+                            OrdersFields(ALookupType, AByReference, ADefault)));
+        TClassFields* searched = customer->GetNormalizedFields();
+        for (const char* name : {"NAME", "RANK"})
+            searched->ByName(QLatin1String(name))->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+        // The lookup names its class as the class list would have it.
+        LookupDefinition()->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
+        customer->Dependants->Rows.emplace_back(new TDependencyRow(QStringLiteral("CUSTOMER"), QStringLiteral("ID"),
+                                                                   orders.get(), QStringLiteral("CUSTOMER"),
+                                                                   QStringLiteral("Orders"),
+                                                                   TDataClassTypes::MasterDetailDependency));
+    }
+    static void Describe(TDataClass* ACls, const QString& AID, const QString& AName, int32_t AFlags,
+                         const QString& ADefinition) {
+        TDataClass* meta = ACls->DataClass();
+        ACls->SetValueQuietly(meta->fidx_ID, AID);
+        ACls->SetValueQuietly(meta->fidx_Name, AName);
+        ACls->SetValueQuietly(meta->fidx_JSName, AName.at(0) + AName.mid(1).toLower());
+        ACls->SetValueQuietly(meta->fidx_Label, AName.at(0) + AName.mid(1).toLower());
+        ACls->SetValueQuietly(meta->fidx_Flags, TVariant(AFlags));
+        auto definition = std::make_unique<TClassDefinition>();
+        definition->FromString(ADefinition);
+        ACls->SetBootstrapDefinition(std::move(definition));
+        ACls->SetStatus(usUnmodified);
+    }
+    // The definition of ORDERS.CUSTOMER that records of ORDERS share.
+    TClassFieldLookupDefinition* LookupDefinition() {
+        TClassFields* fields = orders->GetNormalizedFields();
+        return fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))->GetLookUp();
+    }
+    // A set of the class loaded with the rows.
+    TRef<TDataRecords> Loaded(TDataClass* ACls, const QStringList& AFields, const QList<TVariantArray>& ARows) {
+        TRef<TDataRecords> set(new TDataRecords(session.get(), ACls));
+        set->Load(Table(AFields, ARows).get());
+        return set;
+    }
+    TRef<TDataRecords> Customers(const QList<TVariantArray>& ARows) {
+        return Loaded(customer.get(), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")}, ARows);
+    }
+    TRef<TDataRecords> Orders(const QList<TVariantArray>& ARows) {
+        return Loaded(orders.get(), {QStringLiteral("ID"), QStringLiteral("CUSTOMER"), QStringLiteral("AMOUNT")}, ARows);
+    }
+    QStringList Reads() const { return server->Calls.filter(QStringLiteral("RecordsRead")); }
+};
+
+// The operator name and the first value of each item of a condition, in order.
+QStringList Items(ICondition* ACondition) {
+    QStringList items;
+    for (int32_t i = 0; i < ACondition->Count(); ++i) {
+        TRef<IConditionItem> item = ACondition->Get(i);
+        items << QStringLiteral("%1 %2 %3%4")
+                     .arg(item->GetFieldName(), ConditionOperatorToSerializationString(item->GetOperator()),
+                          item->Value().IsNull() ? QStringLiteral("null") : V2Str(item->Value()),
+                          item->GetReference() ? QStringLiteral(" ref") : QString());
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rules and the related sets
+
+TEST_F(RelationFixture, ADetailSetReadsWithTheOwnersCurrentValues) {
+    struct Case {
+        const char* name;
+        TVariant id;
+        QString expected;
+    };
+    const QString equal = ConditionOperatorToSerializationString(coEqual);
+    const QString isNull = ConditionOperatorToSerializationString(coIsNull);
+    const Case cases[] = {
+        {"an ID", QStringLiteral("k1"), QStringLiteral("ORDERS.CUSTOMER %1 k1").arg(equal)},
+        {"no ID", TVariant::Null(), QStringLiteral("ORDERS.CUSTOMER %1 null").arg(isNull)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->Calls.clear();
+        TRef<TDataRecords> masters = Customers({TVariantArray{c.id, QStringLiteral("Ann"), QStringLiteral("Graz")}});
+        auto* master = masters->First<TDataRecord>();
+        TDataRecordDetailRelations* details = master->GetDetailRelations();
+        ASSERT_EQ(details->Count(), 1);
+        TDataRecordDetailRelation* relation = details->Get(0);
+        EXPECT_EQ(relation->Name(), QStringLiteral("ORDERS-CUSTOMER"));
+        EXPECT_EQ(details->Get(QStringLiteral("orders-customer")), relation) << "by name, ignoring case";
+        EXPECT_EQ(details->GetByDataClassName(QStringLiteral("orders")), relation);
+        EXPECT_EQ(Items(relation->Rule()), QStringList{QStringLiteral("ORDERS.CUSTOMER %1 CUSTOMER.ID ref").arg(equal)})
+            << "the rule keeps its reference";
+        TDataRecords* set = relation->Records();
+        EXPECT_TRUE(set->IsOpened());
+        EXPECT_EQ(Items(set->Condition()), QStringList{c.expected});
+        ASSERT_EQ(Reads().size(), 1);
+        EXPECT_EQ(Reads()[0].toStdString(), "RecordsRead tr=- cls=ORDERS storage=- archive=false max=0 security=true");
+        EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("ORDERS.CUSTOMER"))) << server->LastCondition.toStdString();
+        EXPECT_EQ(set->Name(), V2Str(c.id) + QStringLiteral("_Detail_ORDERS-CUSTOMER"));
+        EXPECT_EQ(set->Label(), QStringLiteral("Orders"));
+        EXPECT_TRUE(set->GetIsMasterDependent());
+        EXPECT_EQ(set->GetMasterRecord(), master);
+    }
+}
+
+TEST_F(RelationFixture, ALookupSetIsNamedAfterItsFieldAndReadsItsRuleWithTheOwnersValues) {
+    TRef<ICondition> rule(new TCondition());
+    rule->Where(QStringLiteral("CUSTOMER.RANK"), coEqual, QStringLiteral("ORDERS.AMOUNT"));
+    rule->Get(0)->SetReference(true);
+    LookupDefinition()->SetCondition(rule.get());
+    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+    auto* owner = owners->First<TDataRecord>();
+    TDataRecords* set = owner->GetLookupData(QStringLiteral("CUSTOMER"));
+    EXPECT_EQ(set->Name(), QStringLiteral("o1_Lookup_CUSTOMER"));
+    EXPECT_EQ(set->Label(), QStringLiteral("Customer"));
+    EXPECT_FALSE(set->GetIsMasterDependent()) << "a lookup set does not depend on its owner";
+    EXPECT_EQ(Items(set->Condition()), QStringList{QStringLiteral("CUSTOMER.RANK %1 5").arg(
+                                           ConditionOperatorToSerializationString(coEqual))});
+    EXPECT_EQ(Reads().size(), 1);
+    TDataRecordLookupRelation* relation = owner->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    ASSERT_NE(relation, nullptr);
+    EXPECT_FALSE(relation->IsRuleModified());
+    owner->SetValueByName(QStringLiteral("AMOUNT"), int32_t(5));
+    EXPECT_FALSE(relation->IsRuleModified()) << "the same value";
+    owner->SetValueByName(QStringLiteral("AMOUNT"), int32_t(6));
+    EXPECT_TRUE(relation->IsRuleModified()) << "a referenced owner field now holds another value";
+    set->Close();
+    set->Open();
+    EXPECT_EQ(Items(set->Condition()), QStringList{QStringLiteral("CUSTOMER.RANK %1 6").arg(
+                                           ConditionOperatorToSerializationString(coEqual))})
+        << "closing marks the rule for recomputation";
+    EXPECT_FALSE(relation->IsRuleModified());
+    EXPECT_EQ(owner->GetLookupInfos()->Get(QStringLiteral("AMOUNT")), nullptr) << "not a lookup field";
+    EXPECT_EQ(owner->GetLookupInfos()->Get(QStringLiteral("NOPE")), nullptr);
+    EXPECT_THROW(owner->GetLookupData(QStringLiteral("AMOUNT")), EAssertionFailed);
+}
+
+TEST_F(RelationFixture, AReferenceToAMissingOwnerFieldIsReportedOncePerParameter) {
+    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+    TDataRecordLookupRelation* relation = owners->First<TDataRecord>()->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    TRef<ICondition> condition(new TCondition());
+    TRef<IConditionItem> item = condition->Add();
+    item->SetFieldName(QStringLiteral("CUSTOMER.RANK"));
+    item->SetOperator(coIn);
+    for (const char* text : {"ORDERS.NOPE", "AMOUNT", "GONE"})
+        item->AddParam(QString::fromLatin1(text));
+    item->SetReference(true);
+    relation->ProcesRule(condition.get());
+    EXPECT_EQ(errors, (QStringList{
+                          QStringLiteral("2 Lookup Query Condition for CUSTOMER references non-existent field ORDERS.NOPE in ORDERS!"),
+                          QStringLiteral("2 Lookup Query Condition for CUSTOMER references non-existent field GONE in ORDERS!")}));
+    TRef<IParameters> params = item->GetParams();
+    ASSERT_EQ(params->Count(), 3);
+    EXPECT_EQ(V2Str(params->Get(0)->GetValue()), QStringLiteral("ORDERS.NOPE")) << "the parameter keeps its text";
+    EXPECT_EQ(params->Get(1)->GetValue().AsInteger(), 5);
+    EXPECT_EQ(V2Str(params->Get(2)->GetValue()), QStringLiteral("GONE"));
+    EXPECT_FALSE(item->GetReference());
+}
+
+TEST_F(RelationFixture, ANewOwnerOpensNothingUntilItIsSaved) {
+    TRef<TDataRecords> masters(new TDataRecords(session.get(), customer.get()));
+    auto* master = static_cast<TDataRecord*>(masters->Add());
+    TDataRecords* set = master->GetDetailRelations()->Get(0)->Records();
+    EXPECT_FALSE(set->IsOpened());
+    set->Open();
+    EXPECT_FALSE(set->IsOpened()) << "the details of a new master read nothing";
+    EXPECT_TRUE(Reads().isEmpty());
+    master->Save();
+    set->Open();
+    EXPECT_TRUE(set->IsOpened());
+    ASSERT_EQ(Reads().size(), 1);
+    EXPECT_EQ(Items(set->Condition()), QStringList{QStringLiteral("ORDERS.CUSTOMER %1 %2")
+                                                       .arg(ConditionOperatorToSerializationString(coEqual),
+                                                            master->GetIDText())});
+}
+
+TEST_F(RelationFixture, AClassWithoutDetailsHasNoDetailRelations) {
+    customer->SetValueQuietly(customer->DataClass()->fidx_Flags, TVariant(int32_t(0)));
+    TRef<TDataRecords> masters = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}});
+    EXPECT_EQ(masters->First<TDataRecord>()->GetDetailRelations()->Count(), 0);
+    EXPECT_FALSE(orders->HasDetails());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup queries
+
+struct LookupQueryFixture : RelationFixture {
+    void SetUp() override {
+        RelationFixture::SetUp();
+        MakeClasses(QStringLiteral("search"), true, QString());
+        SetScriptDataClassResolver([this](TSession*, IDataClass* ACls) {
+            Resolved << ACls->GetJSName();
+            return TRef<IBaseInterface>(static_cast<IDataClass*>(customer.get()));
+        });
+        owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+        owner = owners->First<TDataRecord>();
+    }
+    TDataRecordLookupRelation* Relation() { return owner->GetLookupInfos()->Get(QStringLiteral("CUSTOMER")); }
+    static QStringList ParameterNames(IQuery* AQuery) {
+        QStringList names;
+        TRef<IQueryParameters> params = AQuery->Parameters();
+        for (int32_t i = 0; i < params->Count(); ++i)
+            names << params->ByIndex(i)->Name();
+        return names;
+    }
+    void TearDown() override {
+        owner = nullptr;
+        owners = nullptr;
+        RelationFixture::TearDown();
+    }
+    TRef<TDataRecords> owners;
+    TDataRecord* owner = nullptr;
+    QStringList Resolved;
+};
+
+TEST_F(LookupQueryFixture, EmptyRuleValuesBecomeNamedQueryParameters) {
+    TRef<ICondition> rule(new TCondition());
+    const auto add = [&](const char* AField, TConditionOperator AOperator, int32_t AEmpty) {
+        TRef<IConditionItem> item = rule->Add();
+        item->SetFieldName(QString::fromLatin1(AField));
+        item->SetOperator(AOperator);
+        for (int32_t i = 0; i < AEmpty; ++i)
+            item->AddParam(TVariant());
+    };
+    add("CUSTOMER.RANK", coBetween, 2);
+    add("CUSTOMER.RANK", coIn, 3);
+    add("CUSTOMER.NAME", coEqual, 1);
+    add("CUSTOMER.NOPE", coEqual, 1); // not a field of the lookup class: no parameter
+    LookupDefinition()->SetCondition(rule.get());
+    TRef<IQuery> query = Relation()->LookupQuery();
+    ASSERT_TRUE(query);
+    EXPECT_EQ(ParameterNames(query.get()), (QStringList{QStringLiteral("Rank From"), QStringLiteral("Rank To"),
+                                                        QStringLiteral("Rank0"), QStringLiteral("Rank1"),
+                                                        QStringLiteral("Rank2"), QStringLiteral("Name")}));
+    auto* made = dynamic_cast<TQuery*>(query.get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->_jsFlages, 1);
+    EXPECT_EQ(made->_jsDataClass.get(), static_cast<IBaseInterface*>(static_cast<IDataClass*>(customer.get())));
+    EXPECT_EQ(Resolved, QStringList{QStringLiteral("Customer")});
+    EXPECT_TRUE(server->Calls.contains(QStringLiteral("AcquireTransaction"))) << "the owner has no transaction";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(Relation()->LookupRecords(), nullptr) << "a search lookup has no pick list";
+}
+
+TEST_F(LookupQueryFixture, AnEmptyRuleSearchesTheSearchFields) {
+    TRef<IQuery> query = Relation()->LookupQuery();
+    ASSERT_TRUE(query) << errors.join(u'\n').toStdString();
+    EXPECT_EQ(ParameterNames(query.get()), (QStringList{QStringLiteral("Name"), QStringLiteral("Rank")}));
+    const QString where = query->ToString();
+    EXPECT_TRUE(where.contains(QStringLiteral("NAME"))) << where.toStdString();
+    EXPECT_FALSE(where.contains(QStringLiteral("CITY"))) << "CITY is not searched";
+}
+
+TEST_F(LookupQueryFixture, ScriptProblemsAreReportedAndGiveNoQuery) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString report;
+    };
+    const Case cases[] = {
+        {"no search field",
+         [this] {
+             TClassFields* fields = customer->GetNormalizedFields();
+             for (int32_t i = 0; i < fields->Count(); ++i)
+                 fields->Get(i)->SetVisibilityFlags({});
+         },
+         QStringLiteral("2 Search lookup field CUSTOMER must have either defined condition or data class CUSTOMER "
+                        "itself must have at least one field with 'Search' visibility flag.")},
+        {"never imported", [] { SetScriptDataClassResolver({}); },
+         QStringLiteral("2 Lookup Query cannot be created on a class that was never used. You must call 'import "
+                        "{Customer} from \"class:Customer\"' at least once!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        errors.clear();
+        c.arrange();
+        EXPECT_FALSE(Relation()->LookupQuery());
+        EXPECT_EQ(errors, QStringList{c.report});
+    }
+}
+
+TEST_F(RelationFixture, AListLookupHasNoQuery) {
+    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+    TDataRecordLookupRelation* relation = owners->First<TDataRecord>()->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    EXPECT_FALSE(relation->LookupQuery());
+    EXPECT_EQ(relation->LookupRecords(), relation->Records()) << "without lookupData the relation's set";
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lookup values
+
+struct LookupValueFixture : RelationFixture {
+    // A customer read from its set, and an order whose lookup holds another customer's values.
+    void Arrange(bool AByReference) {
+        MakeClasses(QStringLiteral("list"), AByReference, QString());
+        customers = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann"), QStringLiteral("Graz")},
+                               TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob"), QStringLiteral("Linz")}});
+        owners = Loaded(orders.get(),
+                        {QStringLiteral("ID"), QStringLiteral("CUSTOMER"), QStringLiteral("CUSTOMER_NAME"),
+                         QStringLiteral("CUSTOMER_CITY"), QStringLiteral("AMOUNT")},
+                        {TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), QStringLiteral("Old"),
+                                       QStringLiteral("Wien"), int32_t(5)}});
+        owner = owners->First<TDataRecord>();
+        owner->Subscribe(listener.get(), false);
+    }
+    QStringList Values() const {
+        QStringList values;
+        for (const char* name : {"CUSTOMER", "CUSTOMER_NAME", "CUSTOMER_CITY"}) {
+            const TVariant v = owner->GetValueByName(QLatin1String(name));
+            values << (v.IsNull() ? QStringLiteral("null") : V2Str(v));
+        }
+        return values;
+    }
+    TDataRecord* Customer(int32_t AIndex) const { return customers->Get<TDataRecord>(AIndex); }
+    // Before the sets: a record's destruction is noted in it.
+    QStringList journal;
+    TRef<ClientDataTests::TJournal> listener = MakeRef<ClientDataTests::TJournal>(journal, QStringLiteral("o"));
+    TRef<TDataRecords> customers;
+    TRef<TDataRecords> owners;
+    TDataRecord* owner = nullptr;
+    void TearDown() override {
+        owners = nullptr;
+        customers = nullptr;
+        RelationFixture::TearDown();
+    }
+};
+
+TEST_F(LookupValueFixture, SettingALookupFillsTheFieldAndItsCopiesWithOneNoticePerChange) {
+    Arrange(false);
+    const int32_t at = owner->IndexOfField(QStringLiteral("CUSTOMER"));
+    EXPECT_EQ(at + 1, owner->IndexOfField(QStringLiteral("CUSTOMER_NAME"))) << "copies follow their lookup";
+    struct Step {
+        const char* name;
+        std::function<TDataRecord*()> record;
+        QStringList values;
+        QStringList notices;
+    };
+    const Step steps[] = {
+        {"another customer", [this] { return Customer(1); },
+         {QStringLiteral("k2"), QStringLiteral("Bob"), QStringLiteral("Linz")},
+         {QStringLiteral("o AfterChange %1 CUSTOMER").arg(at), QStringLiteral("o AfterChange %1 CUSTOMER_NAME").arg(at + 1),
+          QStringLiteral("o AfterChange %1 CUSTOMER_CITY").arg(at + 2)}},
+        {"the same again", [this] { return Customer(1); },
+         {QStringLiteral("k2"), QStringLiteral("Bob"), QStringLiteral("Linz")},
+         {}},
+        {"none", [] { return nullptr; },
+         {QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("null")},
+         {QStringLiteral("o AfterChange %1 CUSTOMER").arg(at), QStringLiteral("o AfterChange %1 CUSTOMER_NAME").arg(at + 1),
+          QStringLiteral("o AfterChange %1 CUSTOMER_CITY").arg(at + 2)}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        journal.clear();
+        TDataRecord* record = step.record();
+        owner->SetLookupValue(QStringLiteral("CUSTOMER"), record);
+        EXPECT_EQ(Values(), step.values);
+        EXPECT_EQ(journal.filter(QStringLiteral("AfterChange")), step.notices);
+        EXPECT_EQ(owner->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"))->CachedLookupRecord(), record);
+    }
+    EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
+}
+
+TEST_F(LookupValueFixture, CopiesOfALookupByReferenceAreNotTracked) {
+    for (const bool byReference : {true, false}) {
+        SCOPED_TRACE(byReference ? "by reference" : "copied");
+        Arrange(byReference);
+        journal.clear();
+        owner->SetLookupValue(QStringLiteral("CUSTOMER"), Customer(0)); // the same key, other copies
+        EXPECT_EQ(Values(), (QStringList{QStringLiteral("k1"), QStringLiteral("Ann"), QStringLiteral("Graz")}));
+        EXPECT_EQ(owner->IsModified(), !byReference);
+        EXPECT_EQ(owner->GetValueIsChangedByName(QStringLiteral("CUSTOMER_NAME")), !byReference);
+        EXPECT_EQ(journal.filter(QStringLiteral("AfterChange")).size(), 3) << "the key did not change, the copies did";
+    }
+}
+
+TEST_F(LookupValueFixture, ARecordOfAnotherClassIsRefusedAndChangesNothing) {
+    Arrange(false);
+    TRef<TDataRecords> others = Orders({TVariantArray{QStringLiteral("o9"), QStringLiteral("k2"), int32_t(1)}});
+    try {
+        owner->SetLookupValue(QStringLiteral("CUSTOMER"), others->First<TDataRecord>());
+        FAIL() << "no error";
+    } catch (const EClientError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot set lookup CUSTOMER (Customer) value of data class ORDERS where "
+                                              "CUSTOMER is expected!"));
+        EXPECT_EQ(e.Method(), QStringLiteral("DataRecord.LookupValue"));
+        EXPECT_EQ(e.Class_(), QStringLiteral("ORDERS"));
+        EXPECT_EQ(e.Severity(), esError);
+    }
+    EXPECT_EQ(Values(), (QStringList{QStringLiteral("k1"), QStringLiteral("Old"), QStringLiteral("Wien")}));
+    EXPECT_FALSE(owner->IsModified());
+    EXPECT_TRUE(journal.filter(QStringLiteral("Change")).isEmpty());
+}
+
+TEST_F(LookupValueFixture, CopiedFieldsAreNeverSent) {
+    Arrange(false);
+    TRef<TDataRecords> set(new TDataRecords(session.get(), orders.get()));
+    auto* record = static_cast<TDataRecord*>(set->Add());
+    record->SetLookupValue(QStringLiteral("CUSTOMER"), Customer(1));
+    record->Save();
+    owner->SetLookupValue(QStringLiteral("CUSTOMER"), Customer(1));
+    owner->Save();
+    const QStringList sent = server->Calls.filter(QRegularExpression(QStringLiteral("^Record(Add|Edit)")));
+    ASSERT_EQ(sent.size(), 2) << server->Calls.join(u'\n').toStdString();
+    for (const QString& line : sent) {
+        EXPECT_TRUE(line.contains(QStringLiteral(" CUSTOMER=k2"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("CUSTOMER_"))) << line.toStdString();
+    }
+    TRef<IParameters> params(new TParameters());
+    owner->AttributesToParams(params.get(), false, {TDataClassField::Data, TDataClassField::LookUp},
+                              TClassFieldAttributeBit::faValue | TClassFieldAttributeBit::faSystem, {});
+    EXPECT_FALSE(TRecordingSession::Parameters(params.get()).contains(QStringLiteral("CUSTOMER_")));
+}
+
+TEST_F(LookupValueFixture, TheLookupRecordIsFoundInTheSetOrReadOnce) {
+    Arrange(true);
+    TDataRecordLookupRelation* relation = owner->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    server->RecordsAnswers.push_back(
+        {Table({QStringLiteral("ID"), QStringLiteral("NAME")}, {TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}})});
+    TDataRecord* found = relation->GetLookupRecord();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(V2Str(found->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("Ann"));
+    ASSERT_EQ(Reads().size(), 1);
+    EXPECT_EQ(Reads()[0].toStdString(), "RecordsRead tr=- cls=CUSTOMER storage=- archive=false max=1 security=true");
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("CUSTOMER.ID"))) << server->LastCondition.toStdString();
+    EXPECT_EQ(relation->GetLookupRecord(), found) << "kept";
+    EXPECT_EQ(Reads().size(), 1);
+
+    // An empty field fetches nothing.
+    owner->SetValueByName(QStringLiteral("CUSTOMER"), QString());
+    relation->SetLookupRecord(nullptr);
+    EXPECT_EQ(relation->GetLookupRecord(), nullptr);
+    EXPECT_EQ(Reads().size(), 1);
+
+    // A record set from outside joins the relation's set once.
+    TDataRecords* list = relation->Records();
+    relation->SetLookupRecord(Customer(1));
+    relation->SetLookupRecord(Customer(1));
+    EXPECT_EQ(ClientDataTests::IDs(list), QStringList{QStringLiteral("k2")});
+    relation->SetLookupRecord(nullptr);
+    owner->SetValueByName(QStringLiteral("CUSTOMER"), QStringLiteral("k2"));
+    EXPECT_EQ(relation->GetLookupRecord(), Customer(1)) << "found in the set, nothing read";
+    EXPECT_EQ(Reads().size(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The default lookup record
+
+TEST_F(RelationFixture, TheDefaultLookupRecordIsReadOnceAndOpensEachSetItsShared) {
+    MakeClasses(QStringLiteral("list"), true, QStringLiteral("k7"));
+    server->RecordsAnswers.push_back(
+        {Table({QStringLiteral("ID"), QStringLiteral("NAME")}, {TVariantArray{QStringLiteral("k7"), QStringLiteral("Dflt")}})});
+    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(1)},
+                                        TVariantArray{QStringLiteral("o2"), QStringLiteral("k2"), int32_t(2)}});
+    TDataRecordLookupRelation* first = owners->Get<TDataRecord>(0)->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    TDataRecordLookupRelation* second = owners->Get<TDataRecord>(1)->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    ASSERT_EQ(Reads().size(), 1) << "once per definition";
+    EXPECT_TRUE(server->Calls[0].contains(QStringLiteral("max=1"))) << server->Calls[0].toStdString();
+    TDataRecord* shared = first->DefaultValueRecord();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(second->DefaultValueRecord(), shared);
+    EXPECT_EQ(V2Str(shared->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("Dflt"));
+
+    server->RecordsAnswers.push_back(
+        {Table({QStringLiteral("ID"), QStringLiteral("NAME")}, {TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}})});
+    TRef<TDataRecords> one(owners->Get<TDataRecord>(0)->GetLookupData(QStringLiteral("CUSTOMER")));
+    TRef<TDataRecords> two(owners->Get<TDataRecord>(1)->GetLookupData(QStringLiteral("CUSTOMER")));
+    EXPECT_EQ(ClientDataTests::IDs(one.get()), (QStringList{QStringLiteral("k7"), QStringLiteral("k1")}));
+    EXPECT_EQ(ClientDataTests::IDs(two.get()), QStringList{QStringLiteral("k7")});
+    EXPECT_EQ(one->First(), shared);
+    EXPECT_EQ(two->First(), shared) << "the record itself, not a copy";
+
+    // Each list counts it: the record outlives the owners and their sets while the definition holds it.
+    TRef<TRecord> held(shared);
+    one = nullptr;
+    two = nullptr;
+    owners = nullptr;
+    EXPECT_EQ(V2Str(held->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("Dflt"));
+    EXPECT_EQ(held->Records(), nullptr);
+}
+
+TEST_F(RelationFixture, NoDefaultLookupRecordWhenLookupInitializationIsOff) {
+    MakeClasses(QStringLiteral("list"), true, QStringLiteral("k7"));
+    TRef<TDataRecords> owners(new TDataRecords(session.get(), orders.get()));
+    owners->Options()->DisableLookupInitilization = true;
+    owners->Load(Table({QStringLiteral("ID"), QStringLiteral("CUSTOMER")}, {TVariantArray{QStringLiteral("o1"), QStringLiteral("k1")}})
+                     .get());
+    auto* owner = owners->First<TDataRecord>();
+    owner->SetOptions(owners->Options());
+    EXPECT_EQ(owner->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"))->DefaultValueRecord(), nullptr);
+    EXPECT_TRUE(Reads().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Master and detail sets
+
+TEST_F(RelationFixture, ADetailSetFollowsItsMaster) {
+    TRef<TDataRecords> masters = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}});
+    auto* master = masters->First<TDataRecord>();
+    TDataRecords* details = master->GetDetailRelations()->Get(0)->Records();
+    server->Calls.clear();
+
+    // The master's event lock is the detail set's too.
+    EXPECT_FALSE(details->GetLockEvents());
+    masters->LockEvents_();
+    EXPECT_TRUE(details->GetLockEvents());
+    masters->UnlockEvents();
+    EXPECT_FALSE(details->GetLockEvents());
+
+    // The master's transaction is the detail set's.
+    masters->StartTransaction();
+    EXPECT_EQ(details->Transaction(), masters->Transaction());
+
+    // A new detail takes the master's ID, puts the master into edit and marks it modified.
+    auto* detail = static_cast<TDataRecord*>(details->Add());
+    EXPECT_EQ(V2Str(detail->GetValueByName(QStringLiteral("CUSTOMER"))), QStringLiteral("k1"));
+    EXPECT_TRUE(detail->IsExclusivelyLocked());
+    EXPECT_TRUE(master->IsEditing());
+    EXPECT_TRUE(master->IsModified());
+    EXPECT_EQ(detail->GetMasterRecord(), master);
+    EXPECT_EQ(detail->GetTransaction(), masters->Transaction());
+
+    // Saving the master saves its details after it.
+    detail->SetValueByName(QStringLiteral("AMOUNT"), int32_t(3));
+    master->Save();
+    const QStringList sent = server->Calls.filter(QRegularExpression(QStringLiteral("^Record(Add|Edit)")));
+    ASSERT_EQ(sent.size(), 2) << server->Calls.join(u'\n').toStdString();
+    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("RecordEdit tr=7 CUSTOMER k1"))) << sent[0].toStdString();
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("RecordAdd tr=7 ORDERS ") + detail->GetIDText())) << sent[1].toStdString();
+    EXPECT_TRUE(sent[1].contains(QStringLiteral("CUSTOMER=k1 AMOUNT=3"))) << sent[1].toStdString();
+    masters->CommitTransaction();
+}
+
+TEST_F(RelationFixture, CopyDetailRecordsNeedsTheSameRelations) {
+    TRef<TDataRecords> masters = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")},
+                                            TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob")}});
+    TDataRecordDetailRelations* mine = masters->Get<TDataRecord>(0)->GetDetailRelations();
+    TDataRecordDetailRelations* theirs = masters->Get<TDataRecord>(1)->GetDetailRelations();
+    server->RecordsAnswers.push_back({Table({QStringLiteral("ID"), QStringLiteral("CUSTOMER")},
+                                            {TVariantArray{QStringLiteral("o1"), QStringLiteral("k2")}})});
+    theirs->Get(0)->Records();
+    mine->CopyDetailRecords(theirs);
+    EXPECT_EQ(ClientDataTests::IDs(mine->Get(0)->Records()), QStringList{QStringLiteral("o1")});
+    mine->CopyDetailRecords(nullptr);
+    EXPECT_EQ(mine->Get(0)->Records()->Count(), 0) << "no source empties each set";
+    TRef<TDataRecordDetailRelations> other(new TDataRecordDetailRelations(nullptr));
+    EXPECT_THROW(mine->CopyDetailRecords(other.get()), EAssertionFailed);
+    TRef<ICondition> empty;
+    EXPECT_THROW(other->Add(TDataClassTypes::MasterDetailDependency, orders.get(), QStringLiteral("x"), QString(),
+                            empty.get(), nullptr),
+                 EAssertionFailed);
+}
+
+} // namespace

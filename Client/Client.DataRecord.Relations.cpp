@@ -203,10 +203,7 @@ void TDataRecords::BeforeAdd() {
 
 void TDataRecords::AfterAdd(TRecord* ARecord) {
     TRecords::AfterAdd(ARecord);
-    auto* record = static_cast<TDataRecord*>(ARecord);
-    // A new record exists only on this client.
-    record->SetExclusivelyLocked(true);
-    record->InitMasterDependentValues();
+    static_cast<TDataRecord*>(ARecord)->InitMasterDependentValues();
     if (GetIsMasterDependent())
         if (TDataRecord* master = GetMasterRecord()) master->SetModified(true);
 }

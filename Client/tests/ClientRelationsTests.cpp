@@ -669,7 +669,6 @@ TEST_F(RelationFixture, ADetailSetFollowsItsMaster) {
     // A new detail takes the master's ID, puts the master into edit and marks it modified.
     auto* detail = static_cast<TDataRecord*>(details->Add());
     EXPECT_EQ(V2Str(detail->GetValueByName(QStringLiteral("CUSTOMER"))), QStringLiteral("k1"));
-    EXPECT_TRUE(detail->IsExclusivelyLocked());
     EXPECT_TRUE(master->IsEditing());
     EXPECT_TRUE(master->IsModified());
     EXPECT_EQ(detail->GetMasterRecord(), master);

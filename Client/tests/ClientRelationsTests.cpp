@@ -2,8 +2,7 @@
 // the names of the related sets, the script problems a rule or a lookup query reports, the query
 // parameters of empty rule values, lookup values and their copied fields, the default lookup
 // record shared by the sets of a definition, and master/detail sets.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
+#include "ClientRelationsTestSupport.h"
 
 #include "Client.DataClass.h"
 #include "Client.DataRecord.h"
@@ -19,9 +18,6 @@
 
 #include <gtest/gtest.h>
 
-using namespace ClientModelTests;
-using ClientDataTests::Table;
-
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -30,177 +26,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-const QString SCustomerID = QStringLiteral("c0000000000000000000000000000001");
-const QString SOrdersID = QStringLiteral("c0000000000000000000000000000002");
-
-QString Definition(const QString& AName, const QString& AJSName, const QString& AFields) {
-    return QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><jsName>%2</jsName>"
-                          "<fields>%3</fields></object>")
-        .arg(AName, AJSName, AFields);
-}
-
-// CUSTOMER: NAME and CITY (texts), RANK (a number); the fixture makes NAME and RANK search fields.
-const QString SCustomerFields = QStringLiteral(
-    "<field0><name>NAME</name><label>Name</label><type>VarString</type><size>64</size></field0>"
-    "<field1><name>CITY</name><label>City</label><type>VarString</type><size>64</size></field1>"
-    "<field2><name>RANK</name><label>Rank</label><type>Int</type></field2>");
-// ORDERS: a lookup of CUSTOMER with its name and city copied, an amount and a period.
-QString OrdersFields(const QString& ALookupType, bool AByReference, const QString& ADefault) {
-    return QStringLiteral("<field0><name>CUSTOMER</name><label>Customer</label><kind>LookUp</kind><type>FixString</type>"
-                          "<size>32</size>%3<lookUp><dataClass>CUSTOMER</dataClass><type>%1</type><byRef>%2</byRef>"
-                          "<keyField>ID</keyField><fields>"
-                          "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
-                          "<field1><name>CITY</name><type>VarString</type><size>64</size></field1>"
-                          "</fields></lookUp></field0>"
-                          "<field1><name>AMOUNT</name><label>Amount</label><type>Int</type></field1>"
-                          "<field2><name>PERIOD</name><label>Period</label><type>Int</type></field2>")
-        .arg(ALookupType, AByReference ? QStringLiteral("true") : QStringLiteral("false"),
-             ADefault.isEmpty() ? QString()
-                                : QStringLiteral("<defaultValue type=\"string\">%1</defaultValue>").arg(ADefault));
-}
-
-// One row of SYS$DEPENDENCY as a class's list of classes that depend on it holds it.
-class TDependencyRow : public TInterfacedObject, public virtual IDataClassDependency {
-public:
-    TDependencyRow(QString ASrcClass, QString ASrcField, IDataClass* ARefClass, QString ARefField, QString ALabel,
-                   TDataClassTypes::DependencyType AType)
-        : fSrcClass(std::move(ASrcClass)), fSrcField(std::move(ASrcField)), fRefClass(ARefClass),
-          fRefField(std::move(ARefField)), fLabel(std::move(ALabel)), fType(AType) {}
-    QString GetJSName() override { return fLabel; }
-    void SetJSName(const QString&) override {}
-    QString GetName() override { return GetRefDataClass() + u'-' + fRefField; }
-    QString GetLabel() override { return fLabel; }
-    void SetLabel(const QString&) override {}
-    void SetPosition(int32_t) override {}
-    int32_t GetPosition() override { return 0; }
-    QString GetSrcDataClass() override { return fSrcClass; }
-    QString GetSrcField() override { return fSrcField; }
-    void SetSrcField(const QString&) override {}
-    TRef<IDataClass> GetRefDataClassObject() override { return TRef<IDataClass>(fRefClass); }
-    QString GetRefDataClass() override { return fRefClass->GetName(); }
-    void SetRefDataClass(const QString&) override {}
-    QString GetRefField() override { return fRefField; }
-    void SetRefField(const QString&) override {}
-    TDataClassTypes::DependencyType GetType() override { return fType; }
-    void SetType(TDataClassTypes::DependencyType) override {}
-    void Save() override {}
-
-private:
-    QString fSrcClass, fSrcField;
-    IDataClass* fRefClass; // the test keeps the class
-    QString fRefField, fLabel;
-    TDataClassTypes::DependencyType fType;
-};
-
-class TDependencyRows : public TInterfacedObject, public virtual IDataClassDependencies {
-public:
-    std::vector<TRef<IDataClassDependency>> Rows;
-    int32_t Count() override { return int32_t(Rows.size()); }
-    TRef<IDataClassDependency> Get(int32_t AIndex) override { return Rows[size_t(AIndex)]; }
-    TRef<IDataClassDependency> GetByName(const QString&) override { return {}; }
-};
-
-// A class whose list of dependants is the test's rows.
-class TClassWithDependants : public TDataClass {
-public:
-    using TDataClass::TDataClass;
-    TRef<IDataClassDependencies> GetClassesDependOnMe() override { return TRef<IDataClassDependencies>(Dependants.get()); }
-    TRef<TDependencyRows> Dependants{new TDependencyRows()};
-};
-
-// Queries that the transactions of the relations' lookups make: empty queries the test reads back.
-class TQueryTransaction : public TRecordingTransaction {
-public:
-    using TRecordingTransaction::TRecordingTransaction;
-    TRef<IQuery> Query(const TStorageArray&, IDataClass* ADataClass, const QString&, bool) override {
-        Made << (ADataClass ? ADataClass->GetName() : QStringLiteral("-"));
-        return TRef<IQuery>(new TQuery());
-    }
-    QStringList Made;
-};
-
-class TQuerySession : public TRecordingSession {
-public:
-    TRef<ITransaction> AcquireTransaction() override {
-        Calls << QStringLiteral("AcquireTransaction");
-        return TRef<ITransaction>(new TQueryTransaction(&Calls, 7));
-    }
-};
-
-struct RelationFixture : ::testing::Test {
-    TRef<TQuerySession> server{new TQuerySession()};
-    std::unique_ptr<TSession> session;
-    TRef<TClassWithDependants> customer;
-    TRef<TDataClass> orders;
-    QStringList errors;
-
-    void SetUp() override {
-        session = std::make_unique<TSession>(server.get());
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann")));
-        session->OnError = [this](int32_t ALevel, const QString& AText) {
-            errors << QString::number(ALevel) + u' ' + AText;
-        };
-        MakeClasses(QStringLiteral("list"), true, QString());
-    }
-    void TearDown() override {
-        SetScriptDataClassResolver({});
-        orders = nullptr;
-        customer = nullptr;
-        session.reset();
-    }
-    void MakeClasses(const QString& ALookupType, bool AByReference, const QString& ADefault) {
-        orders = nullptr;
-        customer = nullptr;
-        TDataClass* meta = session->GetChickenEggDataClass();
-        customer = TRef<TClassWithDependants>(new TClassWithDependants(session.get(), meta, nullptr));
-        Describe(customer.get(), SCustomerID, QStringLiteral("CUSTOMER"), 0x8000,
-                 Definition(QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), SCustomerFields));
-        orders = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
-        Describe(orders.get(), SOrdersID, QStringLiteral("ORDERS"), 0,
-                 Definition(QStringLiteral("ORDERS"), QStringLiteral("Orders"),
-                            OrdersFields(ALookupType, AByReference, ADefault)));
-        TClassFields* searched = customer->GetNormalizedFields();
-        for (const char* name : {"NAME", "RANK"})
-            searched->ByName(QLatin1String(name))->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
-        // The lookup names its class as the class list would have it.
-        LookupDefinition()->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
-        customer->Dependants->Rows.emplace_back(new TDependencyRow(QStringLiteral("CUSTOMER"), QStringLiteral("ID"),
-                                                                   orders.get(), QStringLiteral("CUSTOMER"),
-                                                                   QStringLiteral("Orders"),
-                                                                   TDataClassTypes::MasterDetailDependency));
-    }
-    static void Describe(TDataClass* ACls, const QString& AID, const QString& AName, int32_t AFlags,
-                         const QString& ADefinition) {
-        TDataClass* meta = ACls->DataClass();
-        ACls->SetValueQuietly(meta->fidx_ID, AID);
-        ACls->SetValueQuietly(meta->fidx_Name, AName);
-        ACls->SetValueQuietly(meta->fidx_JSName, AName.at(0) + AName.mid(1).toLower());
-        ACls->SetValueQuietly(meta->fidx_Label, AName.at(0) + AName.mid(1).toLower());
-        ACls->SetValueQuietly(meta->fidx_Flags, TVariant(AFlags));
-        auto definition = std::make_unique<TClassDefinition>();
-        definition->FromString(ADefinition);
-        ACls->SetBootstrapDefinition(std::move(definition));
-        ACls->SetStatus(usUnmodified);
-    }
-    // The definition of ORDERS.CUSTOMER that records of ORDERS share.
-    TClassFieldLookupDefinition* LookupDefinition() {
-        TClassFields* fields = orders->GetNormalizedFields();
-        return fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))->GetLookUp();
-    }
-    // A set of the class loaded with the rows.
-    TRef<TDataRecords> Loaded(TDataClass* ACls, const QStringList& AFields, const QList<TVariantArray>& ARows) {
-        TRef<TDataRecords> set(new TDataRecords(session.get(), ACls));
-        set->Load(Table(AFields, ARows).get());
-        return set;
-    }
-    TRef<TDataRecords> Customers(const QList<TVariantArray>& ARows) {
-        return Loaded(customer.get(), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")}, ARows);
-    }
-    TRef<TDataRecords> Orders(const QList<TVariantArray>& ARows) {
-        return Loaded(orders.get(), {QStringLiteral("ID"), QStringLiteral("CUSTOMER"), QStringLiteral("AMOUNT")}, ARows);
-    }
-    QStringList Reads() const { return server->Calls.filter(QStringLiteral("RecordsRead")); }
-};
+using namespace ClientRelationsTests;
 
 // The operator name and the first value of each item of a condition, in order.
 QStringList Items(ICondition* ACondition) {

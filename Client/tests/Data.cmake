@@ -41,3 +41,21 @@ add_dependencies(quorvane.client.model.e2e quorvane.server quorvane.client.model
 gtest_discover_tests(quorvane.client.model.e2e
   PROPERTIES LABELS e2e
   DISCOVERY_TIMEOUT 60)
+
+# lookupData and lookupQuery on the real script engine (not under ThreadSanitizer: libnode is not
+# instrumented).
+add_executable(quorvane.client.model.script.tests tests/ClientRelationsScriptTests.cpp
+  tests/ClientRelationsTestSupport.h tests/v8TestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h)
+target_link_libraries(quorvane.client.model.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
+target_include_directories(quorvane.client.model.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+# libnode binds to the program's own copies of the standard library's templates; under the
+# sanitizers those carry type checks that its objects fail.
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.model.script.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.model.script COMMAND quorvane.client.model.script.tests)
+  set_tests_properties(client.model.script PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

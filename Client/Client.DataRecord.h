@@ -165,6 +165,17 @@ public:
     void RefreshLookupDetails(const QString& AFieldName);
     // A new detail record takes the master's values its set's rule names.
     void InitMasterDependentValues();
+    // Each changed value field that is not calculated, with its value and old value.
+    void GetChangedAttributes(ILogAttributes* AChangedAttributes);
+    // The list emptied, then every field by name with its value.
+    void CopyAttributes(IAttributes* AAttributes);
+    // Stores the values of the fields the attributes (or the source's fields) name: all of them
+    // with ACopyExact, otherwise copied lookup fields and value fields that are not auto-generated.
+    void InitializeAttributes(IAttributes* AAttributes, bool ACopyExact);
+    void InitializeAttributes(TDataRecord* ASource, bool ACopyExact);
+    // Takes the values of the condition's items whose operators are in the set (=, yesterday, today,
+    // tomorrow); a set with none of them raises.
+    void InitializeAttributesFromCondition(ICondition* ACondition, TConditionOperators AConditionOperators);
     // After the record's own save: the details of each master-dependent detail relation.
     void AfterSave(TRecordStatus APrevStatus) override;
 

@@ -37,7 +37,7 @@ const QString SCustomerFields = QStringLiteral(
     "<field0><name>NAME</name><label>Name</label><type>VarString</type><size>64</size></field0>"
     "<field1><name>CITY</name><label>City</label><type>VarString</type><size>64</size></field1>"
     "<field2><name>RANK</name><label>Rank</label><type>Int</type></field2>");
-// ORDERS: a lookup of CUSTOMER with its name and city copied, an amount and a period.
+// ORDERS: a lookup of CUSTOMER with its name and city copied, an amount, a period and a date.
 inline QString OrdersFields(const QString& ALookupType, bool AByReference, const QString& ADefault) {
     return QStringLiteral("<field0><name>CUSTOMER</name><label>Customer</label><kind>LookUp</kind><type>FixString</type>"
                           "<size>32</size>%3<lookUp><dataClass>CUSTOMER</dataClass><type>%1</type><byRef>%2</byRef>"
@@ -46,7 +46,8 @@ inline QString OrdersFields(const QString& ALookupType, bool AByReference, const
                           "<field1><name>CITY</name><type>VarString</type><size>64</size></field1>"
                           "</fields></lookUp></field0>"
                           "<field1><name>AMOUNT</name><label>Amount</label><type>Int</type></field1>"
-                          "<field2><name>PERIOD</name><label>Period</label><type>Int</type></field2>")
+                          "<field2><name>PERIOD</name><label>Period</label><type>Int</type></field2>"
+                          "<field3><name>DUE</name><label>Due</label><type>Date</type></field3>")
         .arg(ALookupType, AByReference ? QStringLiteral("true") : QStringLiteral("false"),
              ADefault.isEmpty() ? QString()
                                 : QStringLiteral("<defaultValue type=\"string\">%1</defaultValue>").arg(ADefault));

@@ -10,6 +10,7 @@
 #include "Client.Relations.h"
 #include "Client.Session.h"
 
+#include "Common.Attributes.h"
 #include "Common.Condition.h"
 #include "Common.Exception.h"
 #include "Common.Query.h"
@@ -422,6 +423,100 @@ TEST_F(LookupValueFixture, TheLookupRecordIsFoundInTheSetOrReadOnce) {
     owner->SetValueByName(QStringLiteral("CUSTOMER"), QStringLiteral("k2"));
     EXPECT_EQ(relation->GetLookupRecord(), Customer(1)) << "found in the set, nothing read";
     EXPECT_EQ(Reads().size(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attributes
+
+TEST_F(LookupValueFixture, ChangedAndCopiedAttributes) {
+    Arrange(false);
+    owner->SetValueByName(QStringLiteral("AMOUNT"), int32_t(6));
+    owner->SetValueByName(QStringLiteral("PERIOD"), int32_t(2));
+    owner->SetValueByName(QStringLiteral("PERIOD"), TVariant()); // back to what it was
+    TRef<TLogAttributes> changed(new TLogAttributes());
+    owner->GetChangedAttributes(changed.get());
+    ASSERT_EQ(changed->Count(), 1);
+    EXPECT_EQ(changed->Get(0)->GetName(), QStringLiteral("AMOUNT"));
+    EXPECT_EQ(changed->Get(0)->GetValue().AsInteger(), 6);
+    EXPECT_EQ(changed->Get(0)->GetOldValue().AsInteger(), 5);
+
+    TRef<TAttributes> all(new TAttributes());
+    all->Add(QStringLiteral("STALE"), 1);
+    owner->CopyAttributes(all.get());
+    ASSERT_EQ(all->Count(), owner->FieldCount());
+    EXPECT_EQ(all->IndexOf(QStringLiteral("STALE")), -1);
+    EXPECT_EQ(V2Str(all->Value(QStringLiteral("CUSTOMER_NAME"))), QStringLiteral("Old"));
+    EXPECT_EQ(all->Value(QStringLiteral("AMOUNT")).AsInteger(), 6);
+}
+
+TEST_F(LookupValueFixture, InitializingTakesValueFieldsCopiesAndWithExactEverything) {
+    Arrange(false);
+    TClassFields* fields = orders->GetNormalizedFields();
+    fields->ByName(QStringLiteral("PERIOD"))->SetAttributesFlags({}); // neither system nor value
+    TRef<TAttributes> given(new TAttributes());
+    given->Add(QStringLiteral("AMOUNT"), 9);
+    given->Add(QStringLiteral("CUSTOMER_NAME"), QStringLiteral("Eve"));
+    given->Add(QStringLiteral("PERIOD"), 4);
+    given->Add(QStringLiteral("NOPE"), 1);
+    owner->InitializeAttributes(given.get(), false);
+    EXPECT_EQ(owner->GetValueByName(QStringLiteral("AMOUNT")).AsInteger(), 9);
+    EXPECT_EQ(V2Str(owner->GetValueByName(QStringLiteral("CUSTOMER_NAME"))), QStringLiteral("Eve"));
+    EXPECT_TRUE(VarIsNullOrEmptyOrClear(owner->GetValueByName(QStringLiteral("PERIOD"))));
+    owner->InitializeAttributes(given.get(), true);
+    EXPECT_EQ(owner->GetValueByName(QStringLiteral("PERIOD")).AsInteger(), 4);
+
+    TRef<TDataRecords> fresh(new TDataRecords(session.get(), orders.get()));
+    auto* copy = static_cast<TDataRecord*>(fresh->Add());
+    copy->InitializeAttributes(owner, false);
+    EXPECT_EQ(copy->GetValueByName(QStringLiteral("AMOUNT")).AsInteger(), 9);
+    EXPECT_TRUE(VarIsNullOrEmptyOrClear(copy->GetValueByName(QStringLiteral("PERIOD"))));
+    copy->InitializeAttributes(static_cast<TDataRecord*>(nullptr), true);
+}
+
+TEST_F(LookupValueFixture, InitializingFromAConditionTakesTheItemsOfTheGivenOperators) {
+    SetConditionClock([] { return QDateTime(QDate(2026, 3, 10), QTime(15, 30)); });
+    struct Case {
+        const char* name;
+        TConditionOperators operators;
+        int32_t amount;
+        QString due;
+        QString customer;
+    };
+    const Case cases[] = {
+        {"today only", {coToday}, 5, QStringLiteral("2026-03-10"), QStringLiteral("Old")},
+        {"equal only", {coEqual}, 7, QString(), QStringLiteral("Bob")},
+        {"equal and tomorrow", {coEqual, coTomorrow}, 7, QStringLiteral("2026-03-11"), QStringLiteral("Bob")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arrange(false);
+        TRef<ICondition> condition(new TCondition());
+        condition->Where(QStringLiteral("AMOUNT"), coEqual, int32_t(7));
+        condition->And()->Where(QStringLiteral("DUE"), coToday, TVariant());
+        condition->And()->Where(QStringLiteral("DUE"), coTomorrow, TVariant());
+        condition->And()->Where(QStringLiteral("CUSTOMER"), coEqual, QStringLiteral("k2"));
+        server->RecordsAnswers.push_back({Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                                {TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob")}})});
+        owner->InitializeAttributesFromCondition(condition.get(), c.operators);
+        EXPECT_EQ(owner->GetValueByName(QStringLiteral("AMOUNT")).AsInteger(), c.amount);
+        const TVariant due = owner->GetValueByName(QStringLiteral("DUE"));
+        EXPECT_EQ(VarIsNullOrEmptyOrClear(due) ? QString() : DateTimeToQDateTime(due.AsDateTime()).date().toString(Qt::ISODate), c.due);
+        EXPECT_EQ(V2Str(owner->GetValueByName(QStringLiteral("CUSTOMER_NAME"))), c.customer)
+            << "a lookup field takes its lookup record's copies";
+        server->RecordsAnswers.clear();
+    }
+    Arrange(false);
+    TRef<ICondition> condition(new TCondition());
+    condition->Where(QStringLiteral("AMOUNT"), coEqual, int32_t(7));
+    try {
+        owner->InitializeAttributesFromCondition(condition.get(), {coIn, coBetween});
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("InitializeAttributesFromCondition možete pozvati samo sa relacijama: =, "
+                                              "Juče, Danas i Sutra"));
+    }
+    EXPECT_EQ(owner->GetValueByName(QStringLiteral("AMOUNT")).AsInteger(), 5);
+    SetConditionClock({});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -280,6 +280,14 @@ void TDataRecords::DoEditMaster() {
     if (TDataRecord* master = GetMasterRecord(); master && !master->IsEditing()) master->Edit();
 }
 
+void TDataRecords::Expand() {
+    for (int32_t i = 0; i < Count(); ++i) {
+        TDataRecordDetailRelations* details = Get<TDataRecord>(i)->GetDetailRelations();
+        for (int32_t d = 0; d < details->Count(); ++d)
+            details->Get(d)->Records()->Expand();
+    }
+}
+
 void TDataRecords::BeforeAdd() {
     DoEditMaster();
     TRecords::BeforeAdd();

@@ -67,6 +67,8 @@ public:
     TDataRecord* GetMasterRecord() const;
     // Puts the master record into edit when the set is master-dependent.
     void DoEditMaster();
+    // Opens every record's detail sets, and theirs in turn.
+    void Expand();
     // The class name and label unless set.
     QString Name() const;
     void SetName(const QString& AValue) { fName = AValue; }

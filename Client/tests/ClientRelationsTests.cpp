@@ -571,24 +571,27 @@ TEST_F(RelationFixture, NoDefaultLookupRecordWhenLookupInitializationIsOff) {
 // Master and detail sets
 
 TEST_F(RelationFixture, ADetailSetFollowsItsMaster) {
+    QStringList seen;
+    TRef<ClientDataTests::TJournal> listener = MakeRef<ClientDataTests::TJournal>(seen, QStringLiteral("details"));
     TRef<TDataRecords> masters = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}});
     auto* master = masters->First<TDataRecord>();
     TDataRecords* details = master->GetDetailRelations()->Get(0)->Records();
+    details->Subscribe(listener.get(), false);
     server->Calls.clear();
-
-    // The master's event lock is the detail set's too.
-    EXPECT_FALSE(details->GetLockEvents());
-    masters->LockEvents_();
-    EXPECT_TRUE(details->GetLockEvents());
-    masters->UnlockEvents();
-    EXPECT_FALSE(details->GetLockEvents());
 
     // The master's transaction is the detail set's.
     masters->StartTransaction();
     EXPECT_EQ(details->Transaction(), masters->Transaction());
 
+    // The master's event lock is the detail set's too.
+    EXPECT_FALSE(details->GetLockEvents());
+    masters->LockEvents_();
+    EXPECT_TRUE(details->GetLockEvents());
     // A new detail takes the master's ID, puts the master into edit and marks it modified.
     auto* detail = static_cast<TDataRecord*>(details->Add());
+    EXPECT_TRUE(seen.isEmpty()) << "silenced by the master's lock: " << seen.join(u',').toStdString();
+    masters->UnlockEvents();
+    EXPECT_FALSE(details->GetLockEvents());
     EXPECT_EQ(V2Str(detail->GetValueByName(QStringLiteral("CUSTOMER"))), QStringLiteral("k1"));
     EXPECT_TRUE(master->IsEditing());
     EXPECT_TRUE(master->IsModified());
@@ -604,6 +607,17 @@ TEST_F(RelationFixture, ADetailSetFollowsItsMaster) {
     EXPECT_TRUE(sent[1].startsWith(QStringLiteral("RecordAdd tr=7 ORDERS ") + detail->GetIDText())) << sent[1].toStdString();
     EXPECT_TRUE(sent[1].contains(QStringLiteral("CUSTOMER=k1 AMOUNT=3"))) << sent[1].toStdString();
     masters->CommitTransaction();
+}
+
+TEST_F(RelationFixture, ExpandOpensTheDetailsOfEveryRecord) {
+    TRef<TDataRecords> masters = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")},
+                                            TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob")}});
+    server->RecordsAnswers.push_back({Table({QStringLiteral("ID"), QStringLiteral("CUSTOMER")},
+                                            {TVariantArray{QStringLiteral("o1"), QStringLiteral("k1")}})});
+    masters->Expand();
+    EXPECT_EQ(Reads().size(), 2) << "one read per master; orders have no details";
+    EXPECT_EQ(ClientDataTests::IDs(masters->Get<TDataRecord>(0)->GetDetailRelations()->Get(0)->Records()),
+              QStringList{QStringLiteral("o1")});
 }
 
 TEST_F(RelationFixture, CopyDetailRecordsNeedsTheSameRelations) {

@@ -97,10 +97,12 @@ void TDataRecord::SetLookupValue(int32_t AFieldIndex, TDataRecord* ALookupRecord
     if (!relation) return;
     TClassFieldLookupDefinition* definition = field->GetLookUp();
     if (ALookupRecord) {
-        const QString given = ALookupRecord->GetDataClass() ? ALookupRecord->GetDataClass()->GetName() : QString();
+        const QString given =
+            ALookupRecord->GetDataClass() ? ALookupRecord->GetDataClass()->GetName() : QString();
         if (given.compare(definition->GetDataClass(), Qt::CaseInsensitive) != 0)
-            throw EClientError(fClass ? fClass->GetName() : QString(), QStringLiteral("DataRecord.LookupValue"), -1,
-                               esError, "Cannot set lookup %s (%s) value of data class %s where %s is expected!",
+            throw EClientError(fClass ? fClass->GetName() : QString(),
+                               QStringLiteral("DataRecord.LookupValue"), -1, esError,
+                               "Cannot set lookup %s (%s) value of data class %s where %s is expected!",
                                field->GetName(), field->GetLabel(), given, definition->GetDataClass());
     }
     const auto valueOf = [ALookupRecord](const QString& AName) {
@@ -135,7 +137,8 @@ void ApplyMasterValues(ICondition* ARule, TDataRecord* ADetail, TDataRecord* AMa
     for (int32_t i = 0; i < ARule->Count(); ++i) {
         TRef<IConditionItem> item = ARule->Get(i);
         if (item->IsItemList()) {
-            if (TRef<ICondition> sub = item->GetSubCondition()) ApplyMasterValues(sub.get(), ADetail, AMaster);
+            if (TRef<ICondition> sub = item->GetSubCondition())
+                ApplyMasterValues(sub.get(), ADetail, AMaster);
             continue;
         }
         if (!item->GetReference()) continue;
@@ -195,18 +198,21 @@ void TDataRecord::InitializeAttributes(IAttributes* AAttributes, bool ACopyExact
     for (int32_t i = 0; AAttributes && i < AAttributes->Count(); ++i) {
         TRef<IAttribute> attribute = AAttributes->Get(i);
         const int32_t at = IndexOfField(attribute->GetName());
-        if (at >= 0 && TakesInitialValue(fFields->Get(at), ACopyExact)) SetValueByIndex(at, attribute->GetValue());
+        if (at >= 0 && TakesInitialValue(fFields->Get(at), ACopyExact))
+            SetValueByIndex(at, attribute->GetValue());
     }
 }
 
 void TDataRecord::InitializeAttributes(TDataRecord* ASource, bool ACopyExact) {
     for (int32_t i = 0; ASource && i < ASource->FieldCount(); ++i) {
         const int32_t at = IndexOfField(ASource->NameOfField(i));
-        if (at >= 0 && TakesInitialValue(fFields->Get(at), ACopyExact)) SetValueByIndex(at, ASource->Value(i));
+        if (at >= 0 && TakesInitialValue(fFields->Get(at), ACopyExact))
+            SetValueByIndex(at, ASource->Value(i));
     }
 }
 
-void TDataRecord::InitializeAttributesFromCondition(ICondition* ACondition, TConditionOperators AConditionOperators) {
+void TDataRecord::InitializeAttributesFromCondition(ICondition* ACondition,
+                                                    TConditionOperators AConditionOperators) {
     const bool equal = AConditionOperators.Contains(coEqual);
     const bool yesterday = AConditionOperators.Contains(coYesterday);
     const bool today = AConditionOperators.Contains(coToday);

@@ -53,7 +53,8 @@ void TDataRecords::Open() {
     LockEvents_();
     try {
         Clear();
-        if (fMasterRecordRelation && !fMasterRecordRelation->RuleCalculated()) fMasterRecordRelation->CheckRule();
+        if (fMasterRecordRelation && !fMasterRecordRelation->RuleCalculated())
+            fMasterRecordRelation->CheckRule();
         // The request's own condition: the set's in a bracket, so that what is added stays apart.
         const TRef<ICondition> condition(new TCondition());
         if (fCondition && fCondition->Count() > 0) condition->OpenBracket()->Assign(fCondition.get());
@@ -61,9 +62,9 @@ void TDataRecords::Open() {
         if (fSorting) sorting->Assign(fSorting.get());
         FillLoggedUser(condition.get(), fClientSession->LoggedUserID());
         TDataRecord* master = GetMasterRecord();
-        const TDataArray tables =
-            fClientSession->RecordsRead(Transaction(), fClass.get(), master ? master->GetStorage() : nullptr, false,
-                                        condition.get(), sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
+        const TDataArray tables = fClientSession->RecordsRead(
+            Transaction(), fClass.get(), master ? master->GetStorage() : nullptr, false, condition.get(),
+            sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
     } catch (...) {

@@ -86,8 +86,8 @@ TDataRecords* TDataRecordRelation::Records() {
     Assert(fOwnerRecord != nullptr, "A record relation without its owner record has no records!");
     fRecords = NewRelatedRecords(fDataClass.get());
     fRecords->SetMasterRecordRelation(this);
-    fRecords->SetName(fOwnerRecord->GetIDText() + (IsLookup() ? QStringLiteral("_Lookup_") : QStringLiteral("_Detail_")) +
-                      fName);
+    fRecords->SetName(fOwnerRecord->GetIDText() +
+                      (IsLookup() ? QStringLiteral("_Lookup_") : QStringLiteral("_Detail_")) + fName);
     fRecords->SetLabel(fLabel);
     if (TDataRecordsOptions* options = fOwnerRecord->OptionsIfAny()) fRecords->Options()->Assign(*options);
     return fRecords.get();
@@ -107,7 +107,8 @@ void TDataRecordRelation::CheckRule() {
     fRuleCalculated = true;
 }
 
-void TDataRecordRelation::ProcesRule(ICondition* ACondition, std::vector<std::pair<int32_t, TVariant>>* ASubstituted) {
+void TDataRecordRelation::ProcesRule(ICondition* ACondition,
+                                     std::vector<std::pair<int32_t, TVariant>>* ASubstituted) {
     if (!ACondition || !fOwnerRecord) return;
     for (int32_t i = 0; i < ACondition->Count(); ++i) {
         TRef<IConditionItem> item = ACondition->Get(i);
@@ -123,8 +124,9 @@ void TDataRecordRelation::ProcesRule(ICondition* ACondition, std::vector<std::pa
             const QString text = V2Str(param->GetValue());
             const int32_t field = fOwnerRecord->IndexOfField(AfterFirstDot(text));
             if (field < 0) {
-                ReportScriptProblem(Format("Lookup Query Condition for %s references non-existent field %s in %s!", fName,
-                                           text, fOwnerRecord->GetDataClass()->GetName()));
+                ReportScriptProblem(
+                    Format("Lookup Query Condition for %s references non-existent field %s in %s!", fName,
+                           text, fOwnerRecord->GetDataClass()->GetName()));
                 continue;
             }
             const TVariant value = fOwnerRecord->GetValueByIndex(field);
@@ -144,7 +146,8 @@ bool ReferenceDiffers(ICondition* ACondition, TDataRecord* AOwner) {
     for (int32_t i = 0; i < ACondition->Count(); ++i) {
         TRef<IConditionItem> item = ACondition->Get(i);
         if (item->IsItemList()) {
-            if (TRef<ICondition> sub = item->GetSubCondition(); sub && ReferenceDiffers(sub.get(), AOwner)) return true;
+            if (TRef<ICondition> sub = item->GetSubCondition(); sub && ReferenceDiffers(sub.get(), AOwner))
+                return true;
             continue;
         }
         if (!item->GetReference()) continue;
@@ -164,7 +167,8 @@ bool TDataRecordRelation::IsRuleModified() {
         fRule->Count() == 0)
         return false;
     for (const auto& [field, value] : fSubstituted)
-        if (field < fOwnerRecord->FieldCount() && !value.SameValue(fOwnerRecord->GetValueByIndex(field))) return true;
+        if (field < fOwnerRecord->FieldCount() && !value.SameValue(fOwnerRecord->GetValueByIndex(field)))
+            return true;
     return ReferenceDiffers(fRecords->Condition(), fOwnerRecord);
 }
 
@@ -188,7 +192,8 @@ void TDataRecordDetailRelation::CopyDetailRecords(TDataRecordDetailRelation* ASo
 // ---------------------------------------------------------------------------------------------
 // TDataRecordLookupRelation
 
-TDataRecordLookupRelation::TDataRecordLookupRelation(TDataRecord* AOwnerRecord) : TDataRecordRelation(AOwnerRecord) {
+TDataRecordLookupRelation::TDataRecordLookupRelation(TDataRecord* AOwnerRecord)
+    : TDataRecordRelation(AOwnerRecord) {
     fType = TDataClassTypes::LookupDependency;
 }
 
@@ -196,7 +201,8 @@ TDataRecordLookupRelation::~TDataRecordLookupRelation() = default;
 
 bool TDataRecordLookupRelation::IsDataLink() const {
     TClassFieldLookupDefinition* definition = Definition();
-    return definition && definition->GetDataClass().compare(QLatin1String("SYS$DATA"), Qt::CaseInsensitive) == 0;
+    return definition &&
+           definition->GetDataClass().compare(QLatin1String("SYS$DATA"), Qt::CaseInsensitive) == 0;
 }
 
 TVariant TDataRecordLookupRelation::OwnerValue() const {
@@ -216,8 +222,8 @@ TDataRecords* TDataRecordLookupRelation::LookupRecords() {
         fLookupRecordsFunc = ScriptBinding()->FunctionExists(fOwnerRecord, QStringLiteral("lookupData"));
     }
     if (!fLookupRecordsFunc) return Records();
-    const TVariant answer =
-        ScriptBinding()->Call(fOwnerRecord, QStringLiteral("lookupData"), TVariantArray{fLookupField->GetName()}, {}, {});
+    const TVariant answer = ScriptBinding()->Call(fOwnerRecord, QStringLiteral("lookupData"),
+                                                  TVariantArray{fLookupField->GetName()}, {}, {});
     auto* set = dynamic_cast<TDataRecords*>(TRecords::FromVariant(answer));
     if (!set) return nullptr;
     if (set != fRecords.get()) {
@@ -234,8 +240,8 @@ TRef<IQuery> TDataRecordLookupRelation::LookupQuery() {
         fLookupQueryFunc = ScriptBinding()->FunctionExists(fOwnerRecord, QStringLiteral("lookupQuery"));
     }
     if (fLookupQueryFunc) {
-        const TVariant answer =
-            ScriptBinding()->Call(fOwnerRecord, QStringLiteral("lookupQuery"), TVariantArray{fLookupField->GetName()}, {}, {});
+        const TVariant answer = ScriptBinding()->Call(fOwnerRecord, QStringLiteral("lookupQuery"),
+                                                      TVariantArray{fLookupField->GetName()}, {}, {});
         if (!answer.IsInterface() || !answer.RawInterface()) return {};
         auto* base = dynamic_cast<IBaseInterface*>(answer.RawInterface());
         return TRef<IQuery>(base ? dynamic_cast<IQuery*>(base->_obj()) : nullptr);
@@ -247,15 +253,17 @@ TRef<IQuery> TDataRecordLookupRelation::LookupQuery() {
     TRef<IBaseInterface> scriptClass = resolve ? resolve(session, lookupClass) : TRef<IBaseInterface>();
     if (!scriptClass) {
         const QString js = lookupClass->GetJSName();
-        ReportScriptProblem(Format("Lookup Query cannot be created on a class that was never used. You must call 'import "
-                                   "{%s} from \"class:%s\"' at least once!",
-                                   js, js));
+        ReportScriptProblem(
+            Format("Lookup Query cannot be created on a class that was never used. You must call 'import "
+                   "{%s} from \"class:%s\"' at least once!",
+                   js, js));
         return {};
     }
     TRef<ITransaction> transaction(fOwnerRecord->GetTransaction());
     if (!transaction) transaction = session->AcquireTransaction();
     TRef<IStorages> working = lookupClass->GetWorkingStorages();
-    TRef<IQuery> query = transaction->Query(working ? working->ToArray() : TStorageArray(), lookupClass, QString(), true);
+    TRef<IQuery> query =
+        transaction->Query(working ? working->ToArray() : TStorageArray(), lookupClass, QString(), true);
     if (!query) return {};
     if (auto* marked = dynamic_cast<TQuery*>(query.get())) {
         marked->_jsFlages = 1;
@@ -269,8 +277,8 @@ TRef<IQuery> TDataRecordLookupRelation::LookupQuery() {
         for (int32_t i = 0; i < fields->Count(); ++i) {
             TClassField* field = fields->Get(i);
             if (!field->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inSearch)) continue;
-            const bool text =
-                field->DataType() == TDataClassField::dtFixString || field->DataType() == TDataClassField::dtVarString;
+            const bool text = field->DataType() == TDataClassField::dtFixString ||
+                              field->DataType() == TDataClassField::dtVarString;
             if (condition->Count() > 0) condition->Or();
             condition->Where(field->FullName(), text ? coContaining : coEqual, TVariant());
         }
@@ -278,9 +286,10 @@ TRef<IQuery> TDataRecordLookupRelation::LookupQuery() {
     ProcesRuleParams(query.get(), condition.get());
     query->Where(condition.get());
     if (condition->Count() == 0) {
-        ReportScriptProblem(Format("Search lookup field %s must have either defined condition or data class %s itself "
-                                   "must have at least one field with 'Search' visibility flag.",
-                                   fLookupField->GetName(), lookupClass->GetName()));
+        ReportScriptProblem(
+            Format("Search lookup field %s must have either defined condition or data class %s itself "
+                   "must have at least one field with 'Search' visibility flag.",
+                   fLookupField->GetName(), lookupClass->GetName()));
         return {};
     }
     return query;
@@ -309,8 +318,8 @@ void TDataRecordLookupRelation::ProcesRuleParams(IQuery* AQuery, ICondition* ACo
                 else
                     name += QString::number(p);
             }
-            TRef<TQueryParameter> made(
-                new TQueryParameter(name, item->GetOperator(), TVariant(), fDataClass.get(), field, TVariant()));
+            TRef<TQueryParameter> made(new TQueryParameter(name, item->GetOperator(), TVariant(),
+                                                           fDataClass.get(), field, TVariant()));
             AQuery->Parameters()->Add(made.get());
             param->SetValue(TVariant(static_cast<IQueryParameter*>(made.get())));
         }
@@ -357,7 +366,8 @@ void TDataRecordLookupRelation::SetLookupRecord(TDataRecord* ARecord) {
     if (ARecord == fLookupRecord.get()) return;
     fLookupRecord = ARecord;
     // The record stays its own set's.
-    if (ARecord && fRecords && !fRecords->GetByID(ARecord->GetID())) fRecords->Append(ARecord, false, true, false);
+    if (ARecord && fRecords && !fRecords->GetByID(ARecord->GetID()))
+        fRecords->Append(ARecord, false, true, false);
 }
 
 TDataRecord* TDataRecordLookupRelation::SmartGetDefaultValue() {
@@ -400,13 +410,15 @@ TDataRecordDetailRelation* TDataRecordDetailRelations::Get(const QString& AName)
 
 TDataRecordDetailRelation* TDataRecordDetailRelations::GetByDataClassName(const QString& AName) const {
     for (const TRef<TDataRecordDetailRelation>& relation : fList)
-        if (relation->DataClass() && relation->DataClass()->GetName().compare(AName, Qt::CaseInsensitive) == 0)
+        if (relation->DataClass() &&
+            relation->DataClass()->GetName().compare(AName, Qt::CaseInsensitive) == 0)
             return relation.get();
     return nullptr;
 }
 
-TDataRecordDetailRelation* TDataRecordDetailRelations::Add(TDataClassTypes::DependencyType AType, IDataClass* ADataClass,
-                                                           const QString& AName, const QString& ALabel, ICondition* ARule,
+TDataRecordDetailRelation* TDataRecordDetailRelations::Add(TDataClassTypes::DependencyType AType,
+                                                           IDataClass* ADataClass, const QString& AName,
+                                                           const QString& ALabel, ICondition* ARule,
                                                            ISorting* ASort) {
     TRef<TDataRecordDetailRelation> relation(new TDataRecordDetailRelation(fOwnerRecord));
     relation->SetType(AType);
@@ -421,7 +433,8 @@ TDataRecordDetailRelation* TDataRecordDetailRelations::Add(TDataClassTypes::Depe
 }
 
 void TDataRecordDetailRelations::CopyDetailRecords(TDataRecordDetailRelations* ASource) {
-    Assert(!ASource || ASource->Count() == Count(), "CopyDetailRecords can be called only on the same data class record");
+    Assert(!ASource || ASource->Count() == Count(),
+           "CopyDetailRecords can be called only on the same data class record");
     for (int32_t i = 0; i < Count(); ++i)
         fList[size_t(i)]->CopyDetailRecords(ASource ? ASource->Get(i) : nullptr);
 }
@@ -459,7 +472,8 @@ TDataRecordLookupRelation* TDataRecordLookupRelations::Add(TClassField* AField) 
     relation->SetName(AField->GetName());
     relation->SetLabel(AField->GetLabel());
     relation->SetRule(definition->GetCondition().get());
-    if (!definition->GetSortField().isEmpty()) relation->SetSort(definition->GetSortField(), definition->GetSortOrder());
+    if (!definition->GetSortField().isEmpty())
+        relation->SetSort(definition->GetSortField(), definition->GetSortOrder());
     relation->SetDefaultValueRecord(relation->SmartGetDefaultValue());
     relation->SetIndex(Count());
     fDict.emplace_back(AField, relation);

@@ -10,8 +10,8 @@
 // search query ("lookupQuery"). Main thread only.
 #pragma once
 
-#include "Common.Classes.h"
 #include "Common.ClassFields.h"
+#include "Common.Classes.h"
 #include "Common.Interfaces.h"
 #include "Common.Types.h"
 
@@ -71,7 +71,8 @@ public:
     // Puts the owner's current values in place of the reference items' field names. A name the
     // owner lacks is reported (level 2) and its parameter stays as it was. With ASubstituted, each
     // (owner position, value) that went in is appended there.
-    void ProcesRule(ICondition* ACondition, std::vector<std::pair<int32_t, TVariant>>* ASubstituted = nullptr);
+    void ProcesRule(ICondition* ACondition,
+                    std::vector<std::pair<int32_t, TVariant>>* ASubstituted = nullptr);
     // Whether an owner field the rule referenced when the set was last opened now holds another
     // value (or the set's condition still has a reference item the owner's values differ from).
     bool IsRuleModified();
@@ -112,7 +113,8 @@ public:
 
 // The script data-class object of a lookup class's script class, or none when scripts never
 // imported the class. The script engine installs the resolver; without one no class is found.
-using TScriptDataClassResolver = std::function<TRef<IBaseInterface>(TSession* ASession, IDataClass* ADataClass)>;
+using TScriptDataClassResolver =
+    std::function<TRef<IBaseInterface>(TSession* ASession, IDataClass* ADataClass)>;
 void SetScriptDataClassResolver(TScriptDataClassResolver AResolver);
 
 class TDataRecordLookupRelation : public TDataRecordRelation {
@@ -145,7 +147,9 @@ public:
     TDataRecord* SmartGetDefaultValue();
 
 private:
-    TClassFieldLookupDefinition* Definition() const { return fLookupField ? fLookupField->GetLookUp() : nullptr; }
+    TClassFieldLookupDefinition* Definition() const {
+        return fLookupField ? fLookupField->GetLookUp() : nullptr;
+    }
     TVariant OwnerValue() const;
     TRef<TDataRecord> FetchLookupRecord(const TVariant& AValue);
     void ProcesRuleParams(IQuery* AQuery, ICondition* ACondition);
@@ -172,8 +176,9 @@ public:
     TDataRecordDetailRelation* Get(const QString& AName) const;
     TDataRecordDetailRelation* GetByDataClassName(const QString& AName) const;
     // A new relation at the end; an empty rule fails an assertion.
-    TDataRecordDetailRelation* Add(TDataClassTypes::DependencyType AType, IDataClass* ADataClass, const QString& AName,
-                                   const QString& ALabel, ICondition* ARule, ISorting* ASort);
+    TDataRecordDetailRelation* Add(TDataClassTypes::DependencyType AType, IDataClass* ADataClass,
+                                   const QString& AName, const QString& ALabel, ICondition* ARule,
+                                   ISorting* ASort);
     void CopyDetailRecords(TDataRecordDetailRelations* ASource);
 
 private:

@@ -29,9 +29,10 @@ TEST_F(ClientRelationsE2ETest, AContactsCountryIsReadAndTheCountriesAreListed) {
     QTemporaryDir cache;
     TRef<TClientSession> server = MakeRef<TClientSession>();
     ASSERT_FALSE(server
-                     ->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                    CryptPassword(Server->RootPassword), QStringLiteral("pc-lookup"),
-                                    QStringLiteral("pc-lookup-uid"), QStringLiteral("quor.vane.command"))
+                     ->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                                    QStringLiteral("root"), CryptPassword(Server->RootPassword),
+                                    QStringLiteral("pc-lookup"), QStringLiteral("pc-lookup-uid"),
+                                    QStringLiteral("quor.vane.command"))
                      .empty());
     TSession model(server.get());
     model.fLoggedUser = TRef<IGrantee>(server->Grantee().get());

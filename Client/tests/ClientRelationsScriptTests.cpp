@@ -45,8 +45,8 @@ struct LookupScriptTest : RelationFixture {
         fEngine->AddClass<TQuery>(QStringLiteral("Query"))
             ->New([](Tv8Context*, const QString&, V8Persistent) { return new TQuery(); })
             ->Function<TQuery*, QString, int32_t, QString>(
-                QStringLiteral("where"), [](Tv8Context*, TQuery* query, const QString& field, const int32_t& op,
-                                            const QString& value) {
+                QStringLiteral("where"), [](Tv8Context*, TQuery* query, const QString& field,
+                                            const int32_t& op, const QString& value) {
                     query->Where(field, TConditionOperator(op), value);
                     return query;
                 });
@@ -60,7 +60,8 @@ struct LookupScriptTest : RelationFixture {
                  .arg(int(coContaining)));
     }
     void TearDown() override {
-        if (fContext) Eval(QStringLiteral("globalThis.owner = globalThis.picks = globalThis.base = undefined; gc();"));
+        if (fContext)
+            Eval(QStringLiteral("globalThis.owner = globalThis.picks = globalThis.base = undefined; gc();"));
         fOwners = nullptr;
         fPicks = nullptr;
         if (fEngine) {
@@ -119,7 +120,8 @@ TEST_F(LookupScriptTest, LookupDataIsLookedUpOnceAndReplacesThePickList) {
                         "};"));
     EXPECT_EQ(late->LookupRecords(), fPicks.get());
     EXPECT_EQ(late->LookupRecords(), fPicks.get());
-    EXPECT_EQ(Logged(), (QStringList{QStringLiteral("lookupData CUSTOMER of o2"), QStringLiteral("lookupData CUSTOMER of o2")}));
+    EXPECT_EQ(Logged(), (QStringList{QStringLiteral("lookupData CUSTOMER of o2"),
+                                     QStringLiteral("lookupData CUSTOMER of o2")}));
     EXPECT_EQ(late->Records(), fPicks.get()) << "the returned set is the relation's set now";
     EXPECT_TRUE(server->Calls.filter(QStringLiteral("RecordsRead")).isEmpty());
 }

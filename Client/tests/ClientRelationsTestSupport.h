@@ -27,8 +27,9 @@ const QString SCustomerID = QStringLiteral("c0000000000000000000000000000001");
 const QString SOrdersID = QStringLiteral("c0000000000000000000000000000002");
 
 inline QString Definition(const QString& AName, const QString& AJSName, const QString& AFields) {
-    return QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><jsName>%2</jsName>"
-                          "<fields>%3</fields></object>")
+    return QStringLiteral(
+               "<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><jsName>%2</jsName>"
+               "<fields>%3</fields></object>")
         .arg(AName, AJSName, AFields);
 }
 
@@ -39,25 +40,27 @@ const QString SCustomerFields = QStringLiteral(
     "<field2><name>RANK</name><label>Rank</label><type>Int</type></field2>");
 // ORDERS: a lookup of CUSTOMER with its name and city copied, an amount, a period and a date.
 inline QString OrdersFields(const QString& ALookupType, bool AByReference, const QString& ADefault) {
-    return QStringLiteral("<field0><name>CUSTOMER</name><label>Customer</label><kind>LookUp</kind><type>FixString</type>"
-                          "<size>32</size>%3<lookUp><dataClass>CUSTOMER</dataClass><type>%1</type><byRef>%2</byRef>"
-                          "<keyField>ID</keyField><fields>"
-                          "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
-                          "<field1><name>CITY</name><type>VarString</type><size>64</size></field1>"
-                          "</fields></lookUp></field0>"
-                          "<field1><name>AMOUNT</name><label>Amount</label><type>Int</type></field1>"
-                          "<field2><name>PERIOD</name><label>Period</label><type>Int</type></field2>"
-                          "<field3><name>DUE</name><label>Due</label><type>Date</type></field3>")
+    return QStringLiteral(
+               "<field0><name>CUSTOMER</name><label>Customer</label><kind>LookUp</kind><type>FixString</type>"
+               "<size>32</size>%3<lookUp><dataClass>CUSTOMER</dataClass><type>%1</type><byRef>%2</byRef>"
+               "<keyField>ID</keyField><fields>"
+               "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
+               "<field1><name>CITY</name><type>VarString</type><size>64</size></field1>"
+               "</fields></lookUp></field0>"
+               "<field1><name>AMOUNT</name><label>Amount</label><type>Int</type></field1>"
+               "<field2><name>PERIOD</name><label>Period</label><type>Int</type></field2>"
+               "<field3><name>DUE</name><label>Due</label><type>Date</type></field3>")
         .arg(ALookupType, AByReference ? QStringLiteral("true") : QStringLiteral("false"),
-             ADefault.isEmpty() ? QString()
-                                : QStringLiteral("<defaultValue type=\"string\">%1</defaultValue>").arg(ADefault));
+             ADefault.isEmpty()
+                 ? QString()
+                 : QStringLiteral("<defaultValue type=\"string\">%1</defaultValue>").arg(ADefault));
 }
 
 // One row of SYS$DEPENDENCY as a class's list of classes that depend on it holds it.
 class TDependencyRow : public TInterfacedObject, public virtual IDataClassDependency {
 public:
-    TDependencyRow(QString ASrcClass, QString ASrcField, IDataClass* ARefClass, QString ARefField, QString ALabel,
-                   TDataClassTypes::DependencyType AType)
+    TDependencyRow(QString ASrcClass, QString ASrcField, IDataClass* ARefClass, QString ARefField,
+                   QString ALabel, TDataClassTypes::DependencyType AType)
         : fSrcClass(std::move(ASrcClass)), fSrcField(std::move(ASrcField)), fRefClass(ARefClass),
           fRefField(std::move(ARefField)), fLabel(std::move(ALabel)), fType(AType) {}
     QString GetJSName() override { return fLabel; }
@@ -98,7 +101,9 @@ public:
 class TClassWithDependants : public TDataClass {
 public:
     using TDataClass::TDataClass;
-    TRef<IDataClassDependencies> GetClassesDependOnMe() override { return TRef<IDataClassDependencies>(Dependants.get()); }
+    TRef<IDataClassDependencies> GetClassesDependOnMe() override {
+        return TRef<IDataClassDependencies>(Dependants.get());
+    }
     TRef<TDependencyRows> Dependants{new TDependencyRows()};
 };
 
@@ -155,13 +160,13 @@ struct RelationFixture : ::testing::Test {
                             OrdersFields(ALookupType, AByReference, ADefault)));
         TClassFields* searched = customer->GetNormalizedFields();
         for (const char* name : {"NAME", "RANK"})
-            searched->ByName(QLatin1String(name))->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
+            searched->ByName(QLatin1String(name))
+                ->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
         // The lookup names its class as the class list would have it.
         LookupDefinition()->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
-        customer->Dependants->Rows.emplace_back(new TDependencyRow(QStringLiteral("CUSTOMER"), QStringLiteral("ID"),
-                                                                   orders.get(), QStringLiteral("CUSTOMER"),
-                                                                   QStringLiteral("Orders"),
-                                                                   TDataClassTypes::MasterDetailDependency));
+        customer->Dependants->Rows.emplace_back(new TDependencyRow(
+            QStringLiteral("CUSTOMER"), QStringLiteral("ID"), orders.get(), QStringLiteral("CUSTOMER"),
+            QStringLiteral("Orders"), TDataClassTypes::MasterDetailDependency));
     }
     static void Describe(TDataClass* ACls, const QString& AID, const QString& AName, int32_t AFlags,
                          const QString& ADefinition) {
@@ -182,16 +187,19 @@ struct RelationFixture : ::testing::Test {
         return fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))->GetLookUp();
     }
     // A set of the class loaded with the rows.
-    TRef<TDataRecords> Loaded(TDataClass* ACls, const QStringList& AFields, const QList<TVariantArray>& ARows) {
+    TRef<TDataRecords> Loaded(TDataClass* ACls, const QStringList& AFields,
+                              const QList<TVariantArray>& ARows) {
         TRef<TDataRecords> set(new TDataRecords(session.get(), ACls));
         set->Load(Table(AFields, ARows).get());
         return set;
     }
     TRef<TDataRecords> Customers(const QList<TVariantArray>& ARows) {
-        return Loaded(customer.get(), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")}, ARows);
+        return Loaded(customer.get(), {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")},
+                      ARows);
     }
     TRef<TDataRecords> Orders(const QList<TVariantArray>& ARows) {
-        return Loaded(orders.get(), {QStringLiteral("ID"), QStringLiteral("CUSTOMER"), QStringLiteral("AMOUNT")}, ARows);
+        return Loaded(orders.get(),
+                      {QStringLiteral("ID"), QStringLiteral("CUSTOMER"), QStringLiteral("AMOUNT")}, ARows);
     }
     QStringList Reads() const { return server->Calls.filter(QStringLiteral("RecordsRead")); }
 };

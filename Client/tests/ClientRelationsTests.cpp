@@ -60,7 +60,8 @@ TEST_F(RelationFixture, ADetailSetReadsWithTheOwnersCurrentValues) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server->Calls.clear();
-        TRef<TDataRecords> masters = Customers({TVariantArray{c.id, QStringLiteral("Ann"), QStringLiteral("Graz")}});
+        TRef<TDataRecords> masters =
+            Customers({TVariantArray{c.id, QStringLiteral("Ann"), QStringLiteral("Graz")}});
         auto* master = masters->First<TDataRecord>();
         TDataRecordDetailRelations* details = master->GetDetailRelations();
         ASSERT_EQ(details->Count(), 1);
@@ -68,14 +69,17 @@ TEST_F(RelationFixture, ADetailSetReadsWithTheOwnersCurrentValues) {
         EXPECT_EQ(relation->Name(), QStringLiteral("ORDERS-CUSTOMER"));
         EXPECT_EQ(details->Get(QStringLiteral("orders-customer")), relation) << "by name, ignoring case";
         EXPECT_EQ(details->GetByDataClassName(QStringLiteral("orders")), relation);
-        EXPECT_EQ(Items(relation->Rule()), QStringList{QStringLiteral("ORDERS.CUSTOMER %1 CUSTOMER.ID ref").arg(equal)})
+        EXPECT_EQ(Items(relation->Rule()),
+                  QStringList{QStringLiteral("ORDERS.CUSTOMER %1 CUSTOMER.ID ref").arg(equal)})
             << "the rule keeps its reference";
         TDataRecords* set = relation->Records();
         EXPECT_TRUE(set->IsOpened());
         EXPECT_EQ(Items(set->Condition()), QStringList{c.expected});
         ASSERT_EQ(Reads().size(), 1);
-        EXPECT_EQ(Reads()[0].toStdString(), "RecordsRead tr=- cls=ORDERS storage=- archive=false max=0 security=true");
-        EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("ORDERS.CUSTOMER"))) << server->LastCondition.toStdString();
+        EXPECT_EQ(Reads()[0].toStdString(),
+                  "RecordsRead tr=- cls=ORDERS storage=- archive=false max=0 security=true");
+        EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("ORDERS.CUSTOMER")))
+            << server->LastCondition.toStdString();
         EXPECT_EQ(set->Name(), V2Str(c.id) + QStringLiteral("_Detail_ORDERS-CUSTOMER"));
         EXPECT_EQ(set->Label(), QStringLiteral("Orders"));
         EXPECT_TRUE(set->GetIsMasterDependent());
@@ -88,14 +92,16 @@ TEST_F(RelationFixture, ALookupSetIsNamedAfterItsFieldAndReadsItsRuleWithTheOwne
     rule->Where(QStringLiteral("CUSTOMER.RANK"), coEqual, QStringLiteral("ORDERS.AMOUNT"));
     rule->Get(0)->SetReference(true);
     LookupDefinition()->SetCondition(rule.get());
-    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+    TRef<TDataRecords> owners =
+        Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
     auto* owner = owners->First<TDataRecord>();
     TDataRecords* set = owner->GetLookupData(QStringLiteral("CUSTOMER"));
     EXPECT_EQ(set->Name(), QStringLiteral("o1_Lookup_CUSTOMER"));
     EXPECT_EQ(set->Label(), QStringLiteral("Customer"));
     EXPECT_FALSE(set->GetIsMasterDependent()) << "a lookup set does not depend on its owner";
-    EXPECT_EQ(Items(set->Condition()), QStringList{QStringLiteral("CUSTOMER.RANK %1 5").arg(
-                                           ConditionOperatorToSerializationString(coEqual))});
+    EXPECT_EQ(Items(set->Condition()),
+              QStringList{
+                  QStringLiteral("CUSTOMER.RANK %1 5").arg(ConditionOperatorToSerializationString(coEqual))});
     EXPECT_EQ(Reads().size(), 1);
     TDataRecordLookupRelation* relation = owner->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
     ASSERT_NE(relation, nullptr);
@@ -106,8 +112,9 @@ TEST_F(RelationFixture, ALookupSetIsNamedAfterItsFieldAndReadsItsRuleWithTheOwne
     EXPECT_TRUE(relation->IsRuleModified()) << "a referenced owner field now holds another value";
     set->Close();
     set->Open();
-    EXPECT_EQ(Items(set->Condition()), QStringList{QStringLiteral("CUSTOMER.RANK %1 6").arg(
-                                           ConditionOperatorToSerializationString(coEqual))})
+    EXPECT_EQ(Items(set->Condition()),
+              QStringList{
+                  QStringLiteral("CUSTOMER.RANK %1 6").arg(ConditionOperatorToSerializationString(coEqual))})
         << "closing marks the rule for recomputation";
     EXPECT_FALSE(relation->IsRuleModified());
     EXPECT_EQ(owner->GetLookupInfos()->Get(QStringLiteral("AMOUNT")), nullptr) << "not a lookup field";
@@ -116,8 +123,10 @@ TEST_F(RelationFixture, ALookupSetIsNamedAfterItsFieldAndReadsItsRuleWithTheOwne
 }
 
 TEST_F(RelationFixture, AReferenceToAMissingOwnerFieldIsReportedOncePerParameter) {
-    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
-    TDataRecordLookupRelation* relation = owners->First<TDataRecord>()->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    TRef<TDataRecords> owners =
+        Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+    TDataRecordLookupRelation* relation =
+        owners->First<TDataRecord>()->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
     TRef<ICondition> condition(new TCondition());
     TRef<IConditionItem> item = condition->Add();
     item->SetFieldName(QStringLiteral("CUSTOMER.RANK"));
@@ -126,12 +135,17 @@ TEST_F(RelationFixture, AReferenceToAMissingOwnerFieldIsReportedOncePerParameter
         item->AddParam(QString::fromLatin1(text));
     item->SetReference(true);
     relation->ProcesRule(condition.get());
-    EXPECT_EQ(errors, (QStringList{
-                          QStringLiteral("2 Lookup Query Condition for CUSTOMER references non-existent field ORDERS.NOPE in ORDERS!"),
-                          QStringLiteral("2 Lookup Query Condition for CUSTOMER references non-existent field GONE in ORDERS!")}));
+    EXPECT_EQ(
+        errors,
+        (QStringList{
+            QStringLiteral(
+                "2 Lookup Query Condition for CUSTOMER references non-existent field ORDERS.NOPE in ORDERS!"),
+            QStringLiteral(
+                "2 Lookup Query Condition for CUSTOMER references non-existent field GONE in ORDERS!")}));
     TRef<IParameters> params = item->GetParams();
     ASSERT_EQ(params->Count(), 3);
-    EXPECT_EQ(V2Str(params->Get(0)->GetValue()), QStringLiteral("ORDERS.NOPE")) << "the parameter keeps its text";
+    EXPECT_EQ(V2Str(params->Get(0)->GetValue()), QStringLiteral("ORDERS.NOPE"))
+        << "the parameter keeps its text";
     EXPECT_EQ(params->Get(1)->GetValue().AsInteger(), 5);
     EXPECT_EQ(V2Str(params->Get(2)->GetValue()), QStringLiteral("GONE"));
     EXPECT_FALSE(item->GetReference());
@@ -149,9 +163,9 @@ TEST_F(RelationFixture, ANewOwnerOpensNothingUntilItIsSaved) {
     set->Open();
     EXPECT_TRUE(set->IsOpened());
     ASSERT_EQ(Reads().size(), 1);
-    EXPECT_EQ(Items(set->Condition()), QStringList{QStringLiteral("ORDERS.CUSTOMER %1 %2")
-                                                       .arg(ConditionOperatorToSerializationString(coEqual),
-                                                            master->GetIDText())});
+    EXPECT_EQ(Items(set->Condition()),
+              QStringList{QStringLiteral("ORDERS.CUSTOMER %1 %2")
+                              .arg(ConditionOperatorToSerializationString(coEqual), master->GetIDText())});
 }
 
 TEST_F(RelationFixture, AClassWithoutDetailsHasNoDetailRelations) {
@@ -209,15 +223,17 @@ TEST_F(LookupQueryFixture, EmptyRuleValuesBecomeNamedQueryParameters) {
     LookupDefinition()->SetCondition(rule.get());
     TRef<IQuery> query = Relation()->LookupQuery();
     ASSERT_TRUE(query);
-    EXPECT_EQ(ParameterNames(query.get()), (QStringList{QStringLiteral("Rank From"), QStringLiteral("Rank To"),
-                                                        QStringLiteral("Rank0"), QStringLiteral("Rank1"),
-                                                        QStringLiteral("Rank2"), QStringLiteral("Name")}));
+    EXPECT_EQ(ParameterNames(query.get()),
+              (QStringList{QStringLiteral("Rank From"), QStringLiteral("Rank To"), QStringLiteral("Rank0"),
+                           QStringLiteral("Rank1"), QStringLiteral("Rank2"), QStringLiteral("Name")}));
     auto* made = dynamic_cast<TQuery*>(query.get());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->_jsFlages, 1);
-    EXPECT_EQ(made->_jsDataClass.get(), static_cast<IBaseInterface*>(static_cast<IDataClass*>(customer.get())));
+    EXPECT_EQ(made->_jsDataClass.get(),
+              static_cast<IBaseInterface*>(static_cast<IDataClass*>(customer.get())));
     EXPECT_EQ(Resolved, QStringList{QStringLiteral("Customer")});
-    EXPECT_TRUE(server->Calls.contains(QStringLiteral("AcquireTransaction"))) << "the owner has no transaction";
+    EXPECT_TRUE(server->Calls.contains(QStringLiteral("AcquireTransaction")))
+        << "the owner has no transaction";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
     EXPECT_EQ(Relation()->LookupRecords(), nullptr) << "a search lookup has no pick list";
 }
@@ -244,11 +260,13 @@ TEST_F(LookupQueryFixture, ScriptProblemsAreReportedAndGiveNoQuery) {
              for (int32_t i = 0; i < fields->Count(); ++i)
                  fields->Get(i)->SetVisibilityFlags({});
          },
-         QStringLiteral("2 Search lookup field CUSTOMER must have either defined condition or data class CUSTOMER "
-                        "itself must have at least one field with 'Search' visibility flag.")},
+         QStringLiteral(
+             "2 Search lookup field CUSTOMER must have either defined condition or data class CUSTOMER "
+             "itself must have at least one field with 'Search' visibility flag.")},
         {"never imported", [] { SetScriptDataClassResolver({}); },
-         QStringLiteral("2 Lookup Query cannot be created on a class that was never used. You must call 'import "
-                        "{Customer} from \"class:Customer\"' at least once!")},
+         QStringLiteral(
+             "2 Lookup Query cannot be created on a class that was never used. You must call 'import "
+             "{Customer} from \"class:Customer\"' at least once!")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,8 +280,10 @@ TEST_F(LookupQueryFixture, ScriptProblemsAreReportedAndGiveNoQuery) {
 }
 
 TEST_F(RelationFixture, AListLookupHasNoQuery) {
-    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
-    TDataRecordLookupRelation* relation = owners->First<TDataRecord>()->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    TRef<TDataRecords> owners =
+        Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+    TDataRecordLookupRelation* relation =
+        owners->First<TDataRecord>()->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
     EXPECT_FALSE(relation->LookupQuery());
     EXPECT_EQ(relation->LookupRecords(), relation->Records()) << "without lookupData the relation's set";
     EXPECT_TRUE(errors.isEmpty());
@@ -276,8 +296,9 @@ struct LookupValueFixture : RelationFixture {
     // A customer read from its set, and an order whose lookup holds another customer's values.
     void Arrange(bool AByReference) {
         MakeClasses(QStringLiteral("list"), AByReference, QString());
-        customers = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann"), QStringLiteral("Graz")},
-                               TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob"), QStringLiteral("Linz")}});
+        customers =
+            Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann"), QStringLiteral("Graz")},
+                       TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob"), QStringLiteral("Linz")}});
         owners = Loaded(orders.get(),
                         {QStringLiteral("ID"), QStringLiteral("CUSTOMER"), QStringLiteral("CUSTOMER_NAME"),
                          QStringLiteral("CUSTOMER_CITY"), QStringLiteral("AMOUNT")},
@@ -297,7 +318,8 @@ struct LookupValueFixture : RelationFixture {
     TDataRecord* Customer(int32_t AIndex) const { return customers->Get<TDataRecord>(AIndex); }
     // Before the sets: a record's destruction is noted in it.
     QStringList journal;
-    TRef<ClientDataTests::TJournal> listener = MakeRef<ClientDataTests::TJournal>(journal, QStringLiteral("o"));
+    TRef<ClientDataTests::TJournal> listener =
+        MakeRef<ClientDataTests::TJournal>(journal, QStringLiteral("o"));
     TRef<TDataRecords> customers;
     TRef<TDataRecords> owners;
     TDataRecord* owner = nullptr;
@@ -319,16 +341,21 @@ TEST_F(LookupValueFixture, SettingALookupFillsTheFieldAndItsCopiesWithOneNoticeP
         QStringList notices;
     };
     const Step steps[] = {
-        {"another customer", [this] { return Customer(1); },
+        {"another customer",
+         [this] { return Customer(1); },
          {QStringLiteral("k2"), QStringLiteral("Bob"), QStringLiteral("Linz")},
-         {QStringLiteral("o AfterChange %1 CUSTOMER").arg(at), QStringLiteral("o AfterChange %1 CUSTOMER_NAME").arg(at + 1),
+         {QStringLiteral("o AfterChange %1 CUSTOMER").arg(at),
+          QStringLiteral("o AfterChange %1 CUSTOMER_NAME").arg(at + 1),
           QStringLiteral("o AfterChange %1 CUSTOMER_CITY").arg(at + 2)}},
-        {"the same again", [this] { return Customer(1); },
+        {"the same again",
+         [this] { return Customer(1); },
          {QStringLiteral("k2"), QStringLiteral("Bob"), QStringLiteral("Linz")},
          {}},
-        {"none", [] { return nullptr; },
+        {"none",
+         [] { return nullptr; },
          {QStringLiteral("null"), QStringLiteral("null"), QStringLiteral("null")},
-         {QStringLiteral("o AfterChange %1 CUSTOMER").arg(at), QStringLiteral("o AfterChange %1 CUSTOMER_NAME").arg(at + 1),
+         {QStringLiteral("o AfterChange %1 CUSTOMER").arg(at),
+          QStringLiteral("o AfterChange %1 CUSTOMER_NAME").arg(at + 1),
           QStringLiteral("o AfterChange %1 CUSTOMER_CITY").arg(at + 2)}},
     };
     for (const Step& step : steps) {
@@ -349,22 +376,26 @@ TEST_F(LookupValueFixture, CopiesOfALookupByReferenceAreNotTracked) {
         Arrange(byReference);
         journal.clear();
         owner->SetLookupValue(QStringLiteral("CUSTOMER"), Customer(0)); // the same key, other copies
-        EXPECT_EQ(Values(), (QStringList{QStringLiteral("k1"), QStringLiteral("Ann"), QStringLiteral("Graz")}));
+        EXPECT_EQ(Values(),
+                  (QStringList{QStringLiteral("k1"), QStringLiteral("Ann"), QStringLiteral("Graz")}));
         EXPECT_EQ(owner->IsModified(), !byReference);
         EXPECT_EQ(owner->GetValueIsChangedByName(QStringLiteral("CUSTOMER_NAME")), !byReference);
-        EXPECT_EQ(journal.filter(QStringLiteral("AfterChange")).size(), 3) << "the key did not change, the copies did";
+        EXPECT_EQ(journal.filter(QStringLiteral("AfterChange")).size(), 3)
+            << "the key did not change, the copies did";
     }
 }
 
 TEST_F(LookupValueFixture, ARecordOfAnotherClassIsRefusedAndChangesNothing) {
     Arrange(false);
-    TRef<TDataRecords> others = Orders({TVariantArray{QStringLiteral("o9"), QStringLiteral("k2"), int32_t(1)}});
+    TRef<TDataRecords> others =
+        Orders({TVariantArray{QStringLiteral("o9"), QStringLiteral("k2"), int32_t(1)}});
     try {
         owner->SetLookupValue(QStringLiteral("CUSTOMER"), others->First<TDataRecord>());
         FAIL() << "no error";
     } catch (const EClientError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Cannot set lookup CUSTOMER (Customer) value of data class ORDERS where "
-                                              "CUSTOMER is expected!"));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Cannot set lookup CUSTOMER (Customer) value of data class ORDERS where "
+                                 "CUSTOMER is expected!"));
         EXPECT_EQ(e.Method(), QStringLiteral("DataRecord.LookupValue"));
         EXPECT_EQ(e.Class_(), QStringLiteral("ORDERS"));
         EXPECT_EQ(e.Severity(), esError);
@@ -397,14 +428,16 @@ TEST_F(LookupValueFixture, CopiedFieldsAreNeverSent) {
 TEST_F(LookupValueFixture, TheLookupRecordIsFoundInTheSetOrReadOnce) {
     Arrange(true);
     TDataRecordLookupRelation* relation = owner->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
-    server->RecordsAnswers.push_back(
-        {Table({QStringLiteral("ID"), QStringLiteral("NAME")}, {TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}})});
+    server->RecordsAnswers.push_back({Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                            {TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}})});
     TDataRecord* found = relation->GetLookupRecord();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(V2Str(found->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("Ann"));
     ASSERT_EQ(Reads().size(), 1);
-    EXPECT_EQ(Reads()[0].toStdString(), "RecordsRead tr=- cls=CUSTOMER storage=- archive=false max=1 security=true");
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("CUSTOMER.ID"))) << server->LastCondition.toStdString();
+    EXPECT_EQ(Reads()[0].toStdString(),
+              "RecordsRead tr=- cls=CUSTOMER storage=- archive=false max=1 security=true");
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("CUSTOMER.ID")))
+        << server->LastCondition.toStdString();
     EXPECT_EQ(relation->GetLookupRecord(), found) << "kept";
     EXPECT_EQ(Reads().size(), 1);
 
@@ -495,12 +528,16 @@ TEST_F(LookupValueFixture, InitializingFromAConditionTakesTheItemsOfTheGivenOper
         condition->And()->Where(QStringLiteral("DUE"), coToday, TVariant());
         condition->And()->Where(QStringLiteral("DUE"), coTomorrow, TVariant());
         condition->And()->Where(QStringLiteral("CUSTOMER"), coEqual, QStringLiteral("k2"));
-        server->RecordsAnswers.push_back({Table({QStringLiteral("ID"), QStringLiteral("NAME")},
-                                                {TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob")}})});
+        server->RecordsAnswers.push_back(
+            {Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                   {TVariantArray{QStringLiteral("k2"), QStringLiteral("Bob")}})});
         owner->InitializeAttributesFromCondition(condition.get(), c.operators);
         EXPECT_EQ(owner->GetValueByName(QStringLiteral("AMOUNT")).AsInteger(), c.amount);
         const TVariant due = owner->GetValueByName(QStringLiteral("DUE"));
-        EXPECT_EQ(VarIsNullOrEmptyOrClear(due) ? QString() : DateTimeToQDateTime(due.AsDateTime()).date().toString(Qt::ISODate), c.due);
+        EXPECT_EQ(VarIsNullOrEmptyOrClear(due)
+                      ? QString()
+                      : DateTimeToQDateTime(due.AsDateTime()).date().toString(Qt::ISODate),
+                  c.due);
         EXPECT_EQ(V2Str(owner->GetValueByName(QStringLiteral("CUSTOMER_NAME"))), c.customer)
             << "a lookup field takes its lookup record's copies";
         server->RecordsAnswers.clear();
@@ -512,8 +549,9 @@ TEST_F(LookupValueFixture, InitializingFromAConditionTakesTheItemsOfTheGivenOper
         owner->InitializeAttributesFromCondition(condition.get(), {coIn, coBetween});
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("InitializeAttributesFromCondition možete pozvati samo sa relacijama: =, "
-                                              "Juče, Danas i Sutra"));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("InitializeAttributesFromCondition možete pozvati samo sa relacijama: =, "
+                                 "Juče, Danas i Sutra"));
     }
     EXPECT_EQ(owner->GetValueByName(QStringLiteral("AMOUNT")).AsInteger(), 5);
     SetConditionClock({});
@@ -524,12 +562,15 @@ TEST_F(LookupValueFixture, InitializingFromAConditionTakesTheItemsOfTheGivenOper
 
 TEST_F(RelationFixture, TheDefaultLookupRecordIsReadOnceAndOpensEachSetItsShared) {
     MakeClasses(QStringLiteral("list"), true, QStringLiteral("k7"));
-    server->RecordsAnswers.push_back(
-        {Table({QStringLiteral("ID"), QStringLiteral("NAME")}, {TVariantArray{QStringLiteral("k7"), QStringLiteral("Dflt")}})});
-    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(1)},
-                                        TVariantArray{QStringLiteral("o2"), QStringLiteral("k2"), int32_t(2)}});
-    TDataRecordLookupRelation* first = owners->Get<TDataRecord>(0)->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
-    TDataRecordLookupRelation* second = owners->Get<TDataRecord>(1)->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    server->RecordsAnswers.push_back({Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                            {TVariantArray{QStringLiteral("k7"), QStringLiteral("Dflt")}})});
+    TRef<TDataRecords> owners =
+        Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(1)},
+                TVariantArray{QStringLiteral("o2"), QStringLiteral("k2"), int32_t(2)}});
+    TDataRecordLookupRelation* first =
+        owners->Get<TDataRecord>(0)->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
+    TDataRecordLookupRelation* second =
+        owners->Get<TDataRecord>(1)->GetLookupInfos()->Get(QStringLiteral("CUSTOMER"));
     ASSERT_EQ(Reads().size(), 1) << "once per definition";
     EXPECT_TRUE(server->Calls[0].contains(QStringLiteral("max=1"))) << server->Calls[0].toStdString();
     TDataRecord* shared = first->DefaultValueRecord();
@@ -537,8 +578,8 @@ TEST_F(RelationFixture, TheDefaultLookupRecordIsReadOnceAndOpensEachSetItsShared
     EXPECT_EQ(second->DefaultValueRecord(), shared);
     EXPECT_EQ(V2Str(shared->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("Dflt"));
 
-    server->RecordsAnswers.push_back(
-        {Table({QStringLiteral("ID"), QStringLiteral("NAME")}, {TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}})});
+    server->RecordsAnswers.push_back({Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                            {TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}})});
     TRef<TDataRecords> one(owners->Get<TDataRecord>(0)->GetLookupData(QStringLiteral("CUSTOMER")));
     TRef<TDataRecords> two(owners->Get<TDataRecord>(1)->GetLookupData(QStringLiteral("CUSTOMER")));
     EXPECT_EQ(ClientDataTests::IDs(one.get()), (QStringList{QStringLiteral("k7"), QStringLiteral("k1")}));
@@ -559,7 +600,8 @@ TEST_F(RelationFixture, NoDefaultLookupRecordWhenLookupInitializationIsOff) {
     MakeClasses(QStringLiteral("list"), true, QStringLiteral("k7"));
     TRef<TDataRecords> owners(new TDataRecords(session.get(), orders.get()));
     owners->Options()->DisableLookupInitilization = true;
-    owners->Load(Table({QStringLiteral("ID"), QStringLiteral("CUSTOMER")}, {TVariantArray{QStringLiteral("o1"), QStringLiteral("k1")}})
+    owners->Load(Table({QStringLiteral("ID"), QStringLiteral("CUSTOMER")},
+                       {TVariantArray{QStringLiteral("o1"), QStringLiteral("k1")}})
                      .get());
     auto* owner = owners->First<TDataRecord>();
     owner->SetOptions(owners->Options());
@@ -572,7 +614,8 @@ TEST_F(RelationFixture, NoDefaultLookupRecordWhenLookupInitializationIsOff) {
 
 TEST_F(RelationFixture, ADetailSetFollowsItsMaster) {
     QStringList seen;
-    TRef<ClientDataTests::TJournal> listener = MakeRef<ClientDataTests::TJournal>(seen, QStringLiteral("details"));
+    TRef<ClientDataTests::TJournal> listener =
+        MakeRef<ClientDataTests::TJournal>(seen, QStringLiteral("details"));
     TRef<TDataRecords> masters = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann")}});
     auto* master = masters->First<TDataRecord>();
     TDataRecords* details = master->GetDetailRelations()->Get(0)->Records();
@@ -604,7 +647,8 @@ TEST_F(RelationFixture, ADetailSetFollowsItsMaster) {
     const QStringList sent = server->Calls.filter(QRegularExpression(QStringLiteral("^Record(Add|Edit)")));
     ASSERT_EQ(sent.size(), 2) << server->Calls.join(u'\n').toStdString();
     EXPECT_TRUE(sent[0].startsWith(QStringLiteral("RecordEdit tr=7 CUSTOMER k1"))) << sent[0].toStdString();
-    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("RecordAdd tr=7 ORDERS ") + detail->GetIDText())) << sent[1].toStdString();
+    EXPECT_TRUE(sent[1].startsWith(QStringLiteral("RecordAdd tr=7 ORDERS ") + detail->GetIDText()))
+        << sent[1].toStdString();
     EXPECT_TRUE(sent[1].contains(QStringLiteral("CUSTOMER=k1 AMOUNT=3"))) << sent[1].toStdString();
     masters->CommitTransaction();
 }
@@ -635,8 +679,8 @@ TEST_F(RelationFixture, CopyDetailRecordsNeedsTheSameRelations) {
     TRef<TDataRecordDetailRelations> other(new TDataRecordDetailRelations(nullptr));
     EXPECT_THROW(mine->CopyDetailRecords(other.get()), EAssertionFailed);
     TRef<ICondition> empty;
-    EXPECT_THROW(other->Add(TDataClassTypes::MasterDetailDependency, orders.get(), QStringLiteral("x"), QString(),
-                            empty.get(), nullptr),
+    EXPECT_THROW(other->Add(TDataClassTypes::MasterDetailDependency, orders.get(), QStringLiteral("x"),
+                            QString(), empty.get(), nullptr),
                  EAssertionFailed);
 }
 

@@ -8,7 +8,8 @@
 
 TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity)
     : TRecords(ASession, AClass->GetNormalizedFields()), fDataClass(ADataClass), fClass(AClass),
-      fClientSession(ASession), fCheckSecurity(ACheckSecurity), fOptions(new TDataRecordsOptions()) {}
+      fClientSession(ASession), fCheckSecurity(ACheckSecurity), fOptions(new TDataRecordsOptions()),
+      fName(AClass->GetName()), fLabel(AClass->GetLabel()) {}
 
 TDataRecords::~TDataRecords() {
     // The records go before the class they were made over.
@@ -54,9 +55,10 @@ void TDataRecords::Open() {
         if (fCondition && fCondition->Count() > 0) condition->OpenBracket()->Assign(fCondition.get());
         const TRef<ISorting> sorting(new TSorting());
         if (fSorting) sorting->Assign(fSorting.get());
+        BeforeOpen(condition.get(), sorting.get());
         FillLoggedUser(condition.get(), fClientSession->LoggedUserID());
         const TDataArray tables =
-            fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, false, condition.get(),
+            fClientSession->RecordsRead(fTransaction.get(), fClass.get(), nullptr, fSearchArchive, condition.get(),
                                         sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
@@ -70,7 +72,9 @@ void TDataRecords::Open() {
 }
 
 TRef<TRecords> TDataRecords::CreateRecords() {
-    return TRef<TRecords>(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
+    TRef<TDataRecords> set(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
+    set->fSearchArchive = fSearchArchive;
+    return set;
 }
 
 TRef<TRecord> TDataRecords::CreateRecord() {
@@ -84,17 +88,25 @@ TRecordEventDispatcherClass TDataRecords::EventDispatcherClass() {
 }
 
 void TDataRecords::StartTransaction() {
-    if (InTransaction()) return;
-    if (!fTransaction) fTransaction = fClientSession->AcquireTransaction();
+    if (fTransaction || fClass->IsMemoryClass()) return;
+    fTransaction = fClientSession->AcquireTransaction();
     fTransaction->Start();
+    fTransactionOwner = true;
 }
 
+// Only a transaction the set started itself is ended here; it is let go afterwards.
 void TDataRecords::CommitTransaction() {
-    if (InTransaction()) fTransaction->Commit();
+    if (!fTransaction || !fTransactionOwner || fClass->IsMemoryClass()) return;
+    fTransaction->Commit();
+    fTransactionOwner = false;
+    fTransaction = nullptr;
 }
 
 void TDataRecords::RollbackTransaction() {
-    if (InTransaction()) fTransaction->Rollback();
+    if (!fTransaction || !fTransactionOwner || fClass->IsMemoryClass()) return;
+    fTransaction->Rollback();
+    fTransactionOwner = false;
+    fTransaction = nullptr;
 }
 
 void TDataRecords::ApplyChanges() {

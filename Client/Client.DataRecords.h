@@ -7,6 +7,8 @@
 
 #include "Common.Interfaces.h"
 
+#include <functional>
+
 class TDataClass;
 class TSession;
 
@@ -35,7 +37,12 @@ public:
     IDataClass* GetDataClass() const { return fClass.get(); }
     TSession* ClientSession() const { return fClientSession; }
     ITransaction* Transaction() const override { return fTransaction.get(); }
-    void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
+    // Takes a transaction that stays the caller's, only while the set has none.
+    void SetTransaction(ITransaction* ATransaction) {
+        if (fTransaction) return;
+        fTransaction = ATransaction;
+        fTransactionOwner = false;
+    }
     bool CheckSecurity() const { return fCheckSecurity; }
     TDataRecordsOptions* Options() const { return fOptions.get(); }
     TRecordEventDispatcherClass EventDispatcherClass() override;
@@ -51,6 +58,31 @@ public:
     ICondition* Condition();
     ISorting* Sorting();
 
+    // ----- archive search, copying and import -----
+    // Reads also search the class's archive storages.
+    bool SearchArchive() const { return fSearchArchive; }
+    void SetSearchArchive(bool V) { fSearchArchive = V; }
+    const QString& Name() const { return fName; }
+    void SetName(const QString& V) { fName = V; }
+    const QString& Label() const { return fLabel; }
+    void SetLabel(const QString& V) { fLabel = V; }
+    // Called before each server read with the request's own condition and sorting.
+    virtual void BeforeOpen(ICondition* ACondition, ISorting* ASorting) {
+        (void)ACondition;
+        (void)ASorting;
+    }
+    // Takes name, label, options, transaction (not owned), records, condition and sorting of a set
+    // of the same data class.
+    void Assign(TRecords* ASource) override;
+    // Merges the source's records by ID, then takes its name and label.
+    void Copy(TRecords* ASource) override;
+    // Imports each record folder under ADirectory as a new record, saved in a transaction of its
+    // own. With AIgnoreAllExceptions a failed folder is rolled back and named in one error raised
+    // after the last folder; its record stays in the set.
+    using TImportCallback = std::function<void(TDataRecords* ASet, TDataRecord* ARecord)>;
+    void ImportData(const QString& ADirectory, bool AIgnoreAllExceptions, bool AOverwriteSystemFields,
+                    const TImportCallback& AOnImport = {});
+
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
     TRef<IDataClass> fClass;
@@ -61,4 +93,10 @@ protected:
     TRef<ICondition> fCondition;
     TRef<ISorting> fSorting;
     TRef<IStorage> fLastStorage;
+    // ----- archive search, copying and import -----
+    QString fName;
+    QString fLabel;
+    bool fSearchArchive = false;
+    // The set started fTransaction itself and ends it.
+    bool fTransactionOwner = false;
 };

@@ -3,6 +3,7 @@
 // reads, the import of record folders and the OCR templates.
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "ClientTestGenerators.h"
 
 #include "Client.DataClass.h"
 #include "Client.LogChanges.h"
@@ -269,41 +270,6 @@ TEST_F(ChangesFixture, ADocumentCheckedOutByAnotherUserIsNotDeletedUnlessByAnAdm
 
 // ---------------------------------------------------------------------------------------------
 // Generated values
-
-// A generator of the session's list whose script object the test's binding makes.
-class TTestGenerator : public TInterfacedObject, public virtual IGenerator, public IScriptedGenerator {
-public:
-    explicit TTestGenerator(const QString& AName) : fName(AName) {}
-    QString GetID() override { return fName; }
-    QString GetName() override { return fName; }
-    void SetName(const QString& Value) override { fName = Value; }
-    QString GetCode() override { return QString(); }
-    void SetCode(const QString&) override {}
-    int32_t GetStart() override { return 0; }
-    void SetStart(int32_t) override {}
-    int32_t GetIncrement() override { return 1; }
-    void SetIncrement(int32_t) override {}
-    TVariant NextValue() override { return TVariant(); }
-    Tv8Object* GetJsObject() override { return fJsObject.get(); }
-    void SetJsObject(Tv8Object* AObject) override { fJsObject = AObject; }
-
-private:
-    QString fName;
-    TRef<Tv8Object> fJsObject;
-};
-
-class TTestGenerators : public TInterfacedObject, public virtual IGenerators {
-public:
-    std::vector<TRef<IGenerator>> Items;
-    int32_t Count() override { return int32_t(Items.size()); }
-    TRef<IGenerator> Get(int32_t AIndex) override { return Items[size_t(AIndex)]; }
-    TRef<IGenerator> GetByID(const QString& AId) override { return GetByName(AId); }
-    TRef<IGenerator> GetByName(const QString& AName) override {
-        for (const TRef<IGenerator>& g : Items)
-            if (g->GetName() == AName) return g;
-        return {};
-    }
-};
 
 // A script binding that answers an evaluation with a fresh object and each nextValue() with the
 // next number, writing both into the journal.

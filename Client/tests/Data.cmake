@@ -14,7 +14,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientSessionTests.cpp
   tests/ClientDataClassTests.cpp
   tests/ClientDataRecordTests.cpp
-  tests/ClientDataRecordChangesTests.cpp
+  tests/ClientDataRecordChangesTests.cpp tests/ClientTestGenerators.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -41,3 +41,20 @@ add_dependencies(quorvane.client.model.e2e quorvane.server quorvane.client.model
 gtest_discover_tests(quorvane.client.model.e2e
   PROPERTIES LABELS e2e
   DISCOVERY_TIMEOUT 60)
+
+# The record model with the real script engine: twins reached through the binding, generated values
+# from script generator objects.
+add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
+target_link_libraries(quorvane.client.model.script.tests PRIVATE quorvane.client.model quorvane.client.v8 GTest::gtest)
+target_include_directories(quorvane.client.model.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+# libnode binds to the program's copies of the standard library's shared pointers; the program's
+# own copies (instantiated first, in the test) carry no type checks, as the bridge's debugger tests.
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.model.script.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.model.script COMMAND quorvane.client.model.script.tests)
+  set_tests_properties(client.model.script PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

@@ -1,41 +1,24 @@
 // The change log through the real server program: a logging class's add, edit and delete each send
 // their log, the server writes the rows into the change-log class, and the record's change set
 // reads them back.
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "ClientModelE2ESupport.h"
 #include "TestDataClasses.h"
 
 #include "Client.DataClass.h"
 #include "Client.LogChanges.h"
 #include "Client.Session.h"
 
-#include "Common.Crypto.h"
-
 #include <QTemporaryDir>
-
-using namespace e2e;
 
 namespace {
 
-class ClientModelChangesE2ETest : public TServerTest {
-protected:
-    void SetUp() override {
-        SetUpKind = TSetUp::Classes;
-        TServerTest::SetUp();
-    }
-};
+using ClientModelChangesE2ETest = ClientModelTests::TClientModelE2ETest;
 
 TEST_F(ClientModelChangesE2ETest, EachChangeOfALoggingClassIsLoggedAndReadBackNewestFirst) {
     QTemporaryDir cache;
-    const TRef<TClientSession> server = MakeRef<TClientSession>();
-    ASSERT_FALSE(server
-                     ->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                    CryptPassword(Server->RootPassword), QStringLiteral("pc-log"),
-                                    QStringLiteral("pc-log-uid"), QStringLiteral("quor.vane.command"))
-                     .empty());
-    TSession model(server.get());
-    model.fLoggedUser = TRef<IGrantee>(server->Grantee().get());
-    model.fClassRootDir = cache.path() + QStringLiteral("/Classes/");
+    const TRef<TClientSession> server = Login(QStringLiteral("pc-log"));
+    const std::unique_ptr<TSession> session = Model(server.get(), cache.path() + QStringLiteral("/Classes/"));
+    TSession& model = *session;
     TDataClasses* classes = model.GetDataClasses();
     TDataClass* contact = classes->ClassByName(QStringLiteral("CONTACT"));
     ASSERT_NE(contact, nullptr);

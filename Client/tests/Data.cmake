@@ -27,7 +27,7 @@ gtest_discover_tests(quorvane.client.model.tests
 add_executable(quorvane.client.model.e2e
   tests/ClientDataTestSupport.h
   tests/ClientDataE2ETests.cpp
-  tests/ClientModelE2ETests.cpp tests/ClientModelChangesE2ETests.cpp
+  tests/ClientModelE2ETests.cpp tests/ClientModelChangesE2ETests.cpp tests/ClientModelE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

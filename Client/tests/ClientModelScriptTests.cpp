@@ -27,7 +27,7 @@ namespace {
 // The shared-pointer copies libnode binds to, instantiated here first (see the build file).
 [[maybe_unused]] const auto SSharedCopies = [] {
     std::shared_ptr<int> a = std::make_shared<int>(0);
-    std::shared_ptr<int> b = a;
+    std::shared_ptr<int> b = a; // NOLINT(performance-unnecessary-copy-initialization): the copy is the point
     std::weak_ptr<int> w = b;
     return w.use_count();
 }();

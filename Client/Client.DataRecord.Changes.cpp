@@ -22,10 +22,10 @@ TRef<ILogAttributes> TDataRecord::NewChangeLog() {
 
 TLogChanges* TDataRecord::GetLogChanges() {
     if (!fLogChanges && fClass && fClass->IsLoggingChanges() && fClass->GetLogClass()) {
-        fLogChanges = TRef<TLogChanges>(new TLogChanges(fClientSession, this));
+        fLogChanges = TRef<TRecords>(new TLogChanges(fClientSession, this));
         fLogChanges->Open();
     }
-    return fLogChanges.get();
+    return static_cast<TLogChanges*>(fLogChanges.get());
 }
 
 void TDataRecord::ResetLogChanges() {
@@ -64,7 +64,7 @@ void TDataRecord::CheckCheckedOutByAnother() {
 // Generated values
 
 TSystemGeneratorInfos* TDataRecord::GetGeneratorInfos() {
-    if (!fGeneratorInfos) fGeneratorInfos = std::make_unique<TSystemGeneratorInfos>(this);
+    if (!fGeneratorInfos) fGeneratorInfos.reset(new TSystemGeneratorInfos(this));
     return fGeneratorInfos.get();
 }
 

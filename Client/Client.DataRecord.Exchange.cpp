@@ -40,7 +40,7 @@ void TDataRecord::Assign(TRecord* ASource) {
     else
         fOptions = nullptr;
     if (source->fGeneratorInfos) {
-        if (!fGeneratorInfos) fGeneratorInfos = std::make_unique<TSystemGeneratorInfos>(this);
+        if (!fGeneratorInfos) fGeneratorInfos.reset(new TSystemGeneratorInfos(this));
         fGeneratorInfos->Assign(*source->fGeneratorInfos);
     } else if (fGeneratorInfos) {
         fGeneratorInfos->Clear();
@@ -52,7 +52,7 @@ void TDataRecord::Assign(TRecord* ASource) {
         fRemarks->Clear();
     }
     if (source->fLogChanges) {
-        if (!fLogChanges) fLogChanges = TRef<TLogChanges>(new TLogChanges(fClientSession, this));
+        if (!fLogChanges) fLogChanges = TRef<TRecords>(new TLogChanges(fClientSession, this));
         fLogChanges->Assign(source->fLogChanges.get());
     } else if (fLogChanges) {
         fLogChanges->Clear();

@@ -1,8 +1,6 @@
 #include "Client.DataRecord.h"
 
-#include "Client.LogChanges.h"
 #include "Client.Session.h"
-#include "Client.SystemGeneratorInfos.h"
 
 #include "Common.Attributes.h"
 #include "Common.Crypto.h"

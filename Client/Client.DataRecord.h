@@ -18,6 +18,10 @@ class TDataClass;
 class TLogChanges;
 class TSession;
 class TSystemGeneratorInfos;
+// Frees generator infos where their class is complete (the record unit stays below it).
+struct TSystemGeneratorInfosDeleter {
+    void operator()(TSystemGeneratorInfos* AInfos) const;
+};
 
 // The switches a record set shares with its records.
 class TDataRecordsOptions : public TInterfacedObject {
@@ -200,9 +204,10 @@ protected:
     TRef<ILogAttributes> NewChangeLog();
     // A document checked out by another user is not deleted, unless by an administrator.
     void CheckCheckedOutByAnother();
-    TRef<TLogChanges> fLogChanges;
+    // A TLogChanges, held as its base so that the record unit does not include the change-log unit.
+    TRef<TRecords> fLogChanges;
     QString fLogChangeID;
-    std::unique_ptr<TSystemGeneratorInfos> fGeneratorInfos;
+    std::unique_ptr<TSystemGeneratorInfos, TSystemGeneratorInfosDeleter> fGeneratorInfos;
     std::unique_ptr<TRemarks> fRemarks;
 };
 

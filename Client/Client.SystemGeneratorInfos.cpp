@@ -7,6 +7,10 @@
 #include "Common.SysUtils.h"
 #include "Common.Utils.h"
 
+void TSystemGeneratorInfosDeleter::operator()(TSystemGeneratorInfos* AInfos) const {
+    delete AInfos;
+}
+
 TVariant TSystemGeneratorInfo::GetValue(TDataRecord* ARecord) {
     (void)ARecord;
     if (VarIsNullOrEmptyOrClear(fGeneratorValue) && fGenerator) {

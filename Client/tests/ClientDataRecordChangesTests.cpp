@@ -415,6 +415,30 @@ TEST_F(ChangesFixture, ARecordTakesValuesStateAndMembersOnlyFromARecordOfItsOwnC
               QStringLiteral("TRecord cannot be assigned to TDataRecord"));
 }
 
+TEST_F(ChangesFixture, AnAssignedRecordHasACopyOfTheSourcesChangeSetAndAMemoryClassHasNoRemarks) {
+    AddSessionClass(QStringLiteral("LOG$DEFAULT"), {QStringLiteral("ID"), QStringLiteral("RID")},
+                    QStringLiteral("10101010101010101010101010101010"));
+    TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));
+    TDataRecord* source = Loaded(set.get(), {QStringLiteral("ID")}, TVariantArray{QStringLiteral("s1")});
+    server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+        ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("RID")},
+                               {TVariantArray{QStringLiteral("e1"), QStringLiteral("s1")}})
+            .get())});
+    ASSERT_EQ(source->GetLogChanges()->Count(), 1);
+    TDataRecord* target = Loaded(set.get(), {QStringLiteral("ID")}, TVariantArray{QStringLiteral("t1")});
+    target->Assign(source);
+    ASSERT_TRUE(target->GetLogChangesCreated());
+    EXPECT_NE(target->GetLogChanges(), source->GetLogChanges());
+    ASSERT_EQ(target->GetLogChanges()->Count(), 1);
+    EXPECT_EQ(target->GetLogChanges()->Get(0)->GetIDText(), QStringLiteral("e1"));
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("RecordsRead")).size(), 1) << "the copy reads nothing";
+
+    const TRef<TDataClass> memory = MakeClass(QStringLiteral("MEMO"), 0x4000, ContactDefinition());
+    const TRef<TDataRecord> kept(new TDataRecord(session.get(), memory.get(), nullptr));
+    EXPECT_EQ(kept->GetRemarks(), nullptr);
+    EXPECT_NE(target->GetRemarks(), nullptr);
+}
+
 TEST_F(ChangesFixture, ARecordCopiesValuesByNameBeforeItRefusesASourceOfAnotherKind) {
     contact = MakeClass(QStringLiteral("CONTACT"), Document, ContactDefinition());
     TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));

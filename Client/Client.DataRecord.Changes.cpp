@@ -17,6 +17,8 @@ TRef<ILogAttributes> TDataRecord::NewChangeLog() {
     log->SetLogID(fLogChangeID);
     const int32_t caption = fFields->IndexOfCaptionField();
     log->SetLogLabel(caption >= 0 ? V2Str(Value(caption)) : QString());
+    if (auto* owner = dynamic_cast<IDataRecordsOwner*>(fRecords))
+        if (TDataRecord* master = owner->MasterRecord()) log->SetMasterLogID(master->LogChangeID());
     return log;
 }
 

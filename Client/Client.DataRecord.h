@@ -54,6 +54,8 @@ public:
     virtual ~IDataRecordsOwner() = default;
     // The set's transaction; none outside one.
     virtual ITransaction* Transaction() const = 0;
+    // The master record of a detail set (its change-log entries name the master's); none otherwise.
+    virtual TDataRecord* MasterRecord() const { return nullptr; }
 };
 
 // A plain array of counted data-record references for scripts; elements may be empty.
@@ -199,8 +201,8 @@ protected:
     bool fOwnDataClass = false;
 
     // ----- change logs, generated values and remarks -----
-    // New log attributes for a server change: a new entry ID (kept in fLogChangeID) and the
-    // caption as label; none when the class does not log changes.
+    // New log attributes for a server change: a new entry ID (kept in fLogChangeID), the caption
+    // as label and the master record's entry ID; none when the class does not log changes.
     TRef<ILogAttributes> NewChangeLog();
     // A document checked out by another user is not deleted, unless by an administrator.
     void CheckCheckedOutByAnother();

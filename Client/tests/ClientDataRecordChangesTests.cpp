@@ -155,6 +155,38 @@ TEST_F(ChangesFixture, EachSaveAndDeleteOfALoggingClassSendsAChangeLogOfItsOwn) 
     EXPECT_EQ(journal, expected) << journal.join(u'\n').toStdString();
 }
 
+// A detail set: its records name the master record.
+class TDetailSet : public TDataRecords {
+public:
+    TDetailSet(TSession* ASession, TDataClass* AClass, TDataRecord* AMaster)
+        : TDataRecords(ASession, AClass), fMaster(AMaster) {}
+    TDataRecord* MasterRecord() const override { return fMaster; }
+
+private:
+    TDataRecord* fMaster;
+};
+
+TEST_F(ChangesFixture, TheChangesOfADetailRecordNameTheMastersLastChange) {
+    TRef<TDataRecords> masters(new TDataRecords(session.get(), contact.get()));
+    auto* master = static_cast<TDataRecord*>(masters->Add());
+    master->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Head"));
+    master->Save();
+    TRef<TDataRecords> details(new TDetailSet(session.get(), contact.get(), master));
+    auto* detail = static_cast<TDataRecord*>(details->Add());
+    const TRef<TRecord> keep(detail);
+    detail->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Line"));
+    detail->Save();
+    detail->Edit();
+    detail->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Graz"));
+    detail->Save();
+    detail->Delete();
+    const QStringList calls = server->Calls.mid(1);
+    ASSERT_EQ(calls.size(), 3) << server->Calls.join(u'\n').toStdString();
+    for (const QString& call : calls)
+        EXPECT_TRUE(call.contains(QStringLiteral(" master=") + master->LogChangeID())) << call.toStdString();
+    EXPECT_FALSE(server->Calls[0].contains(QStringLiteral(" master="))) << "the master has none";
+}
+
 TEST_F(ChangesFixture, AClassThatDoesNotLogSendsNoChangeLogAndHasNoChangeSet) {
     contact = MakeClass(QStringLiteral("CONTACT"), 0, ContactDefinition());
     TRef<TDataRecords> set(new TDataRecords(session.get(), contact.get()));

@@ -195,8 +195,13 @@ public:
     void SetLockEvents(bool V);
     void LockEvents_();
     void UnlockEvents();
-    // A property of the record's script twin, read through the script binding.
-    TVariant GetJSValueByName(const QString& AName) { return Get(AName); }
+    // ----- the record's script twin, through the script binding -----
+    // A property of the twin; Null without one.
+    TVariant GetJSValueByName(const QString& AName);
+    void SetJSValueByName(const QString& AName, const TVariant& AValue);
+    // The twin holds the record strongly (both stay alive while the other holds them) or weakly.
+    void JSMakeStrong();
+    void JSMakeWeak();
 
 protected:
     friend class TRecords;
@@ -340,6 +345,10 @@ public:
     static TRecords* FromVariant(const TVariant& V);
     void Subscribe(IUnknown* ASync, bool AHighPriority);
     void Unsubscribe(IUnknown* ASync);
+    // ----- the set's script twin, through the script binding -----
+    // Strong: the set first, then (ARecursive) each active record; weak: the records first.
+    void JSMakeStrong(bool ARecursive);
+    void JSMakeWeak(bool ARecursive);
 
     // Typed access: T is the record class the caller knows the set holds.
     template <class T = TRecord> T* Get(int32_t AIndex) const { return Cast<T>(fActiveList->Record(AIndex)); }

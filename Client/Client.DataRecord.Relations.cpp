@@ -305,11 +305,3 @@ void TDataRecords::AfterAdd(TRecord* ARecord) {
     if (GetIsMasterDependent())
         if (TDataRecord* master = GetMasterRecord()) master->SetModified(true);
 }
-
-QString TDataRecords::Name() const {
-    return fName ? *fName : fClass->GetName();
-}
-
-QString TDataRecords::Label() const {
-    return fLabel ? *fLabel : fClass->GetLabel();
-}

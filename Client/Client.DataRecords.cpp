@@ -9,7 +9,8 @@
 
 TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity)
     : TRecords(ASession, AClass->GetNormalizedFields()), fDataClass(ADataClass), fClass(AClass),
-      fClientSession(ASession), fCheckSecurity(ACheckSecurity), fOptions(new TDataRecordsOptions()) {}
+      fClientSession(ASession), fCheckSecurity(ACheckSecurity), fOptions(new TDataRecordsOptions()),
+      fName(AClass->GetName()), fLabel(AClass->GetLabel()) {}
 
 TDataRecords::~TDataRecords() {
     // The records go before the class they were made over.
@@ -60,11 +61,13 @@ void TDataRecords::Open() {
         if (fCondition && fCondition->Count() > 0) condition->OpenBracket()->Assign(fCondition.get());
         const TRef<ISorting> sorting(new TSorting());
         if (fSorting) sorting->Assign(fSorting.get());
+        BeforeOpen(condition.get(), sorting.get());
         FillLoggedUser(condition.get(), fClientSession->LoggedUserID());
         TDataRecord* master = GetMasterRecord();
+        // A detail set reads where its master was read; only a set of its own searches archives.
         const TDataArray tables = fClientSession->RecordsRead(
-            Transaction(), fClass.get(), master ? master->GetStorage() : nullptr, false, condition.get(),
-            sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
+            Transaction(), fClass.get(), master ? master->GetStorage() : nullptr, master ? false : fSearchArchive,
+            condition.get(), sorting.get(), fOptions->MaxRecordCount, fCheckSecurity);
         for (const TRef<IData>& table : tables)
             Load(table.get());
     } catch (...) {
@@ -81,6 +84,7 @@ void TDataRecords::Open() {
 TRef<TRecords> TDataRecords::CreateRecords() {
     TRef<TDataRecords> made(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
     made->SetMasterRecordRelation(fMasterRecordRelation);
+    made->fSearchArchive = fSearchArchive;
     return made;
 }
 
@@ -95,17 +99,25 @@ TRecordEventDispatcherClass TDataRecords::EventDispatcherClass() {
 }
 
 void TDataRecords::StartTransaction() {
-    if (InTransaction()) return;
-    if (!fTransaction) fTransaction = fClientSession->AcquireTransaction();
+    if (fTransaction || fClass->IsMemoryClass()) return;
+    fTransaction = fClientSession->AcquireTransaction();
     fTransaction->Start();
+    fTransactionOwner = true;
 }
 
+// Only a transaction the set started itself is ended here; it is let go afterwards.
 void TDataRecords::CommitTransaction() {
-    if (InTransaction()) fTransaction->Commit();
+    if (!fTransaction || !fTransactionOwner || fClass->IsMemoryClass()) return;
+    fTransaction->Commit();
+    fTransactionOwner = false;
+    fTransaction = nullptr;
 }
 
 void TDataRecords::RollbackTransaction() {
-    if (InTransaction()) fTransaction->Rollback();
+    if (!fTransaction || !fTransactionOwner || fClass->IsMemoryClass()) return;
+    fTransaction->Rollback();
+    fTransactionOwner = false;
+    fTransaction = nullptr;
 }
 
 void TDataRecords::ApplyChanges() {

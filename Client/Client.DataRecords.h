@@ -8,6 +8,7 @@
 #include "Common.Interfaces.h"
 
 #include <optional>
+#include <functional>
 
 class TDataClass;
 class TSession;
@@ -39,7 +40,12 @@ public:
     TSession* ClientSession() const { return fClientSession; }
     // The master record's for a master-dependent set, else the set's own.
     ITransaction* Transaction() const override;
-    void SetTransaction(ITransaction* ATransaction) { fTransaction = ATransaction; }
+    // Takes a transaction that stays the caller's, only while the set has none.
+    void SetTransaction(ITransaction* ATransaction) {
+        if (fTransaction) return;
+        fTransaction = ATransaction;
+        fTransactionOwner = false;
+    }
     bool CheckSecurity() const { return fCheckSecurity; }
     TDataRecordsOptions* Options() const { return fOptions.get(); }
     TRecordEventDispatcherClass EventDispatcherClass() override;
@@ -65,17 +71,39 @@ public:
     void SetMasterRecordRelation(TDataRecordRelation* ARelation) { fMasterRecordRelation = ARelation; }
     bool GetIsMasterDependent() const;
     TDataRecord* GetMasterRecord() const;
+    // A detail record's change log names its master's entry.
+    TDataRecord* MasterRecord() const override { return GetMasterRecord(); }
     // Puts the master record into edit when the set is master-dependent.
     void DoEditMaster();
     // Opens every record's detail sets, and theirs in turn.
     void Expand();
-    // The class name and label unless set.
-    QString Name() const;
-    void SetName(const QString& AValue) { fName = AValue; }
-    QString Label() const;
-    void SetLabel(const QString& AValue) { fLabel = AValue; }
     bool ConditionCreated() const { return bool(fCondition); }
     bool SortingCreated() const { return bool(fSorting); }
+
+    // ----- archive search, copying and import -----
+    // Reads also search the class's archive storages.
+    bool SearchArchive() const { return fSearchArchive; }
+    void SetSearchArchive(bool V) { fSearchArchive = V; }
+    const QString& Name() const { return fName; }
+    void SetName(const QString& V) { fName = V; }
+    const QString& Label() const { return fLabel; }
+    void SetLabel(const QString& V) { fLabel = V; }
+    // Called before each server read with the request's own condition and sorting.
+    virtual void BeforeOpen(ICondition* ACondition, ISorting* ASorting) {
+        (void)ACondition;
+        (void)ASorting;
+    }
+    // Takes name, label, options, transaction (not owned), records, condition and sorting of a set
+    // of the same data class.
+    void Assign(TRecords* ASource) override;
+    // Merges the source's records by ID, then takes its name and label.
+    void Copy(TRecords* ASource) override;
+    // Imports each record folder under ADirectory as a new record, saved in a transaction of its
+    // own. With AIgnoreAllExceptions a failed folder is rolled back and named in one error raised
+    // after the last folder; its record stays in the set.
+    using TImportCallback = std::function<void(TDataRecords* ASet, TDataRecord* ARecord)>;
+    void ImportData(const QString& ADirectory, bool AIgnoreAllExceptions, bool AOverwriteSystemFields,
+                    const TImportCallback& AOnImport = {});
 
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
@@ -89,6 +117,10 @@ protected:
     TRef<IStorage> fLastStorage;
     // Master relation (Client.Relations).
     TDataRecordRelation* fMasterRecordRelation = nullptr; // not owned
-    std::optional<QString> fName;
-    std::optional<QString> fLabel;
+    // ----- archive search, copying and import -----
+    QString fName;
+    QString fLabel;
+    bool fSearchArchive = false;
+    // The set started fTransaction itself and ends it.
+    bool fTransactionOwner = false;
 };

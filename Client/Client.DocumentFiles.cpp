@@ -46,3 +46,9 @@ void TDocumentFiles::Assign(const TDocumentFiles& ASource) {
         fFiles.back()->SetChanged(file->IsChanged());
     }
 }
+
+void TDocumentFiles::Copy(const TDocumentFiles& ASource) {
+    if (&ASource == this) return;
+    for (const auto& file : ASource.fFiles)
+        GetByNameOrAdd(file->GetName())->SetChanged(file->IsChanged());
+}

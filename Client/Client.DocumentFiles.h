@@ -48,6 +48,8 @@ public:
     void EndFilesUpdate(IFileTransfer* AFileTransfer);
     void Clear() { fFiles.clear(); }
     void Assign(const TDocumentFiles& ASource);
+    // Adds the source's files this list lacks and takes over the changed marks of those it has.
+    void Copy(const TDocumentFiles& ASource);
 
     // "BeginFilesUpdate" and "EndFilesUpdate", in the order they were called.
     QStringList Calls;

@@ -49,6 +49,10 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
 }
 
 void TSession::Clear() {
+    // The templates are records of a class of the list: they go before it.
+    fOCRTemplates = nullptr;
+    fOCRTemplatesRef = nullptr;
+    fSystemGenerators = nullptr;
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

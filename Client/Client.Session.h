@@ -19,6 +19,7 @@
 
 class TDataClass;
 class TDataClasses;
+class TOCRTemplates;
 
 class TSession : public TSessionBase {
     Q_GADGET
@@ -78,6 +79,13 @@ public:
     TDataClasses* DataClassesIfCreated() const { return fDataClasses; }
     // Drops the per-login lists (logout).
     void Clear();
+
+    // ----- generators and OCR templates -----
+    // The session's generators; none until the generator list is installed.
+    IGenerators* GetSystemGenerators() const { return fSystemGenerators.get(); }
+    void SetSystemGenerators(IGenerators* AGenerators) { fSystemGenerators = AGenerators; }
+    // The list of all OCR templates (SYS$OCR), created and opened on the first call, kept.
+    TOCRTemplates* GetOCRTemplates();
 
     // ----- server operations -----
     TRef<ITransaction> AcquireTransaction() { return fServer->AcquireTransaction(); }
@@ -175,4 +183,7 @@ private:
     TRef<IBaseInterface> fDataClassesRef;
     TDataClass* fChickenEggDataClass = nullptr;
     TDataClasses* fDataClasses = nullptr;
+    TRef<IGenerators> fSystemGenerators;
+    TRef<IBaseInterface> fOCRTemplatesRef;
+    TOCRTemplates* fOCRTemplates = nullptr;
 };

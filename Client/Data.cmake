@@ -11,7 +11,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DocumentFiles.h Client.DocumentFiles.cpp Client.Remark.h
   Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
   Client.DataClass.h Client.DataClass.cpp
-  Client.Relations.h Client.Relations.cpp Client.DataRecord.Relations.cpp)
+  Client.Relations.h Client.Relations.cpp Client.DataRecord.Relations.cpp
+  Client.DataRecord.Changes.cpp Client.DataRecord.Exchange.cpp Client.LogChanges.h Client.LogChanges.cpp Client.SystemGeneratorInfos.h Client.SystemGeneratorInfos.cpp Client.OCRTemplates.h Client.OCRTemplates.cpp Client.Data.Script.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

@@ -2,8 +2,7 @@
 // SYS$CLASS and writes the class cache; a CONTACT set adds, edits and deletes a record, and a second
 // session sees each step.
 #include "ClientDataTestSupport.h"
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "ClientModelE2ESupport.h"
 #include "TestDataClasses.h"
 
 #include "Client.DataClass.h"
@@ -17,21 +16,8 @@ using namespace e2e;
 
 namespace {
 
-class ClientModelE2ETest : public TServerTest {
+class ClientModelE2ETest : public ClientModelTests::TClientModelE2ETest {
 protected:
-    void SetUp() override {
-        SetUpKind = TSetUp::Classes;
-        TServerTest::SetUp();
-    }
-    TRef<TClientSession> Login(const QString& AComputer) {
-        TRef<TClientSession> session = MakeRef<TClientSession>();
-        const TDataArray logged =
-            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                  CryptPassword(Server->RootPassword), AComputer, AComputer + QStringLiteral("-uid"),
-                                  QStringLiteral("quor.vane.command"));
-        EXPECT_FALSE(logged.empty());
-        return session;
-    }
     // CONTACT's NAME values as the other session reads them.
     static QStringList Names(TClientSession* ASession) {
         const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
@@ -49,9 +35,8 @@ TEST_F(ClientModelE2ETest, ClassesAreCachedAndAContactIsAddedEditedAndDeletedFor
     QTemporaryDir cache;
     const TRef<TClientSession> server = Login(QStringLiteral("pc-model"));
     const TRef<TClientSession> other = Login(QStringLiteral("pc-other"));
-    TSession model(server.get());
-    model.fLoggedUser = TRef<IGrantee>(server->Grantee().get());
-    model.fClassRootDir = cache.path() + QStringLiteral("/Classes/");
+    const std::unique_ptr<TSession> session = Model(server.get(), cache.path() + QStringLiteral("/Classes/"));
+    TSession& model = *session;
 
     TDataClasses* classes = model.GetDataClasses();
     TDataClass* contact = classes->ClassByName(QStringLiteral("CONTACT"));

@@ -5,9 +5,11 @@
 
 #include "TestSession.h"
 
+#include "Common.Attributes.h"
 #include "Common.ClassDefinition.h"
 #include "Common.Query.h"
 #include "Common.Query.Schema.h"
+#include "Common.Sorting.h"
 #include "Common.Data.h"
 #include "Common.NamedProperties.h"
 #include "Common.Parameters.h"
@@ -91,9 +93,11 @@ public:
     }
     // The condition of the last records read, as text.
     QString LastCondition;
+    QString LastSorting;
     TDataArray RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage, bool ASearchArchive,
-                           ICondition* ACondition, ISorting*, int32_t AMaxRecordCount, bool ACheckSecurity) override {
+                           ICondition* ACondition, ISorting* ASorting, int32_t AMaxRecordCount, bool ACheckSecurity) override {
         LastCondition = ACondition ? ACondition->ToString() : QString();
+        LastSorting = ASorting ? ASorting->ToString() : QString();
         Calls << QStringLiteral("RecordsRead tr=%1 cls=%2 storage=%3 archive=%4 max=%5 security=%6")
                      .arg(TransactionName(ATransaction), ClassName(ADataClass),
                           AStorage ? AStorage->GetName() : QStringLiteral("-"), Flag(ASearchArchive))
@@ -114,34 +118,35 @@ public:
         return table;
     }
     void RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes,
-                   ILogAttributes*) override {
-        Record(QStringLiteral("RecordAdd"), ATransaction, ADataClass, AID, AAttributes, QString());
+                   ILogAttributes* AChangeLog) override {
+        Record(QStringLiteral("RecordAdd"), ATransaction, ADataClass, AID, AAttributes, Log(AChangeLog));
     }
     void RecordEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes,
-                    bool AUnlockRecord, ILogAttributes*) override {
+                    bool AUnlockRecord, ILogAttributes* AChangeLog) override {
         Record(QStringLiteral("RecordEdit"), ATransaction, ADataClass, AID, AAttributes,
-               QStringLiteral(" unlock=") + Flag(AUnlockRecord));
+               QStringLiteral(" unlock=") + Flag(AUnlockRecord) + Log(AChangeLog));
     }
     void RecordDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
-                      ILogAttributes*) override {
+                      ILogAttributes* AChangeLog) override {
         Record(QStringLiteral("RecordDelete"), ATransaction, ADataClass, AID, nullptr,
-               QStringLiteral(" unlock=") + Flag(AUnlockRecord));
+               QStringLiteral(" unlock=") + Flag(AUnlockRecord) + Log(AChangeLog));
     }
     void DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes,
-                     IFileTransfer*, bool ACheckIn, ILogAttributes*) override {
+                     IFileTransfer*, bool ACheckIn, ILogAttributes* AChangeLog) override {
         Record(QStringLiteral("DocumentAdd"), ATransaction, ADataClass, AID, AAttributes,
-               QStringLiteral(" checkin=") + Flag(ACheckIn));
+               QStringLiteral(" checkin=") + Flag(ACheckIn) + Log(AChangeLog));
     }
     void DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QString& AVersionID,
                       IParameters* AAttributes, IFileTransfer*, bool ACheckIn, bool AUnlockRecord,
-                      ILogAttributes*) override {
+                      ILogAttributes* AChangeLog) override {
         Record(QStringLiteral("DocumentEdit"), ATransaction, ADataClass, AID, AAttributes,
-               QStringLiteral(" ver=%1 checkin=%2 unlock=%3").arg(AVersionID, Flag(ACheckIn), Flag(AUnlockRecord)));
+               QStringLiteral(" ver=%1 checkin=%2 unlock=%3").arg(AVersionID, Flag(ACheckIn), Flag(AUnlockRecord)) +
+                   Log(AChangeLog));
     }
     void DocumentDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, bool AUnlockRecord,
-                        ILogAttributes*) override {
+                        ILogAttributes* AChangeLog) override {
         Record(QStringLiteral("DocumentDelete"), ATransaction, ADataClass, AID, nullptr,
-               QStringLiteral(" unlock=") + Flag(AUnlockRecord));
+               QStringLiteral(" unlock=") + Flag(AUnlockRecord) + Log(AChangeLog));
     }
 
     // "NAME=value" for each parameter, in order, joined by blanks.
@@ -152,6 +157,18 @@ public:
             parts << p->GetName() + QLatin1Char('=') + p->GetValue().AsString();
         }
         return parts.join(QLatin1Char(' '));
+    }
+
+    // " log=<id> label=<label>" with each attribute as " NAME:<old>><new>"; empty without a log.
+    static QString Log(ILogAttributes* ALog) {
+        if (!ALog) return QString();
+        QString text = QStringLiteral(" log=%1 label=%2").arg(ALog->GetLogID(), ALog->GetLogLabel());
+        if (!ALog->GetMasterLogID().isEmpty()) text += QStringLiteral(" master=") + ALog->GetMasterLogID();
+        for (int32_t i = 0; i < ALog->Count(); ++i) {
+            TRef<IAttribute> a = ALog->Get(i);
+            text += QStringLiteral(" %1:%2>%3").arg(a->GetName(), a->GetOldValue().AsString(), a->GetValue().AsString());
+        }
+        return text;
     }
 
 private:

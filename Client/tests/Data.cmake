@@ -15,6 +15,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientDataClassTests.cpp
   tests/ClientDataRecordTests.cpp
   tests/ClientRelationsTestSupport.h tests/ClientRelationsTests.cpp
+  tests/ClientDataRecordChangesTests.cpp tests/ClientTestGenerators.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -27,7 +28,7 @@ gtest_discover_tests(quorvane.client.model.tests
 add_executable(quorvane.client.model.e2e
   tests/ClientDataTestSupport.h
   tests/ClientDataE2ETests.cpp
-  tests/ClientModelE2ETests.cpp
+  tests/ClientModelE2ETests.cpp tests/ClientModelChangesE2ETests.cpp tests/ClientModelE2ESupport.h
   tests/ClientRelationsE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
@@ -43,15 +44,18 @@ gtest_discover_tests(quorvane.client.model.e2e
   PROPERTIES LABELS e2e
   DISCOVERY_TIMEOUT 60)
 
-# lookupData and lookupQuery on the real script engine (not under ThreadSanitizer: libnode is not
-# instrumented).
-add_executable(quorvane.client.model.script.tests tests/ClientRelationsScriptTests.cpp
-  tests/ClientRelationsTestSupport.h tests/v8TestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
-  ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h)
+# The record model on the real script engine: twins reached through the binding, generated values
+# from script generator objects, lookupData and lookupQuery (not under ThreadSanitizer: libnode is
+# not instrumented).
+add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
+  tests/ClientRelationsScriptTests.cpp tests/ClientRelationsTestSupport.h tests/v8TestSupport.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h)
+# The engine first: in the other order libnode binds to the model's copies of the standard library's
+# templates at start-up, and under the sanitizers those carry type checks that its objects fail.
 target_link_libraries(quorvane.client.model.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
-# libnode binds to the program's own copies of the standard library's templates; under the
-# sanitizers those carry type checks that its objects fail.
+# libnode binds to the program's copies of the standard library's shared pointers; the program's
+# own copies (instantiated first, in ClientModelScriptTests.cpp) carry no type checks either.
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.model.script.tests PRIVATE -fno-sanitize=vptr)
 endif()

@@ -1,0 +1,151 @@
+// Copying between data records and between data-record sets, and the import of record folders.
+#include "Client.DataRecord.h"
+#include "Client.DataRecords.h"
+
+#include "Client.DataClass.h"
+#include "Client.LogChanges.h"
+#include "Client.Session.h"
+#include "Client.SystemGeneratorInfos.h"
+
+#include "Common.Attributes.h"
+#include "Common.Exception.h"
+#include "Common.Sorting.h"
+#include "Common.Condition.h"
+#include "Common.SysUtils.h"
+#include "Common.Utils.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+// The class name a record or set is checked by: a bootstrap class is its own class.
+QString DataClassName(IDataClass* AClass, TObject* AOwner) {
+    if (AClass) return AClass->GetName();
+    auto* own = dynamic_cast<IDataClass*>(AOwner);
+    return own ? own->GetName() : QString();
+}
+} // namespace
+
+void TDataRecord::Assign(TRecord* ASource) {
+    if (!ASource || ASource == this) return;
+    auto* source = dynamic_cast<TDataRecord*>(ASource);
+    if (!source) throw Exception(ASource->ClassName() + QStringLiteral(" cannot be assigned to TDataRecord"));
+    if (DataClassName(source->fClass, source) != DataClassName(fClass, this))
+        throw EAssertionFailed(QStringLiteral("Records.Assign accepts only records of the same Data Class!"));
+    TRecord::Assign(ASource);
+    fExclusivelyLocked = source->fExclusivelyLocked;
+    fTransaction = source->fTransaction;
+    if (source->fOptions)
+        GetOptions()->Assign(*source->fOptions);
+    else
+        fOptions = nullptr;
+    if (source->fGeneratorInfos) {
+        if (!fGeneratorInfos) fGeneratorInfos.reset(new TSystemGeneratorInfos(this));
+        fGeneratorInfos->Assign(*source->fGeneratorInfos);
+    } else if (fGeneratorInfos) {
+        fGeneratorInfos->Clear();
+    }
+    if (source->fRemarks) {
+        if (!fRemarks) fRemarks = std::make_unique<TRemarks>(fClientSession, this);
+        fRemarks->Assign(*source->fRemarks);
+    } else if (fRemarks) {
+        fRemarks->Clear();
+    }
+    if (source->fLogChanges) {
+        if (!fLogChanges) fLogChanges = TRef<TRecords>(new TLogChanges(fClientSession, this));
+        fLogChanges->Assign(source->fLogChanges.get());
+    } else if (fLogChanges) {
+        fLogChanges->Clear();
+    }
+    if (fClass && fClass->IsDocumentClass()) {
+        if (source->fFiles)
+            Files()->Assign(*source->fFiles);
+        else if (fFiles)
+            fFiles->Clear();
+    }
+}
+
+void TDataRecord::Copy(TRecord* ASource) {
+    TRecord::Copy(ASource);
+    if (!ASource) return;
+    auto* source = dynamic_cast<TDataRecord*>(ASource);
+    if (!source) throw Exception(QStringLiteral("Cannot copy from ") + ASource->ClassName() + QStringLiteral(" to TDataRecord"));
+    if (fClass && fClass->IsDocumentClass() && fFiles && source->fFiles) fFiles->Copy(*source->fFiles);
+}
+
+void TDataRecord::ImportData(const QString& ADirectory, bool AOverwriteSystemFields, bool AIgnoreAllExceptions) {
+    (void)AIgnoreAllExceptions; // handed on to the detail imports
+    const QString file = QDir(ADirectory).filePath(QStringLiteral("attributes.json"));
+    if (!QFile::exists(file)) return;
+    const TRef<TAttributes> attributes = MakeRef<TAttributes>();
+    attributes->FromString(TFileHelper::ReadAllTextEx(file, QStringConverter::Utf8, true));
+    for (int32_t i = 0; i < attributes->Count(); ++i) {
+        TAttribute* attribute = attributes->Item(i);
+        const int32_t at = IndexOfField(attribute->GetName());
+        if (at < 0 || (fFields->Get(at)->IsSystem() && !AOverwriteSystemFields)) continue;
+        SetValueByName(attribute->GetName(), attribute->GetValue());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sets
+
+void TDataRecords::Assign(TRecords* ASource) {
+    if (!ASource || ASource == this) return;
+    auto* source = dynamic_cast<TDataRecords*>(ASource);
+    if (!source) throw Exception(ASource->ClassName() + QStringLiteral(" cannot be assigned to TDataRecords"));
+    const QString sourceClass = source->fClass->GetName();
+    const QString ownClass = fClass->GetName();
+    if (sourceClass != ownClass)
+        throw EAssertionFailed(
+            Format("DataRecords.Assign can be called on DataRecords with the same DataClass!(%s - %s)", sourceClass,
+                   ownClass));
+    fName = source->fName;
+    fLabel = source->fLabel;
+    fOptions->Assign(*source->fOptions);
+    fTransaction = source->Transaction();
+    fTransactionOwner = false;
+    TRecords::Assign(ASource);
+    if (source->fCondition)
+        Condition()->Assign(source->fCondition.get());
+    else
+        fCondition = nullptr;
+    if (source->fSorting)
+        Sorting()->Assign(source->fSorting.get());
+    else
+        fSorting = nullptr;
+}
+
+void TDataRecords::Copy(TRecords* ASource) {
+    TRecords::Copy(ASource);
+    if (!ASource) return;
+    auto* source = dynamic_cast<TDataRecords*>(ASource);
+    if (!source) throw Exception(QStringLiteral("Cannot copy ") + ASource->ClassName() + QStringLiteral(" to TDataRecords"));
+    fName = source->fName;
+    fLabel = source->fLabel;
+}
+
+void TDataRecords::ImportData(const QString& ADirectory, bool AIgnoreAllExceptions, bool AOverwriteSystemFields,
+                              const TImportCallback& AOnImport) {
+    fDataClass->CheckRight(QStringLiteral("fi"), true);
+    QString errors;
+    // Sorted by name, so that an import runs the same way on every file system.
+    const QStringList folders = QDir(ADirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& folder : folders) {
+        TDataRecord* record = nullptr;
+        try {
+            StartTransaction();
+            record = static_cast<TDataRecord*>(Add());
+            record->ImportData(QDir(ADirectory).filePath(folder), AOverwriteSystemFields, AIgnoreAllExceptions);
+            record->Save();
+            CommitTransaction();
+            if (AOnImport) AOnImport(this, record);
+        } catch (const Exception& e) {
+            RollbackTransaction();
+            if (!AIgnoreAllExceptions) throw;
+            errors += Format("Error importing %s (%s)", record ? record->GetIDText() : folder, e.Message()) +
+                      QStringLiteral("\r\n");
+        }
+    }
+    if (!errors.isEmpty()) throw EClientError(ClassName(), QStringLiteral("ImportData"), -1, esError, errors);
+}

@@ -1,0 +1,40 @@
+// The record model against the real server program on its model with classes: root logged in
+// over the socket protocol, and the model's session over that client session.
+#pragma once
+
+#include "E2ESupport.h"
+#include "Session.Socket.h"
+
+#include "Client.Session.h"
+
+#include "Common.Crypto.h"
+
+#include <memory>
+
+namespace ClientModelTests {
+
+class TClientModelE2ETest : public e2e::TServerTest {
+protected:
+    void SetUp() override {
+        SetUpKind = e2e::TSetUp::Classes;
+        TServerTest::SetUp();
+    }
+    TRef<TClientSession> Login(const QString& AComputer) {
+        TRef<TClientSession> session = MakeRef<TClientSession>();
+        const TDataArray logged =
+            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
+                                  CryptPassword(Server->RootPassword), AComputer, AComputer + QStringLiteral("-uid"),
+                                  QStringLiteral("quor.vane.command"));
+        EXPECT_FALSE(logged.empty());
+        return session;
+    }
+    // The model's session over the client session, its class cache under AClassRoot.
+    static std::unique_ptr<TSession> Model(TClientSession* AServer, const QString& AClassRoot) {
+        auto model = std::make_unique<TSession>(AServer);
+        model->fLoggedUser = TRef<IGrantee>(AServer->Grantee().get());
+        model->fClassRootDir = AClassRoot;
+        return model;
+    }
+};
+
+} // namespace ClientModelTests

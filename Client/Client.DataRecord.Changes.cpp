@@ -34,22 +34,6 @@ void TDataRecord::ResetLogChanges() {
     fLogChanges = nullptr;
 }
 
-void TDataRecord::GetChangedAttributes(ILogAttributes* AChangedAttributes) {
-    for (int32_t i = 0; i < FieldCount(); ++i) {
-        TClassField* field = fFields->Get(i);
-        if (!field->IsValue() || field->IsCalculated() || !GetValueIsChangedByIndex(i)) continue;
-        if (Value(i).SameValue(GetOldValueByIndex(i))) continue;
-        AChangedAttributes->AddOrUpdate(field->GetName(), Value(i), GetOldValueByIndex(i));
-    }
-}
-
-void TDataRecord::CopyAttributes(IAttributes* AAttributes) {
-    if (!AAttributes) return;
-    AAttributes->Clear();
-    for (int32_t i = 0; i < FieldCount(); ++i)
-        AAttributes->Add(NameOfField(i), Value(i));
-}
-
 void TDataRecord::CheckCheckedOutByAnother() {
     if (!fClass || !fClass->IsDocumentClass() || IsNew() || IsNewDeleted()) return;
     const int32_t status = Pos("STATUS");

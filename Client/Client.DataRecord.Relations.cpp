@@ -25,14 +25,15 @@ QString AfterFirstDot(const QString& AText) {
 // TDataRecord
 
 TDataRecordLookupRelations* TDataRecord::GetLookupInfos() {
-    if (!fLookupInfos) fLookupInfos = TRef<TDataRecordLookupRelations>(new TDataRecordLookupRelations(this));
-    return fLookupInfos.get();
+    if (!fLookupInfos) fLookupInfos = TRef<TInterfacedObject>(new TDataRecordLookupRelations(this));
+    return static_cast<TDataRecordLookupRelations*>(fLookupInfos.get());
 }
 
 TDataRecordDetailRelations* TDataRecord::GetDetailRelations() {
-    if (fDetailRelations) return fDetailRelations.get();
-    fDetailRelations = TRef<TDataRecordDetailRelations>(new TDataRecordDetailRelations(this));
-    if (!fClass || !fClass->HasDetails()) return fDetailRelations.get();
+    if (fDetailRelations) return static_cast<TDataRecordDetailRelations*>(fDetailRelations.get());
+    auto* details = new TDataRecordDetailRelations(this);
+    fDetailRelations = TRef<TInterfacedObject>(details);
+    if (!fClass || !fClass->HasDetails()) return details;
     TRef<IDataClassDependencies> dependencies = fClass->GetClassesDependOnMe();
     for (int32_t i = 0; dependencies && i < dependencies->Count(); ++i) {
         TRef<IDataClassDependency> dependency = dependencies->Get(i);
@@ -42,10 +43,10 @@ TDataRecordDetailRelations* TDataRecord::GetDetailRelations() {
                     dependency->GetSrcDataClass() + u'.' + dependency->GetSrcField());
         rule->Get(0)->SetReference(true);
         TRef<IDataClass> detail = dependency->GetRefDataClassObject();
-        fDetailRelations->Add(TDataClassTypes::MasterDetailDependency, detail.get(), dependency->GetName(),
-                              dependency->GetLabel(), rule.get(), nullptr);
+        details->Add(TDataClassTypes::MasterDetailDependency, detail.get(), dependency->GetName(),
+                     dependency->GetLabel(), rule.get(), nullptr);
     }
-    return fDetailRelations.get();
+    return details;
 }
 
 TDataRecordRelation* TDataRecord::GetMasterRecordRelation() const {
@@ -162,8 +163,9 @@ void TDataRecord::InitMasterDependentValues() {
 void TDataRecord::AfterSave(TRecordStatus APrevStatus) {
     TRecord::AfterSave(APrevStatus);
     if (!fDetailRelations) return;
-    for (int32_t i = 0; i < fDetailRelations->Count(); ++i)
-        if (TDataRecordDetailRelation* relation = fDetailRelations->Get(i); relation->IsMasterDependent())
+    TDataRecordDetailRelations* details = GetDetailRelations();
+    for (int32_t i = 0; i < details->Count(); ++i)
+        if (TDataRecordDetailRelation* relation = details->Get(i); relation->IsMasterDependent())
             relation->ApplyChanges();
 }
 
@@ -260,6 +262,15 @@ ITransaction* TDataRecords::Transaction() const {
     if (GetIsMasterDependent())
         if (TDataRecord* master = GetMasterRecord()) return master->GetTransaction();
     return fTransaction.get();
+}
+
+void TDataRecords::CheckMasterRule() {
+    if (fMasterRecordRelation && !fMasterRecordRelation->RuleCalculated()) fMasterRecordRelation->CheckRule();
+}
+
+void TDataRecords::InsertDefaultLookupRecord() {
+    if (fMasterRecordRelation && fMasterRecordRelation->IsLookup())
+        if (TDataRecord* first = fMasterRecordRelation->DefaultValueRecord()) Insert(0, first, false, false);
 }
 
 bool TDataRecords::GetLockEvents() {

@@ -1,6 +1,5 @@
 #include "Client.DataRecord.h"
 
-#include "Client.Relations.h"
 #include "Client.Session.h"
 
 #include "Common.Attributes.h"

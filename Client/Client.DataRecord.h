@@ -158,10 +158,6 @@ public:
     TLogChanges* GetLogChanges();
     bool GetLogChangesCreated() const { return fLogChanges != nullptr; }
     void ResetLogChanges();
-    // Each value field, not calculated, whose value changed in this edit: name, value, old value.
-    void GetChangedAttributes(ILogAttributes* AChangedAttributes);
-    // Clears the list, then adds every field by name with its value.
-    void CopyAttributes(IAttributes* AAttributes);
     // Pending generated values, one per auto-generated field of level 0, made on first use.
     TSystemGeneratorInfos* GetGeneratorInfos();
     bool GeneratorInfosCreated() const { return fGeneratorInfos != nullptr; }
@@ -240,8 +236,9 @@ protected:
     TSession* fClientSession = nullptr;
     bool fOwnDataClass = false;
     // Relations (Client.Relations).
-    TRef<TDataRecordLookupRelations> fLookupInfos;
-    TRef<TDataRecordDetailRelations> fDetailRelations;
+    // Held by their base, so that the record unit does not include the relations' unit.
+    TRef<TInterfacedObject> fLookupInfos;   // TDataRecordLookupRelations
+    TRef<TInterfacedObject> fDetailRelations; // TDataRecordDetailRelations
 
     // ----- change logs, generated values and remarks -----
     // New log attributes for a server change: a new entry ID (kept in fLogChangeID), the caption

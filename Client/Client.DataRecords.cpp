@@ -1,7 +1,6 @@
 #include "Client.DataRecords.h"
 
 #include "Client.DataRecord.h"
-#include "Client.Relations.h"
 #include "Client.Session.h"
 
 #include "Common.Condition.h"
@@ -54,8 +53,7 @@ void TDataRecords::Open() {
     LockEvents_();
     try {
         Clear();
-        if (fMasterRecordRelation && !fMasterRecordRelation->RuleCalculated())
-            fMasterRecordRelation->CheckRule();
+        CheckMasterRule();
         // The request's own condition: the set's in a bracket, so that what is added stays apart.
         const TRef<ICondition> condition(new TCondition());
         if (fCondition && fCondition->Count() > 0) condition->OpenBracket()->Assign(fCondition.get());
@@ -76,8 +74,7 @@ void TDataRecords::Open() {
     }
     UnlockEvents();
     if (fCondition) fCondition->IsModified(false);
-    if (fMasterRecordRelation && fMasterRecordRelation->IsLookup())
-        if (TDataRecord* first = fMasterRecordRelation->DefaultValueRecord()) Insert(0, first, false, false);
+    InsertDefaultLookupRecord();
     TRecords::Open();
 }
 

@@ -71,6 +71,10 @@ public:
     void SetMasterRecordRelation(TDataRecordRelation* ARelation) { fMasterRecordRelation = ARelation; }
     bool GetIsMasterDependent() const;
     TDataRecord* GetMasterRecord() const;
+    // Computes the master relation's rule when it is not yet (before a read).
+    void CheckMasterRule();
+    // A lookup set shows its relation's default record first (after a read).
+    void InsertDefaultLookupRecord();
     // A detail record's change log names its master's entry.
     TDataRecord* MasterRecord() const override { return GetMasterRecord(); }
     // Puts the master record into edit when the set is master-dependent.

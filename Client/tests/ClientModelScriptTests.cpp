@@ -138,10 +138,3 @@ TEST_F(ModelScriptTest, GeneratedValuesComeFromOneScriptObjectOfTheGenerator) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    TMainThread::SetMainThread();
-    return RUN_ALL_TESTS();
-}

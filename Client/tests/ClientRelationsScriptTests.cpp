@@ -160,9 +160,3 @@ TEST_F(LookupScriptTest, AScriptErrorInLookupQueryReachesTheCaller) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -49,7 +49,8 @@ gtest_discover_tests(quorvane.client.model.e2e
 # not instrumented).
 add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
   tests/ClientRelationsScriptTests.cpp tests/ClientRelationsTestSupport.h tests/v8TestSupport.h
-  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h)
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
+  tests/ClientTestMain.cpp)
 # The engine first: in the other order libnode binds to the model's copies of the standard library's
 # templates at start-up, and under the sanitizers those carry type checks that its objects fail.
 target_link_libraries(quorvane.client.model.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)

@@ -51,6 +51,14 @@ public:
     ICondition* Condition();
     ISorting* Sorting();
 
+    // ----- rights (Client.DataRecord.Rights.cpp) -----
+    // Rights denied on the set's data whatever the access lists grant.
+    const TRights& DataDenyRights() const { return fDataDenyRights; }
+    void SetDataDenyRights(const TRights& ARights) { fDataDenyRights = ARights; }
+    // The rights-check switch of the set's records, a counter like the record's.
+    bool DisableSecurity() const { return fDisableSecurity > 0; }
+    void SetDisableSecurity(bool V) { fDisableSecurity += V ? 1 : -1; }
+
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
     TRef<IDataClass> fClass;
@@ -61,4 +69,7 @@ protected:
     TRef<ICondition> fCondition;
     TRef<ISorting> fSorting;
     TRef<IStorage> fLastStorage;
+    // ----- rights -----
+    TRights fDataDenyRights;
+    int32_t fDisableSecurity = 0;
 };

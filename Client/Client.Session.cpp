@@ -49,6 +49,7 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
 }
 
 void TSession::Clear() {
+    ClearGrantees();
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

@@ -31,6 +31,8 @@ ClientSecurity::TSecurity* TDataRecord::BuildSecurity(::TSecurity* AParent, TRig
 }
 
 ClientSecurity::TSecurity* TDataRecord::Security() {
+    // An evaluation made over a class evaluation that has since been dropped is made again.
+    if (fSecurity && fDataClass && !fOwnDataClass && fSecurity->Parent() != fDataClass->Security()) fSecurity.reset();
     if (!fSecurity && fDataClass && !fOwnDataClass && fClass->HasSecurity())
         BuildSecurity(fDataClass->Security(), fClass->AvailableRights(), Pos("ID"));
     return fSecurity.get();

@@ -118,10 +118,16 @@ bool TGrantee::IsDeveloper() {
     return GroupAnswer(DevelopersGroupID, fIsDeveloperGroup, fIsDeveloperGroupInitialized);
 }
 
-template <class F> void TGrantee::SendGrantee(F AOperation) {
-    (fClientSession->*AOperation)(GetID(), GetName(), GetLabel(), GetDistinguishedName(), GetEnabled(),
-                                  GetGranteeType(), GetDescription(), GetOccupation(), GetTitle(), GetEmail(),
-                                  GetLockingPeriod());
+void TGrantee::SendGrantee(bool AAdd) {
+    const QString id = GetID(), name = GetName(), label = GetLabel(), dsdn = GetDistinguishedName(),
+                  description = GetDescription(), occupation = GetOccupation(), title = GetTitle(), email = GetEmail();
+    const bool enabled = GetEnabled();
+    const int16_t type = GetGranteeType();
+    const int32_t period = GetLockingPeriod();
+    if (AAdd)
+        fClientSession->GranteeAdd(id, name, label, dsdn, enabled, type, description, occupation, title, email, period);
+    else
+        fClientSession->GranteeEdit(id, name, label, dsdn, enabled, type, description, occupation, title, email, period);
 }
 
 void TGrantee::BeforeSave(bool& AContinue) {
@@ -130,10 +136,10 @@ void TGrantee::BeforeSave(bool& AContinue) {
     if (!AContinue) return;
     if (IsNew()) {
         CheckRight(QString::fromLatin1(RightCreate), true);
-        SendGrantee(&TSession::GranteeAdd);
+        SendGrantee(true);
     } else if (IsModified()) {
         CheckRight(QString::fromLatin1(RightChange), true);
-        SendGrantee(&TSession::GranteeEdit);
+        SendGrantee(false);
     }
 }
 

@@ -109,8 +109,8 @@ protected:
     // The answer of one built-in group, computed on the first call for a user.
     bool GroupAnswer(const char* AGroupID, bool& AAnswer, bool& AInitialized);
     TGranteeMembers* MembershipList(TRef<TGranteeMembers>& AList, TGranteeContext AContext, bool AOpen);
-    // The eleven values of the add and edit requests.
-    template <class F> void SendGrantee(F AOperation);
+    // The add or the edit request with the grantee's eleven values.
+    void SendGrantee(bool AAdd);
 
     TRef<TGranteeMembers> fGranteeMemberOf;
     TRef<TGranteeMembers> fGranteeMembers;

@@ -30,8 +30,11 @@ protected:
                                   CryptPassword(Server->RootPassword), AComputer, AComputer + QStringLiteral("-uid"),
                                   QStringLiteral("quor.vane.command"));
         EXPECT_FALSE(logged.empty());
+        LoginAnswer = logged;
         return session;
     }
+    // The answer of the last login.
+    TDataArray LoginAnswer;
     // CONTACT's NAME values as the other session reads them.
     static QStringList Names(TClientSession* ASession) {
         const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
@@ -48,9 +51,10 @@ protected:
 TEST_F(ClientModelE2ETest, ClassesAreCachedAndAContactIsAddedEditedAndDeletedForAnotherSessionToSee) {
     QTemporaryDir cache;
     const TRef<TClientSession> server = Login(QStringLiteral("pc-model"));
+    const TDataArray answer = LoginAnswer;
     const TRef<TClientSession> other = Login(QStringLiteral("pc-other"));
     TSession model(server.get());
-    model.fLoggedUser = TRef<IGrantee>(server->Grantee().get());
+    model.SetLoggedUser(answer);
     model.fClassRootDir = cache.path() + QStringLiteral("/Classes/");
 
     TDataClasses* classes = model.GetDataClasses();

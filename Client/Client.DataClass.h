@@ -137,8 +137,8 @@ public:
     using TDataRecord::CheckAnyRight;
     // The class's own evaluation, without parent, over the rights the class offers.
     ClientSecurity::TSecurity* Security() override;
-    // The definition's rights when it lists any, else the standard rights of the class's name and
-    // kind with the definition's additional ones, built once.
+    // A copy of the definition's rights when it lists any, else the standard rights of the class's
+    // name and kind with the definition's additional ones; built once and kept with the class.
     TRightInfos* AvailableRights() override;
     QString EditorApp() override;
     QString EffectiveEditorApp() override;

@@ -115,11 +115,15 @@ TRights TDataClass::HeldRights() {
 }
 
 TRightInfos* TDataClass::AvailableRights() {
-    TClassDefinition* definition = GetDefinition();
-    if (definition->Rights()->Count() > 0) return definition->Rights();
+    // The class keeps its own list: evaluations point at it, and a reloaded definition must not
+    // take it away from under them.
     if (!fRightInfos) {
+        TClassDefinition* definition = GetDefinition();
         fRightInfos = MakeRef<TRightInfos>();
-        fRightInfos->Init(this, definition->RightsAdditional());
+        if (definition->Rights()->Count() > 0)
+            fRightInfos->Assign(definition->Rights());
+        else
+            fRightInfos->Init(this, definition->RightsAdditional());
     }
     return fRightInfos.get();
 }

@@ -96,6 +96,15 @@ TGranteeMembers* TGrantee::GetGranteeMembers() {
     return MembershipList(fGranteeMembers, mctxMembers, true);
 }
 
+TDataClasses* TGrantee::GetDataClasses() {
+    if (!fDataClasses) {
+        TRef<TDataClasses> classes(new TDataClasses(fClientSession, false, true));
+        classes->Open();
+        fDataClasses = classes;
+    }
+    return fDataClasses.get();
+}
+
 bool TGrantee::IsMemberOf(const QString& AGroupName) {
     return GetGranteeMemberOf()->GetByName(AGroupName) != nullptr;
 }

@@ -100,6 +100,9 @@ public:
     // The membership lists, made and opened on first use; an existing list is returned as it is.
     TGranteeMembers* GetGranteeMemberOf();
     TGranteeMembers* GetGranteeMembers();
+    // The classes as this session's user may see them (rights applied, topologically sorted), made
+    // and opened on first use and kept.
+    TDataClasses* GetDataClasses();
 
 protected:
     QString Text(int32_t AIndex) const { return AIndex < 0 ? QString() : V2Str(Value(AIndex)); }
@@ -114,6 +117,7 @@ protected:
 
     TRef<TGranteeMembers> fGranteeMemberOf;
     TRef<TGranteeMembers> fGranteeMembers;
+    TRef<TDataClasses> fDataClasses;
     bool fIsAdministratorGroup = false;
     bool fIsAdministratorGroupInitialized = false;
     bool fIsDeveloperGroup = false;

@@ -10,6 +10,7 @@
 
 #include "Common.Exception.h"
 #include "Common.Security.h"
+#include "Common.Stream.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,15 @@ TEST_F(GranteesFixture, IconsAreFoundByNameInAnyCaseAndByAnIndexNeverSet) {
     EXPECT_EQ(icons->GetByIconIndex(7), nullptr);
     EXPECT_EQ(icons->GetByIconID(QStringLiteral("i2"))->Format(), QStringLiteral("svg"));
     EXPECT_EQ(server->Calls.filter(QStringLiteral("RecordsRead")).size(), 1) << "opened once";
+
+    TMemoryStream in(QByteArray("\x89PNG", 4));
+    alpha->LoadFromStream(in);
+    EXPECT_TRUE(alpha->IsChanged()) << "the image is a tracked change";
+    TMemoryStream out;
+    alpha->SaveToStream(out);
+    EXPECT_EQ(out.Size(), 4);
+    EXPECT_EQ(out.Position(), 0);
+    alpha->Cancel();
 
     alpha->SetFormat(QStringLiteral("ico"));
     EXPECT_EQ(alpha->Format(), QStringLiteral("ico"));

@@ -89,6 +89,8 @@ TEST_F(ClientRightsE2ETest, TheClerkIsRefusedAChangeOfASecretListsWithRootAndJoi
     EXPECT_FALSE(clerkLogin.Model->LoggedUser()->IsAdministrator());
     TDataClass* clerkSecret = clerkLogin.Model->GetDataClasses()->ClassByName(QStringLiteral("SECRET"));
     ASSERT_NE(clerkSecret, nullptr);
+    EXPECT_NE(clerkLogin.Model->LoggedUser()->GetDataClasses()->ClassByName(QStringLiteral("SECRET")), nullptr)
+        << "the clerk's own class list holds the class shared with him";
     TRef<TDataRecords> seen(new TDataRecords(clerkLogin.Model.get(), clerkSecret));
     seen->Open();
     auto* record = seen->GetByID<TDataRecord>(vault->GetIDText());

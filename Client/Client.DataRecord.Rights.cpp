@@ -22,9 +22,11 @@ TRights TDataRecord::DataDenyRights() const {
     return set ? set->DataDenyRights() : TRights();
 }
 
-ClientSecurity::TSecurity* TDataRecord::BuildSecurity(::TSecurity* AParent, TRightInfos* ARights, int32_t AIdx_ID) {
-    auto* security = new ClientSecurity::TSecurity(fClientSession, fClass, AParent, ARights, AIdx_ID, this,
-                                                   fClientSession ? fClientSession->GetLoggedUser() : nullptr);
+ClientSecurity::TSecurity* TDataRecord::BuildSecurity(::TSecurity* AParent, TRightInfos* ARights,
+                                                      int32_t AIdx_ID) {
+    auto* security =
+        new ClientSecurity::TSecurity(fClientSession, fClass, AParent, ARights, AIdx_ID, this,
+                                      fClientSession ? fClientSession->GetLoggedUser() : nullptr);
     fSecurity.reset(security);
     security->Load();
     return security;
@@ -32,7 +34,8 @@ ClientSecurity::TSecurity* TDataRecord::BuildSecurity(::TSecurity* AParent, TRig
 
 ClientSecurity::TSecurity* TDataRecord::Security() {
     // An evaluation made over a class evaluation that has since been dropped is made again.
-    if (fSecurity && fDataClass && !fOwnDataClass && fSecurity->Parent() != fDataClass->Security()) fSecurity.reset();
+    if (fSecurity && fDataClass && !fOwnDataClass && fSecurity->Parent() != fDataClass->Security())
+        fSecurity.reset();
     if (!fSecurity && fDataClass && !fOwnDataClass && fClass->HasSecurity())
         BuildSecurity(fDataClass->Security(), fClass->AvailableRights(), Pos("ID"));
     return fSecurity.get();
@@ -62,7 +65,8 @@ QString TDataRecord::RightLabel(const QString& ARight) {
 
 bool TDataRecord::CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) {
     if (DisableSecurity()) return true;
-    if (IGrantee* user = fClientSession ? fClientSession->GetLoggedUser() : nullptr; user && user->IsAdministrator())
+    if (IGrantee* user = fClientSession ? fClientSession->GetLoggedUser() : nullptr;
+        user && user->IsAdministrator())
         return true;
     if (HeldRights().Check(ARight)) return true;
     return AIgnoreUnknownRights && !DefinedRight(ARight);
@@ -81,8 +85,8 @@ bool TDataRecord::CheckRight(const QString& ARight, bool AIgnoreUnknownRights) {
     if (CheckRightSilent(ARight, AIgnoreUnknownRights)) return true;
     if (const TRightInfo* info = DefinedRight(ARight)) RaiseAccessDenied(info->GetLabel());
     IDataClass* cls = RightsClass();
-    throw EAccessDenied(
-        Format(QStringLiteral("Right '%s' is not defined for %s"), ARight, cls ? cls->GetJSName() : QString()));
+    throw EAccessDenied(Format(QStringLiteral("Right '%s' is not defined for %s"), ARight,
+                               cls ? cls->GetJSName() : QString()));
 }
 
 bool TDataRecord::CheckAnyRight(const QStringList& ARights, bool AIgnoreUnknownRights) {

@@ -43,7 +43,8 @@ TGrantee::TGrantee(TSession* ASession, TDataClass* ADataClass, TRecords* ARecord
     fidx_Email = at("EMAIL");
 }
 
-TGrantee::TGrantee(TSession* ASession) : TGrantee(ASession, CreateChickenEggGrantee(ASession).get(), nullptr) {}
+TGrantee::TGrantee(TSession* ASession)
+    : TGrantee(ASession, CreateChickenEggGrantee(ASession).get(), nullptr) {}
 
 TGrantee::~TGrantee() = default;
 
@@ -62,17 +63,21 @@ bool TGrantee::GetEnabled() {
 }
 
 int16_t TGrantee::GetGranteeType() {
-    return fidx_GranteeType < 0 || IsValueEmpty(fidx_GranteeType) ? 0 : int16_t(Value(fidx_GranteeType).AsInteger());
+    return fidx_GranteeType < 0 || IsValueEmpty(fidx_GranteeType)
+               ? 0
+               : int16_t(Value(fidx_GranteeType).AsInteger());
 }
 
 int32_t TGrantee::GetLockingPeriod() {
-    return fidx_LockingPeriod < 0 || IsValueEmpty(fidx_LockingPeriod) ? 0 : Value(fidx_LockingPeriod).AsInteger();
+    return fidx_LockingPeriod < 0 || IsValueEmpty(fidx_LockingPeriod) ? 0
+                                                                      : Value(fidx_LockingPeriod).AsInteger();
 }
 
 void TGrantee::SetName(const QString& Value) {
     if (Value == GetName()) return;
     if (!IsNew() && !IsNewDeleted())
-        throw EAccessDenied(QStringLiteral("You cannot change the name of a grantee that alreay exists in the system."));
+        throw EAccessDenied(
+            QStringLiteral("You cannot change the name of a grantee that alreay exists in the system."));
     Put(fidx_Name, Value);
 }
 
@@ -80,7 +85,8 @@ bool TGrantee::IsRoot() {
     return IsUser() && GetName().compare(QLatin1String(RootUserName), Qt::CaseInsensitive) == 0;
 }
 
-TGranteeMembers* TGrantee::MembershipList(TRef<TGranteeMembers>& AList, TGranteeContext AContext, bool AOpen) {
+TGranteeMembers* TGrantee::MembershipList(TRef<TGranteeMembers>& AList, TGranteeContext AContext,
+                                          bool AOpen) {
     if (!AList) {
         AList = TRef<TGranteeMembers>(new TGranteeMembers(fClientSession, this, AContext));
         if (AOpen) AList->Open();
@@ -114,7 +120,8 @@ bool TGrantee::GroupAnswer(const char* AGroupID, bool& AAnswer, bool& AInitializ
         AInitialized = true;
         TGranteeMembers* groups = GetGranteeMemberOf();
         if (!groups->IsOpened()) groups->Open();
-        AAnswer = groups->IndexOf<TGrantee>([&](TGrantee* AGroup) { return SameID(AGroup->GetID(), AGroupID); }) >= 0;
+        AAnswer = groups->IndexOf<TGrantee>(
+                      [&](TGrantee* AGroup) { return SameID(AGroup->GetID(), AGroupID); }) >= 0;
     }
     return IsRoot() || AAnswer;
 }
@@ -129,14 +136,17 @@ bool TGrantee::IsDeveloper() {
 
 void TGrantee::SendGrantee(bool AAdd) {
     const QString id = GetID(), name = GetName(), label = GetLabel(), dsdn = GetDistinguishedName(),
-                  description = GetDescription(), occupation = GetOccupation(), title = GetTitle(), email = GetEmail();
+                  description = GetDescription(), occupation = GetOccupation(), title = GetTitle(),
+                  email = GetEmail();
     const bool enabled = GetEnabled();
     const int16_t type = GetGranteeType();
     const int32_t period = GetLockingPeriod();
     if (AAdd)
-        fClientSession->GranteeAdd(id, name, label, dsdn, enabled, type, description, occupation, title, email, period);
+        fClientSession->GranteeAdd(id, name, label, dsdn, enabled, type, description, occupation, title,
+                                   email, period);
     else
-        fClientSession->GranteeEdit(id, name, label, dsdn, enabled, type, description, occupation, title, email, period);
+        fClientSession->GranteeEdit(id, name, label, dsdn, enabled, type, description, occupation, title,
+                                    email, period);
 }
 
 void TGrantee::BeforeSave(bool& AContinue) {
@@ -413,7 +423,8 @@ std::pair<QString, QString> TGranteeMember::Relation() {
 void TGranteeMember::BeforeSave(bool& AContinue) {
     if (!AContinue) return;
     TRecord::BeforeSave(AContinue);
-    if (!AContinue || !fGrantee || (fGranteeContext != mctxMembers && fGranteeContext != mctxMemberOf)) return;
+    if (!AContinue || !fGrantee || (fGranteeContext != mctxMembers && fGranteeContext != mctxMemberOf))
+        return;
     if (IsNew()) {
         CheckRight(QString::fromLatin1(RightCreate), true);
         const auto [member, group] = Relation();
@@ -426,7 +437,8 @@ void TGranteeMember::BeforeSave(bool& AContinue) {
 void TGranteeMember::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
     if (!AContinue) return;
     TRecord::BeforeDelete(AContinue, AKeepDeleted);
-    if (!AContinue || !fGrantee || (fGranteeContext != mctxMembers && fGranteeContext != mctxMemberOf)) return;
+    if (!AContinue || !fGrantee || (fGranteeContext != mctxMembers && fGranteeContext != mctxMemberOf))
+        return;
     if (fGranteeContext == mctxMembers && SameID(fGrantee->GetID(), EveryoneGroupID))
         throw EClientError(ClassName(), QStringLiteral("BeforeDelete"), -1, esWarning,
                            QStringLiteral("You cannot delete members from 'Everyone' group."));
@@ -489,7 +501,8 @@ void TSession::ClearGrantees() {
     fIconsRef = nullptr;
 }
 
-void TSession::GranteeChangePassword(const QString& AID, const QString& APassword, const QString& AOldPassword) {
+void TSession::GranteeChangePassword(const QString& AID, const QString& APassword,
+                                     const QString& AOldPassword) {
     fServer->GranteeChangePassword(AID, CryptPassword(APassword), CryptPassword(AOldPassword));
 }
 

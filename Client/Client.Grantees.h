@@ -72,7 +72,9 @@ public:
     void SetDistinguishedName(const QString& Value) override { Put(fidx_DistinguishedName, Value); }
     // "T" (or a true value) is enabled; anything else is not.
     bool GetEnabled() override;
-    void SetEnabled(bool Value) override { Put(fidx_Enabled, Value ? QStringLiteral("T") : QStringLiteral("F")); }
+    void SetEnabled(bool Value) override {
+        Put(fidx_Enabled, Value ? QStringLiteral("T") : QStringLiteral("F"));
+    }
     QString GetDescription() override { return Text(fidx_Description); }
     void SetDescription(const QString& Value) override { Put(fidx_Description, Value); }
     int16_t GetGranteeType() override;
@@ -122,9 +124,9 @@ protected:
     bool fIsAdministratorGroupInitialized = false;
     bool fIsDeveloperGroup = false;
     bool fIsDeveloperGroupInitialized = false;
-    int32_t fidx_Name = -1, fidx_Label = -1, fidx_DistinguishedName = -1, fidx_Enabled = -1, fidx_Description = -1,
-            fidx_GranteeType = -1, fidx_Occupation = -1, fidx_LockingPeriod = -1, fidx_Title = -1,
-            fidx_Language = -1, fidx_Email = -1;
+    int32_t fidx_Name = -1, fidx_Label = -1, fidx_DistinguishedName = -1, fidx_Enabled = -1,
+            fidx_Description = -1, fidx_GranteeType = -1, fidx_Occupation = -1, fidx_LockingPeriod = -1,
+            fidx_Title = -1, fidx_Language = -1, fidx_Email = -1;
 };
 
 class TUser : public TGrantee, public virtual IUser {
@@ -188,7 +190,9 @@ public:
     using TDataRecords::Append;
 
     TGrantee* Get(int32_t AIndex) const { return TRecords::Get<TGrantee>(AIndex); }
-    TGrantee* GetByID(const QString& AID) const { return Cast<TGrantee>(Find(QStringLiteral("ID"), AID, false)); }
+    TGrantee* GetByID(const QString& AID) const {
+        return Cast<TGrantee>(Find(QStringLiteral("ID"), AID, false));
+    }
     TGrantee* GetByName(const QString& AName) const {
         return Cast<TGrantee>(Find(QStringLiteral("NAME"), AName, false));
     }
@@ -224,7 +228,9 @@ public:
     TRef<TRecords> CreateRecords() override;
     TRef<TRecord> CreateRecord() override;
     TGroup* Get(int32_t AIndex) const { return TRecords::Get<TGroup>(AIndex); }
-    TGroup* GetByName(const QString& AName) const { return dynamic_cast<TGroup*>(TGrantees::GetByName(AName)); }
+    TGroup* GetByName(const QString& AName) const {
+        return dynamic_cast<TGroup*>(TGrantees::GetByName(AName));
+    }
 
 protected:
     TRef<IData> ReadGrantees() override;

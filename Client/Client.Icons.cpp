@@ -29,7 +29,8 @@ TRef<TRecord> TIcon::CreateRecord() {
 
 void TIcon::SaveToStream(TStream& AStream) {
     const TVariant data = IconData();
-    const QByteArray bytes = data.IsString() ? data.AsString().toUtf8() : TVarUtils::VariantArrayToBytes(data);
+    const QByteArray bytes =
+        data.IsString() ? data.AsString().toUtf8() : TVarUtils::VariantArrayToBytes(data);
     if (!bytes.isEmpty()) AStream.Write(bytes.constData(), bytes.size());
     AStream.SetPosition(0);
 }

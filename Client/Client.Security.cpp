@@ -8,10 +8,10 @@
 
 namespace ClientSecurity {
 
-TSecurity::TSecurity(TSession* ASession, IDataClass* ADataClass, ::TSecurity* AParent, TRightInfos* AAvailableRights,
-                     int32_t AIdx_ID, TRecord* AObject, IGrantee* AGrantee)
-    : ::TSecurity(AParent, AAvailableRights, AGrantee), fSession(ASession), fObject(AObject), fIdx_ID(AIdx_ID),
-      fDataClass(ADataClass) {}
+TSecurity::TSecurity(TSession* ASession, IDataClass* ADataClass, ::TSecurity* AParent,
+                     TRightInfos* AAvailableRights, int32_t AIdx_ID, TRecord* AObject, IGrantee* AGrantee)
+    : ::TSecurity(AParent, AAvailableRights, AGrantee), fSession(ASession), fObject(AObject),
+      fIdx_ID(AIdx_ID), fDataClass(ADataClass) {}
 
 bool TSecurity::IsMemberOf(IGrantee* AGrantee, const QString& AGroupName) {
     return AGrantee && AGrantee->IsMemberOf(AGroupName);

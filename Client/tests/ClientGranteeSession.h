@@ -27,17 +27,19 @@ public:
     TRef<IData> GranteeMemberOfRead(const QString& AID, const QString&) override {
         return Answer(QStringLiteral("GranteeMemberOfRead ") + AID);
     }
-    void GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADSDN, bool AEnabled,
-                    int16_t AType, const QString& ADescription, const QString& AOccupation, const QString& ATitle,
-                    const QString& AEmail, int32_t ALockingPeriod) override {
-        Write(QStringLiteral("GranteeAdd ") + Grantee(AID, AName, ALabel, ADSDN, AEnabled, AType, ADescription,
-                                                      AOccupation, ATitle, AEmail, ALockingPeriod));
+    void GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADSDN,
+                    bool AEnabled, int16_t AType, const QString& ADescription, const QString& AOccupation,
+                    const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) override {
+        Write(QStringLiteral("GranteeAdd ") + Grantee(AID, AName, ALabel, ADSDN, AEnabled, AType,
+                                                      ADescription, AOccupation, ATitle, AEmail,
+                                                      ALockingPeriod));
     }
     void GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADSDN,
                      bool AEnabled, int16_t AType, const QString& ADescription, const QString& AOccupation,
                      const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) override {
-        Write(QStringLiteral("GranteeEdit ") + Grantee(AID, AName, ALabel, ADSDN, AEnabled, AType, ADescription,
-                                                       AOccupation, ATitle, AEmail, ALockingPeriod));
+        Write(QStringLiteral("GranteeEdit ") + Grantee(AID, AName, ALabel, ADSDN, AEnabled, AType,
+                                                       ADescription, AOccupation, ATitle, AEmail,
+                                                       ALockingPeriod));
     }
     void GranteeDelete(const QString& AID) override { Write(QStringLiteral("GranteeDelete ") + AID); }
     void GranteeRelationAdd(const QString& AMember, const QString& AGroup) override {
@@ -49,12 +51,14 @@ public:
     void RightsOnObjectGrant(IDataClass* AClass, const QString& AID, const QString& AGrantee,
                              const QByteArray& AAcl) override {
         Write(QStringLiteral("Grant %1 %2 grantee=%3 acl=%4")
-                  .arg(AClass ? AClass->GetName() : QStringLiteral("-"), AID, AGrantee, QString::fromUtf8(AAcl)));
+                  .arg(AClass ? AClass->GetName() : QStringLiteral("-"), AID, AGrantee,
+                       QString::fromUtf8(AAcl)));
     }
     void RightsOnObjectRevoke(IDataClass* AClass, const QString& AID, const QString& AGrantee,
                               const QByteArray& AAcl) override {
         Write(QStringLiteral("Revoke %1 %2 grantee=%3 acl=%4")
-                  .arg(AClass ? AClass->GetName() : QStringLiteral("-"), AID, AGrantee, QString::fromUtf8(AAcl)));
+                  .arg(AClass ? AClass->GetName() : QStringLiteral("-"), AID, AGrantee,
+                       QString::fromUtf8(AAcl)));
     }
 
 private:
@@ -69,11 +73,13 @@ private:
         Calls << ALine;
         if (!WriteRefusal.isEmpty()) throw Exception(WriteRefusal);
     }
-    static QString Grantee(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADSDN,
-                           bool AEnabled, int16_t AType, const QString& ADescription, const QString& AOccupation,
-                           const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) {
-        return QStringLiteral("%1 name=%2 label=%3 dsdn=%4 enabled=%5 typ=%6 description=%7 occupation=%8 title=%9 "
-                              "email=%10 lockper=%11")
+    static QString Grantee(const QString& AID, const QString& AName, const QString& ALabel,
+                           const QString& ADSDN, bool AEnabled, int16_t AType, const QString& ADescription,
+                           const QString& AOccupation, const QString& ATitle, const QString& AEmail,
+                           int32_t ALockingPeriod) {
+        return QStringLiteral(
+                   "%1 name=%2 label=%3 dsdn=%4 enabled=%5 typ=%6 description=%7 occupation=%8 title=%9 "
+                   "email=%10 lockper=%11")
             .arg(AID, AName, ALabel, ADSDN, AEnabled ? QStringLiteral("true") : QStringLiteral("false"))
             .arg(AType)
             .arg(ADescription, AOccupation, ATitle, AEmail)

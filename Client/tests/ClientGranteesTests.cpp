@@ -75,9 +75,10 @@ TEST_F(GranteesFixture, ANewUserIsAnEnabledUserCalledGranteeWithNoLockingPeriod)
 
     user->SetName(QStringLiteral("dora"));
     user->Save();
-    EXPECT_EQ(server->Calls.last(), QStringLiteral("GranteeAdd %1 name=dora label=new grantee dsdn= enabled=true typ=1 "
-                                                   "description= occupation= title= email= lockper=0")
-                                        .arg(user->GetID()));
+    EXPECT_EQ(server->Calls.last(),
+              QStringLiteral("GranteeAdd %1 name=dora label=new grantee dsdn= enabled=true typ=1 "
+                             "description= occupation= title= email= lockper=0")
+                  .arg(user->GetID()));
     user->Edit();
     user->SetLabel(QStringLiteral("Dora"));
     user->Save();
@@ -97,12 +98,14 @@ TEST_F(GranteesFixture, AStoredGranteeKeepsItsName) {
               QStringLiteral("You cannot change the name of a grantee that alreay exists in the system."));
     EXPECT_THROW(ann->SetName(QStringLiteral("anna")), EAccessDenied);
     EXPECT_EQ(ann->GetName(), QStringLiteral("ann"));
-    EXPECT_EQ(Error([&] { users->Append(ann); }), QStringLiteral("Instead of TUsers.Append(grantee) use TUsers.Add(grantee)."));
+    EXPECT_EQ(Error([&] { users->Append(ann); }),
+              QStringLiteral("Instead of TUsers.Append(grantee) use TUsers.Add(grantee)."));
 }
 
 TEST_F(GranteesFixture, RootInAnyCaseIsAdministratorAGroupSoNamedIsNotAndTheFirstAnswerStays) {
-    TRef<TUsers> users = Users({Row(QStringLiteral("b0000000000000000000000000000001"), 1, QStringLiteral("RooT")),
-                                Row(SAnnID, 1, QStringLiteral("ann"))});
+    TRef<TUsers> users =
+        Users({Row(QStringLiteral("b0000000000000000000000000000001"), 1, QStringLiteral("RooT")),
+               Row(SAnnID, 1, QStringLiteral("ann"))});
     server->GranteeAnswers.push_back(Grantees({}));
     EXPECT_TRUE(users->GetByName(QStringLiteral("RooT"))->IsAdministrator());
     TUser* ann = users->GetByName(QStringLiteral("ann"));
@@ -131,13 +134,14 @@ TEST_F(GranteesFixture, AUserJoinsAGroupThroughEitherListAsMemberThenGroup) {
     server->Calls.clear();
     TGrantee* row = ann->GetGranteeMemberOf()->Add(staff);
     TGrantee* member = staff->GetGranteeMembers()->Add(ann);
-    EXPECT_EQ(server->Calls,
-              (QStringList{QStringLiteral("GranteeMemberOfRead ") + SAnnID, QStringLiteral("RelationAdd %1 %2").arg(SAnnID, SStaffID),
-                           QStringLiteral("GranteeMembersRead ") + SStaffID,
-                           QStringLiteral("RelationAdd %1 %2").arg(SAnnID, SStaffID)}));
+    EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("GranteeMemberOfRead ") + SAnnID,
+                                          QStringLiteral("RelationAdd %1 %2").arg(SAnnID, SStaffID),
+                                          QStringLiteral("GranteeMembersRead ") + SStaffID,
+                                          QStringLiteral("RelationAdd %1 %2").arg(SAnnID, SStaffID)}));
     row->Edit();
     row->SetLabel(QStringLiteral("other"));
-    EXPECT_EQ(Error([&] { row->Save(); }), QStringLiteral("Cannot edit existing grantee relation. Just delete and add new."));
+    EXPECT_EQ(Error([&] { row->Save(); }),
+              QStringLiteral("Cannot edit existing grantee relation. Just delete and add new."));
     server->Calls.clear();
     row->Cancel();
     row->Delete();
@@ -152,7 +156,8 @@ TEST_F(GranteesFixture, TheEveryoneGroupCannotBeLeftNorEmptiedAndNothingIsSent) 
     server->GranteeAnswers.push_back(Grantees({Row(SEveryoneID, 2, QStringLiteral("Everyone"))}));
     TGranteeMembers* groups = ann->GetGranteeMemberOf();
     server->Calls.clear();
-    EXPECT_EQ(Error([&] { groups->Get(0)->Delete(); }), QStringLiteral("You cannot delete 'Everyone' group "));
+    EXPECT_EQ(Error([&] { groups->Get(0)->Delete(); }),
+              QStringLiteral("You cannot delete 'Everyone' group "));
     EXPECT_THROW(groups->Get(0)->Delete(), EClientError);
     EXPECT_EQ(groups->Count(), 1);
 
@@ -162,7 +167,8 @@ TEST_F(GranteesFixture, TheEveryoneGroupCannotBeLeftNorEmptiedAndNothingIsSent) 
     server->GranteeAnswers.push_back(Grantees({Row(SAnnID, 1, QStringLiteral("ann"))}));
     TGranteeMembers* members = all->Get(0)->GetGranteeMembers();
     server->Calls.clear();
-    EXPECT_EQ(Error([&] { members->Get(0)->Delete(); }), QStringLiteral("You cannot delete members from 'Everyone' group."));
+    EXPECT_EQ(Error([&] { members->Get(0)->Delete(); }),
+              QStringLiteral("You cannot delete members from 'Everyone' group."));
     EXPECT_TRUE(server->Calls.isEmpty());
 }
 
@@ -190,9 +196,11 @@ TEST_F(GranteesFixture, TheLoggedUserComesFromTheLoginAnswerAndLeavesTheClassLis
     EXPECT_EQ(ann->DataClass()->Acl(), QByteArray()) << "the grantee class keeps its own list";
     EXPECT_FALSE(ann->IsAdministrator());
     EXPECT_FALSE(ann->IsMemberOf(QStringLiteral("Administrators")));
-    EXPECT_TRUE(server->Calls.isEmpty()) << "the member-of list is never read: " << server->Calls.join(u' ').toStdString();
+    EXPECT_TRUE(server->Calls.isEmpty())
+        << "the member-of list is never read: " << server->Calls.join(u' ').toStdString();
 
-    session->SetLoggedUser({TRef<IData>(user.get()), Grantees({Row(SAdminsID, 2, QStringLiteral("Administrators"))})});
+    session->SetLoggedUser(
+        {TRef<IData>(user.get()), Grantees({Row(SAdminsID, 2, QStringLiteral("Administrators"))})});
     EXPECT_TRUE(session->LoggedUser()->IsAdministrator());
     EXPECT_TRUE(session->LoggedUser()->IsMemberOf(QStringLiteral("Administrators")));
     EXPECT_TRUE(server->Calls.isEmpty());
@@ -209,12 +217,12 @@ TEST_F(GranteesFixture, PasswordResetsAreForAdministratorsOnly) {
 // ---------------------------------------------------------------------------------------------
 // Icons
 
-const QString SIconDefinition = QStringLiteral(
-    "<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
-    "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
-    "<field1><name>EXT</name><type>VarString</type><size>8</size></field1>"
-    "<field2><name>DATA</name><type>Blob</type></field2>"
-    "</fields></object>");
+const QString SIconDefinition =
+    QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
+                   "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
+                   "<field1><name>EXT</name><type>VarString</type><size>8</size></field1>"
+                   "<field2><name>DATA</name><type>Blob</type></field2>"
+                   "</fields></object>");
 
 TEST_F(GranteesFixture, IconsAreFoundByNameInAnyCaseAndByAnIndexNeverSet) {
     TDataClass* meta = session->GetChickenEggDataClass();

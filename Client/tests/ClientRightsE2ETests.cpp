@@ -31,10 +31,10 @@ protected:
     };
     TLogin Login(const QString& AUser, const QString& APassword, const QString& ACacheDir) {
         TLogin login{MakeRef<TClientSession>(), nullptr};
-        const TDataArray answer =
-            login.Server->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser,
-                                       CryptPassword(APassword), QStringLiteral("pc-") + AUser,
-                                       QStringLiteral("pc-uid-") + AUser, QStringLiteral("quor.vane.command"));
+        const TDataArray answer = login.Server->GranteeLogin(
+            QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), AUser, CryptPassword(APassword),
+            QStringLiteral("pc-") + AUser, QStringLiteral("pc-uid-") + AUser,
+            QStringLiteral("quor.vane.command"));
         EXPECT_FALSE(answer.empty()) << AUser.toStdString();
         login.Model = std::make_unique<TSession>(login.Server.get());
         login.Model->SetLoggedUser(answer);
@@ -89,7 +89,8 @@ TEST_F(ClientRightsE2ETest, TheClerkIsRefusedAChangeOfASecretListsWithRootAndJoi
     EXPECT_FALSE(clerkLogin.Model->LoggedUser()->IsAdministrator());
     TDataClass* clerkSecret = clerkLogin.Model->GetDataClasses()->ClassByName(QStringLiteral("SECRET"));
     ASSERT_NE(clerkSecret, nullptr);
-    EXPECT_NE(clerkLogin.Model->LoggedUser()->GetDataClasses()->ClassByName(QStringLiteral("SECRET")), nullptr)
+    EXPECT_NE(clerkLogin.Model->LoggedUser()->GetDataClasses()->ClassByName(QStringLiteral("SECRET")),
+              nullptr)
         << "the clerk's own class list holds the class shared with him";
     TRef<TDataRecords> seen(new TDataRecords(clerkLogin.Model.get(), clerkSecret));
     seen->Open();

@@ -33,7 +33,8 @@ struct RightsFixture : ::testing::Test {
         note = nullptr;
         session.reset();
     }
-    void Login(const QString& AName, bool AAdministrator = false, const QStringList& AGroups = {QStringLiteral("staff")}) {
+    void Login(const QString& AName, bool AAdministrator = false,
+               const QStringList& AGroups = {QStringLiteral("staff")}) {
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(AName, AGroups, AAdministrator));
     }
     // A stored class NOTE ("Notes", script name "note") with that access list.
@@ -53,7 +54,8 @@ struct RightsFixture : ::testing::Test {
         set = TRef<TDataRecords>(new TDataRecords(session.get(), note.get()));
     }
     // A record of the set, stored (unless ANew) with that caption and access list.
-    TDataRecord* Record(const QString& AAcl, const QString& ACaption = QStringLiteral("Memo"), bool ANew = false) {
+    TDataRecord* Record(const QString& AAcl, const QString& ACaption = QStringLiteral("Memo"),
+                        bool ANew = false) {
         auto* record = static_cast<TDataRecord*>(set->Add());
         record->SetValueByName(QStringLiteral("NAME"), ACaption);
         if (!ANew) record->SetStatus(usUnmodified);
@@ -98,16 +100,19 @@ TEST_F(RightsFixture, TheRightsOfARecordAsOneTable) {
          "You do not have 'Change Notes' right granted on note: Memo"},
         {"an empty caption ends after the script name", false, security, "", "", "d", true,
          "You do not have 'Delete Notes' right granted on note", ""},
-        {"the set's deny rights take away what the lists grant", false, security, "staff:w", "ann:w", "w", false,
-         "You do not have 'Change Notes' right granted on note: Memo", "Memo", false, false, false, "w"},
+        {"the set's deny rights take away what the lists grant", false, security, "staff:w", "ann:w", "w",
+         false, "You do not have 'Change Notes' right granted on note: Memo", "Memo", false, false, false,
+         "w"},
         {"the administrator", true, security, "", "ann:-w", "w", false, ""},
         {"the administrator on a class without security", true, 0, "", "", "w", false, ""},
         {"the administrator and a right the class does not define", true, security, "", "", "zz", false, ""},
         {"the record's own switch", false, security, "", "", "w", false, "", "Memo", false, true},
         {"the set's switch", false, security, "", "", "w", false, "", "Memo", false, false, true},
         {"an undefined right with ignore", false, security, "", "", "zz", true, ""},
-        {"an undefined right without ignore", false, security, "", "", "zz", false, "Right 'zz' is not defined for note"},
-        {"a new record passes what its list denies", false, security, "", "ann:-w", "w", false, "", "Memo", true},
+        {"an undefined right without ignore", false, security, "", "", "zz", false,
+         "Right 'zz' is not defined for note"},
+        {"a new record passes what its list denies", false, security, "", "ann:-w", "w", false, "", "Memo",
+         true},
         {"without record security the class's list decides", false, 0, "ann:w", "ann:-w", "w", false, ""},
         {"without record security nothing granted", false, 0, "", "ann:w", "w", false,
          "You do not have 'Change Notes' right granted on note: Memo"},
@@ -136,8 +141,11 @@ TEST_F(RightsFixture, AnyRightStopsAtTheFirstHeldAndAnEmptyListIsRefusedEvenToTh
     MakeClass(DataClassFlags::HasSecurity, QStringLiteral("ann:d"));
     TDataRecord* record = Record(QString());
     EXPECT_TRUE(record->CheckAnyRight({QStringLiteral("w"), QStringLiteral("d")}, false));
-    EXPECT_EQ(Refusal([&] { record->CheckAnyRight({QStringLiteral("zz"), QStringLiteral("w"), QStringLiteral("c")}, false); }),
-              QStringLiteral("You do not have 'zz, Change Notes, Create Notes' right granted on note: Memo"));
+    EXPECT_EQ(
+        Refusal([&] {
+            record->CheckAnyRight({QStringLiteral("zz"), QStringLiteral("w"), QStringLiteral("c")}, false);
+        }),
+        QStringLiteral("You do not have 'zz, Change Notes, Create Notes' right granted on note: Memo"));
     EXPECT_EQ(Refusal([&] { record->CheckAnyRight({}, false); }),
               QStringLiteral("You do not have '' right granted on note: Memo"));
     Login(QStringLiteral("root"), true);
@@ -165,7 +173,8 @@ TEST_F(RightsFixture, TheClassAnswersForItselfByItsOwnList) {
     EXPECT_FALSE(note->CheckRightSilent(QStringLiteral("w"), false));
     EXPECT_TRUE(note->CheckAnyRight(TStringDynArray{QStringLiteral("w"), QStringLiteral("c")}, false));
     EXPECT_EQ(note->AvailableRights()->Get(0)->GetRight(), QStringLiteral("Full"));
-    EXPECT_EQ(note->AvailableRights()->GetByRight(QStringLiteral("f"))->GetLabel(), QStringLiteral("Finalize Notes"));
+    EXPECT_EQ(note->AvailableRights()->GetByRight(QStringLiteral("f"))->GetLabel(),
+              QStringLiteral("Finalize Notes"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +198,8 @@ TEST_F(SecurityFixture, AGrantWritesAllowedThenDeniedCodesAndSendsTheWholeList) 
     TDataRecord* record = Record(QStringLiteral("carl:x"));
     record->Security()->GrantRights(bob.get(), TRights("w,c"), TRights("d"));
     EXPECT_EQ(record->Acl(), QByteArray("carl:x;bob:w,c,-d"));
-    EXPECT_EQ(Journal(record), QStringList{QStringLiteral("Grant NOTE <id> grantee=bob acl=carl:x;bob:w,c,-d")});
+    EXPECT_EQ(Journal(record),
+              QStringList{QStringLiteral("Grant NOTE <id> grantee=bob acl=carl:x;bob:w,c,-d")});
     EXPECT_EQ(record->Security()->ACE(QStringLiteral("bob")).Deny.ToString(), QStringLiteral("d"))
         << "the list is read again";
 
@@ -252,15 +262,17 @@ TEST_F(SecurityFixture, AGrantToAUserTheSessionLacksCreatesTheUserFirst) {
     carl->SetGranteeType(GranteeTypeUser);
     carl->SetEnabled(true);
     record->Security()->GrantRights(carl.get(), TRights("w"), TRights());
-    EXPECT_EQ(Journal(record),
-              (QStringList{QStringLiteral("GranteesRead typ=1"),
-                           QStringLiteral("GranteeAdd ca000000000000000000000000000001 name=carl label= dsdn= "
-                                          "enabled=true typ=1 description= occupation= title= email= lockper=0"),
-                           QStringLiteral("Grant NOTE <id> grantee=ca000000000000000000000000000001 acl=carl:w")}));
+    EXPECT_EQ(
+        Journal(record),
+        (QStringList{QStringLiteral("GranteesRead typ=1"),
+                     QStringLiteral("GranteeAdd ca000000000000000000000000000001 name=carl label= dsdn= "
+                                    "enabled=true typ=1 description= occupation= title= email= lockper=0"),
+                     QStringLiteral("Grant NOTE <id> grantee=ca000000000000000000000000000001 acl=carl:w")}));
     ASSERT_NE(session->GetUsers()->GetByName(QStringLiteral("carl")), nullptr);
     server->Calls.clear();
     record->Security()->GrantRights(carl.get(), TRights("c"), TRights());
-    EXPECT_EQ(Journal(record), QStringList{QStringLiteral("Grant NOTE <id> grantee=ca000000000000000000000000000001 acl=carl:c")})
+    EXPECT_EQ(Journal(record), QStringList{QStringLiteral(
+                                   "Grant NOTE <id> grantee=ca000000000000000000000000000001 acl=carl:c")})
         << "a known user is not added again";
 }
 

@@ -213,9 +213,6 @@ TRef<IStorage> TDataClass::GetStorageByName(const QString& AName) {
     return {};
 }
 
-TRightInfos* TDataClass::AvailableRights() {
-    return GetDefinition()->Rights();
-}
 QString TDataClass::EditorApp() {
     return GetDefinition()->GetEditorApp();
 }

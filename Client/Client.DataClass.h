@@ -125,11 +125,20 @@ public:
     bool UseRecycleBin() { return Flag(DataClassFlags::UseRecycleBin); }
     bool IsSystemClass() override;
     void Save() override { TRecord::Save(); }
-    // Rights are the client security's; until it exists every right is granted.
-    bool CheckRightSilent(const QString&, bool) override { return true; }
-    bool CheckRight(const QString&, bool) override { return true; }
-    bool CheckAnyRight(const TStringDynArray&, bool) override { return true; }
-    using TRecord::CheckAnyRight;
+    // ----- rights (Client.DataRecord.Rights.cpp) -----
+    // The rights on the class's records: the class's own access list for the logged-in user.
+    bool CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) override {
+        return TDataRecord::CheckRightSilent(ARight, AIgnoreUnknownRights);
+    }
+    bool CheckRight(const QString& ARight, bool AIgnoreUnknownRights) override {
+        return TDataRecord::CheckRight(ARight, AIgnoreUnknownRights);
+    }
+    bool CheckAnyRight(const TStringDynArray& ARights, bool AIgnoreUnknownRights) override;
+    using TDataRecord::CheckAnyRight;
+    // The class's own evaluation, without parent, over the rights the class offers.
+    ClientSecurity::TSecurity* Security() override;
+    // A copy of the definition's rights when it lists any, else the standard rights of the class's
+    // name and kind with the definition's additional ones; built once and kept with the class.
     TRightInfos* AvailableRights() override;
     QString EditorApp() override;
     QString EffectiveEditorApp() override;
@@ -174,6 +183,10 @@ private:
     TRef<IStorage> fPrimaryStorage;
     TRef<IStorages> fWorkingStorages;
     TRef<IStorages> fArchiveStorages;
+    // ----- rights -----
+    TRights HeldRights() override;
+    IDataClass* RightsClass() override { return this; }
+    TRef<TRightInfos> fRightInfos;
 };
 
 class TDataClasses : public TDataRecords, public virtual IDataClasses {

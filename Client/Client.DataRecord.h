@@ -9,6 +9,7 @@
 #include "Client.Remark.h"
 
 #include "Common.Interfaces.h"
+#include "Common.Security.h"
 
 #include <initializer_list>
 #include <memory>
@@ -26,6 +27,10 @@ class TSystemGeneratorInfos;
 struct TSystemGeneratorInfosDeleter {
     void operator()(TSystemGeneratorInfos* AInfos) const;
 };
+
+namespace ClientSecurity {
+class TSecurity;
+}
 
 // The switches a record set shares with its records.
 class TDataRecordsOptions : public TInterfacedObject {
@@ -217,6 +222,25 @@ public:
     // After the record's own save: the details of each master-dependent detail relation.
     void AfterSave(TRecordStatus APrevStatus) override;
 
+    // ----- rights (Client.DataRecord.Rights.cpp) -----
+    // Off while the record's or its set's switch is off; administrators hold every right; else the
+    // class's and the record's effective rights less the set's deny rights. A right the class does
+    // not define passes only with AIgnoreUnknownRights.
+    bool CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) override;
+    // CheckRightSilent, raising EAccessDenied when it is false.
+    bool CheckRight(const QString& ARight, bool AIgnoreUnknownRights) override;
+    // True when one of the rights passes (the rest are not asked); an empty list always raises.
+    bool CheckAnyRight(const QStringList& ARights, bool AIgnoreUnknownRights) override;
+    // The record's access evaluation, built on first use when its class has security and kept
+    // until ResetSecurity; none for a class without security.
+    virtual ClientSecurity::TSecurity* Security();
+    void ResetSecurity();
+    // The deny rights of the record's set; none without a set.
+    TRights DataDenyRights() const;
+    // The rights-check switch is a counter: each true must be matched by a false.
+    bool DisableSecurity() const;
+    void SetDisableSecurity(bool V) { fDisableSecurity += V ? 1 : -1; }
+
 protected:
     // The bootstrap form: a record over the given fields whose data class is the record itself
     // (not counted). Only TDataClass builds it.
@@ -251,6 +275,24 @@ protected:
     QString fLogChangeID;
     std::unique_ptr<TSystemGeneratorInfos, TSystemGeneratorInfosDeleter> fGeneratorInfos;
     std::unique_ptr<TRemarks> fRemarks;
+
+    // ----- rights (Client.DataRecord.Rights.cpp) -----
+    // The rights the logged-in user holds here before the administrator and ignore rules.
+    virtual TRights HeldRights();
+    // The class whose rights and script name the checks use.
+    virtual IDataClass* RightsClass() { return fClass; }
+    // The evaluation with its parent, the grantee and the rights it was built from.
+    ClientSecurity::TSecurity* BuildSecurity(::TSecurity* AParent, TRightInfos* ARights, int32_t AIdx_ID);
+    // The class's entry of the right; none when the class does not define it.
+    const TRightInfo* DefinedRight(const QString& ARight);
+    // The text of a right in the refusal: its label when the class defines it, else its code.
+    QString RightLabel(const QString& ARight);
+    [[noreturn]] void RaiseAccessDenied(const QString& ARights);
+    struct TSecurityDeleter {
+        void operator()(ClientSecurity::TSecurity* ASecurity) const;
+    };
+    std::unique_ptr<ClientSecurity::TSecurity, TSecurityDeleter> fSecurity;
+    int32_t fDisableSecurity = 0;
 };
 
 // One path component made of a label or caption: made safe for the file system, "/" and "\"

@@ -109,6 +109,14 @@ public:
     void ImportData(const QString& ADirectory, bool AIgnoreAllExceptions, bool AOverwriteSystemFields,
                     const TImportCallback& AOnImport = {});
 
+    // ----- rights (Client.DataRecord.Rights.cpp) -----
+    // Rights denied on the set's data whatever the access lists grant.
+    const TRights& DataDenyRights() const { return fDataDenyRights; }
+    void SetDataDenyRights(const TRights& ARights) { fDataDenyRights = ARights; }
+    // The rights-check switch of the set's records, a counter like the record's.
+    bool DisableSecurity() const { return fDisableSecurity > 0; }
+    void SetDisableSecurity(bool V) { fDisableSecurity += V ? 1 : -1; }
+
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
     TRef<IDataClass> fClass;
@@ -127,4 +135,8 @@ protected:
     bool fSearchArchive = false;
     // The set started fTransaction itself and ends it.
     bool fTransactionOwner = false;
+
+    // ----- rights -----
+    TRights fDataDenyRights;
+    int32_t fDisableSecurity = 0;
 };

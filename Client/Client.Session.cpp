@@ -53,6 +53,8 @@ void TSession::Clear() {
     fOCRTemplates = nullptr;
     fOCRTemplatesRef = nullptr;
     fSystemGenerators = nullptr;
+
+    ClearGrantees();
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

@@ -21,6 +21,12 @@ class TDataClass;
 class TDataClasses;
 class TOCRTemplates;
 
+class TGrantees;
+class TGroups;
+class TIcons;
+class TUser;
+class TUsers;
+
 class TSession : public TSessionBase {
     Q_GADGET
     QV_OBJECT(TSession)
@@ -174,6 +180,64 @@ public:
     TRef<IData> StoragesRead() { return fServer->StoragesRead(); }
     TRef<IData> StoragesRead(const QString& ADataClassID) { return fServer->StoragesRead(ADataClassID); }
 
+    // ----- users, groups, icons and rights (Client.Grantees.cpp, Client.Icons.cpp) -----
+    // The logged-in user made from the login answer: a user record of the bootstrap grantee class
+    // loaded from the first table's first row, its member-of list from the second table when the
+    // answer has one (never read from the server then). An empty answer leaves no user.
+    void SetLoggedUser(const TDataArray& ALoginTables);
+    // The logged-in user when it is the model's user record, else none.
+    TUser* LoggedUser() const;
+    // The sets of all grantees, of the users and of the groups: made and opened on the first call,
+    // kept for the login.
+    TGrantees* GetGrantees();
+    TUsers* GetUsers();
+    TGroups* GetGroups();
+    // The icons sorted by NAME, made and opened on the first call; none when the class list has no
+    // SYS$ICON.
+    TIcons* GetIcons();
+    TRef<IData> GranteesRead() { return fServer->GranteesRead(); }
+    TRef<IData> GranteesRead(int16_t AType) { return fServer->GranteesRead(AType); }
+    TRef<IData> GranteeMembersRead(IGrantee* AGrantee) {
+        return fServer->GranteeMembersRead(AGrantee->GetID(), AGrantee->GetDistinguishedName());
+    }
+    TRef<IData> GranteeMemberOfRead(IGrantee* AGrantee) {
+        return fServer->GranteeMemberOfRead(AGrantee->GetID(), AGrantee->GetDistinguishedName());
+    }
+    void GranteeAdd(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADistinguishedName,
+                    bool AEnabled, int16_t AGranteeType, const QString& ADescription, const QString& AOccupation,
+                    const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) {
+        fServer->GranteeAdd(AID, AName, ALabel, ADistinguishedName, AEnabled, AGranteeType, ADescription, AOccupation,
+                            ATitle, AEmail, ALockingPeriod);
+    }
+    void GranteeEdit(const QString& AID, const QString& AName, const QString& ALabel, const QString& ADistinguishedName,
+                     bool AEnabled, int16_t AGranteeType, const QString& ADescription, const QString& AOccupation,
+                     const QString& ATitle, const QString& AEmail, int32_t ALockingPeriod) {
+        fServer->GranteeEdit(AID, AName, ALabel, ADistinguishedName, AEnabled, AGranteeType, ADescription,
+                             AOccupation, ATitle, AEmail, ALockingPeriod);
+    }
+    void GranteeDelete(const QString& AID) { fServer->GranteeDelete(AID); }
+    void GranteeRelationAdd(const QString& AMemberID, const QString& AGroupID) {
+        fServer->GranteeRelationAdd(AMemberID, AGroupID);
+    }
+    void GranteeRelationDelete(const QString& AMemberID, const QString& AGroupID) {
+        fServer->GranteeRelationDelete(AMemberID, AGroupID);
+    }
+    // Both passwords go encrypted with the system's password encryption.
+    void GranteeChangePassword(const QString& AID, const QString& APassword, const QString& AOldPassword);
+    // Refused unless the logged-in user is an administrator; the password goes encrypted.
+    void GranteeResetPassword(const QString& AID, const QString& APassword);
+    void GranteeChangeLanguage(const QString& AID, const QString& ALanguage) {
+        fServer->GranteeChangeLanguage(AID, ALanguage);
+    }
+    void RightsOnObjectGrant(IDataClass* ADataClass, const QString& AObjectID, const QString& AGranteeID,
+                             const QByteArray& AAcl) {
+        fServer->RightsOnObjectGrant(ADataClass, AObjectID, AGranteeID, AAcl);
+    }
+    void RightsOnObjectRevoke(IDataClass* ADataClass, const QString& AObjectID, const QString& AGranteeID,
+                              const QByteArray& AAcl) {
+        fServer->RightsOnObjectRevoke(ADataClass, AObjectID, AGranteeID, AAcl);
+    }
+
 private:
     TRef<ISession> fServer;
     QByteArray fSystemKey;
@@ -186,4 +250,13 @@ private:
     TRef<IGenerators> fSystemGenerators;
     TRef<IBaseInterface> fOCRTemplatesRef;
     TOCRTemplates* fOCRTemplates = nullptr;
+
+    // ----- users, groups and icons -----
+    // Drops the grantee sets and the icons (before the class list their records hold).
+    void ClearGrantees();
+    TRef<IBaseInterface> fGranteesRef, fUsersRef, fGroupsRef, fIconsRef;
+    TGrantees* fGrantees = nullptr;
+    TUsers* fUsers = nullptr;
+    TGroups* fGroups = nullptr;
+    TIcons* fIcons = nullptr;
 };

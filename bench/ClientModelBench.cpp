@@ -28,7 +28,7 @@ struct TBench {
         Server->Start();
         Client = Login();
         Model = std::make_unique<TSession>(Client.get());
-        Model->fLoggedUser = TRef<IGrantee>(Client->Grantee().get());
+        Model->SetLoggedUser(LoginAnswer);
         Model->fClassRootDir = Cache.path() + QStringLiteral("/Classes/");
         Contact = Model->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
         Set = TRef<TDataRecords>(new TDataRecords(Model.get(), Contact));
@@ -41,15 +41,17 @@ struct TBench {
         Model.reset();
         Server->Stop();
     }
-    TRef<TClientSession> Login() const {
+    TRef<TClientSession> Login() {
         TRef<TClientSession> session = MakeRef<TClientSession>();
-        session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
+        LoginAnswer = session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
                               CryptPassword(Server->RootPassword), QStringLiteral("BENCH"),
                               QStringLiteral("uid-bench"), QStringLiteral("quor.vane.command"));
         return session;
     }
     QTemporaryDir Cache;
     std::unique_ptr<e2e::TServerProcess> Server;
+    // The answer of the last login.
+    TDataArray LoginAnswer;
     TRef<TClientSession> Client;
     std::unique_ptr<TSession> Model;
     TDataClass* Contact = nullptr;

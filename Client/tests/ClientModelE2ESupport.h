@@ -9,6 +9,7 @@
 
 #include "Common.Crypto.h"
 
+#include <map>
 #include <memory>
 
 namespace ClientModelTests {
@@ -26,15 +27,20 @@ protected:
                                   CryptPassword(Server->RootPassword), AComputer, AComputer + QStringLiteral("-uid"),
                                   QStringLiteral("quor.vane.command"));
         EXPECT_FALSE(logged.empty());
+        fLoginAnswers[session.get()] = logged;
         return session;
     }
-    // The model's session over the client session, its class cache under AClassRoot.
-    static std::unique_ptr<TSession> Model(TClientSession* AServer, const QString& AClassRoot) {
+    // The model's session over a client session of Login, logged in as its login answer says, its
+    // class cache under AClassRoot.
+    std::unique_ptr<TSession> Model(TClientSession* AServer, const QString& AClassRoot) {
         auto model = std::make_unique<TSession>(AServer);
-        model->fLoggedUser = TRef<IGrantee>(AServer->Grantee().get());
+        model->SetLoggedUser(fLoginAnswers[AServer]);
         model->fClassRootDir = AClassRoot;
         return model;
     }
+
+private:
+    std::map<TClientSession*, TDataArray> fLoginAnswers;
 };
 
 } // namespace ClientModelTests

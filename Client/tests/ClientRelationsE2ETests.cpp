@@ -28,14 +28,13 @@ protected:
 TEST_F(ClientRelationsE2ETest, AContactsCountryIsReadAndTheCountriesAreListed) {
     QTemporaryDir cache;
     TRef<TClientSession> server = MakeRef<TClientSession>();
-    ASSERT_FALSE(server
-                     ->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
-                                    QStringLiteral("root"), CryptPassword(Server->RootPassword),
-                                    QStringLiteral("pc-lookup"), QStringLiteral("pc-lookup-uid"),
-                                    QStringLiteral("quor.vane.command"))
-                     .empty());
+    const TDataArray answer = server->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                                                   QStringLiteral("root"), CryptPassword(Server->RootPassword),
+                                                   QStringLiteral("pc-lookup"), QStringLiteral("pc-lookup-uid"),
+                                                   QStringLiteral("quor.vane.command"));
+    ASSERT_FALSE(answer.empty());
     TSession model(server.get());
-    model.fLoggedUser = TRef<IGrantee>(server->Grantee().get());
+    model.SetLoggedUser(answer);
     model.fClassRootDir = cache.path() + QStringLiteral("/Classes/");
     TDataClass* contact = model.GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
     ASSERT_NE(contact, nullptr);

@@ -135,7 +135,8 @@ struct RelationFixture : ::testing::Test {
 
     void SetUp() override {
         session = std::make_unique<TSession>(server.get());
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann")));
+        // The rights checks are not what these tests are about: the user holds every right.
+        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
         session->OnError = [this](int32_t ALevel, const QString& AText) {
             errors << QString::number(ALevel) + u' ' + AText;
         };

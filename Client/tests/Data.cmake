@@ -16,7 +16,6 @@ add_executable(quorvane.client.model.tests
   tests/ClientDataRecordTests.cpp
   tests/ClientRelationsTestSupport.h tests/ClientRelationsTests.cpp
   tests/ClientDataRecordChangesTests.cpp tests/ClientTestGenerators.h
-
   tests/ClientGranteeSession.h tests/ClientRightsTests.cpp tests/ClientGranteesTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
@@ -32,8 +31,6 @@ add_executable(quorvane.client.model.e2e
   tests/ClientDataE2ETests.cpp
   tests/ClientModelE2ETests.cpp tests/ClientModelChangesE2ETests.cpp tests/ClientModelE2ESupport.h
   tests/ClientRelationsE2ETests.cpp
-
-  tests/ClientModelE2ETests.cpp
   tests/ClientRightsE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)

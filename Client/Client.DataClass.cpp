@@ -1,5 +1,6 @@
 #include "Client.DataClass.h"
 
+#include "Client.Localizations.h"
 #include "Client.Session.h"
 
 #include "Common.ClassUtils.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,16 +32,6 @@ std::unique_ptr<TClassDefinition> LoadBootstrapDefinition(const QString& AFile) 
     auto definition = std::make_unique<TClassDefinition>();
     definition->LoadFromFile(Environment().fAppDir + AFile);
     return definition;
-}
-
-// A read-only file has no owner write bit; the bit is put back before each write.
-void SetOwnerWritable(const QString& APath, bool AWritable) {
-    const QByteArray path = QFile::encodeName(APath);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) return;
-    const mode_t mode = AWritable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
-    if (::chmod(path.constData(), mode & 07777) != 0)
-        throw EInOutError(QStringLiteral("Cannot change the attributes of %1").arg(APath));
 }
 
 // The fields a record of every data class carries, when its definition does not name them.
@@ -310,10 +300,13 @@ void TDataClass::WriteCacheFile(const char* AName, const QString& AText) {
     QString content = AText;
     if (!content.isEmpty() && !fClientSession->fIsDeveloperMode)
         content = QLatin1String(ClassCacheMarker) + EncryptGCM(content, fClientSession->GetSystemEncryptionKey());
-    SetOwnerWritable(path, true);
+    SetFileOwnerWritable(path, true);
     TFileHelper::WriteAllTextEx(path, content, true, false);
     SetFileLastWriteTime(path, ModificationDate());
-    SetOwnerWritable(path, false);
+    SetFileOwnerWritable(path, false);
+    // A class the user has checked out sends what it wrote with its check-in.
+    if (IsCheckedOutByMe())
+        if (TDocumentFiles* files = Files()) files->GetByNameOrAdd(QLatin1String(AName))->SetChanged(true);
 }
 
 TClassDefinition* TDataClass::GetDefinition() {
@@ -327,7 +320,7 @@ TClassDefinition* TDataClass::GetDefinition() {
         return fDefinition.get();
     }
     fDefinition->FromString(ReadCacheFile(path));
-    InitLookupClassAndLocalize(fDefinition->GetFields(), 0);
+    InitLookupClassAndLocalize(fDefinition->GetFields(), Localization(), 0);
     return fDefinition.get();
 }
 
@@ -353,7 +346,7 @@ void TDataClass::LoadClassMeta(TClassMetadata* AMeta) {
     fDefinition->FromString(AMeta->_definition);
     fAttributesLayoutCode = AMeta->_layout;
     fScript = AMeta->_script;
-    InitLookupClassAndLocalize(fDefinition->GetFields(), 0);
+    InitLookupClassAndLocalize(fDefinition->GetFields(), Localization(), 0);
     SaveClassMeta();
 }
 
@@ -404,16 +397,32 @@ void TDataClass::ReloadDefinition() {
     GetAttributesLayoutCode();
 }
 
-void TDataClass::InitLookupClassAndLocalize(TClassFields* AFields, int32_t ADepth) {
-    // Localizations are not kept by this session yet: only the lookup links are made.
+void TDataClass::InitLookupClassAndLocalize(TClassFields* AFields, TObjectLocalization* ALocalization,
+                                            int32_t ADepth) {
     TDataClasses* classes = fClientSession->DataClassesIfCreated();
     for (int32_t i = 0; AFields && i < AFields->Count(); ++i) {
         TClassField* field = AFields->Get(i);
-        if (!field->IsLookup()) continue;
-        TClassFieldLookupDefinition* lookup = field->GetLookUp();
-        lookup->SetDataClassObject(classes ? classes->ClassByName(lookup->GetDataClass()) : nullptr);
-        InitLookupClassAndLocalize(lookup->GetFields(), ADepth + 1);
+        if (ALocalization) field->SetLabel(ALocalization->Get(field->GetLabel()));
+        if (field->IsLookup()) {
+            TClassFieldLookupDefinition* lookup = field->GetLookUp();
+            lookup->SetDataClassObject(classes ? classes->ClassByName(lookup->GetDataClass()) : nullptr);
+            if (TLocalizations* localizations = fClientSession->GetLocalizations())
+                InitLookupClassAndLocalize(lookup->GetFields(), localizations->ForObject(lookup->GetDataClass()),
+                                           ADepth + 1);
+            InitLookupClassAndLocalize(lookup->GetFields(), fLocalization.get(), ADepth + 1);
+        } else if (field->IsStaticLookup() && ALocalization) {
+            TClassFieldStaticLookupItems* items = field->GetStaticLookUp()->GetValues();
+            for (int32_t j = 0; j < items->Count(); ++j)
+                items->Get(j)->SetLabel(ALocalization->Get(items->Get(j)->GetLabel()));
+        }
     }
+}
+
+TObjectLocalization* TDataClass::Localization() {
+    if (!fLocalization)
+        if (TLocalizations* localizations = fClientSession->GetLocalizations())
+            fLocalization = localizations->ForObject(GetName());
+    return fLocalization.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,6 +514,8 @@ void TDataClasses::Load(IData* AData) {
                 cls = TRef<TDataClass>(static_cast<TDataClass*>(made.get()));
             }
             if (acl >= 0) cls->SetAcl(TVarUtils::VariantToAnsiString(AData->GetValue(row, acl)));
+            if (TObjectLocalization* localization = cls->Localization())
+                cls->SetValueQuietly(fDataClass->fidx_Label, localization->Get(cls->GetLabel()));
             Append(cls.get(), false, false, false);
         }
     }

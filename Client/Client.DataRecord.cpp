@@ -213,6 +213,7 @@ void TDataRecord::BeforeSave(bool& AContinue) {
         AttributesToParams(params.get(), false, kinds,
                            TClassFieldAttributeBit::faSystem | TClassFieldAttributeBit::faValue, {});
         ServerRecordAdd(params.get(), nullptr);
+        if (IsDocument() && !IsCheckedOut()) StampLocalFiles(true);
         SendPermanent(&TDataRecordEventDispatcher::DoOnAfterPermanentAdd);
     } else if (IsModified()) {
         CheckRight(QStringLiteral("w"), true);
@@ -227,7 +228,9 @@ void TDataRecord::BeforeSave(bool& AContinue) {
             if (const int32_t at = Pos(name); at >= 0) params->Add(QLatin1String(name), Value(at), false);
         const bool all = fOptions && fOptions->ForceAllFieldsUpdate;
         AttributesToParams(params.get(), !all, kinds, TClassFieldAttributeBit::faValue, {});
-        ServerRecordEdit(params.get(), !fExclusivelyLocked, false, nullptr);
+        const bool checkIn = CheckInOnSave();
+        ServerRecordEdit(params.get(), !fExclusivelyLocked, checkIn, nullptr);
+        if (checkIn) StampLocalFiles(true);
         SendPermanent(&TDataRecordEventDispatcher::DoOnAfterPermanentChange);
     }
 }
@@ -249,7 +252,7 @@ void TDataRecord::ServerRecordEdit(IParameters* AAttributes, bool AUnlockRecord,
                                    ILogAttributes* AChangeLog) {
     if (fClass->IsDocumentClass()) {
         TRef<IFileTransfer> transfer = fFiles ? fFiles->BeginFilesUpdate() : TRef<IFileTransfer>();
-        fClientSession->DocumentEdit(GetTransaction(), fClass, GetIDText(), V2Str(ValueAt(Pos("VER"))), AAttributes,
+        fClientSession->DocumentEdit(GetTransaction(), fClass, GetIDText(), VersionID(), AAttributes,
                                      transfer.get(), ACheckIn, AUnlockRecord, AChangeLog);
         if (fFiles) fFiles->EndFilesUpdate(transfer.get());
     } else {

@@ -49,6 +49,9 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
 }
 
 void TSession::Clear() {
+    // The classes hold their translations; the translations go first.
+    fLocalizations = nullptr;
+    fLocalizationsRef = nullptr;
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

@@ -90,6 +90,9 @@ public:
         return static_cast<Tv8Context*>(AContext)->Eval<TVariant>(AName, AText, std::move(AOnSuccess),
                                                                  std::move(AOnError));
     }
+    void ReportError(TObject* AContext, TErrorData* AError) override {
+        if (AContext) static_cast<Tv8Context*>(AContext)->Error(AError);
+    }
 };
 } // namespace
 

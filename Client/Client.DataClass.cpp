@@ -229,6 +229,15 @@ TClassFields* TDataClass::GetNormalizedFields() {
     if (!fNormalizedFields) {
         TClassFields* fields = CreateNormalizedFields(this, true);
         AddSystemFields(fields, HasRecordIntegrity());
+        // The version and access fields the builder adds are system fields and, like every system
+        // field but ID and RHASH, no values of their own (edits send them only by name).
+        for (int32_t i = 0; i < fields->Count(); ++i) {
+            TClassField* field = fields->Get(i);
+            field->CalcDefaultFieldAttributes();
+            const QString& name = field->GetName();
+            if (field->IsSystem() && name != QLatin1String("ID") && name != QLatin1String("RHASH"))
+                field->SetAttributesFlags(field->AttributesFlags() & ~TClassFieldAttributes(TClassFieldAttributeBit::faValue));
+        }
         fields->__AddRef();
         fNormalizedFields = fields;
         InitFieldsAccessors();

@@ -106,8 +106,13 @@ TLocalizations* TLocalization::Localizations() const {
 void TLocalization::InitDefaultValues() {
     TDataRecord::InitDefaultValues();
     if (!fLocalizations) return;
-    SetValueQuietly(fLocalizations->fidx_TextModifierID, fClientSession->LoggedUserID());
-    SetValueQuietly(fLocalizations->fidx_TextModificationDate, TVariant::FromDate(NowUTC()));
+    // A new record starts with every value marked changed; these two are not the user's changes.
+    for (const auto& [at, value] : {std::pair{fLocalizations->fidx_TextModifierID, TVariant(fClientSession->LoggedUserID())},
+                                    std::pair{fLocalizations->fidx_TextModificationDate, TVariant::FromDate(NowUTC())}}) {
+        if (at < 0) continue;
+        SetValueQuietly(at, value);
+        SetValueIsChangedByIndex(at, false);
+    }
     SetTextIsValid(false);
 }
 

@@ -194,4 +194,23 @@ TEST_F(LocalizationFixture, AClassTranslatesItsFieldLabelsAndStaticItemsWithItsO
     EXPECT_EQ(contact->Localization(), session->GetLocalizations()->ForObject(QStringLiteral("CONTACT")));
 }
 
+TEST_F(LocalizationFixture, AUsersClassListShowsTheTranslatedLabelOfTheSessionsClass) {
+    QTemporaryDir folder;
+    session->fClassRootDir = folder.path() + u'/';
+    const QStringList columns{"ID", "NAME", "JSNAME", "LABEL", "FLAGS"};
+    const TVariantArray contactRow{QStringLiteral("c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0c0"), QStringLiteral("CONTACT"),
+                                   QStringLiteral("Contact"), QStringLiteral("Contacts"), 0};
+    server->RecordsAnswers.push_back({ClientDataTests::Table(columns, {contactRow})});
+    TDataClasses* all = session->GetDataClasses();
+    session->fLanguage = QStringLiteral("de-AT");
+    server->RecordsAnswers.push_back({ClientDataTests::Table(SColumns, {Row("CONTACT", "Contacts", "Kontakte")})});
+    ASSERT_NE(session->GetLocalizations(), nullptr);
+    TRef<TDataClasses> mine(new TDataClasses(session.get(), false, false));
+    mine->Load(ClientDataTests::Table(columns, {contactRow}).get());
+    ASSERT_EQ(mine->Count(), 1);
+    EXPECT_EQ(mine->ClassAt(0), all->ClassByName(QStringLiteral("CONTACT"))) << "the session's class object";
+    EXPECT_EQ(mine->ClassAt(0)->GetLabel(), QStringLiteral("Kontakte"));
+    EXPECT_EQ(mine->ClassAt(0)->Status(), usUnmodified) << "translated without a change";
+}
+
 } // namespace

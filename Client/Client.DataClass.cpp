@@ -1,6 +1,5 @@
 #include "Client.DataClass.h"
 
-#include "Client.Localizations.h"
 #include "Client.Session.h"
 
 #include "Common.ClassUtils.h"
@@ -406,34 +405,6 @@ void TDataClass::ReloadDefinition() {
     GetAttributesLayoutCode();
 }
 
-void TDataClass::InitLookupClassAndLocalize(TClassFields* AFields, TObjectLocalization* ALocalization,
-                                            int32_t ADepth) {
-    TDataClasses* classes = fClientSession->DataClassesIfCreated();
-    for (int32_t i = 0; AFields && i < AFields->Count(); ++i) {
-        TClassField* field = AFields->Get(i);
-        if (ALocalization) field->SetLabel(ALocalization->Get(field->GetLabel()));
-        if (field->IsLookup()) {
-            TClassFieldLookupDefinition* lookup = field->GetLookUp();
-            lookup->SetDataClassObject(classes ? classes->ClassByName(lookup->GetDataClass()) : nullptr);
-            if (TLocalizations* localizations = fClientSession->GetLocalizations())
-                InitLookupClassAndLocalize(lookup->GetFields(), localizations->ForObject(lookup->GetDataClass()),
-                                           ADepth + 1);
-            InitLookupClassAndLocalize(lookup->GetFields(), fLocalization.get(), ADepth + 1);
-        } else if (field->IsStaticLookup() && ALocalization) {
-            TClassFieldStaticLookupItems* items = field->GetStaticLookUp()->GetValues();
-            for (int32_t j = 0; j < items->Count(); ++j)
-                items->Get(j)->SetLabel(ALocalization->Get(items->Get(j)->GetLabel()));
-        }
-    }
-}
-
-TObjectLocalization* TDataClass::Localization() {
-    if (!fLocalization)
-        if (TLocalizations* localizations = fClientSession->GetLocalizations())
-            fLocalization = localizations->ForObject(GetName());
-    return fLocalization.get();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Bootstrap classes
 
@@ -523,8 +494,7 @@ void TDataClasses::Load(IData* AData) {
                 cls = TRef<TDataClass>(static_cast<TDataClass*>(made.get()));
             }
             if (acl >= 0) cls->SetAcl(TVarUtils::VariantToAnsiString(AData->GetValue(row, acl)));
-            if (TObjectLocalization* localization = cls->Localization())
-                cls->SetValueQuietly(fDataClass->fidx_Label, localization->Get(cls->GetLabel()));
+            cls->LocalizeLabel();
             Append(cls.get(), false, false, false);
         }
     }

@@ -149,6 +149,8 @@ public:
     // The localization of the object named by NAME, taken once the session has translations and
     // kept; none before.
     TObjectLocalization* Localization();
+    // LABEL := its translation, without change events; nothing without a localization.
+    void LocalizeLabel();
 
     // Positions of the well-known fields of this class's records; -1 where the class has none.
     int32_t fidx_Caption = -1, fidx_ID = -1, fidx_ClassName = -1, fidx_Flags = -1, fidx_Status = -1,
@@ -182,7 +184,9 @@ private:
     TRef<IStorage> fPrimaryStorage;
     TRef<IStorages> fWorkingStorages;
     TRef<IStorages> fArchiveStorages;
-    TRef<TObjectLocalization> fLocalization;
+    // The cached localization and its reference (the class unit sees it only declared).
+    TObjectLocalization* fLocalization = nullptr;
+    TRef<TInterfacedObject> fLocalizationRef;
 };
 
 class TDataClasses : public TDataRecords, public virtual IDataClasses {

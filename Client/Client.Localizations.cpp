@@ -79,11 +79,10 @@ void TObjectLocalization::ReportMissing(const QString& ATextId) {
     } catch (...) { // NOLINT(bugprone-empty-catch): the report goes out without an action
         action = TVariant();
     }
-    QString keepMessage = message;
     QString keepAction;
     TErrorData report;
     report._kind = 1;
-    report._error = reinterpret_cast<const char16_t*>(keepMessage.utf16());
+    report._error = reinterpret_cast<const char16_t*>(message.utf16());
     report._action_handler = VariantToVarData(action, keepAction);
     ScriptBinding()->ReportError(fSession->_js_context, &report);
 }

@@ -11,7 +11,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DocumentFiles.h Client.DocumentFiles.cpp Client.Remark.h
   Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
   Client.DataClass.h Client.DataClass.cpp
-  Client.DataRecord.CheckIn.cpp Client.Localizations.h Client.Localizations.cpp)
+  Client.DataRecord.CheckIn.cpp Client.Localizations.h Client.Localizations.cpp Client.DataClass.Localize.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

@@ -292,4 +292,50 @@ TEST_F(DocumentFixture, AnEditingRecordCarriesTheCheckInToItsNextSave) {
     EXPECT_TRUE(Calls().endsWith(QStringLiteral(" ver=w1 checkin=true unlock=true"))) << Calls().toStdString();
 }
 
+TEST_F(DocumentFixture, NewAndFinalizedDocumentsRefuseWhatTheyCannotDo) {
+    auto* fresh = static_cast<TDataRecord*>(set->Add());
+    EXPECT_EQ(ErrorText([&] { fresh->Finalize(); }), ClientResources::SCannotFinalizeNew);
+    EXPECT_EQ(ErrorText([&] { fresh->Pack({QStringLiteral("v0")}); }), QStringLiteral("Cannot Pack just created document"));
+    TDataRecord* stored = Stored(1, 2);
+    stored->Finalize({QStringLiteral("v0"), QStringLiteral("v1")});
+    EXPECT_TRUE(stored->IsFinalized());
+    EXPECT_FALSE(stored->CanCheckOut());
+    EXPECT_EQ(ErrorText([&] { stored->CheckOut(); }), QStringLiteral("Finalized data can not be changed!"));
+    stored->Finalize();
+    stored->Pack({QStringLiteral("v0")});
+    EXPECT_EQ(Calls().toStdString(), "DocumentFinalize tr=- LETTER d1 versions=v0,v1")
+        << "a finalized document is finalized and packed no more";
+}
+
+TEST_F(DocumentFixture, ARecordOfAnotherClassIsFinalizedAsARecord) {
+    letter->SetValueQuietly(session->GetChickenEggDataClass()->fidx_Flags, TVariant(int32_t(0)));
+    TRef<TDataClass> plain = letter;
+    set = TRef<TDataRecords>(new TDataRecords(session.get(), plain.get()));
+    set->Load(ClientDataTests::Table({"ID", "TITLE"}, {TVariantArray{QStringLiteral("r1"), QStringLiteral("x")}}).get());
+    auto* record = set->First<TDataRecord>();
+    record->Finalize();
+    record->Finalize();
+    EXPECT_EQ(Calls().toStdString(), "RecordFinalize tr=- LETTER r1");
+    EXPECT_TRUE(record->IsFinalized());
+}
+
+TEST_F(DocumentFixture, AStoredDocumentsLocalCopiesAreStampedAndReadOnlyAfterItsAdd) {
+    auto* record = static_cast<TDataRecord*>(set->Add());
+    record->SetValueByName(QStringLiteral("TITLE"), QStringLiteral("Stamped"));
+    const QString source = cache.filePath(QStringLiteral("source.txt"));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    TDocumentFile* file = record->Files()->Add(QStringLiteral("b.txt"), source);
+    const TDateTime recorded = EncodeDateTime(2023, 1, 2, 3, 4, 5, 6);
+    file->SetLastWriteTime(recorded);
+    record->Save();
+    int64_t written = 0;
+    ASSERT_TRUE(FileLastWriteTime(file->Path(), written));
+    EXPECT_EQ(written, DateTimeToUnixMilliseconds(recorded));
+    EXPECT_FALSE(QFileInfo(file->Path()).permissions() & QFile::WriteOwner);
+}
+
 } // namespace

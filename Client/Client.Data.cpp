@@ -226,7 +226,11 @@ void TRecord::CheckMustFields() {
     QString text;
     for (int32_t i = 0; i < FieldCount(); ++i) {
         const TClassField* field = fFields->Get(i);
-        if (field->GetLevel() != 0 || field->IsCalculated() || !field->IsMust() || !IsValueEmpty(i)) continue;
+        // System fields are the model's and the server's to fill: a committed document has no
+        // working version, however mandatory the field is while it is checked out.
+        if (field->GetLevel() != 0 || field->IsCalculated() || field->IsSystem() || !field->IsMust() ||
+            !IsValueEmpty(i))
+            continue;
         text +=
             Format(QStringLiteral("Field %s is missing a value"), field->GetName()) + QStringLiteral("\r\n");
     }

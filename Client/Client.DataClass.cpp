@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -32,16 +31,6 @@ std::unique_ptr<TClassDefinition> LoadBootstrapDefinition(const QString& AFile) 
     auto definition = std::make_unique<TClassDefinition>();
     definition->LoadFromFile(Environment().fAppDir + AFile);
     return definition;
-}
-
-// A read-only file has no owner write bit; the bit is put back before each write.
-void SetOwnerWritable(const QString& APath, bool AWritable) {
-    const QByteArray path = QFile::encodeName(APath);
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0) return;
-    const mode_t mode = AWritable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH));
-    if (::chmod(path.constData(), mode & 07777) != 0)
-        throw EInOutError(QStringLiteral("Cannot change the attributes of %1").arg(APath));
 }
 
 // The fields a record of every data class carries, when its definition does not name them.
@@ -236,6 +225,15 @@ TClassFields* TDataClass::GetNormalizedFields() {
     if (!fNormalizedFields) {
         TClassFields* fields = CreateNormalizedFields(this, true);
         AddSystemFields(fields, HasRecordIntegrity());
+        // The version and access fields the builder adds are system fields and, like every system
+        // field but ID and RHASH, no values of their own (edits send them only by name).
+        for (int32_t i = 0; i < fields->Count(); ++i) {
+            TClassField* field = fields->Get(i);
+            field->CalcDefaultFieldAttributes();
+            const QString& name = field->GetName();
+            if (field->IsSystem() && name != QLatin1String("ID") && name != QLatin1String("RHASH"))
+                field->SetAttributesFlags(field->AttributesFlags() & ~TClassFieldAttributes(TClassFieldAttributeBit::faValue));
+        }
         fields->__AddRef();
         fNormalizedFields = fields;
         InitFieldsAccessors();
@@ -307,10 +305,13 @@ void TDataClass::WriteCacheFile(const char* AName, const QString& AText) {
     QString content = AText;
     if (!content.isEmpty() && !fClientSession->fIsDeveloperMode)
         content = QLatin1String(ClassCacheMarker) + EncryptGCM(content, fClientSession->GetSystemEncryptionKey());
-    SetOwnerWritable(path, true);
+    SetFileOwnerWritable(path, true);
     TFileHelper::WriteAllTextEx(path, content, true, false);
     SetFileLastWriteTime(path, ModificationDate());
-    SetOwnerWritable(path, false);
+    SetFileOwnerWritable(path, false);
+    // A class the user has checked out sends what it wrote with its check-in.
+    if (IsCheckedOutByMe())
+        if (TDocumentFiles* files = Files()) files->GetByNameOrAdd(QLatin1String(AName))->SetChanged(true);
 }
 
 TClassDefinition* TDataClass::GetDefinition() {
@@ -324,7 +325,7 @@ TClassDefinition* TDataClass::GetDefinition() {
         return fDefinition.get();
     }
     fDefinition->FromString(ReadCacheFile(path));
-    InitLookupClassAndLocalize(fDefinition->GetFields(), 0);
+    InitLookupClassAndLocalize(fDefinition->GetFields(), Localization(), 0);
     return fDefinition.get();
 }
 
@@ -350,7 +351,7 @@ void TDataClass::LoadClassMeta(TClassMetadata* AMeta) {
     fDefinition->FromString(AMeta->_definition);
     fAttributesLayoutCode = AMeta->_layout;
     fScript = AMeta->_script;
-    InitLookupClassAndLocalize(fDefinition->GetFields(), 0);
+    InitLookupClassAndLocalize(fDefinition->GetFields(), Localization(), 0);
     SaveClassMeta();
 }
 
@@ -399,18 +400,6 @@ void TDataClass::ReloadDefinition() {
     GetDefinition();
     GetScript();
     GetAttributesLayoutCode();
-}
-
-void TDataClass::InitLookupClassAndLocalize(TClassFields* AFields, int32_t ADepth) {
-    // Localizations are not kept by this session yet: only the lookup links are made.
-    TDataClasses* classes = fClientSession->DataClassesIfCreated();
-    for (int32_t i = 0; AFields && i < AFields->Count(); ++i) {
-        TClassField* field = AFields->Get(i);
-        if (!field->IsLookup()) continue;
-        TClassFieldLookupDefinition* lookup = field->GetLookUp();
-        lookup->SetDataClassObject(classes ? classes->ClassByName(lookup->GetDataClass()) : nullptr);
-        InitLookupClassAndLocalize(lookup->GetFields(), ADepth + 1);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -502,6 +491,7 @@ void TDataClasses::Load(IData* AData) {
                 cls = TRef<TDataClass>(static_cast<TDataClass*>(made.get()));
             }
             if (acl >= 0) cls->SetAcl(TVarUtils::VariantToAnsiString(AData->GetValue(row, acl)));
+            cls->LocalizeLabel();
             Append(cls.get(), false, false, false);
         }
     }

@@ -19,6 +19,7 @@
 
 #include <memory>
 
+class TObjectLocalization;
 class TSession;
 
 // The text before the encrypted content of a cache file.
@@ -153,6 +154,13 @@ public:
         fArchiveStorages = AArchive;
     }
 
+    // ----- translations (Client.Localizations) -----
+    // The localization of the object named by NAME, taken once the session has translations and
+    // kept; none before.
+    TObjectLocalization* Localization();
+    // LABEL := its translation, without change events; nothing without a localization.
+    void LocalizeLabel();
+
     // Positions of the well-known fields of this class's records; -1 where the class has none.
     int32_t fidx_Caption = -1, fidx_ID = -1, fidx_ClassName = -1, fidx_Flags = -1, fidx_Status = -1,
             fidx_CreatorID = -1, fidx_OwnerID = -1, fidx_ModifierID = -1, fidx_CreationDate = -1,
@@ -171,7 +179,9 @@ private:
     // The text of a cache file: decrypted when it begins with the marker, plain otherwise.
     QString ReadCacheFile(const QString& APath);
     void WriteCacheFile(const char* AName, const QString& AText);
-    void InitLookupClassAndLocalize(TClassFields* AFields, int32_t ADepth);
+    // Translates the labels of the fields (and static lookup items) with the localization when one
+    // is given, links each lookup to its class and goes down the lookups' fields.
+    void InitLookupClassAndLocalize(TClassFields* AFields, TObjectLocalization* ALocalization, int32_t ADepth);
     TDataClass(TSession* ASession, std::unique_ptr<TClassDefinition> ADefinition, const QString& AClassName,
                const QString& AName, const QString& ALabel, const QString& AID);
 
@@ -187,6 +197,10 @@ private:
     TRights HeldRights() override;
     IDataClass* RightsClass() override { return this; }
     TRef<TRightInfos> fRightInfos;
+
+    // The cached localization and its reference (the class unit sees it only declared).
+    TObjectLocalization* fLocalization = nullptr;
+    TRef<TInterfacedObject> fLocalizationRef;
 };
 
 class TDataClasses : public TDataRecords, public virtual IDataClasses {

@@ -214,6 +214,7 @@ void TDataRecord::BeforeSave(bool& AContinue) {
         AttributesToParams(params.get(), false, kinds,
                            TClassFieldAttributeBit::faSystem | TClassFieldAttributeBit::faValue, {});
         ServerRecordAdd(params.get(), NewChangeLog().get());
+        if (IsDocument() && !IsCheckedOut()) StampLocalFiles(true);
         SendPermanent(&TDataRecordEventDispatcher::DoOnAfterPermanentAdd);
     } else if (IsModified()) {
         CheckRight(QStringLiteral("w"), true);
@@ -228,10 +229,12 @@ void TDataRecord::BeforeSave(bool& AContinue) {
             if (const int32_t at = Pos(name); at >= 0) params->Add(QLatin1String(name), Value(at), false);
         const bool all = fOptions && fOptions->ForceAllFieldsUpdate;
         AttributesToParams(params.get(), !all, kinds, TClassFieldAttributeBit::faValue, {});
+        const bool checkIn = CheckInOnSave();
         const TRef<ILogAttributes> log = NewChangeLog();
         if (log) GetChangedAttributes(log.get());
-        ServerRecordEdit(params.get(), !fExclusivelyLocked, false, log.get());
+        ServerRecordEdit(params.get(), !fExclusivelyLocked, checkIn, log.get());
         ResetLogChanges();
+        if (checkIn) StampLocalFiles(true);
         SendPermanent(&TDataRecordEventDispatcher::DoOnAfterPermanentChange);
     }
 }
@@ -253,7 +256,7 @@ void TDataRecord::ServerRecordEdit(IParameters* AAttributes, bool AUnlockRecord,
                                    ILogAttributes* AChangeLog) {
     if (fClass->IsDocumentClass()) {
         TRef<IFileTransfer> transfer = fFiles ? fFiles->BeginFilesUpdate() : TRef<IFileTransfer>();
-        fClientSession->DocumentEdit(GetTransaction(), fClass, GetIDText(), V2Str(ValueAt(Pos("VER"))), AAttributes,
+        fClientSession->DocumentEdit(GetTransaction(), fClass, GetIDText(), VersionID(), AAttributes,
                                      transfer.get(), ACheckIn, AUnlockRecord, AChangeLog);
         if (fFiles) fFiles->EndFilesUpdate(transfer.get());
     } else {

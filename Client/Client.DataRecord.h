@@ -241,6 +241,55 @@ public:
     bool DisableSecurity() const;
     void SetDisableSecurity(bool V) { fDisableSecurity += V ? 1 : -1; }
 
+    // ----- check-in, check-out and versions of a document (Client.DataRecord.CheckIn.cpp) -----
+    // STATUS has the checked-out bit.
+    bool IsCheckedOut() const;
+    // WVERC while checked out, else (and without the field) the empty identifier.
+    QString CheckedOutUserID() const;
+    bool IsCheckedOutByMe() const;
+    bool IsCheckedOutNOTByMe() const;
+    // Editing, not checked out, and VER changed in this edit: the next save carries a check-in.
+    bool WasCheckedOutByMe() const;
+    bool CanCheckIn();
+    bool CanCheckOut();
+    bool CanCheckUndoOut();
+    // The working version's values while the user has the document checked out, else the committed
+    // version's; the empty identifier or the no-date value without the field.
+    QString VersionID() const;
+    QString VersionCreatorID() const;
+    TDateTime VersionDate() const;
+    TDateTime VersionCreationDate() const;
+    // MAJOR (1 without the field); MINOR, plus one while the user has a stored document checked out.
+    int32_t VersionMajor() const;
+    int32_t VersionMinor() const;
+    void CheckOut();
+    // -1 takes VersionMajor / VersionMinor.
+    void CheckIn(int32_t AVersionMajor, int32_t AVersionMinor, const QString& AComment);
+    void UndoCheckOut();
+    // A document's given versions (its current one when none are given); other records: the record
+    // finalization.
+    void Finalize(const QStringList& AVersionIDs = {});
+    void Pack(const QStringList& AVersionIDs);
+    // Raises when the record is finalized.
+    void CheckFinalized();
+    bool IsFinalized() const;
+    // Sets each existing local copy's last-write time to the file's recorded one; AReadOnly makes the
+    // copy read-only after, otherwise a read-only copy is made writable first.
+    void StampLocalFiles(bool AReadOnly);
+
+protected:
+    // The position the data class caches for the field; -1 without data class.
+    int32_t FieldAt(int32_t TDataClass::* APosition) const;
+    // STATUS as a 16-bit number, 0 when missing; stored tracked, or quietly with the after-change notice.
+    int32_t StatusBits() const;
+    void SetStatusBits(int32_t AStatus, bool ATracked);
+    void SendCheckOut(bool ABefore, uint16_t AOperation);
+    bool IsDocument() const;
+    // A document that is not checked out and whose VER changed in this edit: a save checks it in.
+    bool CheckInOnSave() const;
+
+public:
+
 protected:
     // The bootstrap form: a record over the given fields whose data class is the record itself
     // (not counted). Only TDataClass builds it.
@@ -299,3 +348,6 @@ protected:
 // replaced by "_"; an empty result, "." or ".." gives the ID made safe the same way instead, and an
 // ID that is refused too raises EPathOutsideRoot.
 QString RecordFolderName(const QString& AText, const QString& AID);
+// Gives the file its owner's write bit, or takes every write bit away (read-only); nothing for a
+// file that does not exist; raises EInOutError when the attributes cannot be changed.
+void SetFileOwnerWritable(const QString& APath, bool AWritable);

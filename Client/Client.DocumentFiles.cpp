@@ -1,5 +1,9 @@
 #include "Client.DocumentFiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 TDocumentFiles::TDocumentFiles(TSession* ASession, TRecord* AOwner, const QString& ACacheDir)
     : fSession(ASession), fOwner(AOwner), fCacheDir(ACacheDir) {}
 
@@ -12,6 +16,7 @@ TDocumentFile* TDocumentFiles::GetByName(const QString& AName) const {
 TDocumentFile* TDocumentFiles::GetByNameOrAdd(const QString& AName) {
     if (TDocumentFile* file = GetByName(AName)) return file;
     fFiles.push_back(std::make_unique<TDocumentFile>(AName));
+    if (!fCacheDir.isEmpty()) fFiles.back()->SetPath(fCacheDir + AName);
     return fFiles.back().get();
 }
 
@@ -25,25 +30,31 @@ TRef<IFileTransfer> TDocumentFiles::BeginFilesUpdate() {
     Calls << QStringLiteral("BeginFilesUpdate");
     if (!HasChanges()) return {};
     TRef<TFileTransfer> transfer(new TFileTransfer());
-    for (const auto& file : fFiles)
-        if (file->IsChanged())
-            transfer->AddFile(QString(), file->GetName(), QString(), QString(), 0, 0, QString(), 0, 0,
-                              QStringLiteral("A"), fCacheDir + file->GetName(), {}, QString(), QString());
+    for (const auto& file : fFiles) {
+        if (!file->IsChanged()) continue;
+        const QString path = file->Path();
+        const QFileInfo info(path);
+        transfer->AddFile(file->GetID(), file->GetName(), QString(), QString(), file->LastWriteTime(), NoDate, QString(),
+                          uint32_t(info.exists() ? info.size() : 0), 1,
+                          file->IsStored() ? QStringLiteral("update") : QStringLiteral("insert"),
+                          info.exists() ? path : QString(), {}, QString(), QString());
+    }
     return transfer;
 }
 
 void TDocumentFiles::EndFilesUpdate(IFileTransfer* AFileTransfer) {
     (void)AFileTransfer;
     Calls << QStringLiteral("EndFilesUpdate");
-    for (const auto& file : fFiles)
+    for (const auto& file : fFiles) {
+        if (file->IsChanged()) file->SetStored(true);
         file->SetChanged(false);
+    }
 }
 
 void TDocumentFiles::Assign(const TDocumentFiles& ASource) {
     fFiles.clear();
     for (const auto& file : ASource.fFiles) {
-        fFiles.push_back(std::make_unique<TDocumentFile>(file->GetName()));
-        fFiles.back()->SetChanged(file->IsChanged());
+        fFiles.push_back(std::make_unique<TDocumentFile>(*file));
     }
 }
 
@@ -51,4 +62,30 @@ void TDocumentFiles::Copy(const TDocumentFiles& ASource) {
     if (&ASource == this) return;
     for (const auto& file : ASource.fFiles)
         GetByNameOrAdd(file->GetName())->SetChanged(file->IsChanged());
+}
+
+TDocumentFile* TDocumentFiles::Add(const QString& AName, const QString& ASourcePath) {
+    TDocumentFile* file = GetByNameOrAdd(AName);
+    file->SetChanged(true);
+    const QString path = file->Path();
+    if (ASourcePath.isEmpty() || path.isEmpty()) return file;
+    if (!QDir().mkpath(fCacheDir)) throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(fCacheDir));
+    if (QFile::exists(path)) {
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        QFile::remove(path);
+    }
+    if (!QFile::copy(ASourcePath, path))
+        throw EInOutError(QStringLiteral("Cannot copy %1 to %2").arg(ASourcePath, path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    int64_t written = 0;
+    if (FileLastWriteTime(path, written)) file->SetLastWriteTime(UnixMillisecondsToDateTime(written));
+    return file;
+}
+
+void TDocumentFiles::Refresh(bool AClearCache) {
+    Calls << QStringLiteral("Refresh %1").arg(AClearCache ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void TDocumentFiles::ClearCache(bool AForce) {
+    Calls << QStringLiteral("ClearCache %1").arg(AForce ? QStringLiteral("true") : QStringLiteral("false"));
 }

@@ -6,6 +6,8 @@
 
 #include "Common.Classes.h"
 #include "Common.FileTransfer.h"
+#include "Common.SysUtils.h"
+#include "Common.Utils.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,9 +25,29 @@ public:
     bool IsChanged() const { return fChanged; }
     void SetChanged(bool V) { fChanged = V; }
 
+    // ----- what check-in and check-out read and write -----
+    // The file's own identifier (new lower-case hexadecimal) and whether the server holds it.
+    const QString& GetID() const { return fID; }
+    bool IsStored() const { return fStored; }
+    void SetStored(bool V) { fStored = V; }
+    // The version the file belongs to ("VER").
+    const QString& GetVersionID() const { return fVersionID; }
+    void SetVersionID(const QString& AID) { fVersionID = AID; }
+    // The last-write time the list records for the file (UTC); no-date when it has none.
+    TDateTime LastWriteTime() const { return fLastWriteTime; }
+    void SetLastWriteTime(TDateTime AValue) { fLastWriteTime = AValue; }
+    // Its local copy: the list's cache folder and the name; empty without a folder.
+    QString Path() const { return fPath; }
+    void SetPath(const QString& APath) { fPath = APath; }
+
 private:
     QString fName;
     bool fChanged = false;
+    QString fID = NewGuid();
+    bool fStored = false;
+    QString fVersionID;
+    TDateTime fLastWriteTime = NoDate;
+    QString fPath;
 };
 
 class TDocumentFiles {
@@ -50,6 +72,14 @@ public:
     void Assign(const TDocumentFiles& ASource);
     // Adds the source's files this list lacks and takes over the changed marks of those it has.
     void Copy(const TDocumentFiles& ASource);
+
+    // A new changed file of that name whose local copy is taken from the source file (none: no
+    // content); its recorded last-write time is the copy's. Raises EInOutError when the copy
+    // cannot be made.
+    TDocumentFile* Add(const QString& AName, const QString& ASourcePath);
+    // "Refresh <flag>" and "ClearCache <flag>" go into Calls; the list keeps its files.
+    void Refresh(bool AClearCache);
+    void ClearCache(bool AForce);
 
     // "BeginFilesUpdate" and "EndFilesUpdate", in the order they were called.
     QStringList Calls;

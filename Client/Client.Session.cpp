@@ -55,6 +55,10 @@ void TSession::Clear() {
     fSystemGenerators = nullptr;
 
     ClearGrantees();
+
+    // The classes hold their translations; the translations go first.
+    fLocalizations = nullptr;
+    fLocalizationsRef = nullptr;
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

@@ -27,6 +27,8 @@ class TIcons;
 class TUser;
 class TUsers;
 
+class TLocalizations;
+
 class TSession : public TSessionBase {
     Q_GADGET
     QV_OBJECT(TSession)
@@ -177,6 +179,30 @@ public:
     void DataClassSaveScript(ITransaction* ATransaction, IDataClass* ADataClass, TStream* AScript) {
         fServer->DataClassSaveScript(ATransaction, ADataClass, AScript);
     }
+    // ----- document check-in and check-out -----
+    TRef<IData> DocumentCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                                 const QString& AVersionID, const QString& AWorkingVersionID,
+                                 const QString& ADisplayLabel) {
+        return fServer->DocumentCheckOut(ATransaction, ADataClass, AID, AVersionID, AWorkingVersionID, ADisplayLabel);
+    }
+    void DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                         const QString& AWorkingVersionID, int32_t AVersionMajor, int32_t AVersionMinor,
+                         const QString& AVersionComment) {
+        fServer->DocumentCheckIn(ATransaction, ADataClass, AID, AWorkingVersionID, AVersionMajor, AVersionMinor,
+                                 AVersionComment);
+    }
+    void DocumentUndoCheckOut(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                              const QString& AWorkingVersionID) {
+        fServer->DocumentUndoCheckOut(ATransaction, ADataClass, AID, AWorkingVersionID);
+    }
+    void DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                          const QStringList& AVersionIDs) {
+        fServer->DocumentFinalize(ATransaction, ADataClass, AID, AVersionIDs);
+    }
+    void DocumentPack(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
+                      const QStringList& AVersionIDs) {
+        fServer->DocumentPack(ATransaction, ADataClass, AID, AVersionIDs);
+    }
     TRef<IData> StoragesRead() { return fServer->StoragesRead(); }
     TRef<IData> StoragesRead(const QString& ADataClassID) { return fServer->StoragesRead(ADataClassID); }
 
@@ -237,6 +263,22 @@ public:
                               const QByteArray& AAcl) {
         fServer->RightsOnObjectRevoke(ADataClass, AObjectID, AGranteeID, AAcl);
     }
+
+    // ----- translations (Client.Localizations.cpp) -----
+    // The session's language (set at login), the logged-in user's own language (empty when the
+    // user has none) and the languages of the command line's "langs" switch.
+    QString fLanguage;
+    QString fUserLanguage;
+    QStringList fLanguages;
+    // The translations of one language, sorted by text object: read on first use and kept for the
+    // login; none while there is no language. Without a user language the "langs" languages are
+    // tried in turn, and the first with rows becomes the session's language.
+    TLocalizations* GetLocalizations();
+    TLocalizations* LocalizationsIfCreated() const { return fLocalizations; }
+
+private:
+    TRef<IBaseInterface> fLocalizationsRef;
+    TLocalizations* fLocalizations = nullptr;
 
 private:
     TRef<ISession> fServer;

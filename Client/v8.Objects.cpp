@@ -87,8 +87,12 @@ public:
     TVariant Eval(TObject* AContext, const QString& AName, const QString& AText, TSuccessCallback<TVariant> AOnSuccess,
                   TErrorCallback AOnError) override {
         if (!AContext) throw Exception(Format("Cannot evaluate %s without a script context", AName));
-        return static_cast<Tv8Context*>(AContext)->Eval<TVariant>(AName, AText, std::move(AOnSuccess),
-                                                                 std::move(AOnError));
+        // Promoted as Get and Call promote: code below the engine reads no proxy tags.
+        return Tv8CustomVariantType::Promote(static_cast<Tv8Context*>(AContext)->Eval<TVariant>(
+            AName, AText, std::move(AOnSuccess), std::move(AOnError)));
+    }
+    void ReportError(TObject* AContext, TErrorData* AError) override {
+        if (AContext) static_cast<Tv8Context*>(AContext)->Error(AError);
     }
 };
 } // namespace

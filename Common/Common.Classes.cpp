@@ -68,6 +68,7 @@ public:
                   TErrorCallback) override {
         throw Exception(Format("Cannot evaluate %s: no script engine is running", AName));
     }
+    void ReportError(TObject*, TErrorData*) override {}
 };
 
 TNoScriptBinding gNoScriptBinding;

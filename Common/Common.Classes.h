@@ -217,6 +217,9 @@ public:
     // not as Call does.
     virtual TVariant Eval(TObject* AContext, const QString& AName, const QString& AText,
                           TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) = 0;
+    // Hands an error record (a message, maybe with an action) to the context's error callback, as
+    // the context's own errors go; nothing without a context.
+    virtual void ReportError(TObject* AContext, TErrorData* AError) = 0;
 };
 
 // The installed binding, never none: the one without an engine until one is installed.

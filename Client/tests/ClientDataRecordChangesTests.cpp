@@ -320,6 +320,7 @@ public:
     void MakeStrong(Tv8Object*) override {}
     void MakeWeak(Tv8Object*) override {}
     void Seal(Tv8Object*) override {}
+    void ReportError(TObject*, TErrorData*) override {}
     TVariant Eval(TObject*, const QString& AName, const QString& AText, TSuccessCallback<TVariant>,
                   TErrorCallback) override {
         *fJournal << QStringLiteral("Eval %1 %2").arg(QFileInfo(AName).fileName(), AText);

@@ -35,9 +35,12 @@ protected:
                                   CryptPassword(APassword), QStringLiteral("pc-") + AUser,
                                   QStringLiteral("uid-") + AUser, QStringLiteral("quor.vane.command"));
         EXPECT_FALSE(tables.empty()) << AUser.toStdString();
+        LastLoginAnswer = tables;
         return session;
     }
     TRef<TClientSession> Root() { return LoggedIn(QStringLiteral("root"), Server->RootPassword); }
+    // The answer of the last LoggedIn (the logged-in user's tables).
+    TDataArray LastLoginAnswer;
 
     // The sorted, trimmed IDs of the class's records as the session reads them.
     static QStringList IDs(TClientSession& ASession, IDataClass* AClass) {

@@ -17,6 +17,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientRelationsTestSupport.h tests/ClientRelationsTests.cpp
   tests/ClientDataRecordChangesTests.cpp tests/ClientTestGenerators.h
   tests/ClientGranteeSession.h tests/ClientRightsTests.cpp tests/ClientGranteesTests.cpp
+  tests/ClientDocumentSession.h tests/ClientCheckInTests.cpp tests/ClientLocalizationsTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -32,6 +33,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientModelE2ETests.cpp tests/ClientModelChangesE2ETests.cpp tests/ClientModelE2ESupport.h
   tests/ClientRelationsE2ETests.cpp
   tests/ClientRightsE2ETests.cpp
+  tests/ClientDocumentE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl
@@ -47,16 +49,19 @@ gtest_discover_tests(quorvane.client.model.e2e
   DISCOVERY_TIMEOUT 60)
 
 # The record model on the real script engine: twins reached through the binding, generated values
-# from script generator objects, lookupData and lookupQuery (not under ThreadSanitizer: libnode is
-# not instrumented).
+# from script generator objects, lookupData and lookupQuery, the add-localization action of a
+# missing translation (not under ThreadSanitizer: libnode is not instrumented).
 add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
   tests/ClientRelationsScriptTests.cpp tests/ClientRelationsTestSupport.h tests/v8TestSupport.h
+  tests/ClientLocalizationsV8Tests.cpp tests/ClientRecordingSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 # The engine first: in the other order libnode binds to the model's copies of the standard library's
 # templates at start-up, and under the sanitizers those carry type checks that its objects fail.
 target_link_libraries(quorvane.client.model.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+# The bootstrap localization class reads its definition from the program folder.
+add_dependencies(quorvane.client.model.script.tests quorvane.client.model.tests.data)
 # libnode binds to the program's copies of the standard library's shared pointers; the program's
 # own copies (instantiated first, in ClientModelScriptTests.cpp) carry no type checks either.
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)

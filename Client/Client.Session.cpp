@@ -49,6 +49,9 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
 }
 
 void TSession::Clear() {
+    fSystemGenerators = nullptr;
+    fSystemGeneratorsRef = nullptr;
+    fServerSettingsRef = nullptr;
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

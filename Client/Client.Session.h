@@ -19,6 +19,9 @@
 
 class TDataClass;
 class TDataClasses;
+class ISettingsStorage;
+class TSearchQueries;
+class TSystemGenerators;
 
 class TSession : public TSessionBase {
     Q_GADGET
@@ -166,6 +169,33 @@ public:
     TRef<IData> StoragesRead() { return fServer->StoragesRead(); }
     TRef<IData> StoragesRead(const QString& ADataClassID) { return fServer->StoragesRead(ADataClassID); }
 
+    // ----- server settings, generators and saved searches -----
+    // The server settings (Client.ServerSettings), made on the first call and kept for the login.
+    ISettingsStorage* GetServerSettings();
+    // The generator list (Client.SystemGenerators): made and opened on the first call, its cache
+    // folder excluded from the cache cleaner, kept for the login.
+    TSystemGenerators* GetSystemGenerators();
+    TRef<IData> SettingsRead() { return fServer->SettingsRead(); }
+    void SettingsUpdate(const QString& AName, const QString& AValue) { fServer->SettingsUpdate(AName, AValue); }
+    void SettingsDelete(const QString& AName) { fServer->SettingsDelete(AName); }
+    TRef<IData> GeneratorsRead() { return fServer->GeneratorsRead(); }
+    void GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                      int32_t AIncrement) {
+        fServer->GeneratorAdd(AID, AName, ACode, AStart, AIncrement);
+    }
+    void GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                       int32_t AIncrement, bool AForceUpdate) {
+        fServer->GeneratorEdit(AID, AName, ACode, AStart, AIncrement, AForceUpdate);
+    }
+    void GeneratorDelete(const QString& AID, const QString& AName) { fServer->GeneratorDelete(AID, AName); }
+    TVariant GeneratorNextValue(const QString& AName) { return fServer->GeneratorNextValue(AName); }
+    // The query list travels in its stream form (Client.Searches).
+    void SearchAdd(const QString& ASearchID, IParameters* AAttributes, TSearchQueries* AQueries);
+    void SearchEdit(const QString& ASearchID, IParameters* AAttributes, TSearchQueries* AQueries);
+    void SearchDelete(const QString& ASearchID) { fServer->SearchDelete(ASearchID); }
+    // An empty definition empties the list; otherwise the list is loaded from it.
+    void SearchGetDefinition(const QString& ASearchID, TSearchQueries* AQueries);
+
 private:
     TRef<ISession> fServer;
     QByteArray fSystemKey;
@@ -175,4 +205,8 @@ private:
     TRef<IBaseInterface> fDataClassesRef;
     TDataClass* fChickenEggDataClass = nullptr;
     TDataClasses* fDataClasses = nullptr;
+    // The server settings and the generator list, made by their own units.
+    TRef<IBaseInterface> fServerSettingsRef;
+    TRef<IBaseInterface> fSystemGeneratorsRef;
+    TSystemGenerators* fSystemGenerators = nullptr;
 };

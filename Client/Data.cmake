@@ -10,7 +10,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Session.h Client.Session.cpp Client.Resources.h Client.Resources.cpp
   Client.DocumentFiles.h Client.DocumentFiles.cpp Client.Remark.h
   Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
-  Client.DataClass.h Client.DataClass.cpp)
+  Client.DataClass.h Client.DataClass.cpp
+  Client.ServerSettings.h Client.ServerSettings.cpp Client.ScriptNames.h Client.ScriptNames.cpp Client.SystemGenerators.h Client.SystemGenerators.cpp Client.SearchQueries.h Client.SearchQueries.cpp Client.Searches.h Client.Searches.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

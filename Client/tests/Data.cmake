@@ -14,6 +14,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientSessionTests.cpp
   tests/ClientDataClassTests.cpp
   tests/ClientDataRecordTests.cpp
+  tests/ClientServerObjectsTests.cpp tests/ClientSearchQueriesTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)

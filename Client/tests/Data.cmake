@@ -42,3 +42,4 @@ add_dependencies(quorvane.client.model.e2e quorvane.server quorvane.client.model
 gtest_discover_tests(quorvane.client.model.e2e
   PROPERTIES LABELS e2e
   DISCOVERY_TIMEOUT 60)
+include(tests/ServerObjectsV8.cmake)

@@ -9,13 +9,13 @@
 namespace {
 
 // The reserved words of the script language, and the literals that cannot name a class.
-constexpr std::array<const char*, 47> SReserved = {
-    "await",   "break",    "case",      "catch",   "class",     "const",      "continue", "debugger",
-    "default", "delete",   "do",        "else",    "enum",      "export",     "extends",  "false",
-    "finally", "for",      "function",  "if",      "implements", "import",    "in",       "instanceof",
-    "interface", "let",    "new",       "null",    "package",   "private",    "protected", "public",
-    "return",  "static",   "super",     "switch",  "this",      "throw",      "true",     "try",
-    "typeof",  "var",      "void",      "while",   "with",      "yield",      "arguments"};
+constexpr std::array<const char*, 48> SReserved = {
+    "await",     "break",  "case",     "catch",  "class",      "const",   "continue",  "debugger",
+    "default",   "delete", "do",       "else",   "enum",       "export",  "extends",   "false",
+    "finally",   "for",    "function", "if",     "implements", "import",  "in",        "instanceof",
+    "interface", "let",    "new",      "null",   "package",    "private", "protected", "public",
+    "return",    "static", "super",    "switch", "this",       "throw",   "true",      "try",
+    "typeof",    "var",    "void",     "while",  "with",       "yield",   "arguments", "eval"};
 
 bool IsStart(QChar c) {
     return c.isLetter() || c == u'_' || c == u'$';
@@ -37,5 +37,6 @@ bool IsScriptIdentifier(const QString& AName) {
 
 void CheckScriptName(const QString& AName, const QString& AClassName, const char* AMethodName) {
     if (IsScriptIdentifier(AName)) return;
-    throw EClientError(AClassName, QLatin1String(AMethodName), -1, esError, Format(SInvalidScriptName, AName));
+    throw EClientError(AClassName, QLatin1String(AMethodName), -1, esError,
+                       Format(SInvalidScriptName, AName));
 }

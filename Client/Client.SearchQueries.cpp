@@ -36,7 +36,8 @@ TSearchQuery::TSearchQuery(TCollection* ACollection) : TYRCollectionItem(ACollec
 }
 
 TSearchQuery::TSearchQuery(IDataClass* ADataClass) : TYRCollectionItem(nullptr) {
-    if (!ADataClass) throw EAssertionFailed(QStringLiteral("Cannot create SearchQuery without a data class!"));
+    if (!ADataClass)
+        throw EAssertionFailed(QStringLiteral("Cannot create SearchQuery without a data class!"));
     if (auto* cls = dynamic_cast<TDataClass*>(ADataClass)) fSession = cls->ClientSession();
     Init();
     fName = QStringLiteral("Query") + QString::number(ID());
@@ -180,7 +181,8 @@ void TSearchQuery::SetDataClass(IDataClass* ADataClass) {
     SetLabel(ADataClass->GetLabel());
     if (GetIsRoot())
         if (ISearchQueriesOwner* search = GetSearch();
-            search && search->SearchLabel().contains(QLatin1String("New Search")) && search->SearchIsEditing())
+            search && search->SearchLabel().contains(QLatin1String("New Search")) &&
+            search->SearchIsEditing())
             search->SetSearchLabel(QStringLiteral("New Search on ") + fLabel);
     BuildDefaultCondition(ADataClass);
 }
@@ -189,7 +191,8 @@ void TSearchQuery::BuildDefaultCondition(IDataClass* ADataClass) {
     TClassFields* fields = ADataClass->GetNormalizedFields();
     for (int32_t i = 0; fields && i < fields->Count(); ++i) {
         TClassField* field = fields->Get(i);
-        if (field->IsSystem() || !field->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inSearch)) continue;
+        if (field->IsSystem() || !field->VisibilityFlags().testFlag(TDataClassField::VisibilityBit::inSearch))
+            continue;
         const bool text = field->DataType() == TDataClassField::dtFixString ||
                           field->DataType() == TDataClassField::dtVarString;
         const bool first = fQueryCondition->Count() == 0;
@@ -227,8 +230,8 @@ void TSearchQuery::ClearResults() {
 
 TDataRecords* TSearchQuery::GetRecords() {
     if (!fRecords && fType_ != qtNormal)
-        throw Exception(QStringLiteral(
-            "TSearchQuery.Records on sub or detail queries are initialized only after calling Execute method!!!"));
+        throw Exception(QStringLiteral("TSearchQuery.Records on sub or detail queries are initialized only "
+                                       "after calling Execute method!!!"));
     return fRecords.get();
 }
 
@@ -242,7 +245,8 @@ void TSearchQuery::CheckMustConditionNeedsValue() {
 void TSearchQuery::Execute() {
     if (fExecuting) return;
     if (fType_ != qtNormal)
-        throw EAssertionFailed(QStringLiteral("TSearchQuery.Execute must NOT be called on sub or detail queries!!!"));
+        throw EAssertionFailed(
+            QStringLiteral("TSearchQuery.Execute must NOT be called on sub or detail queries!!!"));
     fExecuting = true;
     const TScopeGuard done([this] { fExecuting = false; });
     FreeRecords();
@@ -267,7 +271,8 @@ TClassFields* TSearchQuery::GetQueryFields() {
     for (int32_t i = 0; source && i < source->Count(); ++i) {
         TClassField* field = source->Get(i);
         const auto shown = field->VisibilityFlags();
-        if (shown.testFlag(TDataClassField::VisibilityBit::inResult) || shown.testFlag(TDataClassField::VisibilityBit::inSearch))
+        if (shown.testFlag(TDataClassField::VisibilityBit::inResult) ||
+            shown.testFlag(TDataClassField::VisibilityBit::inSearch))
             fields->Add(field);
     }
     return fQueryFields;
@@ -341,7 +346,8 @@ TSearchQueries::~TSearchQueries() {
 }
 
 TSearchQuery* TSearchQueries::Add(IDataClass* ADataClass) {
-    if (!ADataClass) throw EAssertionFailed(QStringLiteral("Data class is not set to a query in (Queries.Add...)!"));
+    if (!ADataClass)
+        throw EAssertionFailed(QStringLiteral("Data class is not set to a query in (Queries.Add...)!"));
     TSearchQuery* query = TYRCollection::Add();
     query->SetType(fParentQuery ? qtSubqry : qtNormal);
     query->SetDataClass(ADataClass);

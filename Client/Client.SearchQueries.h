@@ -145,7 +145,9 @@ private:
     TRef<IUnknown> ConditionRef() { return TRef<IUnknown>(static_cast<ICondition*>(fQueryCondition.get())); }
     TRef<IUnknown> SortingRef() { return TRef<IUnknown>(static_cast<ISorting*>(fSorting.get())); }
     TRef<IUnknown> GroupingRef() { return TRef<IUnknown>(static_cast<IGrouping*>(fGrouping.get())); }
-    QString GetDataRecordsClassName() const { return fDataRecordsClass ? QLatin1String(fDataRecordsClass->Name) : QString(); }
+    QString GetDataRecordsClassName() const {
+        return fDataRecordsClass ? QLatin1String(fDataRecordsClass->Name) : QString();
+    }
     void SetDataRecordsClassName(const QString& AValue);
     void Init();
     void FreeRecords();

@@ -17,7 +17,8 @@ constexpr int32_t SManyQueries = 0x800;
 
 TDataClass* SearchClass(TSession* ASession) {
     TDataClass* cls = ASession->GetDataClasses()->ClassByName(SSearchClass);
-    if (!cls) throw EAssertionFailed(QStringLiteral("The data class SYS$SEARCH of saved searches is not loaded"));
+    if (!cls)
+        throw EAssertionFailed(QStringLiteral("The data class SYS$SEARCH of saved searches is not loaded"));
     return cls;
 }
 
@@ -28,8 +29,8 @@ TDataClass* SearchClass(TSession* ASession) {
 
 TSearch::TSearch(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, TRecords* ARecords)
     : TDataRecord(ASession, ADataClass, AClass, ARecords), fNameIdx(Pos("NAME")), fLabelIdx(Pos("LABEL")),
-      fDescriptionIdx(Pos("DESCRIPTION")), fCategoryIdx(Pos("CAT")), fIconIdx(Pos("ICON")), fMonIdx(Pos("MON")),
-      fFlagsIdx(ADataClass->fidx_Flags) {}
+      fDescriptionIdx(Pos("DESCRIPTION")), fCategoryIdx(Pos("CAT")), fIconIdx(Pos("ICON")),
+      fMonIdx(Pos("MON")), fFlagsIdx(ADataClass->fidx_Flags) {}
 
 TSearch::~TSearch() = default;
 
@@ -100,7 +101,8 @@ void TSearch::BeforeSave(bool& AContinue) {
         // Only bit 11 is this record's to say; the other bits stay as the server gave them.
         const int32_t flags = V2Int(ValueAt(fFlagsIdx), 0);
         const int32_t wanted = Queries()->Count() > 1 ? (flags | SManyQueries) : (flags & ~SManyQueries);
-        if (wanted != flags || VarIsNullOrEmpty(ValueAt(fFlagsIdx))) SetValueByIndex(fFlagsIdx, TVariant(wanted));
+        if (wanted != flags || VarIsNullOrEmpty(ValueAt(fFlagsIdx)))
+            SetValueByIndex(fFlagsIdx, TVariant(wanted));
     }
     TDataRecord::BeforeSave(AContinue);
 }
@@ -138,7 +140,8 @@ void TSearch::Cancel() {
 
 void TSearch::Assign(TRecord* ASource) {
     auto* source = dynamic_cast<TSearch*>(ASource);
-    if (ASource && !source) throw Exception(ASource->ClassName() + QStringLiteral(" cannot be assigned to TSearch"));
+    if (ASource && !source)
+        throw Exception(ASource->ClassName() + QStringLiteral(" cannot be assigned to TSearch"));
     if (!source) return;
     fDataRecordsClass = source->fDataRecordsClass;
     TDataRecord::Assign(ASource);
@@ -196,7 +199,8 @@ QString SearchNameOfTime(const QDateTime& AUtc) {
 // write and read a query tree live here.
 
 namespace {
-void SendSearch(ISession* AServer, bool AAdd, const QString& AID, IParameters* AAttributes, TSearchQueries* AQueries) {
+void SendSearch(ISession* AServer, bool AAdd, const QString& AID, IParameters* AAttributes,
+                TSearchQueries* AQueries) {
     TMemoryStream stream;
     if (AQueries) AQueries->SaveToStream(stream);
     stream.SetPosition(0);

@@ -74,8 +74,8 @@ private:
     std::unique_ptr<TSearchQueries> fQueries;
     const TDataRecordsClass* fDataRecordsClass = nullptr;
     TRef<IIcon> fIcon;
-    int32_t fNameIdx = -1, fLabelIdx = -1, fDescriptionIdx = -1, fCategoryIdx = -1, fIconIdx = -1, fMonIdx = -1,
-            fFlagsIdx = -1;
+    int32_t fNameIdx = -1, fLabelIdx = -1, fDescriptionIdx = -1, fCategoryIdx = -1, fIconIdx = -1,
+            fMonIdx = -1, fFlagsIdx = -1;
 };
 
 class TSearches : public TDataRecords {
@@ -86,7 +86,9 @@ public:
     explicit TSearches(TSession* ASession);
 
     TSearch* Get(int32_t AIndex) const { return TRecords::Get<TSearch>(AIndex); }
-    TSearch* GetByID(const QString& AID) const { return Cast<TSearch>(Find(QStringLiteral("ID"), AID, false)); }
+    TSearch* GetByID(const QString& AID) const {
+        return Cast<TSearch>(Find(QStringLiteral("ID"), AID, false));
+    }
     TSearch* GetByName(const QString& AName) const {
         return Cast<TSearch>(Find(QStringLiteral("NAME"), AName, false));
     }

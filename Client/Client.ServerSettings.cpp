@@ -13,7 +13,8 @@ const QString SFloat = QStringLiteral("#F:");
 const QString SDate = QStringLiteral("#D:");
 
 bool TextToBool(const QString& AText, bool& AValue) {
-    if (AText.compare(u"True", Qt::CaseInsensitive) == 0 || AText.compare(u"False", Qt::CaseInsensitive) == 0) {
+    if (AText.compare(u"True", Qt::CaseInsensitive) == 0 ||
+        AText.compare(u"False", Qt::CaseInsensitive) == 0) {
         AValue = AText.compare(u"True", Qt::CaseInsensitive) == 0;
         return true;
     }
@@ -32,7 +33,8 @@ void TServerSettings::Clear() {
 QString TServerSettings::ValueToText(const TVariant& AValue) {
     const TVarType type = AValue.VType();
     if (AValue.IsString()) return AValue.AsString();
-    if (type == varBoolean) return SBoolean + (AValue.RawBool() ? QStringLiteral("True") : QStringLiteral("False"));
+    if (type == varBoolean)
+        return SBoolean + (AValue.RawBool() ? QStringLiteral("True") : QStringLiteral("False"));
     if (type == varUInt64) return SInteger + QString::number(AValue.RawUInt64());
     if (VarTypeIsOrdinal(type)) return SInteger + QString::number(AValue.AsInt64());
     if (VarTypeIsFloat(type) || type == varCurrency) return SFloat + SettingsFloatToStr(AValue.AsDouble());
@@ -107,6 +109,7 @@ TVariant TServerSettings::ValueDefault(const QString& AIdent, const TVariant& AD
 // the object lives here.
 
 ISettingsStorage* TSession::GetServerSettings() {
-    if (!fServerSettingsRef) fServerSettingsRef = TRef<IBaseInterface>(static_cast<ISettingsStorage*>(new TServerSettings(this)));
+    if (!fServerSettingsRef)
+        fServerSettingsRef = TRef<IBaseInterface>(static_cast<ISettingsStorage*>(new TServerSettings(this)));
     return dynamic_cast<ISettingsStorage*>(fServerSettingsRef.get());
 }

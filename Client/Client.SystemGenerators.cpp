@@ -22,7 +22,6 @@ TClassFields* LoadGeneratorFields() {
     return fields.release();
 }
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -31,11 +31,14 @@ namespace {
 class TGeneratorsSession : public ClientModelTests::TRecordingSession {
 public:
     TRef<IData> GeneratorsRead() override {
-        return TRef<IData>(ClientDataTests::Table(
-            {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("STARTWITH"), QStringLiteral("INCREMENTBY")},
-            {TVariantArray{QStringLiteral("0123456789abcdef0123456789abcdef"), QStringLiteral("ORDERS"), 1, 1},
-             TVariantArray{QStringLiteral("fedcba9876543210fedcba9876543210"), QStringLiteral("x}; throw 1; {"), 1, 1}})
-                               .get());
+        return TRef<IData>(
+            ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("STARTWITH"),
+                                    QStringLiteral("INCREMENTBY")},
+                                   {TVariantArray{QStringLiteral("0123456789abcdef0123456789abcdef"),
+                                                  QStringLiteral("ORDERS"), 1, 1},
+                                    TVariantArray{QStringLiteral("fedcba9876543210fedcba9876543210"),
+                                                  QStringLiteral("x}; throw 1; {"), 1, 1}})
+                .get());
     }
     TVariant GeneratorNextValue(const QString&) override { return TVariant(int32_t(7)); }
     void GeneratorEdit(const QString&, const QString&, const QString&, int32_t, int32_t, bool) override {}
@@ -53,15 +56,17 @@ protected:
         fContext = fEngine->NewContext(false, {});
         fSession->_js_context = fContext;
         // What the script API publishes as the base of generated generator classes.
-        fContext->Eval<TVoid>(QStringLiteral("base.js"),
-                              QStringLiteral("globalThis.Generator = class Generator {"
-                                             "  constructor() { this.drawn = 0; }"
-                                             "  nextValue() { return this.constructor.name + ':' + (++this.drawn); } };"));
+        fContext->Eval<TVoid>(
+            QStringLiteral("base.js"),
+            QStringLiteral("globalThis.Generator = class Generator {"
+                           "  constructor() { this.drawn = 0; }"
+                           "  nextValue() { return this.constructor.name + ':' + (++this.drawn); } };"));
     }
     void TearDown() override {
         fSession->Clear();
         fSession->_js_context = nullptr;
-        for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
+        for (const auto& context : fEngine->Contexts())
+            context->ReleaseContext();
         fProduct.Release();
         fEngine->Destroy();
         fEngine.reset();
@@ -84,16 +89,20 @@ TEST_F(GeneratorsV8Test, ASaveEvaluatesTheGeneratorScriptAndTheScriptObjectDraws
     orders->Save();
     EXPECT_EQ(Eval(QStringLiteral("Object.keys(generators).join(',')")), QStringLiteral("ORDERS"))
         << "a name that is no identifier never reaches the script";
-    EXPECT_EQ(Eval(QStringLiteral("String(new generators.ORDERS() instanceof Generator)")), QStringLiteral("true"));
+    EXPECT_EQ(Eval(QStringLiteral("String(new generators.ORDERS() instanceof Generator)")),
+              QStringLiteral("true"));
 
-    const TVariant made = fSession->JSEval(QStringLiteral("make.js"), QStringLiteral("new generators.ORDERS()"));
+    const TVariant made =
+        fSession->JSEval(QStringLiteral("make.js"), QStringLiteral("new generators.ORDERS()"));
     ASSERT_TRUE(made.IsInterface());
     auto* object = dynamic_cast<Tv8Object*>(dynamic_cast<IBaseInterface*>(made.RawInterface())->_obj());
     ASSERT_NE(object, nullptr);
     orders->SetJsObject(object);
     EXPECT_TRUE(object->IsStrong()) << "the record keeps its script object alive";
-    EXPECT_EQ(V2Str(ScriptBinding()->Call(object, QStringLiteral("nextValue"), {}, {}, {})), QStringLiteral("ORDERS:1"));
-    EXPECT_EQ(V2Str(ScriptBinding()->Call(object, QStringLiteral("nextValue"), {}, {}, {})), QStringLiteral("ORDERS:2"));
+    EXPECT_EQ(V2Str(ScriptBinding()->Call(object, QStringLiteral("nextValue"), {}, {}, {})),
+              QStringLiteral("ORDERS:1"));
+    EXPECT_EQ(V2Str(ScriptBinding()->Call(object, QStringLiteral("nextValue"), {}, {}, {})),
+              QStringLiteral("ORDERS:2"));
     EXPECT_EQ(V2Int(orders->NextValue()), 7) << "the record's own next value is the server's";
 
     orders->Save();

@@ -42,16 +42,18 @@ QString Raised(const std::function<void()>& AAction) {
     return QStringLiteral("<nothing raised>");
 }
 
-const QString SContactDefinition = QStringLiteral(
-    "<object version=\"4.0\" className=\"TClassDefinition\"><name>CONTACT</name><jsName>Contact</jsName><fields>"
-    "<field0><name>NAME</name><label>Name</label><type>VarString</type><size>64</size>"
-    "<visibility>search,result</visibility></field0>"
-    "<field1><name>CODE</name><label>Code</label><type>FixString</type><size>8</size>"
-    "<visibility>search</visibility></field1>"
-    "<field2><name>AGE</name><label>Age</label><type>Int</type><visibility>search,result</visibility></field2>"
-    "<field3><name>NOTE</name><label>Note</label><type>VarString</type><size>64</size>"
-    "<visibility>result</visibility></field3>"
-    "</fields></object>");
+const QString SContactDefinition =
+    QStringLiteral("<object version=\"4.0\" "
+                   "className=\"TClassDefinition\"><name>CONTACT</name><jsName>Contact</jsName><fields>"
+                   "<field0><name>NAME</name><label>Name</label><type>VarString</type><size>64</size>"
+                   "<visibility>search,result</visibility></field0>"
+                   "<field1><name>CODE</name><label>Code</label><type>FixString</type><size>8</size>"
+                   "<visibility>search</visibility></field1>"
+                   "<field2><name>AGE</name><label>Age</label><type>Int</type><visibility>search,result</"
+                   "visibility></field2>"
+                   "<field3><name>NOTE</name><label>Note</label><type>VarString</type><size>64</size>"
+                   "<visibility>result</visibility></field3>"
+                   "</fields></object>");
 const QString SCityDefinition = QStringLiteral(
     "<object version=\"4.0\" className=\"TClassDefinition\"><name>CITY</name><jsName>City</jsName><fields>"
     "<field0><name>TITLE</name><label>Title</label><type>VarString</type><size>64</size>"
@@ -105,24 +107,28 @@ struct QueriesFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        server->Info->Add(QStringLiteral("EncryptionKey"), QString::fromLatin1(QByteArray(32, '\x21').toBase64()),
-                          QString());
+        server->Info->Add(QStringLiteral("EncryptionKey"),
+                          QString::fromLatin1(QByteArray(32, '\x21').toBase64()), QString());
         session = std::make_unique<TSession>(server.get());
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann")));
         session->fClassRootDir = home.path() + QStringLiteral("/Classes/");
         session->fCacheRootDir = home.path() + QStringLiteral("/Cache/");
         const TDateTime mdat = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
-        server->RecordsAnswers.push_back(TDataArray{TRef<IData>(ClientDataTests::Table(
-            {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("JSNAME"), QStringLiteral("LABEL"),
-             QStringLiteral("FLAGS"), QStringLiteral("MDAT")},
-            {TVariantArray{SContactID, QStringLiteral("CONTACT"), QStringLiteral("Contact"), QStringLiteral("Contacts"), 0,
-                           mdat},
-             TVariantArray{SCityID, QStringLiteral("CITY"), QStringLiteral("City"), QStringLiteral("Cities"), 0, mdat},
-             TVariantArray{SSearchClassID, QStringLiteral("SYS$SEARCH"), QString(), QStringLiteral("Search"), 0, mdat}})
-                                                                   .get())});
+        server->RecordsAnswers.push_back(TDataArray{
+            TRef<IData>(ClientDataTests::Table(
+                            {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("JSNAME"),
+                             QStringLiteral("LABEL"), QStringLiteral("FLAGS"), QStringLiteral("MDAT")},
+                            {TVariantArray{SContactID, QStringLiteral("CONTACT"), QStringLiteral("Contact"),
+                                           QStringLiteral("Contacts"), 0, mdat},
+                             TVariantArray{SCityID, QStringLiteral("CITY"), QStringLiteral("City"),
+                                           QStringLiteral("Cities"), 0, mdat},
+                             TVariantArray{SSearchClassID, QStringLiteral("SYS$SEARCH"), QString(),
+                                           QStringLiteral("Search"), 0, mdat}})
+                            .get())});
         TRef<IClassMetadatas> metas(new TClassMetadatas());
-        for (const auto& [id, definition] : {std::pair{SContactID, SContactDefinition}, std::pair{SCityID, SCityDefinition},
-                                             std::pair{SSearchClassID, ProgramFile(QStringLiteral("$search.def"))}}) {
+        for (const auto& [id, definition] :
+             {std::pair{SContactID, SContactDefinition}, std::pair{SCityID, SCityDefinition},
+              std::pair{SSearchClassID, ProgramFile(QStringLiteral("$search.def"))}}) {
             TClassMetadata* meta = metas->Add();
             meta->_id = id;
             meta->_definition = definition;
@@ -135,7 +141,9 @@ struct QueriesFixture : ::testing::Test {
     }
     void TearDown() override { session.reset(); }
 
-    std::unique_ptr<TSearchQueries> NewList() { return std::make_unique<TSearchQueries>(session.get(), nullptr); }
+    std::unique_ptr<TSearchQueries> NewList() {
+        return std::make_unique<TSearchQueries>(session.get(), nullptr);
+    }
     static QString Json(TSearchQueries* AList) {
         TStringStream stream;
         AList->SaveToStream(stream);
@@ -150,7 +158,8 @@ TEST_F(QueriesFixture, ANewQueryIsNamedByItsPositionAndThenAfterItsClassWithADef
     auto list = NewList();
     TSearchQuery* blank = static_cast<TSearchQuery*>(list->TYRCollection::Add());
     EXPECT_EQ(blank->GetName(), QStringLiteral("Query0"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(blank->GetID()).hasMatch()) << blank->GetID().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(blank->GetID()).hasMatch())
+        << blank->GetID().toStdString();
     EXPECT_EQ(blank->GetLimit(), 0);
     EXPECT_EQ(blank->GetType(), qtNormal);
     EXPECT_TRUE(blank->GetReadOnly());
@@ -165,7 +174,8 @@ TEST_F(QueriesFixture, ANewQueryIsNamedByItsPositionAndThenAfterItsClassWithADef
         const char* label;
         TConditionOperator op;
     };
-    const Item expected[] = {{"NAME", "Name", coContaining}, {"CODE", "Code", coContaining}, {"AGE", "Age", coEqual}};
+    const Item expected[] = {
+        {"NAME", "Name", coContaining}, {"CODE", "Code", coContaining}, {"AGE", "Age", coEqual}};
     ICondition* condition = query->GetQueryCondition();
     ASSERT_EQ(condition->Count(), 3) << "one item per searchable field that is not a system field";
     for (int32_t i = 0; i < 3; ++i) {
@@ -182,7 +192,8 @@ TEST_F(QueriesFixture, ANewQueryIsNamedByItsPositionAndThenAfterItsClassWithADef
 
     condition->Get(0)->GetParams()->Get(0)->SetValue(QStringLiteral("Ann"));
     query->SetDataClass(contact);
-    EXPECT_EQ(V2Str(query->GetQueryCondition()->Get(0)->Value()), QStringLiteral("Ann")) << "the same class keeps it";
+    EXPECT_EQ(V2Str(query->GetQueryCondition()->Get(0)->Value()), QStringLiteral("Ann"))
+        << "the same class keeps it";
     query->SetDataClass(city);
     ASSERT_EQ(query->GetQueryCondition()->Count(), 1);
     EXPECT_EQ(query->GetQueryCondition()->Get(0)->GetFieldName(), QStringLiteral("TITLE"));
@@ -199,8 +210,9 @@ TEST_F(QueriesFixture, ASubQueryIsOfItsOwnTypeAndCannotRunAlone) {
     EXPECT_EQ(sub->GetParentQuery(), root);
     EXPECT_EQ(sub->GetDisplayPath(), QStringLiteral("Contacts/Cities"));
     EXPECT_EQ(Raised([&] { sub->GetRecords(); }),
-              QStringLiteral("TSearchQuery.Records on sub or detail queries are initialized only after calling Execute "
-                             "method!!!"));
+              QStringLiteral(
+                  "TSearchQuery.Records on sub or detail queries are initialized only after calling Execute "
+                  "method!!!"));
     EXPECT_EQ(Raised([&] { sub->Execute(); }),
               QStringLiteral("TSearchQuery.Execute must NOT be called on sub or detail queries!!!"));
     EXPECT_EQ(root->GetRecords(), nullptr);
@@ -273,7 +285,8 @@ TEST_F(QueriesFixture, ARequiredConditionWithoutValueStopsTheRunBeforeAnyRead) {
         list->Execute();
         FAIL() << "nothing raised";
     } catch (const EClientError& e) {
-        EXPECT_EQ(e.Description(), QStringLiteral("A required field in the view condition is missing (Contacts)!"));
+        EXPECT_EQ(e.Description(),
+                  QStringLiteral("A required field in the view condition is missing (Contacts)!"));
         EXPECT_EQ(e.Method(), QStringLiteral("CheckMustConditionNeedsValue"));
         EXPECT_EQ(e.Severity(), esWarning);
     }
@@ -287,7 +300,8 @@ TEST_F(QueriesFixture, ARequiredConditionWithoutValueStopsTheRunBeforeAnyRead) {
     list->Execute();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("before CONTACT"), QStringLiteral("after CONTACT")}));
     ASSERT_EQ(server->Calls.size(), 1);
-    EXPECT_TRUE(server->Calls[0].startsWith(QStringLiteral("RecordsRead tr=- cls=CONTACT storage=- archive=false max=20")))
+    EXPECT_TRUE(server->Calls[0].startsWith(
+        QStringLiteral("RecordsRead tr=- cls=CONTACT storage=- archive=false max=20")))
         << server->Calls[0].toStdString();
     EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("Ann"))) << server->LastCondition.toStdString();
     ASSERT_NE(query->GetRecords(), nullptr);
@@ -303,7 +317,8 @@ TEST_F(QueriesFixture, AQueryWithoutAKnownClassOnlyChecksItsRequiredConditions) 
     EXPECT_EQ(query->GetRecords(), nullptr);
     EXPECT_TRUE(server->Calls.isEmpty());
     query->GetQueryCondition()->Get(1)->SetMust(true);
-    EXPECT_EQ(Raised([&] { query->Execute(); }), QStringLiteral("A required field in the view condition is missing (Contacts)!"));
+    EXPECT_EQ(Raised([&] { query->Execute(); }),
+              QStringLiteral("A required field in the view condition is missing (Contacts)!"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -321,7 +336,8 @@ struct SearchesFixture : QueriesFixture {
     }
     // The FLAGS value of the last add or edit.
     int32_t SentFlags() {
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" FLAGS=(\\d+)")).match(server->Calls.last());
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral(" FLAGS=(\\d+)")).match(server->Calls.last());
         EXPECT_TRUE(m.hasMatch()) << server->Calls.last().toStdString();
         return m.captured(1).toInt();
     }
@@ -350,8 +366,10 @@ TEST_F(SearchesFixture, AddingNamesTheSearchAfterTheTimeAndMarksItsLabelAsACopy)
     EXPECT_EQ(search->GetLabel(), QStringLiteral(" (copy)"));
     EXPECT_EQ(search->ObjectType(), QStringLiteral("SEARCH"));
     EXPECT_EQ(searches->GetByName(search->GetName()), search);
-    EXPECT_EQ(Raised([&] { search->GetLastAccessTime(); }), QStringLiteral("DO NOT use TSearch.GetLastAccessTime"));
-    EXPECT_EQ(Raised([&] { search->SetLastAccessTime(0); }), QStringLiteral("DO NOT use TSearch.SetLastAccessTime"));
+    EXPECT_EQ(Raised([&] { search->GetLastAccessTime(); }),
+              QStringLiteral("DO NOT use TSearch.GetLastAccessTime"));
+    EXPECT_EQ(Raised([&] { search->SetLastAccessTime(0); }),
+              QStringLiteral("DO NOT use TSearch.SetLastAccessTime"));
     EXPECT_EQ(search->Queries()->Count(), 0);
     EXPECT_TRUE(server->Calls.isEmpty()) << "a new search has no definition to read";
 }
@@ -361,12 +379,14 @@ TEST_F(SearchesFixture, SavesSendTheTreeAndSetOrClearOnlyBitElevenOfTheFlags) {
     search->SetLabel(QStringLiteral("New Search"));
     search->SetValueByName(QStringLiteral("FLAGS"), TVariant(0x1005));
     search->Queries()->Add(contact);
-    EXPECT_EQ(search->GetLabel(), QStringLiteral("New Search on Contacts")) << "the first query names a new search";
+    EXPECT_EQ(search->GetLabel(), QStringLiteral("New Search on Contacts"))
+        << "the first query names a new search";
     search->Queries()->Add(city);
     search->Save();
     const QString id = search->GetIDText();
     ASSERT_EQ(server->Calls.size(), 1);
-    EXPECT_TRUE(server->Calls[0].startsWith(QStringLiteral("SearchAdd ") + id)) << server->Calls[0].toStdString();
+    EXPECT_TRUE(server->Calls[0].startsWith(QStringLiteral("SearchAdd ") + id))
+        << server->Calls[0].toStdString();
     EXPECT_EQ(SentFlags(), 0x1805) << "more than one query sets bit 11 and keeps the rest";
     EXPECT_FALSE(search->Queries()->IsModified());
     EXPECT_TRUE(QString::fromUtf8(server->Definitions[id]).contains(QStringLiteral("\"CITY\"")));
@@ -375,13 +395,15 @@ TEST_F(SearchesFixture, SavesSendTheTreeAndSetOrClearOnlyBitElevenOfTheFlags) {
     search->Queries()->Delete(1);
     search->Save();
     ASSERT_EQ(server->Calls.size(), 2);
-    EXPECT_TRUE(server->Calls[1].startsWith(QStringLiteral("SearchEdit ") + id)) << server->Calls[1].toStdString();
+    EXPECT_TRUE(server->Calls[1].startsWith(QStringLiteral("SearchEdit ") + id))
+        << server->Calls[1].toStdString();
     EXPECT_EQ(SentFlags(), 0x1005) << "one query clears bit 11 alone";
     EXPECT_FALSE(QString::fromUtf8(server->Definitions[id]).contains(QStringLiteral("\"CITY\"")));
 
     TRef<TSearch> held(search);
     search->Delete();
-    EXPECT_EQ(server->Calls.filter(QStringLiteral("SearchDelete")), QStringList{QStringLiteral("SearchDelete ") + id})
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("SearchDelete")),
+              QStringList{QStringLiteral("SearchDelete ") + id})
         << "the delete goes out once";
     EXPECT_TRUE(server->Calls.filter(QStringLiteral("RecordDelete")).isEmpty());
 }
@@ -393,9 +415,10 @@ TEST_F(SearchesFixture, AStoredSearchReadsItsTreeOnFirstUseAndAgainAfterACancel)
         list->Add(contact);
         server->Definitions[id] = Json(list.get()).toUtf8();
     }
-    searches->Load(ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("FLAGS")},
-                                          {TVariantArray{id, QStringLiteral("mine"), 0}})
-                       .get());
+    searches->Load(
+        ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("FLAGS")},
+                               {TVariantArray{id, QStringLiteral("mine"), 0}})
+            .get());
     TSearch* search = searches->GetByID(id);
     ASSERT_NE(search, nullptr);
     ASSERT_EQ(search->Queries()->Count(), 1);
@@ -428,8 +451,10 @@ TEST_F(SearchesFixture, AssignCopiesTheTreeAndTakesOnlySearches) {
     EXPECT_NE(target->Queries(), source->Queries());
     EXPECT_EQ(target->Queries()->Get(0)->GetID(), source->Queries()->Get(0)->GetID());
     TRef<ClientDataTests::TTestRecords> other = ClientDataTests::NewSet();
-    EXPECT_EQ(Raised([&] { target->Assign(other->Add()); }), QStringLiteral("TRecord cannot be assigned to TSearch"));
-    EXPECT_EQ(Raised([&] { searches->Assign(other.get()); }), QStringLiteral("TRecords cannot be assigned to TSearches"));
+    EXPECT_EQ(Raised([&] { target->Assign(other->Add()); }),
+              QStringLiteral("TRecord cannot be assigned to TSearch"));
+    EXPECT_EQ(Raised([&] { searches->Assign(other.get()); }),
+              QStringLiteral("TRecords cannot be assigned to TSearches"));
 }
 
 } // namespace

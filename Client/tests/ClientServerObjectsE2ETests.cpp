@@ -28,9 +28,9 @@ protected:
     TRef<TClientSession> Login(const QString& AComputer) {
         TRef<TClientSession> session = MakeRef<TClientSession>();
         const TDataArray logged =
-            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                  CryptPassword(Server->RootPassword), AComputer, AComputer + QStringLiteral("-uid"),
-                                  QStringLiteral("quor.vane.command"));
+            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                                  QStringLiteral("root"), CryptPassword(Server->RootPassword), AComputer,
+                                  AComputer + QStringLiteral("-uid"), QStringLiteral("quor.vane.command"));
         EXPECT_FALSE(logged.empty());
         return session;
     }
@@ -55,7 +55,8 @@ TEST_F(ServerObjectsE2ETest, AnIntegerWrittenThroughTheSettingsIsReadBackByASeco
     const TRef<IData> table = second->SettingsRead();
     QString stored;
     for (int32_t r = 0; r < table->GetRecordsCount(); ++r)
-        if (V2Str(table->GetValue(r, 0)) == QLatin1String("road.count")) stored = V2Str(table->GetValue(r, 1));
+        if (V2Str(table->GetValue(r, 0)) == QLatin1String("road.count"))
+            stored = V2Str(table->GetValue(r, 1));
     EXPECT_EQ(stored.toStdString(), "#N:42");
     const TVariant value = reader->GetServerSettings()->GetValue(QStringLiteral("ROAD.COUNT"));
     EXPECT_EQ(value.VType(), varInteger);

@@ -13,8 +13,8 @@
 #include "Client.SystemGenerators.h"
 
 #include "Common.Cache.h"
-#include "Common.Exception.h"
 #include "Common.Environment.h"
+#include "Common.Exception.h"
 #include "Common.Stream.h"
 #include "Common.Utils.h"
 
@@ -89,7 +89,10 @@ public:
     }
     void GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
                       int32_t AIncrement) override {
-        Calls << QStringLiteral("GeneratorAdd %1 %2 code=%3 start=%4 inc=%5").arg(AID, AName, ACode).arg(AStart).arg(AIncrement);
+        Calls << QStringLiteral("GeneratorAdd %1 %2 code=%3 start=%4 inc=%5")
+                     .arg(AID, AName, ACode)
+                     .arg(AStart)
+                     .arg(AIncrement);
     }
     void GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
                        int32_t AIncrement, bool AForceUpdate) override {
@@ -112,7 +115,9 @@ public:
     void SearchEdit(const QString& ASearchID, IParameters* AAttributes, TStream* AQueries) override {
         Search(QStringLiteral("SearchEdit"), ASearchID, AAttributes, AQueries);
     }
-    void SearchDelete(const QString& ASearchID) override { Calls << QStringLiteral("SearchDelete %1").arg(ASearchID); }
+    void SearchDelete(const QString& ASearchID) override {
+        Calls << QStringLiteral("SearchDelete %1").arg(ASearchID);
+    }
     void SearchGetDefinition(const QString& ASearchID, TStream* AQueries) override {
         Calls << QStringLiteral("SearchGetDefinition %1").arg(ASearchID);
         const QByteArray& text = Definitions[ASearchID];
@@ -145,7 +150,9 @@ public:
         Calls << QStringLiteral("Call ") + AName;
         return TVariant::Null();
     }
-    void MakeStrong(Tv8Object* AObject) override { Calls << QStringLiteral("MakeStrong %1").arg(Name(AObject)); }
+    void MakeStrong(Tv8Object* AObject) override {
+        Calls << QStringLiteral("MakeStrong %1").arg(Name(AObject));
+    }
     void MakeWeak(Tv8Object* AObject) override { Calls << QStringLiteral("MakeWeak %1").arg(Name(AObject)); }
     void Seal(Tv8Object*) override {}
     TVariant Eval(TObject*, const QString& AName, const QString& AText, TSuccessCallback<TVariant>,
@@ -170,8 +177,8 @@ struct ObjectsFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        server->Info->Add(QStringLiteral("EncryptionKey"), QString::fromLatin1(QByteArray(32, '\x21').toBase64()),
-                          QString());
+        server->Info->Add(QStringLiteral("EncryptionKey"),
+                          QString::fromLatin1(QByteArray(32, '\x21').toBase64()), QString());
         session = std::make_unique<TSession>(server.get());
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann")));
         session->fClassRootDir = home.path() + QStringLiteral("/Classes/");
@@ -240,7 +247,8 @@ TEST_F(ObjectsFixture, SettingsAreReadByPrefixWithTheDefaultForWhatDoesNotParse)
                         {QStringLiteral("Foreign"), QStringLiteral("#X:something")},
                         {QStringLiteral("BadDay"), QStringLiteral("#D:yesterday")}};
     ISettingsStorage* settings = session->GetServerSettings();
-    EXPECT_EQ(settings->ValueDefault(QStringLiteral("count"), TVariant(7)).AsInteger(), 42) << "names ignore case";
+    EXPECT_EQ(settings->ValueDefault(QStringLiteral("count"), TVariant(7)).AsInteger(), 42)
+        << "names ignore case";
     const TVariant broken = settings->ValueDefault(QStringLiteral("Broken"), TVariant(7));
     EXPECT_EQ(broken.VType(), varInteger);
     EXPECT_EQ(broken.AsInteger(), 7);
@@ -250,7 +258,8 @@ TEST_F(ObjectsFixture, SettingsAreReadByPrefixWithTheDefaultForWhatDoesNotParse)
     EXPECT_EQ(settings->GetValue(QStringLiteral("Day")).AsDouble(), EncodeDateTime(2026, 3, 4, 0, 0, 0, 0));
     EXPECT_EQ(settings->GetValue(QStringLiteral("Foreign")).AsString(), QStringLiteral("#X:something"));
     const TDateTime fallback = EncodeDateTime(2020, 1, 2, 0, 0, 0, 0);
-    EXPECT_EQ(settings->ValueDefault(QStringLiteral("BadDay"), TVariant::FromDate(fallback)).AsDouble(), fallback);
+    EXPECT_EQ(settings->ValueDefault(QStringLiteral("BadDay"), TVariant::FromDate(fallback)).AsDouble(),
+              fallback);
     EXPECT_EQ(settings->ValueDefault(QStringLiteral("Missing"), TVariant(QStringLiteral("d"))).AsString(),
               QStringLiteral("d"));
     EXPECT_TRUE(settings->GetValue(QStringLiteral("Missing")).IsEmpty());
@@ -258,23 +267,28 @@ TEST_F(ObjectsFixture, SettingsAreReadByPrefixWithTheDefaultForWhatDoesNotParse)
 }
 
 TEST_F(ObjectsFixture, AWriteOrDeleteDropsTheCopyAndARefusalKeepsIt) {
-    server->Settings = {{QStringLiteral("b"), QStringLiteral("1")}, {QStringLiteral("a"), QStringLiteral("2")}};
+    server->Settings = {{QStringLiteral("b"), QStringLiteral("1")},
+                        {QStringLiteral("a"), QStringLiteral("2")}};
     ISettingsStorage* settings = session->GetServerSettings();
     EXPECT_EQ(settings, session->GetServerSettings());
     EXPECT_EQ(settings->Identifiers(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
     settings->SetValue(QStringLiteral("c"), TVariant(3));
-    EXPECT_EQ(settings->Identifiers(), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(settings->Identifiers(),
+              (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_TRUE(settings->ValueExists(QStringLiteral("C")));
     settings->DeleteValue(QStringLiteral("b"));
     EXPECT_FALSE(settings->ValueExists(QStringLiteral("b")));
     EXPECT_EQ(server->Calls.filter(QStringLiteral("SettingsRead")).size(), 3);
 
     server->SettingsRefusal = QStringLiteral("You cannot change readonly setting id");
-    EXPECT_EQ(Raised([&] { settings->SetValue(QStringLiteral("id"), TVariant(1)); }), server->SettingsRefusal);
+    EXPECT_EQ(Raised([&] { settings->SetValue(QStringLiteral("id"), TVariant(1)); }),
+              server->SettingsRefusal);
     server->Calls.clear();
     EXPECT_TRUE(settings->ValueExists(QStringLiteral("a")));
-    EXPECT_TRUE(server->Calls.filter(QStringLiteral("SettingsRead")).isEmpty()) << "the refused write kept the copy";
-    EXPECT_EQ(Raised([&] { settings->Clear(); }), QStringLiteral("ServerSettings.Clear() method is not supported"));
+    EXPECT_TRUE(server->Calls.filter(QStringLiteral("SettingsRead")).isEmpty())
+        << "the refused write kept the copy";
+    EXPECT_EQ(Raised([&] { settings->Clear(); }),
+              QStringLiteral("ServerSettings.Clear() method is not supported"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,15 +300,17 @@ struct GeneratorFixture : ObjectsFixture {
     void SetUp() override {
         ObjectsFixture::SetUp();
         server->Generators = ClientDataTests::Table(
-            {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("STARTWITH"), QStringLiteral("INCREMENTBY"),
-             QStringLiteral("CODE")},
+            {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("STARTWITH"),
+             QStringLiteral("INCREMENTBY"), QStringLiteral("CODE")},
             {TVariantArray{SOrdersID, QStringLiteral("ORDERS"), 100, 1, QStringLiteral("O")},
-             TVariantArray{QStringLiteral("fedcba9876543210fedcba9876543210"), QStringLiteral("not valid"), 1, 1,
-                           QString()}});
+             TVariantArray{QStringLiteral("fedcba9876543210fedcba9876543210"), QStringLiteral("not valid"), 1,
+                           1, QString()}});
     }
     TSystemGenerators* List() { return session->GetSystemGenerators(); }
     TSystemGenerator* Orders() { return List()->GeneratorByName(QStringLiteral("ORDERS")); }
-    QString ScriptName() { return QStringLiteral("Eval ") + Environment().fAppsRootDir + QStringLiteral("$generators.js"); }
+    QString ScriptName() {
+        return QStringLiteral("Eval ") + Environment().fAppsRootDir + QStringLiteral("$generators.js");
+    }
 };
 
 TEST_F(GeneratorFixture, TheSessionReadsItsListOnceAndKeepsItOutOfTheCache) {
@@ -332,13 +348,15 @@ TEST_F(GeneratorFixture, SavesSendWhatChangedAndAlwaysEvaluateTheScript) {
     const QString freshID = fresh->GetID();
     EXPECT_EQ(freshID.size(), 32);
     EXPECT_EQ(server->Calls,
-              (QStringList{QStringLiteral("GeneratorEdit %1 ORDERS code=O start=100 inc=5 force=false").arg(SOrdersID),
-                           QStringLiteral("GeneratorAdd %1 INVOICES code= start=1 inc=1").arg(freshID)}));
+              (QStringList{
+                  QStringLiteral("GeneratorEdit %1 ORDERS code=O start=100 inc=5 force=false").arg(SOrdersID),
+                  QStringLiteral("GeneratorAdd %1 INVOICES code= start=1 inc=1").arg(freshID)}));
     EXPECT_EQ(binding.Calls.size(), 3);
-    EXPECT_EQ(binding.Texts.last(), QStringLiteral("(function () {\n  const generators = {};\n"
-                                                   "  class ORDERS extends Generator {}\n  generators.ORDERS = ORDERS;\n"
-                                                   "  class INVOICES extends Generator {}\n  generators.INVOICES = INVOICES;\n"
-                                                   "  globalThis.generators = generators;\n})();\n"))
+    EXPECT_EQ(binding.Texts.last(),
+              QStringLiteral("(function () {\n  const generators = {};\n"
+                             "  class ORDERS extends Generator {}\n  generators.ORDERS = ORDERS;\n"
+                             "  class INVOICES extends Generator {}\n  generators.INVOICES = INVOICES;\n"
+                             "  globalThis.generators = generators;\n})();\n"))
         << "a name that is no script identifier stays out";
 
     binding.EvalRefusal = QStringLiteral("Generator is not defined");
@@ -361,8 +379,10 @@ TEST_F(GeneratorFixture, ResetSendsTheStartWithForceAndDeleteSendsOnlyForAStored
     orders->Save();
     TRef<TSystemGenerator> held(orders);
     orders->Delete();
-    EXPECT_EQ(server->Calls, (QStringList{QStringLiteral("GeneratorEdit %1 ORDERS code=O start=500 inc=1 force=true").arg(SOrdersID),
-                                          QStringLiteral("GeneratorDelete %1 ORDERS").arg(SOrdersID)}));
+    EXPECT_EQ(server->Calls,
+              (QStringList{
+                  QStringLiteral("GeneratorEdit %1 ORDERS code=O start=500 inc=1 force=true").arg(SOrdersID),
+                  QStringLiteral("GeneratorDelete %1 ORDERS").arg(SOrdersID)}));
 }
 
 TEST_F(GeneratorFixture, AScriptObjectIsHeldStrongAndLetGoBeforeTheNextOneAndBeforeASave) {
@@ -376,9 +396,10 @@ TEST_F(GeneratorFixture, AScriptObjectIsHeldStrongAndLetGoBeforeTheNextOneAndBef
     EXPECT_EQ(orders->GetJsObject(), second.get());
     orders->Save();
     EXPECT_EQ(orders->GetJsObject(), nullptr);
-    EXPECT_EQ(binding.Calls, (QStringList{QStringLiteral("MakeStrong first"), QStringLiteral("MakeWeak first"),
-                                          QStringLiteral("MakeStrong second"), QStringLiteral("MakeWeak second"),
-                                          ScriptName()}));
+    EXPECT_EQ(
+        binding.Calls,
+        (QStringList{QStringLiteral("MakeStrong first"), QStringLiteral("MakeWeak first"),
+                     QStringLiteral("MakeStrong second"), QStringLiteral("MakeWeak second"), ScriptName()}));
 }
 
 TEST_F(GeneratorFixture, AssignTakesOnlyItsOwnKind) {
@@ -386,13 +407,14 @@ TEST_F(GeneratorFixture, AssignTakesOnlyItsOwnKind) {
     EXPECT_EQ(Raised([&] { List()->Assign(other.get()); }),
               QStringLiteral("TRecords cannot be assigned to TSystemGenerators"));
     TRecord* record = other->Add();
-    EXPECT_EQ(Raised([&] { Orders()->Assign(record); }), QStringLiteral("TRecord cannot be assigned to TSystemGenerator"));
+    EXPECT_EQ(Raised([&] { Orders()->Assign(record); }),
+              QStringLiteral("TRecord cannot be assigned to TSystemGenerator"));
 }
 
 TEST(ScriptNames, OnlyIdentifiersEnterScriptText) {
     for (const char* good : {"ORDERS", "_a1", "$x", "Zähler", "a_b$c"})
         EXPECT_TRUE(IsScriptIdentifier(QString::fromUtf8(good))) << good;
-    for (const char* bad : {"", "1abc", "a b", "a;alert(1)", "x}", "class", "new", "a-b", "a.b", "a\nb"})
+    for (const char* bad : {"", "1abc", "a b", "a;alert(1)", "x}", "class", "new", "eval", "a-b", "a.b", "a\nb"})
         EXPECT_FALSE(IsScriptIdentifier(QString::fromUtf8(bad))) << bad;
     try {
         CheckScriptName(QStringLiteral("a b"), QStringLiteral("TSystemGeneratorInfo"), "GetValue");

@@ -277,6 +277,27 @@ TEST_F(QueriesFixture, ATreeComesBackFromItsJsonUnchangedAndUnmodified) {
     EXPECT_EQ(broken->Count(), 1) << "and keeps what it had";
 }
 
+TEST_F(QueriesFixture, AssigningCopiesTheTreeButNotTheArchiveFlagAndRefusesOtherObjects) {
+    auto list = NewList();
+    TSearchQuery* root = list->Add(contact);
+    root->SetSearchArchive(true);
+    root->GetSubQueries()->Add(city);
+    auto copy = NewList();
+    copy->Add(city);
+    copy->Assign(list.get());
+    ASSERT_EQ(copy->Count(), 1);
+    TSearchQuery* again = copy->Get(0);
+    EXPECT_EQ(again->GetID(), root->GetID());
+    EXPECT_EQ(again->GetQueryCondition()->Count(), 3);
+    EXPECT_FALSE(again->GetSearchArchive()) << "the archive flag is not copied";
+    ASSERT_TRUE(again->GetHasSubQueries());
+    EXPECT_EQ(again->GetSubQueries()->Get(0)->GetDataClassName(), QStringLiteral("CITY"));
+    again->Assign(list->Add(city));
+    EXPECT_FALSE(again->GetHasSubQueries()) << "a source without sub-queries leaves none";
+    EXPECT_EQ(Raised([&] { again->Assign(list.get()); }),
+              QStringLiteral("Cannot assign a TSearchQueries to a TSearchQuery"));
+}
+
 TEST_F(QueriesFixture, ARequiredConditionWithoutValueStopsTheRunBeforeAnyRead) {
     auto list = NewList();
     TSearchQuery* query = list->Add(contact);

@@ -78,7 +78,7 @@ TRef<IGenerator> TDataRecord::GetGeneratorByFieldName(const QString& AFieldName)
 }
 
 TRef<IGenerator> TDataRecord::GetGeneratorByName(const QString& AGeneratorName) {
-    IGenerators* generators = fClientSession->GetSystemGenerators();
+    IGenerators* generators = fClientSession->GetGenerators();
     return generators ? generators->GetByName(AGeneratorName) : TRef<IGenerator>();
 }
 

@@ -52,13 +52,17 @@ void TSession::Clear() {
     // The templates are records of a class of the list: they go before it.
     fOCRTemplates = nullptr;
     fOCRTemplatesRef = nullptr;
-    fSystemGenerators = nullptr;
+    fGenerators = nullptr;
 
     ClearGrantees();
 
     // The classes hold their translations; the translations go first.
     fLocalizations = nullptr;
     fLocalizationsRef = nullptr;
+
+    fSystemGenerators = nullptr;
+    fSystemGeneratorsRef = nullptr;
+    fServerSettingsRef = nullptr;
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

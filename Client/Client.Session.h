@@ -29,6 +29,10 @@ class TUsers;
 
 class TLocalizations;
 
+class ISettingsStorage;
+class TSearchQueries;
+class TSystemGenerators;
+
 class TSession : public TSessionBase {
     Q_GADGET
     QV_OBJECT(TSession)
@@ -89,9 +93,10 @@ public:
     void Clear();
 
     // ----- generators and OCR templates -----
-    // The session's generators; none until the generator list is installed.
-    IGenerators* GetSystemGenerators() const { return fSystemGenerators.get(); }
-    void SetSystemGenerators(IGenerators* AGenerators) { fSystemGenerators = AGenerators; }
+    // What records draw generated values from: the generators set in place of the session's list
+    // (SetSystemGenerators), else the session's list.
+    IGenerators* GetGenerators();
+    void SetSystemGenerators(IGenerators* AGenerators) { fGenerators = AGenerators; }
     // The list of all OCR templates (SYS$OCR), created and opened on the first call, kept.
     TOCRTemplates* GetOCRTemplates();
 
@@ -276,11 +281,36 @@ public:
     TLocalizations* GetLocalizations();
     TLocalizations* LocalizationsIfCreated() const { return fLocalizations; }
 
+    // ----- server settings, generators and saved searches -----
+    // The server settings (Client.ServerSettings), made on the first call and kept for the login.
+    ISettingsStorage* GetServerSettings();
+    // The generator list (Client.SystemGenerators): made and opened on the first call, its cache
+    // folder excluded from the cache cleaner, kept for the login.
+    TSystemGenerators* GetSystemGenerators();
+    TRef<IData> SettingsRead() { return fServer->SettingsRead(); }
+    void SettingsUpdate(const QString& AName, const QString& AValue) { fServer->SettingsUpdate(AName, AValue); }
+    void SettingsDelete(const QString& AName) { fServer->SettingsDelete(AName); }
+    TRef<IData> GeneratorsRead() { return fServer->GeneratorsRead(); }
+    void GeneratorAdd(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                      int32_t AIncrement) {
+        fServer->GeneratorAdd(AID, AName, ACode, AStart, AIncrement);
+    }
+    void GeneratorEdit(const QString& AID, const QString& AName, const QString& ACode, int32_t AStart,
+                       int32_t AIncrement, bool AForceUpdate) {
+        fServer->GeneratorEdit(AID, AName, ACode, AStart, AIncrement, AForceUpdate);
+    }
+    void GeneratorDelete(const QString& AID, const QString& AName) { fServer->GeneratorDelete(AID, AName); }
+    TVariant GeneratorNextValue(const QString& AName) { return fServer->GeneratorNextValue(AName); }
+    // The query list travels in its stream form (Client.Searches).
+    void SearchAdd(const QString& ASearchID, IParameters* AAttributes, TSearchQueries* AQueries);
+    void SearchEdit(const QString& ASearchID, IParameters* AAttributes, TSearchQueries* AQueries);
+    void SearchDelete(const QString& ASearchID) { fServer->SearchDelete(ASearchID); }
+    // An empty definition empties the list; otherwise the list is loaded from it.
+    void SearchGetDefinition(const QString& ASearchID, TSearchQueries* AQueries);
+
 private:
     TRef<IBaseInterface> fLocalizationsRef;
     TLocalizations* fLocalizations = nullptr;
-
-private:
     TRef<ISession> fServer;
     QByteArray fSystemKey;
     bool fSystemKeyRead = false;
@@ -289,7 +319,7 @@ private:
     TRef<IBaseInterface> fDataClassesRef;
     TDataClass* fChickenEggDataClass = nullptr;
     TDataClasses* fDataClasses = nullptr;
-    TRef<IGenerators> fSystemGenerators;
+    TRef<IGenerators> fGenerators;
     TRef<IBaseInterface> fOCRTemplatesRef;
     TOCRTemplates* fOCRTemplates = nullptr;
 
@@ -301,4 +331,9 @@ private:
     TUsers* fUsers = nullptr;
     TGroups* fGroups = nullptr;
     TIcons* fIcons = nullptr;
+
+    // The server settings and the generator list, made by their own units.
+    TRef<IBaseInterface> fServerSettingsRef;
+    TRef<IBaseInterface> fSystemGeneratorsRef;
+    TSystemGenerators* fSystemGenerators = nullptr;
 };

@@ -18,6 +18,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientDataRecordChangesTests.cpp tests/ClientTestGenerators.h
   tests/ClientGranteeSession.h tests/ClientRightsTests.cpp tests/ClientGranteesTests.cpp
   tests/ClientDocumentSession.h tests/ClientCheckInTests.cpp tests/ClientLocalizationsTests.cpp
+  tests/ClientServerObjectsTests.cpp tests/ClientSearchQueriesTests.cpp tests/ClientTestText.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -34,6 +35,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientRelationsE2ETests.cpp
   tests/ClientRightsE2ETests.cpp
   tests/ClientDocumentE2ETests.cpp
+  tests/ClientServerObjectsE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl
@@ -50,10 +52,11 @@ gtest_discover_tests(quorvane.client.model.e2e
 
 # The record model on the real script engine: twins reached through the binding, generated values
 # from script generator objects, lookupData and lookupQuery, the add-localization action of a
-# missing translation (not under ThreadSanitizer: libnode is not instrumented).
+# missing translation, the generator script and a generator's script object (not under
+# ThreadSanitizer: libnode is not instrumented).
 add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
   tests/ClientRelationsScriptTests.cpp tests/ClientRelationsTestSupport.h tests/v8TestSupport.h
-  tests/ClientLocalizationsV8Tests.cpp tests/ClientRecordingSession.h
+  tests/ClientLocalizationsV8Tests.cpp tests/ClientRecordingSession.h tests/ClientGeneratorsV8Tests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 # The engine first: in the other order libnode binds to the model's copies of the standard library's

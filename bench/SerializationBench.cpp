@@ -28,13 +28,6 @@ TSmallList& BigList() {
     return list;
 }
 
-// The helpers stay out of line so that an instruction count can take one of them without the
-// set-up of its caller, e.g. one list read and the raw parse beside it (a request read and its
-// parse: ReadRequest and RapidParseOnce, per call):
-//   valgrind --tool=callgrind --toggle-collect='TReader::ReadObject*' bench.SerializationBench
-//       --benchmark_filter='BM_ListRead$' --benchmark_min_time=0.01
-//   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParse(*' ... 'BM_ListRapidParse$'
-// (under valgrind the minimum time makes one iteration, into an empty list).
 // A record read as a client sends it: sixteen parameters of the kinds requests carry.
 TSocketRequest& Request() {
     static TSocketRequest request(nullptr);
@@ -69,6 +62,13 @@ TParameters& Results() {
     return results;
 }
 
+// The helpers stay out of line so that an instruction count can take one of them without the
+// set-up of its caller, e.g. one list read and the raw parse beside it:
+//   valgrind --tool=callgrind --toggle-collect='TReader::ReadObject*' bench.SerializationBench
+//       --benchmark_filter='BM_ListRead$' --benchmark_min_time=0.01
+//   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParseOnce*' ... 'BM_ListRapidParse$'
+// (a request as the server reads it: ReadRequest). The count per call is the total over the
+// calls that callgrind_annotate --tree=caller shows for the toggled function.
 template <class T> [[gnu::noinline]] void Write(benchmark::State& state, T& obj) {
     int64_t bytes = 0;
     for (auto _ : state) {
@@ -91,8 +91,7 @@ template <class T> [[gnu::noinline]] void Read(benchmark::State& state, T& sourc
     state.SetBytesProcessed(state.iterations() * text.Size());
 }
 
-// As the server reads a request: a new request object for each message. One message a call, so
-// that an instruction count divides by the calls that callgrind_annotate --tree=caller shows.
+// As the server reads a request: a new request object for each message.
 [[gnu::noinline]] int32_t ReadRequest(TMemoryStream& buffer) {
     TSocketRequest target(nullptr);
     buffer.SetPosition(0);
@@ -114,24 +113,15 @@ void ReadRequests(benchmark::State& state, const QByteArray& text) {
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
-void RapidParseEach(benchmark::State& state, const QByteArray& text) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(RapidParseOnce(text));
-    state.SetBytesProcessed(state.iterations() * text.size());
-}
-
 template <class T> QByteArray TextOf(T& obj) {
     TMemoryStream text;
     TWriter(SerializeWriteOptions).WriteObject(&obj, text);
     return text.Bytes();
 }
 
-[[gnu::noinline]] void RapidParse(benchmark::State& state, const QByteArray& text) {
-    for (auto _ : state) {
-        rapidjson::Document doc;
-        doc.Parse(text.constData(), size_t(text.size()));
-        benchmark::DoNotOptimize(doc.IsObject());
-    }
+void RapidParse(benchmark::State& state, const QByteArray& text) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RapidParseOnce(text));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 
@@ -182,7 +172,7 @@ void BM_RequestRead(benchmark::State& s) {
 }
 void BM_RequestRapidParse(benchmark::State& s) {
     MapRecordRead();
-    RapidParseEach(s, TextOf(Request()));
+    RapidParse(s, TextOf(Request()));
 }
 void BM_ResultsRead(benchmark::State& s) { Read(s, Results()); }
 void BM_ResultsRapidParse(benchmark::State& s) { RapidParse(s, TextOf(Results())); }

@@ -770,7 +770,8 @@ bool TSocketServer::QueueServerMessage(TSocketServerConnection* ARecord, const Q
     return true;
 }
 
-bool TSocketServer::TryWriteServerMessages(TServerConnectionContext& context, TSocketServerConnection& record) {
+bool TSocketServer::TryWriteServerMessages(TServerConnectionContext& context,
+                                           TSocketServerConnection& record) {
     auto* plain = dynamic_cast<TSocketConnection*>(context.Conn.get());
     if (!plain || tLockedRecord == &record) return false;
     const auto queued = [&context] {

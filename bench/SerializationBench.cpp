@@ -38,7 +38,8 @@ TSocketRequest& Request() {
         request.AddParam(QStringLiteral("ID"), TVariant(QStringLiteral("0A1B2C3D4E5F60718293A4B5C6D7E8F9")));
         request.AddParam(QStringLiteral("storage"), TVariant(QStringLiteral("SYSTEM")));
         request.AddParam(QStringLiteral("security"), TVariant(true));
-        request.AddParam(QStringLiteral("fields"), TVariant(QStringLiteral("ID,NAME,EMAIL,CITY,CREATED,MODIFIED")));
+        request.AddParam(QStringLiteral("fields"),
+                         TVariant(QStringLiteral("ID,NAME,EMAIL,CITY,CREATED,MODIFIED")));
         request.AddParam(QStringLiteral("condition"),
                          TVariant(QStringLiteral("{\"items\":[{\"field\":\"CITY\",\"operator\":1,"
                                                  "\"value\":\"Lisbon\"}]}")));
@@ -66,7 +67,8 @@ TParameters& Results() {
 // set-up of its caller, e.g. one list read and the raw parse beside it:
 //   valgrind --tool=callgrind --toggle-collect='TReader::ReadObject*' bench.SerializationBench
 //       --benchmark_filter='BM_ListRead$' --benchmark_min_time=0.01
-//   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParseOnce*' ... 'BM_ListRapidParse$'
+//   valgrind --tool=callgrind --toggle-collect='(anonymous namespace)::RapidParseOnce*' ...
+//   'BM_ListRapidParse$'
 // (a request as the server reads it: ReadRequest). The count per call is the total over the
 // calls that callgrind_annotate --tree=caller shows for the toggled function.
 template <class T> [[gnu::noinline]] void Write(benchmark::State& state, T& obj) {
@@ -174,8 +176,12 @@ void BM_RequestRapidParse(benchmark::State& s) {
     MapRecordRead();
     RapidParse(s, TextOf(Request()));
 }
-void BM_ResultsRead(benchmark::State& s) { Read(s, Results()); }
-void BM_ResultsRapidParse(benchmark::State& s) { RapidParse(s, TextOf(Results())); }
+void BM_ResultsRead(benchmark::State& s) {
+    Read(s, Results());
+}
+void BM_ResultsRapidParse(benchmark::State& s) {
+    RapidParse(s, TextOf(Results()));
+}
 
 BENCHMARK(BM_WideWrite);
 BENCHMARK(BM_WideRapidWrite);

@@ -98,8 +98,9 @@ TEST(NamedProperties, ReadInPlaceReplacesTheEntriesWholeOrNotAtAll) {
         EXPECT_EQ(holder.ToString(SerializeWriteOptions), before);
         EXPECT_EQ(holder.properties()->Item(0), handedOut.get());
     }
-    holder.FromString(QStringLiteral(R"({"title":"t","properties":[{"name":"n","label":"l","value":3,"flags":1}]})"),
-                      SerializeReadOptions);
+    holder.FromString(
+        QStringLiteral(R"({"title":"t","properties":[{"name":"n","label":"l","value":3,"flags":1}]})"),
+        SerializeReadOptions);
     ASSERT_EQ(holder.properties()->Count(), 1);
     EXPECT_EQ(holder.properties()->Get(0)->GetLabel(), QStringLiteral("l"));
     EXPECT_EQ(holder.properties()->Get(0)->GetValue().AsInteger(), 3);

@@ -161,7 +161,8 @@ TEST(Parameters, ReadInPlaceReplacesTheListWholeOrNotAtAll) {
     };
     TParamsHolder holder;
     holder.path = QStringLiteral("old");
-    for (int i = 0; i < 3; ++i) holder.params()->Add(QStringLiteral("kept%1").arg(i), TVariant(i), "k");
+    for (int i = 0; i < 3; ++i)
+        holder.params()->Add(QStringLiteral("kept%1").arg(i), TVariant(i), "k");
     const TRef<IParameter> handedOut = holder.params()->Get(0);
     const QString before = holder.ToString(SerializeWriteOptions);
     for (const QString& text : failing) {
@@ -173,12 +174,14 @@ TEST(Parameters, ReadInPlaceReplacesTheListWholeOrNotAtAll) {
     }
     // The list read by itself, as Object<TParameters> reads it.
     TParameters& list = *holder.params();
-    EXPECT_THROW(StringToObject(QStringLiteral(R"([{"name":"a"},{"name":[1]}])"), &list, SerializeReadOptions),
-                 Exception);
+    EXPECT_THROW(
+        StringToObject(QStringLiteral(R"([{"name":"a"},{"name":[1]}])"), &list, SerializeReadOptions),
+        Exception);
     EXPECT_EQ(Names(list), QStringList({"kept0", "kept1", "kept2"}));
 
-    holder.FromString(QStringLiteral(R"({"path":"p","params":[{"name":"x","value":1,"kind":"int"},{"name":"y"}]})"),
-                      SerializeReadOptions);
+    holder.FromString(
+        QStringLiteral(R"({"path":"p","params":[{"name":"x","value":1,"kind":"int"},{"name":"y"}]})"),
+        SerializeReadOptions);
     EXPECT_EQ(holder.path, QStringLiteral("p"));
     ASSERT_EQ(Names(list), QStringList({"x", "y"}));
     EXPECT_EQ(list.Value(QStringLiteral("x")).AsInteger(), 1);

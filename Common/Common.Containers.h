@@ -316,6 +316,16 @@ public:
             Notify(item, TListNotification::cnRemoved);
         return items;
     }
+    // Puts `items` in the list's place and hands the old ones back in `items`; each old item is
+    // reported as removed, each new one as added. Nothing is allocated: only a notification
+    // handler can raise.
+    void SwapItems(std::vector<T>& items) {
+        fItems.swap(items);
+        for (const T& item : items)
+            Notify(item, TListNotification::cnRemoved);
+        for (const T& item : fItems)
+            Notify(item, TListNotification::cnAdded);
+    }
 
     int32_t IndexOf(const T& value) const {
         for (size_t i = 0; i < fItems.size(); ++i)
@@ -570,6 +580,28 @@ public:
         const int32_t i = this->IndexOf(value);
         if (i >= 0) Delete(i);
         return i;
+    }
+    // An all-or-nothing replacement of every item, in two steps. Reserve takes the room for count
+    // items while the list stays as it was: it is the one step that can fail. TakeOver then puts
+    // the count objects that item(i) gives in the list's place, each taken in as Add takes it, and
+    // lets the old ones go from the last to the first; nothing in it allocates, and only a
+    // notification handler can raise.
+    using TRoom = std::vector<T*>;
+    static TRoom Reserve(int32_t count) {
+        TRoom room;
+        room.reserve(size_t(std::max<int32_t>(count, 0)));
+        return room;
+    }
+    template <class F> void TakeOver(TRoom& room, int32_t count, F&& item) {
+        for (int32_t i = 0; i < count; ++i) {
+            T* value = item(i);
+            Derived::Acquire(value);
+            room.push_back(value);
+        }
+        this->fList.SwapItems(room);
+        for (auto it = room.rbegin(); it != room.rend(); ++it)
+            Self().Dispose(*it);
+        room.clear();
     }
     // Takes the object out as it stands; its position, or -1.
     int32_t Detach(T* value) {

@@ -107,6 +107,12 @@ public:
     void _Clear() override { Clear(); }
     bool _IsSimpleList() override { return true; }
     TObject* _NewItem() override { return new TNamedProperty(); }
+    // The reader's entries replace the list's all or nothing: a failed read leaves it as it was.
+    bool _CanAdopt() override { return true; }
+    void _Adopt(TObject* const* items, int32_t count) override {
+        auto room = fList.Reserve(count);
+        fList.TakeOver(room, count, [items](int32_t i) { return static_cast<TNamedProperty*>(items[i]); });
+    }
 
 private:
     TNamedProperty* AppendNew(const QString& AProperty, const TVariant& AValue, const QString& ALabel);

@@ -128,6 +128,18 @@ void TParameters::Clear() {
     fList.Clear();
 }
 
+template <class F> void TParameters::ReplaceAll(int32_t count, F&& item) {
+    auto room = fList.Reserve(count);
+    // From here on nothing fails: the parameters that leave know no list any more, as after Clear.
+    for (TParameter* param : fList)
+        param->fParent = nullptr;
+    fList.TakeOver(room, count, [this, &item](int32_t i) {
+        TParameter* param = item(i);
+        param->fParent = this;
+        return param;
+    });
+}
+
 void TParameters::FromString(const QString& text) {
     // Read into a list of its own first, so that a text that does not read leaves this one whole.
     const TRef<TParameters> read = MakeRef<TParameters>();
@@ -135,12 +147,9 @@ void TParameters::FromString(const QString& text) {
     if (read->Count() == 0 && !IsEmptyListText(text))
         throw EJSONParseException(
             QStringLiteral("Invalid parameter list text: an array of parameters was expected"));
-    Clear();
-    while (read->Count() > 0) {
-        TRef<TParameter> param = read->fList.ExtractAt(0);
-        param->fParent = this;
-        fList.Add(param.get());
-    }
+    ReplaceAll(read->Count(), [&read](int32_t i) { return read->fList[i]; });
+    // The scratch list lets go of its own references only: the parameters now know this list.
+    read->fList.Clear();
 }
 
 QString TParameters::ToString(TSerializationOptions options) {
@@ -172,6 +181,10 @@ void TParameters::SubParams(int32_t index, int32_t cnt, IParameters* sub_params)
 
 TObject* TParameters::_Add() {
     return AppendNew(QString(), TVariant(), QString());
+}
+
+void TParameters::_Adopt(TObject* const* items, int32_t count) {
+    ReplaceAll(count, [items](int32_t i) { return static_cast<TParameter*>(items[i]); });
 }
 
 TRef<IParameters> ParametersFromArray(const std::vector<TParameterRec>& array) {

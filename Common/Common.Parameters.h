@@ -175,6 +175,9 @@ public:
     void _Clear() override { Clear(); }
     bool _IsSimpleList() override { return true; }
     TObject* _NewItem() override { return new TParameter(); }
+    // The reader's items replace the list's all or nothing: a failed read leaves it as it was.
+    bool _CanAdopt() override { return true; }
+    void _Adopt(TObject* const* items, int32_t count) override;
 
 private:
     TParameter* Find(QStringView name) const;
@@ -186,6 +189,8 @@ private:
     TParameter* AppendNew(const QString& name, const TVariant& value, const QString& kind);
     // Lets go of the parameter at the position.
     void Remove(int32_t index);
+    // Puts the count parameters that item(i) gives in place of the list's, all or nothing.
+    template <class F> void ReplaceAll(int32_t count, F&& item);
 
     TInterfacedObjectList<TParameter> fList;
 };

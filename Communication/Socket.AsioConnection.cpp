@@ -85,18 +85,40 @@ QString TSocketConnection::PeerAddress() const {
     return ec ? QString() : QString::fromStdString(endpoint.address().to_string());
 }
 
+void TSocketConnection::SetKernelTimeout(int32_t timeout) {
+    if (timeout == fKernelTimeout) return;
+    const timeval limit{timeout > 0 ? timeout / 1000 : 0, timeout > 0 ? (timeout % 1000) * 1000 : 0};
+    if (::setsockopt(fSocket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
+        RaiseSystemError(errno);
+    fKernelTimeout = timeout;
+}
+
+int64_t TSocketConnection::SendNow(const void* data, int64_t size) {
+    if (!fSocket.is_open() || fClosed.load(std::memory_order_acquire))
+        throw ENotConnected(QString::fromLatin1(SNotConnected));
+    for (;;) {
+        const ssize_t sent = ::send(fSocket.native_handle(), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent >= 0) return int64_t(sent);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        RaiseSystemError(errno);
+    }
+}
+
 int64_t TSocketConnection::ReceiveSome(void* buffer, int64_t count, int32_t timeout) {
     if (!fSocket.is_open() || fClosed.load(std::memory_order_acquire))
         throw ENotConnected(QString::fromLatin1(SNotConnected));
     if (fPeerClosed) throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
     const int socket = fSocket.native_handle();
-    if (PlainWait()) {
-        // One system call: the kernel waits with the time-out itself.
-        if (timeout != fKernelTimeout) {
-            const timeval limit{timeout > 0 ? timeout / 1000 : 0, timeout > 0 ? (timeout % 1000) * 1000 : 0};
-            if (::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0) RaiseSystemError(errno);
-            fKernelTimeout = timeout;
-        }
+    if (PlainDeadline()) {
+        // One system call: the kernel waits with the time-out itself. With a wake event the wait
+        // goes in slices, and the event is looked at only when a slice passes without bytes; the
+        // clock is read then too, for the time-out.
+        const bool sliced = HasWake();
+        const int32_t slice = !sliced ? timeout : timeout > 0 ? std::min(timeout, WakeSlice) : WakeSlice;
+        bool haveDeadline = false;
+        TDeadline deadline;
+        SetKernelTimeout(slice);
         for (;;) {
             const ssize_t got = ::recv(socket, buffer, size_t(count), 0);
             if (got > 0) return int64_t(got);
@@ -105,8 +127,18 @@ int64_t TSocketConnection::ReceiveSome(void* buffer, int64_t count, int32_t time
                 throw EConnectionClosed(QString::fromLatin1(SConnectionClosedGracefully));
             }
             if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
-            RaiseSystemError(errno);
+            if (errno != EAGAIN && errno != EWOULDBLOCK) RaiseSystemError(errno);
+            if (!sliced) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
+            if (TakeWake()) RunWake();
+            if (timeout <= 0) continue;
+            if (!haveDeadline) {
+                // The first slice has passed already.
+                deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout - slice);
+                haveDeadline = true;
+            }
+            const int left = PollWait(deadline);
+            if (left <= 0) throw EReadTimeout(QString::fromLatin1(SReadTimedOut));
+            SetKernelTimeout(std::min(left, int(WakeSlice)));
         }
     }
     // Otherwise a poll waits for the socket and the wake event. While bytes keep coming the read is

@@ -34,13 +34,28 @@ public:
     void WriteFile(QFile& file, int64_t count) override;
     boost::asio::ip::tcp::socket& Socket() noexcept { return fSocket; }
 
+    // As much of the bytes as the socket takes without waiting (0 when its buffer is full); raises
+    // ENotConnected or ESocketError. Another thread than the one that reads may call it while the
+    // reader waits, as long as the writes themselves are serialized.
+    int64_t SendNow(const void* data, int64_t size);
+
+    // With a wake event set, a read that waits for its first byte waits in slices of this many
+    // milliseconds in the kernel and looks at the event between them, so that it costs one system
+    // call as without one. Whoever signals the event must have done what it can without the
+    // reader: the slice bounds how long the rest waits.
+    static constexpr int32_t WakeSlice = 1000;
+
 protected:
     int64_t ReceiveSome(void* buffer, int64_t count, int32_t timeout) override;
     void SendAll(const TIOBuffer* buffers, int32_t count) override;
 
 private:
+    // Sets the socket's receive time-out (SO_RCVTIMEO) when it differs from the one it has.
+    void SetKernelTimeout(int32_t timeout);
+
     boost::asio::ip::tcp::socket fSocket;
-    bool fPeerClosed = false;
+    // Written by the reading thread, read by writers on other threads.
+    std::atomic<bool> fPeerClosed{false};
     std::atomic<bool> fClosed{false};
     // The receive time-out the socket has now (SO_RCVTIMEO), -1 before the first blocking read.
     int32_t fKernelTimeout = -1;

@@ -210,6 +210,9 @@ protected:
     void RunWake() {
         if (fOnWake) fOnWake();
     }
+    bool HasWake() const noexcept { return fWake != nullptr; }
+    // Takes the wake event's pending signals without waiting; true when there were any.
+    bool TakeWake() noexcept { return fWake && fWake->Take(); }
     // Whether a read may simply block in the kernel with its time-out: nothing but bytes can end
     // its wait (no wake event) and no frame deadline runs.
     bool PlainWait() const noexcept { return fWake == nullptr && fFrameWindow == 0; }

@@ -122,14 +122,25 @@ QString QuotedText(const QString& text) {
     return VariantToString(TVariant(text), soPreferText | soJSON | soSimpleVariant);
 }
 
+// The record whose lock this thread holds through a TRecordLock: a request that posts a server
+// message to its own record must not try the lock it holds.
+thread_local const TSocketServerConnection* tLockedRecord = nullptr;
+
 struct TRecordLock {
-    explicit TRecordLock(TSocketServerConnection* record) : fRecord(record) { fRecord->SyncLock(); }
-    ~TRecordLock() { fRecord->SyncUnLock(); }
+    explicit TRecordLock(TSocketServerConnection* record) : fRecord(record), fOuter(tLockedRecord) {
+        fRecord->SyncLock();
+        tLockedRecord = record;
+    }
+    ~TRecordLock() {
+        tLockedRecord = fOuter;
+        fRecord->SyncUnLock();
+    }
     TRecordLock(const TRecordLock&) = delete;
     TRecordLock& operator=(const TRecordLock&) = delete;
 
 private:
     TSocketServerConnection* fRecord;
+    const TSocketServerConnection* fOuter;
 };
 
 } // namespace
@@ -753,8 +764,53 @@ bool TSocketServer::QueueServerMessage(TSocketServerConnection* ARecord, const Q
         std::lock_guard guard(context->PushLock);
         context->Pushes.push_back(text);
     }
-    context->Wake.Signal();
+    // What is left wakes the connection's thread; over plain TCP its reads look at the wake only
+    // between slices of their wait (TSocketConnection::WakeSlice), so most messages go out here.
+    if (!TryWriteServerMessages(*context, *ARecord)) context->Wake.Signal();
     return true;
+}
+
+bool TSocketServer::TryWriteServerMessages(TServerConnectionContext& context,
+                                           TSocketServerConnection& record) {
+    auto* plain = dynamic_cast<TSocketConnection*>(context.Conn.get());
+    if (!plain || tLockedRecord == &record) return false;
+    const auto queued = [&context] {
+        std::lock_guard guard(context.PushLock);
+        return !context.Pushes.empty();
+    };
+    // A thread that finds the record taken leaves its message to the holder: the connection's own
+    // thread writes the queue before it waits for its next request, and a thread here looks at
+    // the queue again once it has let the record go.
+    while (record.try_lock()) {
+        bool whole = true;
+        try {
+            for (;;) {
+                QByteArray text;
+                {
+                    std::lock_guard guard(context.PushLock);
+                    if (context.Pushes.empty()) break;
+                    text = context.Pushes.front();
+                }
+                const int64_t sent = plain->SendNow(text.constData(), text.size());
+                std::lock_guard guard(context.PushLock);
+                if (sent == text.size()) {
+                    context.Pushes.pop_front();
+                    continue;
+                }
+                // The socket is full: the rest goes first when the connection's thread writes.
+                context.Pushes.front() = text.mid(sent);
+                whole = false;
+                break;
+            }
+        } catch (const ESocketError&) {
+            // The connection's own thread meets the failure on its next read or write.
+            whole = false;
+        }
+        record.SyncUnLock();
+        if (!whole) return false;
+        if (!queued()) return true;
+    }
+    return false;
 }
 
 void TSocketServer::FlushServerMessages(TServerConnectionContext& context) {

@@ -167,8 +167,10 @@ public:
     QString GetAllOtherGranteeSessionLogins(TSocketServerConnection* ARecord);
 
     // Queues a server message (its UTF-8 JSON text) for the socket connection that serves the
-    // record; the connection's own thread writes it under the record's lock, between responses.
-    // False when the record has no socket connection now. Never writes on the calling thread.
+    // record; it is written under the record's lock, between responses. False when the record has
+    // no socket connection now. The calling thread never waits for the connection: over plain TCP
+    // it writes what the socket takes at once when the record is free, and leaves the rest (and
+    // everything while the record is busy, and over TLS) to the connection's own thread.
     bool QueueServerMessage(TSocketServerConnection* ARecord, const QByteArray& text);
 
     // The record of the connection, held; empty when none is linked.
@@ -195,6 +197,8 @@ protected:
     // Closes the HTTP connections whose record has expired or gone.
     void CleanupInvalidHTMLConnections();
     void FlushServerMessages(TServerConnectionContext& context);
+    // The posting thread's part of QueueServerMessage; false when it left messages queued.
+    static bool TryWriteServerMessages(TServerConnectionContext& context, TSocketServerConnection& record);
 
 private:
     struct TNetwork;

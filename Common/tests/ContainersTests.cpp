@@ -379,6 +379,51 @@ TEST(ContainersInterfacedObjectList, HoldsOneReferencePerItem) {
     EXPECT_EQ(a->RefCount(), 1);
 }
 
+// The two steps of an all-or-nothing replacement: the room first, while the list stays whole, then
+// the new items in and the old ones out from the last to the first, reported as they go.
+TEST(ContainersObjectLists, TakeOverReplacesEveryItemOnceTheRoomIsThere) {
+    TFreedLog freed;
+    TInterfacedObjectList<TCounted> counted;
+    auto* kept = new TCounted(1, &freed);
+    TRef<TCounted> keep = kept;
+    counted.Add(kept);
+    counted.Add(new TCounted(2, &freed));
+    QStringList reported;
+    counted.OnNotify() = [&](TCounted* const& item, TListNotification action) {
+        reported.append(QString::number(item->Value()) + (action == TListNotification::cnAdded ? "+" : "-"));
+    };
+    TCounted* incoming[] = {new TCounted(3, &freed), new TCounted(4, &freed), new TCounted(5, &freed)};
+    auto room = counted.Reserve(3);
+    EXPECT_EQ(counted.Count(), 2);
+    EXPECT_GE(room.capacity(), size_t(3));
+    counted.TakeOver(room, 3, [&](int32_t i) { return incoming[i]; });
+    counted.OnNotify() = nullptr;
+    ASSERT_EQ(counted.Count(), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(counted.GetObject(i), incoming[i]);
+        EXPECT_EQ(incoming[i]->RefCount(), 1);
+    }
+    EXPECT_EQ(reported, (QStringList{"1-", "2-", "3+", "4+", "5+"}));
+    // The old items went, the one still held elsewhere with its own reference only.
+    EXPECT_EQ(freed, QStringList{"2"});
+    EXPECT_EQ(kept->RefCount(), 1);
+    EXPECT_TRUE(room.empty());
+
+    // None for none empties the list; an owning object list frees what leaves.
+    room = counted.Reserve(0);
+    counted.TakeOver(room, 0, [](int32_t) -> TCounted* { return nullptr; });
+    EXPECT_EQ(counted.Count(), 0);
+    EXPECT_EQ(freed, (QStringList{"2", "5", "4", "3"}));
+
+    TObjectList<TPlain> owned(true);
+    owned.Add(new TPlain("old", &freed));
+    auto* fresh = new TPlain("fresh", &freed);
+    auto ownedRoom = owned.Reserve(1);
+    owned.TakeOver(ownedRoom, 1, [&](int32_t) { return fresh; });
+    EXPECT_EQ(freed.last(), QStringLiteral("old"));
+    EXPECT_EQ(owned.Get(0), fresh);
+}
+
 TRef<ITestValue> Value(int v, TFreedLog* log = nullptr) {
     return TRef<ITestValue>(new TCounted(v, log));
 }

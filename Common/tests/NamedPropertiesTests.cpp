@@ -1,4 +1,5 @@
 #include "Common.NamedProperties.h"
+#include "Common.Serialization.h"
 
 #include "TestErrorText.h"
 
@@ -9,6 +10,22 @@
 static void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
+
+// An object that carries a named-property list beside a property of its own.
+class TPropertiesHolder : public TYRPersistent {
+    Q_GADGET
+    QV_OBJECT(TPropertiesHolder)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(TNamedProperties* properties READ properties)
+public:
+    TNamedProperties* properties() const { return fProperties.get(); }
+    QString title;
+
+private:
+    TRef<TNamedProperties> fProperties = MakeRef<TNamedProperties>();
+};
+
+namespace {
 
 TEST(NamedProperties, NamesAreExactAndMayRepeat) {
     TRef<TNamedProperties> list = MakeRef<TNamedProperties>();
@@ -64,3 +81,33 @@ TEST(NamedProperties, TextFormReplacesTheEntries) {
     EXPECT_EQ(copy->Count(), 0);
     EXPECT_EQ(copy->ToString(), QStringLiteral("{}"));
 }
+
+// Read in place, in one pass: the entries read replace the list's only when the whole text has read.
+TEST(NamedProperties, ReadInPlaceReplacesTheEntriesWholeOrNotAtAll) {
+    TPropertiesHolder holder;
+    holder.title = QStringLiteral("old");
+    holder.properties()->Add(QStringLiteral("Host"), QStringLiteral("a"), QStringLiteral("First"));
+    holder.properties()->Add(QStringLiteral("Port"), 8080, QString())->SetFlags(2);
+    const TRef<INamedProperty> handedOut = holder.properties()->Get(0);
+    const QString before = holder.ToString(SerializeWriteOptions);
+    for (const char* text : {R"({"title":"new","properties":[{"name":"a"},{"name":{}}]})",
+                             R"({"title":"new","properties":[{"name":"a"},{"name":"b","flags":"x"}]})",
+                             R"({"properties":[{"name":"a"}],"title":[1]})"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(holder.FromString(QString::fromLatin1(text), SerializeReadOptions), Exception);
+        EXPECT_EQ(holder.ToString(SerializeWriteOptions), before);
+        EXPECT_EQ(holder.properties()->Item(0), handedOut.get());
+    }
+    holder.FromString(
+        QStringLiteral(R"({"title":"t","properties":[{"name":"n","label":"l","value":3,"flags":1}]})"),
+        SerializeReadOptions);
+    ASSERT_EQ(holder.properties()->Count(), 1);
+    EXPECT_EQ(holder.properties()->Get(0)->GetLabel(), QStringLiteral("l"));
+    EXPECT_EQ(holder.properties()->Get(0)->GetValue().AsInteger(), 3);
+    EXPECT_EQ(holder.properties()->Get(0)->GetFlags(), 1);
+    EXPECT_EQ(handedOut->GetName(), QStringLiteral("Host"));
+}
+
+} // namespace
+
+#include "NamedPropertiesTests.moc"

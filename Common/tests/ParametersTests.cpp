@@ -142,6 +142,58 @@ TEST(Parameters, DamagedTextLeavesTheListAsItWas) {
     }
 }
 
+// The wire reads a request's list in place, in one pass: the parameters read replace the list's only
+// when the whole message has read, and a parameter handed out before stays whole either way.
+TEST(Parameters, ReadInPlaceReplacesTheListWholeOrNotAtAll) {
+    QString late = QStringLiteral(R"({"path":"new","params":[)");
+    for (int i = 0; i < 5001; ++i) {
+        if (i) late += QLatin1Char(',');
+        late += i == 4000 ? QStringLiteral(R"({"name":"bad","value":{"type":"int","value":"x"}})")
+                          : QStringLiteral(R"({"name":"p%1","value":%1})").arg(i);
+    }
+    late += QStringLiteral("]}");
+    const QString failing[] = {
+        QStringLiteral(R"({"path":"new","params":[{"name":"a","value":1},{"name":{}}]})"),
+        QStringLiteral(R"({"path":"new","params":[{"name":"a","value":1},7]})"),
+        QStringLiteral(R"({"params":[{"name":"a","value":1}],"path":{}})"),
+        QStringLiteral(R"({"path":{},"params":[{"name":"a","value":1}]})"),
+        late,
+    };
+    TParamsHolder holder;
+    holder.path = QStringLiteral("old");
+    for (int i = 0; i < 3; ++i)
+        holder.params()->Add(QStringLiteral("kept%1").arg(i), TVariant(i), "k");
+    const TRef<IParameter> handedOut = holder.params()->Get(0);
+    const QString before = holder.ToString(SerializeWriteOptions);
+    for (const QString& text : failing) {
+        SCOPED_TRACE(text.left(60).toStdString());
+        EXPECT_THROW(holder.FromString(text, SerializeReadOptions), Exception);
+        EXPECT_EQ(holder.ToString(SerializeWriteOptions), before);
+        EXPECT_EQ(holder.params()->Parameter(0), handedOut.get());
+        EXPECT_EQ(holder.params()->Parameter(2)->Parent(), holder.params());
+    }
+    // The list read by itself, as Object<TParameters> reads it.
+    TParameters& list = *holder.params();
+    EXPECT_THROW(
+        StringToObject(QStringLiteral(R"([{"name":"a"},{"name":[1]}])"), &list, SerializeReadOptions),
+        Exception);
+    EXPECT_EQ(Names(list), QStringList({"kept0", "kept1", "kept2"}));
+
+    holder.FromString(
+        QStringLiteral(R"({"path":"p","params":[{"name":"x","value":1,"kind":"int"},{"name":"y"}]})"),
+        SerializeReadOptions);
+    EXPECT_EQ(holder.path, QStringLiteral("p"));
+    ASSERT_EQ(Names(list), QStringList({"x", "y"}));
+    EXPECT_EQ(list.Value(QStringLiteral("x")).AsInteger(), 1);
+    EXPECT_EQ(list.Parameter(0)->GetKind(), QStringLiteral("int"));
+    EXPECT_TRUE(list.Value(QStringLiteral("y")).IsEmpty());
+    EXPECT_EQ(list.Parameter(1)->Parent(), &list);
+    // The parameter that left lives on without its list.
+    EXPECT_EQ(dynamic_cast<TParameter*>(handedOut.get())->Parent(), nullptr);
+    EXPECT_EQ(handedOut->GetName(), QStringLiteral("kept0"));
+    EXPECT_EQ(handedOut->GetValue().AsInteger(), 0);
+}
+
 TEST(Parameters, TextIsABareArrayOfNameValueKind) {
     TParameters list;
     EXPECT_EQ(list.ToString(), QStringLiteral("[]"));

@@ -136,6 +136,7 @@ void TTestServerConnection::ProcessRequest(IRequest* ARequest, IResponse* ARespo
             ServeWebFile(ARequest, AResponse);
             break;
         default:
+            if (OnEcho) OnEcho(*this);
             EchoRequest(ARequest, AResponse);
             break;
         }

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TTestServerConnection : public TSocketServerConnection {
@@ -34,6 +35,8 @@ public:
     static void ClearLogins();
     // The folder the web rows serve files from; empty serves none.
     static void SetWebRoot(const QString& folder);
+    // Called with the record at every echo, on the connection's thread under the record's lock.
+    static inline std::function<void(TTestServerConnection&)> OnEcho;
 
     bool IsAuthenticated() override { return fAuthenticated.load(std::memory_order_acquire); }
     QString AuthenticatedUserName() override { return fUserName; }

@@ -265,3 +265,44 @@ TEST_F(SocketServer, ServerMessagesAreQueuedForTheTargetsOwnThread) {
     }
     EXPECT_TRUE(V2Bool(receiver.Call(TTestServerConnection::Echo)->Value(QStringLiteral("success")), false));
 }
+
+// A message for a connection that waits for its next request reaches its client without one, also
+// when there is more than its socket takes at once (the rest follows from the connection's own
+// thread), each whole and in order.
+TEST_F(SocketServer, ServerMessagesReachAnIdleClientWholeAndInOrder) {
+    Server->Start();
+    TSocketClient receiver(Plain(SocketPort()), 34);
+    ASSERT_TRUE(receiver.Login());
+    TTestServerConnection* target = RecordOf(receiver.Info.serverConnectionID);
+    ASSERT_NE(target, nullptr);
+    const QByteArray small = QByteArrayLiteral(R"({"Type":100002,"Message":"first"})");
+    ASSERT_TRUE(Server->QueueServerMessage(target, small));
+    EXPECT_EQ(ReadJSONText(*receiver.Connection, 1 << 20), small);
+
+    // Some 12 MB, queued before the client reads any of it: far more than a socket holds.
+    const auto message = [](int i) {
+        return Format("{\"Type\":100002,\"Message\":\"%d %s\"}", i, QString(100000, QChar(u'a' + i % 26)))
+            .toUtf8();
+    };
+    for (int i = 0; i < 120; ++i)
+        ASSERT_TRUE(Server->QueueServerMessage(target, message(i)));
+    for (int i = 0; i < 120; ++i)
+        ASSERT_EQ(ReadJSONText(*receiver.Connection, 1 << 20), message(i)) << i;
+    EXPECT_TRUE(V2Bool(receiver.Call(TTestServerConnection::Echo)->Value(QStringLiteral("success")), false));
+}
+
+// A request that posts a message to its own record: the message follows the response.
+TEST_F(SocketServer, AMessageARequestPostsToItsOwnRecordFollowsTheResponse) {
+    Server->Start();
+    TSocketClient client(Plain(SocketPort()), 35);
+    ASSERT_TRUE(client.Login());
+    const QByteArray text = QByteArrayLiteral(R"({"Type":100002,"Message":"to myself"})");
+    std::atomic<bool> queued{false};
+    TTestServerConnection::OnEcho = [&](TTestServerConnection& record) {
+        queued = Server->QueueServerMessage(&record, text);
+    };
+    TScopeGuard reset([] { TTestServerConnection::OnEcho = nullptr; });
+    EXPECT_TRUE(V2Bool(client.Call(TTestServerConnection::Echo)->Value(QStringLiteral("success")), false));
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(ReadJSONText(*client.Connection, 1 << 20), text);
+}

@@ -14,6 +14,8 @@
 
 #include <QUrl>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -46,8 +48,10 @@ int64_t StatusKiB(const char* AName) {
     return 0;
 }
 
-// The resident peak starts again from the resident size.
+// The resident peak starts again from the resident size, with the memory freed since the last read
+// given back first: the peak then shows what the read itself took.
 void ResetPeak() {
+    malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 

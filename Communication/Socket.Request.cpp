@@ -1559,7 +1559,8 @@ void THTTPResponse::WriteChunk(const char* data, int64_t size) {
     if (size <= 0) return;
     QByteArray head;
     if (!fChunksBegun) {
-        if (!CanWriteChunks()) throw ETransferError(QStringLiteral("This answer cannot be written in chunks."));
+        if (!CanWriteChunks())
+            throw ETransferError(QStringLiteral("This answer cannot be written in chunks."));
         fBeforeChunks();
         fChunksBegun = true;
         ContentLength = -1;
@@ -1570,10 +1571,8 @@ void THTTPResponse::WriteChunk(const char* data, int64_t size) {
     const auto end = std::to_chars(std::begin(length), std::end(length) - 2, size, 16).ptr;
     end[0] = '\r';
     end[1] = '\n';
-    const TIOBuffer buffers[] = {{head.constData(), head.size()},
-                                 {length, int64_t(end + 2 - length)},
-                                 {data, size},
-                                 {"\r\n", 2}};
+    const TIOBuffer buffers[] = {
+        {head.constData(), head.size()}, {length, int64_t(end + 2 - length)}, {data, size}, {"\r\n", 2}};
     fConnection->WriteBuffers(head.isEmpty() ? buffers + 1 : buffers, head.isEmpty() ? 3 : 4);
     fBodySize += size;
 }

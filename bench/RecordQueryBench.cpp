@@ -26,8 +26,8 @@ struct TBench : TServerBenchHome {
     QString Query;
 
     TBench()
-        : TServerBenchHome({{QStringLiteral("BENCH"), QStringLiteral("C000000000000000000000000000BE01"), u'B',
-                             Rows}}),
+        : TServerBenchHome(
+              {{QStringLiteral("BENCH"), QStringLiteral("C000000000000000000000000000BE01"), u'B', Rows}}),
           Class(TServerBenchHome::Class(QStringLiteral("BENCH"))), Query(SelectAllQuery(Class.get())) {}
     ~TBench() { Class = nullptr; }
 };

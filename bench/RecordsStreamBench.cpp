@@ -27,8 +27,8 @@ using namespace ServerBench;
 
 const TBenchClass SSmall{QStringLiteral("BENCH10K"), QStringLiteral("C0000000000000000000000000010E04"), u'K',
                          10000};
-const TBenchClass SLarge{QStringLiteral("BENCH100K"), QStringLiteral("C0000000000000000000000000010E05"), u'M',
-                         100000};
+const TBenchClass SLarge{QStringLiteral("BENCH100K"), QStringLiteral("C0000000000000000000000000010E05"),
+                         u'M', 100000};
 
 const TBenchClass& ClassOf(const benchmark::State& AState) {
     return AState.range(0) == SSmall.Rows ? SSmall : SLarge;
@@ -76,8 +76,8 @@ void RawSelect(benchmark::State& state) {
     IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-    IAttachment* attachment =
-        provider->attachDatabase(&status, path.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    IAttachment* attachment = provider->attachDatabase(&status, path.c_str(), dpb->getBufferLength(&status),
+                                                       dpb->getBuffer(&status));
     dpb->dispose();
     // Read-only and read-committed, as the server reads.
     const unsigned char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version};
@@ -125,7 +125,8 @@ size_t Count(char* AData, size_t ASize, size_t ACount, void* ATarget) {
     return size;
 }
 
-void HTTPRead(benchmark::State& state, const char* APath, const QByteArray& ABody, const TBenchClass& AClass) {
+void HTTPRead(benchmark::State& state, const char* APath, const QByteArray& ABody,
+              const TBenchClass& AClass) {
     TServerBenchHome& b = Bench();
     CURL* curl = curl_easy_init();
     const std::string url = "http://127.0.0.1:" + std::to_string(b.HttpPort) + APath;
@@ -182,5 +183,15 @@ void HTTPQuerySelect(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(RawSelect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(HTTPRecordRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(HTTPQuerySelect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(HTTPRecordRead)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK(HTTPQuerySelect)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();

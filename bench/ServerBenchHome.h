@@ -55,29 +55,30 @@ inline QString RowKey(const TBenchClass& AClass, int32_t ARow) {
 
 // The statements that make a class and its rows.
 inline QStringList ClassStatements(const TBenchClass& AClass) {
-    return {QStringLiteral("create table %1 (ID char(32) not null primary key, NAME varchar(40), QTY integer)")
-                .arg(AClass.Name),
-            QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
-                           "'00000000000000000000000000000000', 0)")
-                .arg(AClass.ID),
-            QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values "
-                           "('%1', '%2', 'SYS$DATA', '%3', '%2', 0)")
-                .arg(AClass.ID, AClass.Name, AClass.Name.toLower()),
-            QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values ('%1', "
-                           "'00000000000000000000000000000000', 'T')")
-                .arg(AClass.ID),
-            QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values ('%1', 0, '<object version=\"4.0\" "
-                           "className=\"TClassDefinition\"><name>%2</name><fields><field0><name>NAME</name>"
-                           "<type>VarString</type><size>40</size></field0><field1><name>QTY</name>"
-                           "<type>Int</type></field1></fields></object>')")
-                .arg(AClass.ID, AClass.Name),
-            QStringLiteral("execute block as declare i integer = 0; declare k char(32); begin while (i < %1) do "
-                           "begin k = '%2' || lpad(i, 31, '0'); insert into SYS$DATA (ID, CLS, STATUS) values "
-                           "(:k, '%3', 0); insert into %3 values (:k, 'Record ' || :i, mod(:i, 1000)); "
-                           "i = i + 1; end end")
-                .arg(AClass.Rows)
-                .arg(AClass.KeyPrefix)
-                .arg(AClass.Name)};
+    return {
+        QStringLiteral("create table %1 (ID char(32) not null primary key, NAME varchar(40), QTY integer)")
+            .arg(AClass.Name),
+        QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
+                       "'00000000000000000000000000000000', 0)")
+            .arg(AClass.ID),
+        QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values "
+                       "('%1', '%2', 'SYS$DATA', '%3', '%2', 0)")
+            .arg(AClass.ID, AClass.Name, AClass.Name.toLower()),
+        QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values ('%1', "
+                       "'00000000000000000000000000000000', 'T')")
+            .arg(AClass.ID),
+        QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values ('%1', 0, '<object version=\"4.0\" "
+                       "className=\"TClassDefinition\"><name>%2</name><fields><field0><name>NAME</name>"
+                       "<type>VarString</type><size>40</size></field0><field1><name>QTY</name>"
+                       "<type>Int</type></field1></fields></object>')")
+            .arg(AClass.ID, AClass.Name),
+        QStringLiteral("execute block as declare i integer = 0; declare k char(32); begin while (i < %1) do "
+                       "begin k = '%2' || lpad(i, 31, '0'); insert into SYS$DATA (ID, CLS, STATUS) values "
+                       "(:k, '%3', 0); insert into %3 values (:k, 'Record ' || :i, mod(:i, 1000)); "
+                       "i = i + 1; end end")
+            .arg(AClass.Rows)
+            .arg(AClass.KeyPrefix)
+            .arg(AClass.Name)};
 }
 
 struct TServerBenchHome {

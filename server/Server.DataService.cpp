@@ -152,7 +152,7 @@ TDataArray TDataService::RecordsRead(ITransaction* ATransaction, IDataClass* ADa
             Select(nullptr, source, QStringLiteral("ACL"), QStringLiteral("ACL"), QString(), QString()));
     }
     // The rights were checked: a sink that the caller offered may take the rows of this select.
-    TRowSinkScope::Arm();
+    TRowSinkScope::Arm(query.get());
     return query->Select(selects);
 }
 

@@ -9,8 +9,8 @@
 #include "Common.Utils.h"
 #include "Server.QueryGuard.h"
 #include "Server.SecurityManagement.h"
-#include "Server.SocketConnection.Support.h"
 #include "Server.SocketConnection.Requests.h"
+#include "Server.SocketConnection.Support.h"
 #include "Socket.RequestIDs.h"
 
 #include <algorithm>
@@ -143,7 +143,7 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
         const std::unique_ptr<THTTPTableWriter> writer =
             THTTPTableWriter::For(ARequest, AResponse, DataSerializationFormat());
         const TRowSinkScope offer(writer.get());
-        TRowSinkScope::Arm();
+        TRowSinkScope::Arm(reader);
         const TDataArray tables =
             BooleanOr(params, "selectMany", false) ? query->ReadDataMany() : TDataArray{query->ReadData()};
         if (writer && writer->Begun())

@@ -73,8 +73,8 @@ std::unique_ptr<THTTPTableWriter> THTTPTableWriter::For(IRequest* ARequest, IRes
                                                         TDataSerializationFormat AFormat) {
     auto* response = dynamic_cast<THTTPResponse*>(AResponse);
     auto* request = dynamic_cast<THTTPRequest*>(ARequest);
-    if (!response || !request || AFormat != dsfJson || request->InternalFormat() || response->IsDataStored() ||
-        !response->CanWriteChunks())
+    if (!response || !request || AFormat != dsfJson || request->InternalFormat() ||
+        response->IsDataStored() || !response->CanWriteChunks())
         return nullptr;
     return std::make_unique<THTTPTableWriter>(*response, request->GetTransactionID());
 }

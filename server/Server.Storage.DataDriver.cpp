@@ -475,7 +475,8 @@ struct TResultGuard {
 
 // The rows of a result handed to the sink a batch at a time; the table keeps its fields and ends
 // without rows. A negative count from the library ends the read as failed.
-void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info, TData& data, TRowSink& sink) {
+void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info, TData& data,
+              TRowSink& sink) {
     const int32_t fieldCount = data.FieldsCount();
     data.SetSource(sink.Source);
     sink.Begin(data);
@@ -550,7 +551,8 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
 
 struct TRowSinkSlot {
     TRowSink* Offered = nullptr;
-    bool Armed = false;
+    // The query object the offer is armed for, by the address of the whole object.
+    const void* Armed = nullptr;
     TRowSink* Active = nullptr;
 };
 thread_local TRowSinkSlot RowSinkSlot;
@@ -558,20 +560,24 @@ thread_local TRowSinkSlot RowSinkSlot;
 } // namespace
 
 TRowSinkScope::TRowSinkScope(TRowSink* ASink) {
-    RowSinkSlot = TRowSinkSlot{ASink, false, nullptr};
+    RowSinkSlot = TRowSinkSlot{ASink, nullptr, nullptr};
 }
 
 TRowSinkScope::~TRowSinkScope() {
     RowSinkSlot = TRowSinkSlot{};
 }
 
-void TRowSinkScope::Arm() noexcept {
-    RowSinkSlot.Armed = RowSinkSlot.Offered != nullptr;
+void TRowSinkScope::Arm(IQuery* AQuery) noexcept {
+    RowSinkSlot.Armed = RowSinkSlot.Offered && AQuery ? dynamic_cast<const void*>(AQuery) : nullptr;
 }
 
-TRowSink* TRowSinkScope::TakeArmed() noexcept {
-    if (!RowSinkSlot.Armed) return nullptr;
-    RowSinkSlot.Armed = false;
+void TRowSinkScope::Arm(IQueryReader* AQuery) noexcept {
+    RowSinkSlot.Armed = RowSinkSlot.Offered && AQuery ? dynamic_cast<const void*>(AQuery) : nullptr;
+}
+
+TRowSink* TRowSinkScope::TakeArmed(IQueryReader* AQuery) noexcept {
+    if (!RowSinkSlot.Armed || !AQuery || dynamic_cast<const void*>(AQuery) != RowSinkSlot.Armed) return nullptr;
+    RowSinkSlot.Armed = nullptr;
     return RowSinkSlot.Offered;
 }
 

@@ -48,7 +48,8 @@ protected:
 };
 
 // A sink offered to the reads of this thread while the scope lasts. None takes it until it is
-// armed, and then only the next select that runs on one storage alone; every other read keeps its
+// armed for one query object, and then only that query's select, when it runs on one storage alone;
+// every other read (a class definition read on first use while the query is built, say) keeps its
 // table. The offer is for one select: taken or not, it is not armed again by itself.
 class TRowSinkScope {
 public:
@@ -57,10 +58,11 @@ public:
     TRowSinkScope(const TRowSinkScope&) = delete;
     TRowSinkScope& operator=(const TRowSinkScope&) = delete;
 
-    // The next select on this thread is the one, when a sink is offered.
-    static void Arm() noexcept;
-    // The armed sink, disarmed; nullptr when none is armed.
-    static TRowSink* TakeArmed() noexcept;
+    // The select of that query is the one, when a sink is offered.
+    static void Arm(IQuery* AQuery) noexcept;
+    static void Arm(IQueryReader* AQuery) noexcept;
+    // The sink armed for that query, disarmed; nullptr when none is armed for it.
+    static TRowSink* TakeArmed(IQueryReader* AQuery) noexcept;
 
     // The statement run while it lasts hands its rows to the sink (nullptr: to its table).
     class TActive {

@@ -355,7 +355,7 @@ TDataArray TServerTransaction::SelectEach(const TDriverTransactions& ATransactio
         statements.push_back(transaction->ReadDataSQL(AQuery, true));
     // A sink armed for this select takes the rows of a single storage; rows of several storages
     // are merged or listed whole.
-    TRowSink* sink = TRowSinkScope::TakeArmed();
+    TRowSink* sink = TRowSinkScope::TakeArmed(AQuery);
     if (ATransactions.size() != 1) sink = nullptr;
     if (sink) sink->Source = ASource;
     TDataArray tables(ATransactions.size());

@@ -774,9 +774,7 @@ void TFBCommand::FillWindow() {
         fPending = false;
         KeepMessage();
     }
-    const auto full = [&] {
-        return fRows.size() >= size_t(fFetchWindow) || fWindowBytes >= WindowBytes;
-    };
+    const auto full = [&] { return fRows.size() >= size_t(fFetchWindow) || fWindowBytes >= WindowBytes; };
     bool more = true;
     while (!full() && (more = fCursor->fetchNext(&status, fMessage.data()) == IStatus::RESULT_OK))
         KeepMessage();
@@ -930,7 +928,6 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
         break;
     }
 }
-
 
 void TFBCommand::PlanStorage() {
     unsigned at = unsigned(fColumns.size());

@@ -101,7 +101,8 @@ TRawAnswer Post(uint16_t APort, const char* AVersion, const char* APath, const Q
     } else {
         answer.Body = body;
         const qsizetype at = answer.Headers.toLower().indexOf("content-length: ");
-        answer.Complete = at >= 0 && answer.Headers.mid(at + 16).split('\r').first().toLongLong() == body.size();
+        answer.Complete =
+            at >= 0 && answer.Headers.mid(at + 16).split('\r').first().toLongLong() == body.size();
     }
     return answer;
 }
@@ -115,9 +116,10 @@ protected:
     }
 
     // A class on the system storage with the fields of its definition and its own table.
-    void AddClass(const QString& AID, const QString& AName, const std::vector<std::pair<QString, QString>>& AFields,
-                  const QString& AColumns) {
-        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', '%2', 0)").arg(AID, SSystemStorageID));
+    void AddClass(const QString& AID, const QString& AName,
+                  const std::vector<std::pair<QString, QString>>& AFields, const QString& AColumns) {
+        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', '%2', 0)")
+                .arg(AID, SSystemStorageID));
         Sql(QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values "
                            "('%1', '%2', 'SYS$DATA', '%3', '%2', 0)")
                 .arg(AID, AName, AName.toLower()));
@@ -128,8 +130,9 @@ protected:
             fields += QStringLiteral("<field%1><name>%2</name><type>%3</type><size>4000</size></field%1>")
                           .arg(i)
                           .arg(AFields[i].first, AFields[i].second);
-        Sql(QStringLiteral("insert into SYS$BINARIES (ID, TYP, BIN) values ('%1', 0, '<object version=\"4.0\" "
-                           "className=\"TClassDefinition\"><name>%2</name><fields>%3</fields></object>')")
+        Sql(QStringLiteral(
+                "insert into SYS$BINARIES (ID, TYP, BIN) values ('%1', 0, '<object version=\"4.0\" "
+                "className=\"TClassDefinition\"><name>%2</name><fields>%3</fields></object>')")
                 .arg(AID, AName, fields));
         Sql(QStringLiteral("create table %1 (ID char(32) not null primary key, %2)").arg(AName, AColumns));
     }
@@ -139,9 +142,10 @@ protected:
     // Their ids are APrefix and the row's number.
     void AddRows(const QString& AName, QChar APrefix, int32_t ACount, const QString& AColumns,
                  const QString& AValues) {
-        Sql(QStringLiteral("execute block as declare i integer = 0; declare k char(32); begin while (i < %1) "
-                           "do begin k = '%2' || lpad(i, 31, '0'); insert into SYS$DATA (ID, CLS, STATUS) "
-                           "values (:k, '%3', 0); insert into %3 (ID, %4) values (:k, %5); i = i + 1; end end")
+        Sql(QStringLiteral(
+                "execute block as declare i integer = 0; declare k char(32); begin while (i < %1) "
+                "do begin k = '%2' || lpad(i, 31, '0'); insert into SYS$DATA (ID, CLS, STATUS) "
+                "values (:k, '%3', 0); insert into %3 (ID, %4) values (:k, %5); i = i + 1; end end")
                 .arg(ACount)
                 .arg(APrefix)
                 .arg(AName, AColumns, AValues));
@@ -161,17 +165,18 @@ protected:
                                 "DOC blob sub_type 0"));
         Server->Stop();
         Server->Start();
-        AddRows(AName, APrefix, 300, QStringLiteral("NAME, QTY, PRICE, STAMP, DOC"),
-                QStringLiteral(
-                    "case when mod(:i, 7) = 0 then null else 'Row \"' || :i || '\" \\ tab' || ascii_char(9) || "
-                    "'line' || ascii_char(10) || 'bell' || ascii_char(7) || ' é € 😀 </script>' end, "
-                    "case when mod(:i, 5) = 0 then null else :i - 150 end, "
-                    "case when mod(:i, 3) = 0 then null else :i / 7.0e0 end, "
-                    "case when mod(:i, 11) = 0 then null else dateadd(:i * 97 minute to timestamp "
-                    "'2024-02-29 13:45:10.123') end, "
-                    "case when mod(:i, 4) = 0 then null else cast(rpad('', %1, ascii_char(32 + mod(:i, 90))) "
-                    "as blob sub_type 0) end")
-                    .arg(ABlobBytes));
+        AddRows(
+            AName, APrefix, 300, QStringLiteral("NAME, QTY, PRICE, STAMP, DOC"),
+            QStringLiteral(
+                "case when mod(:i, 7) = 0 then null else 'Row \"' || :i || '\" \\ tab' || ascii_char(9) || "
+                "'line' || ascii_char(10) || 'bell' || ascii_char(7) || ' é € 😀 </script>' end, "
+                "case when mod(:i, 5) = 0 then null else :i - 150 end, "
+                "case when mod(:i, 3) = 0 then null else :i / 7.0e0 end, "
+                "case when mod(:i, 11) = 0 then null else dateadd(:i * 97 minute to timestamp "
+                "'2024-02-29 13:45:10.123') end, "
+                "case when mod(:i, 4) = 0 then null else cast(rpad('', %1, ascii_char(32 + mod(:i, 90))) "
+                "as blob sub_type 0) end")
+                .arg(ABlobBytes));
     }
 };
 
@@ -193,27 +198,22 @@ TEST_F(RecordStreamTest, AStreamedReadAnswersTheBytesOfTheWholeAnswer) {
         }
         return "select=" + QUrl::toPercentEncoding(query->ToString());
     };
-    const struct {
+    struct TCase {
         const char* name;
         const char* path;
         QByteArray body;
         bool chunked;
-    } rows[] = {
-        {"record read, small", "/record/read", "CLS=MIXED", false},
-        {"record read, large", "/record/read", "CLS=MIXEDBIG", true},
-        {"record read, one page", "/record/read", "CLS=MIXEDBIG&maxRecordsCount=40", false},
-        {"query select, small", "/record/query/select", select("MIXED"), false},
-        {"query select, large", "/record/query/select", select("MIXEDBIG"), true},
-        {"query select, many", "/record/query/select", select("MIXEDBIG") + "&selectMany=true", true},
     };
-    for (const auto& row : rows) {
+    const auto check = [&](const TCase& row) {
         SCOPED_TRACE(row.name);
-        const TRawAnswer whole = Post(HttpPort, "HTTP/1.0", row.path, row.body);
+        // Streamed first: a class's definition read on first use while the read is built keeps
+        // its own rows.
         const TRawAnswer streamed = Post(HttpPort, "HTTP/1.1", row.path, row.body);
+        const TRawAnswer whole = Post(HttpPort, "HTTP/1.0", row.path, row.body);
         ASSERT_EQ(whole.Status, 200) << whole.Body.left(400).constData();
         EXPECT_FALSE(whole.Chunked);
         EXPECT_TRUE(whole.Complete);
-        EXPECT_EQ(streamed.Status, 200);
+        EXPECT_EQ(streamed.Status, 200) << streamed.Body.left(400).constData();
         EXPECT_EQ(streamed.Chunked, row.chunked);
         EXPECT_TRUE(streamed.Complete);
         EXPECT_EQ(streamed.Body.size(), whole.Body.size());
@@ -224,7 +224,17 @@ TEST_F(RecordStreamTest, AStreamedReadAnswersTheBytesOfTheWholeAnswer) {
             R"("Row \"1\" \\ tab\u0009line\u000abell\u0007 \u00e9 \u20ac \ud83d\ude00 </script>")"));
         EXPECT_TRUE(streamed.Headers.contains("Set-Cookie: "));
         EXPECT_TRUE(streamed.Body.endsWith("]}\n}"));
-    }
+    };
+    // The record reads come first, before anything here reads the classes' definitions.
+    for (const TCase& row : {TCase{"record read, small", "/record/read", "CLS=MIXED", false},
+                             TCase{"record read, large", "/record/read", "CLS=MIXEDBIG", true},
+                             TCase{"record read, one page", "/record/read", "CLS=MIXEDBIG&maxRecordsCount=40", false}})
+        check(row);
+    for (const TCase& row : {TCase{"query select, small", "/record/query/select", select("MIXED"), false},
+                             TCase{"query select, large", "/record/query/select", select("MIXEDBIG"), true},
+                             TCase{"query select, many", "/record/query/select",
+                                   select("MIXEDBIG") + "&selectMany=true", true}})
+        check(row);
 }
 
 // A read whose rows fail half-way (a computed column divides by zero at row 1500) after a part of
@@ -238,7 +248,8 @@ TEST_F(RecordStreamTest, AReadThatFailsAfterItsFirstBytesEndsWithoutItsLastChunk
              QStringLiteral("NAME varchar(2000), QTY integer, BAD computed by (1000 / (QTY - 1500))"));
     Server->Stop();
     Server->Start();
-    AddRows(QStringLiteral("FAILING"), u'F', 3000, QStringLiteral("NAME, QTY"), QStringLiteral("rpad('', 1000, 'n'), :i"));
+    AddRows(QStringLiteral("FAILING"), u'F', 3000, QStringLiteral("NAME, QTY"),
+            QStringLiteral("rpad('', 1000, 'n'), :i"));
 
     const TRawAnswer cut = Post(HttpPort, "HTTP/1.1", "/record/read", "CLS=FAILING");
     EXPECT_EQ(cut.Status, 200);
@@ -253,7 +264,8 @@ TEST_F(RecordStreamTest, AReadThatFailsAfterItsFirstBytesEndsWithoutItsLastChunk
 
     const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-ALICE"));
     client->Login(QStringLiteral("alice"), SPassword);
-    const TRef<TParameters> results = client->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("FAILING")}});
+    const TRef<TParameters> results =
+        client->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("FAILING")}});
     EXPECT_FALSE(V2Bool(results->Value(QStringLiteral("success")), true));
     EXPECT_TRUE(V2Str(results->Value(QStringLiteral("error"))).toLower().contains(QStringLiteral("zero")));
     EXPECT_TRUE(client->Tables.empty());
@@ -263,12 +275,14 @@ TEST_F(RecordStreamTest, AReadThatFailsAfterItsFirstBytesEndsWithoutItsLastChunk
 // heap holds a small part of the answer, not the answer (which the whole answer would).
 TEST_F(RecordStreamTest, ALargeReadHoldsABoundedPartOfItsAnswer) {
     AddClass(QStringLiteral("C00000000000000000000000000005A4"), QStringLiteral("WIDE"),
-             {{QStringLiteral("NAME"), QStringLiteral("VarString")}, {QStringLiteral("QTY"), QStringLiteral("Int")}},
+             {{QStringLiteral("NAME"), QStringLiteral("VarString")},
+              {QStringLiteral("QTY"), QStringLiteral("Int")}},
              QStringLiteral("NAME varchar(4000), QTY integer"));
     Server->Stop();
     Server->Start();
     constexpr int32_t Count = 12000;
-    AddRows(QStringLiteral("WIDE"), u'W', Count, QStringLiteral("NAME, QTY"), QStringLiteral("rpad('', 3000, 'w'), :i"));
+    AddRows(QStringLiteral("WIDE"), u'W', Count, QStringLiteral("NAME, QTY"),
+            QStringLiteral("rpad('', 3000, 'w'), :i"));
     // Once read whole, so that the engine's page cache holds the table before the heap is measured.
     const std::unique_ptr<TDispatchClient> client = Client(QStringLiteral("PC-ALICE"));
     client->Login(QStringLiteral("alice"), SPassword);
@@ -288,7 +302,8 @@ TEST_F(RecordStreamTest, ALargeReadHoldsABoundedPartOfItsAnswer) {
     EXPECT_TRUE(answer.Complete);
     EXPECT_GT(answer.Body.size(), 36'000'000);
     EXPECT_TRUE(answer.Body.contains("W" + QByteArray::number(Count - 1).rightJustified(31, '0')));
-    EXPECT_LT(during - before, answer.Body.size() / 4) << "heap before " << before << ", while sending " << during;
+    EXPECT_LT(during - before, answer.Body.size() / 4)
+        << "heap before " << before << ", while sending " << during;
 }
 
 } // namespace

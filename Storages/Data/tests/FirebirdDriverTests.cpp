@@ -436,8 +436,9 @@ TEST_F(FirebirdEmbeddedTest, ASelectInARunningTransactionHandsItsRowsOutAWindowA
     {
         TDriverTransaction writer(*Driver);
         writer.Start();
-        writer.Run(QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
-                                  "INSERT INTO W (A, T) VALUES (:I, RPAD('', 1000, 'x')); I = I + 1; END END"));
+        writer.Run(
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
+                           "INSERT INTO W (A, T) VALUES (:I, RPAD('', 1000, 'x')); I = I + 1; END END"));
         EXPECT_TRUE(writer.Commit());
     }
     TDriverTransaction reader(*Driver);

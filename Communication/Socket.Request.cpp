@@ -545,7 +545,10 @@ QString TransferToInternalJSON(int64_t ATransactionID, const QString& AMemberNam
     return result;
 }
 
-QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLargeDataList* AData) {
+namespace {
+
+// The members of the indented rendering, the transaction's id added to the results first.
+QStringList PrettyMembers(int64_t ATransactionID, TParameters* AParams) {
     if (ATransactionID != 0 && AParams)
         AParams->Add(QStringLiteral("transactionId"), TVariant(ATransactionID));
     QStringList members;
@@ -555,6 +558,19 @@ QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLarg
             members << QStringLiteral("  ") + JSONString(param->GetName()) + QStringLiteral(": ") +
                            VariantToString(param->GetValue(), RenderingOptions);
         }
+    return members;
+}
+
+} // namespace
+
+QString TransferToPrettyJSONHead(int64_t ATransactionID, TParameters* AParams) {
+    QStringList members = PrettyMembers(ATransactionID, AParams);
+    members << QStringLiteral("  \"data\": ");
+    return QStringLiteral("{\n") + members.join(QStringLiteral(",\n"));
+}
+
+QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLargeDataList* AData) {
+    QStringList members = PrettyMembers(ATransactionID, AParams);
     if (AData && AData->Count() > 0) {
         QStringList attachments;
         for (TLargeData* entry : *AData) {
@@ -1516,12 +1532,55 @@ void THTTPResponse::WriteData() {
     ContentLength = -1;
     ContentType = QStringLiteral("application/json; charset=utf-8");
     CharSet = QStringLiteral("utf-8");
+    if (fBodyPrepared && fResponseNo == 200) {
+        ContentText.clear();
+        fBodySize = fContentStream ? fContentStream->Size() : 0;
+        return;
+    }
     if (fResponseNo == 200)
         ContentText =
             fRequest && fRequest->InternalFormat()
                 ? TransferToInternalJSON(TID, QStringLiteral("results"), fResults.get(), fData.get())
                 : TransferToPrettyJSON(TID, fResults.get(), fData.get());
     fBodySize = ContentText.size();
+}
+
+void THTTPResponse::SetPreparedBody(QByteArray body) {
+    SetContentStream(new TMemoryStream(std::move(body)), true);
+    fBodyPrepared = true;
+}
+
+bool THTTPResponse::CanWriteChunks() const {
+    return fBeforeChunks && !fHeaderHasBeenWritten && !NoBodyAllowed() && fRequest &&
+           fRequest->VersionMajor == 1 && fRequest->VersionMinor >= 1;
+}
+
+void THTTPResponse::WriteChunk(const char* data, int64_t size) {
+    if (size <= 0) return;
+    QByteArray head;
+    if (!fChunksBegun) {
+        if (!CanWriteChunks())
+            throw ETransferError(QStringLiteral("This answer cannot be written in chunks."));
+        fBeforeChunks();
+        fChunksBegun = true;
+        ContentLength = -1;
+        TransferEncoding = QStringLiteral("chunked");
+        head = BuildHeader();
+    }
+    char length[20];
+    const auto end = std::to_chars(std::begin(length), std::end(length) - 2, size, 16).ptr;
+    end[0] = '\r';
+    end[1] = '\n';
+    const TIOBuffer buffers[] = {
+        {head.constData(), head.size()}, {length, int64_t(end + 2 - length)}, {data, size}, {"\r\n", 2}};
+    fConnection->WriteBuffers(head.isEmpty() ? buffers + 1 : buffers, head.isEmpty() ? 3 : 4);
+    fBodySize += size;
+}
+
+void THTTPResponse::EndChunks() {
+    if (!fChunksBegun || fChunksEnded) return;
+    fConnection->Write("0\r\n\r\n", 5);
+    fChunksEnded = true;
 }
 
 void THTTPResponse::ServeFile(const QString& fileName) {

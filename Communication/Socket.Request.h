@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <utility>
@@ -385,6 +386,10 @@ QString TransferToInternalJSON(int64_t ATransactionID, const QString& AMemberNam
 // not 0), then "data" with the attachments: Base64 texts for encoded ones, the bytes as they are
 // for the others (they are JSON texts).
 QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLargeDataList* AData);
+// The indented rendering up to where the text of a single attachment goes ("  \"data\": "), for an
+// answer written while its one attachment is made; the attachment's text and PrettyJSONTail follow.
+QString TransferToPrettyJSONHead(int64_t ATransactionID, TParameters* AParams);
+inline constexpr char PrettyJSONTail[] = "\n}";
 
 // ---------------------------------------------------------------------------------------------
 // HTTP: the header lines, cookies and the MIME table
@@ -658,6 +663,19 @@ public:
     // else the file.
     void SmartServeFile(const QString& fileName);
 
+    // A JSON body made before WriteData, sent as it is in place of the rendering of the results.
+    void SetPreparedBody(QByteArray body);
+    // A body written while it is made, as chunks: only an HTTP/1.1 answer with a body can be, and
+    // only while the front end waits for it (SetBeforeChunks). The first chunk runs that action and
+    // sends the header with the status and cookies as they are then; an answer whose chunks began
+    // and did not end was cut short, and the connection is closed without the last chunk.
+    bool CanWriteChunks() const;
+    void SetBeforeChunks(std::function<void()> AAction) { fBeforeChunks = std::move(AAction); }
+    void WriteChunk(const char* data, int64_t size);
+    void EndChunks();
+    bool ChunksBegun() const noexcept { return fChunksBegun; }
+    bool ChunksEnded() const noexcept { return fChunksEnded; }
+
     int64_t TID = 0;
     int64_t CID = 0;
     int64_t SID = 0;
@@ -703,6 +721,10 @@ private:
     THTTPRequest* fRequest;
     const TMimeTable* fMimeTable;
     int64_t fBodySize = 0;
+    bool fBodyPrepared = false;
+    std::function<void()> fBeforeChunks;
+    bool fChunksBegun = false;
+    bool fChunksEnded = false;
     // The content text encoded once, when the header needed its length.
     QByteArray fEncodedContent;
 };

@@ -1453,9 +1453,12 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
     switch (request.CommandType) {
     case hcGET:
     case hcPOST:
-    case hcPUT:
-        record->ProcessRequest(&request, &response);
-        if (response.ResponseNo() == 200) {
+    case hcPUT: {
+        // What a successful answer carries, set once: before its first chunk when it is written
+        // while it is made, else after the processing.
+        bool completed = false;
+        const auto complete = [&] {
+            if (std::exchange(completed, true)) return;
             response.TID = request.TID();
             response.CID = record->GetClientConnectionID();
             response.SID = record->GetServerConnectionID();
@@ -1468,12 +1471,20 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
             cookie.HttpOnly = true;
             cookie.Secure = exchange.HTTPS;
             response.Cookies() << cookie;
+        };
+        response.SetBeforeChunks(complete);
+        const TScopeGuard noMoreChunks([&] { response.SetBeforeChunks(nullptr); });
+        record->ProcessRequest(&request, &response);
+        if (response.ChunksBegun()) break;
+        if (response.ResponseNo() == 200) {
+            complete();
             response.WriteData();
         } else if (response.HasServedAttachment()) {
             // The page of an error answer (a 404 or 403 page) is its body.
             response.WriteData();
         }
         break;
+    }
     case hcOPTION:
         answerOptions();
         break;
@@ -1484,7 +1495,16 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
 
 void TSocketServer::AnswerHTTP(THTTPExchange& exchange) {
     THTTPResponse& response = exchange.Response;
-    response.WriteContent();
+    if (response.ChunksBegun() && !response.ChunksEnded()) {
+        // Part of the answer went out already: only a connection closed before the last chunk
+        // tells the client that the rest will not come.
+        Log()->LogError(QStringLiteral("An answer was cut short"),
+                        Format("[%s] %s", exchange.Context.Peer, exchange.Request.Document()));
+        exchange.Request.PostStream.reset();
+        exchange.Connection.Disconnect(false);
+        return;
+    }
+    if (!response.ChunksBegun()) response.WriteContent();
     if (exchange.Hold) exchange.Hold->IncBytesSent(response.GetSize());
     exchange.Request.PostStream.reset();
     if (response.CloseConnection()) exchange.Connection.Disconnect(false);

@@ -2,147 +2,34 @@
 // and over HTTP to a started server on loopback, beside the same rows read in-process through the
 // records service of a session, in the same run on one embedded Firebird system database made by
 // the set-up.
-#include "Common.Crypto.h"
+#include "ServerBenchHome.h"
+
 #include "Common.Data.h"
-#include "Common.Environment.h"
-#include "Common.Query.h"
 #include "Common.Utils.h"
-#include "Server.Session.h"
-#include "Server.SocketConnection.h"
-#include "Server.h"
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
-#include "TestPorts.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUrl>
 
 namespace {
 
+using namespace ServerBench;
+
 constexpr int32_t Rows = 10000;
-const QString SClassID = QStringLiteral("C000000000000000000000000000BE01");
-const QString SPassword = QStringLiteral("bench-root-pw");
 
-void CopyFolder(const QString& AFrom, const QString& ATo) {
-    QDir().mkpath(ATo);
-    for (QDirIterator files(AFrom, QDir::Files); files.hasNext();) {
-        const QString file = files.next();
-        QFile::copy(file, ATo + u'/' + QFileInfo(file).fileName());
-    }
-}
-
-void WriteText(const QString& APath, const QString& AText) {
-    QFile file(APath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write a file");
-    file.write(AText.toUtf8());
-}
-
-struct TBench {
-    QTemporaryDir Home;
-    std::unique_ptr<TYRServer> Server;
-    std::unique_ptr<TYRSocketServer> Sockets;
-    TRef<IServerSession> Session;
+struct TBench : TServerBenchHome {
     TRef<IDataClass> Class;
     QString Query;
-    uint16_t HttpPort = 0;
 
-    TBench() {
-        setenv("HOME", Home.path().toLocal8Bit().constData(), 1);
-        setenv("XDG_DATA_HOME", (Home.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
-        const QString program = Home.path() + QStringLiteral("/program/");
-        Environment().fAppDir = program;
-        Environment().fConfigDir = Home.path() + QStringLiteral("/config/");
-        QDir().mkpath(Environment().fConfigDir);
-        Environment().fStorageDriverDir =
-            QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath() + u'/';
-        CopyFolder(QStringLiteral(QUORVANE_SERVER_DATA_DIR), program);
-        CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), program + QStringLiteral("dbinit"));
-        WriteText(
-            Environment().fConfigDir + QStringLiteral("server.qvc"),
-            QStringLiteral(
-                "[Server]\nName=Bench\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
-                "DataStorageName=%1/SYSTEM.fdb\nDataStorageUserName=SYSDBA\nFileStorageHost=%1/archive\n")
-                .arg(Home.path()));
-        {
-            TYRServer setup{QString()};
-            setup.SetConsoleWriter([](const QString&) {});
-            if (!setup.InitDB(QStringLiteral("dbinit"), false)) throw std::runtime_error("the set-up failed");
-            if (setup.SetUserPassword(QStringLiteral("root"), SPassword, false) !=
-                TYRServer::TPasswordSet::Stored)
-                throw std::runtime_error("no root password");
-            const TRef<ITransaction> t = setup.GetSession()->AcquireTransaction();
-            const TStorageArray system{setup.GetSystemStorage()};
-            for (const QString& sql :
-                 {QStringLiteral(
-                      "create table BENCH (ID char(32) not null primary key, NAME varchar(40), QTY integer)"),
-                  QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', "
-                                 "'00000000000000000000000000000000', 0)")
-                      .arg(SClassID),
-                  QStringLiteral("insert into SYS$CLASS (ID, NAME, BASE, JSNAME, LABEL, FLAGS) values "
-                                 "('%1', 'BENCH', 'SYS$DATA', 'bench', 'Bench', 0)")
-                      .arg(SClassID),
-                  QStringLiteral("insert into SYS$CLASS_STORAGE (CLS, STORAGE, ACTV) values ('%1', "
-                                 "'00000000000000000000000000000000', 'T')")
-                      .arg(SClassID),
-                  QStringLiteral(
-                      "insert into SYS$BINARIES (ID, TYP, BIN) values ('%1', 0, '<object version=\"4.0\" "
-                      "className=\"TClassDefinition\"><name>BENCH</name><fields><field0><name>NAME</name>"
-                      "<type>VarString</type><size>40</size></field0><field1><name>QTY</name>"
-                      "<type>Int</type></field1></fields></object>')")
-                      .arg(SClassID),
-                  QStringLiteral(
-                      "execute block as declare i integer = 0; declare k char(32); begin while (i < %1) do "
-                      "begin k = 'B' || lpad(i, 31, '0'); insert into SYS$DATA (ID, CLS, STATUS) values (:k, "
-                      "'BENCH', 0); insert into BENCH values (:k, 'Record ' || :i, mod(:i, 1000)); "
-                      "i = i + 1; end end")
-                      .arg(Rows)})
-                t->ExecuteSQL(system, sql, nullptr);
-        }
-        Server = std::make_unique<TYRServer>(QString());
-        Server->Start();
-        Class = Server->GetDataClasses()->GetByName(QStringLiteral("BENCH"));
-        if (!Class) throw std::runtime_error("the bench class is not loaded");
-        Session = Server->AcquireSession(1, {}, {}, {});
-        Session->SetEnableSecurity(true);
-        if (Session
-                ->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("root"), CryptPassword(SPassword),
-                               QStringLiteral("bench"), QStringLiteral("uid-bench"), QStringLiteral("bench"))
-                .empty())
-            throw std::runtime_error("no login");
-        Sockets = std::make_unique<TYRSocketServer>(Server.get());
-        Sockets->SetPort(0);
-        HttpPort = TestPorts::FreeLoopbackPort();
-        Sockets->SetHttpPort(HttpPort);
-        Sockets->Start();
-
-        // The columns the records service reads: every field of the class line.
-        const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, Class.get(), QString(), true);
-        TQuerySelects columns;
-        SelectAll(columns, Class.get(), QString(), QString());
-        for (const TQuerySelect& column : columns) {
-            TQuerySelectField* field = query->SelectFields()->Add();
-            field->SetTable(column.FieldSource);
-            field->SetName(column.FieldName);
-            field->SetAlias(column.FieldAlias);
-        }
-        Query = query->ToString();
-    }
-    ~TBench() {
-        Sockets.reset();
-        if (Session) Server->ReleaseSession(Session.get());
-        Session = nullptr;
-        Class = nullptr;
-        Server.reset();
-    }
+    TBench()
+        : TServerBenchHome(
+              {{QStringLiteral("BENCH"), QStringLiteral("C000000000000000000000000000BE01"), u'B', Rows}}),
+          Class(TServerBenchHome::Class(QStringLiteral("BENCH"))), Query(SelectAllQuery(Class.get())) {}
+    ~TBench() { Class = nullptr; }
 };
 
 TBench& Bench() {

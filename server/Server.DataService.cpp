@@ -8,6 +8,7 @@
 #include "Common.Sorting.h"
 #include "Common.Utils.h"
 #include "Server.Storage.DataDriver.SQL.h"
+#include "Server.Storage.DataDriver.h"
 
 namespace {
 
@@ -150,6 +151,8 @@ TDataArray TDataService::RecordsRead(ITransaction* ATransaction, IDataClass* ADa
         selects.push_back(
             Select(nullptr, source, QStringLiteral("ACL"), QStringLiteral("ACL"), QString(), QString()));
     }
+    // The rights were checked: a sink that the caller offered may take the rows of this select.
+    TRowSinkScope::Arm(query.get());
     return query->Select(selects);
 }
 

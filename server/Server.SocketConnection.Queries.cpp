@@ -10,6 +10,7 @@
 #include "Server.QueryGuard.h"
 #include "Server.SecurityManagement.h"
 #include "Server.SocketConnection.Requests.h"
+#include "Server.SocketConnection.Support.h"
 #include "Socket.RequestIDs.h"
 
 #include <algorithm>
@@ -137,14 +138,21 @@ void TYRSocketServerConnection::ProcessQueryRequests(IRequest* ARequest, IRespon
         break;
     }
     switch (id) {
-    case RequestID::QuerySelect:
-        if (BooleanOr(params, "selectMany", false)) {
-            for (const TRef<IData>& table : query->ReadDataMany())
+    case RequestID::QuerySelect: {
+        // The query passed its checks: its select may hand its rows to the answer as they come.
+        const std::unique_ptr<THTTPTableWriter> writer =
+            THTTPTableWriter::For(ARequest, AResponse, DataSerializationFormat());
+        const TRowSinkScope offer(writer.get());
+        TRowSinkScope::Arm(reader);
+        const TDataArray tables =
+            BooleanOr(params, "selectMany", false) ? query->ReadDataMany() : TDataArray{query->ReadData()};
+        if (writer && writer->Begun())
+            writer->Finish();
+        else
+            for (const TRef<IData>& table : tables)
                 if (table) AttachResult(AResponse, table.get());
-        } else if (const TRef<IData> table = query->ReadData()) {
-            AttachResult(AResponse, table.get());
-        }
         break;
+    }
     case RequestID::QueryInsert:
         query->InsertData();
         break;

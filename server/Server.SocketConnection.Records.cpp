@@ -152,9 +152,17 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const TRef<TSorting> sort = ObjectParam<TSorting>(params, "sort");
         const int32_t most = IntegerOr(params, QStringLiteral("maxRecordsCount"), 0);
         const bool security = BooleanOr(params, "security", true);
-        for (const TRef<IData>& table : session->RecordsRead(transaction.get(), cls, storage.get(), archive,
-                                                             condition.get(), sort.get(), most, security))
-            if (table) AttachResult(AResponse, table.get());
+        const std::unique_ptr<THTTPTableWriter> writer =
+            THTTPTableWriter::For(ARequest, AResponse, DataSerializationFormat());
+        const TRowSinkScope offer(writer.get());
+        const TDataArray tables = session->RecordsRead(transaction.get(), cls, storage.get(), archive,
+                                                       condition.get(), sort.get(), most, security);
+        // Rows that went to the answer as they came leave only its end to write.
+        if (writer && writer->Begun())
+            writer->Finish();
+        else
+            for (const TRef<IData>& table : tables)
+                if (table) AttachResult(AResponse, table.get());
         break;
     }
     case RequestID::RecordDelete: {

@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 void AttachTable(IResponse* AResponse, IData* ATable, TDataSerializationFormat AFormat, bool AEncoded) {
     auto* stream = new TMemoryStream();
     AResponse->GetData()->Add(stream, AEncoded, true);
@@ -57,4 +59,76 @@ bool AttachLoginPage(IResponse* AResponse, const QString& AURL) {
         http->CharSet = QStringLiteral("utf-8");
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THTTPTableWriter
+
+namespace {
+constexpr char SRecordsEnd[] = "]}";
+constexpr qsizetype RecordsEndSize = 2;
+} // namespace
+
+std::unique_ptr<THTTPTableWriter> THTTPTableWriter::For(IRequest* ARequest, IResponse* AResponse,
+                                                        TDataSerializationFormat AFormat) {
+    auto* response = dynamic_cast<THTTPResponse*>(AResponse);
+    auto* request = dynamic_cast<THTTPRequest*>(ARequest);
+    if (!response || !request || AFormat != dsfJson || request->InternalFormat() ||
+        response->IsDataStored() || !response->CanWriteChunks())
+        return nullptr;
+    return std::make_unique<THTTPTableWriter>(*response, request->GetTransactionID());
+}
+
+THTTPTableWriter::THTTPTableWriter(THTTPResponse& AResponse, int64_t ATransactionID)
+    : fResponse(AResponse), fTransactionID(ATransactionID) {}
+
+std::pair<const char*, qsizetype> THTTPTableWriter::RecordsText(IData& ATable) {
+    fBatch.Clear();
+    ATable.SaveToStream(fBatch, dsfJson);
+    const char* text = fBatch.Memory();
+    const qsizetype size = qsizetype(fBatch.Size());
+    const qsizetype prefix = fPrefix.size();
+    if (size < prefix + RecordsEndSize || std::memcmp(text, fPrefix.constData(), size_t(prefix)) != 0 ||
+        std::memcmp(text + size - RecordsEndSize, SRecordsEnd, RecordsEndSize) != 0)
+        throw EServerError(QStringLiteral("A table's text does not end with its records"));
+    return {text + prefix, size - prefix - RecordsEndSize};
+}
+
+void THTTPTableWriter::Begin(IData& ATable) {
+    fBegun = true;
+    fBuffer = TransferToPrettyJSONHead(fTransactionID, fResponse.GetResults()).toUtf8();
+    fBuffer.reserve(FlushBytes + FlushBytes / 2);
+    // The text of the table without rows ends with its empty record list.
+    fBatch.Clear();
+    ATable.SaveToStream(fBatch, dsfJson);
+    const qsizetype size = qsizetype(fBatch.Size());
+    if (size < 3 || std::memcmp(fBatch.Memory() + size - 3, "[]}", 3) != 0)
+        throw EServerError(QStringLiteral("A table's text does not end with its records"));
+    fPrefix = QByteArray(fBatch.Memory(), size - RecordsEndSize);
+    fBuffer += fPrefix;
+}
+
+void THTTPTableWriter::Rows(IData& ABatch) {
+    if (ABatch.GetRecordsCount() == 0) return;
+    const auto [records, size] = RecordsText(ABatch);
+    if (fAnyRows) fBuffer += ',';
+    fBuffer.append(records, size);
+    fAnyRows = true;
+    if (fBuffer.size() >= FlushBytes) Flush();
+}
+
+void THTTPTableWriter::Flush() {
+    fResponse.WriteChunk(fBuffer.constData(), fBuffer.size());
+    fBuffer.resize(0);
+}
+
+void THTTPTableWriter::Finish() {
+    fBuffer += SRecordsEnd;
+    fBuffer += PrettyJSONTail;
+    if (!fResponse.ChunksBegun()) {
+        fResponse.SetPreparedBody(std::move(fBuffer));
+        return;
+    }
+    Flush();
+    fResponse.EndChunks();
 }

@@ -4,9 +4,14 @@
 #pragma once
 
 #include "Common.Data.h"
+#include "Common.Stream.h"
+#include "Server.Storage.DataDriver.h"
 #include "Socket.Request.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 // A table as a new attachment of the response, written in the connection's format.
 void AttachTable(IResponse* AResponse, IData* ATable, TDataSerializationFormat AFormat, bool AEncoded);
@@ -17,3 +22,35 @@ QString HTMLEscaped(const QString& AText);
 // The page "login.html" of the program folder, with "{URL}" replaced by the address (escaped),
 // attached as the served answer; false when the file does not exist.
 bool AttachLoginPage(IResponse* AResponse, const QString& AURL);
+
+// The JSON answer of a read of one table over HTTP, written as its rows arrive: the bytes are
+// those of the rendering of the whole table, held in a buffer of about FlushBytes and sent as a
+// chunk whenever it fills. An answer that never fills it goes out whole, as any other.
+class THTTPTableWriter : public TRowSink {
+public:
+    static constexpr qsizetype FlushBytes = 256 * 1024;
+
+    // The writer of the response; none where its answer is not the indented JSON of an HTTP/1.1
+    // response that can be written in chunks.
+    static std::unique_ptr<THTTPTableWriter> For(IRequest* ARequest, IResponse* AResponse,
+                                                 TDataSerializationFormat AFormat);
+    THTTPTableWriter(THTTPResponse& AResponse, int64_t ATransactionID);
+
+    void Begin(IData& ATable) override;
+    void Rows(IData& ABatch) override;
+    // After the read succeeded: the rest of the answer, as the last chunks or as the whole body.
+    void Finish();
+
+private:
+    // The records of the table's JSON text, between the list's brackets.
+    std::pair<const char*, qsizetype> RecordsText(IData& ATable);
+    void Flush();
+
+    THTTPResponse& fResponse;
+    int64_t fTransactionID;
+    QByteArray fBuffer;
+    // The table's text up to its first record; every batch's text starts with it.
+    QByteArray fPrefix;
+    TMemoryStream fBatch;
+    bool fAnyRows = false;
+};

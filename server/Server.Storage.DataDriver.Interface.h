@@ -358,6 +358,8 @@ typedef TSQLResultHandle (*TExecuteProcedureFunc)(TTransactionHandle transaction
                                                   TDriverResult* info);
 typedef void (*TExecuteDDLFunc)(TTransactionHandle transaction, PDriverWideStr sql,
                                 TDriverParameter* parameters, int32_t parameters_count);
+/* The next row into data; *fetched gets the rows known so far, a count that may grow while the rows
+ * are read. A negative count: the row could not be fetched, and the transaction's error says why. */
 typedef void (*TReadSQLResultFunc)(TSQLResultHandle sql_result, TValue* data, int32_t* fetched);
 typedef void (*TFreeSQLResultFunc)(TSQLResultHandle sql_result);
 /* The variant is returned through storage the caller supplies, its address first: the same call as a

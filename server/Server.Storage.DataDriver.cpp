@@ -473,8 +473,50 @@ struct TResultGuard {
     }
 };
 
-// The rows of a result straight from the library's buffer into a new table; none without columns.
-TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info) {
+// The rows of a result handed to the sink a batch at a time; the table keeps its fields and ends
+// without rows. A negative count from the library ends the read as failed.
+void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info, TData& data,
+              TRowSink& sink) {
+    const int32_t fieldCount = data.FieldsCount();
+    data.SetSource(sink.Source);
+    sink.Begin(data);
+    if (info.Fetched <= 0) return;
+    const bool fromLocalTime = !driver.DateTimeIsUTC();
+    std::vector<TValue> row(static_cast<size_t>(fieldCount));
+    int64_t read = 0;
+    int64_t bytes = 0;
+    int32_t r = 0;
+    data.SetRecordsCount(TRowSink::BatchRows);
+    while (read < info.Fetched) {
+        if (r == TRowSink::BatchRows || bytes >= TRowSink::BatchBytes) {
+            data.SetRecordsCount(r);
+            sink.Rows(data);
+            data.SetRecordsCount(0);
+            data.SetRecordsCount(TRowSink::BatchRows);
+            r = 0;
+            bytes = 0;
+        }
+        driver.DataDriverReadSQLResult(handle, row.data(), &info.Fetched);
+        if (info.Fetched < 0) break;
+        TVariant* values = data.GetValues() + qsizetype(r) * fieldCount;
+        for (int32_t f = 0; f < fieldCount; ++f) {
+            const TValue& value = row[size_t(f)];
+            // Texts and binary values: their sizes share the place in the record.
+            if (value.Type == vtAnsiString || value.Type == vtWideString || value.Type == vtBytes)
+                bytes += int64_t(value.AsBytes.Size) * (value.Type == vtWideString ? 2 : 1);
+            ValueToVariant(value, values[f], fromLocalTime);
+        }
+        ++r;
+        ++read;
+    }
+    data.SetRecordsCount(info.Fetched < 0 ? 0 : r);
+    if (data.RecordsCount() > 0) sink.Rows(data);
+    data.SetRecordsCount(0);
+}
+
+// The rows of a result straight from the library's buffer into a new table (or, with a sink, into
+// the sink); none without columns.
+TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info, TRowSink* sink) {
     if (!handle || info.FieldCount <= 0) return {};
     const int32_t fieldCount = info.FieldCount;
     TRef<TData> data(new TData());
@@ -482,6 +524,10 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
     fields.reserve(fieldCount);
     for (int32_t f = 0; f < fieldCount; ++f)
         fields.append(info.Fields ? DriverText(info.Fields[f].Name) : QString());
+    if (sink) {
+        SinkRows(driver, handle, info, *data, *sink);
+        return TRef<IData>(data.get());
+    }
     const int32_t fetched = info.Fetched;
     data->SetRecordsCount(std::max(fetched, 0));
     if (info.Fetched > 0) {
@@ -492,17 +538,60 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
             // The library may raise the count as it learns of more rows; row r exists before the read.
             data->SetRecordsCount(info.Fetched);
             driver.DataDriverReadSQLResult(handle, row.data(), &info.Fetched);
+            if (info.Fetched < 0) break;
             TVariant* values = data->GetValues() + qsizetype(r) * fieldCount;
             for (int32_t f = 0; f < fieldCount; ++f)
                 ValueToVariant(row[size_t(f)], values[f], fromLocalTime);
             ++r;
         } while (r < info.Fetched);
-        data->SetRecordsCount(r);
+        data->SetRecordsCount(info.Fetched < 0 ? 0 : r);
     }
     return TRef<IData>(data.get());
 }
 
+struct TRowSinkSlot {
+    TRowSink* Offered = nullptr;
+    // The query object the offer is armed for, by the address of the whole object.
+    const void* Armed = nullptr;
+    TRowSink* Active = nullptr;
+};
+thread_local TRowSinkSlot RowSinkSlot;
+
 } // namespace
+
+TRowSinkScope::TRowSinkScope(TRowSink* ASink) {
+    RowSinkSlot = TRowSinkSlot{ASink, nullptr, nullptr};
+}
+
+TRowSinkScope::~TRowSinkScope() {
+    RowSinkSlot = TRowSinkSlot{};
+}
+
+void TRowSinkScope::Arm(IQuery* AQuery) noexcept {
+    RowSinkSlot.Armed = RowSinkSlot.Offered && AQuery ? dynamic_cast<const void*>(AQuery) : nullptr;
+}
+
+void TRowSinkScope::Arm(IQueryReader* AQuery) noexcept {
+    RowSinkSlot.Armed = RowSinkSlot.Offered && AQuery ? dynamic_cast<const void*>(AQuery) : nullptr;
+}
+
+TRowSink* TRowSinkScope::TakeArmed(IQueryReader* AQuery) noexcept {
+    if (!RowSinkSlot.Armed || !AQuery || dynamic_cast<const void*>(AQuery) != RowSinkSlot.Armed) return nullptr;
+    RowSinkSlot.Armed = nullptr;
+    return RowSinkSlot.Offered;
+}
+
+TRowSinkScope::TActive::TActive(TRowSink* ASink) noexcept {
+    RowSinkSlot.Active = ASink;
+}
+
+TRowSinkScope::TActive::~TActive() {
+    RowSinkSlot.Active = nullptr;
+}
+
+TRowSink* TRowSinkScope::TakeActive() noexcept {
+    return std::exchange(RowSinkSlot.Active, nullptr);
+}
 
 TTransaction::TTransaction(TDataDriver* ADriver) : _Driver(ADriver) {
     _Driver->CheckDriver();
@@ -616,10 +705,11 @@ TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams,
         {
             TResultGuard guard{_Driver, _Driver->DataDriverExecuteSQL(_Handle, Units(ASQL), params.Data(),
                                                                       params.Count(), &info)};
-            result = ReadRows(*_Driver, guard.Handle, info);
+            result = ReadRows(*_Driver, guard.Handle, info, TRowSinkScope::TakeActive());
         }
-        // Read only now: the error text belongs to the transaction and outlives the result.
-        const QString error = DriverText(info.Error);
+        // Read only now: the error text belongs to the transaction and outlives the result. A read
+        // that failed half-way left its error with the transaction.
+        const QString error = info.Fetched < 0 ? TransactionErrorText() : DriverText(info.Error);
         if (!error.isEmpty())
             Fail(QStringLiteral("DataStorage.ExecuteSQL"),
                  QStringLiteral("Error executing SQL: ") + ASQL + QStringLiteral("\r\n") + error);
@@ -640,8 +730,9 @@ TRef<IData> TTransaction::ExecuteProcedure(const QString& AProcName, IParameters
                                             _Handle, Units(AProcName), params.Data(), params.Count(), &info)};
             error = DriverText(info.Error);
             if (error.isEmpty()) {
-                result = ReadRows(*_Driver, guard.Handle, info);
-                WriteBackOutputs(params.Items(), AParams);
+                result = ReadRows(*_Driver, guard.Handle, info, nullptr);
+                if (info.Fetched < 0) error = TransactionErrorText();
+                if (error.isEmpty()) WriteBackOutputs(params.Items(), AParams);
             }
         }
         if (!error.isEmpty())

@@ -24,6 +24,58 @@
 class IDataDriverTransaction;
 struct TSQLDialect;
 
+// Takes the rows of one select as they arrive, a batch at a time, in place of the table the select
+// would return: an answer written while its rows still come. The select then returns its table
+// with the fields and no rows.
+class TRowSink {
+public:
+    // The rows a batch holds at most, and the bytes of texts and binary values after which a batch
+    // ends however few rows it has.
+    static constexpr int32_t BatchRows = 1024;
+    static constexpr int64_t BatchBytes = 512 * 1024;
+
+    virtual ~TRowSink() = default;
+    // Once, before any rows: the table with its fields and source and no rows.
+    virtual void Begin(IData& ATable) = 0;
+    // The rows of a batch of the same table; the batch is emptied afterwards.
+    virtual void Rows(IData& ABatch) = 0;
+    bool Begun() const noexcept { return fBegun; }
+    // The name the table gets once read (its storage's), known before its rows.
+    QString Source;
+
+protected:
+    bool fBegun = false;
+};
+
+// A sink offered to the reads of this thread while the scope lasts. None takes it until it is
+// armed for one query object, and then only that query's select, when it runs on one storage alone;
+// every other read (a class definition read on first use while the query is built, say) keeps its
+// table. The offer is for one select: taken or not, it is not armed again by itself.
+class TRowSinkScope {
+public:
+    explicit TRowSinkScope(TRowSink* ASink);
+    ~TRowSinkScope();
+    TRowSinkScope(const TRowSinkScope&) = delete;
+    TRowSinkScope& operator=(const TRowSinkScope&) = delete;
+
+    // The select of that query is the one, when a sink is offered.
+    static void Arm(IQuery* AQuery) noexcept;
+    static void Arm(IQueryReader* AQuery) noexcept;
+    // The sink armed for that query, disarmed; nullptr when none is armed for it.
+    static TRowSink* TakeArmed(IQueryReader* AQuery) noexcept;
+
+    // The statement run while it lasts hands its rows to the sink (nullptr: to its table).
+    class TActive {
+    public:
+        explicit TActive(TRowSink* ASink) noexcept;
+        ~TActive();
+        TActive(const TActive&) = delete;
+        TActive& operator=(const TActive&) = delete;
+    };
+    // The active sink, taken: the statement that takes it is the only one to use it.
+    static TRowSink* TakeActive() noexcept;
+};
+
 class IDataDriver : public virtual IUnknown {
 public:
     virtual QString Kind() = 0;

@@ -346,15 +346,22 @@ TSQLs TServerTransaction::ReadSQLs(IStorage* AStorage, IQueryReader* AQuery, boo
     });
 }
 
-TDataArray TServerTransaction::SelectEach(const TDriverTransactions& ATransactions, IQueryReader* AQuery) {
+TDataArray TServerTransaction::SelectEach(const TDriverTransactions& ATransactions, IQueryReader* AQuery,
+                                          const QString& ASource) {
     // Every statement is built before any storage runs one.
     std::vector<TSQL> statements;
     statements.reserve(ATransactions.size());
     for (const TRef<IDataDriverTransaction>& transaction : ATransactions)
         statements.push_back(transaction->ReadDataSQL(AQuery, true));
+    // A sink armed for this select takes the rows of a single storage; rows of several storages
+    // are merged or listed whole.
+    TRowSink* sink = TRowSinkScope::TakeArmed(AQuery);
+    if (ATransactions.size() != 1) sink = nullptr;
+    if (sink) sink->Source = ASource;
     TDataArray tables(ATransactions.size());
     SmartParalelFor(ATransactions, [&](int32_t i, IDataDriverTransaction* transaction) {
         const TSQL& sql = statements[size_t(i)];
+        const TRowSinkScope::TActive active(sink);
         tables[size_t(i)] = transaction->ExecuteSQL(sql.SQL, sql.Params.get(), sql.AdditionalParams.get());
     });
     return tables;
@@ -379,7 +386,7 @@ TDataArray TServerTransaction::ReadManyData(const TStorageArray& AStorages, IQue
     return Framed(
         storages,
         [&](const TDriverTransactions& transactions) {
-            TDataArray tables = SelectEach(transactions, AQuery);
+            TDataArray tables = SelectEach(transactions, AQuery, storages[0]->GetName());
             TDataArray result;
             for (size_t i = 0; i < tables.size(); ++i) {
                 if (!tables[i]) continue;

@@ -156,7 +156,9 @@ private:
     // transaction back and passes on.
     template <class F> auto Framed(const TStorageArray& AStorages, F&& ABody, bool AReadOnly = false);
     // Each storage's select, built for all before any runs; one table (or none) per position.
-    static TDataArray SelectEach(const TDriverTransactions& ATransactions, IQueryReader* AQuery);
+    // A row sink armed for the select takes the rows when there is one storage; it is told ASource.
+    static TDataArray SelectEach(const TDriverTransactions& ATransactions, IQueryReader* AQuery,
+                                 const QString& ASource = QString());
     // Each storage's statements run in order on its own driver transaction.
     void RunStatements(const TStorageArray& AStorages, IQueryReader* AQuery,
                        std::vector<TSQL> (IDataDriverTransaction::*ABuild)(IQueryReader*, bool));

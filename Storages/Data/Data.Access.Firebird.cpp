@@ -506,6 +506,7 @@ TFBCommand::~TFBCommand() {
 }
 
 void TFBCommand::Release() noexcept {
+    CloseCursor();
     if (fInput) fInput->release();
     if (fOutput) fOutput->release();
     fInput = fOutput = nullptr;
@@ -712,6 +713,7 @@ void TFBCommand::ReadBlobs(unsigned char* row) {
         blob.Take();
         // The row keeps the position of the content in place of the blob id.
         const uint64_t index = fBlobs.size();
+        fWindowBytes += content.size();
         fBlobs.push_back(std::move(content));
         std::memcpy(row + c.Offset, &index, sizeof index);
     }
@@ -722,6 +724,7 @@ void TFBCommand::Open() {
     if (fKind != TDACommandKind::skSelect)
         throw EDAError(QStringLiteral("The statement returns no result set"));
     const TKeepOnSuccess keep(fCachedText);
+    CloseCursor();
     TFBStatus& status = fTransaction.Connection().Status();
     std::vector<unsigned char> input;
     TReleaser<IMessageMetadata> inMeta(BindInput(input));
@@ -731,19 +734,81 @@ void TFBCommand::Open() {
     fChunks.clear();
     fBlobs.clear();
     fRowCount = 0;
-    const bool withBlobs =
+    fWindowBytes = 0;
+    fWithBlobs =
         std::any_of(fColumns.begin(), fColumns.end(), [](const TColumn& c) { return c.Type == SQL_BLOB; });
     // Each row arrives in one buffer that stays in the cache and is kept in its compact form.
-    std::vector<unsigned char> message(fRowLength);
-    while (cursor->fetchNext(&status, message.data()) == IStatus::RESULT_OK) {
-        if (withBlobs) ReadBlobs(message.data());
-        unsigned char* row = Allocate(StoredSize(message.data()));
-        StoreRow(message.data(), row);
-        fRows.push_back(row);
+    fMessage.resize(fRowLength);
+    if (fFetchWindow > 0) {
+        fCursor = cursor.Take();
+        FillWindow();
+        return;
     }
+    while (cursor->fetchNext(&status, fMessage.data()) == IStatus::RESULT_OK)
+        KeepMessage();
     fRowCount = fRows.size();
     cursor->close(&status);
     cursor.Take();
+}
+
+void TFBCommand::KeepMessage() {
+    if (fWithBlobs) ReadBlobs(fMessage.data());
+    const size_t size = StoredSize(fMessage.data());
+    unsigned char* row = Allocate(size);
+    StoreRow(fMessage.data(), row);
+    fRows.push_back(row);
+    fWindowBytes += size;
+}
+
+namespace {
+
+constexpr unsigned VaryingStored = sizeof(uint16_t) + sizeof(uint32_t);
+constexpr size_t ChunkSize = 1 << 20;
+// A window also ends once its rows hold this much, however few they are.
+constexpr size_t WindowBytes = size_t(1) << 20;
+} // namespace
+
+void TFBCommand::FillWindow() {
+    TFBStatus& status = fTransaction.Connection().Status();
+    if (fPending) {
+        fPending = false;
+        KeepMessage();
+    }
+    const auto full = [&] { return fRows.size() >= size_t(fFetchWindow) || fWindowBytes >= WindowBytes; };
+    bool more = true;
+    while (!full() && (more = fCursor->fetchNext(&status, fMessage.data()) == IStatus::RESULT_OK))
+        KeepMessage();
+    fRowCount = fRows.size();
+    if (more && fCursor->fetchNext(&status, fMessage.data()) == IStatus::RESULT_OK) {
+        fPending = true;
+        return;
+    }
+    fCursor->close(&status);
+    fCursor = nullptr;
+}
+
+bool TFBCommand::FetchMore() {
+    if (!fPending || !fCursor) return false;
+    ResetRows();
+    FillWindow();
+    return true;
+}
+
+void TFBCommand::ResetRows() {
+    fRows.clear();
+    fBlobs.clear();
+    fRowCount = 0;
+    fWindowBytes = 0;
+    if (fChunks.size() > 1 || (!fChunks.empty() && fChunkSize != ChunkSize)) fChunks.clear();
+    fChunkUsed = 0;
+}
+
+void TFBCommand::CloseCursor() noexcept {
+    fPending = false;
+    if (!fCursor) return;
+    // Released without closing: a cursor dropped half-way has nothing left to say.
+    fCursor->release();
+    fCursor = nullptr;
 }
 
 void TFBCommand::Execute() {
@@ -863,13 +928,6 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
         break;
     }
 }
-
-namespace {
-
-constexpr unsigned VaryingStored = sizeof(uint16_t) + sizeof(uint32_t);
-constexpr size_t ChunkSize = 1 << 20;
-
-} // namespace
 
 void TFBCommand::PlanStorage() {
     unsigned at = unsigned(fColumns.size());

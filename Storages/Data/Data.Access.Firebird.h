@@ -16,6 +16,7 @@
 namespace Firebird {
 class IAttachment;
 class IMessageMetadata;
+class IResultSet;
 class IStatement;
 class ITransaction;
 } // namespace Firebird
@@ -168,6 +169,8 @@ public:
     int RecordCount() const override { return int(fRowCount); }
     void ReadCell(int row, int column, TDACell& cell) const override;
     bool ReadParamCell(int param, TDACell& cell) const override;
+    bool FetchMore() override;
+    bool HasMore() const override { return fPending; }
 
     struct TColumn {
         unsigned Type = 0;
@@ -208,6 +211,14 @@ private:
     void StoreRow(const unsigned char* message, unsigned char* target) const;
     unsigned char* Allocate(size_t size);
     void Release() noexcept;
+    // The fetched message kept as the next held row, its blobs read along.
+    void KeepMessage();
+    // Rows of the open cursor until the window is full, then one more fetched ahead into the
+    // message: whether the cursor has more is then known. A cursor found at its end is closed.
+    void FillWindow();
+    void CloseCursor() noexcept;
+    // The held rows dropped; the first storage chunk stays for the next window.
+    void ResetRows();
 
     Firebird::IStatement* fStatement = nullptr;
     // The text the statement was prepared from, and the cache generation it was taken under;
@@ -227,6 +238,12 @@ private:
     size_t fChunkUsed = 0;
     std::vector<const unsigned char*> fRows;
     size_t fRowCount = 0;
+    // A cursor kept open for the windows after the first; fPending: the message holds its next row.
+    Firebird::IResultSet* fCursor = nullptr;
+    bool fPending = false;
+    bool fWithBlobs = false;
+    size_t fWindowBytes = 0;
+    std::vector<unsigned char> fMessage;
     std::vector<unsigned char> fOutputRow;
     bool fExecuted = false;
     std::vector<std::string> fBlobs;

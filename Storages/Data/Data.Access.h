@@ -187,8 +187,18 @@ public:
     // Zero-terminated UTF-16, alive as long as the command.
     virtual const std::u16string& ColumnName(int column) const = 0;
     virtual TDAFieldType ColumnFieldType(int column) const = 0;
+    // The rows held now: every row of the result, or with a fetch window the current window's.
     virtual int RecordCount() const = 0;
     virtual void ReadCell(int row, int column, TDACell& cell) const = 0;
+
+    // A window of at most rows rows held at a time (0, the default, fetches every row at Open); it
+    // takes effect at the next Open. A command that cannot keep its cursor open fetches everything.
+    void SetFetchWindow(int rows) noexcept { fFetchWindow = rows; }
+    // The held rows replaced by the next window of the cursor; false, the held rows kept, when the
+    // cursor had none left.
+    virtual bool FetchMore() { return false; }
+    // The cursor has rows beyond the held ones (known for certain, not guessed).
+    virtual bool HasMore() const { return false; }
 
     // The value of an output parameter after Execute; false when it has none.
     virtual bool ReadParamCell(int param, TDACell& cell) const = 0;
@@ -207,6 +217,7 @@ protected:
     std::vector<int> ParamsOfMarkers(const std::vector<QString>& names);
 
     std::vector<TDAParam> fParams;
+    int fFetchWindow = 0;
 };
 
 // The SQL text with each ":NAME" parameter marker replaced by "?", and the parameter names in the

@@ -86,6 +86,7 @@ TSQLResultHandle RunStatement(TTransactionHandle handle, TDriverResult* info, F&
     TSQLResultHandle result = nullptr;
     const bool ok = Guarded(t->Error, [&] { result = run(*t); });
     if (!ok && info) info->Error = WideText(t->Error);
+    if (ok && result) static_cast<TDriverResultSet*>(result)->ErrorText = &t->Error;
     return ok ? result : nullptr;
 }
 

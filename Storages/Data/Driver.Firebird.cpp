@@ -192,9 +192,13 @@ template <typename TResult, typename TCommand>
 TSQLResultHandle RunCommand(TTransactionHandle transaction, PDriverWideStr text, TDriverParameter* parameters,
                             int32_t count, TDriverResult* info, bool procedure) {
     return DriverFrame::RunStatement<TTransaction>(transaction, info, [&](TTransaction& t) {
+        // A transaction started for this call ends with it, its cursor too: only one the server
+        // runs keeps a cursor open to hand the rows over a window at a time.
+        const bool running = t.FibTrans->Active();
         TFBAutoTransaction scope(*t.FibTrans);
-        auto result =
-            std::make_unique<TResult>(t.Driver, std::make_unique<TCommand>(*t.FibTrans, FromWide(text)));
+        auto command = std::make_unique<TCommand>(*t.FibTrans, FromWide(text));
+        if (running) command->SetFetchWindow(DriverFrame::FetchWindowRows);
+        auto result = std::make_unique<TResult>(t.Driver, std::move(command));
         std::unique_ptr<DriverFrame::TDriverResultSet> owned(
             DriverFrame::Run(std::move(result), parameters, count, info, procedure));
         scope.Done();

@@ -3,6 +3,7 @@
 #include "Driver.Exports.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -117,7 +118,7 @@ TDriverResultSet* Run(std::unique_ptr<TDriverResultSet> result, TDriverParameter
             }
             info->FieldCount = columns;
             info->Fields = columns > 0 ? result->FieldInfos.data() : nullptr;
-            info->Fetched = command.RecordCount();
+            info->Fetched = command.RecordCount() + (command.HasMore() ? 1 : 0);
         }
         return result.release();
     }
@@ -135,12 +136,22 @@ TDriverResultSet* Run(std::unique_ptr<TDriverResultSet> result, TDriverParameter
 
 void ReadSQLResult(TDriverResultSet* result, TValue* data, int32_t* fetched) {
     if (result->Kind != TDACommandKind::skSelect && !IsProcedureClass(result->Kind)) return;
-    const int count = result->Opened ? result->Command->RecordCount() : 0;
-    if (result->RecordIndex > 0 && result->Row + 1 < count) ++result->Row;
+    TDACommand& command = *result->Command;
+    int count = result->Opened ? command.RecordCount() : 0;
+    if (result->RecordIndex > 0) {
+        if (result->Row + 1 < count) {
+            ++result->Row;
+        } else if (result->Opened && command.FetchMore()) {
+            result->Base += count;
+            result->Row = 0;
+            count = command.RecordCount();
+        }
+    }
     if (result->Row < count && data)
-        DriverValues::ReadRecord(*result->Command, result->Row, data, result->Cells, result->RowText);
+        DriverValues::ReadRecord(command, result->Row, data, result->Cells, result->RowText);
     ++result->RecordIndex;
-    if (fetched) *fetched = count;
+    const int64_t known = result->Base + count + (result->Opened && command.HasMore() ? 1 : 0);
+    if (fetched) *fetched = int32_t(std::min<int64_t>(known, INT32_MAX));
 }
 
 uint8_t ReferentialRule(const QString& rule) {
@@ -153,9 +164,19 @@ uint8_t ReferentialRule(const QString& rule) {
 
 void ReadResultRow(TSQLResultHandle result, TValue* data, int32_t* fetched) noexcept {
     if (!result) return;
+    auto* rows = static_cast<TDriverResultSet*>(result);
     try {
-        ReadSQLResult(static_cast<TDriverResultSet*>(result), data, fetched);
+        ReadSQLResult(rows, data, fetched);
     } catch (...) {
+        // A window that fails to arrive ends the read as failed, never as a shorter result: the
+        // count goes negative and the transaction's error tells why.
+        if (rows->ErrorText) {
+            try {
+                *rows->ErrorText = CleanErrorText(CurrentErrorText());
+            } catch (...) {
+            }
+        }
+        if (fetched) *fetched = -1;
     }
 }
 

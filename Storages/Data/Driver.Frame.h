@@ -45,7 +45,11 @@ public:
     TDACommandKind Kind = TDACommandKind::skUnknown;
     bool Opened = false;
 
+    // The row of the held ones handed out last, and how many rows earlier windows held.
     int Row = 0;
+    int64_t Base = 0;
+    // The error text of the transaction that ran the statement, for a read that fails.
+    QString* ErrorText = nullptr;
     std::vector<TDACell> Cells;
     DriverValues::TWideBuffer RowText;
     std::vector<DriverValues::TWideBuffer> ParamText;
@@ -72,6 +76,11 @@ void InitParamValues(TDACommand& command, const TDriverParameter* parameters, in
 TDriverResultSet* Run(std::unique_ptr<TDriverResultSet> result, TDriverParameter* parameters, int32_t count,
                       TDriverResult* info, bool procedure);
 
+// The rows a select holds at a time when the statement runs in a transaction that outlives it.
+constexpr int FetchWindowRows = 1024;
+
+// The next row into data; fetched gets the rows known so far: those handed out and held, one more
+// while the cursor has rows beyond them.
 void ReadSQLResult(TDriverResultSet* result, TValue* data, int32_t* fetched);
 
 // The text cut to capacity - 1 units and zero-terminated, into an inline array of a packed record

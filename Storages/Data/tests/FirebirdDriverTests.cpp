@@ -425,6 +425,47 @@ TEST_F(FirebirdEmbeddedTest, TheStatementCacheIsBoundedAndDropsTheLeastRecentlyU
     status.dispose();
 }
 
+// A select in a transaction the caller started hands its rows out a window at a time: every row in
+// order, the count growing as windows come; a window that fails (a computed column divides by zero
+// at row 2500) ends the rows with a negative count and the error as the transaction's. A select in
+// a transaction started for it alone fetches all its rows at once.
+TEST_F(FirebirdEmbeddedTest, ASelectInARunningTransactionHandsItsRowsOutAWindowAtATime) {
+    ASSERT_EQ(TDriverTransaction(*Driver).DDL(QStringLiteral(
+                  "CREATE TABLE W (A INTEGER, T VARCHAR(2000), BAD COMPUTED BY (1 / (A - 2500)))")),
+              "");
+    {
+        TDriverTransaction writer(*Driver);
+        writer.Start();
+        writer.Run(
+            QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 3000) DO BEGIN "
+                           "INSERT INTO W (A, T) VALUES (:I, RPAD('', 1000, 'x')); I = I + 1; END END"));
+        EXPECT_TRUE(writer.Commit());
+    }
+    TDriverTransaction reader(*Driver);
+    ASSERT_NE(reader.Start(), 0);
+    const auto rows = reader.Run(QStringLiteral("SELECT A, T FROM W ORDER BY A"));
+    EXPECT_LT(rows.Info.Fetched, 3000);
+    EXPECT_FALSE(rows.ReadFailed);
+    ASSERT_EQ(rows.Rows.size(), 3000u);
+    for (int32_t i = 0; i < 3000; i += 499)
+        EXPECT_EQ(rows.Rows[size_t(i)].first(), QStringLiteral("int32:%1").arg(i));
+    EXPECT_EQ(rows.Rows.back().first(), QStringLiteral("int32:2999"));
+
+    const auto failing = reader.Run(QStringLiteral("SELECT A, BAD FROM W"));
+    EXPECT_EQ(failing.Info.Error, nullptr);
+    EXPECT_TRUE(failing.ReadFailed);
+    EXPECT_GE(failing.Rows.size(), 1024u);
+    EXPECT_LT(failing.Rows.size(), 2500u);
+    EXPECT_TRUE(reader.Error().contains(QLatin1String("divide by zero"), Qt::CaseInsensitive))
+        << reader.Error().toStdString();
+    EXPECT_TRUE(reader.Rollback());
+
+    TDriverTransaction alone(*Driver);
+    const auto all = alone.Run(QStringLiteral("SELECT A FROM W"));
+    EXPECT_EQ(all.Info.Fetched, 3000);
+    EXPECT_EQ(all.Rows.size(), 3000u);
+}
+
 TEST_F(FirebirdEmbeddedTest, AReadOnlyTransactionReadsAndRefusesWrites) {
     ASSERT_NE(Driver->DataDriverStartReadOnlyTransaction, nullptr);
     ASSERT_EQ(TDriverTransaction(*Driver).DDL(QStringLiteral("CREATE TABLE T (A INTEGER)")), "");

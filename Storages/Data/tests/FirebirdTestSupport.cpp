@@ -129,10 +129,16 @@ TDriverTransaction::Run(const QString& sql, std::vector<TDriverParameter> parame
         result.Columns << QStringLiteral("%1:%2").arg(Text(name)).arg(type);
     }
     std::vector<TValue> row(size_t(std::max(columns, 1)));
-    for (int32_t r = 0; r < result.Info.Fetched; ++r) {
+    // The count grows while the cursor hands out further windows, never past the rows there are;
+    // a negative one ends the read as failed.
+    int32_t known = result.Info.Fetched;
+    for (int32_t r = 0; r < known; ++r) {
         int32_t fetched = -1;
         fDriver.DataDriverReadSQLResult(result.Handle, row.data(), &fetched);
-        EXPECT_EQ(fetched, result.Info.Fetched);
+        EXPECT_TRUE(fetched < 0 || fetched >= known) << fetched << " after " << known;
+        known = fetched;
+        result.ReadFailed = fetched < 0;
+        if (result.ReadFailed) break;
         QStringList texts;
         for (int32_t i = 0; i < columns; ++i)
             texts << ValueText(row[size_t(i)]);

@@ -102,6 +102,8 @@ public:
             PDriverWideStr Error = nullptr;
         } Info;
         std::vector<QStringList> Rows;
+        // A row that could not be fetched ended the rows.
+        bool ReadFailed = false;
         QStringList Columns; // "name:announced type"
     };
     TResult Run(const QString& sql, std::vector<TDriverParameter> parameters = {}, bool procedure = false);

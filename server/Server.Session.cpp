@@ -585,8 +585,9 @@ TDataArray TServerSession::RecordsRead(ITransaction* ATransaction, IDataClass* A
                                        int32_t AMaxRecordCount, bool ACheckSecurity) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckAccessRight(transaction.get(), ADataClass, QString::fromUtf16(SClassObjectID));
-    // A user whose reads are checked cannot ask for the records without the access filter.
-    const bool checked = ACheckSecurity || (GetEnableSecurity() && !IsAdministrator());
+    // A user whose reads are checked cannot ask for the records without the access filter; an
+    // administrator passes every access check, so the filter never hides a record from one.
+    const bool checked = !IsAdministrator() && (ACheckSecurity || GetEnableSecurity());
     return fServiceCreator->DataService()->RecordsRead(transaction.get(), ADataClass, AStorage,
                                                        ASearchArchive, ACondition, ASorting, AMaxRecordCount,
                                                        checked);

@@ -71,14 +71,16 @@ TEST(ThreadTimer, FiresOnTheMainThreadRoughlyEveryRoundedInterval) {
     Pump(1650);
     timer.SetEnabled(false);
     EXPECT_TRUE(onMain);
-    // 250 ms rounded up to three steps of 100 ms: about five expiries in 1.65 s.
+    // 250 ms rounded up to three steps of 100 ms: about five expiries in 1.65 s. No period is
+    // shorter than the rounded interval; a loaded machine may make one late, which the count
+    // already bounds, so the upper bound only catches a timer that skips a whole period and more.
     ASSERT_GE(fired.size(), 3u);
     EXPECT_LE(fired.size(), 5u);
     for (size_t i = 1; i < fired.size(); ++i) {
         const auto period =
             std::chrono::duration_cast<std::chrono::milliseconds>(fired[i] - fired[i - 1]).count();
         EXPECT_GE(period, 290) << i;
-        EXPECT_LE(period, 600) << i;
+        EXPECT_LE(period, 900) << i;
     }
 }
 

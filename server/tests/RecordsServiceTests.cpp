@@ -196,6 +196,9 @@ TEST_F(RecordsServiceTest, ReadsAreFilteredByAccessEvenWhenTheCallerAsksForNoChe
          "S1,S3"},
         {"an administrator without the check", SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")}),
          false, "S1,S2,S3"},
+        // An administrator passes every access check: asking for it hides nothing.
+        {"an administrator with the check", SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")}), true,
+         "S1,S2,S3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

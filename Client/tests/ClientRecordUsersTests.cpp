@@ -27,7 +27,8 @@ const QString SLetterDefinition = QStringLiteral(
     "<fields><field0><name>TITLE</name><type>VarString</type><size>64</size></field0></fields></object>");
 
 TVariantArray UserRow(const QString& AID, const char* AName) {
-    return {AID, int32_t(GranteeTypeUser), QString::fromLatin1(AName), QString::fromLatin1(AName), QStringLiteral("T")};
+    return {AID, int32_t(GranteeTypeUser), QString::fromLatin1(AName), QString::fromLatin1(AName),
+            QStringLiteral("T")};
 }
 
 struct RecordUsersFixture : ::testing::Test {
@@ -38,10 +39,10 @@ struct RecordUsersFixture : ::testing::Test {
         session = std::make_unique<TSession>(server.get());
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(SAnnID));
         // The user set the session reads on first use.
-        server->GranteeAnswers.push_back(TRef<IData>(
-            Table({"ID", "TYP", "NAME", "LABEL", "ENABLED"},
-                  {UserRow(SAnnID, "ann"), UserRow(SBobID, "bob"), UserRow(SCarlID, "carl")})
-                .get()));
+        server->GranteeAnswers.push_back(
+            TRef<IData>(Table({"ID", "TYP", "NAME", "LABEL", "ENABLED"},
+                              {UserRow(SAnnID, "ann"), UserRow(SBobID, "bob"), UserRow(SCarlID, "carl")})
+                            .get()));
     }
     void TearDown() override { session.reset(); }
 
@@ -64,8 +65,8 @@ TEST_F(RecordUsersFixture, ADocumentNamesItsHolderAndItsVersionsCreatorFromTheUs
     TRef<TDataClass> letter = Letter(0x200);
     TRef<TDataRecords> set(new TDataRecords(session.get(), letter.get()));
     set->Load(Table({"ID", "TITLE", "VER", "VERC", "MAJOR", "MINOR", "STATUS", "WVER", "WVERC"},
-                    {TVariantArray{QStringLiteral("d1"), QStringLiteral("Dear"), QStringLiteral("v1"), SCarlID, 1, 2,
-                                   int32_t(1), QStringLiteral("w1"), SBobID}})
+                    {TVariantArray{QStringLiteral("d1"), QStringLiteral("Dear"), QStringLiteral("v1"),
+                                   SCarlID, 1, 2, int32_t(1), QStringLiteral("w1"), SBobID}})
                   .get());
     auto* record = set->First<TDataRecord>();
 
@@ -75,7 +76,8 @@ TEST_F(RecordUsersFixture, ADocumentNamesItsHolderAndItsVersionsCreatorFromTheUs
     EXPECT_EQ(holder, session->GetUsers()->GetByName(QStringLiteral("bob"))) << "the session's own user";
     TUser* creator = record->VersionCreator();
     ASSERT_NE(creator, nullptr);
-    EXPECT_EQ(creator->GetName(), QStringLiteral("carl")) << "checked out by another: the committed version's";
+    EXPECT_EQ(creator->GetName(), QStringLiteral("carl"))
+        << "checked out by another: the committed version's";
     EXPECT_EQ(record->CheckoutUser(), holder);
     EXPECT_EQ(UserReads(), 1) << "the user set is read once";
 
@@ -109,12 +111,14 @@ TEST_F(RecordUsersFixture, ARecordThatIsNoDocumentHasNoVersionCreator) {
 
 TEST_F(RecordUsersFixture, ATranslationNamesItsLastModifier) {
     TRef<TLocalizations> set(new TLocalizations(session.get(), nullptr));
-    set->Load(Table({"ID", "LANG", "TEXTOBJ", "TEXTID", "TEXT", "VALID", "MUSR"},
-                    {TVariantArray{NewGuid(), QStringLiteral("de-AT"), QStringLiteral("CONTACT"), QStringLiteral("Name"),
-                                   QStringLiteral("Name (de)"), QStringLiteral("T"), SBobID},
-                     TVariantArray{NewGuid(), QStringLiteral("de-AT"), QStringLiteral("CONTACT"), QStringLiteral("City"),
-                                   QStringLiteral("Ort"), QStringLiteral("T"), SGoneID}})
-                  .get());
+    set->Load(
+        Table(
+            {"ID", "LANG", "TEXTOBJ", "TEXTID", "TEXT", "VALID", "MUSR"},
+            {TVariantArray{NewGuid(), QStringLiteral("de-AT"), QStringLiteral("CONTACT"),
+                           QStringLiteral("Name"), QStringLiteral("Name (de)"), QStringLiteral("T"), SBobID},
+             TVariantArray{NewGuid(), QStringLiteral("de-AT"), QStringLiteral("CONTACT"),
+                           QStringLiteral("City"), QStringLiteral("Ort"), QStringLiteral("T"), SGoneID}})
+            .get());
     TUser* modifier = set->Get(0)->GetTextModifier();
     ASSERT_NE(modifier, nullptr);
     EXPECT_EQ(modifier->GetName(), QStringLiteral("bob"));
@@ -136,7 +140,8 @@ TEST_F(RecordUsersFixture, TheLoggedUsersLanguageIsTheOneTheTranslationsAreReadI
     server->RecordsAnswers.push_back({Table({"ID", "LANG", "TEXTOBJ", "TEXTID", "TEXT"}, {}).get()});
     ASSERT_NE(session->GetLocalizations(), nullptr) << "read even with no rows";
     EXPECT_EQ(server->Calls.filter(QStringLiteral("RecordsRead")).size(), 1) << "the \"langs\" are not tried";
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("de-AT"))) << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("de-AT")))
+        << server->LastCondition.toStdString();
     session->Clear();
 
     // Without a language of the user's own the "langs" are tried; the session's language stays.
@@ -146,7 +151,8 @@ TEST_F(RecordUsersFixture, TheLoggedUsersLanguageIsTheOneTheTranslationsAreReadI
     EXPECT_TRUE(session->fLanguage.isEmpty());
     server->RecordsAnswers.push_back({Table({"ID", "LANG", "TEXTOBJ", "TEXTID", "TEXT"}, {}).get()});
     EXPECT_EQ(session->GetLocalizations(), nullptr);
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("fr-%"))) << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("fr-%")))
+        << server->LastCondition.toStdString();
     session->Clear();
 
     // Developer mode reads "en-US" whatever the user's language.

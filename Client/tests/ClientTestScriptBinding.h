@@ -67,7 +67,8 @@ public:
     }
     // The evaluations journalled so far.
     qsizetype Evaluations() const {
-        return std::count_if(Calls.begin(), Calls.end(), [](const QString& ALine) { return ALine.startsWith(u"Eval "); });
+        return std::count_if(Calls.begin(), Calls.end(),
+                             [](const QString& ALine) { return ALine.startsWith(u"Eval "); });
     }
 
 private:

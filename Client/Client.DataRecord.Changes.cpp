@@ -35,12 +35,7 @@ void TDataRecord::ResetLogChanges() {
 }
 
 void TDataRecord::CheckCheckedOutByAnother() {
-    if (!fClass || !fClass->IsDocumentClass() || IsNew() || IsNewDeleted()) return;
-    const int32_t status = Pos("STATUS");
-    if (status < 0 || (ValueAt(status).AsInteger() & 1) == 0) return;
-    const int32_t holder = Pos("WVERC");
-    const QString holderID = holder >= 0 ? V2Guid(Value(holder)) : QString(32, u'0');
-    if (holderID == fClientSession->LoggedUserID()) return;
+    if (!IsDocument() || !IsCheckedOutNOTByMe()) return;
     if (IGrantee* user = fClientSession->GetLoggedUser(); user && user->IsAdministrator()) return;
     throw EClientError(ClassName(), QStringLiteral("BeforeDelete"), -1, esWarning,
                        ClientResources::SCannotDeleteCheckedOut);

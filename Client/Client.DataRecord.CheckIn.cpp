@@ -4,6 +4,7 @@
 // agreed to what the record asked.
 #include "Client.DataClass.h"
 #include "Client.DataRecord.h"
+#include "Client.Grantees.h"
 #include "Client.Resources.h"
 #include "Client.Session.h"
 
@@ -158,6 +159,16 @@ int32_t TDataRecord::VersionMinor() const {
     return NumberOf(Value(at)) + (!IsNew() && !IsNewDeleted() && IsCheckedOutByMe() ? 1 : 0);
 }
 
+TUser* TDataRecord::CheckoutUser() {
+    if (!IsCheckedOut()) return nullptr;
+    return SessionUserByID(fClientSession, fCheckOutUser, CheckedOutUserID());
+}
+
+TUser* TDataRecord::VersionCreator() {
+    if (!IsDocument()) return fVersionCreator ? dynamic_cast<TUser*>(fVersionCreator->_obj()) : nullptr;
+    return SessionUserByID(fClientSession, fVersionCreator, VersionCreatorID());
+}
+
 void TDataRecord::StampLocalFiles(bool AReadOnly) {
     if (!fFiles) return;
     for (int32_t i = 0; i < fFiles->Count(); ++i) {
@@ -270,6 +281,7 @@ void TDataRecord::CheckIn(int32_t AVersionMajor, int32_t AVersionMinor, const QS
         throw;
     }
     if (sendNow) StampLocalFiles(true);
+    fCheckOutUser = nullptr;
     SendCheckOut(false, Operation::CheckIn);
 }
 
@@ -284,6 +296,7 @@ void TDataRecord::UndoCheckOut() {
         SetValueQuietly(FieldAt(field), TVariant::Null());
     SetStatusBits(StatusBits() & ~CheckedOutBit, false);
     if (fFiles && fFiles->IsOpened()) fFiles->Refresh(false);
+    fCheckOutUser = nullptr;
     SendCheckOut(false, Operation::UndoAfter);
 }
 

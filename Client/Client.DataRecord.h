@@ -23,6 +23,7 @@ class TDataRecordDetailRelations;
 class TDataRecordLookupRelations;
 class TDataRecords;
 class TSystemGeneratorInfos;
+class TUser;
 // Frees generator infos where their class is complete (the record unit stays below it).
 struct TSystemGeneratorInfosDeleter {
     void operator()(TSystemGeneratorInfos* AInfos) const;
@@ -276,6 +277,10 @@ public:
     // Sets each existing local copy's last-write time to the file's recorded one; AReadOnly makes the
     // copy read-only after, otherwise a read-only copy is made writable first.
     void StampLocalFiles(bool AReadOnly);
+    // While checked out: the user who holds the document, from the session's user set; else none.
+    TUser* CheckoutUser();
+    // For a document: the user of VersionCreatorID from the session's user set; else none.
+    TUser* VersionCreator();
 
 protected:
     // The position the data class caches for the field; -1 without data class.
@@ -324,6 +329,10 @@ protected:
     QString fLogChangeID;
     std::unique_ptr<TSystemGeneratorInfos, TSystemGeneratorInfosDeleter> fGeneratorInfos;
     std::unique_ptr<TRemarks> fRemarks;
+
+    // ----- the users of a document's versions, each kept once found (Client.DataRecord.CheckIn.cpp) -----
+    TRef<IGrantee> fCheckOutUser;
+    TRef<IGrantee> fVersionCreator;
 
     // ----- rights (Client.DataRecord.Rights.cpp) -----
     // The rights the logged-in user holds here before the administrator and ignore rules.

@@ -82,6 +82,7 @@ TRef<TRecords> TDataRecords::CreateRecords() {
     TRef<TDataRecords> made(new TDataRecords(fClientSession, fDataClass, fClass.get(), fCheckSecurity));
     made->SetMasterRecordRelation(fMasterRecordRelation);
     made->fSearchArchive = fSearchArchive;
+    made->fDataDenyRights = fDataDenyRights;
     return made;
 }
 

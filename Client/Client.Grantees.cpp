@@ -1,5 +1,6 @@
 #include "Client.Grantees.h"
 
+#include "Client.Searches.h"
 #include "Client.Session.h"
 
 #include "Common.Crypto.h"
@@ -109,6 +110,19 @@ TDataClasses* TGrantee::GetDataClasses() {
         fDataClasses = classes;
     }
     return fDataClasses.get();
+}
+
+TSearches* TGrantee::GetSearches() {
+    if (!fSearches) {
+        TRef<TSearches> searches(new TSearches(fClientSession));
+        searches->Open();
+        fSearches = searches;
+    }
+    return fSearches.get();
+}
+
+TRef<TSearch> TGrantee::CreateSearch() {
+    return TRef<TSearch>(new TSearch(fClientSession, SearchDataClass(fClientSession), nullptr));
 }
 
 bool TGrantee::IsMemberOf(const QString& AGroupName) {
@@ -456,10 +470,26 @@ void TGranteeMember::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
 
 void TSession::SetLoggedUser(const TDataArray& ALoginTables) {
     fLoggedUser = nullptr;
+    fUserLanguage.clear();
     if (ALoginTables.empty() || !ALoginTables.front() || ALoginTables.front()->GetRecordsCount() == 0) return;
     TRef<TUser> user(new TUser(this));
     user->Load(ALoginTables.front().get(), 0, ALoginTables.size() > 1 ? ALoginTables[1].get() : nullptr);
     fLoggedUser = TRef<IGrantee>(static_cast<IUser*>(user.get()));
+    // The translations follow the user's own language; developer mode keeps "en-US".
+    fUserLanguage = user->GetLanguage().trimmed();
+    if (fIsDeveloperMode)
+        fLanguage = QStringLiteral("en-US");
+    else if (!fUserLanguage.isEmpty())
+        fLanguage = fUserLanguage;
+}
+
+TUser* SessionUserByID(TSession* ASession, TRef<IGrantee>& AKept, const QString& AID) {
+    if (AKept && AKept->GetID() == AID) return dynamic_cast<TUser*>(AKept->_obj());
+    AKept = nullptr;
+    if (AID.isEmpty() || AID == QString(32, u'0')) return nullptr;
+    auto* user = dynamic_cast<TUser*>(ASession->GetUsers()->GetByID(AID));
+    if (user) AKept = TRef<IGrantee>(static_cast<IUser*>(user));
+    return user;
 }
 
 TUser* TSession::LoggedUser() const {

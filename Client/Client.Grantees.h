@@ -24,6 +24,12 @@ inline constexpr const char* DevelopersGroupID = "000000000000000000000000000000
 inline constexpr const char* EveryoneGroupID = "0000000000000000000000000000000E";
 inline constexpr const char* AnonymousGranteeName = "anonymous";
 
+class TUser;
+
+// The user of that ID in the session's user set. AKept caches the answer: a kept user that still
+// has the ID is given without a look-up; none found is looked up again on the next call.
+TUser* SessionUserByID(TSession* ASession, TRef<IGrantee>& AKept, const QString& AID);
+
 // What a membership list holds: the members of its grantee (a group), or the groups its grantee
 // belongs to.
 enum TGranteeContext : uint8_t { mctxDefault, mctxObject, mctxMemberOf, mctxMembers };
@@ -38,6 +44,8 @@ public:
 };
 
 class TGranteeMembers;
+class TSearch;
+class TSearches;
 
 class TGrantee : public TDataRecord, public virtual IGrantee {
     Q_GADGET
@@ -105,6 +113,10 @@ public:
     // The classes as this session's user may see them (rights applied, topologically sorted), made
     // and opened on first use and kept.
     TDataClasses* GetDataClasses();
+    // The saved searches as this session's user may see them, made and opened on first use and kept.
+    TSearches* GetSearches();
+    // A new saved search of SYS$SEARCH in no set; the caller holds it.
+    TRef<TSearch> CreateSearch();
 
 protected:
     QString Text(int32_t AIndex) const { return AIndex < 0 ? QString() : V2Str(Value(AIndex)); }
@@ -120,6 +132,7 @@ protected:
     TRef<TGranteeMembers> fGranteeMemberOf;
     TRef<TGranteeMembers> fGranteeMembers;
     TRef<TDataClasses> fDataClasses;
+    TRef<TSearches> fSearches;
     bool fIsAdministratorGroup = false;
     bool fIsAdministratorGroupInitialized = false;
     bool fIsDeveloperGroup = false;

@@ -1,6 +1,7 @@
 #include "Client.Localizations.h"
 
 #include "Client.DataClass.h"
+#include "Client.Grantees.h"
 #include "Client.Session.h"
 
 #include "Common.Condition.h"
@@ -156,6 +157,9 @@ void TLocalization::SetTextIsValid(bool AValue) {
 }
 QString TLocalization::GetTextModifierID() const {
     return fLocalizations ? V2Guid(ValueAt(fLocalizations->fidx_TextModifierID)) : QString();
+}
+TUser* TLocalization::GetTextModifier() {
+    return SessionUserByID(fClientSession, fModifier, GetTextModifierID());
 }
 TDateTime TLocalization::GetTextModificationDate() const {
     const TVariant value = fLocalizations ? ValueAt(fLocalizations->fidx_TextModificationDate) : TVariant();

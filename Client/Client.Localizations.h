@@ -18,6 +18,7 @@
 class TDataClass;
 class TLocalizations;
 class TSession;
+class TUser;
 
 // The translations of one text object.
 class TObjectLocalization : public TInterfacedObject {
@@ -72,9 +73,12 @@ public:
     void SetTextIsValid(bool AValue);
     // MUSR as an ID text, empty without a value.
     QString GetTextModifierID() const;
+    // The user of MUSR in the session's user set, kept once found; none while it has none.
+    TUser* GetTextModifier();
     TDateTime GetTextModificationDate() const;
 
 private:
+    TRef<IGrantee> fModifier;
     QString TextAt(int32_t TLocalizations::* APosition) const;
     void SetTextAt(int32_t TLocalizations::* APosition, const QString& AValue);
     TLocalizations* fLocalizations = nullptr;

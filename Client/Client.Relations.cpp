@@ -77,7 +77,11 @@ TRef<TDataRecords> TDataRecordRelation::NewRelatedRecords(IDataClass* AClass) co
     auto* cls = AClass ? dynamic_cast<TDataClass*>(AClass) : nullptr;
     Assert(cls != nullptr, "A record relation needs the data class of its records!");
     TRef<TDataRecords> set(new TDataRecords(OwnerSession(), cls));
-    if (fOwnerRecord) set->SetTransaction(fOwnerRecord->GetTransaction());
+    if (fOwnerRecord) {
+        // What the owner's set denies, the related set denies too.
+        set->SetDataDenyRights(fOwnerRecord->DataDenyRights());
+        set->SetTransaction(fOwnerRecord->GetTransaction());
+    }
     return set;
 }
 

@@ -1,6 +1,7 @@
 #include "Client.Searches.h"
 
 #include "Client.DataClass.h"
+#include "Client.Icons.h"
 #include "Client.Session.h"
 
 #include "Common.Exception.h"
@@ -15,14 +16,14 @@ const QString SSearchClass = QStringLiteral("SYS$SEARCH");
 // FLAGS bit 11: the search holds more than one query.
 constexpr int32_t SManyQueries = 0x800;
 
-TDataClass* SearchClass(TSession* ASession) {
+} // namespace
+
+TDataClass* SearchDataClass(TSession* ASession) {
     TDataClass* cls = ASession->GetDataClasses()->ClassByName(SSearchClass);
     if (!cls)
         throw EAssertionFailed(QStringLiteral("The data class SYS$SEARCH of saved searches is not loaded"));
     return cls;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TSearch
@@ -46,6 +47,13 @@ int32_t TSearch::GetMonitorTime() const {
 
 void TSearch::SetMonitorTime(int32_t AValue) {
     if (fMonIdx >= 0) SetValueByIndex(fMonIdx, TVariant(AValue));
+}
+
+IIcon* TSearch::GetIcon() {
+    const QString name = Text(fIconIdx);
+    if (!fIcon && !name.isEmpty())
+        if (TIcons* icons = fClientSession->GetIcons()) fIcon = static_cast<IIcon*>(icons->GetByName(name));
+    return fIcon.get();
 }
 
 void TSearch::SetIcon(IIcon* AIcon) {
@@ -157,7 +165,7 @@ void TSearch::Assign(TRecord* ASource) {
 // ---------------------------------------------------------------------------------------------
 // TSearches
 
-TSearches::TSearches(TSession* ASession) : TDataRecords(ASession, SearchClass(ASession)) {}
+TSearches::TSearches(TSession* ASession) : TDataRecords(ASession, SearchDataClass(ASession)) {}
 
 void TSearches::AfterAdd(TRecord* ARecord) {
     TDataRecords::AfterAdd(ARecord);

@@ -43,8 +43,9 @@ public:
     void SetCategory(const QString& AValue) { SetText(fCategoryIdx, AValue); }
     int32_t GetMonitorTime() const;
     void SetMonitorTime(int32_t AValue);
-    // The cached icon; without one, none (the session's icon list is not kept yet).
-    IIcon* GetIcon() const { return fIcon.get(); }
+    // The cached icon; without one, the session's icon that ICON names, kept when found (none is
+    // looked up again on the next call).
+    IIcon* GetIcon();
     void SetIcon(IIcon* AIcon);
     // Not kept on the client: both raise.
     [[noreturn]] TDateTime GetLastAccessTime();
@@ -99,6 +100,9 @@ public:
     QString ObjectType() override { return QStringLiteral("SEARCH"); }
     void Assign(TRecords* ASource) override;
 };
+
+// The session's class SYS$SEARCH; raises EAssertionFailed when its class list has none.
+TDataClass* SearchDataClass(TSession* ASession);
 
 // The UTC time as a new saved search's name: day, month, two-digit year, hour, minute, second.
 QString SearchNameOfTime(const QDateTime& AUtc);

@@ -1,6 +1,7 @@
 #include "Client.SystemGeneratorInfos.h"
 
 #include "Client.DataRecord.h"
+#include "Client.ScriptNames.h"
 #include "Client.Session.h"
 
 #include "Common.Environment.h"
@@ -17,6 +18,8 @@ TVariant TSystemGeneratorInfo::GetValue(TDataRecord* ARecord) {
         auto* scripted = dynamic_cast<IScriptedGenerator*>(fGenerator.get());
         const QString name = fGenerator->GetName();
         if (scripted && !scripted->GetJsObject()) {
+            // The name is written into the script text: only an identifier is.
+            CheckScriptName(name, QStringLiteral("TSystemGeneratorInfo"), "GetValue");
             const TVariant object = fRecord->ClientSession()->JSEval(
                 Environment().fAppsRootDir + QStringLiteral("__newGenerator.") + name + QStringLiteral(".js"),
                 QStringLiteral("new generators.") + name + QStringLiteral("()"));

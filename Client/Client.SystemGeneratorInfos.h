@@ -36,7 +36,9 @@ public:
     void SetGeneratorValue(const TVariant& V) { fGeneratorValue = V; }
     void SetValueAccepted(bool V) { fValueAccepted = V; }
     // The kept value; when there is none yet, the generator's script object's nextValue() (the
-    // object made first when the generator has none). The record argument is not used.
+    // object made first when the generator has none; a generator name that is not a script
+    // identifier raises EClientError "'%s' is not a valid script name"). The record argument is not
+    // used.
     TVariant GetValue(TDataRecord* ARecord);
     // Field name, generator, accepted flag and value; not the record.
     void Assign(const TSystemGeneratorInfo& ASource);

@@ -2,6 +2,7 @@
 // builds, the report of a missing text, new translation records, and class labels translated.
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "ClientTestScriptBinding.h"
 
 #include "Client.DataClass.h"
 #include "Client.Localizations.h"
@@ -16,34 +17,6 @@
 using namespace ClientModelTests;
 
 namespace {
-
-// A binding whose evaluation fails (or gives what a test sets) and that keeps each report.
-class TReportingBinding final : public IScriptBinding {
-public:
-    QStringList Reports;
-    int32_t Evaluations = 0;
-    bool FunctionExists(Tv8Object*, const QString&) override { return false; }
-    TVariant Get(Tv8Object*, const QString&) override { return TVariant::Null(); }
-    void Set(Tv8Object*, const QString&, const TVariant&) override {}
-    TVariant Call(Tv8Object*, const QString&, const TVariantArray&, TSuccessCallback<TVariant>,
-                  TErrorCallback) override {
-        return TVariant::Null();
-    }
-    void MakeStrong(Tv8Object*) override {}
-    void MakeWeak(Tv8Object*) override {}
-    void Seal(Tv8Object*) override {}
-    TVariant Eval(TObject*, const QString& AName, const QString&, TSuccessCallback<TVariant>,
-                  TErrorCallback) override {
-        ++Evaluations;
-        throw Exception(QStringLiteral("cannot evaluate ") + AName);
-    }
-    void ReportError(TObject*, TErrorData* AError) override {
-        Reports << QStringLiteral("%1|%2|%3")
-                       .arg(AError->_kind)
-                       .arg(QString::fromUtf16(AError->_error))
-                       .arg(AError->_action_handler.VType);
-    }
-};
 
 const QStringList SColumns{"ID", "LANG", "TEXTOBJ", "TEXTID", "TEXT", "VALID"};
 
@@ -101,8 +74,9 @@ TEST_F(LocalizationFixture, AMissingTextIsItsIdAndAnUnknownObjectIsOneEmptyLocal
 }
 
 TEST_F(LocalizationFixture, AMissingTextIsReportedOncePerObjectAlsoWhenTheEvaluationFails) {
-    TReportingBinding binding;
-    SetScriptBinding(&binding);
+    // Each evaluation of the action fails.
+    TTestScriptBinding binding;
+    binding.EvalRefusal = QStringLiteral("cannot evaluate");
     TRef<TLocalizations> set = Loaded({});
     TObjectLocalization* contact = set->ForObject(QStringLiteral("CONTACT"));
     // Off, or without a context: nothing is reported.
@@ -114,14 +88,13 @@ TEST_F(LocalizationFixture, AMissingTextIsReportedOncePerObjectAlsoWhenTheEvalua
     EXPECT_EQ(contact->Get(QStringLiteral("Name")), QStringLiteral("Name"));
     EXPECT_EQ(contact->Get(QStringLiteral("Name")), QStringLiteral("Name"));
     set->ForObject(QStringLiteral("LETTER"))->Get(QStringLiteral("Name"));
-    SetScriptBinding(nullptr);
     session->_js_context = nullptr;
     const QString text = QStringLiteral("resource string 'Name' does not have translation. Double-click to add "
                                         "localization. Use Localization app to translate it.");
     EXPECT_EQ(binding.Reports, (QStringList{QStringLiteral("1|CONTACT %1|0").arg(text),
                                             QStringLiteral("1|LETTER %1|0").arg(text)}))
         << "a warning without action (empty), once per text and object";
-    EXPECT_EQ(binding.Evaluations, 2);
+    EXPECT_EQ(binding.Evaluations(), 2);
 }
 
 TEST_F(LocalizationFixture, ANewTranslationIsNotValidAndItsModifierIsNoChange) {

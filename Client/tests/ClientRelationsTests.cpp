@@ -685,3 +685,23 @@ TEST_F(RelationFixture, CopyDetailRecordsNeedsTheSameRelations) {
 }
 
 } // namespace
+
+TEST_F(RelationFixture, TheSetsOfARecordsRelationsDenyWhatTheOwnersSetDenies) {
+    TRef<TDataRecords> masters = Customers({TVariantArray{QStringLiteral("k1"), QStringLiteral("Ann"), QStringLiteral("Graz")}});
+    masters->SetDataDenyRights(TRights("d,w"));
+    TRef<TRecords> made = masters->CreateRecords();
+    EXPECT_EQ(static_cast<TDataRecords*>(made.get())->DataDenyRights().ToString(), QStringLiteral("d,w"))
+        << "a set made by CreateRecords";
+    auto* master = masters->First<TDataRecord>();
+    EXPECT_EQ(master->GetDetailRelations()->Get(0)->Records()->DataDenyRights().ToString(), QStringLiteral("d,w"));
+
+    TRef<TDataRecords> owners = Orders({TVariantArray{QStringLiteral("o1"), QStringLiteral("k1"), int32_t(5)}});
+    owners->SetDataDenyRights(TRights("f"));
+    auto* owner = owners->First<TDataRecord>();
+    EXPECT_EQ(owner->GetLookupData(QStringLiteral("CUSTOMER"))->DataDenyRights().ToString(), QStringLiteral("f"));
+
+    // An owner in no set denies nothing.
+    TRef<TDataRecord> alone(new TDataRecord(session.get(), customer.get(), nullptr));
+    alone->Load(Table({QStringLiteral("ID")}, {TVariantArray{QStringLiteral("k2")}}).get(), 0);
+    EXPECT_TRUE(alone->GetDetailRelations()->Get(0)->Records()->DataDenyRights().IsClear());
+}

@@ -7,6 +7,8 @@
 #include "ClientTestText.h"
 
 #include "Client.DataClass.h"
+#include "Client.Grantees.h"
+#include "Client.Icons.h"
 #include "Client.Searches.h"
 #include "Client.Session.h"
 
@@ -466,3 +468,54 @@ TEST_F(SearchesFixture, AssignCopiesTheTreeAndTakesOnlySearches) {
 }
 
 } // namespace
+
+TEST_F(SearchesFixture, AGranteeKeepsItsSearchListAndMakesNewSearchesOfTheClass) {
+    TRef<TUser> user(new TUser(session.get()));
+    server->RecordsAnswers.push_back({ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                                             {TVariantArray{QStringLiteral("5e"), QStringLiteral("Mine")}})
+                                          .get()});
+    TSearches* list = user->GetSearches();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsOpened());
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(user->GetSearches(), list) << "kept";
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("RecordsRead")).size(), 1);
+
+    TRef<TSearch> fresh = user->CreateSearch();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->GetDataClass()->GetName(), QStringLiteral("SYS$SEARCH"));
+    EXPECT_EQ(fresh->Records(), nullptr) << "in no set";
+    EXPECT_NE(fresh.get(), user->CreateSearch().get());
+}
+
+TEST_F(SearchesFixture, ASearchsIconIsTheSessionsIconOfItsName) {
+    TSearch* search = static_cast<TSearch*>(searches->Add());
+    EXPECT_EQ(search->GetIcon(), nullptr) << "no name";
+    search->SetValueByName(QStringLiteral("ICON"), QStringLiteral("star"));
+    EXPECT_EQ(search->GetIcon(), nullptr) << "a class list without SYS$ICON has no icons";
+
+    TDataClass* meta = session->GetChickenEggDataClass();
+    TRef<TDataClass> iconClass(new TDataClass(session.get(), meta, nullptr));
+    iconClass->SetValueQuietly(meta->fidx_ID, QStringLiteral("00000000000000000000000000000017"));
+    iconClass->SetValueQuietly(meta->fidx_Name, QStringLiteral("SYS$ICON"));
+    auto definition = std::make_unique<TClassDefinition>();
+    definition->FromString(QStringLiteral(
+        "<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
+        "<field0><name>NAME</name><type>VarString</type><size>64</size></field0></fields></object>"));
+    iconClass->SetBootstrapDefinition(std::move(definition));
+    session->GetDataClasses()->Append(iconClass.get(), false, true, false);
+    server->Calls.clear();
+    server->RecordsAnswers.push_back({ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                                             {TVariantArray{QStringLiteral("i1"), QStringLiteral("Star")}})
+                                          .get()});
+    IIcon* icon = search->GetIcon();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->Name(), QStringLiteral("Star")) << "names match in any case";
+    search->SetValueByName(QStringLiteral("ICON"), QStringLiteral("other"));
+    EXPECT_EQ(search->GetIcon(), icon) << "kept once found";
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("RecordsRead")).size(), 1);
+
+    TSearch* second = static_cast<TSearch*>(searches->Add());
+    second->SetValueByName(QStringLiteral("ICON"), QStringLiteral("moon"));
+    EXPECT_EQ(second->GetIcon(), nullptr) << "no icon of the name";
+}

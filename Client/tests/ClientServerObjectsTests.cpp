@@ -4,6 +4,7 @@
 // its JSON round trip and its required-condition check, and the requests of saved searches.
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "ClientTestScriptBinding.h"
 #include "ClientTestText.h"
 
 #include "Client.DataClass.h"
@@ -123,44 +124,11 @@ private:
     }
 };
 
-// A script binding that journals what the model asks of it.
-class TRecordingBinding : public IScriptBinding {
-public:
-    QStringList Calls;
-    QString EvalRefusal;
-    bool FunctionExists(Tv8Object*, const QString&) override { return false; }
-    TVariant Get(Tv8Object*, const QString&) override { return TVariant::Null(); }
-    void Set(Tv8Object*, const QString&, const TVariant&) override {}
-    TVariant Call(Tv8Object*, const QString& AName, const TVariantArray&, TSuccessCallback<TVariant>,
-                  TErrorCallback) override {
-        Calls << QStringLiteral("Call ") + AName;
-        return TVariant::Null();
-    }
-    void MakeStrong(Tv8Object* AObject) override {
-        Calls << QStringLiteral("MakeStrong %1").arg(Name(AObject));
-    }
-    void MakeWeak(Tv8Object* AObject) override { Calls << QStringLiteral("MakeWeak %1").arg(Name(AObject)); }
-    void Seal(Tv8Object*) override {}
-    void ReportError(TObject*, TErrorData*) override {}
-    TVariant Eval(TObject*, const QString& AName, const QString& AText, TSuccessCallback<TVariant>,
-                  TErrorCallback) override {
-        Calls << QStringLiteral("Eval ") + AName;
-        Texts << AText;
-        if (!EvalRefusal.isEmpty()) throw Exception(EvalRefusal);
-        return TVariant::Null();
-    }
-    QStringList Texts;
-    std::map<Tv8Object*, QString> Names;
-
-private:
-    QString Name(Tv8Object* AObject) { return Names.count(AObject) ? Names[AObject] : QStringLiteral("?"); }
-};
-
 struct ObjectsFixture : ::testing::Test {
     QTemporaryDir home;
     TRef<TObjectsSession> server{new TObjectsSession()};
     std::unique_ptr<TSession> session;
-    TRecordingBinding binding;
+    TTestScriptBinding binding;
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
@@ -170,11 +138,9 @@ struct ObjectsFixture : ::testing::Test {
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann")));
         session->fClassRootDir = home.path() + QStringLiteral("/Classes/");
         session->fCacheRootDir = home.path() + QStringLiteral("/Cache/");
-        SetScriptBinding(&binding);
     }
     void TearDown() override {
         session.reset();
-        SetScriptBinding(nullptr);
     }
 };
 

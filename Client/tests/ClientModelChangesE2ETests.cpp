@@ -24,8 +24,9 @@ TEST_F(ClientModelChangesE2ETest, EachChangeOfALoggingClassIsLoggedAndReadBackNe
     ASSERT_NE(contact, nullptr);
     ASSERT_NE(classes->ClassByName(QStringLiteral("LOG$DEFAULT")), nullptr);
     // The client decides by the class's flags whether it logs; the server writes what it is sent.
-    TDataClass* meta = model.GetChickenEggDataClass();
-    contact->SetValueQuietly(meta->fidx_Flags, TVariant(contact->GetFlags() | DataClassFlags::LoggingChanges));
+    // (The position comes from the class's own fields: the bootstrap class's may lie elsewhere.)
+    contact->SetValueQuietly(contact->IndexOfField(QStringLiteral("FLAGS")),
+                             TVariant(contact->GetFlags() | DataClassFlags::LoggingChanges));
 
     TRef<TDataRecords> set(new TDataRecords(&model, contact));
     auto* record = static_cast<TDataRecord*>(set->Add());

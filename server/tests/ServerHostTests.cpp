@@ -522,7 +522,11 @@ TEST_F(AcmeTest, AMissingOutputIsLoggedAndChangesNothing) {
         text.contains(QRegularExpression(QStringLiteral("LetsEncrypt was NOT successful\\. \\S+/key\\.pem "
                                                         "does not exist"))))
         << text.toStdString();
-    EXPECT_FALSE(text.contains(QLatin1String("cert.pem does not exist")));
+    // Other test programs write to the same log at the same time (the other renewal tests among
+    // them): only a line naming this test's folder counts.
+    EXPECT_FALSE(text.contains(QRegularExpression(QRegularExpression::escape(Dir.path()) +
+                                                  QStringLiteral("\S*/cert\.pem does not exist"))))
+        << text.toStdString();
     EXPECT_EQ(ReadFile(ProgramDir + QStringLiteral("cert.pem")), "OLD CERT");
     EXPECT_FALSE(QFileInfo::exists(ProgramDir + QStringLiteral("cert.pem.bkp")));
     EXPECT_EQ(TIniFile(Renewal->TimeFile())

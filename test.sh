@@ -28,8 +28,9 @@ cmake --build "$TSAN_BUILD" -j"$(nproc)"
 TSAN_STARTED=$(date +%s)
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 ctest --test-dir "$TSAN_BUILD" -L 'unit|net' --output-on-failure -j"$(nproc)" --timeout 300
-TSAN_RUNTIME=$(ldconfig -p | awk '/libtsan\.so\.2 /{print $NF; exit}')
-FBCLIENT=$(ldconfig -p | awk '/libfbclient\.so\.2 /{print $NF; exit}')
+# awk reads to the end: leaving early would end ldconfig by SIGPIPE, which pipefail makes fatal.
+TSAN_RUNTIME=$(ldconfig -p | awk '/libtsan\.so\.2 / && !n++ {print $NF}')
+FBCLIENT=$(ldconfig -p | awk '/libfbclient\.so\.2 / && !n++ {print $NF}')
 ENGINE=$(find /usr/lib -name libEngine12.so -print -quit)
 LD_PRELOAD="$TSAN_RUNTIME:$FBCLIENT:$ENGINE" \
   ctest --test-dir "$TSAN_BUILD" -L 'db|e2e' --output-on-failure -j"$(nproc)" --timeout 300

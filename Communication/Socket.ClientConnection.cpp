@@ -423,7 +423,9 @@ void TSocketClientConnection::HandServerMessage(const QByteArray& AText) {
     message->FromString(QString::fromUtf8(AText));
     if (message->Type() == ServerMessageSessionEnded) {
         fTerminated = true;
-        SetKeepAlive(false);
+        // The request lock is held here, and a timer's handler takes that lock while its timer's
+        // own is held: the keep-alive timer goes once the lock is free.
+        if (fKeepAlive.exchange(false)) QueueTimersUpdate();
     }
     if (fOnServerMessage) fOnServerMessage(this, message.get());
 }
@@ -484,6 +486,10 @@ void TSocketClientConnection::ApplyTimers() {
     }
     // A thread that holds the request lock must not wait for the main thread, which may be waiting
     // for that lock in a timer's handler: the timers change there, later.
+    QueueTimersUpdate();
+}
+
+void TSocketClientConnection::QueueTimersUpdate() {
     TMainThread::Queue([alive = std::weak_ptr<TSocketClientConnection*>(fAlive)] {
         if (const auto self = alive.lock()) (*self)->UpdateTimers();
     });

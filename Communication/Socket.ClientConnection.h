@@ -160,6 +160,8 @@ private:
     bool PostLocked(TSocketRequest& ARequest, TSocketResponse& AResponse, bool ARetry);
     // Starts or stops the timers as the flags say; on the main thread, where the timers live.
     void ApplyTimers();
+    // The timers change on the main thread when it next runs its queue.
+    void QueueTimersUpdate();
     void UpdateTimers();
     void OnKeepAliveTimer();
     void OnServerMessagesTimer();

@@ -165,6 +165,7 @@ void TGrantee::SendGrantee(bool AAdd) {
 
 void TGrantee::BeforeSave(bool& AContinue) {
     if (!AContinue) return;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): written by the grantee requests
     TRecord::BeforeSave(AContinue);
     if (!AContinue) return;
     if (IsNew()) {
@@ -178,6 +179,7 @@ void TGrantee::BeforeSave(bool& AContinue) {
 
 void TGrantee::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
     if (!AContinue) return;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): deleted by the grantee requests
     TRecord::BeforeDelete(AContinue, AKeepDeleted);
     if (!AContinue || IsNew() || IsNewDeleted()) return;
     CheckRight(QString::fromLatin1(RightDelete), true);
@@ -261,6 +263,7 @@ void TGrantees::Open() {
         throw;
     }
     UnlockEvents();
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): read by the grantee reads
     TRecords::Open();
 }
 
@@ -399,6 +402,7 @@ void TGranteeMembers::Open() {
         throw;
     }
     UnlockEvents();
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): read by the grantee reads
     TRecords::Open();
 }
 
@@ -436,6 +440,7 @@ std::pair<QString, QString> TGranteeMember::Relation() {
 
 void TGranteeMember::BeforeSave(bool& AContinue) {
     if (!AContinue) return;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): written by the grantee requests
     TRecord::BeforeSave(AContinue);
     if (!AContinue || !fGrantee || (fGranteeContext != mctxMembers && fGranteeContext != mctxMemberOf))
         return;
@@ -450,6 +455,7 @@ void TGranteeMember::BeforeSave(bool& AContinue) {
 
 void TGranteeMember::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
     if (!AContinue) return;
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call): deleted by the grantee requests
     TRecord::BeforeDelete(AContinue, AKeepDeleted);
     if (!AContinue || !fGrantee || (fGranteeContext != mctxMembers && fGranteeContext != mctxMemberOf))
         return;

@@ -28,7 +28,7 @@ bool AttachLoginPage(IResponse* AResponse, const QString& AURL);
 // chunk whenever it fills. An answer that never fills it goes out whole, as any other.
 class THTTPTableWriter : public TRowSink {
 public:
-    static constexpr qsizetype FlushBytes = 256 * 1024;
+    static constexpr qsizetype FlushBytes = qsizetype(256) * 1024;
 
     // The writer of the response; none where its answer is not the indented JSON of an HTTP/1.1
     // response that can be written in chunks.

@@ -32,7 +32,7 @@ public:
     // The rows a batch holds at most, and the bytes of texts and binary values after which a batch
     // ends however few rows it has.
     static constexpr int32_t BatchRows = 1024;
-    static constexpr int64_t BatchBytes = 512 * 1024;
+    static constexpr int64_t BatchBytes = int64_t(512) * 1024;
 
     virtual ~TRowSink() = default;
     // Once, before any rows: the table with its fields and source and no rows.

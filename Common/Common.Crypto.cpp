@@ -468,7 +468,7 @@ TBytes GetHashBytes(const TVariant& value) {
     case varOleStr:
     case varUString: {
         const QString& text = value.RawString();
-        return GetHashBytes(reinterpret_cast<const uint8_t*>(text.utf16()), int64_t(text.size()) * 2);
+        return GetHashBytes(reinterpret_cast<const uint8_t*>(text.constData()), int64_t(text.size()) * 2);
     }
     default:
         break;

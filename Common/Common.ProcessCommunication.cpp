@@ -47,7 +47,7 @@ void WriteArea(char16_t* area, size_t units, const QString& text) {
     qsizetype count = std::min<qsizetype>(text.size(), qsizetype(units) - 1);
     // A text cut to its area does not end in half a surrogate pair.
     if (count < text.size() && count > 0 && text.at(count - 1).isHighSurrogate()) --count;
-    std::memcpy(area, text.utf16(), size_t(count) * sizeof(char16_t));
+    std::memcpy(area, text.constData(), size_t(count) * sizeof(char16_t));
     area[count] = 0;
 }
 

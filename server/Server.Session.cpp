@@ -645,10 +645,18 @@ void TServerSession::RecordFinalize(ITransaction* ATransaction, IDataClass* ADat
 bool TServerSession::RecordsLock(TRef<IRecordLockInfos>& ALockInfos) {
     if (!ALockInfos) return true;
     const TRef<IDataClasses> classes = fServer ? fServer->GetDataClasses() : nullptr;
-    for (int32_t i = 0; classes && i < ALockInfos->Count(); ++i)
-        if (const TRef<IDataClass> dataClass = classes->GetByID(ALockInfos->Get(i)->GetCls()))
-            CheckRight(nullptr, dataClass.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("w"),
-                       true);
+    // An entry names its class by id or by name; one whose class is not found has no right to be
+    // checked against, and only an administrator may lock it.
+    const bool checked = GetEnableSecurity() && !IsAdministrator();
+    for (int32_t i = 0; classes && i < ALockInfos->Count(); ++i) {
+        const QString cls = ALockInfos->Get(i)->GetCls();
+        TRef<IDataClass> dataClass = classes->GetByID(cls);
+        if (!dataClass) dataClass = classes->GetByName(cls);
+        if (dataClass)
+            CheckRight(nullptr, dataClass.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("w"), true);
+        else if (checked)
+            throw EServerError(Format("Data class %s does not exist!", cls));
+    }
     return RequiredLockService()->RecordsLock(fSessionID, GetName(), Facts()->Computer, GetIPAddress(),
                                               ALockInfos.get());
 }

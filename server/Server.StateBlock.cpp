@@ -151,7 +151,7 @@ void TStateBlockWriter::Write(const QString& AText) {
     // The reader tests the counter without the semaphore.
     __atomic_fetch_add(IdOf(fView), 1, __ATOMIC_ACQ_REL);
     memset(fView->Text, 0, sizeof fView->Text);
-    memcpy(fView->Text, AText.utf16(), size_t(length) * sizeof(char16_t));
+    memcpy(fView->Text, AText.constData(), size_t(length) * sizeof(char16_t));
     sem_post(lock);
 }
 

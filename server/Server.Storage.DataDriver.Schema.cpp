@@ -3,6 +3,7 @@
 #include "Common.Interfaces.h"
 #include "Common.Utils.h"
 #include "Server.Storage.DataDriver.DDL.h"
+#include "Server.Storage.DriverText.h"
 
 #include <QStringList>
 
@@ -190,7 +191,7 @@ void ReadTable(const TSchemaTarget& target, ISchema* schema, const QString& name
     TDriverTableConstraint* constraints = nullptr;
     int32_t fieldCount = 0, indexCount = 0, constraintCount = 0;
     const TSchemaHandle handle =
-        target.GetSchema(target.Handle, reinterpret_cast<PDriverWideStr>(name.utf16()), &fields, &fieldCount,
+        target.GetSchema(target.Handle, TDriverText(name), &fields, &fieldCount,
                          &indices, &indexCount, &constraints, &constraintCount);
     if (!handle) return;
     struct TFree {

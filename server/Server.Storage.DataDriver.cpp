@@ -24,6 +24,7 @@ const QString SDataDriverClass = QStringLiteral("TDataDriver");
 const QString SLoadDriverMethod = QStringLiteral("DataStorage.LoadDriver");
 constexpr qsizetype MaxLoggedValueLength = 512;
 
+// The caller's own texts, which no other thread reads meanwhile (the storage's settings).
 const char16_t* Units(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
@@ -186,7 +187,7 @@ TVariant TDataDriver::NextSequenceValue(const QString& AName) {
         throw EServerError(SDataDriverClass, QStringLiteral("DataDriver.NextSequenceValue"), 0, esError,
                            QStringLiteral("Storage %s does not support sequence values"), _StorageName);
     TVarData result{};
-    DataDriverNextSequenceValue(&result, _Handle, Units(AName));
+    DataDriverNextSequenceValue(&result, _Handle, TDriverText(AName));
     return VarDataToVariant(result);
 }
 
@@ -245,7 +246,7 @@ TDateTime LocalToUTCDateTime(TDateTime AValue) {
     return QDateTimeToDateTime(DateTimeToQDateTime(AValue, Qt::LocalTime).toUTC());
 }
 
-void ValueFromVariant(TValue& AValue, const TVariant& AVariant, bool toLocalTime) {
+void ValueFromVariant(TValue& AValue, const TVariant& AVariant, bool toLocalTime, TDriverTexts* ATexts) {
     if (AVariant.IsArray()) {
         // The payload points at the array's own elements; only bytes can travel that way.
         const void* data = AVariant.ArrayData();
@@ -297,7 +298,7 @@ void ValueFromVariant(TValue& AValue, const TVariant& AVariant, bool toLocalTime
     case varUString:
         AValue.Type = vtWideString;
         AValue.AsWideString.Size = uint32_t(AVariant.RawString().size());
-        AValue.AsWideString.Data = Units(AVariant.RawString());
+        AValue.AsWideString.Data = ATexts ? (*ATexts)(AVariant.RawString()) : Units(AVariant.RawString());
         break;
     case varBoolean:
         AValue.Type = vtBool;
@@ -451,9 +452,9 @@ private:
         for (int32_t i = 0, n = AParams->Count(); i < n; ++i) {
             const TRef<IParameter> param = AParams->Get(i);
             TDriverParameter& item = fItems.emplace_back();
-            item.Name = Units(param->GetName());
+            item.Name = fTexts(param->GetName());
             item.Kind = AProcedure ? ProcedureKind(param->GetKind()) : uint8_t(DRIVER_PARAM_IN);
-            ValueFromVariant(item.Value, param->GetValue(), AToLocalTime);
+            ValueFromVariant(item.Value, param->GetValue(), AToLocalTime, &fTexts);
         }
     }
     static uint8_t ProcedureKind(const QString& kind) {
@@ -462,6 +463,7 @@ private:
     }
 
     std::vector<TDriverParameter> fItems;
+    TDriverTexts fTexts;
 };
 
 // Frees a result handle when the reading is done or fails.
@@ -703,7 +705,7 @@ TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams,
         alignas(8) TDriverResult info{};
         TRef<IData> result;
         {
-            TResultGuard guard{_Driver, _Driver->DataDriverExecuteSQL(_Handle, Units(ASQL), params.Data(),
+            TResultGuard guard{_Driver, _Driver->DataDriverExecuteSQL(_Handle, TDriverText(ASQL), params.Data(),
                                                                       params.Count(), &info)};
             result = ReadRows(*_Driver, guard.Handle, info, TRowSinkScope::TakeActive());
         }
@@ -727,7 +729,7 @@ TRef<IData> TTransaction::ExecuteProcedure(const QString& AProcName, IParameters
         QString error;
         {
             TResultGuard guard{_Driver, _Driver->DataDriverExecuteProcedure(
-                                            _Handle, Units(AProcName), params.Data(), params.Count(), &info)};
+                                            _Handle, TDriverText(AProcName), params.Data(), params.Count(), &info)};
             error = DriverText(info.Error);
             if (error.isEmpty()) {
                 result = ReadRows(*_Driver, guard.Handle, info, nullptr);
@@ -765,7 +767,7 @@ void TTransaction::ExecuteDDL(const QString& ASQL, IParameters* AParams) {
                                     _Driver->StorageName());
     TDriverParams params(AParams, nullptr, false, !_Driver->DateTimeIsUTC());
     _Driver->DoPerformSQL(QStringLiteral("DDL"), ASQL, AParams, nullptr);
-    _Driver->DataDriverExecuteDDL(_Handle, Units(ASQL), params.Data(), params.Count());
+    _Driver->DataDriverExecuteDDL(_Handle, TDriverText(ASQL), params.Data(), params.Count());
     const QString error = TransactionErrorText();
     if (!error.isEmpty())
         Fail(SExecuteDDLMethod,

@@ -11,6 +11,7 @@
 #include "Common.Query.Schema.h"
 #include "Common.Query.h"
 #include "Server.Storage.DataDriver.Interface.h"
+#include "Server.Storage.DriverText.h"
 #include "Server.Storage.DataDriver.Open.h"
 
 #include <QString>
@@ -184,10 +185,12 @@ void* DriverReallocMem(void* pointer, int64_t size);
 int32_t DriverFreeMem(void* pointer);
 
 // Value conversions of the boundary. A string or byte payload set by ValueFromVariant points into
-// the variant's own storage, so the variant must outlive the driver call. Impossible stamp parts
-// (month 13, hour 25) raise EConvertError.
+// the variant's own storage, so the variant must outlive the driver call; with ATexts a literal
+// text is read from a copy kept there instead (a variant that other threads read is never written
+// to). Impossible stamp parts (month 13, hour 25) raise EConvertError.
 void ValueToVariant(const DriverIntf::TValue& AValue, TVariant& AVariant, bool fromLocalTime);
-void ValueFromVariant(DriverIntf::TValue& AValue, const TVariant& AVariant, bool toLocalTime);
+void ValueFromVariant(DriverIntf::TValue& AValue, const TVariant& AVariant, bool toLocalTime,
+                      TDriverTexts* ATexts = nullptr);
 TDateTime ToDateTime(const DriverIntf::TDateStamp& AStamp);
 TDateTime ToDateTime(const DriverIntf::TTimeStamp& AStamp);
 TDateTime ToDateTime(const DriverIntf::TDateTimeStamp& AStamp);

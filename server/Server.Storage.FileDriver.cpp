@@ -33,6 +33,7 @@ namespace {
 
 const QString SFileDriverClass = QStringLiteral("TFileDriver");
 
+// The storage's own settings, which no other thread reads meanwhile.
 const char16_t* Units(const QString& text) {
     return reinterpret_cast<const char16_t*>(text.utf16());
 }
@@ -437,7 +438,7 @@ void TFileDriver::FileArchive(const QString& AFilePath, QString& AArchiveID) {
     if (!Generator) {
         char16_t id[FILE_DRIVER_ID_LEN] = {};
         char16_t error[FILE_DRIVER_ERROR_LEN] = {};
-        if (!DriverHandle || !DriverArchive(DriverHandle, Units(AFilePath), id, error))
+        if (!DriverHandle || !DriverArchive(DriverHandle, TDriverText(AFilePath), id, error))
             FailLibrary(method, error);
         AArchiveID = InlineText(id, FILE_DRIVER_ID_LEN);
         return;
@@ -498,7 +499,7 @@ void TFileDriver::FileRetrieve(const QString& AArchiveID, QString& AFilePath) {
     if (!Generator) {
         char16_t path[FILE_DRIVER_PATH_LEN] = {};
         char16_t error[FILE_DRIVER_ERROR_LEN] = {};
-        if (!DriverHandle || !DriverRetrieve(DriverHandle, Units(AArchiveID), path, error))
+        if (!DriverHandle || !DriverRetrieve(DriverHandle, TDriverText(AArchiveID), path, error))
             FailLibrary(method, error);
         archived = InlineText(path, FILE_DRIVER_PATH_LEN);
         if (AFilePath.isEmpty()) {
@@ -521,7 +522,7 @@ void TFileDriver::FileRetrieve(const QString& AArchiveID, QString& AFilePath) {
 void TFileDriver::FileDelete(const QString& AArchiveID) {
     if (!Generator) {
         char16_t error[FILE_DRIVER_ERROR_LEN] = {};
-        if (!DriverHandle || !DriverDelete(DriverHandle, Units(AArchiveID), error))
+        if (!DriverHandle || !DriverDelete(DriverHandle, TDriverText(AArchiveID), error))
             FailLibrary(QStringLiteral("FileDriver.FileDelete"), error);
         return;
     }

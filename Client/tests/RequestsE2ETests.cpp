@@ -56,15 +56,29 @@ TEST_F(ClientRequestsE2ETest, ALockHeldByOneUserIsRefusedToAnotherWhoHearsWhoHol
     const TRef<TClientSession> root = Root();
     const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
     root->RecordAdd(nullptr, contact.get(), QStringLiteral("C1"), Fields(QStringLiteral("Anna")).get(), nullptr);
-    const auto list = [] {
+    const auto list = [](const QString& ACls = SContactID) {
         TRef<IRecordLockInfos> locks(MakeRef<TRecordLockInfos>().get());
         IRecordLockInfo* entry = locks->Add();
-        entry->SetCls(SContactID);
+        entry->SetCls(ACls);
         entry->SetID(QStringLiteral("C1"));
         return locks;
     };
     TRef<IRecordLockInfos> held = list();
     EXPECT_TRUE(root->RecordsLock(held));
+
+    // Without the right to change the class no lock is taken, whether the entry names the class by
+    // its id or by its name, and a class that does not exist is no way round the check.
+    {
+        const TRef<TClientSession> early = LoggedIn(SClerk, SClerkPassword);
+        for (const QString& cls : {SContactID, QStringLiteral("CONTACT")}) {
+            SCOPED_TRACE(cls.toStdString());
+            TRef<IRecordLockInfos> refused = list(cls);
+            EXPECT_NE(ErrorText([&] { early->RecordsLock(refused); }), QStringLiteral("(no error)"));
+        }
+        TRef<IRecordLockInfos> unknown = list(QStringLiteral("NO_SUCH_CLASS"));
+        EXPECT_EQ(ErrorText([&] { early->RecordsLock(unknown); }),
+                  QStringLiteral("Data class NO_SUCH_CLASS does not exist!"));
+    }
 
     const THttpAnswer granted = Http(RootCredentials())
                                     ->Post("/right/grant", Form({{"CLASS", QStringLiteral("CONTACT")},

@@ -4,6 +4,10 @@
 
 #include "Common.Utils.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace DriverIntf;
 
 TEST(ValueFromVariant, EachVariantKindGetsItsTag) {
@@ -62,6 +66,41 @@ TEST(ValueFromVariant, PayloadsPointIntoTheVariant) {
     ValueFromVariant(value, bytes, false);
     EXPECT_EQ(+value.AsBytes.Size, 3u);
     EXPECT_EQ(static_cast<const void*>(+value.AsBytes.Data), bytes.ArrayData());
+}
+
+// The server's texts are shared constants: many request threads hand the same literal to a
+// driver at once, and none of them may write to it. A literal is read from a copy of its own, any
+// other text where it is.
+TEST(DriverText, ALiteralIsReadFromACopyAndTheSharedStringIsNeverWritten) {
+    static const QString shared = QStringLiteral("AUTHENTICATE_GRANTEE");
+    const void* before = shared.constData();
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const TDriverText units(shared);
+                const char16_t* text = units;
+                if (QString::fromUtf16(text) != shared || text[shared.size()] != 0 ||
+                    static_cast<const void*>(text) == before)
+                    ++wrong;
+                TDriverTexts texts;
+                TValue value{};
+                ValueFromVariant(value, TVariant(shared), false, &texts);
+                if (QString::fromUtf16(value.AsWideString.Data, value.AsWideString.Size) != shared) ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(shared.constData(), before);
+    EXPECT_FALSE(shared.data_ptr().isMutable());
+
+    // A text with a buffer of its own goes as it is.
+    const QString built = shared + QStringLiteral("_2");
+    const TDriverText units(built);
+    EXPECT_EQ(static_cast<const void*>(static_cast<const char16_t*>(units)),
+              static_cast<const void*>(built.constData()));
 }
 
 TEST(ValueFromVariant, AnArrayOfAnythingButBytesIsRefused) {

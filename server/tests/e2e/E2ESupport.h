@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -201,6 +202,26 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
+    // True when the program has ended without being told to; its exit status is then kept in
+    // EndStatus.
+    bool Ended() {
+        if (Pid <= 0) return false;
+        int status = 0;
+        if (waitpid(Pid, &status, WNOHANG) != Pid) return false;
+        Pid = 0;
+        EndStatus = status;
+        return true;
+    }
+    // The end of what the program wrote to its standard output and error: from a sanitizer's
+    // first report on, or else its last lines.
+    std::string OutputTail(int ALines = 80) const {
+        const QString output = Output();
+        const qsizetype report = output.indexOf(QLatin1String("WARNING: ThreadSanitizer"));
+        if (report >= 0) return output.mid(report, 60000).toStdString();
+        const QStringList lines = output.split(u'\n');
+        return lines.mid(std::max<qsizetype>(0, lines.size() - ALines)).join(u'\n').toStdString();
+    }
+    int EndStatus = 0;
     // Sends the signal and waits for the end; the exit code, or -1 after a signal.
     int Stop(int ASignal = SIGTERM) {
         if (Pid <= 0) return -1;
@@ -458,7 +479,14 @@ protected:
         Server->Start();
     }
     void TearDown() override {
-        if (Server) Server->Stop();
+        if (!Server) return;
+        // A server that ended on its own (a crash, a sanitizer's report) or a failed test shows the
+        // end of what the program wrote: the clients only saw their connections close.
+        const bool ended = Server->Ended();
+        if (ended || HasFailure())
+            std::fprintf(stderr, "--- the server program %s; the end of its output:\n%s\n---\n",
+                         ended ? "had ended" : "runs", Server->OutputTail().c_str());
+        Server->Stop();
     }
     // The administrator logs in over both protocols.
     void ExpectServing() const {

@@ -198,10 +198,9 @@ void TDataRecord::CalcFields() {
     const TVariant accessed = ValueAt(FieldAt(&TDataClass::fidx_AccessDate));
     TClassDefinition* definition = fClass->GetDefinition();
     const int32_t period = definition ? definition->GetAccessMonitoringPeriod() : 0;
+    // New, or changed before the monitoring period: read.
     int32_t status = AccessRead;
-    if (IsNew() || IsNewDeleted())
-        status = AccessRead;
-    else if (period > 0 && modified < NowUTC() - period)
+    if (IsNew() || IsNewDeleted() || (period > 0 && modified < NowUTC() - period))
         status = AccessRead;
     else if (VarIsNullOrEmptyOrClear(accessed))
         status = AccessNeverRead;

@@ -110,7 +110,8 @@ void TDataRecordVersions::Open() {
         SetOpened(false);
         return;
     }
-    TRecords::Open();
+    // The open notice alone: the versions are no read of the class's records.
+    TRecords::Open(); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void TDataRecordVersions::BeforeAdd() {

@@ -94,7 +94,9 @@ TEST_F(ClientLocksE2ETest, TheClerkHearsThatRootHoldsTheRecordWhoseLogListsAddAn
     } catch (const EExclusivelyLockError& e) {
         const QString text = e.Description();
         EXPECT_EQ(e.Method(), QStringLiteral("ExclusivelyLock"));
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Record '%1' (%2) is locked by root").arg(name, clerkContact->GetLabel())))
+        // The holder as the clerk's user list names it: "root (<label>)".
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("Record '%1' (%2) is locked by root (").arg(name, clerkContact->GetLabel())))
             << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("in another session"))) << "another user: the plain text";
         EXPECT_TRUE(text.contains(QStringLiteral("\nUse 'System Management"))) << text.toStdString();

@@ -223,6 +223,7 @@ void TDataRecord::CheckOut() {
         StampLocalFiles(false);
         for (int32_t i = 0; files && i < files->Count(); ++i)
             files->Get(i)->SetVersionID(working);
+        RefreshVersions();
     }
     SendCheckOut(false, Operation::CheckOut);
 }
@@ -282,6 +283,7 @@ void TDataRecord::CheckIn(int32_t AVersionMajor, int32_t AVersionMinor, const QS
     }
     if (sendNow) StampLocalFiles(true);
     fCheckOutUser = nullptr;
+    RefreshVersions();
     SendCheckOut(false, Operation::CheckIn);
 }
 
@@ -297,6 +299,7 @@ void TDataRecord::UndoCheckOut() {
     SetStatusBits(StatusBits() & ~CheckedOutBit, false);
     if (fFiles && fFiles->IsOpened()) fFiles->Refresh(false);
     fCheckOutUser = nullptr;
+    RefreshVersions();
     SendCheckOut(false, Operation::UndoAfter);
 }
 

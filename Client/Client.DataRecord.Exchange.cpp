@@ -63,6 +63,7 @@ void TDataRecord::Assign(TRecord* ASource) {
         else if (fFiles)
             fFiles->Clear();
     }
+    AssignHistory(source);
 }
 
 void TDataRecord::Copy(TRecord* ASource) {

@@ -312,6 +312,8 @@ void TDataRecords::BeforeAdd() {
 
 void TDataRecords::AfterAdd(TRecord* ARecord) {
     TRecords::AfterAdd(ARecord);
+    // A record that exists only here is nobody else's to change.
+    static_cast<TDataRecord*>(ARecord)->SetExclusivelyLocked(true);
     static_cast<TDataRecord*>(ARecord)->InitMasterDependentValues();
     if (GetIsMasterDependent())
         if (TDataRecord* master = GetMasterRecord()) master->SetModified(true);

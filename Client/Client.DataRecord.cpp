@@ -274,6 +274,7 @@ void TDataRecord::ServerRecordDelete(ILogAttributes* AChangeLog) {
 void TDataRecord::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
     CheckCheckedOutByAnother();
     CheckRight(QStringLiteral("d"), true);
+    CheckFinalized();
     if (!AContinue) return;
     SendPermanent(&TDataRecordEventDispatcher::DoOnBeforePermanentDelete);
     TRecord::BeforeDelete(AContinue, AKeepDeleted);

@@ -22,6 +22,8 @@ class TDataRecordRelation;
 class TDataRecordDetailRelations;
 class TDataRecordLookupRelations;
 class TDataRecords;
+class TDataRecordVersions;
+class IRecordLockInfos;
 class TSystemGeneratorInfos;
 class TUser;
 // Frees generator infos where their class is complete (the record unit stays below it).
@@ -282,6 +284,39 @@ public:
     // For a document: the user of VersionCreatorID from the session's user set; else none.
     TUser* VersionCreator();
 
+    // ----- locks, finalization, read tracking and history (Client.DataRecord.Locks.cpp, .History.cpp) -----
+    // Takes the server's exclusive lock of the record and of its chain of masters (and, with
+    // ALockDetails, of its master-dependent details); false when the server refused without a known
+    // reason. A finalized record raises before anything is sent; a refusal raises the holder's text.
+    virtual bool ExclusiveLock(bool ALockDetails);
+    // Gives back the lock of the record and its master-dependent details; modified records keep
+    // theirs until saved.
+    virtual void ExclusiveUnlock();
+    // Not finalized and the "f" right; a document also not while checked out and not when new.
+    virtual bool CanFinalize();
+    // A finalized record is not edited.
+    void Edit() override;
+    // ACSSTAT: 0 never read, 1 read (or not tracked), 2 changed since the last read.
+    int32_t AccessStatus() const;
+    void MarkAsRead();
+    void MarkAsUnRead();
+    // The access status of a class that monitors user access.
+    void CalcFields() override;
+    // CUSR, OUSR, MUSR; the empty identifier without the field.
+    QString GetCreatorID() const;
+    QString GetOwnerID() const;
+    QString GetModifierID() const;
+    // The session's users (the owner also a group) of those identifiers, kept once found.
+    TUser* GetCreator();
+    TUser* GetModifier();
+    IGrantee* GetOwner();
+    // OUSR := the grantee's ID (when given), and the grantee kept as the owner.
+    void SetOwner(IGrantee* AOwner);
+    // A document's versions (Client.DataRecordVersions), made and opened on first use; none for
+    // other classes.
+    TDataRecordVersions* Versions();
+    bool VersionsCreated() const { return fVersions != nullptr; }
+
 protected:
     // The position the data class caches for the field; -1 without data class.
     int32_t FieldAt(int32_t TDataClass::* APosition) const;
@@ -333,6 +368,21 @@ protected:
     // ----- the users of a document's versions, each kept once found (Client.DataRecord.CheckIn.cpp) -----
     TRef<IGrantee> fCheckOutUser;
     TRef<IGrantee> fVersionCreator;
+
+    // ----- locks and history -----
+    // Collects the record (and, when locking, its masters) into the lock entries.
+    void CollectLock(TDataRecord* ARecord, bool ALock, IRecordLockInfos* AEntries,
+                     std::vector<TDataRecord*>& ARecords);
+    void CollectLockDetails(TDataRecord* ARecord, bool ALock, IRecordLockInfos* AEntries,
+                            std::vector<TDataRecord*>& ARecords);
+    bool LockRecords(bool ALockDetails, bool ALock, bool AForce);
+    // The version list, when it exists and is open, read again.
+    void RefreshVersions();
+    // The caches and version list of a record being assigned.
+    void AssignHistory(TDataRecord* ASource);
+    TRef<IGrantee> fCreator, fOwner, fModifier;
+    // A TDataRecordVersions, held as its base so that the record unit does not include its unit.
+    TRef<TRecords> fVersions;
 
     // ----- rights (Client.DataRecord.Rights.cpp) -----
     // The rights the logged-in user holds here before the administrator and ignore rules.

@@ -64,6 +64,16 @@ void TDocumentFiles::Copy(const TDocumentFiles& ASource) {
         GetByNameOrAdd(file->GetName())->SetChanged(file->IsChanged());
 }
 
+void TDocumentFiles::RevertToThisVersion(const TDocumentFiles& AVersion) {
+    QStringList names;
+    for (const auto& file : AVersion.fFiles)
+        names << file->GetName();
+    Calls << QStringLiteral("RevertToThisVersion ") + names.join(u',');
+    std::erase_if(fFiles, [&](const std::unique_ptr<TDocumentFile>& AFile) { return !names.contains(AFile->GetName()); });
+    for (const QString& name : names)
+        GetByNameOrAdd(name)->SetChanged(true);
+}
+
 TDocumentFile* TDocumentFiles::Add(const QString& AName, const QString& ASourcePath) {
     TDocumentFile* file = GetByNameOrAdd(AName);
     file->SetChanged(true);

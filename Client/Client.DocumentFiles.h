@@ -77,6 +77,9 @@ public:
     // content); its recorded last-write time is the copy's. Raises EInOutError when the copy
     // cannot be made.
     TDocumentFile* Add(const QString& AName, const QString& ASourcePath);
+    // Makes this list's files those of a version's list: files the version lacks go, the others
+    // are marked changed for the next save ("RevertToThisVersion <names>" goes into Calls).
+    void RevertToThisVersion(const TDocumentFiles& AVersion);
     // "Refresh <flag>" and "ClearCache <flag>" go into Calls; the list keeps its files.
     void Refresh(bool AClearCache);
     void ClearCache(bool AForce);

@@ -1,6 +1,7 @@
 #include "Client.LogChanges.h"
 
 #include "Client.DataClass.h"
+#include "Client.Grantees.h"
 #include "Client.Session.h"
 
 #include "Common.Condition.h"
@@ -48,6 +49,11 @@ QString TLogChange::DataDataClass() const {
 
 QString TLogChange::DataID() const {
     return Text("RID");
+}
+
+TUser* TLogChange::ChangedBy() {
+    TUsers* users = fClientSession->GetUsers();
+    return users ? users->GetByName(Text("USR")) : nullptr;
 }
 
 ILogAttributes* TLogChange::ChangedAttributes() {

@@ -26,6 +26,8 @@ public:
     QString ChangeAction() const;
     QString DataDataClass() const;
     QString DataID() const;
+    // The session's user named by "USR"; none when no user has that name.
+    TUser* ChangedBy();
     // "RATTRS" parsed once, on the first call.
     ILogAttributes* ChangedAttributes();
     // The changes whose "MID" is this change's ID, read on the first call.

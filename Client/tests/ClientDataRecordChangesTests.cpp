@@ -147,11 +147,12 @@ TEST_F(ChangesFixture, EachSaveAndDeleteOfALoggingClassSendsAChangeLogOfItsOwn) 
         // The add names the entry and the caption; the server logs the values it receives.
         QStringLiteral("RecordAdd tr=- CONTACT <id> NAME=Ann CITY=Linz NO= ID=<id> CLS=CONTACT STATUS=0 CUSR=ann "
                        "OUSR=ann MUSR=ann CDAT=<t> MDAT=<t> log=<log1> label=Ann"),
-        // The edit carries the changed values with their old ones, not the system fields it sets.
-        QStringLiteral("RecordEdit tr=- CONTACT <id> OUSR=ann MUSR=ann MDAT=<t> CITY=Graz unlock=true log=<log2> "
+        // The edit carries the changed values with their old ones, not the system fields it sets
+        // (and keeps the lock a record added here holds).
+        QStringLiteral("RecordEdit tr=- CONTACT <id> OUSR=ann MUSR=ann MDAT=<t> CITY=Graz unlock=false log=<log2> "
                        "label=Ann CITY:Linz>Graz"),
         // The delete carries every value of the record.
-        QStringLiteral("RecordDelete tr=- CONTACT <id> unlock=false log=<log3> label=Ann NAME:>Ann CITY:>Graz NO:> "
+        QStringLiteral("RecordDelete tr=- CONTACT <id> unlock=true log=<log3> label=Ann NAME:>Ann CITY:>Graz NO:> "
                        "ID:><id> CLS:>CONTACT STATUS:>0 CUSR:>ann OUSR:>ann MUSR:>ann CDAT:><t> MDAT:><t>"),
     };
     EXPECT_EQ(journal, expected) << journal.join(u'\n').toStdString();

@@ -110,9 +110,10 @@ TEST_F(RecordFixture, SaveSendsAnAddThenAnEditOfTheChangedFieldsAndDeleteSendsTh
     EXPECT_TRUE(journal[0].startsWith(QStringLiteral("RecordAdd tr=- CONTACT <id> NAME=Ann CITY= SEEN=<t>")))
         << journal[0].toStdString();
     EXPECT_TRUE(journal[0].contains(QStringLiteral("RHASH=<hash>"))) << journal[0].toStdString();
+    // A record added here holds its own lock: the edit keeps it, the delete gives it back.
     EXPECT_EQ(journal[1].toStdString(), "RecordEdit tr=- CONTACT <id> OUSR=ann MUSR=ann MDAT=<t> RHASH=<hash> "
-                                        "CITY=Graz unlock=true");
-    EXPECT_EQ(journal[2].toStdString(), "RecordDelete tr=- CONTACT <id> unlock=false");
+                                        "CITY=Graz unlock=false");
+    EXPECT_EQ(journal[2].toStdString(), "RecordDelete tr=- CONTACT <id> unlock=true");
 }
 
 TEST_F(RecordFixture, ANewRecordIsDeletedWithoutARequest) {

@@ -20,6 +20,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientDocumentSession.h tests/ClientCheckInTests.cpp tests/ClientLocalizationsTests.cpp
   tests/ClientServerObjectsTests.cpp tests/ClientSearchQueriesTests.cpp tests/ClientTestText.h
   tests/ClientTestScriptBinding.h tests/ClientRecordUsersTests.cpp
+  tests/ClientLockSession.h tests/ClientLocksTests.cpp tests/ClientHistoryTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -37,6 +38,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientRightsE2ETests.cpp
   tests/ClientDocumentE2ETests.cpp
   tests/ClientServerObjectsE2ETests.cpp
+  tests/ClientLocksE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

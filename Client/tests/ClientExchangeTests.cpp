@@ -3,6 +3,8 @@
 // its files and its detail records.
 #include "ClientRelationsTestSupport.h"
 
+#include "Client.Security.h"
+
 #include "Common.Attributes.h"
 #include "Common.Environment.h"
 #include "Common.Exception.h"
@@ -244,6 +246,22 @@ TEST_F(ExchangeFixture, ASetExportGivesEachRecordItsFolderAndReportsEachStep) {
     });
     EXPECT_EQ(steps, (QStringList{QStringLiteral("o1 0/2"), QStringLiteral("o2 1/2")}));
     EXPECT_EQ(Entries(Out(QStringLiteral("a/b"))), (QStringList{QStringLiteral("o1/"), QStringLiteral("o2/")}));
+}
+
+// File Export is a right of document classes.
+TEST_F(ExchangeFixture, ASetExportWithoutTheFileExportRightMakesNoFolder) {
+    session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("eve")));
+    TRef<TDataClass> secured(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
+    Describe(secured.get(), QStringLiteral("c0000000000000000000000000000003"), QStringLiteral("NOTE"),
+             DataClassFlags::HasSecurity | Document, Definition(QStringLiteral("NOTE"), QStringLiteral("Note"), SCustomerFields));
+    secured->SetAcl("eve:w");
+    TRef<TDataRecords> set(new TDataRecords(session.get(), secured.get()));
+    EXPECT_THROW(set->ExportData(Out(QStringLiteral("notes")), {}), EAccessDenied);
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("notes"))));
+    secured->SetAcl("eve:fe");
+    secured->ResetSecurity();
+    set->ExportData(Out(QStringLiteral("notes")), {});
+    EXPECT_TRUE(QFileInfo(Out(QStringLiteral("notes"))).isDir());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -49,7 +49,7 @@ void CheckExportFolder(const QString& AFolder, const QString& AClassName, const 
 // The folder of a record or detail class inside an export folder: a name taken from values may not
 // lead out of it, nor name the folder itself (an empty ID would export over its siblings).
 QString SubFolder(const QString& AFolder, const QString& AName) {
-    const QString path = TPathHelper::ResolveUnderRoot(AFolder, AName);
+    QString path = TPathHelper::ResolveUnderRoot(AFolder, AName);
     if (path == TPathHelper::ResolveUnderRoot(AFolder, QString()))
         throw EPathOutsideRoot(Format(QStringLiteral("The name \"%s\" names no folder inside \"%s\""), AName, AFolder));
     return path;

@@ -1,8 +1,10 @@
-// Copying between data records and between data-record sets, and the import of record folders.
+// Copying between data records and between data-record sets, a record's JSON text, and the export
+// and import of record folders.
 #include "Client.DataRecord.h"
 #include "Client.DataRecords.h"
 
 #include "Client.DataClass.h"
+#include "Client.Relations.h"
 #include "Client.LogChanges.h"
 #include "Client.Session.h"
 #include "Client.SystemGeneratorInfos.h"
@@ -23,6 +25,34 @@ QString DataClassName(IDataClass* AClass, TObject* AOwner) {
     if (AClass) return AClass->GetName();
     auto* own = dynamic_cast<IDataClass*>(AOwner);
     return own ? own->GetName() : QString();
+}
+
+// The fields a JSON text for scripts and exchange leaves out when asked: state kept by the system.
+bool IsInternalField(const QString& AName) {
+    static const QStringList internal{
+        QStringLiteral("STATUS"), QStringLiteral("RHASH"),  QStringLiteral("VER"),    QStringLiteral("VERC"),
+        QStringLiteral("VERD"),   QStringLiteral("WVER"),   QStringLiteral("WVERC"),  QStringLiteral("WVERD"),
+        QStringLiteral("MAJOR"),  QStringLiteral("MINOR"),  QStringLiteral("ACSUSR"), QStringLiteral("ACSDAT"),
+        QStringLiteral("ACSSTAT")};
+    return internal.contains(AName, Qt::CaseInsensitive);
+}
+
+const QString SAttributesFile = QStringLiteral("attributes.json");
+
+// The export folder of a record or set: named by the caller, never empty (that would be the
+// working folder).
+void CheckExportFolder(const QString& AFolder, const QString& AClassName, const char* AMethod) {
+    if (AFolder.isEmpty())
+        throw EClientError(AClassName, QLatin1String(AMethod), -1, esError, QStringLiteral("The folder is empty"));
+}
+
+// The folder of a record or detail class inside an export folder: a name taken from values may not
+// lead out of it, nor name the folder itself (an empty ID would export over its siblings).
+QString SubFolder(const QString& AFolder, const QString& AName) {
+    QString path = TPathHelper::ResolveUnderRoot(AFolder, AName);
+    if (path == TPathHelper::ResolveUnderRoot(AFolder, QString()))
+        throw EPathOutsideRoot(Format(QStringLiteral("The name \"%s\" names no folder inside \"%s\""), AName, AFolder));
+    return path;
 }
 } // namespace
 
@@ -86,6 +116,48 @@ void TDataRecord::ImportData(const QString& ADirectory, bool AOverwriteSystemFie
         if (at < 0 || (fFields->Get(at)->IsSystem() && !AOverwriteSystemFields)) continue;
         SetValueByName(attribute->GetName(), attribute->GetValue());
     }
+    if (IsDocument() && CheckRightSilent(QStringLiteral("fa"), true)) Files()->ImportData(ADirectory);
+    TDataRecordDetailRelations* details = GetDetailRelations();
+    for (int32_t i = 0; i < details->Count(); ++i) {
+        TDataRecordDetailRelation* relation = details->Get(i);
+        TDataRecords* records = relation->Records();
+        records->DeleteAll();
+        records->ImportData(SubFolder(ADirectory, relation->DataClass()->GetName()),
+                            AIgnoreAllExceptions, AOverwriteSystemFields);
+    }
+}
+
+QString TDataRecord::ToJSON(bool AExcludeInternalFields) {
+    const TRef<TAttributes> attributes = MakeRef<TAttributes>();
+    for (int32_t i = 0; i < FieldCount(); ++i) {
+        TClassField* field = fFields->Get(i);
+        const QString name = field->GetJavaScriptName();
+        if (name.isEmpty() || (AExcludeInternalFields && IsInternalField(field->GetName()))) continue;
+        attributes->Add(name, Value(i));
+    }
+    return attributes->ToString();
+}
+
+void TDataRecord::ExportData(const QString& ADirectory, TDataRecordExportOptions AOptions) {
+    CheckExportFolder(ADirectory, ClassName(), "ExportData");
+    if (QFileInfo(ADirectory).exists() && !ForceRemDirectories(ADirectory))
+        throw EInOutError(QStringLiteral("Cannot delete the folder %1").arg(ADirectory));
+    if (!QDir().mkpath(ADirectory)) throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(ADirectory));
+    const TRef<TAttributes> attributes = MakeRef<TAttributes>();
+    CopyAttributes(attributes.get());
+    TFileHelper::WriteAllTextEx(QDir(ADirectory).filePath(SAttributesFile), attributes->ToString(), false, false);
+    if (AOptions.testFlag(TDataRecordExportOption::dreoExportFiles) && IsDocument() &&
+        CheckRightSilent(QStringLiteral("fa"), true)) {
+        Files()->Open();
+        Files()->ExportData(ADirectory);
+    }
+    if (!AOptions.testFlag(TDataRecordExportOption::dreoExportDetails)) return;
+    TDataRecordDetailRelations* details = GetDetailRelations();
+    for (int32_t i = 0; i < details->Count(); ++i) {
+        TDataRecordDetailRelation* relation = details->Get(i);
+        relation->Records()->ExportData(
+            SubFolder(ADirectory, relation->DataClass()->GetName()), AOptions);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -138,6 +210,8 @@ void TDataRecords::ImportData(const QString& ADirectory, bool AIgnoreAllExceptio
             StartTransaction();
             record = static_cast<TDataRecord*>(Add());
             record->ImportData(QDir(ADirectory).filePath(folder), AOverwriteSystemFields, AIgnoreAllExceptions);
+            // A detail keeps its own master, whatever master the folder's values name.
+            if (GetIsMasterDependent()) record->InitMasterDependentValues();
             record->Save();
             CommitTransaction();
             if (AOnImport) AOnImport(this, record);
@@ -149,4 +223,17 @@ void TDataRecords::ImportData(const QString& ADirectory, bool AIgnoreAllExceptio
         }
     }
     if (!errors.isEmpty()) throw EClientError(ClassName(), QStringLiteral("ImportData"), -1, esError, errors);
+}
+
+void TDataRecords::ExportData(const QString& ADirectory, TDataRecordExportOptions AOptions,
+                              const TExportCallback& AOnExport) {
+    fDataClass->CheckRight(QStringLiteral("fe"), true);
+    CheckExportFolder(ADirectory, ClassName(), "ExportData");
+    if (!QDir().mkpath(ADirectory)) throw EInOutError(QStringLiteral("Cannot create the folder %1").arg(ADirectory));
+    const int32_t count = Count();
+    for (int32_t i = 0; i < count; ++i) {
+        TDataRecord* record = Get<TDataRecord>(i);
+        record->ExportData(SubFolder(ADirectory, record->GetIDText()), AOptions);
+        if (AOnExport) AOnExport(this, record, i, count);
+    }
 }

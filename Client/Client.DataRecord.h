@@ -58,6 +58,11 @@ public:
     bool ForceAllFieldsUpdate = false;
 };
 
+// What a record's export writes besides its own values: the document's files, the detail records.
+enum class TDataRecordExportOption { dreoExportFiles = 1 << 0, dreoExportDetails = 1 << 1 };
+Q_DECLARE_FLAGS(TDataRecordExportOptions, TDataRecordExportOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TDataRecordExportOptions)
+
 class TDataRecord;
 
 // What a record asks of the data-record set that holds it.
@@ -181,6 +186,15 @@ public:
     // Reads "attributes.json" of the folder into the record's values (system fields only with
     // AOverwriteSystemFields); a folder without it changes nothing. The record is not saved.
     void ImportData(const QString& ADirectory, bool AOverwriteSystemFields, bool AIgnoreAllExceptions);
+
+    // ----- JSON and export (Client.DataRecord.Exchange.cpp) -----
+    // The values as an attribute list's JSON text, keyed by the fields' script names (fields without
+    // one left out); AExcludeInternalFields also leaves out status, hash, version and access fields.
+    QString ToJSON(bool AExcludeInternalFields);
+    // Replaces the folder by one holding "attributes.json" (every field by name), and as asked the
+    // document's files and one folder per detail relation with the detail set's export. Names taken
+    // from values (IDs, class and file names) stay inside the folder: others raise EPathOutsideRoot.
+    void ExportData(const QString& ADirectory, TDataRecordExportOptions AOptions);
 
     // The value at the position, Null for a position of -1 (a field the class does not have).
     TVariant ValueAt(int32_t AFieldIdx) const { return AFieldIdx < 0 ? TVariant() : Value(AFieldIdx); }

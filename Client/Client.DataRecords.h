@@ -108,6 +108,11 @@ public:
     using TImportCallback = std::function<void(TDataRecords* ASet, TDataRecord* ARecord)>;
     void ImportData(const QString& ADirectory, bool AIgnoreAllExceptions, bool AOverwriteSystemFields,
                     const TImportCallback& AOnImport = {});
+    // ----- export (Client.DataRecord.Exchange.cpp) -----
+    // With the File Export right: the folder made, each record exported into the folder named by
+    // its ID, then AOnExport (set, record, position, count).
+    using TExportCallback = std::function<void(TDataRecords* ASet, TDataRecord* ARecord, int32_t AIndex, int32_t ACount)>;
+    void ExportData(const QString& ADirectory, TDataRecordExportOptions AOptions, const TExportCallback& AOnExport = {});
 
     // ----- rights (Client.DataRecord.Rights.cpp) -----
     // Rights denied on the set's data whatever the access lists grant.

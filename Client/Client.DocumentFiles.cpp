@@ -99,3 +99,22 @@ void TDocumentFiles::Refresh(bool AClearCache) {
 void TDocumentFiles::ClearCache(bool AForce) {
     Calls << QStringLiteral("ClearCache %1").arg(AForce ? QStringLiteral("true") : QStringLiteral("false"));
 }
+
+void TDocumentFiles::ExportData(const QString& AFolder) {
+    for (const auto& file : fFiles) {
+        const QString source = file->Path();
+        if (source.isEmpty() || !QFileInfo(source).isFile()) continue;
+        const QString target = TPathHelper::ResolveUnderRoot(AFolder, file->GetName());
+        if (QFile::exists(target)) QFile::remove(target);
+        if (!QFile::copy(source, target))
+            throw EInOutError(QStringLiteral("Cannot copy %1 to %2").arg(source, target));
+    }
+}
+
+void TDocumentFiles::ImportData(const QString& AFolder) {
+    Clear();
+    const QFileInfoList entries = QDir(AFolder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& entry : entries)
+        if (entry.fileName() != QLatin1String("attributes.json")) Add(entry.fileName(), entry.filePath());
+    Open();
+}

@@ -83,6 +83,12 @@ public:
     // "Refresh <flag>" and "ClearCache <flag>" go into Calls; the list keeps its files.
     void Refresh(bool AClearCache);
     void ClearCache(bool AForce);
+    // Copies each file's local copy into the folder under its name (files without one are left
+    // out); a name that leads out of the folder raises EPathOutsideRoot, a failed copy EInOutError.
+    void ExportData(const QString& AFolder);
+    // Replaces the list by the folder's files other than "attributes.json", each a changed file whose
+    // local copy is taken from the folder; the list counts as opened.
+    void ImportData(const QString& AFolder);
 
     // "BeginFilesUpdate" and "EndFilesUpdate", in the order they were called.
     QStringList Calls;

@@ -21,6 +21,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientServerObjectsTests.cpp tests/ClientSearchQueriesTests.cpp tests/ClientTestText.h
   tests/ClientTestScriptBinding.h tests/ClientRecordUsersTests.cpp
   tests/ClientLockSession.h tests/ClientLocksTests.cpp tests/ClientHistoryTests.cpp
+  tests/ClientExchangeTests.cpp tests/ClientItemConversionsTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -39,6 +40,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientDocumentE2ETests.cpp
   tests/ClientServerObjectsE2ETests.cpp
   tests/ClientLocksE2ETests.cpp
+  tests/ClientExchangeE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl
@@ -76,5 +78,20 @@ endif()
 if(NOT QUORVANE_TSAN)
   add_test(NAME client.model.script COMMAND quorvane.client.model.script.tests)
   set_tests_properties(client.model.script PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()
+
+# The sorting, grouping and summary item conversions on the real script engine (not under
+# ThreadSanitizer: libnode is not instrumented).
+add_executable(quorvane.client.model.conversions.tests tests/ClientItemConversionsV8Tests.cpp tests/v8TestSupport.h
+  tests/ClientTestMain.cpp)
+# The engine first, as for the model's script tests.
+target_link_libraries(quorvane.client.model.conversions.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.model.conversions.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.model.conversions COMMAND quorvane.client.model.conversions.tests)
+  set_tests_properties(client.model.conversions PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()

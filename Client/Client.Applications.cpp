@@ -65,6 +65,11 @@ void CheckApplicationScriptName(const QString& AName, const QString& AClassName,
 // TApplication
 
 namespace {
+// A field of the app class as conditions name it (the ID alone is also the root table's).
+QString Qualified(IDataClass* AClass, const char* AField) {
+    return AClass->GetName() + u'.' + QLatin1String(AField);
+}
+
 TDataClass* AppClass(TSession* ASession, TDataClass* ADataClass) {
     return ADataClass ? ADataClass : ASession->GetAppDataClass();
 }
@@ -201,7 +206,7 @@ TRef<IApplication> TApplication::GetBaseApp() {
     const QString base = GetBase();
     if (base.isEmpty() || base == u"App") return {};
     TRef<TApplications> apps(new TApplications(fClientSession, fDataClass));
-    apps->Condition()->Where(QStringLiteral("NAME"), coEqual, TVariant(base));
+    apps->Condition()->Where(Qualified(fClass, "NAME"), coEqual, TVariant(base));
     apps->Open();
     if (TApplication* found = apps->First()) {
         fBaseApps = apps;
@@ -226,7 +231,7 @@ TRef<IApplication> TApplication::GetParentApp() {
     if (auto* kept = fParentApp ? dynamic_cast<TApplication*>(fParentApp->_obj()) : nullptr; kept && kept->GetIDText() == parent)
         return fParentApp;
     TRef<TApplications> apps(new TApplications(fClientSession, fDataClass));
-    apps->Condition()->Where(QStringLiteral("ID"), coEqual, TVariant(parent));
+    apps->Condition()->Where(Qualified(fClass, "ID"), coEqual, TVariant(parent));
     apps->Open();
     fParentApps = apps;
     fParentApp = TRef<IApplication>(apps->First());
@@ -244,7 +249,7 @@ TApplications* TApplication::Children() {
     if (!fChildren) {
         TRef<TApplications> children(new TApplications(fClientSession, fDataClass));
         children->SetParent(this);
-        children->Condition()->Where(QStringLiteral("PARENT"), coEqual, TVariant(GetIDText()));
+        children->Condition()->Where(Qualified(fClass, "PARENT"), coEqual, TVariant(GetIDText()));
         children->Open();
         fChildren = children;
     }

@@ -27,8 +27,9 @@ void TApplicationInstances::Add(IApplication* AInstance) {
 }
 
 bool TApplicationInstances::Remove(IApplication* AInstance) {
-    const auto found = std::find_if(fItems.begin(), fItems.end(),
-                                    [&](const TRef<IApplication>& AItem) { return AItem.get() == AInstance; });
+    const auto found = std::find_if(fItems.begin(), fItems.end(), [&](const TRef<IApplication>& AItem) {
+        return AItem.get() == AInstance;
+    });
     if (found == fItems.end()) return false;
     TRef<IApplication> removed = std::move(*found);
     fItems.erase(found);

@@ -38,8 +38,9 @@ QString FolderUnder(const QString& ARoot, const QStringList& AParts) {
 
 QString ApplicationKinds::IconName(const QString& AKind) {
     static const std::pair<const char*, const char*> SIcons[] = {
-        {"A", "application"}, {"C", "folder"},  {"W", "web"},      {"M", "module"},   {"U", "control"},
-        {"T", "control-template"}, {"D", "dialog"}, {"P", "application-template"}, {"F", "template"}};
+        {"A", "application"}, {"C", "folder"},           {"W", "web"},    {"M", "module"},
+        {"U", "control"},     {"T", "control-template"}, {"D", "dialog"}, {"P", "application-template"},
+        {"F", "template"}};
     for (const auto& [kind, icon] : SIcons)
         if (AKind == QLatin1String(kind)) return QString::fromLatin1(icon);
     return QString();
@@ -56,9 +57,11 @@ bool IsSystemApplicationID(const QString& AID) {
 
 void CheckApplicationScriptName(const QString& AName, const QString& AClassName, const char* AMethodName) {
     const QStringList parts = AName.split(u'.');
-    if (std::all_of(parts.begin(), parts.end(), [](const QString& APart) { return IsScriptIdentifier(APart); }))
+    if (std::all_of(parts.begin(), parts.end(),
+                    [](const QString& APart) { return IsScriptIdentifier(APart); }))
         return;
-    throw EClientError(AClassName, QLatin1String(AMethodName), -1, esError, Format(SInvalidScriptName, AName));
+    throw EClientError(AClassName, QLatin1String(AMethodName), -1, esError,
+                       Format(SInvalidScriptName, AName));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -228,7 +231,8 @@ TRef<IApplication> TApplication::GetParentApp() {
     if (auto* set = dynamic_cast<TApplications*>(fRecords))
         if (TApplication* owner = set->Parent(); owner && owner->GetIDText() == parent)
             return TRef<IApplication>(owner);
-    if (auto* kept = fParentApp ? dynamic_cast<TApplication*>(fParentApp->_obj()) : nullptr; kept && kept->GetIDText() == parent)
+    if (auto* kept = fParentApp ? dynamic_cast<TApplication*>(fParentApp->_obj()) : nullptr;
+        kept && kept->GetIDText() == parent)
         return fParentApp;
     TRef<TApplications> apps(new TApplications(fClientSession, fDataClass));
     apps->Condition()->Where(Qualified(fClass, "ID"), coEqual, TVariant(parent));

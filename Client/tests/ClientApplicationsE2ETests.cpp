@@ -26,7 +26,8 @@ protected:
     // A model session over its own connection, with cache, class and app folders of its own.
     std::unique_ptr<TSession> Model(TClientSession* AServer, const QString& AName) {
         const QString root = fHome.path() + u'/' + AName + u'/';
-        std::unique_ptr<TSession> model = TClientModelE2ETest::Model(AServer, root + QStringLiteral("Classes/"));
+        std::unique_ptr<TSession> model =
+            TClientModelE2ETest::Model(AServer, root + QStringLiteral("Classes/"));
         model->fCacheRootDir = root;
         model->fSystemRootDir = root;
         model->fAppsRootDir = root + QStringLiteral("Apps/");
@@ -103,7 +104,8 @@ TEST_F(ApplicationsE2ETest, AChildAppIsAddedUnderItsRootRenamedWithItsFolderAndD
 
     TRef<TApplication> held(seenChild);
     seenChild->Delete();
-    EXPECT_FALSE(QFileInfo::exists(reader->fAppsRootDir + QStringLiteral("Road/Invoices"))) << "its cached files went";
+    EXPECT_FALSE(QFileInfo::exists(reader->fAppsRootDir + QStringLiteral("Road/Invoices")))
+        << "its cached files went";
     renamed->Refresh(false);
     EXPECT_EQ(renamed->Count(), 0);
     seenRoot->Children()->Refresh(false);
@@ -129,12 +131,14 @@ TEST_F(ApplicationsE2ETest, ASystemAppRefusesRenameAndDelete) {
     EXPECT_TRUE(system->IsSystem());
     system->Edit();
     EXPECT_EQ(Error([&] { system->SetName(QStringLiteral("Road.Other")); }),
-              QStringLiteral("You cannot rename system application Road.Desk because it is necessary for the proper "
-                             "functioning of the system."));
+              QStringLiteral(
+                  "You cannot rename system application Road.Desk because it is necessary for the proper "
+                  "functioning of the system."));
     system->Cancel();
     EXPECT_EQ(Error([&] { system->Delete(); }),
-              QStringLiteral("You cannot delete system application Road.Desk because it is necessary for the proper "
-                             "functioning of the system."));
+              QStringLiteral(
+                  "You cannot delete system application Road.Desk because it is necessary for the proper "
+                  "functioning of the system."));
     seen->Refresh(false);
     ASSERT_EQ(seen->Count(), 1) << "still on the server";
     EXPECT_EQ(seen->First()->GetName(), QStringLiteral("Road.Desk"));

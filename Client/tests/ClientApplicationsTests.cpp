@@ -64,8 +64,8 @@ struct AppsFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        server->Info->Add(QStringLiteral("EncryptionKey"), QString::fromLatin1(QByteArray(32, '\x21').toBase64()),
-                          QString());
+        server->Info->Add(QStringLiteral("EncryptionKey"),
+                          QString::fromLatin1(QByteArray(32, '\x21').toBase64()), QString());
         session = std::make_unique<TSession>(server.get());
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
         session->fClassRootDir = home.path() + QStringLiteral("/Classes/");
@@ -74,13 +74,14 @@ struct AppsFixture : ::testing::Test {
         apps = home.path() + QStringLiteral("/System/Apps/");
         session->fAppsRootDir = apps;
         const TDateTime mdat = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
-        server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
-            ClientDataTests::Table({"ID", "NAME", "JSNAME", "LABEL", "FLAGS", "MDAT"},
-                                   {TVariantArray{SAppClassID, QStringLiteral("SYS$APP"), QStringLiteral("sysApp"),
-                                                  QStringLiteral("Apps"), 512, mdat},
-                                    TVariantArray{SIconClassID, QStringLiteral("SYS$ICON"), QString(),
-                                                  QStringLiteral("Icons"), 0, mdat}})
-                .get())});
+        server->RecordsAnswers.push_back(TDataArray{
+            TRef<IData>(ClientDataTests::Table(
+                            {"ID", "NAME", "JSNAME", "LABEL", "FLAGS", "MDAT"},
+                            {TVariantArray{SAppClassID, QStringLiteral("SYS$APP"), QStringLiteral("sysApp"),
+                                           QStringLiteral("Apps"), 512, mdat},
+                             TVariantArray{SIconClassID, QStringLiteral("SYS$ICON"), QString(),
+                                           QStringLiteral("Icons"), 0, mdat}})
+                            .get())});
         TRef<IClassMetadatas> metas(new TClassMetadatas());
         for (const auto& [id, definition] : {std::pair{SAppClassID, ProgramFile(QStringLiteral("$app.def"))},
                                              std::pair{SIconClassID, SIconDefinition}}) {
@@ -142,14 +143,17 @@ TEST_F(AppsFixture, SystemAppsAreKnownByTheirIDAndRefuseRenameAndDelete) {
     for (const Case& c : cases)
         EXPECT_EQ(IsSystemApplicationID(c.id), c.system) << c.id.toStdString();
 
-    TRef<TApplications> set = Loaded({AppRow(zeros + QStringLiteral("800001"), QStringLiteral("System.Desk"))});
+    TRef<TApplications> set =
+        Loaded({AppRow(zeros + QStringLiteral("800001"), QStringLiteral("System.Desk"))});
     TApplication* desk = set->First();
-    EXPECT_EQ(Raised([&] { desk->SetName(QStringLiteral("Other")); }),
-              QStringLiteral("You cannot rename system application System.Desk because it is necessary for the "
-                             "proper functioning of the system."));
-    EXPECT_EQ(Raised([&] { desk->Delete(); }),
-              QStringLiteral("You cannot delete system application System.Desk because it is necessary for the "
-                             "proper functioning of the system."));
+    EXPECT_EQ(
+        Raised([&] { desk->SetName(QStringLiteral("Other")); }),
+        QStringLiteral("You cannot rename system application System.Desk because it is necessary for the "
+                       "proper functioning of the system."));
+    EXPECT_EQ(
+        Raised([&] { desk->Delete(); }),
+        QStringLiteral("You cannot delete system application System.Desk because it is necessary for the "
+                       "proper functioning of the system."));
     EXPECT_EQ(desk->GetName(), QStringLiteral("System.Desk"));
     EXPECT_EQ(desk->Status(), usUnmodified);
     EXPECT_EQ(set->Count(), 1);
@@ -186,7 +190,8 @@ TEST_F(AppsFixture, AssignTakesOnlyApps) {
     TDataRecord* other = static_cast<TDataRecord*>(plain->Add());
     EXPECT_EQ(Raised([&] { set->First()->Assign(other); }),
               QStringLiteral("TDataRecord cannot be assigned to TApplication"));
-    EXPECT_EQ(Raised([&] { set->Assign(plain.get()); }), QStringLiteral("TDataRecords cannot be assigned to TApplications"));
+    EXPECT_EQ(Raised([&] { set->Assign(plain.get()); }),
+              QStringLiteral("TDataRecords cannot be assigned to TApplications"));
     TRef<TApplications> copy = Loaded({});
     copy->Assign(set.get());
     ASSERT_EQ(copy->Count(), 1);
@@ -195,12 +200,16 @@ TEST_F(AppsFixture, AssignTakesOnlyApps) {
 
 TEST_F(AppsFixture, ScriptNamesAreDottedIdentifiers) {
     for (const char* good : {"Sales", "Sales.Orders", "_a.$b.c1"})
-        EXPECT_EQ(Raised([&] { CheckApplicationScriptName(QLatin1String(good), QStringLiteral("TApplication"), "Run"); }),
+        EXPECT_EQ(Raised([&] {
+                      CheckApplicationScriptName(QLatin1String(good), QStringLiteral("TApplication"), "Run");
+                  }),
                   QStringLiteral("<nothing raised>"))
             << good;
-    for (const char* bad : {"", "Sales.", ".Sales", "Sales..Orders", "1st", "a-b", "a.class", "x\");y(\"",
-                            "a/b", "a b"})
-        EXPECT_EQ(Raised([&] { CheckApplicationScriptName(QLatin1String(bad), QStringLiteral("TApplication"), "Run"); }),
+    for (const char* bad :
+         {"", "Sales.", ".Sales", "Sales..Orders", "1st", "a-b", "a.class", "x\");y(\"", "a/b", "a b"})
+        EXPECT_EQ(Raised([&] {
+                      CheckApplicationScriptName(QLatin1String(bad), QStringLiteral("TApplication"), "Run");
+                  }),
                   QStringLiteral("'%1' is not a valid script name").arg(QLatin1String(bad)))
             << bad;
 }
@@ -209,21 +218,24 @@ TEST_F(AppsFixture, ScriptNamesAreDottedIdentifiers) {
 // Base apps, children and the parent
 
 TEST_F(AppsFixture, BaseAppIsReadOnlyWhenNamedAndThenKept) {
-    TRef<TApplications> set =
-        Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales")), AppRow(QStringLiteral("a2"), QStringLiteral("Shop"))});
+    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales")),
+                                      AppRow(QStringLiteral("a2"), QStringLiteral("Shop"))});
     TApplication* sales = set->First();
     EXPECT_FALSE(sales->GetBaseApp()) << "an empty BASE";
     sales->SetBase(QStringLiteral("App"));
     EXPECT_FALSE(sales->GetBaseApp()) << "\"App\" means none";
     EXPECT_EQ(Reads(), 0) << "neither asks the server";
 
-    server->RecordsAnswers.push_back({ClientDataTests::Table(SAppColumns, {AppRow(QStringLiteral("b1"), QStringLiteral("Base"))})});
+    server->RecordsAnswers.push_back(
+        {ClientDataTests::Table(SAppColumns, {AppRow(QStringLiteral("b1"), QStringLiteral("Base"))})});
     sales->SetBase(QStringLiteral("Base"));
     TRef<IApplication> base = sales->GetBaseApp();
     ASSERT_TRUE(base);
     EXPECT_EQ(base->GetName(), QStringLiteral("Base"));
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("NAME"))) << server->LastCondition.toStdString();
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("Base"))) << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("NAME")))
+        << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("Base")))
+        << server->LastCondition.toStdString();
     EXPECT_EQ(sales->GetBaseApp().get(), base.get());
     EXPECT_EQ(Reads(), 1) << "kept";
 
@@ -239,10 +251,12 @@ TEST_F(AppsFixture, BaseAppIsReadOnlyWhenNamedAndThenKept) {
 TEST_F(AppsFixture, ChildrenAreTheAppsOfTheParentIDReadOnceAndKnowTheirParent) {
     TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"))});
     TApplication* sales = set->First();
-    server->RecordsAnswers.push_back({ClientDataTests::Table(
-        SAppColumns, {AppRow(QStringLiteral("c1"), QStringLiteral("Sales.Orders"), QString(), QString(), QStringLiteral("a1"))})});
+    server->RecordsAnswers.push_back(
+        {ClientDataTests::Table(SAppColumns, {AppRow(QStringLiteral("c1"), QStringLiteral("Sales.Orders"),
+                                                     QString(), QString(), QStringLiteral("a1"))})});
     TApplications* children = sales->Children();
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("PARENT"))) << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("PARENT")))
+        << server->LastCondition.toStdString();
     EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("a1"))) << server->LastCondition.toStdString();
     ASSERT_EQ(children->Count(), 1);
     EXPECT_EQ(children->Parent(), sales);
@@ -266,19 +280,25 @@ TEST_F(AppsFixture, ChildrenAreTheAppsOfTheParentIDReadOnceAndKnowTheirParent) {
 TEST_F(AppsFixture, LabelsOfRunnableKindsAreTranslatedOnLoadAndTheRecordsStayUnmodified) {
     session->fLanguage = QStringLiteral("de");
     const auto translation = [](const char* AId, const char* AText) {
-        return TVariantArray{NewGuid(), QStringLiteral("de"), QStringLiteral("SYS$APP"), QString::fromUtf8(AId),
-                             QString::fromUtf8(AText), QStringLiteral("T")};
+        return TVariantArray{NewGuid(),
+                             QStringLiteral("de"),
+                             QStringLiteral("SYS$APP"),
+                             QString::fromUtf8(AId),
+                             QString::fromUtf8(AText),
+                             QStringLiteral("T")};
     };
     server->RecordsAnswers.push_back({ClientDataTests::Table(
         {"ID", "LANG", "TEXTOBJ", "TEXTID", "TEXT", "VALID"},
         {translation("Orders", "Bestellungen"), translation("Folder", "Ordner"), translation("Shop", "Laden"),
          translation("Module", "Modul"), translation("Dialog", "Dialogfeld")})});
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("a1"), QStringLiteral("Orders"), QStringLiteral("A")),
-                                      AppRow(QStringLiteral("a2"), QStringLiteral("a2"), QStringLiteral("Folder"), QStringLiteral("C")),
-                                      AppRow(QStringLiteral("a3"), QStringLiteral("a3"), QStringLiteral("Shop"), QStringLiteral("W")),
-                                      AppRow(QStringLiteral("a4"), QStringLiteral("a4"), QStringLiteral("Module"), QStringLiteral("M")),
-                                      AppRow(QStringLiteral("a5"), QStringLiteral("a5"), QStringLiteral("Dialog"), QStringLiteral("D")),
-                                      AppRow(QStringLiteral("a6"), QStringLiteral("a6"), QStringLiteral("Untranslated"), QStringLiteral("A"))});
+    TRef<TApplications> set = Loaded(
+        {AppRow(QStringLiteral("a1"), QStringLiteral("a1"), QStringLiteral("Orders"), QStringLiteral("A")),
+         AppRow(QStringLiteral("a2"), QStringLiteral("a2"), QStringLiteral("Folder"), QStringLiteral("C")),
+         AppRow(QStringLiteral("a3"), QStringLiteral("a3"), QStringLiteral("Shop"), QStringLiteral("W")),
+         AppRow(QStringLiteral("a4"), QStringLiteral("a4"), QStringLiteral("Module"), QStringLiteral("M")),
+         AppRow(QStringLiteral("a5"), QStringLiteral("a5"), QStringLiteral("Dialog"), QStringLiteral("D")),
+         AppRow(QStringLiteral("a6"), QStringLiteral("a6"), QStringLiteral("Untranslated"),
+                QStringLiteral("A"))});
     const char* expected[] = {"Bestellungen", "Ordner", "Laden", "Module", "Dialog", "Untranslated"};
     ASSERT_EQ(set->Count(), 6);
     for (int32_t i = 0; i < 6; ++i) {
@@ -289,7 +309,8 @@ TEST_F(AppsFixture, LabelsOfRunnableKindsAreTranslatedOnLoadAndTheRecordsStayUnm
 }
 
 TEST_F(AppsFixture, WithoutALanguageLabelsStayAsLoaded) {
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("a1"), QStringLiteral("Orders"), QStringLiteral("A"))});
+    TRef<TApplications> set = Loaded(
+        {AppRow(QStringLiteral("a1"), QStringLiteral("a1"), QStringLiteral("Orders"), QStringLiteral("A"))});
     EXPECT_EQ(set->First()->GetLabel(), QStringLiteral("Orders"));
     EXPECT_EQ(Reads(), 0);
 }
@@ -332,7 +353,8 @@ TEST_F(AppsFixture, TheCacheFolderIsOneCheckedPartPerDottedPart) {
 }
 
 TEST_F(AppsFixture, ARenameMovesTheFolderUnderTheRootAndReplacesWhatWasThere) {
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales.Orders"), QString(), QStringLiteral("A"))});
+    TRef<TApplications> set = Loaded(
+        {AppRow(QStringLiteral("a1"), QStringLiteral("Sales.Orders"), QString(), QStringLiteral("A"))});
     TApplication* app = set->First();
     Touch(apps + QStringLiteral("Sales/Orders/index.mjs"));
     Touch(apps + QStringLiteral("Shop/Deep/Invoices/stale.txt"));
@@ -340,7 +362,8 @@ TEST_F(AppsFixture, ARenameMovesTheFolderUnderTheRootAndReplacesWhatWasThere) {
 
     app->SetName(QStringLiteral("Shop.Deep.Invoices"));
     EXPECT_TRUE(QFile::exists(apps + QStringLiteral("Shop/Deep/Invoices/index.mjs")));
-    EXPECT_FALSE(QFile::exists(apps + QStringLiteral("Shop/Deep/Invoices/stale.txt"))) << "the old folder there went";
+    EXPECT_FALSE(QFile::exists(apps + QStringLiteral("Shop/Deep/Invoices/stale.txt")))
+        << "the old folder there went";
     EXPECT_FALSE(QFileInfo::exists(apps + QStringLiteral("Sales/Orders")));
     EXPECT_EQ(app->GetName(), QStringLiteral("Shop.Deep.Invoices"));
 
@@ -356,17 +379,20 @@ TEST_F(AppsFixture, ARenameMovesTheFolderUnderTheRootAndReplacesWhatWasThere) {
 }
 
 TEST_F(AppsFixture, ACaseOnlyRenameDeletesNothing) {
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales.orders"), QString(), QStringLiteral("A"))});
+    TRef<TApplications> set = Loaded(
+        {AppRow(QStringLiteral("a1"), QStringLiteral("Sales.orders"), QString(), QStringLiteral("A"))});
     Touch(apps + QStringLiteral("Sales/orders/index.mjs"));
     Touch(apps + QStringLiteral("Sales/Orders/other.mjs"));
     set->First()->SetName(QStringLiteral("Sales.Orders"));
     EXPECT_TRUE(QFile::exists(apps + QStringLiteral("Sales/Orders/other.mjs")));
-    EXPECT_TRUE(QFile::exists(apps + QStringLiteral("Sales/orders/index.mjs"))) << "the refused move leaves it";
+    EXPECT_TRUE(QFile::exists(apps + QStringLiteral("Sales/orders/index.mjs")))
+        << "the refused move leaves it";
     EXPECT_EQ(set->First()->GetName(), QStringLiteral("Sales.Orders"));
 }
 
 TEST_F(AppsFixture, TheSameNameOrNoFolderOnlyTouchesTheRecord) {
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"), QString(), QStringLiteral("A"))});
+    TRef<TApplications> set =
+        Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"), QString(), QStringLiteral("A"))});
     TApplication* app = set->First();
     Touch(apps + QStringLiteral("Sales/index.mjs"));
     app->SetName(QStringLiteral("Sales"));
@@ -385,10 +411,12 @@ TEST_F(AppsFixture, TheSameNameOrNoFolderOnlyTouchesTheRecord) {
 
 TEST_F(AppsFixture, TheIconIsTheNamedOneElseTheKindsElseApplication) {
     server->RecordsAnswers.push_back({ClientDataTests::Table(
-        {"ID", "NAME", "EXT"}, {TVariantArray{QStringLiteral("i1"), QStringLiteral("application"), QStringLiteral("png")},
-                                TVariantArray{QStringLiteral("i2"), QStringLiteral("folder"), QStringLiteral("png")},
-                                TVariantArray{QStringLiteral("i3"), QStringLiteral("Star"), QStringLiteral("png")}})});
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"), QString(), QStringLiteral("C"))});
+        {"ID", "NAME", "EXT"},
+        {TVariantArray{QStringLiteral("i1"), QStringLiteral("application"), QStringLiteral("png")},
+         TVariantArray{QStringLiteral("i2"), QStringLiteral("folder"), QStringLiteral("png")},
+         TVariantArray{QStringLiteral("i3"), QStringLiteral("Star"), QStringLiteral("png")}})});
+    TRef<TApplications> set =
+        Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"), QString(), QStringLiteral("C"))});
     TApplication* app = set->First();
     EXPECT_EQ(app->GetIcon()->Name(), QStringLiteral("folder")) << "no ICON: the kind's";
     app->SetIconName(QStringLiteral("star"));
@@ -401,7 +429,8 @@ TEST_F(AppsFixture, TheIconIsTheNamedOneElseTheKindsElseApplication) {
     EXPECT_EQ(app->GetIcon()->Name(), QStringLiteral("application")) << "the kind's icon is missing too";
     app->SetIconName(QString());
     app->SetKind(QStringLiteral("Z"));
-    EXPECT_EQ(Raised([&] { app->GetIcon(); }), QStringLiteral("Application.GetIcon: Add icon for new application type"));
+    EXPECT_EQ(Raised([&] { app->GetIcon(); }),
+              QStringLiteral("Application.GetIcon: Add icon for new application type"));
 
     TRef<IIcon> star = TRef<IIcon>(session->GetIcons()->GetByName(QStringLiteral("Star")));
     app->SetIcon(star.get());
@@ -411,9 +440,17 @@ TEST_F(AppsFixture, TheIconIsTheNamedOneElseTheKindsElseApplication) {
     EXPECT_TRUE(app->GetValueByName(QStringLiteral("ICON")).IsEmpty());
     EXPECT_EQ(Reads(), 1) << "the icons are read once";
 
-    const char* kinds[][2] = {{"A", "application"}, {"C", "folder"}, {"W", "web"}, {"M", "module"}, {"U", "control"},
-                              {"T", "control-template"}, {"D", "dialog"}, {"P", "application-template"},
-                              {"F", "template"}, {"Z", ""}, {"a", ""}};
+    const char* kinds[][2] = {{"A", "application"},
+                              {"C", "folder"},
+                              {"W", "web"},
+                              {"M", "module"},
+                              {"U", "control"},
+                              {"T", "control-template"},
+                              {"D", "dialog"},
+                              {"P", "application-template"},
+                              {"F", "template"},
+                              {"Z", ""},
+                              {"a", ""}};
     for (const auto& [kind, icon] : kinds)
         EXPECT_EQ(ApplicationKinds::IconName(QLatin1String(kind)), QLatin1String(icon)) << kind;
 }
@@ -429,7 +466,8 @@ TEST_F(AppsFixture, CacheEntriesAreOnePerNameInItsCase) {
     EXPECT_EQ(session->ApplicationInstances(QStringLiteral("Sales")), &sales->Instances);
     EXPECT_FALSE(sales->Application);
     EXPECT_EQ(cache->Count(), 2);
-    EXPECT_EQ(Raised([&] { cache->Get(QString()); }), QStringLiteral("Cannot query ApplicationCache with empty app name!"));
+    EXPECT_EQ(Raised([&] { cache->Get(QString()); }),
+              QStringLiteral("Cannot query ApplicationCache with empty app name!"));
 
     TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"))});
     sales->Application = set->First();
@@ -441,9 +479,10 @@ TEST_F(AppsFixture, CacheEntriesAreOnePerNameInItsCase) {
 }
 
 TEST_F(AppsFixture, FindTakesTheLongestFolderThatStartsThePath) {
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"), QString(), QStringLiteral("A")),
-                                      AppRow(QStringLiteral("a2"), QStringLiteral("Sales.Orders"), QString(), QStringLiteral("A")),
-                                      AppRow(QStringLiteral("a3"), QStringLiteral("Shop"), QString(), QStringLiteral("A"))});
+    TRef<TApplications> set =
+        Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"), QString(), QStringLiteral("A")),
+                AppRow(QStringLiteral("a2"), QStringLiteral("Sales.Orders"), QString(), QStringLiteral("A")),
+                AppRow(QStringLiteral("a3"), QStringLiteral("Shop"), QString(), QStringLiteral("A"))});
     TApplicationCache* cache = session->GetApplicationCache();
     // The longer folder first, so that order is not what decides.
     cache->Get(QStringLiteral("A.Orders"))->Application = set->Get(1);
@@ -471,7 +510,8 @@ TEST_F(AppsFixture, InstancesAreHeldStrongWhileListedAndListedOnceInTheOrderThey
     TRef<TTestInstance> late(new TTestInstance(session.get(), 3.0));
     TRef<TTestInstance> early(new TTestInstance(session.get(), 1.0));
     TRef<TTestInstance> middle(new TTestInstance(session.get(), 2.0));
-    binding.Names = {{late.get(), QStringLiteral("late")}, {early.get(), QStringLiteral("early")},
+    binding.Names = {{late.get(), QStringLiteral("late")},
+                     {early.get(), QStringLiteral("early")},
                      {middle.get(), QStringLiteral("middle")}};
     session->ApplicationInstances(QStringLiteral("Sales"))->Add(late.get());
     session->ApplicationInstances(QStringLiteral("Sales"))->Add(early.get());
@@ -482,7 +522,8 @@ TEST_F(AppsFixture, InstancesAreHeldStrongWhileListedAndListedOnceInTheOrderThey
     EXPECT_EQ(all[0].get(), static_cast<IApplication*>(early.get()));
     EXPECT_EQ(all[1].get(), static_cast<IApplication*>(middle.get()));
     EXPECT_EQ(all[2].get(), static_cast<IApplication*>(late.get()));
-    EXPECT_EQ(binding.Calls, (QStringList{"MakeStrong late", "MakeStrong early", "MakeStrong middle", "MakeStrong early"}));
+    EXPECT_EQ(binding.Calls,
+              (QStringList{"MakeStrong late", "MakeStrong early", "MakeStrong middle", "MakeStrong early"}));
 
     binding.Calls.clear();
     TApplicationInstances* sales = session->ApplicationInstances(QStringLiteral("Sales"));
@@ -490,7 +531,8 @@ TEST_F(AppsFixture, InstancesAreHeldStrongWhileListedAndListedOnceInTheOrderThey
     EXPECT_FALSE(sales->Remove(late.get()));
     EXPECT_TRUE(sales->Contains(early.get()));
     session->GetApplicationCache()->Clear();
-    EXPECT_EQ(binding.Calls, (QStringList{"MakeWeak late", "MakeWeak early", "MakeWeak early", "MakeWeak middle"}))
+    EXPECT_EQ(binding.Calls,
+              (QStringList{"MakeWeak late", "MakeWeak early", "MakeWeak early", "MakeWeak middle"}))
         << "a removed instance and each one the clear frees";
     EXPECT_TRUE(session->ApplicationInstances().empty());
     all.clear();

@@ -219,7 +219,7 @@ TRef<IApplication> TApplication::GetBaseApp() {
 }
 
 void TApplication::SetBaseApp(IApplication* AApp) {
-    if (AApp == fBaseApp.get() && AApp) return;
+    if (AApp == fBaseApp.get()) return;
     fBaseApp = AApp;
     fBaseApps = nullptr;
     SetValueByName(QStringLiteral("BASE"), AApp ? TVariant(AApp->GetName()) : TVariant::Null());

@@ -117,7 +117,8 @@ public:
     // None for an empty BASE or "App" (nothing is read then); else the first app of that NAME,
     // read once and kept.
     TRef<IApplication> GetBaseApp() override;
-    // Kept, its NAME stored in BASE (Null without an app); the kept app again changes nothing.
+    // Kept, its NAME stored in BASE (Null without an app); the kept app (or none while none is
+    // kept) changes nothing.
     void SetBaseApp(IApplication* AApp) override;
     // The app PARENT names: the set's parent when this is one of its children, else read once and
     // kept; none for an empty PARENT.

@@ -406,6 +406,22 @@ TEST_F(AppsFixture, TheSameNameOrNoFolderOnlyTouchesTheRecord) {
     EXPECT_TRUE(app->GetValueIsChangedByName(QStringLiteral("NAME")));
 }
 
+TEST_F(AppsFixture, TheMainFileIsTheFirstOfTheModuleNamesAndTheHtmlPageIsApart) {
+    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"))});
+    TApplication* app = set->First();
+    EXPECT_EQ(app->Main(), nullptr);
+    EXPECT_EQ(app->MainHtml(), nullptr);
+    TDocumentFile* html = app->Files()->GetByNameOrAdd(QStringLiteral("index.html"));
+    TDocumentFile* package = app->Files()->GetByNameOrAdd(QStringLiteral("package.json"));
+    EXPECT_EQ(app->Main(), package);
+    TDocumentFile* script = app->Files()->GetByNameOrAdd(QStringLiteral("index.js"));
+    EXPECT_EQ(app->Main(), script);
+    TDocumentFile* module = app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
+    EXPECT_EQ(app->Main(), module);
+    EXPECT_EQ(app->MainHtml(), html);
+    EXPECT_EQ(app->Files()->CacheDir(), apps + QStringLiteral("Sales/"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Icons
 

@@ -406,6 +406,24 @@ TEST_F(AppsFixture, TheSameNameOrNoFolderOnlyTouchesTheRecord) {
     EXPECT_TRUE(app->GetValueIsChangedByName(QStringLiteral("NAME")));
 }
 
+TEST_F(AppsFixture, ADeleteTakesTheAppsOwnFolderAndNothingAboveIt) {
+    TRef<TApplications> set =
+        Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales.Orders"), QString(), QStringLiteral("A")),
+                AppRow(QStringLiteral("a2"), QStringLiteral(".."), QString(), QStringLiteral("A")),
+                AppRow(QStringLiteral("a3"), QStringLiteral("Sales/.."), QString(), QStringLiteral("M"))});
+    Touch(apps + QStringLiteral("Sales/Orders/index.mjs"));
+    Touch(apps + QStringLiteral("Sales/index.mjs"));
+    Touch(home.path() + QStringLiteral("/System/node_modules/x/index.js"));
+    for (const char* id : {"a1", "a2", "a3"}) {
+        TRef<TApplication> app(set->GetByID(QLatin1String(id)));
+        app->Delete();
+    }
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("DocumentDelete")).size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(apps + QStringLiteral("Sales/Orders")));
+    EXPECT_TRUE(QFile::exists(apps + QStringLiteral("Sales/index.mjs")));
+    EXPECT_TRUE(QFile::exists(home.path() + QStringLiteral("/System/node_modules/x/index.js")));
+}
+
 TEST_F(AppsFixture, TheMainFileIsTheFirstOfTheModuleNamesAndTheHtmlPageIsApart) {
     TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"))});
     TApplication* app = set->First();

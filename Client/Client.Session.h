@@ -16,6 +16,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class TDataClass;
 class TDataClasses;
@@ -32,6 +34,11 @@ class TLocalizations;
 class ISettingsStorage;
 class TSearchQueries;
 class TSystemGenerators;
+
+class IApplication;
+class TApplicationCache;
+class TApplicationCacheEntry;
+class TApplicationInstances;
 
 class TSession : public TSessionBase {
     Q_GADGET
@@ -336,4 +343,30 @@ private:
     TRef<IBaseInterface> fServerSettingsRef;
     TRef<IBaseInterface> fSystemGeneratorsRef;
     TSystemGenerators* fSystemGenerators = nullptr;
+
+    // ----- apps and the application cache (Client.Applications.cpp, Client.ApplicationCache.cpp) -----
+public:
+    // The apps root (where app files are cached) and the system root (whose "node_modules" holds
+    // the module apps), each ending in "/": the environment's unless the login (or a test) sets them.
+    QString fAppsRootDir = EnvironmentAppsRootDir();
+    QString fSystemRootDir = EnvironmentSystemRootDir();
+    static QString EnvironmentAppsRootDir();
+    static QString EnvironmentSystemRootDir();
+    // The data class SYS$APP of the session's class list; an assertion fails without one.
+    TDataClass* GetAppDataClass();
+    // The cache, made on first use and kept for the session.
+    TApplicationCache* GetApplicationCache();
+    // The entry of an app name, added when missing; the instance list of that entry.
+    TApplicationCacheEntry* ApplicationCache(const QString& AName);
+    TApplicationInstances* ApplicationInstances(const QString& AName);
+    // Every running instance, each once, earliest created first.
+    std::vector<TRef<IApplication>> ApplicationInstances();
+    // Empties the cache (when the script context goes).
+    void ClearApplicationCache();
+
+private:
+    struct TApplicationCacheDeleter {
+        void operator()(TApplicationCache* ACache) const;
+    };
+    std::unique_ptr<TApplicationCache, TApplicationCacheDeleter> fApplicationCache;
 };

@@ -22,6 +22,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientTestScriptBinding.h tests/ClientRecordUsersTests.cpp
   tests/ClientLockSession.h tests/ClientLocksTests.cpp tests/ClientHistoryTests.cpp
   tests/ClientExchangeTests.cpp tests/ClientItemConversionsTests.cpp
+  tests/ClientApplicationsTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -41,6 +42,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientServerObjectsE2ETests.cpp
   tests/ClientLocksE2ETests.cpp
   tests/ClientExchangeE2ETests.cpp
+  tests/ClientApplicationsE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

@@ -32,6 +32,7 @@ class TLocalizations;
 class ISettingsStorage;
 class TSearchQueries;
 class TSystemGenerators;
+class TUIManager;
 
 class TSession : public TSessionBase {
     Q_GADGET
@@ -336,4 +337,16 @@ private:
     TRef<IBaseInterface> fServerSettingsRef;
     TRef<IBaseInterface> fSystemGeneratorsRef;
     TSystemGenerators* fSystemGenerators = nullptr;
+
+    // ----- the UI manager (Client.UIManager.cpp) -----
+public:
+    // The session's UI object (scripts' UI), made on the first call and kept for the login.
+    TUIManager* GetUI();
+    TUIManager* UIIfCreated() const { return fUI; }
+    // Logout: the view, session and navigation hosts are removed, the manager cleared and released.
+    void ReleaseUI();
+
+private:
+    TRef<IBaseInterface> fUIRef;
+    TUIManager* fUI = nullptr;
 };

@@ -44,7 +44,7 @@ TCommand::TCommand(TSession* ASession, Tv8Object* AThis, const TVariant& AComman
                 return;
             }
             const TVariant value = ScriptBinding()->Get(description, AKey);
-            if (!value.IsEmpty()) AFixed = V2Bool(value, false);
+            if (!value.IsEmpty()) AFixed = UIScript::ToBoolean(value, false);
         };
         flag(QStringLiteral("visible"), _isVisible, _funcIsVisible);
         flag(QStringLiteral("enabled"), _isEnabled, _funcIsEnabled);
@@ -91,7 +91,7 @@ QString TCommand::Label() {
 
 bool TCommand::Flag(bool AFixed, Tv8Object* AFunction) {
     if (AFixed) return true;
-    return AFunction && V2Bool(CallOwn(AFunction), false);
+    return AFunction && UIScript::ToBoolean(CallOwn(AFunction), false);
 }
 
 bool TCommand::IsVisible() {

@@ -129,7 +129,7 @@ void TUIManager::Alert(const TVariant& AValue) {
 }
 
 bool TUIManager::Confirm(const QString& AText) {
-    return V2Bool(HostCall(QStringLiteral("confirm"), {AText}), false);
+    return UIScript::ToBoolean(HostCall(QStringLiteral("confirm"), {AText}), false);
 }
 
 TVariant TUIManager::Prompt(const QString& AText, const TVariant& ADefault) {

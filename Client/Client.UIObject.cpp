@@ -2,6 +2,8 @@
 
 #include "Client.Session.h"
 
+#include "Common.Utils.h"
+
 TUIScriptObject::TUIScriptObject(TSession* ASession) : Tv8Object(ASession), fSession(ASession) {}
 
 namespace UIScript {
@@ -25,6 +27,14 @@ TVariant CallFunction(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArra
     arguments.append(AArguments);
     return ScriptBinding()->Call(AFunction, QStringLiteral("call"), arguments, std::move(AOnSuccess),
                                  std::move(AOnError));
+}
+
+bool ToBoolean(const TVariant& AValue, bool ADefault) {
+    switch (AValue.VType()) {
+    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varShortInt:
+    case varByte: case varWord: case varUInt32: case varInt64: case varUInt64: return AValue.AsDouble() != 0;
+    default: return V2Bool(AValue, ADefault);
+    }
 }
 
 bool IsPromise(const TVariant& AValue) {

@@ -40,6 +40,9 @@ TVariant VariantOf(Tv8Object* AObject);
 // Call does.
 TVariant CallFunction(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments,
                       TSuccessCallback<TVariant> AOnSuccess = {}, TErrorCallback AOnError = {});
+// A script value as a Boolean: Booleans, numbers (not 0) and the texts "true" and "false" (any
+// case, also "T" and "F"); the default for anything else.
+bool ToBoolean(const TVariant& AValue, bool ADefault);
 // The value is a promise: an object with a "then" function.
 bool IsPromise(const TVariant& AValue);
 } // namespace UIScript

@@ -14,7 +14,11 @@ namespace {
 
 // The unit's own number format: "." as the decimal separator whatever the program's locale.
 const QLocale& SizeFormat() {
-    static const QLocale format = QLocale::c();
+    static const QLocale format = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+        return c;
+    }();
     return format;
 }
 

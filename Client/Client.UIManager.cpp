@@ -9,8 +9,8 @@
 
 // ----- bars -----
 
-TUIBar::TUIBar(TUIManager* AUI) : TUIScriptObject(nullptr), _UI(AUI) {
-    fSession = AUI ? AUI->Session() : nullptr;
+TSession* TUIBar::js_session() const {
+    return _UI ? _UI->Session() : nullptr;
 }
 
 IUISessionEvents* TUIBar::Host() const {
@@ -39,6 +39,10 @@ void TUIMainView::UnlockUI() {
 
 TUISession::TUISession(TUIManager* AUI, uint64_t AID)
     : TUIScriptObject(AUI ? AUI->Session() : nullptr), fUI(AUI), fID(AID) {}
+
+TSession* TUISession::js_session() const {
+    return fUI ? fUI->Session() : nullptr;
+}
 
 void TUISession::SendMessage(const QString& AText) {
     if (!fUI) return;
@@ -190,6 +194,7 @@ void TSession::ReleaseUI() {
     fUI->Sync(static_cast<IUISessionEvents*>(nullptr));
     fUI->Sync(static_cast<IUINavigationEvents*>(nullptr));
     fUI->Clear();
+    fUI->DetachSession();
     fUI = nullptr;
     fUIRef = nullptr;
 }

@@ -52,7 +52,7 @@ class TUIBar : public TUIScriptObject {
     Q_GADGET
     QV_OBJECT(TUIBar)
 public:
-    explicit TUIBar(TUIManager* AUI);
+    explicit TUIBar(TUIManager* AUI) : TUIScriptObject(nullptr), _UI(AUI) {}
 
     bool Visible() const { return _Visible; }
     // Nothing when unchanged; otherwise stored and told to the main window when there is one.
@@ -60,6 +60,7 @@ public:
 
     // Clears the owner: the manager is going.
     void Detach() { _UI = nullptr; }
+    TSession* js_session() const override;
 
 protected:
     IUISessionEvents* Host() const;
@@ -136,6 +137,7 @@ public:
     TUISession(TUIManager* AUI, uint64_t AID);
 
     uint64_t ID() const { return fID; }
+    TSession* js_session() const override;
     // Nothing without the main window.
     void SendMessage(const QString& AText);
 
@@ -152,6 +154,8 @@ public:
     ~TUIManager() override;
 
     TSession* Session() const { return fSession; }
+    // The session lets its UI go (logout): objects still held by scripts no longer reach it.
+    void DetachSession() { fSession = nullptr; }
 
     // Installs a host; none removes it. Held without a count.
     void Sync(IUISessionEvents* AHost) { fSessionHost = AHost; }

@@ -19,7 +19,8 @@ public:
     TUIScriptObject(TObject* js_context_, void* js_instance_, TSession* ASession)
         : Tv8Object(js_context_, js_instance_), fSession(ASession) {}
 
-    TSession* js_session() const { return fSession; }
+    // The session of the object; none once the session let its UI go (logout).
+    virtual TSession* js_session() const { return fSession; }
     using Tv8Object::js_context;
     bool FunctionExists(const QString& AName) { return ScriptBinding()->FunctionExists(this, AName); }
     void MakeStrong() { ScriptBinding()->MakeStrong(this); }

@@ -23,7 +23,22 @@ namespace {
 IUIViewEvents* HostOf(TUIView* AView) {
     return AView ? AView->Host() : nullptr;
 }
+TSession* SessionOf(const TUIView* AView) {
+    return AView ? AView->js_session() : nullptr;
+}
 } // namespace
+
+TSession* TUIViewFont::js_session() const {
+    return SessionOf(_view);
+}
+
+TSession* TUIViewFontStyle::js_session() const {
+    return SessionOf(_view);
+}
+
+TSession* TUIViewMargins::js_session() const {
+    return SessionOf(_view);
+}
 
 QString TUIViewFont::GetName() {
     if (IUIViewEvents* host = HostOf(_view)) host->OnGetFont(_view, &fName, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -373,7 +388,7 @@ void TUIView::SetForeground(const QString& AValue) {
 }
 
 TUIViewFont* TUIView::GetFont() {
-    if (!_font) _font = TRef<TUIViewFont>(new TUIViewFont(fSession, this));
+    if (!_font) _font = TRef<TUIViewFont>(new TUIViewFont(js_session(), this));
     return _font.get();
 }
 
@@ -382,7 +397,7 @@ void TUIView::SetFont(TUIFont* AValue) {
 }
 
 TUIViewMargins* TUIView::GetMargins() {
-    if (!_margins) _margins = TRef<TUIViewMargins>(new TUIViewMargins(fSession, this));
+    if (!_margins) _margins = TRef<TUIViewMargins>(new TUIViewMargins(js_session(), this));
     return _margins.get();
 }
 
@@ -625,5 +640,5 @@ void TUIView::SetBounds(float left_, float top_, float width_, float height_) {
 TCommandArray TUIView::Commands() {
     const TVariant commands = Get(QStringLiteral("commands"));
     if (UIScript::IsPromise(commands)) throw Exception(SCommandsPromise);
-    return TCommand::FromArray(fSession, this, commands);
+    return TCommand::FromArray(js_session(), this, commands);
 }

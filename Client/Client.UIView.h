@@ -152,6 +152,7 @@ public:
     TUIView* View() const { return _view; }
     // The view is going.
     void Detach();
+    TSession* js_session() const override;
 
 protected:
     TRef<TUIFontStyle> NewStyle() override;
@@ -177,6 +178,7 @@ public:
 
     TUIView* View() const { return _view; }
     void Detach() { _view = nullptr; }
+    TSession* js_session() const override;
 
 private:
     // One flag from the host, kept; Index 0 bold, 1 italic, 2 underline, 3 strikeout.
@@ -201,6 +203,7 @@ public:
 
     TUIView* View() const { return _view; }
     void Detach() { _view = nullptr; }
+    TSession* js_session() const override;
 
 private:
     // The side in pixels against the parent's width (left, right) or height (top, bottom).
@@ -222,6 +225,8 @@ public:
     ~TUIView() override;
 
     TUIManager* UI() const { return _UI.get(); }
+    // The manager's session: none once the session let its UI go.
+    TSession* js_session() const override { return _UI ? _UI->Session() : nullptr; }
     TApplication* App() const { return _app; }
     const QString& ImplementationLibrary() const { return _view_implementation_library; }
     const QString& ImplementationClass() const { return _view_implementation_class; }

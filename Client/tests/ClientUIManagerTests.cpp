@@ -204,8 +204,14 @@ TEST_F(UIManagerTest, LogoutRemovesTheHostsAndReleasesTheManager) {
     manager->Sync(&window);
     TRef<TUIView> view(new TUIView(nullptr, nullptr, manager.get(), QString(), QString(), QString(), nullptr, nullptr,
                                    false, true));
+    TRef<TUIViewFont> font(view->GetFont());
+    EXPECT_EQ(font->js_session(), &session);
     session.Clear();
     EXPECT_EQ(session.UIIfCreated(), nullptr);
+    EXPECT_EQ(manager->Session(), nullptr) << "what scripts still hold no longer reaches the session";
+    EXPECT_EQ(view->js_session(), nullptr);
+    EXPECT_EQ(font->js_session(), nullptr);
+    EXPECT_EQ(manager->Toolbar()->js_session(), nullptr);
     EXPECT_EQ(manager->HWND(), ~uint64_t(0));
     EXPECT_EQ(view->GetTabOrder(), -1) << "a view kept by a script answers without the host";
     EXPECT_NE(session.GetUI(), nullptr) << "the next login makes a new one";

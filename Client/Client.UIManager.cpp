@@ -2,7 +2,7 @@
 
 #include "Client.Data.h"
 #include "Client.Session.h"
-#include "Client.UIView.h"
+#include "Client.UIViewEvents.h"
 
 #include "Common.Environment.h"
 #include "Common.Utils.h"

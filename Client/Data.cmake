@@ -16,7 +16,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Security.h Client.Security.cpp Client.Icons.h Client.Icons.cpp Client.Grantees.h Client.Grantees.cpp Client.DataRecord.Rights.cpp
   Client.DataRecord.CheckIn.cpp Client.Localizations.h Client.Localizations.cpp Client.DataClass.Localize.cpp
   Client.ServerSettings.h Client.ServerSettings.cpp Client.ScriptNames.h Client.ScriptNames.cpp Client.SystemGenerators.h Client.SystemGenerators.cpp Client.SearchQueries.h Client.SearchQueries.cpp Client.Searches.h Client.Searches.cpp
-  Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIView.h Client.UIView.cpp Client.UIManager.h Client.UIManager.cpp)
+  Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

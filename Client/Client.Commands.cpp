@@ -5,7 +5,8 @@
 
 #include "Common.Utils.h"
 
-const QString TCommand::SCommandsIsFunction = QStringLiteral("Command.commands property cannot be a function!");
+const QString TCommand::SCommandsIsFunction =
+    QStringLiteral("Command.commands property cannot be a function!");
 const QString TCommand::SCommandNotFunction = QStringLiteral("Command.command property must be a function!");
 const QString TCommand::SNotAnArray = QStringLiteral(
     "commans handler must return array of { Label: <text>, Icon: <icon>, Command: <function> } objects.");
@@ -60,7 +61,8 @@ TCommand::~TCommand() {
 }
 
 void TCommand::ReleaseFunctions() {
-    for (TRef<Tv8Object>* function : {&_funcLabel, &_funcExecute, &_funcIsVisible, &_funcIsEnabled, &_funcIsChecked})
+    for (TRef<Tv8Object>* function :
+         {&_funcLabel, &_funcExecute, &_funcIsVisible, &_funcIsEnabled, &_funcIsChecked})
         if (*function) {
             ScriptBinding()->MakeWeak(function->get());
             *function = nullptr;
@@ -110,8 +112,8 @@ void TCommand::Execute(TSuccessCallback<> on_success_, TErrorCallback on_error_)
     if (!_funcExecute) return;
     TSuccessCallback<TVariant> success;
     if (on_success_) success = [on_success_ = std::move(on_success_)](const TVariant&) { on_success_(); };
-    UIScript::CallFunction(_funcExecute.get(), _this.get(), {UIScript::VariantOf(_this.get())}, std::move(success),
-                           std::move(on_error_));
+    UIScript::CallFunction(_funcExecute.get(), _this.get(), {UIScript::VariantOf(_this.get())},
+                           std::move(success), std::move(on_error_));
 }
 
 TRef<ICommand> TCommand::From(TSession* ASession, Tv8Object* AThis, const TVariant& ACommand) {

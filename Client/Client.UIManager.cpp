@@ -57,7 +57,7 @@ TUIManager::~TUIManager() {
     fNotifications = false;
     // Parts still held by scripts stop reaching the manager.
     for (TUIBar* part : std::initializer_list<TUIBar*>{fMainView.get(), fToolbar.get(), fMainMenu.get(),
-                                                      fMessages.get(), fStatusBar.get()})
+                                                       fMessages.get(), fStatusBar.get()})
         if (part) part->Detach();
     fMainView = nullptr;
     fToolbar = nullptr;
@@ -167,11 +167,12 @@ void TUIManager::SetDefaultPrinter(const QString& APrinter) {
 
 void TUIManager::ShowObjectProperties(TRecord* ARecord) {
     if (!ARecord || !fSession) return;
-    static const QString SRecordProperties = QStringLiteral(
-        "async (obj)=> {  let module = await import(\"quorvane:System.Internals.PropertiesApp\");  let app = new "
-        "module.PropertiesApp(obj);  app.run();}");
-    const TVariant function =
-        fSession->JSEval(Environment().fAppsRootDir + QStringLiteral("_showProperties.js"), SRecordProperties);
+    static const QString SRecordProperties =
+        QStringLiteral("async (obj)=> {  let module = await "
+                       "import(\"quorvane:System.Internals.PropertiesApp\");  let app = new "
+                       "module.PropertiesApp(obj);  app.run();}");
+    const TVariant function = fSession->JSEval(
+        Environment().fAppsRootDir + QStringLiteral("_showProperties.js"), SRecordProperties);
     Tv8Object* callable = UIScript::ObjectOf(function);
     if (callable && ScriptBinding()->FunctionExists(callable, QStringLiteral("call")))
         UIScript::CallFunction(callable, nullptr, {UIScript::VariantOf(ARecord)});

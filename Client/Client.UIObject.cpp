@@ -31,9 +31,20 @@ TVariant CallFunction(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArra
 
 bool ToBoolean(const TVariant& AValue, bool ADefault) {
     switch (AValue.VType()) {
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varShortInt:
-    case varByte: case varWord: case varUInt32: case varInt64: case varUInt64: return AValue.AsDouble() != 0;
-    default: return V2Bool(AValue, ADefault);
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varUInt32:
+    case varInt64:
+    case varUInt64:
+        return AValue.AsDouble() != 0;
+    default:
+        return V2Bool(AValue, ADefault);
     }
 }
 

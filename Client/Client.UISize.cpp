@@ -24,9 +24,20 @@ const QLocale& SizeFormat() {
 
 bool IsNumber(const TVariant& AValue) {
     switch (AValue.VType()) {
-    case varSmallint: case varInteger: case varSingle: case varDouble: case varCurrency: case varShortInt:
-    case varByte: case varWord: case varUInt32: case varInt64: case varUInt64: return true;
-    default: return false;
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varUInt32:
+    case varInt64:
+    case varUInt64:
+        return true;
+    default:
+        return false;
     }
 }
 

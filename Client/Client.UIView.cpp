@@ -41,30 +41,35 @@ TSession* TUIViewMargins::js_session() const {
 }
 
 QString TUIViewFont::GetName() {
-    if (IUIViewEvents* host = HostOf(_view)) host->OnGetFont(_view, &fName, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (IUIViewEvents* host = HostOf(_view))
+        host->OnGetFont(_view, &fName, nullptr, nullptr, nullptr, nullptr, nullptr);
     return fName;
 }
 
 int32_t TUIViewFont::GetSize() {
-    if (IUIViewEvents* host = HostOf(_view)) host->OnGetFont(_view, nullptr, &fSize, nullptr, nullptr, nullptr, nullptr);
+    if (IUIViewEvents* host = HostOf(_view))
+        host->OnGetFont(_view, nullptr, &fSize, nullptr, nullptr, nullptr, nullptr);
     return fSize;
 }
 
 void TUIViewFont::SetName(const QString& AValue) {
     fName = AValue;
-    if (IUIViewEvents* host = HostOf(_view)) host->OnSetFont(_view, &fName, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (IUIViewEvents* host = HostOf(_view))
+        host->OnSetFont(_view, &fName, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void TUIViewFont::SetSize(int32_t AValue) {
     fSize = AValue;
-    if (IUIViewEvents* host = HostOf(_view)) host->OnSetFont(_view, nullptr, &fSize, nullptr, nullptr, nullptr, nullptr);
+    if (IUIViewEvents* host = HostOf(_view))
+        host->OnSetFont(_view, nullptr, &fSize, nullptr, nullptr, nullptr, nullptr);
 }
 
 void TUIViewFont::SetStyle(TUIFontStyle* AStyle) {
     TUIFontStyle* style = GetStyle();
     style->Assign(AStyle);
     if (IUIViewEvents* host = HostOf(_view))
-        host->OnSetFont(_view, nullptr, nullptr, &style->fBold, &style->fItalic, &style->fUnderline, &style->fStrikeout);
+        host->OnSetFont(_view, nullptr, nullptr, &style->fBold, &style->fItalic, &style->fUnderline,
+                        &style->fStrikeout);
 }
 
 void TUIViewFont::Assign(TUIFont* ASource) {
@@ -74,7 +79,8 @@ void TUIViewFont::Assign(TUIFont* ASource) {
     TUIFontStyle* style = GetStyle();
     style->Assign(ASource ? ASource->GetStyle() : nullptr);
     if (IUIViewEvents* host = HostOf(_view))
-        host->OnSetFont(_view, &fName, &fSize, &style->fBold, &style->fItalic, &style->fUnderline, &style->fStrikeout);
+        host->OnSetFont(_view, &fName, &fSize, &style->fBold, &style->fItalic, &style->fUnderline,
+                        &style->fStrikeout);
 }
 
 TUIViewFontStyle::TUIViewFontStyle(TSession* ASession, TUIFont* AFont)
@@ -84,18 +90,23 @@ TUIViewFontStyle::TUIViewFontStyle(TSession* ASession, TUIFont* AFont)
 
 bool& TUIViewFontStyle::Field(int32_t AIndex) {
     switch (AIndex) {
-    case 0: return fBold;
-    case 1: return fItalic;
-    case 2: return fUnderline;
-    default: return fStrikeout;
+    case 0:
+        return fBold;
+    case 1:
+        return fItalic;
+    case 2:
+        return fUnderline;
+    default:
+        return fStrikeout;
     }
 }
 
 bool TUIViewFontStyle::Ask(int32_t AIndex) {
     bool& field = Field(AIndex);
     if (IUIViewEvents* host = HostOf(_view))
-        host->OnGetFont(_view, nullptr, nullptr, AIndex == 0 ? &field : nullptr, AIndex == 1 ? &field : nullptr,
-                        AIndex == 2 ? &field : nullptr, AIndex == 3 ? &field : nullptr);
+        host->OnGetFont(_view, nullptr, nullptr, AIndex == 0 ? &field : nullptr,
+                        AIndex == 1 ? &field : nullptr, AIndex == 2 ? &field : nullptr,
+                        AIndex == 3 ? &field : nullptr);
     return field;
 }
 
@@ -103,8 +114,9 @@ void TUIViewFontStyle::Tell(int32_t AIndex, bool AValue) {
     bool& field = Field(AIndex);
     field = AValue;
     if (IUIViewEvents* host = HostOf(_view))
-        host->OnSetFont(_view, nullptr, nullptr, AIndex == 0 ? &field : nullptr, AIndex == 1 ? &field : nullptr,
-                        AIndex == 2 ? &field : nullptr, AIndex == 3 ? &field : nullptr);
+        host->OnSetFont(_view, nullptr, nullptr, AIndex == 0 ? &field : nullptr,
+                        AIndex == 1 ? &field : nullptr, AIndex == 2 ? &field : nullptr,
+                        AIndex == 3 ? &field : nullptr);
 }
 
 bool TUIViewFontStyle::GetBold() {
@@ -143,13 +155,14 @@ struct TSidePointers {
 
 int32_t TUIViewMargins::Pixels(IUIViewEvents* AHost, TUISide ASide) {
     const bool horizontal = ASide == TUISide::Left || ASide == TUISide::Right;
-    const double reference = horizontal ? AHost->OnGetWidth(_view->_parent) : AHost->OnGetHeight(_view->_parent);
+    const double reference =
+        horizontal ? AHost->OnGetWidth(_view->_parent) : AHost->OnGetHeight(_view->_parent);
     const double character = horizontal ? _view->CharWidth() : _view->CharHeight();
     return Side(ASide).Get(reference, character, 0);
 }
 
 TVariant TUIViewMargins::GetSide(TUISide ASide) {
-    const TVariant stored = TUIMargins::GetSide(ASide);
+    TVariant stored = TUIMargins::GetSide(ASide);
     IUIViewEvents* host = HostOf(_view);
     if (!stored.IsNull() || !host) return stored;
     int32_t value = 0;
@@ -192,12 +205,14 @@ TUIView::TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui)
     : TUIScriptObject(js_context_, js_instance_, ui ? ui->Session() : nullptr), _UI(ui),
       _children(std::make_unique<TInterfacedObjectList<TUIView>>()) {
     // A child in the list is held on the script side too.
-    _children->OnNotify() = [this](TUIView* const& AChild, TListNotification AAction) { ChildrenNotify(AChild, AAction); };
+    _children->OnNotify() = [this](TUIView* const& AChild, TListNotification AAction) {
+        ChildrenNotify(AChild, AAction);
+    };
 }
 
-TUIView::TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui, const QString& view_implementation_library,
-                 const QString& view_implementation_class, const QString& view_js_class, TApplication* app,
-                 TUIView* parent, bool topMost, bool visible)
+TUIView::TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui,
+                 const QString& view_implementation_library, const QString& view_implementation_class,
+                 const QString& view_js_class, TApplication* app, TUIView* parent, bool topMost, bool visible)
     : TUIView(js_context_, js_instance_, ui) {
     _parent = parent;
     _topMost = topMost;
@@ -208,7 +223,8 @@ TUIView::TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui, const
     _app = app;
     if (_parent) _parent->_children->Add(this);
     try {
-        if (IUIViewEvents* host = Host()) host->OnCreate(this, _view_implementation, _visible, _topMost, _border);
+        if (IUIViewEvents* host = Host())
+            host->OnCreate(this, _view_implementation, _visible, _topMost, _border);
     } catch (...) {
         // The object under construction is not the parent's to release.
         if (_parent) _parent->_children->Detach(this);
@@ -285,7 +301,8 @@ void TUIView::FreeUI() {
 
 void TUIView::CloseInternal(const TVariant& ACloseResult, TViewCloseCallback AOnCloseCallback) {
     bool mayClose = true;
-    if (IUIViewEvents* host = Host()) host->OnClose(this, ACloseResult, mayClose, std::move(AOnCloseCallback));
+    if (IUIViewEvents* host = Host())
+        host->OnClose(this, ACloseResult, mayClose, std::move(AOnCloseCallback));
     if (!mayClose) return;
     if (_UIRefCount.load() > 0) {
         _freePending = true;
@@ -337,13 +354,14 @@ void TUIView::SetAlign(int32_t AValue) {
 }
 
 TVariant TUIView::SizeValue(const TUISize& ASize, THostGet AGet) {
-    const TVariant stored = ASize.Get();
+    TVariant stored = ASize.Get();
     IUIViewEvents* host = Host();
     if (!stored.IsNull() || !host) return stored;
     return TVariant((host->*AGet)(this));
 }
 
-void TUIView::SetSize(TUISize& ASize, const TVariant& AValue, bool AHorizontal, double AExtra, THostSet ASet) {
+void TUIView::SetSize(TUISize& ASize, const TVariant& AValue, bool AHorizontal, double AExtra,
+                      THostSet ASet) {
     ASize.Set(AValue);
     IUIViewEvents* host = Host();
     if (!host) return;
@@ -470,7 +488,8 @@ void TUIView::UpdateBounds() {
     }
     const bool fullWidth = align == alTop || align == alBottom || align == alClient;
     const bool fullHeight = align == alLeft || align == alRight || align == alClient;
-    if (fullWidth || (!_width.HasProcentage() && !_width.HasCharacters())) _width.SetPixels(host->OnGetWidth(this));
+    if (fullWidth || (!_width.HasProcentage() && !_width.HasCharacters()))
+        _width.SetPixels(host->OnGetWidth(this));
     if (fullHeight || (!_height.HasProcentage() && !_height.HasCharacters()))
         _height.SetPixels(host->OnGetHeight(this));
 }

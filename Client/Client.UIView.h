@@ -8,8 +8,8 @@
 #include "Client.Commands.h"
 #include "Client.UIFont.h"
 #include "Client.UIManager.h"
-#include "Client.UIViewEvents.h"
 #include "Client.UISize.h"
+#include "Client.UIViewEvents.h"
 
 #include "Common.Containers.h"
 
@@ -108,9 +108,9 @@ public:
     // Bound to its script instance; no app, parent or native control yet.
     TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui);
     // Then joins the parent and has the host create the native control.
-    TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui, const QString& view_implementation_library,
-            const QString& view_implementation_class, const QString& view_js_class, TApplication* app,
-            TUIView* parent, bool topMost, bool visible);
+    TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui,
+            const QString& view_implementation_library, const QString& view_implementation_class,
+            const QString& view_js_class, TApplication* app, TUIView* parent, bool topMost, bool visible);
     ~TUIView() override;
 
     TUIManager* UI() const { return _UI.get(); }

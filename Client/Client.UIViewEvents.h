@@ -57,7 +57,8 @@ class IUIViewEvents {
 public:
     virtual ~IUIViewEvents() = default;
     // Creates the native control into AControl; may change the three flags.
-    virtual void OnCreate(TUIView* AView, TObject*& AControl, bool& AVisible, bool& ATopMost, bool& ABorder) = 0;
+    virtual void OnCreate(TUIView* AView, TObject*& AControl, bool& AVisible, bool& ATopMost,
+                          bool& ABorder) = 0;
     virtual void OnDestroying(TUIView* AView, TObject* AControl) = 0;
     virtual void OnDestroy(TUIView* AView, TObject* AControl) = 0;
     virtual void OnSetParent(TUIView* AView, TUIView* AParent) = 0;
@@ -84,8 +85,10 @@ public:
     virtual int32_t OnGetTop(TUIView* AView) = 0;
     virtual void OnSetTop(TUIView* AView, int32_t AValue) = 0;
     // A none pointer: that side is not wanted (get) or stays as it is (set).
-    virtual void OnGetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight, int32_t* ABottom) = 0;
-    virtual void OnSetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight, int32_t* ABottom) = 0;
+    virtual void OnGetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight,
+                             int32_t* ABottom) = 0;
+    virtual void OnSetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight,
+                             int32_t* ABottom) = 0;
     // A none pointer: that value is not wanted (get) or stays as it is (set).
     virtual void OnGetFont(TUIView* AView, QString* AName, int32_t* ASize, bool* ABold, bool* AItalic,
                            bool* AUnderline, bool* AStrikeout) = 0;
@@ -111,7 +114,8 @@ public:
     virtual TVariant OnShow(TUIView* AView, const QStringList& AButtons, TViewCloseCallback ACallback) = 0;
     virtual void OnHide(TUIView* AView) = 0;
     // A host that cannot close at once clears AMayClose and finishes the close later itself.
-    virtual void OnClose(TUIView* AView, const TVariant& AResult, bool& AMayClose, TViewCloseCallback ACallback) = 0;
+    virtual void OnClose(TUIView* AView, const TVariant& AResult, bool& AMayClose,
+                         TViewCloseCallback ACallback) = 0;
     virtual void OnFocus(TUIView* AView) = 0;
     // Any method of the native control by name.
     virtual TVariant OnCall(TUIView* AView, const QString& AMethod, const TVariantArray& AParams) = 0;
@@ -124,4 +128,3 @@ public:
 
 // Alignments of a view.
 enum TUIAlign : int32_t { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4, alClient = 5 };
-

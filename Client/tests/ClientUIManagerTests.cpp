@@ -41,13 +41,14 @@ protected:
             .arg(sessions.IsArray() ? sessions.ArrayCount() : -1)
             .arg(ui->SelectPrinter())
             .arg(ui->Prompt(QStringLiteral("Name"), QStringLiteral("Ann")).IsEmpty() ? QStringLiteral("none")
-                                                                                      : QStringLiteral("some"))
+                                                                                     : QStringLiteral("some"))
             .arg(ui->Printers().IsEmpty() ? QStringLiteral("none") : QStringLiteral("some"));
     }
 };
 
 TEST_F(UIManagerTest, WithoutHostsEveryOperationAnswersItsNeutralValue) {
-    const QString neutral = QStringLiteral("hwnd=-1 cursor=0 confirm=0 sessions=-1 printer='' prompt=none printers=none");
+    const QString neutral =
+        QStringLiteral("hwnd=-1 cursor=0 confirm=0 sessions=-1 printer='' prompt=none printers=none");
     EXPECT_EQ(Answers(), neutral);
     ui->Alert(QStringLiteral("Hello"));
     ui->LockUI();
@@ -64,17 +65,24 @@ TEST_F(UIManagerTest, WithoutHostsEveryOperationAnswersItsNeutralValue) {
         return TVariant();
     };
     window.Sessions = {7, 9};
-    EXPECT_EQ(Answers(), QStringLiteral("hwnd=1234 cursor=3 confirm=1 sessions=2 printer='Laser' prompt=some printers=some"));
+    EXPECT_EQ(
+        Answers(),
+        QStringLiteral("hwnd=1234 cursor=3 confirm=1 sessions=2 printer='Laser' prompt=some printers=some"));
     ui->Alert(QStringLiteral("Hello"));
-    ui->ToastNotify(QStringLiteral("Caption"), QStringLiteral("Text"), QStringLiteral("launch"), QStringLiteral("img"));
+    ui->ToastNotify(QStringLiteral("Caption"), QStringLiteral("Text"), QStringLiteral("launch"),
+                    QStringLiteral("img"));
     ui->SetDefaultPrinter(QStringLiteral("Ink"));
     ui->Cursor(5);
-    EXPECT_EQ(views.Calls, (QStringList{QStringLiteral("OnCall - confirm(Sure?)"), QStringLiteral("OnCall - selectPrinter()"),
-                                        QStringLiteral("OnCall - prompt(Name,Ann)"), QStringLiteral("OnCall - printers()"),
-                                        QStringLiteral("OnCall - alert(Hello)"),
-                                        QStringLiteral("OnCall - toastNotify(Caption,Text,launch,img)"),
-                                        QStringLiteral("OnCall - setDefaultPrinter(Ink)"), QStringLiteral("OnSetCursor - 5")}));
-    views.OnCallAnswer = [](const QString&, const TVariantArray&) { return TVariant(QStringLiteral("maybe")); };
+    EXPECT_EQ(
+        views.Calls,
+        (QStringList{QStringLiteral("OnCall - confirm(Sure?)"), QStringLiteral("OnCall - selectPrinter()"),
+                     QStringLiteral("OnCall - prompt(Name,Ann)"), QStringLiteral("OnCall - printers()"),
+                     QStringLiteral("OnCall - alert(Hello)"),
+                     QStringLiteral("OnCall - toastNotify(Caption,Text,launch,img)"),
+                     QStringLiteral("OnCall - setDefaultPrinter(Ink)"), QStringLiteral("OnSetCursor - 5")}));
+    views.OnCallAnswer = [](const QString&, const TVariantArray&) {
+        return TVariant(QStringLiteral("maybe"));
+    };
     EXPECT_FALSE(ui->Confirm(QStringLiteral("Sure?"))) << "an answer that is no Boolean is false";
 
     // Removed again, the answers are neutral again.
@@ -122,7 +130,8 @@ TEST_F(UIManagerTest, BarsTellTheMainWindowOfChangesOnly) {
         c.Bar->Visible(false);
         c.Bar->Visible(false);
         c.Bar->Visible(true);
-        EXPECT_EQ(window.Calls, (QStringList{c.Shown + QStringLiteral(" 0"), c.Shown + QStringLiteral(" 1")}));
+        EXPECT_EQ(window.Calls,
+                  (QStringList{c.Shown + QStringLiteral(" 0"), c.Shown + QStringLiteral(" 1")}));
     }
     EXPECT_EQ(ui->Toolbar(), ui->Toolbar()) << "one of each per manager";
 
@@ -134,9 +143,10 @@ TEST_F(UIManagerTest, BarsTellTheMainWindowOfChangesOnly) {
     status->Status(QStringLiteral("Saved"));
     status->Visible(false);
     status->Status(QStringLiteral("Hidden text"));
-    EXPECT_EQ(window.Calls, (QStringList{QStringLiteral("OnStatusShow 0 ''"), QStringLiteral("OnStatusShow 1 ''"),
-                                         QStringLiteral("OnStatusShow 1 'Saved'"), QStringLiteral("OnStatusShow 0 ''"),
-                                         QStringLiteral("OnStatusShow 0 'Hidden text'")}));
+    EXPECT_EQ(window.Calls,
+              (QStringList{QStringLiteral("OnStatusShow 0 ''"), QStringLiteral("OnStatusShow 1 ''"),
+                           QStringLiteral("OnStatusShow 1 'Saved'"), QStringLiteral("OnStatusShow 0 ''"),
+                           QStringLiteral("OnStatusShow 0 'Hidden text'")}));
     EXPECT_FALSE(status->Visible());
 
     // The main view passes every lock on as it comes; so does the manager.
@@ -181,7 +191,7 @@ TEST_F(UIManagerTest, ObjectPropertiesRunTheRecordPropertiesApp) {
     TRef<ClientDataTests::TTestRecords> set = ClientDataTests::NewSet();
     TRecord* record = set->Add();
     Tv8Object* argument = nullptr;
-    const TVariant app = binding.Function([&](Tv8Object*, const TVariantArray& AArguments) {
+    TVariant app = binding.Function([&](Tv8Object*, const TVariantArray& AArguments) {
         argument = UIScript::ObjectOf(AArguments.value(0));
         return TVariant();
     });
@@ -202,8 +212,8 @@ TEST_F(UIManagerTest, LogoutRemovesTheHostsAndReleasesTheManager) {
     TRef<TUIManager> manager(session.GetUI());
     manager->Sync(&views);
     manager->Sync(&window);
-    TRef<TUIView> view(new TUIView(nullptr, nullptr, manager.get(), QString(), QString(), QString(), nullptr, nullptr,
-                                   false, true));
+    TRef<TUIView> view(new TUIView(nullptr, nullptr, manager.get(), QString(), QString(), QString(), nullptr,
+                                   nullptr, false, true));
     TRef<TUIViewFont> font(view->GetFont());
     EXPECT_EQ(font->js_session(), &session);
     session.Clear();

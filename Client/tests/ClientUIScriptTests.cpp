@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fRootDir.isValid());
         session = std::make_unique<TSession>(server.get());
-        fEngine = std::make_unique<Tv8Engine>(nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {}, session.get());
+        fEngine = std::make_unique<Tv8Engine>(
+            nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {}, session.get());
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
         fEngine->ExportClasses();
         fContext = fEngine->NewContext(false, {});
@@ -52,9 +53,13 @@ protected:
         session.reset();
     }
     // The value of a script, as the model receives values from the binding.
-    TVariant Eval(const char* ACode) { return session->JSEval(QStringLiteral("test.js"), QString::fromUtf8(ACode)); }
+    TVariant Eval(const char* ACode) {
+        return session->JSEval(QStringLiteral("test.js"), QString::fromUtf8(ACode));
+    }
     Tv8Object* Owner() { return UIScript::ObjectOf(owner); }
-    TRef<TCommand> Build(const char* ACode) { return TRef<TCommand>(new TCommand(session.get(), Owner(), Eval(ACode))); }
+    TRef<TCommand> Build(const char* ACode) {
+        return TRef<TCommand>(new TCommand(session.get(), Owner(), Eval(ACode)));
+    }
     QString Refusal(const char* ACode) {
         try {
             Build(ACode);
@@ -75,13 +80,13 @@ protected:
 
 TEST_F(UIScriptTest, ACommandsFunctionsSeeTheOwnerAsThisAndAsArgument) {
     Eval("globalThis.labels = 0; globalThis.groups = 0; 'ok'");
-    TRef<TCommand> command = Build(
-        "({ label(o) { return 'Open ' + (this === owner) + (o === owner) + (++labels); },"
-        "   group: () => { ++groups; return 'files'; },"
-        "   shortcut: 'Ctrl+O',"
-        "   visible(o) { return o.n > 1; },"
-        "   enabled: 0,"
-        "   command(o) { this.ran = o.n + 40; } })");
+    TRef<TCommand> command =
+        Build("({ label(o) { return 'Open ' + (this === owner) + (o === owner) + (++labels); },"
+              "   group: () => { ++groups; return 'files'; },"
+              "   shortcut: 'Ctrl+O',"
+              "   visible(o) { return o.n > 1; },"
+              "   enabled: 0,"
+              "   command(o) { this.ran = o.n + 40; } })");
     EXPECT_EQ(command->Label(), QStringLiteral("Open truetrue2")) << "asked at construction and again now";
     EXPECT_EQ(command->Group(), QStringLiteral("files"));
     EXPECT_EQ(command->Shortcut(), QStringLiteral("Ctrl+O"));
@@ -98,8 +103,8 @@ TEST_F(UIScriptTest, ACommandsFunctionsSeeTheOwnerAsThisAndAsArgument) {
 }
 
 TEST_F(UIScriptTest, AnAsyncCommandIsWaitedForOrReportsThroughItsCallbacks) {
-    TRef<TCommand> command = Build(
-        "({ label: 'Save', async command(o) { await null; if (o.fail) throw new Error('cannot save'); o.saved = true; } })");
+    TRef<TCommand> command = Build("({ label: 'Save', async command(o) { await null; if (o.fail) throw new "
+                                   "Error('cannot save'); o.saved = true; } })");
     command->Execute();
     EXPECT_TRUE(Eval("owner.saved === true").AsBoolean()) << "waited for the promise";
     Eval("owner.fail = true; 'ok'");
@@ -112,10 +117,11 @@ TEST_F(UIScriptTest, AnAsyncCommandIsWaitedForOrReportsThroughItsCallbacks) {
     QString failure;
     bool succeeded = false;
     // An error callback that handles the failure takes it; nothing is raised then.
-    command->Execute([&] { succeeded = true; }, [&](TErrorData* AError) {
-        failure = QString::fromUtf16(AError->_error);
-        AError->_handled = true;
-    });
+    command->Execute([&] { succeeded = true; },
+                     [&](TErrorData* AError) {
+                         failure = QString::fromUtf16(AError->_error);
+                         AError->_handled = true;
+                     });
     for (int32_t i = 0; i < 100 && failure.isEmpty(); ++i)
         Eval("'tick'");
     EXPECT_FALSE(succeeded);
@@ -123,7 +129,8 @@ TEST_F(UIScriptTest, AnAsyncCommandIsWaitedForOrReportsThroughItsCallbacks) {
 
     Eval("owner.fail = false; owner.saved = false; 'ok'");
     failure.clear();
-    command->Execute([&] { succeeded = true; }, [&](TErrorData* AError) { failure = QString::fromUtf16(AError->_error); });
+    command->Execute([&] { succeeded = true; },
+                     [&](TErrorData* AError) { failure = QString::fromUtf16(AError->_error); });
     for (int32_t i = 0; i < 100 && !succeeded; ++i)
         Eval("'tick'");
     EXPECT_TRUE(succeeded) << failure.toStdString();
@@ -132,14 +139,17 @@ TEST_F(UIScriptTest, AnAsyncCommandIsWaitedForOrReportsThroughItsCallbacks) {
 
 TEST_F(UIScriptTest, BadDescriptionsAreRefusedWithTheirMessages) {
     EXPECT_EQ(Refusal("({ label: 'Open' })"), QStringLiteral("Command.command property must be a function!"));
-    EXPECT_EQ(Refusal("({ label: 'Open', command: 'run' })"), QStringLiteral("Command.command property must be a function!"));
+    EXPECT_EQ(Refusal("({ label: 'Open', command: 'run' })"),
+              QStringLiteral("Command.command property must be a function!"));
     EXPECT_EQ(Refusal("({})"), QString());
-    EXPECT_EQ(Refusal("({ commands() { return []; } })"), QStringLiteral("Command.commands property cannot be a function!"));
+    EXPECT_EQ(Refusal("({ commands() { return []; } })"),
+              QStringLiteral("Command.commands property cannot be a function!"));
     EXPECT_EQ(Refusal("({ label: 'Menu', commands: { label: 'x' } })"), TCommand::SNotAnArray);
-    EXPECT_TRUE(Refusal("({ label() { throw new Error('no label'); }, command() {} })").contains(QStringLiteral("no label")));
+    EXPECT_TRUE(Refusal("({ label() { throw new Error('no label'); }, command() {} })")
+                    .contains(QStringLiteral("no label")));
 
-    const TCommandArray commands =
-        TCommand::FromArray(session.get(), Owner(), Eval("[{ label: 'New', command() {} }, 5, { label: '' }]"));
+    const TCommandArray commands = TCommand::FromArray(
+        session.get(), Owner(), Eval("[{ label: 'New', command() {} }, 5, { label: '' }]"));
     ASSERT_EQ(commands.size(), 3u);
     EXPECT_EQ(commands[0]->Label(), QStringLiteral("New"));
     EXPECT_FALSE(commands[1]);
@@ -150,12 +160,14 @@ TEST_F(UIScriptTest, BadDescriptionsAreRefusedWithTheirMessages) {
         TCommand::FromArray(session.get(), Owner(), Eval("({ length: 1 })"));
         ADD_FAILURE() << "an object is no array";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("commans handler must return array of { Label: <text>, Icon: <icon>, "
-                                              "Command: <function> } objects."));
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("commans handler must return array of { Label: <text>, Icon: <icon>, "
+                                 "Command: <function> } objects."));
     }
 
     // Sub-commands from script, owned by the same owner.
-    TRef<TCommand> menu = Build("({ label: 'Menu', commands: [{ label: 'Child', command() { this.child = true; } }] })");
+    TRef<TCommand> menu =
+        Build("({ label: 'Menu', commands: [{ label: 'Child', command() { this.child = true; } }] })");
     ASSERT_EQ(menu->Commands().size(), 1u);
     menu->Commands()[0]->Execute();
     EXPECT_TRUE(Eval("owner.child === true").AsBoolean());

@@ -83,18 +83,20 @@ TEST(UISize, RelativeSizesBecomePixelsAgainstTheReferenceAndCharacterSize) {
     EXPECT_EQ(chars.Get(300, 7, 2), 23);
     EXPECT_EQ(TUISize::Get(TVariant(QStringLiteral("2.5ch")), 0, 7, 0), 18) << "17.5 rounds to even";
     EXPECT_EQ(TUISize::Get(TVariant(QStringLiteral("1.5ch")), 0, 7, 0), 10) << "10.5 rounds to even";
-    EXPECT_EQ(TUISize::Get(TVariant(QStringLiteral("10px")), 300, 7, 2), 10) << "pixels ignore the references";
+    EXPECT_EQ(TUISize::Get(TVariant(QStringLiteral("10px")), 300, 7, 2), 10)
+        << "pixels ignore the references";
     EXPECT_EQ(TUISize().Get(300, 7, 2), INT32_MIN) << "nothing set";
     EXPECT_EQ(TUISize::RoundHalfEven(-2.5), -2);
     EXPECT_EQ(TUISize::RoundHalfEven(1e12), INT32_MAX);
 }
 
 TEST(UISize, InvalidValuesRaiseAndKeepTheSize) {
-    const QString message = QStringLiteral(
-        "Warning: ViewSize value is invalid! Value must be like: 10 or 10px ot 10ch or 10%.");
+    const QString message =
+        QStringLiteral("Warning: ViewSize value is invalid! Value must be like: 10 or 10px ot 10ch or 10%.");
     EXPECT_EQ(TUISize::SInvalidValue, message);
-    for (const TVariant& value : {TVariant(QStringLiteral("abc")), TVariant(QString()), TVariant(QStringLiteral("10,5")),
-                                  TVariant(true), TVariant::Null(), TVariant()}) {
+    for (const TVariant& value :
+         {TVariant(QStringLiteral("abc")), TVariant(QString()), TVariant(QStringLiteral("10,5")),
+          TVariant(true), TVariant::Null(), TVariant()}) {
         EXPECT_FALSE(TUISize::IsValidValue(value)) << Text(value).toStdString();
         TUISize size;
         size.Set(QStringLiteral("25%"));
@@ -154,18 +156,23 @@ TEST_F(CommandTest, ALabelNeedsAFunctionOrSubCommands) {
     const TVariant run = binding.Returning(TVariant());
     EXPECT_EQ(Refusal({{QStringLiteral("label"), QStringLiteral("Open")}}),
               QStringLiteral("Command.command property must be a function!"));
-    EXPECT_EQ(Refusal({{QStringLiteral("label"), QStringLiteral("Open")}, {QStringLiteral("command"), QStringLiteral("x")}}),
+    EXPECT_EQ(Refusal({{QStringLiteral("label"), QStringLiteral("Open")},
+                       {QStringLiteral("command"), QStringLiteral("x")}}),
               QStringLiteral("Command.command property must be a function!"));
     EXPECT_EQ(Refusal({}), QString()) << "an empty label and nothing else is a separator";
-    EXPECT_EQ(Refusal({{QStringLiteral("label"), QStringLiteral("Open")}, {QStringLiteral("command"), run}}), QString());
-    const TVariant sub = binding.Object({{QStringLiteral("label"), QStringLiteral("Child")}, {QStringLiteral("command"), run}});
-    EXPECT_EQ(Refusal({{QStringLiteral("label"), QStringLiteral("Menu")}, {QStringLiteral("commands"), Array({sub})}}),
+    EXPECT_EQ(Refusal({{QStringLiteral("label"), QStringLiteral("Open")}, {QStringLiteral("command"), run}}),
+              QString());
+    const TVariant sub = binding.Object(
+        {{QStringLiteral("label"), QStringLiteral("Child")}, {QStringLiteral("command"), run}});
+    EXPECT_EQ(Refusal({{QStringLiteral("label"), QStringLiteral("Menu")},
+                       {QStringLiteral("commands"), Array({sub})}}),
               QString());
     EXPECT_EQ(Refusal({{QStringLiteral("commands"), binding.Returning(Array({sub}))}}),
               QStringLiteral("Command.commands property cannot be a function!"));
     EXPECT_EQ(Refusal({{QStringLiteral("commands"), QStringLiteral("x")}}),
-              QStringLiteral("commans handler must return array of { Label: <text>, Icon: <icon>, Command: <function> } "
-                             "objects."));
+              QStringLiteral(
+                  "commans handler must return array of { Label: <text>, Icon: <icon>, Command: <function> } "
+                  "objects."));
     EXPECT_EQ(binding.StrongBalance(), 0) << "a refused command lets its functions go";
 }
 
@@ -178,11 +185,12 @@ TEST_F(CommandTest, ALabelFunctionRunsAtEveryReadOtherFunctionsOnce) {
         EXPECT_EQ(UIScript::ObjectOf(AArguments.value(0)), Owner()) << "and so is the argument";
         return TVariant(QStringLiteral("Label %1").arg(++labels));
     });
-    TRef<TCommand> command = Build({{QStringLiteral("label"), labelFunction},
-                                    {QStringLiteral("group"), binding.Returning(QStringLiteral("files"), &group)},
-                                    {QStringLiteral("shortcut"), QStringLiteral("Ctrl+O")},
-                                    {QStringLiteral("icon"), QStringLiteral("open")},
-                                    {QStringLiteral("command"), binding.Returning(TVariant())}});
+    TRef<TCommand> command =
+        Build({{QStringLiteral("label"), labelFunction},
+               {QStringLiteral("group"), binding.Returning(QStringLiteral("files"), &group)},
+               {QStringLiteral("shortcut"), QStringLiteral("Ctrl+O")},
+               {QStringLiteral("icon"), QStringLiteral("open")},
+               {QStringLiteral("command"), binding.Returning(TVariant())}});
     EXPECT_EQ(labels, 1) << "asked at construction";
     EXPECT_EQ(command->Label(), QStringLiteral("Label 2"));
     EXPECT_EQ(command->Label(), QStringLiteral("Label 3"));
@@ -215,18 +223,22 @@ TEST_F(CommandTest, FlagsAreFixedOrAskedAtEveryCall) {
         bool Expected;
     };
     const TCase cases[] = {
-        {"visible", TVariant(false), false}, {"visible", TVariant(QStringLiteral("false")), false},
-        {"visible", TVariant(0), false},     {"visible", TVariant::Null(), false},
+        {"visible", TVariant(false), false},
+        {"visible", TVariant(QStringLiteral("false")), false},
+        {"visible", TVariant(0), false},
+        {"visible", TVariant::Null(), false},
         {"visible", TVariant(QStringLiteral("perhaps")), false},
-        {"enabled", TVariant(false), false}, {"enabled", TVariant(1), true},
-        {"checked", TVariant(true), true},   {"checked", TVariant(QStringLiteral("True")), true},
+        {"enabled", TVariant(false), false},
+        {"enabled", TVariant(1), true},
+        {"checked", TVariant(true), true},
+        {"checked", TVariant(QStringLiteral("True")), true},
         {"checked", TVariant(), false},
     };
     for (const TCase& c : cases) {
         TRef<TCommand> command = Build({{QLatin1String(c.Key), c.Value}, {QStringLiteral("command"), run}});
         const bool actual = QLatin1String(c.Key) == u"visible"   ? command->IsVisible()
                             : QLatin1String(c.Key) == u"enabled" ? command->IsEnabled()
-                                                                  : command->IsChecked();
+                                                                 : command->IsChecked();
         EXPECT_EQ(actual, c.Expected) << c.Key << " = " << Text(c.Value).toStdString();
     }
 }
@@ -240,7 +252,8 @@ TEST_F(CommandTest, ExecuteRunsTheFunctionWaitingOrWithCallbacks) {
         if (fail) throw Exception(QStringLiteral("script failed"));
         return TVariant();
     });
-    TRef<TCommand> command = Build({{QStringLiteral("label"), QStringLiteral("Run")}, {QStringLiteral("command"), run}});
+    TRef<TCommand> command =
+        Build({{QStringLiteral("label"), QStringLiteral("Run")}, {QStringLiteral("command"), run}});
     command->Execute();
     EXPECT_EQ(runs, 1);
     QStringList outcome;
@@ -254,13 +267,15 @@ TEST_F(CommandTest, ExecuteRunsTheFunctionWaitingOrWithCallbacks) {
 
     // Without a function nothing runs and no callback is called.
     TRef<TCommand> separator = Build({});
-    separator->Execute([&] { outcome << QStringLiteral("separator"); }, [&](TErrorData*) { outcome << QStringLiteral("x"); });
+    separator->Execute([&] { outcome << QStringLiteral("separator"); },
+                       [&](TErrorData*) { outcome << QStringLiteral("x"); });
     EXPECT_EQ(outcome.size(), 2);
 }
 
 TEST_F(CommandTest, FromKeepsACommandAndFromArrayMakesOneEntryPerElement) {
     const TVariant run = binding.Returning(TVariant());
-    TRef<TCommand> command = Build({{QStringLiteral("label"), QStringLiteral("Run")}, {QStringLiteral("command"), run}});
+    TRef<TCommand> command =
+        Build({{QStringLiteral("label"), QStringLiteral("Run")}, {QStringLiteral("command"), run}});
     const TVariant other = binding.Object();
     TRef<ICommand> same = TCommand::From(nullptr, UIScript::ObjectOf(other), command->AsVariant());
     EXPECT_EQ(same.get(), static_cast<ICommand*>(command.get())) << "the same object, not a copy";
@@ -269,7 +284,8 @@ TEST_F(CommandTest, FromKeepsACommandAndFromArrayMakesOneEntryPerElement) {
 
     for (const TVariant& empty : {TVariant(), TVariant::Null()})
         EXPECT_TRUE(TCommand::FromArray(nullptr, Owner(), empty).empty());
-    const TVariant description = binding.Object({{QStringLiteral("label"), QStringLiteral("New")}, {QStringLiteral("command"), run}});
+    const TVariant description =
+        binding.Object({{QStringLiteral("label"), QStringLiteral("New")}, {QStringLiteral("command"), run}});
     const TCommandArray commands =
         TCommand::FromArray(nullptr, Owner(), Array({command->AsVariant(), TVariant(5), description}));
     ASSERT_EQ(commands.size(), 3u);
@@ -292,8 +308,10 @@ TEST_F(CommandTest, SubCommandsShareTheOwner) {
         seen = AThis;
         return TVariant();
     });
-    const TVariant child = binding.Object({{QStringLiteral("label"), QStringLiteral("Child")}, {QStringLiteral("command"), run}});
-    TRef<TCommand> menu = Build({{QStringLiteral("label"), QStringLiteral("Menu")}, {QStringLiteral("commands"), Array({child})}});
+    const TVariant child = binding.Object(
+        {{QStringLiteral("label"), QStringLiteral("Child")}, {QStringLiteral("command"), run}});
+    TRef<TCommand> menu = Build(
+        {{QStringLiteral("label"), QStringLiteral("Menu")}, {QStringLiteral("commands"), Array({child})}});
     ASSERT_EQ(menu->Commands().size(), 1u);
     menu->Commands()[0]->Execute();
     EXPECT_EQ(seen, Owner());

@@ -124,7 +124,9 @@ private:
         const auto member = twin->second.find(AName);
         return member == twin->second.end() ? TVariant() : member->second;
     }
-    static TFakeFunction* FunctionOf(const TVariant& AValue) { return dynamic_cast<TFakeFunction*>(ObjectOf(AValue)); }
+    static TFakeFunction* FunctionOf(const TVariant& AValue) {
+        return dynamic_cast<TFakeFunction*>(ObjectOf(AValue));
+    }
 
     std::vector<TRef<Tv8Object>> fKept;
 };
@@ -193,24 +195,31 @@ public:
     void OnSetParent(TUIView* AView, TUIView* AParent) override { Log(u"OnSetParent", AView, Name(AParent)); }
     QString OnGetName(TUIView* AView) override { return Name(AView); }
     void OnSetName(TUIView* AView, const QString& AName) override { Log(u"OnSetName", AView, AName); }
-    void OnSetCaption(TUIView* AView, const QString& ACaption) override { Log(u"OnSetCaption", AView, ACaption); }
+    void OnSetCaption(TUIView* AView, const QString& ACaption) override {
+        Log(u"OnSetCaption", AView, ACaption);
+    }
     int32_t OnGetAlign(TUIView* AView) override { return State(AView).Align; }
     void OnSetAlign(TUIView* AView, int32_t AAlign) override {
         State(AView).Align = AAlign;
         Log(u"OnSetAlign", AView, QString::number(AAlign));
     }
     int32_t OnGetCursor(TUIView*) override { return 3; }
-    void OnSetCursor(TUIView* AView, int32_t ACursor) override { Log(u"OnSetCursor", AView, QString::number(ACursor)); }
+    void OnSetCursor(TUIView* AView, int32_t ACursor) override {
+        Log(u"OnSetCursor", AView, QString::number(ACursor));
+    }
     void OnSetTabStop(TUIView* AView, bool AValue) override { Log(u"OnSetTabStop", AView, Bool(AValue)); }
     int32_t OnGetTabOrder(TUIView*) override { return 4; }
-    void OnSetTabOrder(TUIView* AView, int32_t AValue) override { Log(u"OnSetTabOrder", AView, QString::number(AValue)); }
+    void OnSetTabOrder(TUIView* AView, int32_t AValue) override {
+        Log(u"OnSetTabOrder", AView, QString::number(AValue));
+    }
     void OnSetBounds(TUIView* AView, float ALeft, float ATop, float AWidth, float AHeight) override {
         TState& state = State(AView);
         state.Left = int32_t(ALeft);
         state.Top = int32_t(ATop);
         state.Width = int32_t(AWidth);
         state.Height = int32_t(AHeight);
-        Log(u"OnSetBounds", AView, QStringLiteral("%1 %2 %3 %4").arg(ALeft).arg(ATop).arg(AWidth).arg(AHeight));
+        Log(u"OnSetBounds", AView,
+            QStringLiteral("%1 %2 %3 %4").arg(ALeft).arg(ATop).arg(AWidth).arg(AHeight));
     }
     TRectF OnGetBounds(TUIView* AView) override {
         const TState& state = State(AView);
@@ -218,27 +227,37 @@ public:
                       float(state.Top + state.Height)};
     }
     int32_t OnGetLeft(TUIView* AView) override { return State(AView).Left; }
-    void OnSetLeft(TUIView* AView, int32_t AValue) override { Set(u"OnSetLeft", AView, State(AView).Left, AValue); }
+    void OnSetLeft(TUIView* AView, int32_t AValue) override {
+        Set(u"OnSetLeft", AView, State(AView).Left, AValue);
+    }
     int32_t OnGetWidth(TUIView* AView) override { return State(AView).Width; }
-    void OnSetWidth(TUIView* AView, int32_t AValue) override { Set(u"OnSetWidth", AView, State(AView).Width, AValue); }
+    void OnSetWidth(TUIView* AView, int32_t AValue) override {
+        Set(u"OnSetWidth", AView, State(AView).Width, AValue);
+    }
     int32_t OnGetHeight(TUIView* AView) override { return State(AView).Height; }
-    void OnSetHeight(TUIView* AView, int32_t AValue) override { Set(u"OnSetHeight", AView, State(AView).Height, AValue); }
+    void OnSetHeight(TUIView* AView, int32_t AValue) override {
+        Set(u"OnSetHeight", AView, State(AView).Height, AValue);
+    }
     int32_t OnGetTop(TUIView* AView) override { return State(AView).Top; }
-    void OnSetTop(TUIView* AView, int32_t AValue) override { Set(u"OnSetTop", AView, State(AView).Top, AValue); }
-    void OnGetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight, int32_t* ABottom) override {
+    void OnSetTop(TUIView* AView, int32_t AValue) override {
+        Set(u"OnSetTop", AView, State(AView).Top, AValue);
+    }
+    void OnGetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight,
+                     int32_t* ABottom) override {
         Log(u"OnGetMargin", AView, Sides(ALeft, ATop, ARight, ABottom, false));
         std::array<int32_t*, 4> sides{ALeft, ATop, ARight, ABottom};
         for (size_t i = 0; i < 4; ++i)
             if (sides[i]) *sides[i] = State(AView).Margins[i];
     }
-    void OnSetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight, int32_t* ABottom) override {
+    void OnSetMargin(TUIView* AView, int32_t* ALeft, int32_t* ATop, int32_t* ARight,
+                     int32_t* ABottom) override {
         Log(u"OnSetMargin", AView, Sides(ALeft, ATop, ARight, ABottom, true));
         std::array<int32_t*, 4> sides{ALeft, ATop, ARight, ABottom};
         for (size_t i = 0; i < 4; ++i)
             if (sides[i]) State(AView).Margins[i] = *sides[i];
     }
-    void OnGetFont(TUIView* AView, QString* AName, int32_t* ASize, bool* ABold, bool* AItalic, bool* AUnderline,
-                   bool* AStrikeout) override {
+    void OnGetFont(TUIView* AView, QString* AName, int32_t* ASize, bool* ABold, bool* AItalic,
+                   bool* AUnderline, bool* AStrikeout) override {
         TState& state = State(AView);
         Log(u"OnGetFont", AView, FontParts(AName, ASize, ABold, AItalic, AUnderline, AStrikeout, false));
         if (AName) *AName = state.FontName;
@@ -247,8 +266,8 @@ public:
         for (size_t i = 0; i < 4; ++i)
             if (flags[i]) *flags[i] = state.Style[i];
     }
-    void OnSetFont(TUIView* AView, QString* AName, int32_t* ASize, bool* ABold, bool* AItalic, bool* AUnderline,
-                   bool* AStrikeout) override {
+    void OnSetFont(TUIView* AView, QString* AName, int32_t* ASize, bool* ABold, bool* AItalic,
+                   bool* AUnderline, bool* AStrikeout) override {
         TState& state = State(AView);
         Log(u"OnSetFont", AView, FontParts(AName, ASize, ABold, AItalic, AUnderline, AStrikeout, true));
         if (AName) state.FontName = *AName;
@@ -258,9 +277,13 @@ public:
             if (flags[i]) state.Style[i] = *flags[i];
     }
     QString OnGetForeground(TUIView*) override { return QStringLiteral("#000000"); }
-    void OnSetForeground(TUIView* AView, const QString& AValue) override { Log(u"OnSetForeground", AView, AValue); }
+    void OnSetForeground(TUIView* AView, const QString& AValue) override {
+        Log(u"OnSetForeground", AView, AValue);
+    }
     QString OnGetBackground(TUIView*) override { return QStringLiteral("#ffffff"); }
-    void OnSetBackground(TUIView* AView, const QString& AValue) override { Log(u"OnSetBackground", AView, AValue); }
+    void OnSetBackground(TUIView* AView, const QString& AValue) override {
+        Log(u"OnSetBackground", AView, AValue);
+    }
     void OnSetVisible(TUIView* AView, bool AValue) override { Log(u"OnSetVisible", AView, Bool(AValue)); }
     void OnSetBorder(TUIView* AView, bool AValue) override { Log(u"OnSetBorder", AView, Bool(AValue)); }
     void OnSetEnabled(TUIView* AView, bool AValue) override { Log(u"OnSetEnabled", AView, Bool(AValue)); }
@@ -271,7 +294,9 @@ public:
         return 7;
     }
     int32_t OnGetCharHeight(TUIView*) override { return 15; }
-    TSize OnGetTextExtent(TUIView*, const QString& AText, TUIFont*) override { return TSize{int32_t(AText.size()) * 7, 15}; }
+    TSize OnGetTextExtent(TUIView*, const QString& AText, TUIFont*) override {
+        return TSize{int32_t(AText.size()) * 7, 15};
+    }
     void OnInvalidate(TUIView* AView) override { Log(u"OnInvalidate", AView); }
     void OnUILock(TUIView* AView) override { Log(u"OnUILock", AView); }
     void OnUIUnLock(TUIView* AView) override { Log(u"OnUIUnLock", AView); }
@@ -292,9 +317,13 @@ public:
         Log(u"OnCall", AView, AMethod + u'(' + params.join(u',') + u')');
         return OnCallAnswer ? OnCallAnswer(AMethod, AParams) : TVariant();
     }
-    void OnEvent(TUIView* AView, const QString& AEvent, Tv8Object*) override { Log(u"OnEvent", AView, AEvent); }
+    void OnEvent(TUIView* AView, const QString& AEvent, Tv8Object*) override {
+        Log(u"OnEvent", AView, AEvent);
+    }
     uint64_t OnGetHWND(TUIView*) override { return 0x42; }
-    TPoint OnClientToParent(TUIView*, TUIView*, TPoint APoint) override { return TPoint{APoint.X + 100, APoint.Y + 50}; }
+    TPoint OnClientToParent(TUIView*, TUIView*, TPoint APoint) override {
+        return TPoint{APoint.X + 100, APoint.Y + 50};
+    }
     TVariant OnScreenshot(TUIView*) override { return TVariant(QStringLiteral("png")); }
 
     QString Name(const TUIView* AView) const {
@@ -326,7 +355,9 @@ private:
         const std::array<std::pair<const char*, int32_t*>, 4> sides{
             {{"left", ALeft}, {"top", ATop}, {"right", ARight}, {"bottom", ABottom}}};
         for (const auto& [name, side] : sides)
-            if (side) parts << (AValues ? QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(*side) : QLatin1String(name));
+            if (side)
+                parts << (AValues ? QStringLiteral("%1=%2").arg(QLatin1String(name)).arg(*side)
+                                  : QLatin1String(name));
         return parts.join(u' ');
     }
     static QString FontParts(QString* AName, int32_t* ASize, bool* ABold, bool* AItalic, bool* AUnderline,
@@ -337,7 +368,9 @@ private:
         const std::array<std::pair<const char*, bool*>, 4> flags{
             {{"bold", ABold}, {"italic", AItalic}, {"underline", AUnderline}, {"strikeout", AStrikeout}}};
         for (const auto& [name, flag] : flags)
-            if (flag) parts << (AValues ? QStringLiteral("%1=%2").arg(QLatin1String(name), Bool(*flag)) : QLatin1String(name));
+            if (flag)
+                parts << (AValues ? QStringLiteral("%1=%2").arg(QLatin1String(name), Bool(*flag))
+                                  : QLatin1String(name));
         return parts.join(u' ');
     }
 };
@@ -360,10 +393,16 @@ public:
     void OnNavigationViewUnlock() override { Calls << QStringLiteral("OnNavigationViewUnlock"); }
     void OnMainViewLock() override { Calls << QStringLiteral("OnMainViewLock"); }
     void OnMainViewUnlock() override { Calls << QStringLiteral("OnMainViewUnlock"); }
-    void OnNavigationShow(bool AVisible) override { Calls << QStringLiteral("OnNavigationShow %1").arg(AVisible); }
+    void OnNavigationShow(bool AVisible) override {
+        Calls << QStringLiteral("OnNavigationShow %1").arg(AVisible);
+    }
     void OnToolbarShow(bool AVisible) override { Calls << QStringLiteral("OnToolbarShow %1").arg(AVisible); }
-    void OnMainMenuShow(bool AVisible) override { Calls << QStringLiteral("OnMainMenuShow %1").arg(AVisible); }
-    void OnMessagesShow(bool AVisible) override { Calls << QStringLiteral("OnMessagesShow %1").arg(AVisible); }
+    void OnMainMenuShow(bool AVisible) override {
+        Calls << QStringLiteral("OnMainMenuShow %1").arg(AVisible);
+    }
+    void OnMessagesShow(bool AVisible) override {
+        Calls << QStringLiteral("OnMessagesShow %1").arg(AVisible);
+    }
     void OnStatusShow(bool AVisible, const QString& AText) override {
         Calls << QStringLiteral("OnStatusShow %1 '%2'").arg(AVisible).arg(AText);
     }

@@ -21,11 +21,11 @@ protected:
     TRef<TUIView> View(const QString& AName, TUIView* AParent = nullptr, bool ATopMost = false) {
         host.NextName = AName;
         TRef<TUIView> view(ATopMost ? new TUITopmostView(nullptr, nullptr, ui.get(), QStringLiteral("lib"),
-                                                         QStringLiteral("TForm"), QStringLiteral("Page"), nullptr,
-                                                         AParent, true, false)
+                                                         QStringLiteral("TForm"), QStringLiteral("Page"),
+                                                         nullptr, AParent, true, false)
                                     : new TUIView(nullptr, nullptr, ui.get(), QStringLiteral("lib"),
-                                                  QStringLiteral("TPanel"), QStringLiteral("Panel"), nullptr, AParent,
-                                                  false, true));
+                                                  QStringLiteral("TPanel"), QStringLiteral("Panel"), nullptr,
+                                                  AParent, false, true));
         host.Names[view.get()] = AName;
         return view;
     }
@@ -35,8 +35,9 @@ protected:
 
 TEST_F(ViewTest, WithoutAHostAViewAnswersItsStoredValuesAndFixedDefaults) {
     ui->Sync(static_cast<IUIViewEvents*>(nullptr));
-    TRef<TUIView> view(new TUIView(nullptr, nullptr, ui.get(), QStringLiteral("lib"), QStringLiteral("TPanel"),
-                                   QStringLiteral("Panel"), nullptr, nullptr, false, false));
+    TRef<TUIView> view(new TUIView(nullptr, nullptr, ui.get(), QStringLiteral("lib"),
+                                   QStringLiteral("TPanel"), QStringLiteral("Panel"), nullptr, nullptr, false,
+                                   false));
     EXPECT_EQ(view->GetName(), QString());
     EXPECT_EQ(view->GetAlign(), 0);
     EXPECT_EQ(view->GetCursor(), 0);
@@ -131,16 +132,19 @@ TEST_F(ViewTest, TheHostAnswersForTheControlOnceItIsCreated) {
     EXPECT_FALSE(view->IsDesignMode());
     dynamic_cast<IPageDesignerControl*>(view->Implementation())->SetDesignMode(true);
     EXPECT_TRUE(view->IsDesignMode());
-    EXPECT_EQ(view->Show({QStringLiteral("OK"), QStringLiteral("Cancel")}).AsString(), QStringLiteral("shown"));
+    EXPECT_EQ(view->Show({QStringLiteral("OK"), QStringLiteral("Cancel")}).AsString(),
+              QStringLiteral("shown"));
     EXPECT_TRUE(view->GetVisible());
     view->Hide();
     view->SetCaption(QStringLiteral("Orders"));
     view->SetEnabled(false);
     view->SetCursor(2);
     view->SetBounds(1, 2, 30, 40);
-    EXPECT_EQ(Take(), (QStringList{QStringLiteral("OnShow page OK,Cancel"), QStringLiteral("OnHide page"),
-                                   QStringLiteral("OnSetCaption page Orders"), QStringLiteral("OnSetEnabled page false"),
-                                   QStringLiteral("OnSetCursor page 2"), QStringLiteral("OnSetBounds page 1 2 30 40")}));
+    EXPECT_EQ(
+        Take(),
+        (QStringList{QStringLiteral("OnShow page OK,Cancel"), QStringLiteral("OnHide page"),
+                     QStringLiteral("OnSetCaption page Orders"), QStringLiteral("OnSetEnabled page false"),
+                     QStringLiteral("OnSetCursor page 2"), QStringLiteral("OnSetBounds page 1 2 30 40")}));
     EXPECT_EQ(view->GetWidth().AsInteger(), 30) << "bounds are kept as pixels";
     EXPECT_EQ(view->CallNative(QStringLiteral("print"), {TVariant(2)}).IsEmpty(), true);
     EXPECT_EQ(Take(), QStringList{QStringLiteral("OnCall page print(2)")});
@@ -163,7 +167,8 @@ TEST_F(ViewTest, ParentsAndAlignments) {
     child->SetParent(second.get());
     const QStringList calls = Take();
     EXPECT_EQ(calls.value(0), QStringLiteral("OnSetParent child second"));
-    EXPECT_EQ(calls.filter(QStringLiteral("OnGetMargin second")).size(), 1) << "the new parent's layout pass runs once";
+    EXPECT_EQ(calls.filter(QStringLiteral("OnGetMargin second")).size(), 1)
+        << "the new parent's layout pass runs once";
     EXPECT_EQ(first->Children().Count(), 0);
     EXPECT_EQ(second->Children().Count(), 1);
     EXPECT_EQ(child->Parent(), second.get());
@@ -220,23 +225,29 @@ TEST_F(ViewTest, AWholeFontReachesTheHostInOneCallItsPartsOneByOne) {
     font->GetStyle()->SetStrikeout(true);
     Take();
     view->SetFont(font.get());
-    EXPECT_EQ(Take(), QStringList{QStringLiteral(
-                          "OnSetFont view name=Arial size=12 bold=true italic=false underline=false strikeout=true")});
+    EXPECT_EQ(
+        Take(),
+        QStringList{QStringLiteral(
+            "OnSetFont view name=Arial size=12 bold=true italic=false underline=false strikeout=true")});
     view->SetFont(nullptr);
-    EXPECT_EQ(Take(), QStringList{QStringLiteral(
-                          "OnSetFont view name=Segoe UI size=10 bold=false italic=false underline=false strikeout=false")});
+    EXPECT_EQ(
+        Take(),
+        QStringList{QStringLiteral(
+            "OnSetFont view name=Segoe UI size=10 bold=false italic=false underline=false strikeout=false")});
 
     TUIViewFont* own = view->GetFont();
     own->SetSize(14);
     own->GetStyle()->SetItalic(true);
-    EXPECT_EQ(Take(), (QStringList{QStringLiteral("OnSetFont view size=14"), QStringLiteral("OnSetFont view italic=true")}));
+    EXPECT_EQ(Take(), (QStringList{QStringLiteral("OnSetFont view size=14"),
+                                   QStringLiteral("OnSetFont view italic=true")}));
     // Getters ask the host and keep its answer.
     host.State(view.get()).FontName = QStringLiteral("Host Serif");
     EXPECT_EQ(own->GetName(), QStringLiteral("Host Serif"));
     EXPECT_EQ(own->fName, QStringLiteral("Host Serif"));
     host.State(view.get()).Style[0] = true;
     EXPECT_TRUE(own->GetStyle()->GetBold());
-    EXPECT_EQ(Take(), (QStringList{QStringLiteral("OnGetFont view name"), QStringLiteral("OnGetFont view bold")}));
+    EXPECT_EQ(Take(),
+              (QStringList{QStringLiteral("OnGetFont view name"), QStringLiteral("OnGetFont view bold")}));
 
     // A font left behind by its view keeps working on its own values.
     TRef<TUIViewFont> kept(own);
@@ -280,11 +291,12 @@ TEST_F(ViewTest, DestroyingAParentsUIDestroysItsChildrenLastFirst) {
     EXPECT_EQ(binding.Strong[first.get()], 1) << "a child is held on the script side while in its parent";
     Take();
     parent->FreeUI();
-    EXPECT_EQ(Take(), (QStringList{QStringLiteral("OnSetVisible parent false"), QStringLiteral("OnDestroying parent"),
-                                   QStringLiteral("OnSetVisible second false"), QStringLiteral("OnDestroying second"),
-                                   QStringLiteral("OnDestroy second"), QStringLiteral("OnSetVisible first false"),
-                                   QStringLiteral("OnDestroying first"), QStringLiteral("OnDestroy first"),
-                                   QStringLiteral("OnDestroy parent")}));
+    EXPECT_EQ(Take(),
+              (QStringList{QStringLiteral("OnSetVisible parent false"), QStringLiteral("OnDestroying parent"),
+                           QStringLiteral("OnSetVisible second false"), QStringLiteral("OnDestroying second"),
+                           QStringLiteral("OnDestroy second"), QStringLiteral("OnSetVisible first false"),
+                           QStringLiteral("OnDestroying first"), QStringLiteral("OnDestroy first"),
+                           QStringLiteral("OnDestroy parent")}));
     EXPECT_EQ(parent->Children().Count(), 0);
     EXPECT_EQ(first->Parent(), nullptr);
     EXPECT_EQ(binding.Strong[first.get()], 0);
@@ -316,8 +328,8 @@ TEST_F(ViewTest, AnOpenUIReferenceKeepsTheControl) {
     EXPECT_NE(view->Implementation(), nullptr) << "one reference is still open";
     view->ReleaseUI();
     EXPECT_EQ(view->Implementation(), nullptr) << "the last release destroys it";
-    EXPECT_EQ(Take(), (QStringList{QStringLiteral("OnSetVisible view false"), QStringLiteral("OnDestroying view"),
-                                   QStringLiteral("OnDestroy view")}));
+    EXPECT_EQ(Take(), (QStringList{QStringLiteral("OnSetVisible view false"),
+                                   QStringLiteral("OnDestroying view"), QStringLiteral("OnDestroy view")}));
 
     // A host that cannot close at once keeps the control.
     TRef<TUIView> dialog = View(QStringLiteral("dialog"));
@@ -342,8 +354,8 @@ TEST_F(ViewTest, AViewWhoseControlTheHostCannotCreateLeavesItsParentAsItWas) {
 TEST_F(ViewTest, CommandsComeFromTheScriptObjectsCommandsProperty) {
     TRef<TUIView> view = View(QStringLiteral("view"));
     const TVariant run = binding.Returning(TVariant());
-    binding.Twins[view.get()][QStringLiteral("commands")] =
-        Array({binding.Object({{QStringLiteral("label"), QStringLiteral("Print")}, {QStringLiteral("command"), run}})});
+    binding.Twins[view.get()][QStringLiteral("commands")] = Array({binding.Object(
+        {{QStringLiteral("label"), QStringLiteral("Print")}, {QStringLiteral("command"), run}})});
     const TCommandArray commands = view->Commands();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0]->Label(), QStringLiteral("Print"));

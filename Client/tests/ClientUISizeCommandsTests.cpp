@@ -1,11 +1,18 @@
 // Sizes in pixels, characters and percent as scripts write them, and commands built from script
 // objects through a binding of the tests' own.
+#include "ClientDataTestSupport.h"
+#include "ClientRecordingSession.h"
 #include "ClientUITestHosts.h"
 
 #include "Client.Commands.h"
+#include "Client.DataClass.h"
+#include "Client.Session.h"
 #include "Client.UISize.h"
 
+#include "Common.ClassDefinition.h"
+
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <clocale>
 
@@ -315,6 +322,41 @@ TEST_F(CommandTest, SubCommandsShareTheOwner) {
     ASSERT_EQ(menu->Commands().size(), 1u);
     menu->Commands()[0]->Execute();
     EXPECT_EQ(seen, Owner());
+}
+
+TEST_F(CommandTest, AnIconIsTheSessionsIconOfItsName) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TRef<ClientModelTests::TRecordingSession> server(new ClientModelTests::TRecordingSession());
+    server->Info->Add(QStringLiteral("EncryptionKey"), QString::fromLatin1(QByteArray(32, '\x21').toBase64()),
+                      QString());
+    TSession session(server.get());
+    session.fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
+    session.fClassRootDir = home.path() + QStringLiteral("/Classes/");
+    session.fCacheRootDir = home.path() + QStringLiteral("/Cache/");
+    TDataClass* meta = session.GetChickenEggDataClass();
+    TRef<TDataClass> iconClass(new TDataClass(&session, meta, nullptr));
+    iconClass->SetValueQuietly(meta->fidx_ID, QStringLiteral("00000000000000000000000000000017"));
+    iconClass->SetValueQuietly(meta->fidx_Name, QStringLiteral("SYS$ICON"));
+    auto definition = std::make_unique<TClassDefinition>();
+    definition->FromString(QStringLiteral(
+        "<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
+        "<field0><name>NAME</name><type>VarString</type><size>64</size></field0></fields></object>"));
+    iconClass->SetBootstrapDefinition(std::move(definition));
+    session.GetDataClasses()->Append(iconClass.get(), false, true, false);
+    server->RecordsAnswers.push_back({ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                                             {TVariantArray{QStringLiteral("i1"), QStringLiteral("open")}})
+                                          .get()});
+    const TVariant run = binding.Returning(TVariant());
+    TRef<TCommand> found(new TCommand(&session, Owner(),
+                                      binding.Object({{QStringLiteral("icon"), binding.Returning(QStringLiteral("open"))},
+                                                      {QStringLiteral("command"), run}})));
+    ASSERT_TRUE(found->Icon());
+    EXPECT_EQ(found->Icon()->Name(), QStringLiteral("open"));
+    TRef<TCommand> missing(new TCommand(
+        &session, Owner(), binding.Object({{QStringLiteral("icon"), QStringLiteral("close")}, {QStringLiteral("command"), run}})));
+    EXPECT_FALSE(missing->Icon());
+    EXPECT_EQ(missing->IconName(), QStringLiteral("close"));
 }
 
 } // namespace

@@ -519,14 +519,13 @@ void TUIView::Hide() {
     SetVisible(false);
 }
 
-bool TUIView::LayOut(IUIViewEvents* AHost, TUIView* AChild) {
-    bool changed = false;
+void TUIView::LayOut(IUIViewEvents* AHost, TUIView* AChild, bool& AChanged) {
     // Sends a new value and notes whether it differs from the host's value read just before.
     auto apply = [&](THostGet AGet, THostSet ASet, double AReference, double APercent) {
         const int32_t value = int32_t(std::trunc(AReference * APercent / 100.0));
         const int32_t before = (AHost->*AGet)(AChild);
         (AHost->*ASet)(AChild, value);
-        if (value != before) changed = true;
+        if (value != before) AChanged = true;
     };
     const double width = AHost->OnGetWidth(this);
     const double height = AHost->OnGetHeight(this);
@@ -552,10 +551,9 @@ bool TUIView::LayOut(IUIViewEvents* AHost, TUIView* AChild) {
             int32_t value = int32_t(std::trunc((horizontal ? width : height) * size.Procentage / 100.0));
             sides.Side[i] = &value;
             AHost->OnSetMargin(AChild, sides.Side[0], sides.Side[1], sides.Side[2], sides.Side[3]);
-            if (value != before) changed = true;
+            if (value != before) AChanged = true;
         }
     AChild->UpdateBounds();
-    return changed;
 }
 
 void TUIView::Resize() {
@@ -580,9 +578,11 @@ void TUIView::Resize() {
         child->_resizeDisable = true;
         bool changed = false;
         try {
-            changed = LayOut(host, child.get());
+            LayOut(host, child.get(), changed);
         } catch (...) {
+            // What changed before the failure is still laid out.
             child->_resizeDisable = false;
+            if (changed) child->Resize();
             throw;
         }
         child->_resizeDisable = false;

@@ -238,8 +238,9 @@ private:
     // Parses the value into the size and tells the host its pixels against the parent's width or
     // height.
     void SetSize(TUISize& ASize, const TVariant& AValue, bool AHorizontal, double AExtra, THostSet ASet);
-    // Lays one child out against this view's size; true when a value changed.
-    bool LayOut(IUIViewEvents* AHost, TUIView* AChild);
+    // Lays one child out against this view's size; AChanged is set when a value changed, also
+    // before a host call that raises.
+    void LayOut(IUIViewEvents* AHost, TUIView* AChild, bool& AChanged);
     void ChildrenNotify(TUIView* AChild, TListNotification AAction);
 
     TRef<TUIManager> _UI;

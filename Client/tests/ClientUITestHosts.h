@@ -182,6 +182,8 @@ public:
     QString NextName;
     // OnCreate raises.
     bool FailCreate = false;
+    // A setter of geometry that raises, as "OnSetHeight child".
+    QString FailOn;
 
     void OnCreate(TUIView* AView, TObject*& AControl, bool& AVisible, bool&, bool&) override {
         if (FailCreate) throw Exception(QStringLiteral("no control"));
@@ -346,6 +348,8 @@ private:
         Calls << line;
     }
     void Set(QStringView AKind, const TUIView* AView, int32_t& AField, int32_t AValue) {
+        if (!FailOn.isEmpty() && AKind.toString() + u' ' + Name(AView) == FailOn)
+            throw Exception(QStringLiteral("host failed"));
         AField = AValue;
         Log(AKind, AView, QString::number(AValue));
     }

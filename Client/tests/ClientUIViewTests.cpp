@@ -216,6 +216,30 @@ TEST_F(ViewTest, TheLayoutPassRecomputesPercentagesOnly) {
     EXPECT_EQ(child->GetTop().AsString(), QStringLiteral("3ch")) << "characters are not recomputed";
 }
 
+TEST_F(ViewTest, AHostFailingDuringTheLayoutPassLeavesTheChildLaidOutAsFarAsItGot) {
+    TRef<TUIView> parent = View(QStringLiteral("parent"));
+    TRef<TUIView> child = View(QStringLiteral("child"), parent.get());
+    TRef<TUIView> grandchild = View(QStringLiteral("grandchild"), child.get());
+    child->SetWidth(QStringLiteral("50%"));
+    child->SetHeight(QStringLiteral("50%"));
+    grandchild->SetWidth(QStringLiteral("50%"));
+    host.State(parent.get()).Width = 400;
+    host.State(parent.get()).Height = 300;
+    host.FailOn = QStringLiteral("OnSetHeight child");
+    Take();
+    EXPECT_THROW(parent->Resize(), Exception);
+    EXPECT_EQ(
+        Take().filter(QStringLiteral("OnSetWidth")),
+        (QStringList{QStringLiteral("OnSetWidth child 200"), QStringLiteral("OnSetWidth grandchild 100")}))
+        << "the width that changed before the failure is laid out";
+    host.FailOn.clear();
+    host.State(child.get()).Width = 260;
+    child->Resize();
+    EXPECT_EQ(Take().filter(QStringLiteral("OnSetWidth")),
+              QStringList{QStringLiteral("OnSetWidth grandchild 130")})
+        << "the child is no longer marked as being laid out";
+}
+
 TEST_F(ViewTest, AWholeFontReachesTheHostInOneCallItsPartsOneByOne) {
     TRef<TUIView> view = View(QStringLiteral("view"));
     TRef<TUIFont> font(new TUIFont(nullptr));

@@ -49,6 +49,8 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
 }
 
 void TSession::Clear() {
+    // Views and their hosts first: they hold records and classes of the lists below.
+    ReleaseUI();
     // The cached apps are records of classes of the list.
     ClearApplicationCache();
     // The templates are records of a class of the list: they go before it.

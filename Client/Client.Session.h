@@ -34,6 +34,7 @@ class TLocalizations;
 class ISettingsStorage;
 class TSearchQueries;
 class TSystemGenerators;
+class TUIManager;
 
 class IApplication;
 class TApplicationCache;
@@ -369,4 +370,15 @@ private:
         void operator()(TApplicationCache* ACache) const;
     };
     std::unique_ptr<TApplicationCache, TApplicationCacheDeleter> fApplicationCache;
+    // ----- the UI manager (Client.UIManager.cpp) -----
+public:
+    // The session's UI object (scripts' UI), made on the first call and kept for the login.
+    TUIManager* GetUI();
+    TUIManager* UIIfCreated() const { return fUI; }
+    // Logout: the view, session and navigation hosts are removed, the manager cleared and released.
+    void ReleaseUI();
+
+private:
+    TRef<IBaseInterface> fUIRef;
+    TUIManager* fUI = nullptr;
 };

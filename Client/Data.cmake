@@ -18,7 +18,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.ServerSettings.h Client.ServerSettings.cpp Client.ScriptNames.h Client.ScriptNames.cpp Client.SystemGenerators.h Client.SystemGenerators.cpp Client.SearchQueries.h Client.SearchQueries.cpp Client.Searches.h Client.Searches.cpp
   Client.DataRecord.Locks.cpp Client.DataRecord.History.cpp Client.DataRecordVersions.h Client.DataRecordVersions.cpp
   Client.ItemConversions.h Client.ItemConversions.cpp
-  Client.Applications.h Client.Applications.cpp Client.ApplicationCache.h Client.ApplicationCache.cpp)
+  Client.Applications.h Client.Applications.cpp Client.ApplicationCache.h Client.ApplicationCache.cpp
+  Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

@@ -23,6 +23,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientLockSession.h tests/ClientLocksTests.cpp tests/ClientHistoryTests.cpp
   tests/ClientExchangeTests.cpp tests/ClientItemConversionsTests.cpp
   tests/ClientApplicationsTests.cpp
+  tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -95,5 +96,22 @@ endif()
 if(NOT QUORVANE_TSAN)
   add_test(NAME client.model.conversions COMMAND quorvane.client.model.conversions.tests)
   set_tests_properties(client.model.conversions PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()
+
+# The application model's commands and script values on the real script engine (not under
+# ThreadSanitizer: libnode is not instrumented).
+add_executable(quorvane.client.model.ui.script.tests tests/ClientUIScriptTests.cpp tests/v8TestSupport.h
+  tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
+# The engine first, as for the record model's script tests.
+target_link_libraries(quorvane.client.model.ui.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
+target_include_directories(quorvane.client.model.ui.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.model.ui.script.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.model.ui.script COMMAND quorvane.client.model.ui.script.tests)
+  set_tests_properties(client.model.ui.script PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()

@@ -1,0 +1,56 @@
+#include "Client.UIObject.h"
+
+#include "Client.Session.h"
+
+#include "Common.Utils.h"
+
+TUIScriptObject::TUIScriptObject(TSession* ASession) : Tv8Object(ASession), fSession(ASession) {}
+
+namespace UIScript {
+
+Tv8Object* ObjectOf(const TVariant& AValue) {
+    if (!AValue.IsInterface() || !AValue.RawInterface()) return nullptr;
+    auto* base = dynamic_cast<IBaseInterface*>(AValue.RawInterface());
+    return base ? dynamic_cast<Tv8Object*>(base->_obj()) : nullptr;
+}
+
+TVariant VariantOf(Tv8Object* AObject) {
+    return AObject ? AObject->AsVariant() : TVariant();
+}
+
+TVariant CallFunction(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments,
+                      TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) {
+    // Function.prototype.call of the function itself: the first argument becomes its this.
+    TVariantArray arguments;
+    arguments.reserve(AArguments.size() + 1);
+    arguments.push_back(VariantOf(AThis));
+    arguments.append(AArguments);
+    return ScriptBinding()->Call(AFunction, QStringLiteral("call"), arguments, std::move(AOnSuccess),
+                                 std::move(AOnError));
+}
+
+bool ToBoolean(const TVariant& AValue, bool ADefault) {
+    switch (AValue.VType()) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varUInt32:
+    case varInt64:
+    case varUInt64:
+        return AValue.AsDouble() != 0;
+    default:
+        return V2Bool(AValue, ADefault);
+    }
+}
+
+bool IsPromise(const TVariant& AValue) {
+    Tv8Object* object = ObjectOf(AValue);
+    return object && ScriptBinding()->FunctionExists(object, QStringLiteral("then"));
+}
+
+} // namespace UIScript

@@ -93,7 +93,7 @@ struct ExchangeFixture : RelationFixture {
     TDataRecord* StoredCustomer(TDataRecords* ASet) {
         ASet->Load(Table({"ID", "NAME", "CITY", "OUSR", "CUSR", "STATUS", "VER", "MAJOR", "MINOR"},
                          {TVariantArray{customerID, QStringLiteral("Ann"), QStringLiteral("Graz"),
-                                        QStringLiteral("bob"), QStringLiteral("bob"), int32_t(8), QStringLiteral("v1"),
+                                        QStringLiteral("bob"), QStringLiteral("bob"), int32_t(2), QStringLiteral("v1"),
                                         int32_t(2), int32_t(1)}})
                        .get());
         auto* record = ASet->Last<TDataRecord>();

@@ -111,6 +111,13 @@ TDataClassStorage::TDataClassStorage(TSession* ASession, TClassFields* AFields, 
 
 TDataClassStorage::~TDataClassStorage() = default;
 
+void TDataClassStorage::InitDefaultValues() {
+    for (int32_t i = 0; i < FieldCount(); ++i) {
+        const TVariant value = fFields->Get(i)->GetDefaultValue();
+        if (!VarIsNullOrEmptyOrClear(value)) InternalSetValueByIndex(i, value, false);
+    }
+}
+
 TSession* TDataClassStorage::ClientSession() const {
     return static_cast<TSession*>(fSession);
 }

@@ -36,6 +36,8 @@ public:
     ~TDataClassStorage() override;
 
     void CalcFields() override {}
+    // Each field's default value, without change events.
+    void InitDefaultValues() override;
     TRef<TRecord> CreateRecord() override;
     void BeforeSave(bool& AContinue) override;
     void BeforeDelete(bool& AContinue, bool& AKeepDeleted) override;
@@ -234,8 +236,10 @@ public:
     TRef<IStorage> GetByID(const QString& AID) override;
     TRef<IStorage> GetByName(const QString& AName) override;
     TRef<IStorages> GetByType(TStorageType AType) override;
-    // Needs "s"; refused on a data class's list.
+    // Needs "s"; refused on a data class's list. Add names this one; the record set's own add is
+    // TRecords::Add.
     TRef<IStorage> AddStorage() override;
+    using TStoragesAdd::Add;
     // Only on a data class's list: a class storage itself, any other storage as a new copy.
     TRef<IStorage> Append(IStorage* AStorage) override;
     void Delete(IStorage* AStorage) override;

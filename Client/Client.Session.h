@@ -346,38 +346,45 @@ public:
     TDataClassStorages* GetDataClassStorages();
     // The passwords are the encrypted texts the records hold.
     void StorageAdd(const QString& AID, TStorageType AType, const QString& AName, const QString& ALabel,
-                    const QString& ADescription, bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
-                    const QString& ADSName, const QString& ADSHost, const QString& ADSUser,
-                    const QString& ADSPassword, const QString& ADSCharset, bool ADSUTC, const QString& ADSDriver,
-                    int32_t ADSLicenseCount, const QString& AFSName, const QString& AFSHost,
-                    const QString& AFSUser, const QString& AFSPassword, const QString& AFSDriver,
-                    int32_t AFSLicenseCount) {
+                    const QString& ADescription, bool AReplicateGrantees, bool AReadonly,
+                    const QString& AOptions, const QString& ADSName, const QString& ADSHost,
+                    const QString& ADSUser, const QString& ADSPassword, const QString& ADSCharset,
+                    bool ADSUTC, const QString& ADSDriver, int32_t ADSLicenseCount, const QString& AFSName,
+                    const QString& AFSHost, const QString& AFSUser, const QString& AFSPassword,
+                    const QString& AFSDriver, int32_t AFSLicenseCount) {
         fServer->StorageAdd(AID, AType, AName, ALabel, ADescription, AReplicateGrantees, AReadonly, AOptions,
                             ADSName, ADSHost, ADSUser, ADSPassword, ADSCharset, ADSUTC, ADSDriver,
-                            ADSLicenseCount, AFSName, AFSHost, AFSUser, AFSPassword, AFSDriver, AFSLicenseCount);
+                            ADSLicenseCount, AFSName, AFSHost, AFSUser, AFSPassword, AFSDriver,
+                            AFSLicenseCount);
     }
     void StorageEdit(const QString& AID, TStorageType AType, const QString& AName, const QString& ALabel,
-                     const QString& ADescription, bool AReplicateGrantees, bool AReadonly, const QString& AOptions,
-                     const QString& ADSName, const QString& ADSHost, const QString& ADSUser,
-                     const QString& ADSPassword, const QString& ADSCharset, bool ADSUTC, const QString& ADSDriver,
-                     int32_t ADSLicenseCount, const QString& AFSName, const QString& AFSHost,
-                     const QString& AFSUser, const QString& AFSPassword, const QString& AFSDriver,
-                     int32_t AFSLicenseCount) {
+                     const QString& ADescription, bool AReplicateGrantees, bool AReadonly,
+                     const QString& AOptions, const QString& ADSName, const QString& ADSHost,
+                     const QString& ADSUser, const QString& ADSPassword, const QString& ADSCharset,
+                     bool ADSUTC, const QString& ADSDriver, int32_t ADSLicenseCount, const QString& AFSName,
+                     const QString& AFSHost, const QString& AFSUser, const QString& AFSPassword,
+                     const QString& AFSDriver, int32_t AFSLicenseCount) {
         fServer->StorageEdit(AID, AType, AName, ALabel, ADescription, AReplicateGrantees, AReadonly, AOptions,
                              ADSName, ADSHost, ADSUser, ADSPassword, ADSCharset, ADSUTC, ADSDriver,
-                             ADSLicenseCount, AFSName, AFSHost, AFSUser, AFSPassword, AFSDriver, AFSLicenseCount);
+                             ADSLicenseCount, AFSName, AFSHost, AFSUser, AFSPassword, AFSDriver,
+                             AFSLicenseCount);
     }
     void StorageDelete(const QString& AID) { fServer->StorageDelete(AID); }
-    bool StorageTestDataStorageConnection(const QString& AID) { return fServer->StorageTestDataStorageConnection(AID); }
-    bool StorageTestFileStorageConnection(const QString& AID) { return fServer->StorageTestFileStorageConnection(AID); }
+    bool StorageTestDataStorageConnection(const QString& AID) {
+        return fServer->StorageTestDataStorageConnection(AID);
+    }
+    bool StorageTestFileStorageConnection(const QString& AID) {
+        return fServer->StorageTestFileStorageConnection(AID);
+    }
     bool StorageBackupDataStorage(const QString& AID, const QString& APath) {
         return fServer->StorageBackupDataStorage(AID, APath);
     }
     bool StorageBackupFileStorage(const QString& AID, const QString& APath) {
         return fServer->StorageBackupFileStorage(AID, APath);
     }
-    TRef<ISchemaVerifies> DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage, bool ACreateSchema,
-                                                 bool AActive, TStringDynArray* AMessages);
+    TRef<ISchemaVerifies> DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage,
+                                                 bool ACreateSchema, bool AActive,
+                                                 TStringDynArray* AMessages);
     void DataClassStorageUpdate(IDataClass* ADataClass, IStorage* AStorage, bool AActive) {
         fServer->DataClassStorageUpdate(ADataClass, AStorage, AActive);
     }
@@ -398,17 +405,17 @@ public:
     QString DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage, TSchemaKinds AKinds) {
         return fServer->DataClassStorageAlterDDL(ADataClass, AStorage, AKinds);
     }
-    TRef<ISchemaVerifies> DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage, TSchemaKinds AKinds,
-                                                 TStringDynArray* AMessages);
+    TRef<ISchemaVerifies> DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
+                                                 TSchemaKinds AKinds, TStringDynArray* AMessages);
     TRef<ISchemaVerifies> DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage,
-                                               const TStringDynArray& AFields, const TStringDynArray& AIndices,
-                                               TStringDynArray* AMessages);
+                                               const TStringDynArray& AFields,
+                                               const TStringDynArray& AIndices, TStringDynArray* AMessages);
     TRef<ISchemaVerifies> DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage,
                                               const TStringDynArray& AFields, const TStringDynArray& AIndices,
                                               TStringDynArray* AMessages);
     TRef<ISchemaVerifies> DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage,
-                                                 const TStringDynArray& AFields, const TStringDynArray& AIndices,
-                                                 TStringDynArray* AMessages);
+                                                 const TStringDynArray& AFields,
+                                                 const TStringDynArray& AIndices, TStringDynArray* AMessages);
 
 private:
     TRef<IBaseInterface> fStoragesRef, fDataClassStoragesRef;

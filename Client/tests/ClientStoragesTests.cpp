@@ -638,4 +638,25 @@ TEST_F(StoragesFixture, AUserWithoutTheStorageRightChangesNothingAndSeesNoPasswo
     EXPECT_TRUE(server->Calls[0].startsWith(QStringLiteral("StorageEdit ")));
 }
 
+TEST_F(StoragesFixture, AUserWhoseClassDoesNotDefineTheStorageRightIsRefusedItAsUndefined) {
+    TDataClassStorage* second = Stored(Storages(), QStringLiteral("SECOND"));
+    LogIn(false);
+    // The user's class lists its rights itself, and "s" is not among them.
+    session->LoggedUser()->DataClass()->GetDefinition()->Rights()->Add(QStringLiteral("Create"),
+                                                                       QStringLiteral("c"));
+    EXPECT_EQ(second->GetDataStorage()->GetPassword(), QString());
+    server->Calls.clear();
+    for (const auto& action : std::initializer_list<std::function<void()>>{
+             [&] { Storages()->Add(); }, [&] { second->Edit(); }, [&] { second->Delete(); }}) {
+        try {
+            action();
+            ADD_FAILURE() << "not refused";
+        } catch (const EAccessDenied& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Right 's' is not defined for ")))
+                << e.Message().toStdString();
+        }
+    }
+    EXPECT_TRUE(server->Calls.isEmpty());
+}
+
 } // namespace

@@ -110,6 +110,7 @@ TDataClass::TDataClass(TSession* ASession, std::unique_ptr<TClassDefinition> ADe
 }
 
 TDataClass::~TDataClass() {
+    ReleaseStorages();
     if (fNormalizedFields) TClassFields::ReleaseAndNil(fNormalizedFields);
 }
 
@@ -182,24 +183,6 @@ TRef<IDataClass> TDataClass::GetLogClass() {
     QString name = GetDefinition()->GetLogClass();
     if (name.isEmpty()) name = QStringLiteral("LOG$DEFAULT");
     return fClientSession->GetDataClasses()->GetByName(name);
-}
-
-TRef<IStorages> TDataClass::GetStoragesByNames(const TStringDynArray& ANames) {
-    if (!fWorkingStorages) return {};
-    return fWorkingStorages->Filter([&](const TRef<IStorage>& AStorage) {
-        for (const QString& name : ANames)
-            if (AStorage->GetName().compare(name, Qt::CaseInsensitive) == 0) return true;
-        return false;
-    });
-}
-
-TRef<IStorage> TDataClass::GetStorageByName(const QString& AName) {
-    if (fPrimaryStorage && fPrimaryStorage->GetName().compare(AName, Qt::CaseInsensitive) == 0)
-        return fPrimaryStorage;
-    for (IStorages* list : {fWorkingStorages.get(), fArchiveStorages.get()})
-        if (list)
-            if (TRef<IStorage> found = list->GetByName(AName)) return found;
-    return {};
 }
 
 QString TDataClass::EditorApp() {

@@ -104,11 +104,6 @@ public:
     TClassFields* GetFields() override { return GetDefinition()->GetFields(); }
     TRef<IDataClassDependencies> GetClassesDependOnMe() override { return {}; }
     TRef<IDataClassDependencies> GetIDependOnClasses() override { return {}; }
-    TRef<IStorage> GetPrimaryStorage() override { return fPrimaryStorage; }
-    TRef<IStorages> GetWorkingStorages() override { return fWorkingStorages; }
-    TRef<IStorages> GetArchiveStorages() override { return fArchiveStorages; }
-    TRef<IStorages> GetStoragesByNames(const TStringDynArray& ANames) override;
-    TRef<IStorage> GetStorageByName(const QString& AName) override;
     bool HasFiles() override { return Flag(DataClassFlags::HasFiles); }
     bool IsDocumentClass() override { return HasFiles(); }
     bool IsDataClass() { return !HasFiles(); }
@@ -147,12 +142,23 @@ public:
     QString EffectiveSearchApp() override;
     TObject* _obj() override { return this; }
 
-    // The storages the class reads from (the storage list of the class is not built here).
+    // ----- storages (Client.DataClass.Storages.cpp) -----
+    // The first working storage unless one was handed in; empty when there is none.
+    TRef<IStorage> GetPrimaryStorage() override;
+    // Built on first use from the session's class storages: this class's active ones of the type.
+    TRef<IStorages> GetWorkingStorages() override;
+    TRef<IStorages> GetArchiveStorages() override;
+    // A new list with the working (else the archive) storage of each name that has one.
+    TRef<IStorages> GetStoragesByNames(const TStringDynArray& ANames) override;
+    TRef<IStorage> GetStorageByName(const QString& AName) override;
+    // Lists handed in take the place of the built ones (the class builds none then).
     void SetStorages(IStorage* APrimary, IStorages* AWorking, IStorages* AArchive) {
         fPrimaryStorage = APrimary;
         fWorkingStorages = AWorking;
         fArchiveStorages = AArchive;
     }
+    // The class's storage records stop naming it (the class is going).
+    void ReleaseStorages();
 
     // ----- translations (Client.Localizations) -----
     // The localization of the object named by NAME, taken once the session has translations and

@@ -67,6 +67,11 @@ void TSession::Clear() {
     fSystemGenerators = nullptr;
     fSystemGeneratorsRef = nullptr;
     fServerSettingsRef = nullptr;
+    // Storage records name their data classes: the storage lists go before the classes.
+    fStorages = nullptr;
+    fStoragesRef = nullptr;
+    fDataClassStorages = nullptr;
+    fDataClassStoragesRef = nullptr;
     // The classes' records hold their class of classes: the list goes first.
     fDataClasses = nullptr;
     fDataClassesRef = nullptr;

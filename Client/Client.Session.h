@@ -40,6 +40,7 @@ class IApplication;
 class TApplicationCache;
 class TApplicationCacheEntry;
 class TApplicationInstances;
+class TDataClassStorages;
 
 class TSession : public TSessionBase {
     Q_GADGET
@@ -381,4 +382,87 @@ public:
 private:
     TRef<IBaseInterface> fUIRef;
     TUIManager* fUI = nullptr;
+public:
+    // ----- storages (Client.Storages.cpp) -----
+    // The stand-alone storage list and the list of all class storages of all data classes, each
+    // made and opened on the first call and kept for the login.
+    TDataClassStorages* GetStorages();
+    TDataClassStorages* GetDataClassStorages();
+    // The passwords are the encrypted texts the records hold.
+    void StorageAdd(const QString& AID, TStorageType AType, const QString& AName, const QString& ALabel,
+                    const QString& ADescription, bool AReplicateGrantees, bool AReadonly,
+                    const QString& AOptions, const QString& ADSName, const QString& ADSHost,
+                    const QString& ADSUser, const QString& ADSPassword, const QString& ADSCharset,
+                    bool ADSUTC, const QString& ADSDriver, int32_t ADSLicenseCount, const QString& AFSName,
+                    const QString& AFSHost, const QString& AFSUser, const QString& AFSPassword,
+                    const QString& AFSDriver, int32_t AFSLicenseCount) {
+        fServer->StorageAdd(AID, AType, AName, ALabel, ADescription, AReplicateGrantees, AReadonly, AOptions,
+                            ADSName, ADSHost, ADSUser, ADSPassword, ADSCharset, ADSUTC, ADSDriver,
+                            ADSLicenseCount, AFSName, AFSHost, AFSUser, AFSPassword, AFSDriver,
+                            AFSLicenseCount);
+    }
+    void StorageEdit(const QString& AID, TStorageType AType, const QString& AName, const QString& ALabel,
+                     const QString& ADescription, bool AReplicateGrantees, bool AReadonly,
+                     const QString& AOptions, const QString& ADSName, const QString& ADSHost,
+                     const QString& ADSUser, const QString& ADSPassword, const QString& ADSCharset,
+                     bool ADSUTC, const QString& ADSDriver, int32_t ADSLicenseCount, const QString& AFSName,
+                     const QString& AFSHost, const QString& AFSUser, const QString& AFSPassword,
+                     const QString& AFSDriver, int32_t AFSLicenseCount) {
+        fServer->StorageEdit(AID, AType, AName, ALabel, ADescription, AReplicateGrantees, AReadonly, AOptions,
+                             ADSName, ADSHost, ADSUser, ADSPassword, ADSCharset, ADSUTC, ADSDriver,
+                             ADSLicenseCount, AFSName, AFSHost, AFSUser, AFSPassword, AFSDriver,
+                             AFSLicenseCount);
+    }
+    void StorageDelete(const QString& AID) { fServer->StorageDelete(AID); }
+    bool StorageTestDataStorageConnection(const QString& AID) {
+        return fServer->StorageTestDataStorageConnection(AID);
+    }
+    bool StorageTestFileStorageConnection(const QString& AID) {
+        return fServer->StorageTestFileStorageConnection(AID);
+    }
+    bool StorageBackupDataStorage(const QString& AID, const QString& APath) {
+        return fServer->StorageBackupDataStorage(AID, APath);
+    }
+    bool StorageBackupFileStorage(const QString& AID, const QString& APath) {
+        return fServer->StorageBackupFileStorage(AID, APath);
+    }
+    TRef<ISchemaVerifies> DataClassStorageAttach(IDataClass* ADataClass, IStorage* AStorage,
+                                                 bool ACreateSchema, bool AActive,
+                                                 TStringDynArray* AMessages);
+    void DataClassStorageUpdate(IDataClass* ADataClass, IStorage* AStorage, bool AActive) {
+        fServer->DataClassStorageUpdate(ADataClass, AStorage, AActive);
+    }
+    bool DataClassStorageDetach(IDataClass* ADataClass, IStorage* AStorage, bool ADeleteSchema,
+                                TStringDynArray* AMessages) {
+        return fServer->DataClassStorageDetach(ADataClass, AStorage, ADeleteSchema, AMessages);
+    }
+    TRef<ISchemaVerifies> DataClassStorageVerify(IDataClass* ADataClass, IStorage* AStorage);
+    void DataClassDocumentSchema(IDataClass* ADataClass, IStorage* AStorage) {
+        fServer->DataClassDocumentSchema(ADataClass, AStorage);
+    }
+    void DataClassAccessSchema(IDataClass* ADataClass, IStorage* AStorage) {
+        fServer->DataClassAccessSchema(ADataClass, AStorage);
+    }
+    QString DataClassStorageCreateDDL(IDataClass* ADataClass, IStorage* AStorage, TSchemaKinds AKinds) {
+        return fServer->DataClassStorageCreateDDL(ADataClass, AStorage, AKinds);
+    }
+    QString DataClassStorageAlterDDL(IDataClass* ADataClass, IStorage* AStorage, TSchemaKinds AKinds) {
+        return fServer->DataClassStorageAlterDDL(ADataClass, AStorage, AKinds);
+    }
+    TRef<ISchemaVerifies> DataClassStorageCreate(IDataClass* ADataClass, IStorage* AStorage,
+                                                 TSchemaKinds AKinds, TStringDynArray* AMessages);
+    TRef<ISchemaVerifies> DataClassSchemaAlter(IDataClass* ADataClass, IStorage* AStorage,
+                                               const TStringDynArray& AFields,
+                                               const TStringDynArray& AIndices, TStringDynArray* AMessages);
+    TRef<ISchemaVerifies> DataClassSchemaDrop(IDataClass* ADataClass, IStorage* AStorage,
+                                              const TStringDynArray& AFields, const TStringDynArray& AIndices,
+                                              TStringDynArray* AMessages);
+    TRef<ISchemaVerifies> DataClassSchemaRebuild(IDataClass* ADataClass, IStorage* AStorage,
+                                                 const TStringDynArray& AFields,
+                                                 const TStringDynArray& AIndices, TStringDynArray* AMessages);
+
+private:
+    TRef<IBaseInterface> fStoragesRef, fDataClassStoragesRef;
+    TDataClassStorages* fStorages = nullptr;
+    TDataClassStorages* fDataClassStorages = nullptr;
 };

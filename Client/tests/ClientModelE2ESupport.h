@@ -9,6 +9,8 @@
 
 #include "Common.Crypto.h"
 
+#include <QTemporaryDir>
+
 #include <map>
 #include <memory>
 
@@ -39,8 +41,19 @@ protected:
         return model;
     }
 
+    // As Model, with the class cache and the cache root under a folder of the test's own, one
+    // sub-folder per name.
+    std::unique_ptr<TSession> CachedModel(TClientSession* AServer, const QString& AName) {
+        if (!fCacheRoot) fCacheRoot = std::make_unique<QTemporaryDir>();
+        const QString root = fCacheRoot->path() + u'/' + AName + u'/';
+        std::unique_ptr<TSession> model = Model(AServer, root + QStringLiteral("Classes/"));
+        model->fCacheRootDir = root;
+        return model;
+    }
+
 private:
     std::map<TClientSession*, TDataArray> fLoginAnswers;
+    std::unique_ptr<QTemporaryDir> fCacheRoot;
 };
 
 } // namespace ClientModelTests

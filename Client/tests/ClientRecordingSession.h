@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <map>
 #include <functional>
 
 namespace ClientModelTests {
@@ -90,6 +91,21 @@ public:
         TRef<IClassMetadatas> answer = MetadataAnswers.front();
         MetadataAnswers.pop_front();
         return answer;
+    }
+    // The storage tables the model reads (all storages, and class storages by class ID with the
+    // empty ID for all of them); empty tables unless a test fills them. The reads are counted, not
+    // journalled: any record read may make a class build its storage lists first.
+    TRef<IData> Storages;
+    std::map<QString, TRef<IData>> ClassStorages;
+    int32_t StorageReads = 0;
+    TRef<IData> StoragesRead() override {
+        ++StorageReads;
+        return Storages ? Storages : TRef<IData>(new TData());
+    }
+    TRef<IData> StoragesRead(const QString& ADataClassID) override {
+        ++StorageReads;
+        const auto found = ClassStorages.find(ADataClassID);
+        return found != ClassStorages.end() ? found->second : TRef<IData>(new TData());
     }
     // The condition of the last records read, as text.
     QString LastCondition;

@@ -24,6 +24,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientExchangeTests.cpp tests/ClientItemConversionsTests.cpp
   tests/ClientApplicationsTests.cpp
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
+  tests/ClientStoragesTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -44,6 +45,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientLocksE2ETests.cpp
   tests/ClientExchangeE2ETests.cpp
   tests/ClientApplicationsE2ETests.cpp
+  tests/ClientStoragesE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

@@ -157,7 +157,8 @@ TDateTime TDataClass::ModificationDate() const {
 }
 
 bool TDataClass::IsSystemClass() {
-    return GetID().startsWith(QString(26, u'0'));
+    const QString name = GetName();
+    return name.startsWith(QLatin1String("SYS$")) || name.startsWith(QLatin1String("LOG$"));
 }
 
 int32_t TDataClass::GetIndex() {
@@ -208,15 +209,16 @@ QString TDataClass::EditorApp() {
 QString TDataClass::SearchApp() {
     return GetDefinition()->GetSearchApp();
 }
+// The root of the base chain decides, also with an empty value; SYS$APP keeps its own.
 QString TDataClass::EffectiveEditorApp() {
-    for (TRef<IDataClass> c(this); c; c = c->GetBaseClass())
-        if (QString app = c->EditorApp(); !app.isEmpty()) return app;
-    return {};
+    if (GetName() != QLatin1String("SYS$APP"))
+        if (const TRef<IDataClass> base = GetBaseClass()) return base->EffectiveEditorApp();
+    return EditorApp();
 }
 QString TDataClass::EffectiveSearchApp() {
-    for (TRef<IDataClass> c(this); c; c = c->GetBaseClass())
-        if (QString app = c->SearchApp(); !app.isEmpty()) return app;
-    return {};
+    if (GetName() != QLatin1String("SYS$APP"))
+        if (const TRef<IDataClass> base = GetBaseClass()) return base->EffectiveSearchApp();
+    return SearchApp();
 }
 
 // ----- fields -----

@@ -17,8 +17,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class TDataClassDependencys;
 class TObjectLocalization;
 class TSession;
 
@@ -102,8 +104,9 @@ public:
     QString GetIconName() override;
     TRef<IIcon> GetIcon() override { return {}; }
     TClassFields* GetFields() override { return GetDefinition()->GetFields(); }
-    TRef<IDataClassDependencies> GetClassesDependOnMe() override { return {}; }
-    TRef<IDataClassDependencies> GetIDependOnClasses() override { return {}; }
+    // Made, read and kept on first use (Client.DataClass.Dependencies.cpp).
+    TRef<IDataClassDependencies> GetClassesDependOnMe() override;
+    TRef<IDataClassDependencies> GetIDependOnClasses() override;
     TRef<IStorage> GetPrimaryStorage() override { return fPrimaryStorage; }
     TRef<IStorages> GetWorkingStorages() override { return fWorkingStorages; }
     TRef<IStorages> GetArchiveStorages() override { return fArchiveStorages; }
@@ -161,6 +164,47 @@ public:
     // LABEL := its translation, without change events; nothing without a localization.
     void LocalizeLabel();
 
+    // ----- class operations, dependencies and unloading (Client.DataClass.Operations.cpp,
+    // Client.DataClass.Dependencies.cpp) -----
+    QString GetBase() { return GetBaseClassName(); }
+    void SetFlags(int32_t AValue);
+    // A stored system class (by ID) keeps its name; the definition follows, and an empty JSNAME
+    // becomes the name with a lower-case first letter.
+    void SetName(const QString& AName);
+    void SetJSName(const QString& AName);
+    // Moves the class folder to the new label's folder (both resolved under the class root); a
+    // change of letter case only renames, another label's existing folder is deleted first.
+    void SetLabel(const QString& ALabel);
+    void SetDescription(const QString& AText);
+    void SetCategory(const QString& AText);
+    void SetIconName(const QString& AName);
+    void SetBase(const QString& AName);
+    // BASE := the class's name, Null for none.
+    void SetBaseClass(IDataClass* AClass);
+    // Definition, metadata fields and one flag per FLAGS bit 9 to 22; valid unless bit 23.
+    std::unique_ptr<TDataClassPersistence> ExportMetadata();
+    void ImportMetadata(TDataClassPersistence* APersistence);
+    // Sends the script with the save-script request; nothing for a new record.
+    void SaveScript();
+    // Opens the class's search through its script module: evaluates "_showSearchMask.js" and calls
+    // the function it gives with the query; the success callback gets the record the search
+    // resolves to. A JSNAME that is no script identifier raises EClientError.
+    void ShowSearchMask(const TVariant& AQuery, std::function<void(TDataRecord*)> AOnSuccess,
+                        TErrorCallback AOnError);
+    // Unloads the class's module and, with dependants, the modules of every class its rows of
+    // dependants have resolved (depth first, each once), last found first; never raises.
+    void UnloadClass(bool AWithDependants);
+    TDataClassDependencys* DependantsList();
+    TDataClassDependencys* DependenciesList();
+    bool IsModified() override;
+    void BeforeDelete(bool& AContinue, bool& AKeepDeleted) override;
+    void ServerRecordAdd(IParameters* AAttributes, ILogAttributes* AChangeLog) override;
+    void ServerRecordEdit(IParameters* AAttributes, bool AUnlockRecord, bool ACheckIn,
+                          ILogAttributes* AChangeLog) override;
+    void ServerRecordDelete(ILogAttributes* AChangeLog) override;
+    void Assign(TRecord* ASource) override;
+    void Copy(TRecord* ASource) override;
+
     // Positions of the well-known fields of this class's records; -1 where the class has none.
     int32_t fidx_Caption = -1, fidx_ID = -1, fidx_ClassName = -1, fidx_Flags = -1, fidx_Status = -1,
             fidx_CreatorID = -1, fidx_OwnerID = -1, fidx_ModifierID = -1, fidx_CreationDate = -1,
@@ -197,6 +241,16 @@ private:
     TRights HeldRights() override;
     IDataClass* RightsClass() override { return this; }
     TRef<TRightInfos> fRightInfos;
+
+    // ----- class operations, dependencies and unloading -----
+    // The ID is a system object's: the class is neither renamed nor deleted.
+    bool HasSystemID();
+    // The class's own request streams and its removal from the session's and the user's lists.
+    void SendClass(bool AAdd, IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog);
+    void ReopenIDependOnClasses();
+    // TDataClassDependencys, held as their base.
+    TRef<TRecords> fClassesDependOnMe;
+    TRef<TRecords> fIDependOnClasses;
 
     // The cached localization and its reference (the class unit sees it only declared).
     TObjectLocalization* fLocalization = nullptr;

@@ -15,7 +15,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DataRecord.Changes.cpp Client.DataRecord.Exchange.cpp Client.LogChanges.h Client.LogChanges.cpp Client.SystemGeneratorInfos.h Client.SystemGeneratorInfos.cpp Client.OCRTemplates.h Client.OCRTemplates.cpp Client.Data.Script.cpp
   Client.Security.h Client.Security.cpp Client.Icons.h Client.Icons.cpp Client.Grantees.h Client.Grantees.cpp Client.DataRecord.Rights.cpp
   Client.DataRecord.CheckIn.cpp Client.Localizations.h Client.Localizations.cpp Client.DataClass.Localize.cpp
-  Client.ServerSettings.h Client.ServerSettings.cpp Client.ScriptNames.h Client.ScriptNames.cpp Client.SystemGenerators.h Client.SystemGenerators.cpp Client.SearchQueries.h Client.SearchQueries.cpp Client.Searches.h Client.Searches.cpp)
+  Client.ServerSettings.h Client.ServerSettings.cpp Client.ScriptNames.h Client.ScriptNames.cpp Client.SystemGenerators.h Client.SystemGenerators.cpp Client.SearchQueries.h Client.SearchQueries.cpp Client.Searches.h Client.Searches.cpp
+  Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

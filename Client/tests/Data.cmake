@@ -38,6 +38,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientRightsE2ETests.cpp
   tests/ClientDocumentE2ETests.cpp
   tests/ClientServerObjectsE2ETests.cpp
+  tests/ClientClassOperationsE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

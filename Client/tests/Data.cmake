@@ -60,6 +60,7 @@ gtest_discover_tests(quorvane.client.model.e2e
 add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
   tests/ClientRelationsScriptTests.cpp tests/ClientRelationsTestSupport.h tests/v8TestSupport.h
   tests/ClientLocalizationsV8Tests.cpp tests/ClientRecordingSession.h tests/ClientGeneratorsV8Tests.cpp
+  tests/ClientDataClassV8Tests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 # The engine first: in the other order libnode binds to the model's copies of the standard library's

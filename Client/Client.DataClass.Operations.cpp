@@ -5,6 +5,8 @@
 
 #include "Client.DataClass.Dependencies.h"
 #include "Client.Grantees.h"
+#include "Client.Icons.h"
+#include "Client.OCRTemplates.h"
 #include "Client.ScriptNames.h"
 #include "Client.Session.h"
 
@@ -137,6 +139,26 @@ void TDataClass::SetBaseClass(IDataClass* AClass) {
     SetValueByIndex(Meta()->fidx_Base, AClass ? TVariant(AClass->GetName()) : TVariant::Null());
 }
 
+// ----- icon and OCR templates -----
+
+// Looked up on each call: a kept counted icon would hold the icon class, which may be this class.
+TRef<IIcon> TDataClass::GetIcon() {
+    TIcons* icons = fClientSession->GetIcons();
+    if (!icons) return {};
+    TIcon* icon = icons->GetByName(GetIconName());
+    if (!icon) icon = icons->GetByName(QStringLiteral("class"));
+    return TRef<IIcon>(icon);
+}
+
+TOCRTemplates* TDataClass::GetOCRTemplates() {
+    if (!fOCRTemplates) {
+        TRef<TRecords> made(new TOCRTemplates(fClientSession, this));
+        made->Open();
+        fOCRTemplates = made;
+    }
+    return static_cast<TOCRTemplates*>(fOCRTemplates.get());
+}
+
 // ----- record operations -----
 
 bool TDataClass::IsModified() {
@@ -223,17 +245,23 @@ void TDataClass::Assign(TRecord* ASource) {
     if (fNormalizedFields != source->fNormalizedFields) ReloadNormalizedFields();
     fAttributesLayoutCode = source->fAttributesLayoutCode;
     fScript = source->fScript;
-    const auto assignList = [this](TRef<TRecords>& AOwn, const TRef<TRecords>& AFrom,
-                                   TDataClassTypes::DependencyRelation ARelation) {
+    // Each list the source has is made here when missing and takes the source's; one the source
+    // lacks is released.
+    const auto assignList = [](TRef<TRecords>& AOwn, const TRef<TRecords>& AFrom, const auto& AMake) {
         if (!AFrom) {
             AOwn = nullptr;
             return;
         }
-        if (!AOwn) AOwn = TRef<TRecords>(new TDataClassDependencys(fClientSession, this, ARelation));
+        if (!AOwn) AOwn = AMake();
         AOwn->Assign(AFrom.get());
     };
-    assignList(fClassesDependOnMe, source->fClassesDependOnMe, TDataClassTypes::ClassesDependOnMe);
-    assignList(fIDependOnClasses, source->fIDependOnClasses, TDataClassTypes::IDependOnClasses);
+    const auto dependencies = [this](TDataClassTypes::DependencyRelation ARelation) {
+        return [this, ARelation] { return TRef<TRecords>(new TDataClassDependencys(fClientSession, this, ARelation)); };
+    };
+    assignList(fClassesDependOnMe, source->fClassesDependOnMe, dependencies(TDataClassTypes::ClassesDependOnMe));
+    assignList(fIDependOnClasses, source->fIDependOnClasses, dependencies(TDataClassTypes::IDependOnClasses));
+    assignList(fOCRTemplates, source->fOCRTemplates,
+               [this] { return TRef<TRecords>(new TOCRTemplates(fClientSession, this)); });
 }
 
 void TDataClass::Copy(TRecord* ASource) {

@@ -22,6 +22,7 @@
 
 class TDataClassDependencys;
 class TObjectLocalization;
+class TOCRTemplates;
 class TSession;
 
 // The text before the encrypted content of a cache file.
@@ -102,7 +103,8 @@ public:
     int32_t GetFlags() override;
     QString GetCategory() override;
     QString GetIconName() override;
-    TRef<IIcon> GetIcon() override { return {}; }
+    // The session's icon of ICON, else its icon "class" (Client.DataClass.Operations.cpp).
+    TRef<IIcon> GetIcon() override;
     TClassFields* GetFields() override { return GetDefinition()->GetFields(); }
     // Made, read and kept on first use (Client.DataClass.Dependencies.cpp).
     TRef<IDataClassDependencies> GetClassesDependOnMe() override;
@@ -196,6 +198,8 @@ public:
     void UnloadClass(bool AWithDependants);
     TDataClassDependencys* DependantsList();
     TDataClassDependencys* DependenciesList();
+    // The OCR templates of this class, made and opened on first use, kept.
+    TOCRTemplates* GetOCRTemplates();
     bool IsModified() override;
     void BeforeDelete(bool& AContinue, bool& AKeepDeleted) override;
     void ServerRecordAdd(IParameters* AAttributes, ILogAttributes* AChangeLog) override;
@@ -251,6 +255,7 @@ private:
     // TDataClassDependencys, held as their base.
     TRef<TRecords> fClassesDependOnMe;
     TRef<TRecords> fIDependOnClasses;
+    TRef<TRecords> fOCRTemplates; // TOCRTemplates
 
     // The cached localization and its reference (the class unit sees it only declared).
     TObjectLocalization* fLocalization = nullptr;

@@ -161,6 +161,24 @@ TOCRTemplates* TDataClass::GetOCRTemplates() {
 
 // ----- record operations -----
 
+void TDataClass::LoadMetadataKeepingTexts() {
+    if (fDefinition || IsNew() || IsNewDeleted()) return;
+    // A definition not read yet comes from the cache, or from the server with the layout and the
+    // script, which would replace texts that were set before (an empty one is none set).
+    const QString layoutText = GetAttributesLayoutCode();
+    const QString scriptText = GetScript();
+    GetDefinition();
+    if (!layoutText.isEmpty()) fAttributesLayoutCode = layoutText;
+    if (!scriptText.isEmpty()) fScript = scriptText;
+}
+
+void TDataClass::Save() {
+    // Before the save moves MDAT on: afterwards the cache would count as out of date.
+    LoadMetadataKeepingTexts();
+    if (!IsEditing()) Edit();
+    TRecord::Save();
+}
+
 bool TDataClass::IsModified() {
     return TDataRecord::IsModified() || (fDefinition && fDefinition->IsModified());
 }
@@ -180,13 +198,17 @@ void TDataClass::SendClass(bool AAdd, IParameters* AAttributes, bool AUnlockReco
         if (AAttributes && AAttributes->Exists(QStringLiteral("FLAGS")))
             AAttributes->Add(QStringLiteral("FLAGS"), TVariant(flags));
     }
+    LoadMetadataKeepingTexts();
+    const QString layoutText = GetAttributesLayoutCode();
+    const QString scriptText = GetScript();
+    TClassDefinition* classDefinition = GetDefinition();
     SaveClassMeta();
     TRef<IFileTransfer> transfer = fFiles ? fFiles->BeginFilesUpdate() : TRef<IFileTransfer>();
     TMemoryStream definition, layout, script;
-    GetDefinition()->SaveToStream(definition);
+    classDefinition->SaveToStream(definition);
     definition.SetPosition(0);
-    WriteText(layout, GetAttributesLayoutCode());
-    WriteText(script, GetScript());
+    WriteText(layout, layoutText);
+    WriteText(script, scriptText);
     if (AAdd)
         fClientSession->DataClassAdd(GetTransaction(), GetID(), AAttributes, &definition, &layout, &script,
                                      transfer.get(), AChangeLog);

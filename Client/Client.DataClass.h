@@ -130,7 +130,9 @@ public:
     bool IsFilesEncrypted() override { return Flag(DataClassFlags::FilesEncrypted); }
     bool UseRecycleBin() { return Flag(DataClassFlags::UseRecycleBin); }
     bool IsSystemClass() override;
-    void Save() override { TRecord::Save(); }
+    // Puts the class into edit state when it is not editing, then saves it; a stored class first
+    // reads what it has not read of its metadata (Client.DataClass.Operations.cpp).
+    void Save() override;
     // ----- rights (Client.DataRecord.Rights.cpp) -----
     // The rights on the class's records: the class's own access list for the logged-in user.
     bool CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) override {
@@ -249,6 +251,8 @@ private:
     // ----- class operations, dependencies and unloading -----
     // The ID is a system object's: the class is neither renamed nor deleted.
     bool HasSystemID();
+    // Reads the definition, layout and script that are not in memory yet, keeping the texts that are.
+    void LoadMetadataKeepingTexts();
     // The class's own request streams and its removal from the session's and the user's lists.
     void SendClass(bool AAdd, IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog);
     void ReopenIDependOnClasses();

@@ -465,6 +465,25 @@ TEST_F(ClassOperationsFixture, AnEditSendsTheClassRereadsWhatItDependsOnAndUnloa
     EXPECT_EQ(script->Texts, (QStringList{Unrequire("B"), Unrequire("A")}));
 }
 
+TEST_F(ClassOperationsFixture, AScriptSetBeforeTheDefinitionIsReadIsWhatTheEditSendsAndCaches) {
+    LoadABC();
+    TDataClass* a = Class("A");
+    // The server's metadata that the save's fetch of the definition brings.
+    TRef<IClassMetadatas> metas(new TClassMetadatas());
+    TClassMetadata* meta = metas->Add();
+    meta->_id = a->GetID();
+    meta->_definition = QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>A</name></object>");
+    meta->_script = QStringLiteral("the server's");
+    server->MetadataAnswers.push_back(metas);
+    a->SetScript(QStringLiteral("mine"));
+    a->Save();
+    EXPECT_EQ(server->SentScript, QStringLiteral("mine"));
+    QFile cached(a->CacheDir() + QStringLiteral("script.js"));
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(cached.readAll()), QStringLiteral("mine"));
+    EXPECT_TRUE(server->SentDefinition.contains(QStringLiteral("<name>A</name>"))) << server->SentDefinition.toStdString();
+}
+
 TEST_F(ClassOperationsFixture, ADeleteSendsTheNameLeavesTheListsUnloadsOnlyTheClassAndRemovesItsFolder) {
     LoadABC();
     Dependant("A", "B");

@@ -223,7 +223,12 @@ void TDataClass::ServerRecordAdd(IParameters* AAttributes, ILogAttributes* AChan
     SendClass(true, AAttributes, false, AChangeLog);
     // A class made by a list's Add is in that list already: each list holds it once.
     AppendOnce(fClientSession->GetDataClasses(), this, true);
-    if (TUser* user = fClientSession->LoggedUser()) AppendOnce(user->GetDataClasses(), this, true);
+    if (TUser* user = fClientSession->LoggedUser()) {
+        // The user's list owns the class afterwards, also when its first read took the class in.
+        TDataClasses* own = user->GetDataClasses();
+        AppendOnce(own, this, true);
+        fRecords = own;
+    }
 }
 
 void TDataClass::ServerRecordEdit(IParameters* AAttributes, bool AUnlockRecord, bool ACheckIn,

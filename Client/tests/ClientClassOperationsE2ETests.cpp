@@ -10,6 +10,7 @@
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
+#include "Client.Grantees.h"
 #include "Client.Session.h"
 
 #include "Common.Query.Schema.h"
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace e2e;
 
@@ -68,6 +71,12 @@ TEST_F(ClassOperationsE2ETest, RootAddsRelabelsFillsAndDeletesAClass) {
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("class.xml")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("script.js")));
     EXPECT_EQ(classes->ClassByName(QStringLiteral("PARTS")), parts.get());
+    // Listed once in the user's list too, which owns it now.
+    ASSERT_NE(model.LoggedUser(), nullptr);
+    TDataClasses* own = model.LoggedUser()->GetDataClasses();
+    const std::vector<TDataClass*> owned = own->ToArray<TDataClass>();
+    EXPECT_EQ(std::count(owned.begin(), owned.end(), parts.get()), 1);
+    EXPECT_EQ(parts->Records(), own);
 
     // Relabelled: the folder moves with the label, the server keeps the new label.
     parts->Edit();

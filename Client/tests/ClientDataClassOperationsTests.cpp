@@ -372,6 +372,34 @@ TEST_F(ClassOperationsFixture, AStoredSystemClassKeepsItsNameAndCannotBeDeleted)
     EXPECT_EQ(orders->GetDefinition()->GetJavaScriptName(), QStringLiteral("sALES"));
 }
 
+TEST_F(ClassOperationsFixture, SettersWriteTheirFieldsAndTheDefinitionFollowsCategoryAndScriptName) {
+    Load({{"a0000000000000000000000000000001", "A", "A", "A", "B", 0},
+          {"a0000000000000000000000000000002", "B", "B", "B", nullptr, 0}});
+    TDataClass* a = Class("A");
+    a->GetDefinition();
+    a->SetIconName(a->GetIconName());
+    a->SetBase(QStringLiteral("B"));
+    EXPECT_EQ(a->Status(), usUnmodified) << "unchanged values change nothing";
+    a->SetCategory(QStringLiteral("Sales"));
+    a->SetJSName(QStringLiteral("aa"));
+    a->SetDescription(QStringLiteral("about A"));
+    a->SetIconName(QStringLiteral("box"));
+    a->SetFlags(DataClassFlags::HasDetails);
+    EXPECT_EQ(a->GetCategory(), QStringLiteral("Sales"));
+    EXPECT_EQ(a->GetDefinition()->GetCategory(), QStringLiteral("Sales"));
+    EXPECT_EQ(a->GetDefinition()->GetJavaScriptName(), QStringLiteral("aa"));
+    EXPECT_EQ(a->GetDescription(), QStringLiteral("about A"));
+    EXPECT_EQ(a->GetIconName(), QStringLiteral("box"));
+    EXPECT_TRUE(a->HasDetails());
+    EXPECT_EQ(a->GetBaseClass().get(), static_cast<IDataClass*>(Class("B")));
+    a->SetBaseClass(nullptr);
+    EXPECT_TRUE(a->GetValueByName(QStringLiteral("BASE")).IsNull());
+    EXPECT_FALSE(a->GetBaseClass());
+    a->SetBaseClass(Class("B"));
+    EXPECT_EQ(a->GetBase(), QStringLiteral("B"));
+    EXPECT_TRUE(a->IsModified());
+}
+
 TEST_F(ClassOperationsFixture, ANewLabelMovesTheFolderAndReplacesOnlyAnotherLabelsFolder) {
     struct Case {
         const char* name;

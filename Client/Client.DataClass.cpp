@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 
 namespace {
 
@@ -209,16 +212,28 @@ QString TDataClass::EditorApp() {
 QString TDataClass::SearchApp() {
     return GetDefinition()->GetSearchApp();
 }
+namespace {
+// The class whose own app value is the effective one: the root of the base chain, or SYS$APP where
+// the chain meets it. A chain that comes back to a class ends there.
+TRef<IDataClass> EffectiveAppClass(IDataClass* AClass) {
+    TRef<IDataClass> current(AClass);
+    std::vector<IDataClass*> seen{AClass};
+    while (current->GetName() != QLatin1String("SYS$APP")) {
+        TRef<IDataClass> base = current->GetBaseClass();
+        if (!base || std::find(seen.begin(), seen.end(), base.get()) != seen.end()) break;
+        seen.push_back(base.get());
+        current = base;
+    }
+    return current;
+}
+} // namespace
+
 // The root of the base chain decides, also with an empty value; SYS$APP keeps its own.
 QString TDataClass::EffectiveEditorApp() {
-    if (GetName() != QLatin1String("SYS$APP"))
-        if (const TRef<IDataClass> base = GetBaseClass()) return base->EffectiveEditorApp();
-    return EditorApp();
+    return EffectiveAppClass(this)->EditorApp();
 }
 QString TDataClass::EffectiveSearchApp() {
-    if (GetName() != QLatin1String("SYS$APP"))
-        if (const TRef<IDataClass> base = GetBaseClass()) return base->EffectiveSearchApp();
-    return SearchApp();
+    return EffectiveAppClass(this)->SearchApp();
 }
 
 // ----- fields -----

@@ -345,6 +345,9 @@ TEST_F(ClassOperationsFixture, TheRootOfTheBaseChainNamesTheEffectiveAppsButSysA
     EXPECT_EQ(Class("SYS$APP")->EffectiveEditorApp(), QStringLiteral("editApp"));
     EXPECT_EQ(Class("SYS$APP")->EffectiveSearchApp(), QStringLiteral("searchApp"));
     EXPECT_TRUE(Class("SYS$APP")->IsSystemClass()) << "by name";
+    // A chain that comes back ends at the class it came back from.
+    Class("C")->SetBase(QStringLiteral("A"));
+    EXPECT_EQ(Class("A")->EffectiveSearchApp(), QStringLiteral("searchC"));
     EXPECT_FALSE(Class("A")->IsSystemClass());
 }
 

@@ -544,6 +544,33 @@ TEST_F(ClassOperationsFixture, TheScriptIsSavedOnlyForAStoredClass) {
               QStringList{QStringLiteral("DataClassSaveScript A let x = 1;")});
 }
 
+TEST_F(ClassOperationsFixture, AClassShowsTheIconOfItsNameOrElseTheClassIcon) {
+    Load({{"a0000000000000000000000000000001", "ORDERS", "Orders", "Orders", nullptr, 0}});
+    TDataClass* orders = Class("ORDERS");
+    EXPECT_FALSE(orders->GetIcon()) << "a class list without SYS$ICON has no icons";
+
+    TDataClass* meta = session->GetChickenEggDataClass();
+    TRef<TDataClass> iconClass(new TDataClass(session.get(), meta, nullptr));
+    iconClass->SetValueQuietly(meta->fidx_ID, QStringLiteral("00000000000000000000000000000017"));
+    iconClass->SetValueQuietly(meta->fidx_Name, QStringLiteral("SYS$ICON"));
+    auto definition = std::make_unique<TClassDefinition>();
+    definition->FromString(QStringLiteral(
+        "<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
+        "<field0><name>NAME</name><type>VarString</type><size>64</size></field0></fields></object>"));
+    iconClass->SetBootstrapDefinition(std::move(definition));
+    session->GetDataClasses()->Append(iconClass.get(), false, true, false);
+    server->RecordsAnswers.push_back({ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                                                             {TVariantArray{QStringLiteral("i1"), QStringLiteral("Box")},
+                                                              TVariantArray{QStringLiteral("i2"), QStringLiteral("class")}})
+                                          .get()});
+    orders->SetIconName(QStringLiteral("box"));
+    ASSERT_TRUE(orders->GetIcon());
+    EXPECT_EQ(orders->GetIcon()->Name(), QStringLiteral("Box"));
+    orders->SetIconName(QStringLiteral("none such"));
+    ASSERT_TRUE(orders->GetIcon());
+    EXPECT_EQ(orders->GetIcon()->Name(), QStringLiteral("class"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Search mask and metadata
 

@@ -4,6 +4,7 @@
 // and the cache kept in step, the search-mask script and the package metadata.
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "ClientTestIconClass.h"
 #include "ClientTestScriptBinding.h"
 #include "TestDataClasses.h"
 
@@ -549,15 +550,7 @@ TEST_F(ClassOperationsFixture, AClassShowsTheIconOfItsNameOrElseTheClassIcon) {
     TDataClass* orders = Class("ORDERS");
     EXPECT_FALSE(orders->GetIcon()) << "a class list without SYS$ICON has no icons";
 
-    TDataClass* meta = session->GetChickenEggDataClass();
-    TRef<TDataClass> iconClass(new TDataClass(session.get(), meta, nullptr));
-    iconClass->SetValueQuietly(meta->fidx_ID, QStringLiteral("00000000000000000000000000000017"));
-    iconClass->SetValueQuietly(meta->fidx_Name, QStringLiteral("SYS$ICON"));
-    auto definition = std::make_unique<TClassDefinition>();
-    definition->FromString(QStringLiteral(
-        "<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
-        "<field0><name>NAME</name><type>VarString</type><size>64</size></field0></fields></object>"));
-    iconClass->SetBootstrapDefinition(std::move(definition));
+    TRef<TDataClass> iconClass = NewIconClass(session.get());
     session->GetDataClasses()->Append(iconClass.get(), false, true, false);
     server->RecordsAnswers.push_back({ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
                                                              {TVariantArray{QStringLiteral("i1"), QStringLiteral("Box")},

@@ -20,7 +20,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientDocumentSession.h tests/ClientCheckInTests.cpp tests/ClientLocalizationsTests.cpp
   tests/ClientServerObjectsTests.cpp tests/ClientSearchQueriesTests.cpp tests/ClientTestText.h
   tests/ClientTestScriptBinding.h tests/ClientRecordUsersTests.cpp
-  tests/ClientDataClassOperationsTests.cpp
+  tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)

@@ -56,6 +56,20 @@ inline QString OrdersFields(const QString& ALookupType, bool AByReference, const
                  : QStringLiteral("<defaultValue type=\"string\">%1</defaultValue>").arg(ADefault));
 }
 
+// The rows of SYS$DEPENDENCY that name the class as the referenced one, as the server turns them
+// for the class's list of dependants (CLASS_NAME first); every other list is empty.
+inline TRef<IData> DependencyTable(const QList<TVariantArray>& ARows, IDataClass* ADataClass,
+                                   TDataClassTypes::DependencyRelation ARelation) {
+    QList<TVariantArray> rows;
+    for (const TVariantArray& row : ARows)
+        if (ARelation == TDataClassTypes::ClassesDependOnMe && row[0].AsString() == ADataClass->GetName())
+            rows << row;
+    return Table({QStringLiteral("CLASS_NAME"), QStringLiteral("FIELD_NAME"), QStringLiteral("REF_CLASS_NAME"),
+                  QStringLiteral("REF_FIELD_NAME"), QStringLiteral("LABEL"), QStringLiteral("JS"),
+                  QStringLiteral("REF_TYPE"), QStringLiteral("POS")},
+                 rows);
+}
+
 // Queries that the transactions of the relations' lookups make: empty queries the test reads back.
 class TQueryTransaction : public TRecordingTransaction {
 public:
@@ -79,14 +93,7 @@ public:
     TRef<IData> DataClassDependencysRead(ITransaction*, IDataClass* ADataClass,
                                          TDataClassTypes::DependencyRelation ARelation) override {
         Calls << QStringLiteral("DataClassDependencysRead %1 %2").arg(ADataClass->GetName()).arg(int(ARelation));
-        QList<TVariantArray> rows;
-        for (const TVariantArray& row : DependantRows)
-            if (ARelation == TDataClassTypes::ClassesDependOnMe && row[0].AsString() == ADataClass->GetName())
-                rows << row;
-        return Table({QStringLiteral("CLASS_NAME"), QStringLiteral("FIELD_NAME"), QStringLiteral("REF_CLASS_NAME"),
-                      QStringLiteral("REF_FIELD_NAME"), QStringLiteral("LABEL"), QStringLiteral("JS"),
-                      QStringLiteral("REF_TYPE"), QStringLiteral("POS")},
-                     rows);
+        return DependencyTable(DependantRows, ADataClass, ARelation);
     }
 };
 

@@ -236,6 +236,7 @@ void TDataClass::ServerRecordEdit(IParameters* AAttributes, bool AUnlockRecord, 
     (void)ACheckIn;
     SendClass(false, AAttributes, AUnlockRecord, AChangeLog);
     ReopenIDependOnClasses();
+    RefreshVersions();
     UnloadClass(true);
 }
 

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <utility>
 
 const QString TUINavigation::SNoRootApp =
     QStringLiteral("The init (root) application is missing. Client cannot be initializaed!");
@@ -57,9 +58,12 @@ TNodePredicate ScriptNodePredicate(Tv8Object* AFunction) {
 // TUINavigationNodes
 
 TUINavigationNodes::TUINavigationNodes(TUINavigation* ANavigation, TUINavigationNode* AParent)
-    : TUIScriptObject(nullptr), fNavigation(ANavigation), fParent(AParent) {}
+    : TUIScriptObject(nullptr), fNavigation(ANavigation), fParent(AParent) {
+    if (fNavigation) fNavigation->fLiveLists.insert(this);
+}
 
 TUINavigationNodes::~TUINavigationNodes() {
+    if (fNavigation) fNavigation->fLiveLists.erase(this);
     for (const TRef<TUINavigationNode>& node : fNodes)
         if (node->fOwner == this) node->fOwner = nullptr;
 }
@@ -111,6 +115,7 @@ void TUINavigationNodes::Clear() {
 }
 
 void TUINavigationNodes::DetachFromManager() {
+    if (fNavigation) fNavigation->fLiveLists.erase(this);
     fNavigation = nullptr;
     for (const TRef<TUINavigationNode>& node : fNodes)
         node->DetachFromManager();
@@ -120,9 +125,12 @@ void TUINavigationNodes::DetachFromManager() {
 // TUINavigationNode
 
 TUINavigationNode::TUINavigationNode(TUINavigation* ANavigation, TUINavigationNodes* AOwner)
-    : TUIScriptObject(nullptr), fNavigation(ANavigation), fOwner(AOwner) {}
+    : TUIScriptObject(nullptr), fNavigation(ANavigation), fOwner(AOwner) {
+    if (fNavigation) fNavigation->fLiveNodes.insert(this);
+}
 
 TUINavigationNode::~TUINavigationNode() {
+    if (fNavigation) fNavigation->fLiveNodes.erase(this);
     if (fNodes) fNodes->fParent = nullptr;
     for (TRef<Tv8Object>* handler : {&fClick, &fDblClick, &fContextMenu})
         if (*handler) ScriptBinding()->MakeWeak(handler->get());
@@ -383,6 +391,7 @@ TCommandArray TUINavigationNode::ContextMenu() {
 }
 
 void TUINavigationNode::DetachFromManager() {
+    if (fNavigation) fNavigation->fLiveNodes.erase(this);
     fNavigation = nullptr;
     if (fNodes) fNodes->DetachFromManager();
 }
@@ -398,6 +407,11 @@ TUINavigation::~TUINavigation() {
     fSource = nullptr;
     fDummyFile.reset();
     fOrphansApp = nullptr;
+    // Nodes and lists that scripts still hold outside the tree.
+    for (TUINavigationNode* node : std::exchange(fLiveNodes, {}))
+        node->fNavigation = nullptr;
+    for (TUINavigationNodes* list : std::exchange(fLiveLists, {}))
+        list->fNavigation = nullptr;
 }
 
 TSession* TUINavigation::js_session() const {
@@ -476,11 +490,8 @@ void TUINavigation::BuildTree() {
     TSession* session = Session();
     TUINavigationNode* root = fRoot.get();
     TApplications* apps = fSource.get();
-    TRef<TUINavigationNode> orphans(new TUINavigationNode(this, nullptr));
-    orphans->App(OrphansApp(), false);
-    orphans->Icon(SessionIcon(session, QStringLiteral("folder")).get());
-
-    // The view hears of the tree once it stands, not node by node.
+    // The view hears of the tree once it stands, not node by node; nor of the orphans node
+    // before it joins the tree.
     struct TQuiet {
         TUIManager* UI;
         explicit TQuiet(TUIManager* AUI) : UI(AUI) {
@@ -490,6 +501,9 @@ void TUINavigation::BuildTree() {
             if (UI) UI->SetNotifications(true);
         }
     } quiet(fUI);
+    TRef<TUINavigationNode> orphans(new TUINavigationNode(this, nullptr));
+    orphans->App(OrphansApp(), false);
+    orphans->Icon(SessionIcon(session, QStringLiteral("folder")).get());
 
     try {
         std::map<QString, TRef<TUINavigationNode>> byID;

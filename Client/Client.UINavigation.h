@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TApplication;
@@ -79,6 +80,7 @@ public:
 
 private:
     friend class TUINavigationNode;
+    friend class TUINavigation;
     // Taken out of the list, made weak and told to the view; the node is handed back.
     TRef<TUINavigationNode> Take(size_t AIndex);
 
@@ -272,4 +274,8 @@ private:
     bool fVisible = true;
     std::unique_ptr<TDocumentFile> fDummyFile;
     TRef<TApplication> fOrphansApp;
+    // Every node and child list made for this navigation and still alive, so that those that
+    // scripts still hold when the navigation goes stop reaching it, wherever they are.
+    std::unordered_set<TUINavigationNode*> fLiveNodes;
+    std::unordered_set<TUINavigationNodes*> fLiveLists;
 };

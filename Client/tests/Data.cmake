@@ -46,6 +46,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientLocksE2ETests.cpp
   tests/ClientExchangeE2ETests.cpp
   tests/ClientApplicationsE2ETests.cpp
+  tests/ClientNavigationE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)

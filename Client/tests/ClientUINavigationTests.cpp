@@ -3,6 +3,7 @@
 // source (parents, several root apps, orphans for administrators only, duplicate IDs), what the view
 // is told and when, searches, handlers and context menus, deleting nodes, IDE mode's placeholders
 // and file lists, and the tree outliving its manager.
+#include "ClientAppsTestSession.h"
 #include "ClientDataTestSupport.h"
 #include "ClientNavigationHost.h"
 #include "ClientRecordingSession.h"
@@ -26,27 +27,13 @@
 
 using namespace ClientModelTests;
 using namespace ClientUITests;
+using namespace ClientAppsTests;
 
 namespace {
-
-const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
-const QString SIconClassID = QStringLiteral("c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2");
-const QString SIconDefinition =
-    QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
-                   "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
-                   "<field1><name>EXT</name><type>VarString</type><size>8</size></field1>"
-                   "</fields></object>");
-const QStringList SAppColumns{"ID", "NAME", "LABEL", "TYP", "ICON", "BASE", "PARENT", "FLAGS"};
 
 TVariantArray App(const QString& AID, const QString& AName, const QString& AParent = QString(),
                   const QString& AKind = QStringLiteral("A")) {
     return TVariantArray{AID, AName, AName, AKind, QString(), QString(), AParent, 0};
-}
-
-QString ProgramFile(const QString& AName) {
-    QFile file(Environment().fAppDir + AName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName.toStdString();
-    return QString::fromUtf8(file.readAll());
 }
 
 // A call log on one line, readable in a failure.
@@ -78,33 +65,8 @@ struct NavigationFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        server->Info->Add(QStringLiteral("EncryptionKey"),
-                          QString::fromLatin1(QByteArray(32, '\x21').toBase64()), QString());
-        session = std::make_unique<TSession>(server.get());
-        LogIn(true);
-        session->fClassRootDir = home.path() + QStringLiteral("/Classes/");
-        session->fCacheRootDir = home.path() + QStringLiteral("/Cache/");
-        session->fSystemRootDir = home.path() + QStringLiteral("/System/");
-        apps = home.path() + QStringLiteral("/System/Apps/");
-        session->fAppsRootDir = apps;
-        const TDateTime mdat = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
-        server->RecordsAnswers.push_back(TDataArray{
-            TRef<IData>(ClientDataTests::Table(
-                            {"ID", "NAME", "JSNAME", "LABEL", "FLAGS", "MDAT"},
-                            {TVariantArray{SAppClassID, QStringLiteral("SYS$APP"), QStringLiteral("sysApp"),
-                                           QStringLiteral("Apps"), 512, mdat},
-                             TVariantArray{SIconClassID, QStringLiteral("SYS$ICON"), QString(),
-                                           QStringLiteral("Icons"), 0, mdat}})
-                            .get())});
-        TRef<IClassMetadatas> metas(new TClassMetadatas());
-        for (const auto& [id, definition] : {std::pair{SAppClassID, ProgramFile(QStringLiteral("$app.def"))},
-                                             std::pair{SIconClassID, SIconDefinition}}) {
-            TClassMetadata* meta = metas->Add();
-            meta->_id = id;
-            meta->_definition = definition;
-        }
-        server->MetadataAnswers.push_back(metas);
-        ASSERT_NE(session->GetAppDataClass(), nullptr);
+        session = AppsSession(server.get(), home.path());
+        apps = session->fAppsRootDir;
         server->RecordsAnswers.push_back({ClientDataTests::Table(
             {"ID", "NAME", "EXT"},
             {TVariantArray{QStringLiteral("i1"), QStringLiteral("application"), QStringLiteral("png")},

@@ -24,7 +24,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientExchangeTests.cpp tests/ClientItemConversionsTests.cpp
   tests/ClientApplicationsTests.cpp
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
-  tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
+  tests/ClientAppsTestSession.h tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
   tests/ClientStoragesTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)

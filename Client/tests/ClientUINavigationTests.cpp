@@ -409,6 +409,33 @@ TEST_F(NavigationFixture, DeletingANodeDeletesItsAppUnlessTheAppIsASystemOne) {
     EXPECT_EQ(Log(view.Calls), Log({"OnNodeDelete Desk Orders"}));
 }
 
+TEST_F(NavigationFixture, InDeveloperModeAnAppCheckedOutHereWithChangesShowsTheModifiedStateIcon) {
+    const QString me = QStringLiteral("0123456789abcdef0123456789abcdef");
+    session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(me, {}, true));
+    TRef<TApplications> set(new TApplications(session.get()));
+    set->Load(ClientDataTests::Table({"ID", "NAME", "LABEL", "TYP", "PARENT", "STATUS", "WVERC"},
+                                     {TVariantArray{QStringLiteral("a1"), QStringLiteral("Sales"), QStringLiteral("Sales"),
+                                                    QStringLiteral("A"), QString(), 1, me}})
+                  .get());
+    TApplication* sales = set->First();
+    ASSERT_TRUE(sales->IsCheckedOutByMe());
+    sales->Edit();
+    sales->SetLabel(QStringLiteral("Sales"));
+    sales->SetDescription(QStringLiteral("changed"));
+    ASSERT_TRUE(sales->IsModified());
+
+    TRef<TUINavigationNode> node(new TUINavigationNode(Navigation(), nullptr));
+    node->App(sales, false);
+    EXPECT_FALSE(node->StateIcon()) << "not in developer mode";
+    session->fIsDeveloperMode = true;
+    node->App(sales, true);
+    ASSERT_TRUE(node->StateIcon());
+    EXPECT_EQ(node->StateIcon()->Name(), QStringLiteral("isModified"));
+    sales->Cancel();
+    node->App(sales, true);
+    EXPECT_FALSE(node->StateIcon()) << "no changes";
+}
+
 // ---------------------------------------------------------------------------------------------
 // IDE mode
 

@@ -2,6 +2,7 @@
 
 #include "Client.Data.h"
 #include "Client.Session.h"
+#include "Client.UINavigation.h"
 #include "Client.UIViewEvents.h"
 
 #include "Common.Environment.h"
@@ -64,6 +65,8 @@ TUIManager::~TUIManager() {
     fMainMenu = nullptr;
     fMessages = nullptr;
     fStatusBar = nullptr;
+    if (fNavigation) fNavigation->DetachFromManager();
+    fNavigation = nullptr;
 }
 
 template <class T> T* TUIManager::Part(TRef<T>& APart) {
@@ -104,7 +107,12 @@ uint64_t TUIManager::HWND() {
 }
 
 void TUIManager::Clear() {
-    // The navigation tree is cleared here once it exists.
+    if (fNavigation) fNavigation->Clear();
+}
+
+TUINavigation* TUIManager::Navigation() {
+    if (!fNavigation) fNavigation = TRef<TUINavigation>(new TUINavigation(this));
+    return fNavigation.get();
 }
 
 void TUIManager::LockUI() {

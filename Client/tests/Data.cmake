@@ -24,6 +24,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientExchangeTests.cpp tests/ClientItemConversionsTests.cpp
   tests/ClientApplicationsTests.cpp
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
+  tests/ClientAppsTestSession.h tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
   tests/ClientStoragesTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
   tests/ClientTestMain.cpp)
@@ -46,6 +47,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientLocksE2ETests.cpp
   tests/ClientExchangeE2ETests.cpp
   tests/ClientApplicationsE2ETests.cpp
+  tests/ClientNavigationE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
   tests/ClientClassOperationsE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h

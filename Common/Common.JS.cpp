@@ -117,8 +117,11 @@ public:
         const QString specifier = QStringLiteral("class:") + AJSName;
         if (AJSName == fOwn || fSeen.contains(specifier)) return;
         fSeen.insert(specifier);
-        QString line = fCached ? QStringLiteral("let {{JSCLASS}, {JSCLASS}s, {JSCLASS}__Class, {JSCLASS}__LookupField} = importFromCache(")
-                               : QStringLiteral("import {{JSCLASS}, {JSCLASS}s, {JSCLASS}__Class, {JSCLASS}__LookupField} from ");
+        QString line =
+            fCached ? QStringLiteral("let {{JSCLASS}, {JSCLASS}s, {JSCLASS}__Class, {JSCLASS}__LookupField} "
+                                     "= importFromCache(")
+                    : QStringLiteral(
+                          "import {{JSCLASS}, {JSCLASS}s, {JSCLASS}__Class, {JSCLASS}__LookupField} from ");
         line.replace(QLatin1String("{JSCLASS}"), AJSName);
         Append(line + QuotedJsString(specifier) + (fCached ? QStringLiteral(");") : QStringLiteral(";")));
     }
@@ -165,15 +168,17 @@ QString ValueAccessor(int32_t AIndex, TClassField* AField, const QString& X) {
         setter = QStringLiteral("#set_%1 = (v)=> this.__setL(%2, v);").arg(X, i);
     } else if (AField->DataType() == TDataClassField::dtBoolean) {
         getter = QStringLiteral("#get_%1 = ()=> this.__getV(%2) === 'T';").arg(X, i);
-        setter = QStringLiteral("#set_%1 = (v)=> this.__setV(%2, __safeBoolToString(v), AttributeRawType.String);")
-                     .arg(X, i);
+        setter =
+            QStringLiteral("#set_%1 = (v)=> this.__setV(%2, __safeBoolToString(v), AttributeRawType.String);")
+                .arg(X, i);
     } else {
         getter = QStringLiteral("#get_%1 = ()=> this.__getV(%2);").arg(X, i);
         setter = QStringLiteral("#set_%1 = (v)=> this.__setV(%2, v, %3);")
                      .arg(X, i, DataTypeToVarTypeJSText(AField->DataType()));
     }
     QString text = QStringLiteral("  %1\n  get %2() { return this.#get_%2(); }\n").arg(getter, X);
-    if (AField->GetLevel() == 0) text += QStringLiteral("  %1\n  set %2(v) { this.#set_%2(v); }\n").arg(setter, X);
+    if (AField->GetLevel() == 0)
+        text += QStringLiteral("  %1\n  set %2(v) { this.#set_%2(v); }\n").arg(setter, X);
     return text;
 }
 
@@ -201,7 +206,8 @@ bool IsScriptIdentifier(const QString& AName) {
 
 bool IsDottedScriptIdentifier(const QString& AName) {
     const QStringList parts = AName.split(u'.');
-    return std::all_of(parts.begin(), parts.end(), [](const QString& APart) { return IsScriptIdentifier(APart); });
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QString& APart) { return IsScriptIdentifier(APart); });
 }
 
 QStringList JSReservedNames(IDataClass* ADataClass) {
@@ -213,8 +219,8 @@ QStringList JSReservedNames(IDataClass* ADataClass) {
 // ---------------------------------------------------------------------------------------------
 // The module of a data class
 
-QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClassExpressions, bool ACachedImports,
-                         bool AOmitClassScript, const QString& ARecordsClassExtra,
+QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClassExpressions,
+                         bool ACachedImports, bool AOmitClassScript, const QString& ARecordsClassExtra,
                          const JSGenerate_ClassTypeDefines_ErrorCallback& AOnError) {
     const bool expressions = !AExportClasses && AClassExpressions;
     const QString className = Checked(ADataClass->GetName());
@@ -252,10 +258,11 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
         layoutMember = QStringLiteral("  get attributesLayout() {\n    return undefined;\n  }\n");
     } else {
         layoutValue = QStringLiteral("new Attributes(") + layoutCode + u')';
-        layoutMember = QStringLiteral("  __attributesLayout = undefined;\n"
-                                      "  get attributesLayout() {\n"
-                                      "    if (this.__attributesLayout === undefined) this.__attributesLayout = ") +
-                       layoutValue + QStringLiteral(";\n    return this.__attributesLayout;\n  }\n");
+        layoutMember =
+            QStringLiteral("  __attributesLayout = undefined;\n"
+                           "  get attributesLayout() {\n"
+                           "    if (this.__attributesLayout === undefined) this.__attributesLayout = ") +
+            layoutValue + QStringLiteral(";\n    return this.__attributesLayout;\n  }\n");
         localization = QStringLiteral("function L(literals, ...values) {\n"
                                       "  return {JSCLASS}.localization.localize(literals, ...values);\n"
                                       "}");
@@ -269,8 +276,9 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
         const QString app = Checked(AApp, true);
         const QString member = QLatin1String(AMember);
         if (system) {
-            appMembers += QStringLiteral("  static #%1 = undefined;\n  static get %1() { return {JSCLASS}.#%1; }\n")
-                              .arg(member);
+            appMembers +=
+                QStringLiteral("  static #%1 = undefined;\n  static get %1() { return {JSCLASS}.#%1; }\n")
+                    .arg(member);
             initialize += QStringLiteral("    {JSCLASS}.#%1 = (await import(`quorvane:%2`))?.[`%3`];\n")
                               .arg(member, app, AppClassName(app));
             uninitialize += QStringLiteral("    {JSCLASS}.#%1 = undefined;\n").arg(member);
@@ -300,7 +308,8 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
                     ReportMissingLookup(AOnError, jsClass, field);
                 }
             }
-            classFields += FieldObject(QStringLiteral("this"), i, field, X, fieldClass, QStringLiteral("undefined"));
+            classFields +=
+                FieldObject(QStringLiteral("this"), i, field, X, fieldClass, QStringLiteral("undefined"));
             lookupFields += FieldObject(QStringLiteral("{JSCLASS}.dataClass"), i, field, X, fieldClass,
                                         QStringLiteral("this"));
             if (!reserved.contains(X)) accessors += ValueAccessor(i, field, X);
@@ -323,13 +332,16 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
                 if (!other) continue;
                 Checked(D);
                 const QString C = Checked(other->GetJSName());
-                detailGetters += QStringLiteral("  get %1() {\nreturn this.__getD(%2);\n  }\n").arg(D).arg(n++);
-                detailObjects += QStringLiteral("  #%1 = undefined;\n"
-                                                "  get %1() {\n"
-                                                "    if (this.#%1 === undefined) this.#%1 = new %2__Class(%3, %4, '', this);\n"
-                                                "    return this.#%1;\n"
-                                                "  }\n")
-                                     .arg(D, C, QuotedJsString(other->GetName()), QuotedJsString(C));
+                detailGetters +=
+                    QStringLiteral("  get %1() {\nreturn this.__getD(%2);\n  }\n").arg(D).arg(n++);
+                detailObjects +=
+                    QStringLiteral(
+                        "  #%1 = undefined;\n"
+                        "  get %1() {\n"
+                        "    if (this.#%1 === undefined) this.#%1 = new %2__Class(%3, %4, '', this);\n"
+                        "    return this.#%1;\n"
+                        "  }\n")
+                        .arg(D, C, QuotedJsString(other->GetName()), QuotedJsString(C));
                 staticGetters += QStringLiteral("  static get %1() { return this.dataClass.%1; }\n").arg(D);
                 imports.AddClass(C);
             }
@@ -337,29 +349,35 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
     }
 
     // The four classes.
-    QString descriptionClass =
-        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}__Class"), QStringLiteral("{JSDATACLASSCLASS}")) +
-        QStringLiteral("  as(alias) {\n"
-                       "    return new {JSCLASS}__Class(this.classDatabaseName, this.className, alias, this.classParent);\n"
-                       "  }\n"
-                       "  __localization = new ObjectLocalization('{CLASS}');\n"
-                       "  get localization() {\n"
-                       "    return this.__localization;\n"
-                       "  }\n") +
-        layoutMember + classFields + detailObjects + QStringLiteral("}");
+    QString descriptionClass = ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}__Class"),
+                                         QStringLiteral("{JSDATACLASSCLASS}")) +
+                               QStringLiteral("  as(alias) {\n"
+                                              "    return new {JSCLASS}__Class(this.classDatabaseName, "
+                                              "this.className, alias, this.classParent);\n"
+                                              "  }\n"
+                                              "  __localization = new ObjectLocalization('{CLASS}');\n"
+                                              "  get localization() {\n"
+                                              "    return this.__localization;\n"
+                                              "  }\n") +
+                               layoutMember + classFields + detailObjects + QStringLiteral("}");
     QString lookupClass =
-        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}__LookupField"), QStringLiteral("{JSLOOKUPBASE}")) +
-        QStringLiteral("  as(alias) {\n"
-                       "    return new {JSCLASS}__LookupField(this.dataClass, this.fieldIndex, this.fieldSource, "
-                       "this.fieldDatabaseName, this.fieldName, this.fieldParent);\n"
-                       "  }\n") +
+        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}__LookupField"),
+                  QStringLiteral("{JSLOOKUPBASE}")) +
+        QStringLiteral(
+            "  as(alias) {\n"
+            "    return new {JSCLASS}__LookupField(this.dataClass, this.fieldIndex, this.fieldSource, "
+            "this.fieldDatabaseName, this.fieldName, this.fieldParent);\n"
+            "  }\n") +
         lookupFields + QStringLiteral("}");
 
     const bool isApp = className == QLatin1String("SYS$APP");
-    QString recordClass = ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}"), QStringLiteral("{JSBASE}")) +
-                          QStringLiteral("  static #dataClass = new {JSCLASS}__Class('{CLASS}', '{JSCLASS}');\n");
-    recordClass += isApp ? QStringLiteral("  constructor(args = undefined) {\n    super(args);\n  }\n")
-                         : QStringLiteral("  constructor(dataClass = {JSCLASS}.#dataClass) {\n    super(dataClass);\n  }\n");
+    QString recordClass =
+        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}"), QStringLiteral("{JSBASE}")) +
+        QStringLiteral("  static #dataClass = new {JSCLASS}__Class('{CLASS}', '{JSCLASS}');\n");
+    recordClass +=
+        isApp ? QStringLiteral("  constructor(args = undefined) {\n    super(args);\n  }\n")
+              : QStringLiteral(
+                    "  constructor(dataClass = {JSCLASS}.#dataClass) {\n    super(dataClass);\n  }\n");
     if (system)
         recordClass += QStringLiteral("  static async __initialize() {\n") + initialize +
                        QStringLiteral("  }\n  static __uninitialize() {\n") + uninitialize +
@@ -370,14 +388,17 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
                                   "  get class() { return {JSCLASS}; }\n"
                                   "  get dataClass() { return {JSCLASS}.#dataClass; }\n");
     if (ADataClass->IsDocumentClass())
-        recordClass += QStringLiteral("  static get ocrTemplates() { return {JSCLASS}.#dataClass.ocrTemplates; }\n");
+        recordClass +=
+            QStringLiteral("  static get ocrTemplates() { return {JSCLASS}.#dataClass.ocrTemplates; }\n");
     recordClass += appMembers + staticGetters + accessors + detailGetters;
     if (!AOmitClassScript) recordClass += ADataClass->GetScript() + u'\n';
     recordClass += u'}';
 
-    QString recordsClass = ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}s"), QStringLiteral("{JSBASE}s"));
+    QString recordsClass =
+        ClassHead(AExportClasses, expressions, QStringLiteral("{JSCLASS}s"), QStringLiteral("{JSBASE}s"));
     if (!isApp)
-        recordsClass += QStringLiteral("  constructor( dataClass = {JSCLASS}.dataClass ) {\n    super(dataClass);\n  }\n");
+        recordsClass += QStringLiteral(
+            "  constructor( dataClass = {JSCLASS}.dataClass ) {\n    super(dataClass);\n  }\n");
     recordsClass += QStringLiteral("  get class() { return {JSCLASS}; }\n"
                                    "  get baseClass() { return {BASECLASS}; }\n"
                                    "  get rootClass() { return {ROOTCLASS}; }\n"
@@ -387,13 +408,15 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
     recordsClass += u'}';
 
     const QString crlf = QStringLiteral("\r\n");
-    QString text = imports.Text() + crlf + localization + crlf + descriptionClass + crlf + lookupClass + crlf +
-                   recordClass + crlf + recordsClass + crlf +
-                   QStringLiteral("__register_class_derived_from_{JSIMPLBASE}('{JSBASE}', '{JSCLASS}', {JSCLASS}, "
-                                  "{JSCLASS}.dataClass);") +
-                   crlf +
-                   QStringLiteral("__register_class_derived_from_{JSIMPLBASE}s('{JSBASE}s', '{JSCLASS}s', {JSCLASS}s);") +
-                   crlf;
+    QString text =
+        imports.Text() + crlf + localization + crlf + descriptionClass + crlf + lookupClass + crlf +
+        recordClass + crlf + recordsClass + crlf +
+        QStringLiteral("__register_class_derived_from_{JSIMPLBASE}('{JSBASE}', '{JSCLASS}', {JSCLASS}, "
+                       "{JSCLASS}.dataClass);") +
+        crlf +
+        QStringLiteral(
+            "__register_class_derived_from_{JSIMPLBASE}s('{JSBASE}s', '{JSCLASS}s', {JSCLASS}s);") +
+        crlf;
 
     // Placeholders, over the whole text.
     ReplaceAll(text, "{CLASS}", className);
@@ -402,8 +425,10 @@ QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClas
     ReplaceAll(text, "{JSIMPLBASE}", jsImplBase);
     ReplaceAll(text, "{JSDATACLASSCLASS}", jsDataClassClass);
     ReplaceAll(text, "{JSLOOKUPBASE}", jsLookupBase);
-    ReplaceAll(text, "{BASECLASS}", jsBase == QLatin1String("__Record") ? QStringLiteral("undefined") : jsBase);
-    ReplaceAll(text, "{ROOTCLASS}", rootName == QLatin1String("__Record") ? QStringLiteral("undefined") : rootName);
+    ReplaceAll(text, "{BASECLASS}",
+               jsBase == QLatin1String("__Record") ? QStringLiteral("undefined") : jsBase);
+    ReplaceAll(text, "{ROOTCLASS}",
+               rootName == QLatin1String("__Record") ? QStringLiteral("undefined") : rootName);
     ReplaceAll(text, "{LAYOUT}", layoutValue);
     return text;
 }
@@ -446,30 +471,68 @@ struct TEnumClass {
 // The enumeration classes up to ClassFieldVisibility, and those after it.
 const std::vector<TEnumClass>& EnumsBefore() {
     static const std::vector<TEnumClass> enums = {
-        {"AttributeKind", false,
-         {{"Field", "0"}, {"Panel", "1"}, {"Sheet", "2"}, {"Space", "3"}, {"Button", "4"}, {"Image", "5"},
+        {"AttributeKind",
+         false,
+         {{"Field", "0"},
+          {"Panel", "1"},
+          {"Sheet", "2"},
+          {"Space", "3"},
+          {"Button", "4"},
+          {"Image", "5"},
           {"HorizontalSplit", "6"}}},
-        {"AttributeValueType", false,
-         {{"Unknown", "0"},   {"Boolean", "1"},    {"Integer", "2"},  {"Largeint", "3"}, {"Numeric", "4"},
-          {"Currency", "5"},  {"Float", "6"},      {"Double", "7"},   {"Bcd", "8"},      {"Date", "9"},
-          {"Time", "10"},     {"DateTime", "11"},  {"FixString", "12"}, {"String", "13"}, {"Password", "14"},
-          {"HyperLink", "15"}, {"Memo", "16"},     {"RichText", "17"}, {"Blob", "18"},   {"Image", "19"},
+        {"AttributeValueType",
+         false,
+         {{"Unknown", "0"},    {"Boolean", "1"},   {"Integer", "2"},    {"Largeint", "3"}, {"Numeric", "4"},
+          {"Currency", "5"},   {"Float", "6"},     {"Double", "7"},     {"Bcd", "8"},      {"Date", "9"},
+          {"Time", "10"},      {"DateTime", "11"}, {"FixString", "12"}, {"String", "13"},  {"Password", "14"},
+          {"HyperLink", "15"}, {"Memo", "16"},     {"RichText", "17"},  {"Blob", "18"},    {"Image", "19"},
           {"Object", "20"}}},
-        {"AttributeRawType", false,
-         {{"Empty", "0"}, {"Integer", "3"}, {"Integer64", "20"}, {"AnsiString", "256"}, {"String", "258"},
-          {"Double", "5"}, {"Currency", "6"}, {"Date", "7"}, {"Boolean", "11"}, {"Object", "73"},
+        {"AttributeRawType",
+         false,
+         {{"Empty", "0"},
+          {"Integer", "3"},
+          {"Integer64", "20"},
+          {"AnsiString", "256"},
+          {"String", "258"},
+          {"Double", "5"},
+          {"Currency", "6"},
+          {"Date", "7"},
+          {"Boolean", "11"},
+          {"Object", "73"},
           {"ByteArray", "8209"}}},
-        {"ApplicationType", true,
-         {{"Application", "A"}, {"Container", "C"}, {"Module", "M"}, {"Web", "W"}, {"UserControl", "U"},
-          {"UserDialog", "D"}, {"UserTemplate", "T"}, {"ApplicationTemplate", "P"}, {"FileTemplate", "F"}}},
-        {"DataClassFlags", false,
-         {{"HasFiles", "1 << 9"},          {"HasSecurity", "1 << 10"},   {"HasRecordIntegrity", "1 << 11"},
-          {"MonitorUserAccess", "1 << 12"}, {"CustomClass", "1 << 13"},  {"MemoryClass", "1 << 14"},
-          {"HasDetails", "1 << 15"},       {"CompressFiles", "1 << 16"}, {"EncryptFiles", "1 << 17"},
-          {"HasFileIntegrity", "1 << 18"}, {"LogChanges", "1 << 19"},    {"ForDeletition", "1 << 20"},
-          {"DontCheckSQL", "1 << 21"},     {"UseRecycleBin", "1 << 22"}, {"InValid", "1 << 23"},
-          {"Questionable", "1 << 24"},     {"ToDo", "1 << 25"}}},
-        {"ClassFieldVisibility", true, {{"Search", "search"}, {"Result", "result"}, {"Attribute", "attribute"}}},
+        {"ApplicationType",
+         true,
+         {{"Application", "A"},
+          {"Container", "C"},
+          {"Module", "M"},
+          {"Web", "W"},
+          {"UserControl", "U"},
+          {"UserDialog", "D"},
+          {"UserTemplate", "T"},
+          {"ApplicationTemplate", "P"},
+          {"FileTemplate", "F"}}},
+        {"DataClassFlags",
+         false,
+         {{"HasFiles", "1 << 9"},
+          {"HasSecurity", "1 << 10"},
+          {"HasRecordIntegrity", "1 << 11"},
+          {"MonitorUserAccess", "1 << 12"},
+          {"CustomClass", "1 << 13"},
+          {"MemoryClass", "1 << 14"},
+          {"HasDetails", "1 << 15"},
+          {"CompressFiles", "1 << 16"},
+          {"EncryptFiles", "1 << 17"},
+          {"HasFileIntegrity", "1 << 18"},
+          {"LogChanges", "1 << 19"},
+          {"ForDeletition", "1 << 20"},
+          {"DontCheckSQL", "1 << 21"},
+          {"UseRecycleBin", "1 << 22"},
+          {"InValid", "1 << 23"},
+          {"Questionable", "1 << 24"},
+          {"ToDo", "1 << 25"}}},
+        {"ClassFieldVisibility",
+         true,
+         {{"Search", "search"}, {"Result", "result"}, {"Attribute", "attribute"}}},
     };
     return enums;
 }
@@ -487,31 +550,55 @@ TEnumClass WhereOperators() {
         return list;
     }();
     TEnumClass where{"WhereOperator", false, {}};
-    for (const auto& [name, value] : members) where.Members.push_back({name.constData(), value.constData()});
+    for (const auto& [name, value] : members)
+        where.Members.push_back({name.constData(), value.constData()});
     return where;
 }
 
 const std::vector<TEnumClass>& EnumsAfter() {
     static const std::vector<TEnumClass> enums = [] {
         std::vector<TEnumClass> list = {
-            {"Align", false,
+            {"Align",
+             false,
              {{"None", "0"}, {"Top", "1"}, {"Bottom", "2"}, {"Left", "3"}, {"Right", "4"}, {"Client", "5"}}},
             {"Alignment", false, {{"Auto", "-1"}, {"Left", "0"}, {"Right", "1"}, {"Center", "2"}}},
             {"VerticalAlignment", false, {{"Top", "0"}, {"Center", "1"}, {"Bottom", "2"}}},
             {"SortingOrder", true, {{"Asc", "asc"}, {"Desc", "desc"}}},
-            {"SummaryKind", true, {{"Sum", "sum"}, {"Min", "min"}, {"Max", "max"}, {"Count", "count"}, {"Avg", "avg"}}},
-            {"SummaryPosition", true, {{"Group", "group"}, {"GroupFooter", "groupfooter"}, {"Footer", "footer"}}},
+            {"SummaryKind",
+             true,
+             {{"Sum", "sum"}, {"Min", "min"}, {"Max", "max"}, {"Count", "count"}, {"Avg", "avg"}}},
+            {"SummaryPosition",
+             true,
+             {{"Group", "group"}, {"GroupFooter", "groupfooter"}, {"Footer", "footer"}}},
         };
         list.push_back(WhereOperators());
         list.push_back({"SortOrder", true, {{"None", "none"}, {"Asc", "asc"}, {"Desc", "desc"}}, true});
-        list.push_back({"FileAttribute", false,
-                        {{"ReadOnly", "0"}, {"Hidden", "1"}, {"System", "2"}, {"Directory", "3"}, {"Archive", "4"},
-                         {"Device", "5"}, {"Normal", "6"}, {"Temporary", "7"}, {"Compressed", "10"},
-                         {"Offline", "11"}, {"Encrypted", "13"}, {"SymLink", "14"}},
-                        false, "Number"});
-        list.push_back({"LogAction", true,
-                        {{"Created", "C"}, {"Modified", "M"}, {"Deleted", "D"}, {"Version", "V"}, {"Granted", "G"},
-                         {"Revoked", "R"}, {"Scheduler", "S"}, {"Other", "O"}},
+        list.push_back({"FileAttribute",
+                        false,
+                        {{"ReadOnly", "0"},
+                         {"Hidden", "1"},
+                         {"System", "2"},
+                         {"Directory", "3"},
+                         {"Archive", "4"},
+                         {"Device", "5"},
+                         {"Normal", "6"},
+                         {"Temporary", "7"},
+                         {"Compressed", "10"},
+                         {"Offline", "11"},
+                         {"Encrypted", "13"},
+                         {"SymLink", "14"}},
+                        false,
+                        "Number"});
+        list.push_back({"LogAction",
+                        true,
+                        {{"Created", "C"},
+                         {"Modified", "M"},
+                         {"Deleted", "D"},
+                         {"Version", "V"},
+                         {"Granted", "G"},
+                         {"Revoked", "R"},
+                         {"Scheduler", "S"},
+                         {"Other", "O"}},
                         true});
         return list;
     }();
@@ -520,39 +607,43 @@ const std::vector<TEnumClass>& EnumsAfter() {
 
 QString EnumScript(const TEnumClass& AEnum) {
     QString text = QStringLiteral("class %1 extends %2 {\n")
-                       .arg(QLatin1String(AEnum.Name), AEnum.IsString ? QStringLiteral("String") : QStringLiteral("Number"));
+                       .arg(QLatin1String(AEnum.Name),
+                            AEnum.IsString ? QStringLiteral("String") : QStringLiteral("Number"));
     for (const TMember& m : AEnum.Members) {
         const QString value = QLatin1String(m.Value);
         text += QStringLiteral("  static %1 = %2;\n")
-                    .arg(QLatin1String(m.Name), !AEnum.IsString        ? value
+                    .arg(QLatin1String(m.Name), !AEnum.IsString       ? value
                                                 : AEnum.TemplateTexts ? QuotedJsLiterals(value)
-                                                                       : QuotedJsString(value));
+                                                                      : QuotedJsString(value));
     }
     return text + QStringLiteral("}\n");
 }
 
 QString EnumDeclaration(const TEnumClass& AEnum) {
     QString text = QStringLiteral("declare class %1 extends %2 {\n")
-                       .arg(QLatin1String(AEnum.Name), AEnum.IsString ? QStringLiteral("String") : QStringLiteral("Number"));
+                       .arg(QLatin1String(AEnum.Name),
+                            AEnum.IsString ? QStringLiteral("String") : QStringLiteral("Number"));
     const QString type = AEnum.DeclaredType ? QLatin1String(AEnum.DeclaredType)
                          : AEnum.IsString   ? QStringLiteral("string")
                                             : QStringLiteral("number");
-    for (const TMember& m : AEnum.Members) text += QStringLiteral("  static readonly %1: %2;\n").arg(QLatin1String(m.Name), type);
+    for (const TMember& m : AEnum.Members)
+        text += QStringLiteral("  static readonly %1: %2;\n").arg(QLatin1String(m.Name), type);
     return text + QStringLiteral("}\n");
 }
 
-const char* const SDerivedScript =
-    "class DesignProperty extends Attribute {\n"
-    "  constructor(name, type, value, defaultValue, possibleValues) {\n"
-    "    super({ name: name, label: name, type: type, value: value, defaultValue: defaultValue, values: possibleValues });\n"
-    "  }\n"
-    "}\n"
-    "class DesignPropertyValueType extends AttributeValueType {}\n"
-    "class AttributeText extends AttributeSpace {}\n";
+const char* const SDerivedScript = "class DesignProperty extends Attribute {\n"
+                                   "  constructor(name, type, value, defaultValue, possibleValues) {\n"
+                                   "    super({ name: name, label: name, type: type, value: value, "
+                                   "defaultValue: defaultValue, values: possibleValues });\n"
+                                   "  }\n"
+                                   "}\n"
+                                   "class DesignPropertyValueType extends AttributeValueType {}\n"
+                                   "class AttributeText extends AttributeSpace {}\n";
 
 const char* const SDerivedDeclarations =
     "declare class DesignProperty extends Attribute {\n"
-    "  constructor( name: string, type: AttributeValueType, value?: any, defaultValue?: any, possibleValues?: AttributeValueArray );\n"
+    "  constructor( name: string, type: AttributeValueType, value?: any, defaultValue?: any, "
+    "possibleValues?: AttributeValueArray );\n"
     "}\n"
     "declare class DesignPropertyValueType extends AttributeValueType {}\n"
     "declare class AttributeText extends AttributeSpace {}\n";
@@ -560,14 +651,16 @@ const char* const SDerivedDeclarations =
 const char* const SUtilities =
     "function __queryGetClassSafe(dataClass) {\n"
     "  if (dataClass instanceof __class) return dataClass;\n"
-    "  if (typeof dataClass === 'function' && dataClass.prototype instanceof __record) return dataClass.dataClass;\n"
+    "  if (typeof dataClass === 'function' && dataClass.prototype instanceof __record) return "
+    "dataClass.dataClass;\n"
     "  throw `Incorect parameter! ${dataClass} can cannot be treated as DataClass object!`;\n"
     "}\n"
     "function __safeBoolToString(val) {\n"
     "  if (typeof val === 'string' || val instanceof String) return (val == 'T' || val == '1') ? 'T' : 'F';\n"
     "  return Boolean(val) ? 'T' : 'F';\n"
     "}\n"
-    "//****************************************************************************************************\n";
+    "//"
+    "****************************************************************************************************\n";
 
 } // namespace
 
@@ -683,7 +776,8 @@ QString JSGenerate_ClassTypeDefines(IDataClass* ADataClass, const QString& AReco
         if (const TRef<IDataClassDependencies> dependants = ADataClass->GetClassesDependOnMe()) {
             for (int32_t k = 0; k < dependants->Count(); ++k) {
                 const TRef<IDataClassDependency> entry = dependants->Get(k);
-                if (entry->GetJSName().isEmpty() || entry->GetType() != TDataClassTypes::MasterDetailDependency)
+                if (entry->GetJSName().isEmpty() ||
+                    entry->GetType() != TDataClassTypes::MasterDetailDependency)
                     continue;
                 const TRef<IDataClass> other = entry->GetRefDataClassObject();
                 if (!other) continue;
@@ -701,22 +795,26 @@ QString JSGenerate_ClassTypeDefines(IDataClass* ADataClass, const QString& AReco
             text += QStringLiteral("  import {%1, %1s, %1__LookupField} from %2;\n")
                         .arg(d, QuotedJsString(QStringLiteral("class:") + d));
     }
-    text += QStringLiteral("declare class %1__Class extends %2 {\n"
-                           "  constructor( dcDBName: string, dcJSname: string, dcAlias?: string, parent?: __class );\n"
-                           "}\n")
+    text += QStringLiteral(
+                "declare class %1__Class extends %2 {\n"
+                "  constructor( dcDBName: string, dcJSname: string, dcAlias?: string, parent?: __class );\n"
+                "}\n")
                 .arg(jsClass, descriptionBase);
-    text += QStringLiteral("declare class %1__LookupField extends %2 {\n"
-                           "  constructor( dataClass: __class, fieldIndex: number, fieldSource: string, fieldName: "
-                           "string, fieldJSname: string, parent?: __field );\n"
-                           "  as(alias: string): %1__LookupField;\n")
+    text += QStringLiteral(
+                "declare class %1__LookupField extends %2 {\n"
+                "  constructor( dataClass: __class, fieldIndex: number, fieldSource: string, fieldName: "
+                "string, fieldJSname: string, parent?: __field );\n"
+                "  as(alias: string): %1__LookupField;\n")
                 .arg(jsClass, lookupBase) +
             lookupLines + QStringLiteral("}\n");
-    text += QStringLiteral("declare class %1s extends %2s {\n"
-                           "  constructor();\n"
-                           "  readonly baseClass: typeof %2;\n"
-                           "  readonly rootClass: %3;\n"
-                           "  readonly dataClass: %1__Class;\n")
-                .arg(jsClass, baseName, rootText == QLatin1String("undefined") ? rootText : QStringLiteral("typeof ") + rootText);
+    text +=
+        QStringLiteral("declare class %1s extends %2s {\n"
+                       "  constructor();\n"
+                       "  readonly baseClass: typeof %2;\n"
+                       "  readonly rootClass: %3;\n"
+                       "  readonly dataClass: %1__Class;\n")
+            .arg(jsClass, baseName,
+                 rootText == QLatin1String("undefined") ? rootText : QStringLiteral("typeof ") + rootText);
     QStringList excluded;
     if (IsGranteeClass(className)) excluded << QStringLiteral("add");
     for (const QString& member : JSGenerate_ClassArrayManipulationMethodsTypeDefines(jsClass, excluded))
@@ -734,9 +832,12 @@ QString JSGenerate_ClassTypeDefines(IDataClass* ADataClass, const QString& AReco
                            "  readonly class: %3;\n"
                            "  readonly dataClass: %3__Class;\n")
                 .arg(baseName, rootText, jsClass);
-    if (!ADataClass->EditorApp().isEmpty() || !baseClass) text += QStringLiteral("  static readonly editorApp: any;\n");
-    if (!ADataClass->SearchApp().isEmpty() || !baseClass) text += QStringLiteral("  static readonly searchApp: any;\n");
-    if (ADataClass->IsDocumentClass()) text += QStringLiteral("  static readonly ocrTemplates: OCRTemplates;\n");
+    if (!ADataClass->EditorApp().isEmpty() || !baseClass)
+        text += QStringLiteral("  static readonly editorApp: any;\n");
+    if (!ADataClass->SearchApp().isEmpty() || !baseClass)
+        text += QStringLiteral("  static readonly searchApp: any;\n");
+    if (ADataClass->IsDocumentClass())
+        text += QStringLiteral("  static readonly ocrTemplates: OCRTemplates;\n");
     text += recordLines + detailLines + u'\n' + JSGenerate_ClassQuerySupport(jsClass) +
             QStringLiteral("  static async search(qry?: __Query<%1s>): %1;\n}\n").arg(jsClass);
     if (StartsWithSys(className)) text += moduleLine;
@@ -753,9 +854,11 @@ QString JSGenerate_ClassQuerySupport(const QString& AJSName) {
         "  static joinRight(dataClass: any /* __class */): __Query<{CLASS}s>;\r\n"
         "  static joinFull(dataClass: any /* __class */): __Query<{CLASS}s>;\r\n"
         "  static query(): __Query<{CLASS}s>;\r\n"
-        "  static where(field: string|__field, op: WhereOperator, value?: any, case_ins?: boolean | false): __Query<{CLASS}s>;\r\n"
+        "  static where(field: string|__field, op: WhereOperator, value?: any, case_ins?: boolean | false): "
+        "__Query<{CLASS}s>;\r\n"
         "  static whereExists( subQuery: any /* __Query */ ): __Query<{CLASS}s>;\r\n"
-        "  static having( field: string|__field, op: WhereOperator, value?: any, case_ins?: boolean | false ): __Query<{CLASS}s>;\r\n"
+        "  static having( field: string|__field, op: WhereOperator, value?: any, case_ins?: boolean | false "
+        "): __Query<{CLASS}s>;\r\n"
         "  static orderBy( field: string|__field, order?: SortOrder | SortOrder.Asc ): __Query<{CLASS}s>;\r\n"
         "  static groupBy( field: string|__field ): __Query<{CLASS}s>;\r\n"
         "  static limit( limit: number ): __Query<{CLASS}s>;\r\n"
@@ -784,29 +887,27 @@ struct TCollectionMethod {
 // Negative positions count from the last element: length - 1 + position. Empty elements (any value
 // that is false) are passed over by the methods that call back.
 const std::array<TCollectionMethod, 24> SCollectionMethods = {{
-    {"[Symbol.iterator]",
-     "{CLASS}.prototype[Symbol.iterator] = function* () {\n"
-     "  const n = this.length || 0;\n"
-     "  for (let i = 0; i < n; i++) yield this[i];\n"
-     "};\n"},
+    {"[Symbol.iterator]", "{CLASS}.prototype[Symbol.iterator] = function* () {\n"
+                          "  const n = this.length || 0;\n"
+                          "  for (let i = 0; i < n; i++) yield this[i];\n"
+                          "};\n"},
     {"push",
      "{CLASS}.prototype.push = function (r) {\n"
      "  if (r != null && typeof r[Symbol.iterator] === 'function') { for (const e of r) this.append(e); }\n"
      "  else this.append(r);\n"
      "  return this.length;\n"
      "};\n"},
-    {"filter",
-     "{CLASS}.prototype.filter = function (f) {\n"
-     "  const result = [];\n"
-     "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e && f(e, i, this)) result.push(e); }\n"
-     "  return result;\n"
-     "};\n"},
-    {"map",
-     "{CLASS}.prototype.map = function (f) {\n"
-     "  const result = [];\n"
-     "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e) result.push(f(e, i)); }\n"
-     "  return result;\n"
-     "};\n"},
+    {"filter", "{CLASS}.prototype.filter = function (f) {\n"
+               "  const result = [];\n"
+               "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e && f(e, i, this)) "
+               "result.push(e); }\n"
+               "  return result;\n"
+               "};\n"},
+    {"map", "{CLASS}.prototype.map = function (f) {\n"
+            "  const result = [];\n"
+            "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e) result.push(f(e, i)); }\n"
+            "  return result;\n"
+            "};\n"},
     {"find",
      "{CLASS}.prototype.find = function (f) {\n"
      "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e && f(e, i, this)) return e; }\n"
@@ -820,18 +921,18 @@ const std::array<TCollectionMethod, 24> SCollectionMethods = {{
      "    if (f(e, i, this)) return e;\n"
      "    for (const p of [{PROPERTIES}]) {\n"
      "      const c = e[p];\n"
-     "      if (c && typeof c.findRecursive === 'function') { const m = c.findRecursive(f); if (m !== undefined) return m; }\n"
+     "      if (c && typeof c.findRecursive === 'function') { const m = c.findRecursive(f); if (m !== "
+     "undefined) return m; }\n"
      "    }\n"
      "  }\n"
      "  return undefined;\n"
      "};\n",
      true},
-    {"ids",
-     "{CLASS}.prototype.ids = function () {\n"
-     "  const result = [];\n"
-     "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e) result.push(e.id); }\n"
-     "  return result;\n"
-     "};\n"},
+    {"ids", "{CLASS}.prototype.ids = function () {\n"
+            "  const result = [];\n"
+            "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e) result.push(e.id); }\n"
+            "  return result;\n"
+            "};\n"},
     {"findIndex",
      "{CLASS}.prototype.findIndex = function (f) {\n"
      "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e && f(e, i, this)) return i; }\n"
@@ -847,10 +948,9 @@ const std::array<TCollectionMethod, 24> SCollectionMethods = {{
      "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e && f(e, i, this)) return true; }\n"
      "  return false;\n"
      "};\n"},
-    {"forEach",
-     "{CLASS}.prototype.forEach = function (f) {\n"
-     "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e) f(e, i, this); }\n"
-     "};\n"},
+    {"forEach", "{CLASS}.prototype.forEach = function (f) {\n"
+                "  for (let i = 0; i < this.length; i++) { const e = this[i]; if (e) f(e, i, this); }\n"
+                "};\n"},
     {"forEachRecursive",
      "{CLASS}.prototype.forEachRecursive = function (f) {\n"
      "  for (let i = 0; i < this.length; i++) {\n"
@@ -870,12 +970,11 @@ const std::array<TCollectionMethod, 24> SCollectionMethods = {{
      "  for (let i = Math.max(start, 0); i < this.length; i++) if (this[i] == element) return true;\n"
      "  return false;\n"
      "};\n"},
-    {"indexOf",
-     "{CLASS}.prototype.indexOf = function (element, start = 0) {\n"
-     "  if (start < 0) start = this.length - 1 + start;\n"
-     "  for (let i = Math.max(start, 0); i < this.length; i++) if (this[i] == element) return i;\n"
-     "  return -1;\n"
-     "};\n"},
+    {"indexOf", "{CLASS}.prototype.indexOf = function (element, start = 0) {\n"
+                "  if (start < 0) start = this.length - 1 + start;\n"
+                "  for (let i = Math.max(start, 0); i < this.length; i++) if (this[i] == element) return i;\n"
+                "  return -1;\n"
+                "};\n"},
     {"lastIndexOf",
      "{CLASS}.prototype.lastIndexOf = function (element, start) {\n"
      "  if (start === undefined) start = this.length - 1;\n"
@@ -883,72 +982,65 @@ const std::array<TCollectionMethod, 24> SCollectionMethods = {{
      "  for (let i = Math.min(start, this.length - 1); i >= 0; i--) if (this[i] == element) return i;\n"
      "  return -1;\n"
      "};\n"},
-    {"reduce",
-     "{CLASS}.prototype.reduce = function (f, ...initial) {\n"
-     "  let started = initial.length > 0, r = initial[0];\n"
-     "  for (let i = 0; i < this.length; i++) {\n"
-     "    const e = this[i];\n"
-     "    if (!e) continue;\n"
-     "    if (started) r = f(r, e, i, this); else { r = e; started = true; }\n"
-     "  }\n"
-     "  return r;\n"
-     "};\n"},
-    {"reduceRight",
-     "{CLASS}.prototype.reduceRight = function (f, ...initial) {\n"
-     "  let started = initial.length > 0, r = initial[0];\n"
-     "  for (let i = this.length - 1; i >= 0; i--) {\n"
-     "    const e = this[i];\n"
-     "    if (!e) continue;\n"
-     "    if (started) r = f(r, e, i, this); else { r = e; started = true; }\n"
-     "  }\n"
-     "  return r;\n"
-     "};\n"},
-    {"shift",
-     "{CLASS}.prototype.shift = function () {\n"
-     "  if (this.length > 0) { const e = this[0]; this.detach(0); return e; }\n"
-     "  return undefined;\n"
-     "};\n"},
+    {"reduce", "{CLASS}.prototype.reduce = function (f, ...initial) {\n"
+               "  let started = initial.length > 0, r = initial[0];\n"
+               "  for (let i = 0; i < this.length; i++) {\n"
+               "    const e = this[i];\n"
+               "    if (!e) continue;\n"
+               "    if (started) r = f(r, e, i, this); else { r = e; started = true; }\n"
+               "  }\n"
+               "  return r;\n"
+               "};\n"},
+    {"reduceRight", "{CLASS}.prototype.reduceRight = function (f, ...initial) {\n"
+                    "  let started = initial.length > 0, r = initial[0];\n"
+                    "  for (let i = this.length - 1; i >= 0; i--) {\n"
+                    "    const e = this[i];\n"
+                    "    if (!e) continue;\n"
+                    "    if (started) r = f(r, e, i, this); else { r = e; started = true; }\n"
+                    "  }\n"
+                    "  return r;\n"
+                    "};\n"},
+    {"shift", "{CLASS}.prototype.shift = function () {\n"
+              "  if (this.length > 0) { const e = this[0]; this.detach(0); return e; }\n"
+              "  return undefined;\n"
+              "};\n"},
     {"pop",
      "{CLASS}.prototype.pop = function () {\n"
      "  if (this.length > 0) { const i = this.length - 1; const e = this[i]; this.detach(i); return e; }\n"
      "  return undefined;\n"
      "};\n"},
-    {"first",
-     "{CLASS}.prototype.first = function () {\n"
-     "  return this.length > 0 ? this[0] : undefined;\n"
-     "};\n"},
-    {"last",
-     "{CLASS}.prototype.last = function () {\n"
-     "  return this.length > 0 ? this[this.length - 1] : undefined;\n"
-     "};\n"},
-    {"concat",
-     "{CLASS}.prototype.concat = function (...arrays) {\n"
-     "  const result = [];\n"
-     "  for (let i = 0; i < this.length; i++) result.push(this[i]);\n"
-     "  for (const a of arrays) {\n"
-     "    if (a instanceof {CLASS}) { for (let i = 0; i < a.length; i++) result.push(a[i]); }\n"
-     "    else result.push(a);\n"
-     "  }\n"
-     "  return result;\n"
-     "};\n"},
-    {"slice",
-     "{CLASS}.prototype.slice = function (start = 0, end = undefined) {\n"
-     "  if (end === undefined) end = this.length - 1;\n"
-     "  if (start < 0) start = this.length - 1 + start;\n"
-     "  if (end < 0) end = this.length - 1 + end;\n"
-     "  const result = [];\n"
-     "  for (let i = Math.max(start, 0); i <= end && i < this.length; i++) { const e = this[i]; if (e) result.push(e); }\n"
-     "  return result;\n"
-     "};\n"},
-    {"splice",
-     "{CLASS}.prototype.splice = function (index, howmany, ...records) {\n"
-     "  if (index < 0) index = this.length - 1 + index;\n"
-     "  index = Math.max(index, 0);\n"
-     "  const count = Math.max(Math.min(howmany, this.length - index), 0);\n"
-     "  for (let i = index + count - 1; i >= index; i--) this.detach(i);\n"
-     "  for (const r of records) this.push(r);\n"
-     "  return this;\n"
-     "};\n"},
+    {"first", "{CLASS}.prototype.first = function () {\n"
+              "  return this.length > 0 ? this[0] : undefined;\n"
+              "};\n"},
+    {"last", "{CLASS}.prototype.last = function () {\n"
+             "  return this.length > 0 ? this[this.length - 1] : undefined;\n"
+             "};\n"},
+    {"concat", "{CLASS}.prototype.concat = function (...arrays) {\n"
+               "  const result = [];\n"
+               "  for (let i = 0; i < this.length; i++) result.push(this[i]);\n"
+               "  for (const a of arrays) {\n"
+               "    if (a instanceof {CLASS}) { for (let i = 0; i < a.length; i++) result.push(a[i]); }\n"
+               "    else result.push(a);\n"
+               "  }\n"
+               "  return result;\n"
+               "};\n"},
+    {"slice", "{CLASS}.prototype.slice = function (start = 0, end = undefined) {\n"
+              "  if (end === undefined) end = this.length - 1;\n"
+              "  if (start < 0) start = this.length - 1 + start;\n"
+              "  if (end < 0) end = this.length - 1 + end;\n"
+              "  const result = [];\n"
+              "  for (let i = Math.max(start, 0); i <= end && i < this.length; i++) { const e = this[i]; if "
+              "(e) result.push(e); }\n"
+              "  return result;\n"
+              "};\n"},
+    {"splice", "{CLASS}.prototype.splice = function (index, howmany, ...records) {\n"
+               "  if (index < 0) index = this.length - 1 + index;\n"
+               "  index = Math.max(index, 0);\n"
+               "  const count = Math.max(Math.min(howmany, this.length - index), 0);\n"
+               "  for (let i = index + count - 1; i >= index; i--) this.detach(i);\n"
+               "  for (const r of records) this.push(r);\n"
+               "  return this;\n"
+               "};\n"},
 }};
 
 struct TMemberDeclaration {
@@ -969,7 +1061,8 @@ const std::array<TMemberDeclaration, 31> SMemberDeclarations = {{
     {"filter", "filter( f: (currentValue: {CLASS}, index: number, arr: {CLASS}s)=> boolean ): {CLASS}s"},
     {"map", "map( f: (element: {CLASS}, index: number)=>any ): any[]"},
     {"find", "find( f: (currentValue: {CLASS}, index: number, arr: {CLASS}s)=> boolean ): {CLASS}"},
-    {"findRecursive", "findRecursive( f: (currentValue: {CLASS}, index: number, arr: {CLASS}s)=> boolean ): {CLASS}"},
+    {"findRecursive",
+     "findRecursive( f: (currentValue: {CLASS}, index: number, arr: {CLASS}s)=> boolean ): {CLASS}"},
     {"ids", "ids(): string[]"},
     {"findIndex", "findIndex( f: (currentValue: {CLASS}, index: number, arr:{CLASS}s)=> boolean ): number"},
     {"every", "every( f: (currentValue: {CLASS}, index: number, arr: {CLASS}s)=> boolean ): boolean"},
@@ -979,8 +1072,10 @@ const std::array<TMemberDeclaration, 31> SMemberDeclarations = {{
     {"includes", "includes( element: {CLASS}, start?: number | 0 ): boolean"},
     {"indexOf", "indexOf( element: {CLASS}, start?: number | 0 ): number"},
     {"lastIndexOf", "lastIndexOf( element: {CLASS}, start?: number | 0 ): number"},
-    {"reduce", "reduce( f: (total: any, currentValue: any, currentIndex: number, arr: {CLASS}s)=> any, initialValue: any ): any"},
-    {"reduceRight", "reduceRight( f: (total: any, currentValue: any, currentIndex: number, arr: {CLASS}s)=> any, initialValue: any ): any"},
+    {"reduce", "reduce( f: (total: any, currentValue: any, currentIndex: number, arr: {CLASS}s)=> any, "
+               "initialValue: any ): any"},
+    {"reduceRight", "reduceRight( f: (total: any, currentValue: any, currentIndex: number, arr: {CLASS}s)=> "
+                    "any, initialValue: any ): any"},
     {"shift", "shift(): {CLASS}"},
     {"pop", "pop(): {CLASS}"},
     {"first", "first(): {CLASS}"},

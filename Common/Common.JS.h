@@ -36,8 +36,8 @@ QStringList JSReservedNames(IDataClass* ADataClass);
 // The module of a data class. With AExportClasses every class is exported; otherwise, with
 // AClassExpressions, each is a "var" of a class expression; else a plain declaration. With
 // ACachedImports the dependencies come from importFromCache instead of import statements.
-QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClassExpressions, bool ACachedImports,
-                         bool AOmitClassScript, const QString& ARecordsClassExtra,
+QString JSGenerate_Class(IDataClass* ADataClass, bool AExportClasses, bool AClassExpressions,
+                         bool ACachedImports, bool AOmitClassScript, const QString& ARecordsClassExtra,
                          const JSGenerate_ClassTypeDefines_ErrorCallback& AOnError);
 
 // The script that publishes one class per generator under globalThis.generators.

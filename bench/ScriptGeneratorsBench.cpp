@@ -54,7 +54,8 @@ struct TFixture {
         wide->Definition().SetJavaScriptName(QStringLiteral("Wide"));
         for (int i = 0; i < kFields; ++i)
             wide->GetFields()->Add(QStringLiteral("F%1").arg(i), QStringLiteral("f%1").arg(i), QString(),
-                                   TDataClassField::Data, TDataClassField::dtInteger, TVariant(), 0, 0, false, false);
+                                   TDataClassField::Data, TDataClassField::dtInteger, TVariant(), 0, 0, false,
+                                   false);
         engine = std::make_unique<Tv8Engine>(nullptr, nullptr, &session);
         product.Publish(*engine, QDir(root.path()).canonicalPath());
         context = engine->NewContext(false, {});
@@ -66,10 +67,12 @@ struct TFixture {
         context->Eval<TVoid>(QStringLiteral("wide.js"), module);
         // One record with values in every field, the same values in an object literal.
         QString literal = QStringLiteral("globalThis.plain = {");
-        for (int i = 0; i < kFields; ++i) literal += QStringLiteral("f%1: %1, ").arg(i);
+        for (int i = 0; i < kFields; ++i)
+            literal += QStringLiteral("f%1: %1, ").arg(i);
         context->Eval<TVoid>(QStringLiteral("values.js"),
-                             literal + QStringLiteral("};\nglobalThis.record = new Wide();\n"
-                                                      "for (let i = 0; i < 200; i++) record['f' + i] = i;\n"));
+                             literal +
+                                 QStringLiteral("};\nglobalThis.record = new Wide();\n"
+                                                "for (let i = 0; i < 200; i++) record['f' + i] = i;\n"));
         context->Eval<TVoid>(QStringLiteral("reads.js"), QStringLiteral("globalThis.readRecord = () => %1;\n"
                                                                         "globalThis.readPlain = () => %2;\n")
                                                              .arg(Reads("record"), Reads("plain")));
@@ -78,7 +81,8 @@ struct TFixture {
     // 10,000 reads spread over the fields, each field named in the text as scripts name them.
     QString Reads(const char* AObject) const {
         QString body = QStringLiteral("{ let sum = 0; for (let n = 0; n < %1; n++) {").arg(kReads / 10);
-        for (int i = 0; i < 10; ++i) body += QStringLiteral(" sum += %1.f%2;").arg(QLatin1String(AObject)).arg(i * 19);
+        for (int i = 0; i < 10; ++i)
+            body += QStringLiteral(" sum += %1.f%2;").arg(QLatin1String(AObject)).arg(i * 19);
         return body + QStringLiteral(" } return sum; }");
     }
 };
@@ -93,7 +97,8 @@ constexpr int64_t kExpected = int64_t(855) * 1000;
 
 void BM_ModuleGenerateAndEvaluate(benchmark::State& state) {
     TFixture& fixture = Fixture();
-    for (auto _ : state) fixture.context->Eval<TVoid>(QStringLiteral("wide.js"), fixture.Generate());
+    for (auto _ : state)
+        fixture.context->Eval<TVoid>(QStringLiteral("wide.js"), fixture.Generate());
     state.counters["module_bytes"] = double(fixture.module.size());
 }
 

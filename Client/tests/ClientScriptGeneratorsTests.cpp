@@ -53,9 +53,10 @@ QString Field(int AIndex, const QString& AName, const QString& AJSName, const QS
 
 QString Lookup(int AIndex, const QString& AName, const QString& AJSName, const QString& AClass,
                const QString& AShown = QString()) {
-    return QStringLiteral("<field%1><name>%2</name><jsName>%3</jsName><kind>LookUp</kind><type>FixString</type>"
-                          "<size>32</size><lookUp><dataClass>%4</dataClass><type>list</type><byRef>true</byRef>"
-                          "<keyField>ID</keyField><fields>%5</fields></lookUp></field%1>")
+    return QStringLiteral(
+               "<field%1><name>%2</name><jsName>%3</jsName><kind>LookUp</kind><type>FixString</type>"
+               "<size>32</size><lookUp><dataClass>%4</dataClass><type>list</type><byRef>true</byRef>"
+               "<keyField>ID</keyField><fields>%5</fields></lookUp></field%1>")
         .arg(QString::number(AIndex), AName, AJSName, AClass, AShown);
 }
 
@@ -86,7 +87,8 @@ public:
     }
 
 private:
-    void Method(TClassTemplateStaticFunctionData& AData, const char16_t* AName, ObjectStaticFunctionCallback AFunc) {
+    void Method(TClassTemplateStaticFunctionData& AData, const char16_t* AName,
+                ObjectStaticFunctionCallback AFunc) {
         AData._name = AName;
         AData._func = (void*)AFunc;
         AData._data = this;
@@ -211,18 +213,26 @@ struct ScriptGenerators : ::testing::Test {
     std::map<QString, TRef<TDataClass>> classes;
     QStringList reports;
     JSGenerate_ClassTypeDefines_ErrorCallback onError = [this](int32_t AKind, const QString& AMessage,
-                                                                const TVariant& AData, int32_t ADepth) {
-        reports << QStringLiteral("%1 %2 %3 %4").arg(AKind).arg(AMessage).arg(AData.IsEmpty() ? "-" : "data").arg(ADepth);
+                                                               const TVariant& AData, int32_t ADepth) {
+        reports << QStringLiteral("%1 %2 %3 %4")
+                       .arg(AKind)
+                       .arg(AMessage)
+                       .arg(AData.IsEmpty() ? "-" : "data")
+                       .arg(ADepth);
     };
 
     void SetUp() override {
         session = std::make_unique<TSession>(server.get());
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
         const auto detail = [&](const char* AMaster, const char* ADetail, const char* AJS, int AType) {
-            server->DependantRows << TVariantArray{QString::fromLatin1(AMaster), QStringLiteral("ID"),
-                                                   QString::fromLatin1(ADetail), QStringLiteral("MASTER"),
-                                                   QString::fromLatin1(AJS), QString::fromLatin1(AJS),
-                                                   int32_t(AType), int32_t(0)};
+            server->DependantRows << TVariantArray{QString::fromLatin1(AMaster),
+                                                   QStringLiteral("ID"),
+                                                   QString::fromLatin1(ADetail),
+                                                   QStringLiteral("MASTER"),
+                                                   QString::fromLatin1(AJS),
+                                                   QString::fromLatin1(AJS),
+                                                   int32_t(AType),
+                                                   int32_t(0)};
         };
         // CUSTOMER's details: orders (twice, one kept), a lookup entry "notes" that blocks a later
         // detail of that name, and invoices.
@@ -249,7 +259,8 @@ struct ScriptGenerators : ::testing::Test {
              Field(0, "APPNAME", "name", "VarString") + Field(1, "OWNERX", "owner", "VarString") +
                  Field(2, "KIND", "kind", "VarString"));
         Make("SYS$GRANTEE", "Grantee", 0, Field(0, "LOGIN", "login", "VarString"));
-        Make("SYS$REPORT", "Report", 0, Field(0, "TITLE", "title", "VarString"), QString(), "sys.ReportEditor");
+        Make("SYS$REPORT", "Report", 0, Field(0, "TITLE", "title", "VarString"), QString(),
+             "sys.ReportEditor");
         Make("DOCUMENT", "Document", 0x200,
              Field(0, "CREATOR", "creator", "VarString") + Field(1, "OWNER", "owner", "VarString") +
                  Field(2, "SUBJECT", "subject", "VarString"));
@@ -272,8 +283,9 @@ struct ScriptGenerators : ::testing::Test {
         RelationFixture::Describe(
             cls.get(), QStringLiteral("c%1").arg(int(classes.size()) + 1, 31, 10, QLatin1Char('0')),
             QLatin1String(AName), AFlags,
-            QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><jsName>%2</jsName>"
-                           "<editorApp>%4</editorApp><searchApp>%5</searchApp><fields>%3</fields></object>")
+            QStringLiteral(
+                "<object version=\"4.0\" className=\"TClassDefinition\"><name>%1</name><jsName>%2</jsName>"
+                "<editorApp>%4</editorApp><searchApp>%5</searchApp><fields>%3</fields></object>")
                 .arg(QLatin1String(AName), QLatin1String(AJSName), AFields, AEditor, ASearch));
         cls->SetValueQuietly(meta->fidx_JSName, QString::fromLatin1(AJSName));
         if (!ABase.isEmpty()) cls->SetValueQuietly(meta->fidx_Base, ABase);
@@ -289,7 +301,9 @@ struct ScriptGenerators : ::testing::Test {
             if (fields->Get(i)->GetJavaScriptName() == QLatin1String(AJSName)) return i;
         return -1;
     }
-    QString Module(const char* AName) { return JSGenerate_Class(Class(AName), true, false, false, false, QString(), onError); }
+    QString Module(const char* AName) {
+        return JSGenerate_Class(Class(AName), true, false, false, false, QString(), onError);
+    }
 };
 
 // Compares the text with its golden copy, or writes the copy when asked.
@@ -312,18 +326,20 @@ TEST_F(ScriptGenerators, ABareClassHasFourClassesAnEmptyLocalizationLineAndTheRe
     const QString text = Module("BARE");
     Golden(text, "bare.mjs");
     EXPECT_TRUE(text.startsWith(QStringLiteral("\r\n\r\nexport class Bare__Class extends __Class { \n")));
-    for (const char* line : {"export class Bare__LookupField extends __LookupField { \n",
-                             "export class Bare extends __Record { \n", "export class Bares extends __Records { \n",
-                             "  static get baseClass() { return undefined; }\n",
-                             "  static get rootClass() { return undefined; }\n",
-                             "__register_class_derived_from___record('__Record', 'Bare', Bare, Bare.dataClass);\r\n",
-                             "__register_class_derived_from___records('__Records', 'Bares', Bares);\r\n"})
+    for (const char* line :
+         {"export class Bare__LookupField extends __LookupField { \n",
+          "export class Bare extends __Record { \n", "export class Bares extends __Records { \n",
+          "  static get baseClass() { return undefined; }\n",
+          "  static get rootClass() { return undefined; }\n",
+          "__register_class_derived_from___record('__Record', 'Bare', Bare, Bare.dataClass);\r\n",
+          "__register_class_derived_from___records('__Records', 'Bares', Bares);\r\n"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     EXPECT_FALSE(text.contains(QLatin1String("import ")));
     EXPECT_FALSE(text.contains(QLatin1String("function L(")));
     // The three declaration forms.
     const QString plain = JSGenerate_Class(Class("BARE"), false, false, false, false, QString(), onError);
-    const QString expressions = JSGenerate_Class(Class("BARE"), false, true, false, false, QString(), onError);
+    const QString expressions =
+        JSGenerate_Class(Class("BARE"), false, true, false, false, QString(), onError);
     EXPECT_TRUE(plain.contains(QLatin1String("\r\nclass Bare extends __Record { \n")));
     EXPECT_TRUE(expressions.contains(QLatin1String("\r\nvar Bare = class extends __Record { \n")));
     EXPECT_EQ(JSGenerate_Class(Class("BARE"), true, true, false, false, QString(), onError), text)
@@ -343,24 +359,32 @@ TEST_F(ScriptGenerators, FieldsAccessorsAndReports) {
         bool present;
     };
     const Case cases[] = {
-        {QStringLiteral("#set_active = (v)=> this.__setV(%1, __safeBoolToString(v), AttributeRawType.String);").arg(active), true},
+        {QStringLiteral(
+             "#set_active = (v)=> this.__setV(%1, __safeBoolToString(v), AttributeRawType.String);")
+             .arg(active),
+         true},
         {QStringLiteral("#get_active = ()=> this.__getV(%1) === 'T';").arg(active), true},
         {QStringLiteral("#get_rank = ()=> this.__getV(%1);").arg(rank), true},
         {QStringLiteral("#set_rank = (v)=> this.__setV(%1, v, AttributeRawType.Integer);").arg(rank), true},
         {QStringLiteral("__getV(%1)").arg(rank.toInt() - 1), false},
     };
-    for (const Case& c : cases) EXPECT_EQ(customer.contains(c.text), c.present) << c.text.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(customer.contains(c.text), c.present) << c.text.toStdString();
 
     const QString orders = Module("ORDERS");
     Golden(orders, "orders.mjs");
     const QString shown = QString::number(Position("ORDERS", "customerCustomerName"));
-    EXPECT_TRUE(orders.contains(QStringLiteral("#get_customerCustomerName = ()=> this.__getV(%1);").arg(shown)));
-    EXPECT_FALSE(orders.contains(QLatin1String("#set_customerCustomerName"))) << "a field reached through a lookup is read-only";
+    EXPECT_TRUE(
+        orders.contains(QStringLiteral("#get_customerCustomerName = ()=> this.__getV(%1);").arg(shown)));
+    EXPECT_FALSE(orders.contains(QLatin1String("#set_customerCustomerName")))
+        << "a field reached through a lookup is read-only";
     EXPECT_TRUE(orders.contains(QLatin1String("new Customer__LookupField(this, ")));
     EXPECT_TRUE(orders.contains(QLatin1String("#get_lost = ()=> this.__getL(")));
     EXPECT_TRUE(orders.contains(QLatin1String("this.#lost = new __Field(this, ")));
     ASSERT_EQ(reports.size(), 1) << reports.join(u'|').toStdString();
-    EXPECT_EQ(reports[0], QStringLiteral("2 Lookup field's Orders.lost DataClass NOWHERE does not exist in the system! - 5"));
+    EXPECT_EQ(
+        reports[0],
+        QStringLiteral("2 Lookup field's Orders.lost DataClass NOWHERE does not exist in the system! - 5"));
 }
 
 TEST_F(ScriptGenerators, AppAndDocumentClassesKeepTheirBaseMembers) {
@@ -369,7 +393,8 @@ TEST_F(ScriptGenerators, AppAndDocumentClassesKeepTheirBaseMembers) {
     EXPECT_TRUE(app.contains(QLatin1String("  constructor(args = undefined) {\n    super(args);\n")));
     EXPECT_FALSE(app.contains(QLatin1String("constructor( dataClass")));
     EXPECT_TRUE(app.contains(QLatin1String("export class App extends __App { \n")));
-    EXPECT_TRUE(app.contains(QLatin1String("__register_class_derived_from___app('__App', 'App', App, App.dataClass);")));
+    EXPECT_TRUE(app.contains(
+        QLatin1String("__register_class_derived_from___app('__App', 'App', App, App.dataClass);")));
     for (const QString& name : JSReservedNames(Class("SYS$APP"))) {
         EXPECT_FALSE(app.contains(QStringLiteral("#get_%1 ").arg(name))) << name.toStdString();
     }
@@ -383,8 +408,10 @@ TEST_F(ScriptGenerators, AppAndDocumentClassesKeepTheirBaseMembers) {
     EXPECT_FALSE(document.contains(QLatin1String("#get_creator")));
     EXPECT_FALSE(document.contains(QLatin1String("#get_owner")));
     EXPECT_TRUE(document.contains(QLatin1String("#get_subject")));
-    EXPECT_TRUE(document.contains(QLatin1String("  static get creator() { return this.dataClass.creator; }")));
-    EXPECT_TRUE(document.contains(QLatin1String("static get ocrTemplates() { return Document.#dataClass.ocrTemplates; }")));
+    EXPECT_TRUE(
+        document.contains(QLatin1String("  static get creator() { return this.dataClass.creator; }")));
+    EXPECT_TRUE(document.contains(
+        QLatin1String("static get ocrTemplates() { return Document.#dataClass.ocrTemplates; }")));
 }
 
 TEST_F(ScriptGenerators, DependenciesAreImportedOnceInTheOrderMet) {
@@ -395,26 +422,31 @@ TEST_F(ScriptGenerators, DependenciesAreImportedOnceInTheOrderMet) {
         << "the base first, then the lookups; the base used by a lookup once";
     EXPECT_TRUE(orders.contains(QLatin1String("export class Orders extends Party { \n")));
     EXPECT_TRUE(orders.contains(QLatin1String("export class Orders__Class extends Party__Class { \n")));
-    EXPECT_TRUE(orders.contains(QLatin1String("export class Orders__LookupField extends Party__LookupField { \n")));
+    EXPECT_TRUE(
+        orders.contains(QLatin1String("export class Orders__LookupField extends Party__LookupField { \n")));
     EXPECT_TRUE(orders.contains(QLatin1String("  static get rootClass() { return Party; }")));
 
     const QString cached = JSGenerate_Class(Class("ORDERS"), false, false, true, false, QString(), onError);
     EXPECT_TRUE(cached.startsWith(QLatin1String(
         "let {Party, Partys, Party__Class, Party__LookupField} = importFromCache('class:Party');\n"
-        "let {Customer, Customers, Customer__Class, Customer__LookupField} = importFromCache('class:Customer');\r\n")));
+        "let {Customer, Customers, Customer__Class, Customer__LookupField} = "
+        "importFromCache('class:Customer');\r\n")));
     EXPECT_FALSE(cached.contains(QLatin1String("import ")));
 
     const QString customer = Module("CUSTOMER");
     EXPECT_EQ(customer.count(QLatin1String("  get orders() {\nreturn this.__getD(0);\n  }\n")), 1);
-    EXPECT_FALSE(customer.contains(QLatin1String("get Orders()"))) << "repeated names are compared without case";
-    EXPECT_FALSE(customer.contains(QLatin1String("get notes()"))) << "a lookup entry blocks a detail of its name";
+    EXPECT_FALSE(customer.contains(QLatin1String("get Orders()")))
+        << "repeated names are compared without case";
+    EXPECT_FALSE(customer.contains(QLatin1String("get notes()")))
+        << "a lookup entry blocks a detail of its name";
     EXPECT_TRUE(customer.contains(QLatin1String("  get invoices() {\nreturn this.__getD(1);\n  }\n")));
     EXPECT_TRUE(customer.contains(QLatin1String("new Orders__Class('ORDERS', 'Orders', '', this)")));
 
     const QString invoice = Module("INVOICE");
     Golden(invoice, "invoice.mjs");
-    EXPECT_TRUE(invoice.startsWith(QLatin1String("import {InvoiceEditor} from 'quorvane:sales.InvoiceEditor';\n"
-                                                 "import {Finder} from 'quorvane:sales.Finder';\r\n")));
+    EXPECT_TRUE(
+        invoice.startsWith(QLatin1String("import {InvoiceEditor} from 'quorvane:sales.InvoiceEditor';\n"
+                                         "import {Finder} from 'quorvane:sales.Finder';\r\n")));
     EXPECT_TRUE(invoice.contains(QLatin1String("  static get editorApp() { return InvoiceEditor; }")));
 
     const QString report = Module("SYS$REPORT");
@@ -422,16 +454,19 @@ TEST_F(ScriptGenerators, DependenciesAreImportedOnceInTheOrderMet) {
     EXPECT_FALSE(report.contains(QLatin1String("import ")));
     EXPECT_TRUE(report.contains(QLatin1String(
         "    Report.#editorApp = (await import(`quorvane:sys.ReportEditor`))?.[`ReportEditor`];\n")));
-    EXPECT_TRUE(report.contains(QLatin1String("  static __uninitialize() {\n    Report.#editorApp = undefined;\n"
-                                              "    Report.#dataClass = undefined;\n  }\n")));
+    EXPECT_TRUE(
+        report.contains(QLatin1String("  static __uninitialize() {\n    Report.#editorApp = undefined;\n"
+                                      "    Report.#dataClass = undefined;\n  }\n")));
 
     // Placeholders in the class script are replaced, the extra text is appended to the set class.
-    classes.at(QStringLiteral("BARE"))->SetScript(QStringLiteral("  static tag() { return '{JSCLASS}:{CLASS}'; }"));
+    classes.at(QStringLiteral("BARE"))
+        ->SetScript(QStringLiteral("  static tag() { return '{JSCLASS}:{CLASS}'; }"));
     const QString scripted = JSGenerate_Class(Class("BARE"), true, false, false, false,
                                               QStringLiteral("  static Icon = 1;\n"), onError);
     EXPECT_TRUE(scripted.contains(QLatin1String("  static tag() { return 'Bare:BARE'; }\n}")));
     EXPECT_TRUE(scripted.contains(QLatin1String("  static Icon = 1;\n}\r\n__register")));
-    EXPECT_FALSE(JSGenerate_Class(Class("BARE"), true, false, false, true, QString(), onError).contains(u"tag()"));
+    EXPECT_FALSE(
+        JSGenerate_Class(Class("BARE"), true, false, false, true, QString(), onError).contains(u"tag()"));
 }
 
 TEST_F(ScriptGenerators, NamesThatAreNoIdentifiersGenerateNothing) {
@@ -446,7 +481,8 @@ TEST_F(ScriptGenerators, NamesThatAreNoIdentifiersGenerateNothing) {
     EXPECT_THROW(JSGenerate_ClassQuerySupport(QStringLiteral("a-b")), EClientError);
     // Other texts become quoted literals.
     TDataClass* quoted = Make("QUOTED", "Quoted", 0, Field(0, "IT'S", "its", "VarString"));
-    EXPECT_TRUE(JSGenerate_Class(quoted, true, false, false, false, QString(), onError).contains(QLatin1String("'IT\\'S'")));
+    EXPECT_TRUE(JSGenerate_Class(quoted, true, false, false, false, QString(), onError)
+                    .contains(QLatin1String("'IT\\'S'")));
     EXPECT_FALSE(IsScriptIdentifier(QStringLiteral("class")));
     EXPECT_TRUE(IsDottedScriptIdentifier(QStringLiteral("a.b$c._d")));
     EXPECT_FALSE(IsDottedScriptIdentifier(QStringLiteral("a..b")));
@@ -491,7 +527,8 @@ public:
 TEST(ScriptGeneratorTexts, GeneratorsAreOneFunctionScope) {
     TRef<TGeneratorList> list(new TGeneratorList());
     list->Items.emplace_back(new TOneGenerator(QStringLiteral("G"), QString()));
-    list->Items.emplace_back(new TOneGenerator(QStringLiteral("H"), QStringLiteral("class H extends Generator { x = 1; }")));
+    list->Items.emplace_back(
+        new TOneGenerator(QStringLiteral("H"), QStringLiteral("class H extends Generator { x = 1; }")));
     EXPECT_EQ(JSGenerate_Generators(list.get()),
               QStringLiteral("(()=>{\nclass G extends Generator {}\nglobalThis.generators.G = G;\n\n"
                              "class H extends Generator { x = 1; }\nglobalThis.generators.H = H;\n\n}) ()"));
@@ -514,26 +551,31 @@ TEST(ScriptGeneratorTexts, BaseTypesAndTheirDeclarations) {
     Golden(script, "basetypes.js");
     EXPECT_TRUE(script.startsWith(QLatin1String("'use strict';\n")));
     EXPECT_TRUE(script.contains(QLatin1String("  static LastNDays = 28;\n")));
-    EXPECT_FALSE(script.contains(QLatin1String(" = 26;\n  static")) && script.contains(QLatin1String("OpenBracket")));
+    EXPECT_FALSE(script.contains(QLatin1String(" = 26;\n  static")) &&
+                 script.contains(QLatin1String("OpenBracket")));
     EXPECT_FALSE(script.contains(QLatin1String("Bracket")));
     EXPECT_TRUE(script.contains(QLatin1String("  static ForDeletition = 1 << 20;\n")));
     EXPECT_TRUE(script.contains(QLatin1String("  static Created = `C`;\n")));
     EXPECT_TRUE(script.contains(QLatin1String("  static Application = 'A';\n")));
     JSGenerate_BaseTypes(script, defines, true);
     Golden(defines, "basetypes.d.ts");
-    EXPECT_TRUE(defines.contains(QLatin1String("declare class FileAttribute extends Number {\n  static readonly ReadOnly: Number;\n")));
+    EXPECT_TRUE(defines.contains(QLatin1String(
+        "declare class FileAttribute extends Number {\n  static readonly ReadOnly: Number;\n")));
 }
 
 TEST_F(ScriptGenerators, Declarations) {
     const QString orders = JSGenerate_ClassTypeDefines(Class("ORDERS"), QString(), onError);
     Golden(orders, "orders.d.ts");
-    EXPECT_TRUE(orders.startsWith(QLatin1String("declare module \"class:Orders\" {\n"
-                                                "  import {Party, Partys, Party__LookupField} from 'class:Party';\n"
-                                                "  import {Customer, Customers, Customer__LookupField} from 'class:Customer';\n")));
+    EXPECT_TRUE(orders.startsWith(
+        QLatin1String("declare module \"class:Orders\" {\n"
+                      "  import {Party, Partys, Party__LookupField} from 'class:Party';\n"
+                      "  import {Customer, Customers, Customer__LookupField} from 'class:Customer';\n")));
     EXPECT_TRUE(orders.contains(QLatin1String("  get customerCustomerName(): string;\n")));
     EXPECT_FALSE(orders.contains(QLatin1String("  set customerCustomerName(")));
-    EXPECT_TRUE(orders.contains(QLatin1String("  get customer(): Customer;\n  set customer( value: Customer ): void;\n")));
-    EXPECT_TRUE(orders.endsWith(QLatin1String("export { Orders, Orderss, Orders__Class, Orders__LookupField }\n}\n")));
+    EXPECT_TRUE(orders.contains(
+        QLatin1String("  get customer(): Customer;\n  set customer( value: Customer ): void;\n")));
+    EXPECT_TRUE(orders.endsWith(
+        QLatin1String("export { Orders, Orderss, Orders__Class, Orders__LookupField }\n}\n")));
     EXPECT_EQ(reports.size(), 1);
 
     const QString grantee = JSGenerate_ClassTypeDefines(Class("SYS$GRANTEE"), QString(), onError);
@@ -541,32 +583,39 @@ TEST_F(ScriptGenerators, Declarations) {
     EXPECT_TRUE(grantee.startsWith(QLatin1String("declare class Grantee__Class extends __Class {\n")));
     EXPECT_FALSE(grantee.contains(QLatin1String("  add(): Grantee;")));
     EXPECT_TRUE(grantee.contains(QLatin1String("  append( record: Grantee ): Grantee;")));
-    EXPECT_TRUE(grantee.contains(QLatin1String("}\ndeclare module \"class:Grantee\" {\nexport { Grantee, Grantees, Grantee__Class, Grantee__LookupField }\n}\n")));
+    EXPECT_TRUE(grantee.contains(QLatin1String("}\ndeclare module \"class:Grantee\" {\nexport { Grantee, "
+                                               "Grantees, Grantee__Class, Grantee__LookupField }\n}\n")));
     EXPECT_TRUE(grantee.contains(QLatin1String("declare class Grantee extends __Grantee {\n")));
 
     const QString app = JSGenerate_ClassTypeDefines(Class("SYS$APP"), QString(), onError);
     EXPECT_TRUE(app.contains(QLatin1String("  constructor(args?: AppArguments);\n")));
     EXPECT_TRUE(app.contains(QLatin1String("  static readonly name: __Field;\n")));
-    EXPECT_FALSE(app.contains(QLatin1String("  get name()"))) << "a reserved field keeps only its static declaration";
+    EXPECT_FALSE(app.contains(QLatin1String("  get name()")))
+        << "a reserved field keeps only its static declaration";
     const QString bare = JSGenerate_ClassTypeDefines(Class("BARE"), QString(), onError);
-    EXPECT_TRUE(bare.contains(QLatin1String("  static readonly editorApp: any;\n  static readonly searchApp: any;\n")));
+    EXPECT_TRUE(bare.contains(
+        QLatin1String("  static readonly editorApp: any;\n  static readonly searchApp: any;\n")));
     EXPECT_FALSE(orders.contains(QLatin1String("editorApp"))) << "a derived class without apps of its own";
     const QString customer = JSGenerate_ClassTypeDefines(Class("CUSTOMER"), QString(), onError);
-    EXPECT_TRUE(customer.contains(QLatin1String("  readonly orders: Orderss;\n  readonly Orders: Orderss;\n  readonly notes: Invoices;\n")));
-    EXPECT_TRUE(customer.contains(QLatin1String("  static where(field: string|__field, op: WhereOperator, value?: any, case_ins?: boolean | false): __Query<Customers>;\r\n")));
+    EXPECT_TRUE(customer.contains(QLatin1String(
+        "  readonly orders: Orderss;\n  readonly Orders: Orderss;\n  readonly notes: Invoices;\n")));
+    EXPECT_TRUE(
+        customer.contains(QLatin1String("  static where(field: string|__field, op: WhereOperator, value?: "
+                                        "any, case_ins?: boolean | false): __Query<Customers>;\r\n")));
 }
 
 TEST(ScriptGeneratorTexts, CollectionMethodsAndExclusions) {
-    const QString text = JSGenerate_ClassArrayManipulationMethods(QStringLiteral("__apps"), QStringLiteral("children"),
-                                                                  QString(), {});
+    const QString text = JSGenerate_ClassArrayManipulationMethods(QStringLiteral("__apps"),
+                                                                  QStringLiteral("children"), QString(), {});
     Golden(text, "collection.js");
     EXPECT_TRUE(text.contains(QLatin1String("__apps.prototype.findRecursive")));
-    const QString flat = JSGenerate_ClassArrayManipulationMethods(QStringLiteral("__records"), QString(), QString(),
-                                                                  {QStringLiteral("push")});
+    const QString flat = JSGenerate_ClassArrayManipulationMethods(QStringLiteral("__records"), QString(),
+                                                                  QString(), {QStringLiteral("push")});
     EXPECT_FALSE(flat.contains(QLatin1String("Recursive")));
     EXPECT_FALSE(flat.contains(QLatin1String(".push =")));
     const QStringList all = JSGenerate_ClassArrayManipulationMethodsTypeDefines(QStringLiteral("R"), {});
-    const QStringList noPush = JSGenerate_ClassArrayManipulationMethodsTypeDefines(QStringLiteral("R"), {QStringLiteral("push")});
+    const QStringList noPush =
+        JSGenerate_ClassArrayManipulationMethodsTypeDefines(QStringLiteral("R"), {QStringLiteral("push")});
     EXPECT_EQ(all.size(), 31);
     EXPECT_EQ(noPush.size(), 30);
     EXPECT_TRUE(all.contains(QStringLiteral("push( r: R | R[] | Rs ): number")));
@@ -601,7 +650,8 @@ struct ScriptGeneratorsOnEngine : ScriptGenerators {
         fContext->Eval<TVoid>(QStringLiteral("base.js"), base);
     }
     void TearDown() override {
-        for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
+        for (const auto& context : fEngine->Contexts())
+            context->ReleaseContext();
         fLoader.Release();
         fEngine->Destroy();
         fEngine.reset();
@@ -609,44 +659,54 @@ struct ScriptGeneratorsOnEngine : ScriptGenerators {
     }
     QString Eval(const QString& ACode) { return fContext->Eval<QString>(QStringLiteral("test.js"), ACode); }
     QString Import(const char* AJSName, const char* ABody) {
-        return Eval(QStringLiteral("import('class:%1').then((m) => { %2 })").arg(QLatin1String(AJSName), QLatin1String(ABody)));
+        return Eval(QStringLiteral("import('class:%1').then((m) => { %2 })")
+                        .arg(QLatin1String(AJSName), QLatin1String(ABody)));
     }
 };
 
 TEST_F(ScriptGeneratorsOnEngine, ModulesEvaluate) {
-    EXPECT_EQ(Import("Bare", "return [Object.keys(m).sort().join(','), String(m.Bare.baseClass), String(m.Bare.rootClass),"
-                             " __registered.join(',')].join(' ');"),
-              QStringLiteral("Bare,Bare__Class,Bare__LookupField,Bares undefined undefined "
-                             "__record:__Record:Bare,__records:__Records:Bares"));
-    EXPECT_EQ(Import("Customer",
-                     "const r = new m.Customer(); const out = [];"
-                     "r.active = true; out.push(r.__values[r.constructor.active.fieldIndex], r.active);"
-                     "r.active = '0'; out.push(r.active);"
-                     "r.__values[m.Customer.rank.fieldIndex] = 9; out.push(r.rank, m.Customer.rank.fieldIndex);"
-                     "r.rank = 4; out.push(r.__types[m.Customer.rank.fieldIndex] === AttributeRawType.String);"
-                     "out.push(r.dataClass === m.Customer.dataClass, r.class === m.Customer,"
-                     "  m.Customer.name.fieldDatabaseName, m.Customer.dataClass.orders.className,"
-                     "  new m.Customers().dataClass === m.Customer.dataClass);"
-                     "return out.join(',');"),
-              QStringLiteral("T,true,false,9,%1,false,true,true,NAME,Orders,true").arg(Position("CUSTOMER", "rank")));
+    EXPECT_EQ(
+        Import("Bare",
+               "return [Object.keys(m).sort().join(','), String(m.Bare.baseClass), String(m.Bare.rootClass),"
+               " __registered.join(',')].join(' ');"),
+        QStringLiteral("Bare,Bare__Class,Bare__LookupField,Bares undefined undefined "
+                       "__record:__Record:Bare,__records:__Records:Bares"));
+    EXPECT_EQ(
+        Import("Customer",
+               "const r = new m.Customer(); const out = [];"
+               "r.active = true; out.push(r.__values[r.constructor.active.fieldIndex], r.active);"
+               "r.active = '0'; out.push(r.active);"
+               "r.__values[m.Customer.rank.fieldIndex] = 9; out.push(r.rank, m.Customer.rank.fieldIndex);"
+               "r.rank = 4; out.push(r.__types[m.Customer.rank.fieldIndex] === AttributeRawType.String);"
+               "out.push(r.dataClass === m.Customer.dataClass, r.class === m.Customer,"
+               "  m.Customer.name.fieldDatabaseName, m.Customer.dataClass.orders.className,"
+               "  new m.Customers().dataClass === m.Customer.dataClass);"
+               "return out.join(',');"),
+        QStringLiteral("T,true,false,9,%1,false,true,true,NAME,Orders,true")
+            .arg(Position("CUSTOMER", "rank")));
     EXPECT_EQ(Eval(QStringLiteral(
                   "Promise.all([import('class:Orders'), import('class:Party'), import('class:Customer')])"
                   ".then(([m, p, c]) => { const r = new m.Orders(); r.customer = 'c1'; "
-                  "  const ro = typeof Object.getOwnPropertyDescriptor(m.Orders.prototype, 'customerCustomerName').set;"
+                  "  const ro = typeof Object.getOwnPropertyDescriptor(m.Orders.prototype, "
+                  "'customerCustomerName').set;"
                   "  return [r.customer, ro, r instanceof p.Party, m.Orders.rootClass === p.Party,"
                   "    m.Orders.customer instanceof c.Customer__LookupField].join(','); })")),
               QStringLiteral("c1,undefined,true,true,true"));
-    EXPECT_EQ(Import("App", "const a = new m.App(7); return [a.args, typeof Object.getOwnPropertyDescriptor(m.App.prototype, 'name'),"
+    EXPECT_EQ(Import("App", "const a = new m.App(7); return [a.args, typeof "
+                            "Object.getOwnPropertyDescriptor(m.App.prototype, 'name'),"
                             " a.kind === undefined, typeof m.App.name].join(',');"),
               QStringLiteral("7,undefined,true,object"));
     EXPECT_EQ(Import("Invoice", "return m.Invoice.editorApp.app + ' ' + m.Invoice.searchApp.app;"),
               QStringLiteral("sales.InvoiceEditor sales.Finder"));
     EXPECT_EQ(Import("Report", "return m.Report.__initialize().then(() => m.Report.editorApp.app);"),
               QStringLiteral("sys.ReportEditor"));
-    EXPECT_EQ(Import("Document", "return [typeof Object.getOwnPropertyDescriptor(m.Document.prototype, 'creator'),"
-                                 " typeof Object.getOwnPropertyDescriptor(m.Document.prototype, 'subject').set].join(',');"),
-              QStringLiteral("undefined,function"));
-    EXPECT_EQ(Import("Grantee", "return String(new m.Grantee() instanceof __Grantee);"), QStringLiteral("true"));
+    EXPECT_EQ(
+        Import("Document",
+               "return [typeof Object.getOwnPropertyDescriptor(m.Document.prototype, 'creator'),"
+               " typeof Object.getOwnPropertyDescriptor(m.Document.prototype, 'subject').set].join(',');"),
+        QStringLiteral("undefined,function"));
+    EXPECT_EQ(Import("Grantee", "return String(new m.Grantee() instanceof __Grantee);"),
+              QStringLiteral("true"));
 }
 
 TEST_F(ScriptGeneratorsOnEngine, CachedImportsAndLayoutsEvaluateAsClassicScripts) {
@@ -659,7 +719,8 @@ TEST_F(ScriptGeneratorsOnEngine, CachedImportsAndLayoutsEvaluateAsClassicScripts
     const QString laid = JSGenerate_Class(Class("BARE"), false, true, false, false, QString(), onError);
     EXPECT_TRUE(laid.contains(QLatin1String("[L`Name`,\r\n\t\t'x']")));
     fContext->Eval<TVoid>(QStringLiteral("bare.js"), laid);
-    EXPECT_EQ(Eval(QStringLiteral("Bare.dataClass.attributesLayout.items.join('|')")), QStringLiteral("[Name]|x"));
+    EXPECT_EQ(Eval(QStringLiteral("Bare.dataClass.attributesLayout.items.join('|')")),
+              QStringLiteral("[Name]|x"));
 }
 
 TEST_F(ScriptGeneratorsOnEngine, GeneratorsPublish) {
@@ -674,18 +735,24 @@ TEST_F(ScriptGeneratorsOnEngine, BaseTypeUtilities) {
     EXPECT_EQ(Eval(QStringLiteral("['1', 'T', true, new String('T'), '0', 'F', 'true', false, 0, undefined]"
                                   ".map(__safeBoolToString).join('')")),
               QStringLiteral("TTTTFFFFFF"));
-    EXPECT_EQ(Eval(QStringLiteral("[WhereOperator.Equal, WhereOperator.NextYear, WhereOperator.LastNDays, WhereOperator.FromNow,"
-                                  " Object.values(WhereOperator).includes(26), Object.values(WhereOperator).includes(27)].join(',')")),
-              QStringLiteral("0,25,28,34,false,false"));
+    EXPECT_EQ(
+        Eval(QStringLiteral(
+            "[WhereOperator.Equal, WhereOperator.NextYear, WhereOperator.LastNDays, WhereOperator.FromNow,"
+            " Object.values(WhereOperator).includes(26), "
+            "Object.values(WhereOperator).includes(27)].join(',')")),
+        QStringLiteral("0,25,28,34,false,false"));
     EXPECT_EQ(Import("Bare",
                      "const c = new __class('X', 'X');"
-                     "const refused = (v) => { try { __queryGetClassSafe(v); return 'kept'; } catch (e) { return String(e); } };"
+                     "const refused = (v) => { try { __queryGetClassSafe(v); return 'kept'; } catch (e) { "
+                     "return String(e); } };"
                      "return [__queryGetClassSafe(c) === c, __queryGetClassSafe(m.Bare) === m.Bare.dataClass,"
                      "  refused(new m.Bare()), refused('Bare')].join('|');"),
-              QStringLiteral("true|true|Incorect parameter! [object Object] can cannot be treated as DataClass object!|"
-                             "Incorect parameter! Bare can cannot be treated as DataClass object!"));
-    EXPECT_EQ(Eval(QStringLiteral("new DesignProperty('p', AttributeValueType.String, 1, 2, [3]).label + ' ' +"
-                                  " String(new AttributeText() instanceof AttributeSpace) + ' ' + DataClassFlags.ToDo")),
+              QStringLiteral(
+                  "true|true|Incorect parameter! [object Object] can cannot be treated as DataClass object!|"
+                  "Incorect parameter! Bare can cannot be treated as DataClass object!"));
+    EXPECT_EQ(Eval(QStringLiteral(
+                  "new DesignProperty('p', AttributeValueType.String, 1, 2, [3]).label + ' ' +"
+                  " String(new AttributeText() instanceof AttributeSpace) + ' ' + DataClassFlags.ToDo")),
               QStringLiteral("p true 33554432"));
 }
 
@@ -703,8 +770,8 @@ globalThis.Bag = class Bag {
 TEST_F(ScriptGeneratorsOnEngine, CollectionMethods) {
     fContext->Eval<TVoid>(QStringLiteral("bag.js"), QLatin1String(SCollectionDouble));
     fContext->Eval<TVoid>(QStringLiteral("methods.js"),
-                          JSGenerate_ClassArrayManipulationMethods(QStringLiteral("Bag"), QStringLiteral("kids"),
-                                                                   QString(), {}));
+                          JSGenerate_ClassArrayManipulationMethods(QStringLiteral("Bag"),
+                                                                   QStringLiteral("kids"), QString(), {}));
     struct Case {
         const char* code;
         const char* result;
@@ -713,9 +780,14 @@ TEST_F(ScriptGeneratorsOnEngine, CollectionMethods) {
         {"new Bag('x', 'a', 'b').indexOf('a', -1)", "1"},
         {"new Bag('a', 'b', 'c', 'd').indexOf('c', -1)", "2"},
         {"new Bag('a', 'b', 'c', 'd').slice(0, 1).join()", "a,b"},
-        {"(() => { const b = new Bag('a', 'b', 'c'); b.splice(2, 5); return b.detached.join() + '/' + b.items.join(); })()", "c/a,b"},
-        {"(() => { const b = new Bag('a'); b.splice(0, 1); return b.detached.join() + '/' + b.length; })()", "a/0"},
-        {"(() => { const b = new Bag('a', 'b', 'c'); b.splice(0, 2, 'x'); return b.detached.join() + '/' + b.items.join(); })()", "b,a/c,x"},
+        {"(() => { const b = new Bag('a', 'b', 'c'); b.splice(2, 5); return b.detached.join() + '/' + "
+         "b.items.join(); })()",
+         "c/a,b"},
+        {"(() => { const b = new Bag('a'); b.splice(0, 1); return b.detached.join() + '/' + b.length; })()",
+         "a/0"},
+        {"(() => { const b = new Bag('a', 'b', 'c'); b.splice(0, 2, 'x'); return b.detached.join() + '/' + "
+         "b.items.join(); })()",
+         "b,a/c,x"},
         {"new Bag('x', 'y', 'x', 'x').lastIndexOf('x', 1)", "0"},
         {"new Bag('x', 'y', 'x', 'x').lastIndexOf('x')", "3"},
         {"new Bag({id: 1}, null, {id: 3}).ids().join()", "1,3"},
@@ -729,24 +801,37 @@ TEST_F(ScriptGeneratorsOnEngine, CollectionMethods) {
         {"new Bag(1, 0, 2).map((x, i) => x + '@' + i).join()", "1@0,2@2"},
         {"new Bag(1, 2).concat(new Bag(3), 4).join()", "1,2,3,4"},
         {"new Bag({n: 1, kids: new Bag({n: 2})}, {n: 3}).findRecursive((e) => e.n === 2).n", "2"},
-        {"(() => { const seen = []; new Bag({n: 1, kids: new Bag(null, {n: 2})}).forEachRecursive((e) => seen.push(e.n)); return seen.join(); })()", "1,2"},
-        {"(() => { const b = new Bag(1, 2); return b.shift() + ':' + b.pop() + ':' + b.length + ':' + b.first(); })()", "1:2:0:undefined"},
-        {"String(new Bag(1, 2, 3).includes(2, 1)) + new Bag(5, 6).findIndex((x) => x === 6) + new Bag(5, 6).last()", "true16"},
+        {"(() => { const seen = []; new Bag({n: 1, kids: new Bag(null, {n: 2})}).forEachRecursive((e) => "
+         "seen.push(e.n)); return seen.join(); })()",
+         "1,2"},
+        {"(() => { const b = new Bag(1, 2); return b.shift() + ':' + b.pop() + ':' + b.length + ':' + "
+         "b.first(); })()",
+         "1:2:0:undefined"},
+        {"String(new Bag(1, 2, 3).includes(2, 1)) + new Bag(5, 6).findIndex((x) => x === 6) + new Bag(5, "
+         "6).last()",
+         "true16"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Eval(QStringLiteral("String(%1)").arg(QLatin1String(c.code))), QLatin1String(c.result)) << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(QStringLiteral("String(%1)").arg(QLatin1String(c.code))), QLatin1String(c.result))
+            << c.code;
 
     fContext->Eval<TVoid>(QStringLiteral("bare.js"), QStringLiteral("globalThis.Box = class Box {};"));
-    fContext->Eval<TVoid>(QStringLiteral("box.js"), JSGenerate_ClassArrayManipulationMethods(
-                                                        QStringLiteral("Box"), QString(), QString(), {QStringLiteral("push")}));
-    EXPECT_EQ(Eval(QStringLiteral("typeof Box.prototype.push + typeof Box.prototype.findRecursive + typeof Box.prototype.pop")),
-              QStringLiteral("undefinedundefinedfunction"));
+    fContext->Eval<TVoid>(QStringLiteral("box.js"),
+                          JSGenerate_ClassArrayManipulationMethods(QStringLiteral("Box"), QString(),
+                                                                   QString(), {QStringLiteral("push")}));
+    EXPECT_EQ(
+        Eval(QStringLiteral(
+            "typeof Box.prototype.push + typeof Box.prototype.findRecursive + typeof Box.prototype.pop")),
+        QStringLiteral("undefinedundefinedfunction"));
 }
 
 TEST_F(ScriptGeneratorsOnEngine, ToolProtocolTextsParse) {
-    for (const QByteArray& text : {mcp_tools(true), mcp_resources(), mcp_resource_templates(), mcp_system_info()})
+    for (const QByteArray& text :
+         {mcp_tools(true), mcp_resources(), mcp_resource_templates(), mcp_system_info()})
         EXPECT_EQ(Eval(QStringLiteral("typeof JSON.parse(%1)").arg(QuotedJsString(QString::fromUtf8(text)))),
                   QStringLiteral("object"));
-    EXPECT_EQ(Eval(QStringLiteral("JSON.parse(%1).server.platform").arg(QuotedJsString(QString::fromUtf8(mcp_system_info())))),
+    EXPECT_EQ(Eval(QStringLiteral("JSON.parse(%1).server.platform")
+                       .arg(QuotedJsString(QString::fromUtf8(mcp_system_info())))),
               QStringLiteral("Linux"));
 }
 

@@ -122,3 +122,22 @@ if(NOT QUORVANE_TSAN)
   set_tests_properties(client.model.ui.script PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()
+
+# The script generators over the record model's classes, on the real engine; golden texts in
+# tests/golden/js.
+add_executable(quorvane.client.model.generators.tests tests/ClientScriptGeneratorsTests.cpp
+  tests/ClientRelationsTestSupport.h tests/ClientRecordingSession.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
+target_compile_definitions(quorvane.client.model.generators.tests PRIVATE
+  QUORVANE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden/js")
+target_include_directories(quorvane.client.model.generators.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+target_link_libraries(quorvane.client.model.generators.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
+add_dependencies(quorvane.client.model.generators.tests quorvane.client.model.tests.data)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.model.generators.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.model.generators COMMAND quorvane.client.model.generators.tests)
+  set_tests_properties(client.model.generators PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

@@ -2,7 +2,6 @@
 
 #include "Client.Data.h"
 #include "Client.Session.h"
-#include "Client.UINavigation.h"
 #include "Client.UIViewEvents.h"
 
 #include "Common.Environment.h"
@@ -65,8 +64,7 @@ TUIManager::~TUIManager() {
     fMainMenu = nullptr;
     fMessages = nullptr;
     fStatusBar = nullptr;
-    if (fNavigation) fNavigation->DetachFromManager();
-    fNavigation = nullptr;
+    DetachNavigation();
 }
 
 template <class T> T* TUIManager::Part(TRef<T>& APart) {
@@ -106,14 +104,6 @@ uint64_t TUIManager::HWND() {
     return fSessionHost ? fSessionHost->MainWindowHWND() : ~uint64_t(0);
 }
 
-void TUIManager::Clear() {
-    if (fNavigation) fNavigation->Clear();
-}
-
-TUINavigation* TUIManager::Navigation() {
-    if (!fNavigation) fNavigation = TRef<TUINavigation>(new TUINavigation(this));
-    return fNavigation.get();
-}
 
 void TUIManager::LockUI() {
     if (fSessionHost) fSessionHost->OnUILock();

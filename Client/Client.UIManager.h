@@ -221,5 +221,8 @@ private:
     TRef<TUIMessages> fMessages;
     TRef<TUIStatusBar> fStatusBar;
     // The navigation tree's own block.
-    TRef<TUINavigation> fNavigation;
+    // The navigation tree (a TUINavigation, held by its base: its unit stands above this one and
+    // makes, clears and detaches it: Navigation, Clear, DetachNavigation in Client.UINavigation.cpp).
+    TRef<Tv8Object> fNavigation;
+    void DetachNavigation();
 };

@@ -362,7 +362,7 @@ void TUINavigationNode::Delete() {
 }
 
 TVariant TUINavigationNode::Keep(TRef<Tv8Object>& AHandler, const TVariant& AValue) {
-    const TVariant previous = AHandler ? UIScript::VariantOf(AHandler.get()) : TVariant();
+    TVariant previous = AHandler ? UIScript::VariantOf(AHandler.get()) : TVariant();
     if (AHandler) ScriptBinding()->MakeWeak(AHandler.get());
     AHandler = nullptr;
     Tv8Object* function = UIScript::ObjectOf(AValue);
@@ -634,4 +634,21 @@ TApplication* TUINavigation::OrphansApp() {
 TDocumentFile* TUINavigation::DummyFile() {
     if (!fDummyFile) fDummyFile = std::make_unique<TDocumentFile>(QString());
     return fDummyFile.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The UI manager's tree
+
+TUINavigation* TUIManager::Navigation() {
+    if (!fNavigation) fNavigation = TRef<Tv8Object>(new TUINavigation(this));
+    return static_cast<TUINavigation*>(fNavigation.get());
+}
+
+void TUIManager::Clear() {
+    if (fNavigation) static_cast<TUINavigation*>(fNavigation.get())->Clear();
+}
+
+void TUIManager::DetachNavigation() {
+    if (fNavigation) static_cast<TUINavigation*>(fNavigation.get())->DetachFromManager();
+    fNavigation = nullptr;
 }

@@ -219,7 +219,8 @@ TVariant TApplication::LaunchFunction() {
 TRef<IApplication> TApplication::NewAppInstance(IApplicationArguments* AArguments) {
     fClientSession->ApplicationCache(GetName())->Application = TRef<IApplication>(this);
     if (!Main()) throw Exception(Format(SNoMainFile, GetName()));
-    Tv8Object* function = UIScript::ObjectOf(LaunchFunction());
+    const TVariant launch = LaunchFunction();
+    Tv8Object* function = UIScript::ObjectOf(launch);
     if (!function) return {};
     const TVariant instance = UIScript::CallFunction(function, nullptr, {ArgumentsValue(AArguments)});
     return TRef<IApplication>(TUIView::VariantAsObject<TApplication>(instance));
@@ -228,7 +229,8 @@ TRef<IApplication> TApplication::NewAppInstance(IApplicationArguments* AArgument
 TVariant TApplication::NewAppInstanceAsync(IApplicationArguments* AArguments) {
     fClientSession->ApplicationCache(GetName())->Application = TRef<IApplication>(this);
     Assert(Main() != nullptr, Format(QString::fromLatin1(SNoMainFileAsync), GetName()).toUtf8().constData());
-    Tv8Object* function = UIScript::ObjectOf(LaunchFunction());
+    const TVariant launch = LaunchFunction();
+    Tv8Object* function = UIScript::ObjectOf(launch);
     if (!function) return {};
     auto deferred = std::make_shared<TScriptDeferred>(fClientSession);
     UIScript::CallFunction(
@@ -552,10 +554,14 @@ TUIView* TApplication::TopMostView(int32_t AIndex) const {
 // ---------------------------------------------------------------------------------------------
 // TAppJS
 
-TRef<TApplication> TAppJS::_new(TSession* ASession, const QString& AScriptClassName) {
-    TRef<TApplication> app(new TApplication(ASession, AScriptClassName));
+TApplication* TAppJS::New(TSession* ASession, const QString& AScriptClassName) {
+    auto* app = new TApplication(ASession, AScriptClassName);
     if (AScriptClassName == u"App") app->InitDefaultValues();
     return app;
+}
+
+TRef<TApplication> TAppJS::_new(TSession* ASession, const QString& AScriptClassName) {
+    return TRef<TApplication>(New(ASession, AScriptClassName));
 }
 
 TRef<IApplication> TAppJS::_instace_new(TApplication* AApp, IApplicationArguments* AArguments) {

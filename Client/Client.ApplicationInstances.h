@@ -86,6 +86,8 @@ namespace TAppJS {
 // The constructor callback: an instance of the class (a generic record for "App", its default
 // values set).
 TRef<TApplication> _new(TSession* ASession, const QString& AScriptClassName);
+// The same for the engine's constructor callback, which takes the new object over.
+TApplication* New(TSession* ASession, const QString& AScriptClassName);
 TRef<IApplication> _instace_new(TApplication* AApp, IApplicationArguments* AArguments);
 TVariant _instace_new_async(TApplication* AApp, IApplicationArguments* AArguments);
 // With a function: installs it as the "close" handler (the previous one is the result). Without:

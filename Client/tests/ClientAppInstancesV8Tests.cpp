@@ -167,6 +167,8 @@ TEST_F(AppsScriptTest, TheLaunchImportsTheModuleAndConstructsItsClassWithTheArgu
     } catch (const Exception& e) {
         EXPECT_FALSE(e.Message().isEmpty());
     }
+    instance = nullptr;
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
 TEST_F(AppsScriptTest, AnAsyncLaunchReturnsFirstAndThenResolvesToTheInstance) {
@@ -182,6 +184,8 @@ TEST_F(AppsScriptTest, AnAsyncLaunchReturnsFirstAndThenResolvesToTheInstance) {
     UIScript::CallFunction(watch, nullptr, {promise});
     ASSERT_TRUE(Until(QStringLiteral("globalThis.resolved !== undefined")));
     EXPECT_TRUE(Eval(QStringLiteral("globalThis.resolved instanceof App && globalThis.shopMade")).AsBoolean());
+    fKept.clear();
+    Eval(QStringLiteral("delete globalThis.resolved; gc(); gc(); 'ok'"));
 }
 
 TEST_F(AppsScriptTest, ScriptHandlersSeeRealEventObjectsOnTheirWayUp) {

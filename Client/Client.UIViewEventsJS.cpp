@@ -368,9 +368,10 @@ bool TUIView::KeyDown(const TKeyEventArg& arg, TSuccessCallback<bool> on_success
 
 bool TUIView::MouseDown(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
     if (!_eventState) _eventState.reset(new TEventState());
+    // The point and buttons are kept; not the origin, which may be this view itself.
     _eventState->MouseDownArg = arg;
-    const TMouseEventArg stored = _eventState->MouseDownArg;
-    return TViewDispatch::Mouse(this, beMouseDown, "mouseDown", &TUIView::MouseDown, nullptr, stored,
+    _eventState->MouseDownArg.origin = nullptr;
+    return TViewDispatch::Mouse(this, beMouseDown, "mouseDown", &TUIView::MouseDown, nullptr, arg,
                                 std::move(on_success_), std::move(on_error_), &_eventState->MouseDownJs);
 }
 

@@ -257,6 +257,51 @@ TEST_F(InstancesFixture, ARegistrationReturnsThePreviousHandlerAndNoneRemovesIt)
     EXPECT_FALSE(answered) << "no keyDown handler: false at once";
 }
 
+TEST_F(InstancesFixture, AnInstanceRunsItsScriptAndAnAppRecordAsksItsClassForCommands) {
+    TRef<TApplication> app = Instance();
+    TFakeFunction* run = nullptr;
+    binding.Twins[app.get()] = {
+        {QStringLiteral("run"), binding.Returning(TVariant(), &run)},
+        {QStringLiteral("commands"), Array({binding.Object({{QStringLiteral("label"), TVariant(QStringLiteral("Print"))},
+                                                            {QStringLiteral("command"), binding.Returning(TVariant())}})})},
+        {QStringLiteral("ide"), app->AsVariant()}};
+    bool ran = false;
+    app->Run([&](const TVariant&) { ran = true; }, {});
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(run->Calls, 1);
+    ASSERT_EQ(app->InstanceCommands().size(), 1u);
+    EXPECT_EQ(app->InstanceCommands()[0]->Label(), QStringLiteral("Print"));
+    EXPECT_EQ(app->IDE().get(), static_cast<IApplication*>(app.get()));
+
+    TRef<TApplication> record = Record(QStringLiteral("Sales.Orders"));
+    EXPECT_TRUE(record->Commands().empty()) << "a kind without commands evaluates nothing";
+    EXPECT_TRUE(binding.Evaluated.isEmpty());
+    record->SetKind(QStringLiteral("C"));
+    record->Commands();
+    record->Compile();
+    ASSERT_EQ(binding.Evaluated.size(), 2);
+    EXPECT_EQ(binding.Evaluated[0],
+              home.path() + QStringLiteral("/System/Apps/Sales/Orders/__app.commands.js|(async ()=>{ const {Orders} = "
+                                           "await import(\"quorvane:Sales.Orders\"); return Orders?.commands; })()"));
+    EXPECT_EQ(binding.Evaluated[1], record->CacheDir() + QStringLiteral("__compile.js|(async ()=>{ const {Orders} = "
+                                                                        "await import(\"quorvane:Sales.Orders\"); "
+                                                                        "return Orders; })()"));
+}
+
+TEST_F(InstancesFixture, InvisibleTopMostViewsAreReportedOnce) {
+    QStringList messages;
+    session->OnError = [&](int32_t ALevel, const QString& AText) { messages << QString::number(ALevel) + u' ' + AText; };
+    TRef<TApplication> app = Instance();
+    EXPECT_TRUE(app->CheckVisibleTopMostViews()) << "no views";
+    TRef<TUIView> page = View(app.get(), nullptr, true, QStringLiteral("page"));
+    page->SetVisible(false);
+    EXPECT_FALSE(app->CheckVisibleTopMostViews());
+    EXPECT_EQ(messages, QStringList{QStringLiteral("2 All application's top-most views are invisible! To make "
+                                                   "Page/Dialog view visible call Show() method.")});
+    page->Warning(QStringLiteral("careful"), 1);
+    EXPECT_EQ(messages.last(), QStringLiteral("1 careful")) << "a view's messages go through its app";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Closing
 
@@ -490,6 +535,22 @@ TEST_F(ViewEventsFixture, AFreeDuringAHandlerWaitsForItAndTheDisposeEventFiresOn
     EXPECT_EQ(child->Implementation(), nullptr) << "freed once the handler finished";
     EXPECT_EQ(journal.filter(QStringLiteral("dispose")), QStringList{QStringLiteral("dispose child child")});
     EXPECT_FALSE(child->EventExists(QStringLiteral("click"))) << "the UI's end removes every handler";
+}
+
+TEST_F(ViewEventsFixture, MouseMovesReuseOneEventObjectAndClimbWithoutAHandler) {
+    QList<Tv8Object*> objects;
+    child->MouseMove(Fn(binding.Function([&](Tv8Object*, const TVariantArray& AArgs) {
+        objects << TFakeScriptBinding::ObjectOf(AArgs.value(0));
+        return TVariant();
+    })));
+    child->MouseMove(At(1, 1), {}, {});
+    child->MouseMove(At(2, 2), {}, {});
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_EQ(objects[0], objects[1]) << "one object per kind and view";
+    EXPECT_TRUE(binding.Get(objects[0], QStringLiteral("target")).IsNull()) << "cleared after each event";
+    parent->MouseDown(Fn(Handler(QStringLiteral("down"))));
+    child->MouseDown(At(5, 5), {}, {});
+    EXPECT_EQ(journal.last(), QStringLiteral("down parent child 105,55"));
 }
 
 TEST_F(InstancesFixture, AnEventObjectNeedsAScriptContext) {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 
 namespace {
 const char* const SNoContext = "Cannot create V8Event without JSContext!";
@@ -199,21 +200,35 @@ TVariant TUIView::FireEvent(const QString& event_name, const TVariantArray& para
     const TRef<Tv8Object> function(handler);
     if (!on_success_) return UIScript::CallFunction(function.get(), this, params, {}, std::move(on_error_));
     // A UI reference holds the view until the handler has finished: a free or close meanwhile
-    // waits for it.
+    // waits for it. It is let go once, whichever path ends the call.
     AddRefUI();
+    auto held = std::make_shared<bool>(true);
+    const auto release = [this, held] {
+        if (std::exchange(*held, false)) ReleaseUI();
+    };
     try {
         UIScript::CallFunction(
             function.get(), this, params,
-            [this, on_success_](const TVariant& AResult) {
-                on_success_(AResult);
-                ReleaseUI();
+            [release, on_success_](const TVariant& AResult) {
+                try {
+                    on_success_(AResult);
+                } catch (...) {
+                    release();
+                    throw;
+                }
+                release();
             },
-            [this, on_error_](TErrorData* AError) {
-                if (on_error_) on_error_(AError);
-                ReleaseUI();
+            [release, on_error_](TErrorData* AError) {
+                try {
+                    if (on_error_) on_error_(AError);
+                } catch (...) {
+                    release();
+                    throw;
+                }
+                release();
             });
     } catch (...) {
-        ReleaseUI();
+        release();
         throw;
     }
     return TVariant();

@@ -26,6 +26,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
   tests/ClientStoragesTests.cpp
   tests/ClientAppInstancesTests.cpp
+  tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
@@ -47,6 +48,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientExchangeE2ETests.cpp
   tests/ClientApplicationsE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
+  tests/ClientClassOperationsE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl
@@ -68,6 +70,7 @@ gtest_discover_tests(quorvane.client.model.e2e
 add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
   tests/ClientRelationsScriptTests.cpp tests/ClientRelationsTestSupport.h tests/v8TestSupport.h
   tests/ClientLocalizationsV8Tests.cpp tests/ClientRecordingSession.h tests/ClientGeneratorsV8Tests.cpp
+  tests/ClientDataClassV8Tests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 # The engine first: in the other order libnode binds to the model's copies of the standard library's

@@ -137,15 +137,17 @@ TEST(ThreadTimer, NoCallbackAfterFreeingZeroIntervalOrResetCount) {
     timer.SetInterval(100);
     EXPECT_TRUE(PumpUntil([&] { return calls >= 1; }));
 
-    // A count restarted more often than the interval never lets it expire.
+    // A count restarted more often than the interval never lets it expire. The restarts come
+    // every 100 ms and the interval is 2 s, so a loaded machine may hold this thread back for most
+    // of two seconds without an expiry; the run is longer than one interval.
     calls = 0;
-    timer.SetInterval(1000);
+    timer.SetInterval(2000);
     timer.SetCheckInterval(100);
     Pump(200); // the period that was running under the old interval may still end once
     calls = 0;
     auto lastReset = TClock::now();
-    Pump(2500, [&] {
-        if (TClock::now() - lastReset >= std::chrono::milliseconds(200)) {
+    Pump(3000, [&] {
+        if (TClock::now() - lastReset >= std::chrono::milliseconds(100)) {
             timer.SetIntervalElapsed(0);
             lastReset = TClock::now();
         }

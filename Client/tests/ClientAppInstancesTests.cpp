@@ -508,6 +508,14 @@ TEST_F(ViewEventsFixture, KeysActivationAndRemovalTravelAsTheyShould) {
                                 [&](const bool& AHandled) { handled = AHandled; }, {}));
     EXPECT_FALSE(handled);
     EXPECT_EQ(journal.last(), QStringLiteral("key parent child"));
+    child->KeyDown(Fn(Handler(QStringLiteral("child-key"), [this](Tv8Object*, Tv8Object* AEvent) {
+        binding.Set(AEvent, QStringLiteral("handled"), TVariant(true));
+        return TVariant();
+    })));
+    EXPECT_TRUE(child->KeyDown(TKeyEventArg::Create(child.get(), 13, QStringLiteral("Enter"), false, false, false),
+                               [&](const bool& AHandled) { handled = AHandled; }, {}));
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(journal.last(), QStringLiteral("child-key child child")) << "the parent does not hear it";
 
     child->Activate(Fn(Handler(QStringLiteral("activate-child"))));
     app->Activate(Fn(Handler(QStringLiteral("activate-app"))));

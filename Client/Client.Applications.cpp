@@ -1,5 +1,8 @@
 #include "Client.Applications.h"
 
+#include "Client.ApplicationInstances.h"
+#include "Client.UIView.h"
+
 #include "Client.DataClass.h"
 #include "Client.Icons.h"
 #include "Client.Localizations.h"
@@ -82,6 +85,13 @@ TApplication::TApplication(TSession* ASession, TDataClass* ADataClass, TRecords*
     : TDataRecord(ASession, AppClass(ASession, ADataClass), ARecords) {}
 
 TApplication::~TApplication() {
+    // The UIs of the top-most views go with the instance.
+    if (fInstance) {
+        const std::vector<TUIView*> views = fInstance->TopMost;
+        for (auto view = views.rbegin(); view != views.rend(); ++view)
+            (*view)->FreeUI();
+        fInstance->TopMost.clear();
+    }
     // The child set points back at this app.
     if (fChildren) fChildren->SetParent(nullptr);
 }

@@ -473,4 +473,13 @@ private:
     TRef<IBaseInterface> fStoragesRef, fDataClassStoragesRef;
     TDataClassStorages* fStorages = nullptr;
     TDataClassStorages* fDataClassStorages = nullptr;
+
+    // ----- view event objects (Client.UIViewEventsJS.cpp) -----
+public:
+    // A new plain script object of the session's script context, for an event object; the
+    // assertion "Cannot create V8Event without JSContext!" without a context.
+    TVariant NewV8EventObject();
+    // An event object of class T over a new script object, one reference held by the caller.
+    template <class T> TRef<T> NewV8Event() { return TRef<T>(new T(NewV8EventObject())); }
+    template <class T> TRef<T> NewV8EventPtr() { return NewV8Event<T>(); }
 };

@@ -362,7 +362,7 @@ bool Present(const std::unique_ptr<TApplicationInstanceState, TApplication::TIns
 // Fires a mouse or key event object and passes the outcome on.
 template <class TEvent, class TArg, class TSuccess>
 bool ForwardInput(TApplication* AApp, TAppEvent AEvent, const TArg& AArg, TSession* ASession,
-                  TSuccess AOnSuccess, TErrorCallback AOnError, bool APassHandled) {
+                  TSuccess AOnSuccess, const TErrorCallback& AOnError, bool APassHandled) {
     const TRef<TEvent> event = ASession->NewV8Event<TEvent>();
     event->Init(AApp, AArg);
     const TRef<TApplication> keep(AApp);
@@ -412,7 +412,7 @@ bool TApplication::DblClick(const TMouseEventArg& AArg, TSuccessCallback<> AOnSu
                                              std::move(AOnError), false);
 }
 
-bool TApplication::Activate(TUIView* AOrigin, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError) {
+bool TApplication::Activate(TUIView* AOrigin, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeActivate)) {
         if (AOnSuccess) AOnSuccess();
         return false;
@@ -483,8 +483,8 @@ void TApplication::ForceClose() {
     CloseInstance(true, {});
 }
 
-void TApplication::CloseInstance(bool AForce, TApplicationCloseCallback AOnClose,
-                                 TApplicationDontCloseCallback AOnDontClose, TErrorCallback AOnError) {
+void TApplication::CloseInstance(bool AForce, const TApplicationCloseCallback& AOnClose,
+                                 const TApplicationDontCloseCallback& AOnDontClose, const TErrorCallback& AOnError) {
     auto finished = [this, AOnClose] {
         if (fInstance) {
             for (auto& [name, handler] : fInstance->Events)

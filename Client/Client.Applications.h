@@ -205,7 +205,7 @@ public:
     bool KeyDown(const TKeyEventArg& AArg, TSuccessCallback<bool> AOnSuccess, TErrorCallback AOnError);
     bool Click(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError);
     bool DblClick(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError);
-    bool Activate(TUIView* AOrigin, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError);
+    bool Activate(TUIView* AOrigin, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError);
     // The close handler may cancel; then the views are asked to close, last first. A failing
     // handler (the app's or a view's) keeps the instance open and reaches AOnError when given.
     bool Close(TApplicationCloseCallback AOnClose, TApplicationDontCloseCallback AOnDontClose,
@@ -215,8 +215,8 @@ public:
                        TErrorCallback AOnError);
     // The views' UIs go at once; no handler is cleared, no callback called.
     void ForceClose();
-    void CloseInstance(bool AForce, TApplicationCloseCallback AOnClose,
-                       TApplicationDontCloseCallback AOnDontClose = {}, TErrorCallback AOnError = {});
+    void CloseInstance(bool AForce, const TApplicationCloseCallback& AOnClose,
+                       const TApplicationDontCloseCallback& AOnDontClose = {}, const TErrorCallback& AOnError = {});
     // Kind 0 information, 1 warning, 2 error, through the session's message reporting.
     void Error(const QString& AText, int32_t AKind, int32_t AStackDepth);
     void Info_(const QString& AText, int32_t AStackDepth) { Error(AText, 0, AStackDepth); }

@@ -308,7 +308,11 @@ void TUIView::CloseInternal(const TVariant& ACloseResult, TViewCloseCallback AOn
     bool mayClose = true;
     IUIViewEvents* host = Host();
     // The host calls the close callback once it has closed; without one the view does.
-    if (host) host->OnClose(this, ACloseResult, mayClose, std::move(AOnCloseCallback));
+    TViewCloseCallback ownClose;
+    if (host)
+        host->OnClose(this, ACloseResult, mayClose, std::move(AOnCloseCallback));
+    else
+        ownClose = std::move(AOnCloseCallback);
     if (!mayClose) return;
     const TRef<TUIView> keep(this);
     if (_UIRefCount.load() > 0) {
@@ -317,7 +321,7 @@ void TUIView::CloseInternal(const TVariant& ACloseResult, TViewCloseCallback AOn
         DestroyUI();
         _children->Clear();
     }
-    if (!host && AOnCloseCallback) AOnCloseCallback(ACloseResult);
+    if (ownClose) ownClose(ACloseResult);
 }
 
 // ----- properties -----

@@ -238,7 +238,7 @@ public:
     // this view as this while a UI reference holds the view, and the callbacks hear the result;
     // without one the call waits and its value is the result.
     TVariant FireEvent(const QString& event_name, const TVariantArray& params,
-                       TSuccessCallback<TVariant> on_success_ = {}, TErrorCallback on_error_ = {});
+                       const TSuccessCallback<TVariant>& on_success_ = {}, TErrorCallback on_error_ = {});
     // The registrations of the built-in events: each sets its flag, then calls Event.
     TVariant Dispose(const TVariant& handler);
     TVariant Close(Tv8Object* handler);
@@ -262,14 +262,14 @@ public:
     bool DblClick(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_);
     // This view's commands, then the parent's, then the app's once.
     TCommandArray ContextMenu(const TMouseEventArg& arg);
-    bool Activate(TUIView* origin, TSuccessCallback<> on_success_, TErrorCallback on_error_);
-    bool Resize(TUIView* origin, TSuccessCallback<> on_success_, TErrorCallback on_error_);
-    bool Focus(TSuccessCallback<TVariant> on_success_, TErrorCallback on_error_);
-    bool FocusLost(TSuccessCallback<TVariant> on_success_, TErrorCallback on_error_);
+    bool Activate(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_);
+    bool Resize(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_);
+    bool Focus(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_);
+    bool FocusLost(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_);
     // The close handler may cancel; without one the view closes at once. A handler that fails
     // leaves the view open and hands its error to on_error_ (when given).
     bool Close(const TVariant& closeResult, TViewCloseCallback onCloseCallback,
-               TViewDontCloseCallback onDontCloseCallback, TErrorCallback on_error_ = {});
+               const TViewDontCloseCallback& onDontCloseCallback, const TErrorCallback& on_error_ = {});
     // Passed on to the app; nothing without one.
     void Info(const QString& i, int32_t callStackSize);
     void Error(const QString& e, int32_t callStackSize);

@@ -194,7 +194,7 @@ void TUIView::ClearEvents() {
 }
 
 TVariant TUIView::FireEvent(const QString& event_name, const TVariantArray& params,
-                            TSuccessCallback<TVariant> on_success_, TErrorCallback on_error_) {
+                            const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_) {
     Tv8Object* handler = Event(event_name);
     if (!handler) return TVariant();
     const TRef<Tv8Object> function(handler);
@@ -302,7 +302,7 @@ struct TViewDispatch {
     // Fires a mouse event object and continues up the chain unless a handler handled it; a
     // reusable object is cleared after, a one-shot one released.
     static bool Mouse(TUIView* AView, TUIBuiltinEvent AEvent, const char* AName, TMouseOp AOp, TAppMouseOp AAppOp,
-                      const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError,
+                      const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError,
                       TRef<Tv8JsViewMouseEvent>* AReusable) {
         if (!AView->BuiltinEvent(AEvent)) return Continue(AView, AOp, AAppOp, AArg, AOnSuccess, AOnError);
         TRef<Tv8JsViewMouseEvent> event;
@@ -333,8 +333,8 @@ struct TViewDispatch {
     }
 
     // A plain event with "target" the view and "originalTarget" the origin, then AThen.
-    static void Plain(TUIView* AView, const char* AName, TUIView* AOrigin, std::function<void()> AThen,
-                      TErrorCallback AOnError) {
+    static void Plain(TUIView* AView, const char* AName, TUIView* AOrigin, const std::function<void()>& AThen,
+                      const TErrorCallback& AOnError) {
         const TRef<Tv8JsViewEvent> event = NewEvent<Tv8JsViewEvent>(AView);
         event->Target(AView);
         event->OriginalTarget(AOrigin);
@@ -437,7 +437,7 @@ TCommandArray TUIView::ContextMenu(const TMouseEventArg& arg) {
     return result;
 }
 
-bool TUIView::Activate(TUIView* origin, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
+bool TUIView::Activate(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_) {
     const TRef<TUIView> view(this);
     auto next = [view, origin, on_success_, on_error_]() -> bool {
         if (TUIView* parent = view->Parent()) return parent->Activate(origin, on_success_, on_error_);
@@ -450,7 +450,7 @@ bool TUIView::Activate(TUIView* origin, TSuccessCallback<> on_success_, TErrorCa
     return false;
 }
 
-bool TUIView::Resize(TUIView* origin, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
+bool TUIView::Resize(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_) {
     if (!BuiltinEvent(beResize)) return false;
     (void)origin;
     TViewDispatch::Plain(
@@ -462,7 +462,7 @@ bool TUIView::Resize(TUIView* origin, TSuccessCallback<> on_success_, TErrorCall
     return false;
 }
 
-bool TUIView::Focus(TSuccessCallback<TVariant> on_success_, TErrorCallback on_error_) {
+bool TUIView::Focus(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_) {
     if (!BuiltinEvent(beFocus)) return false;
     TViewDispatch::Plain(
         this, "focus", this,
@@ -473,7 +473,7 @@ bool TUIView::Focus(TSuccessCallback<TVariant> on_success_, TErrorCallback on_er
     return false;
 }
 
-bool TUIView::FocusLost(TSuccessCallback<TVariant> on_success_, TErrorCallback on_error_) {
+bool TUIView::FocusLost(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_) {
     if (!BuiltinEvent(beFocusLost)) return false;
     TViewDispatch::Plain(
         this, "focusLost", this,
@@ -485,7 +485,7 @@ bool TUIView::FocusLost(TSuccessCallback<TVariant> on_success_, TErrorCallback o
 }
 
 bool TUIView::Close(const TVariant& closeResult, TViewCloseCallback onCloseCallback,
-                    TViewDontCloseCallback onDontCloseCallback, TErrorCallback on_error_) {
+                    const TViewDontCloseCallback& onDontCloseCallback, const TErrorCallback& on_error_) {
     if (!BuiltinEvent(beClose)) {
         CloseInternal(closeResult, std::move(onCloseCallback));
         return false;

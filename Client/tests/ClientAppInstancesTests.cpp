@@ -36,7 +36,7 @@ TVariant LoadJson(Tv8Object* ASelf, const QString& AText) {
     if (!args) return {};
     const QJsonDocument document = QJsonDocument::fromJson(AText.toUtf8());
     if (document.isArray()) {
-        for (const QJsonValue& element : document.array())
+        for (const auto& element : document.array())
             if (!element[QStringLiteral("name")].toString().isEmpty())
                 args->Value(element[QStringLiteral("name")].toString(),
                             TVariant(element[QStringLiteral("value")].toVariant().toString()));
@@ -161,7 +161,7 @@ struct InstancesFixture : ::testing::Test {
         }
     }
     // A handler that journals "<name> <target> <originalTarget> <x>,<y>" and then runs ABody.
-    TVariant Handler(const QString& AName, std::function<TVariant(Tv8Object*, Tv8Object*)> ABody = {}) {
+    TVariant Handler(const QString& AName, const std::function<TVariant(Tv8Object*, Tv8Object*)>& ABody = {}) {
         return binding.Function([this, AName, ABody](Tv8Object* AThis, const TVariantArray& AArgs) {
             Tv8Object* event = TFakeScriptBinding::ObjectOf(AArgs.value(0));
             const auto name = [this](const TVariant& AValue) {

@@ -385,31 +385,31 @@ bool ForwardInput(TApplication* AApp, TAppEvent AEvent, const TArg& AArg, TSessi
 }
 } // namespace
 
-bool TApplication::KeyDown(const TKeyEventArg& AArg, TSuccessCallback<bool> AOnSuccess, TErrorCallback AOnError) {
+bool TApplication::KeyDown(const TKeyEventArg& AArg, TSuccessCallback<bool> AOnSuccess, const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeKeyDown)) {
         if (AOnSuccess) AOnSuccess(false);
         return false;
     }
     return ForwardInput<Tv8JsViewKeyEvent>(this, aeKeyDown, AArg, fClientSession, std::move(AOnSuccess),
-                                           std::move(AOnError), true);
+                                           AOnError, true);
 }
 
-bool TApplication::Click(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError) {
+bool TApplication::Click(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeClick)) {
         if (AOnSuccess) AOnSuccess();
         return false;
     }
     return ForwardInput<Tv8JsViewMouseEvent>(this, aeClick, AArg, fClientSession, std::move(AOnSuccess),
-                                             std::move(AOnError), false);
+                                             AOnError, false);
 }
 
-bool TApplication::DblClick(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError) {
+bool TApplication::DblClick(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeDoubleClick)) {
         if (AOnSuccess) AOnSuccess();
         return false;
     }
     return ForwardInput<Tv8JsViewMouseEvent>(this, aeDoubleClick, AArg, fClientSession, std::move(AOnSuccess),
-                                             std::move(AOnError), false);
+                                             AOnError, false);
 }
 
 bool TApplication::Activate(TUIView* AOrigin, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError) {
@@ -434,10 +434,10 @@ bool TApplication::Activate(TUIView* AOrigin, const TSuccessCallback<>& AOnSucce
     return false;
 }
 
-bool TApplication::Close(TApplicationCloseCallback AOnClose, TApplicationDontCloseCallback AOnDontClose,
-                         TErrorCallback AOnError) {
+bool TApplication::Close(const TApplicationCloseCallback& AOnClose, const TApplicationDontCloseCallback& AOnDontClose,
+                         const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeClose)) {
-        CloseInstance(false, std::move(AOnClose), std::move(AOnDontClose), std::move(AOnError));
+        CloseInstance(false, AOnClose, AOnDontClose, AOnError);
         return false;
     }
     const TRef<Tv8JsViewCloseEvent> event = fClientSession->NewV8Event<Tv8JsViewCloseEvent>();
@@ -583,4 +583,17 @@ TVariant TAppJS::_close(TApplication* AApp, Tv8Object* AHandler) {
         deferred->Reject(e.Message());
     }
     return deferred->Promise();
+}
+
+// The app record's end is here, with its instance role: the UIs of the top-most views go with the
+// instance.
+TApplication::~TApplication() {
+    if (fInstance) {
+        const std::vector<TUIView*> views = fInstance->TopMost;
+        for (auto view = views.rbegin(); view != views.rend(); ++view)
+            (*view)->FreeUI();
+        fInstance->TopMost.clear();
+    }
+    // The child set points back at this app.
+    if (fChildren) fChildren->SetParent(nullptr);
 }

@@ -1,7 +1,5 @@
 #include "Client.Applications.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.UIView.h"
 
 #include "Client.DataClass.h"
 #include "Client.Icons.h"
@@ -83,18 +81,6 @@ TDataClass* AppClass(TSession* ASession, TDataClass* ADataClass) {
 
 TApplication::TApplication(TSession* ASession, TDataClass* ADataClass, TRecords* ARecords)
     : TDataRecord(ASession, AppClass(ASession, ADataClass), ARecords) {}
-
-TApplication::~TApplication() {
-    // The UIs of the top-most views go with the instance.
-    if (fInstance) {
-        const std::vector<TUIView*> views = fInstance->TopMost;
-        for (auto view = views.rbegin(); view != views.rend(); ++view)
-            (*view)->FreeUI();
-        fInstance->TopMost.clear();
-    }
-    // The child set points back at this app.
-    if (fChildren) fChildren->SetParent(nullptr);
-}
 
 TRef<TRecord> TApplication::CreateRecord() {
     return TRef<TRecord>(new TApplication(fClientSession, fDataClass, fRecords));

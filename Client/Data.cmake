@@ -19,8 +19,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DataRecord.Locks.cpp Client.DataRecord.History.cpp Client.DataRecordVersions.h Client.DataRecordVersions.cpp
   Client.ItemConversions.h Client.ItemConversions.cpp
   Client.Applications.h Client.Applications.cpp Client.ApplicationCache.h Client.ApplicationCache.cpp
-  Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp
-  Client.ApplicationInstances.h Client.ApplicationInstances.cpp Client.UIViewEventsJS.h Client.UIViewEventsJS.cpp
+  Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIViewEventsJS.h Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp
+  Client.ApplicationInstances.h Client.ApplicationInstances.cpp Client.UIView.Events.cpp
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
   Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
   Client.UINavigation.h Client.UINavigation.cpp)

@@ -1,9 +1,11 @@
+// The view events: the event objects and argument records, and the views' handlers, firing and
+// bubbling (a unit of its own above the view).
+#include "Client.UIView.h"
 #include "Client.UIViewEventsJS.h"
 
 #include "Client.ApplicationCache.h"
 #include "Client.Applications.h"
 #include "Client.Session.h"
-#include "Client.UIView.h"
 
 #include "Common.Exception.h"
 #include "Common.SysUtils.h"

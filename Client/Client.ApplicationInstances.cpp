@@ -362,7 +362,7 @@ bool Present(const std::unique_ptr<TApplicationInstanceState, TApplication::TIns
 // Fires a mouse or key event object and passes the outcome on.
 template <class TEvent, class TArg, class TSuccess>
 bool ForwardInput(TApplication* AApp, TAppEvent AEvent, const TArg& AArg, TSession* ASession,
-                  TSuccess AOnSuccess, const TErrorCallback& AOnError, bool APassHandled) {
+                  const TSuccess& AOnSuccess, const TErrorCallback& AOnError, bool APassHandled) {
     const TRef<TEvent> event = ASession->NewV8Event<TEvent>();
     event->Init(AApp, AArg);
     const TRef<TApplication> keep(AApp);
@@ -385,31 +385,33 @@ bool ForwardInput(TApplication* AApp, TAppEvent AEvent, const TArg& AArg, TSessi
 }
 } // namespace
 
-bool TApplication::KeyDown(const TKeyEventArg& AArg, TSuccessCallback<bool> AOnSuccess, const TErrorCallback& AOnError) {
+bool TApplication::KeyDown(const TKeyEventArg& AArg, const TSuccessCallback<bool>& AOnSuccess,
+                           const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeKeyDown)) {
         if (AOnSuccess) AOnSuccess(false);
         return false;
     }
-    return ForwardInput<Tv8JsViewKeyEvent>(this, aeKeyDown, AArg, fClientSession, std::move(AOnSuccess),
-                                           AOnError, true);
+    return ForwardInput<Tv8JsViewKeyEvent>(this, aeKeyDown, AArg, fClientSession, AOnSuccess, AOnError, true);
 }
 
-bool TApplication::Click(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, const TErrorCallback& AOnError) {
+bool TApplication::Click(const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess,
+                         const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeClick)) {
         if (AOnSuccess) AOnSuccess();
         return false;
     }
-    return ForwardInput<Tv8JsViewMouseEvent>(this, aeClick, AArg, fClientSession, std::move(AOnSuccess),
-                                             AOnError, false);
+    return ForwardInput<Tv8JsViewMouseEvent>(this, aeClick, AArg, fClientSession, AOnSuccess, AOnError,
+                                             false);
 }
 
-bool TApplication::DblClick(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, const TErrorCallback& AOnError) {
+bool TApplication::DblClick(const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess,
+                            const TErrorCallback& AOnError) {
     if (!Present(fInstance, aeDoubleClick)) {
         if (AOnSuccess) AOnSuccess();
         return false;
     }
-    return ForwardInput<Tv8JsViewMouseEvent>(this, aeDoubleClick, AArg, fClientSession, std::move(AOnSuccess),
-                                             AOnError, false);
+    return ForwardInput<Tv8JsViewMouseEvent>(this, aeDoubleClick, AArg, fClientSession, AOnSuccess, AOnError,
+                                             false);
 }
 
 bool TApplication::Activate(TUIView* AOrigin, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError) {

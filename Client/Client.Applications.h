@@ -202,9 +202,12 @@ public:
     TVariant Close(Tv8Object* AHandler);
     TVariant Activate(Tv8Object* AHandler);
     // What reaches the app from its views and the view host.
-    bool KeyDown(const TKeyEventArg& AArg, TSuccessCallback<bool> AOnSuccess, const TErrorCallback& AOnError);
-    bool Click(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, const TErrorCallback& AOnError);
-    bool DblClick(const TMouseEventArg& AArg, TSuccessCallback<> AOnSuccess, const TErrorCallback& AOnError);
+    bool KeyDown(const TKeyEventArg& AArg, const TSuccessCallback<bool>& AOnSuccess,
+                 const TErrorCallback& AOnError);
+    bool Click(const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess,
+               const TErrorCallback& AOnError);
+    bool DblClick(const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess,
+                  const TErrorCallback& AOnError);
     bool Activate(TUIView* AOrigin, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError);
     // The close handler may cancel; then the views are asked to close, last first. A failing
     // handler (the app's or a view's) keeps the instance open and reaches AOnError when given.

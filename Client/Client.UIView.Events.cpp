@@ -220,7 +220,7 @@ TVariant TUIView::FireEvent(const QString& event_name, const TVariantArray& para
                 }
                 release();
             },
-            [release, on_error_](TErrorData* AError) {
+            [release, on_error_ = std::move(on_error_)](TErrorData* AError) {
                 try {
                     if (on_error_) on_error_(AError);
                 } catch (...) {
@@ -289,8 +289,10 @@ struct TViewDispatch {
         return result;
     }
 
-    using TMouseOp = bool (TUIView::*)(const TMouseEventArg&, TSuccessCallback<>, TErrorCallback);
-    using TAppMouseOp = bool (TApplication::*)(const TMouseEventArg&, TSuccessCallback<>, TErrorCallback);
+    using TMouseOp = bool (TUIView::*)(const TMouseEventArg&, const TSuccessCallback<>&,
+                                       const TErrorCallback&);
+    using TAppMouseOp = bool (TApplication::*)(const TMouseEventArg&, const TSuccessCallback<>&,
+                                               const TErrorCallback&);
 
     // Up the chain: the parent with the converted point, else the app (when given), else success.
     static bool Continue(TUIView* AView, TMouseOp AOp, TAppMouseOp AAppOp, const TMouseEventArg& AArg,
@@ -354,9 +356,10 @@ struct TViewDispatch {
 
 };
 
-bool TUIView::KeyDown(const TKeyEventArg& arg, TSuccessCallback<bool> on_success_, TErrorCallback on_error_) {
+bool TUIView::KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_success_,
+                      const TErrorCallback& on_error_) {
     if (!BuiltinEvent(beKeyDown)) {
-        if (_parent) return _parent->KeyDown(arg, std::move(on_success_), std::move(on_error_));
+        if (_parent) return _parent->KeyDown(arg, on_success_, on_error_);
         if (on_success_) on_success_(false);
         return false;
     }
@@ -383,35 +386,40 @@ bool TUIView::KeyDown(const TKeyEventArg& arg, TSuccessCallback<bool> on_success
     return event->Handled();
 }
 
-bool TUIView::MouseDown(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
+bool TUIView::MouseDown(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                        const TErrorCallback& on_error_) {
     if (!_eventState) _eventState.reset(new TEventState());
     // The point and buttons are kept; not the origin, which may be this view itself.
     _eventState->MouseDownArg = arg;
     _eventState->MouseDownArg.origin = nullptr;
     return TViewDispatch::Mouse(this, beMouseDown, "mouseDown", &TUIView::MouseDown, nullptr, arg,
-                                std::move(on_success_), std::move(on_error_), &_eventState->MouseDownJs);
+                                on_success_, on_error_, &_eventState->MouseDownJs);
 }
 
-bool TUIView::MouseUp(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
+bool TUIView::MouseUp(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                      const TErrorCallback& on_error_) {
     if (!_eventState) _eventState.reset(new TEventState());
-    return TViewDispatch::Mouse(this, beMouseUp, "mouseUp", &TUIView::MouseUp, nullptr, arg, std::move(on_success_),
-                                std::move(on_error_), &_eventState->MouseUpJs);
+    return TViewDispatch::Mouse(this, beMouseUp, "mouseUp", &TUIView::MouseUp, nullptr, arg, on_success_,
+                                on_error_, &_eventState->MouseUpJs);
 }
 
-bool TUIView::MouseMove(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
+bool TUIView::MouseMove(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                        const TErrorCallback& on_error_) {
     if (!_eventState) _eventState.reset(new TEventState());
     return TViewDispatch::Mouse(this, beMouseMove, "mouseMove", &TUIView::MouseMove, nullptr, arg,
-                                std::move(on_success_), std::move(on_error_), &_eventState->MouseMoveJs);
+                                on_success_, on_error_, &_eventState->MouseMoveJs);
 }
 
-bool TUIView::Click(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
+bool TUIView::Click(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                    const TErrorCallback& on_error_) {
     return TViewDispatch::Mouse(this, beClick, "click", &TUIView::Click, &TApplication::Click, arg,
-                                std::move(on_success_), std::move(on_error_), nullptr);
+                                on_success_, on_error_, nullptr);
 }
 
-bool TUIView::DblClick(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_) {
-    return TViewDispatch::Mouse(this, beDoubleClick, "doubleClick", &TUIView::DblClick, &TApplication::DblClick, arg,
-                                std::move(on_success_), std::move(on_error_), nullptr);
+bool TUIView::DblClick(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                       const TErrorCallback& on_error_) {
+    return TViewDispatch::Mouse(this, beDoubleClick, "doubleClick", &TUIView::DblClick,
+                                &TApplication::DblClick, arg, on_success_, on_error_, nullptr);
 }
 
 TCommandArray TUIView::ContextMenu(const TMouseEventArg& arg) {
@@ -439,7 +447,8 @@ TCommandArray TUIView::ContextMenu(const TMouseEventArg& arg) {
     return result;
 }
 
-bool TUIView::Activate(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_) {
+bool TUIView::Activate(TUIView* origin, const TSuccessCallback<>& on_success_,
+                       const TErrorCallback& on_error_) {
     const TRef<TUIView> view(this);
     auto next = [view, origin, on_success_, on_error_]() -> bool {
         if (TUIView* parent = view->Parent()) return parent->Activate(origin, on_success_, on_error_);
@@ -448,11 +457,13 @@ bool TUIView::Activate(TUIView* origin, const TSuccessCallback<>& on_success_, T
         return false;
     };
     if (!BuiltinEvent(beActivate)) return next();
-    TViewDispatch::Plain(this, "activate", origin, [next] { next(); }, std::move(on_error_));
+    TViewDispatch::Plain(
+        this, "activate", origin, [next] { next(); }, on_error_);
     return false;
 }
 
-bool TUIView::Resize(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_) {
+bool TUIView::Resize(TUIView* origin, const TSuccessCallback<>& on_success_,
+                     const TErrorCallback& on_error_) {
     if (!BuiltinEvent(beResize)) return false;
     (void)origin;
     TViewDispatch::Plain(
@@ -460,29 +471,29 @@ bool TUIView::Resize(TUIView* origin, const TSuccessCallback<>& on_success_, TEr
         [on_success_] {
             if (on_success_) on_success_();
         },
-        std::move(on_error_));
+        on_error_);
     return false;
 }
 
-bool TUIView::Focus(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_) {
+bool TUIView::Focus(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_) {
     if (!BuiltinEvent(beFocus)) return false;
     TViewDispatch::Plain(
         this, "focus", this,
         [on_success_] {
             if (on_success_) on_success_(TVariant(false));
         },
-        std::move(on_error_));
+        on_error_);
     return false;
 }
 
-bool TUIView::FocusLost(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_) {
+bool TUIView::FocusLost(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_) {
     if (!BuiltinEvent(beFocusLost)) return false;
     TViewDispatch::Plain(
         this, "focusLost", this,
         [on_success_] {
             if (on_success_) on_success_(TVariant(false));
         },
-        std::move(on_error_));
+        on_error_);
     return false;
 }
 
@@ -497,7 +508,8 @@ bool TUIView::Close(const TVariant& closeResult, TViewCloseCallback onCloseCallb
     const TRef<TUIView> view(this);
     FireEvent(
         QStringLiteral("close"), {event->AsArgument()},
-        [view, event, closeResult, onCloseCallback, onDontCloseCallback](const TVariant&) {
+        [view, event, closeResult, onCloseCallback = std::move(onCloseCallback),
+         onDontCloseCallback](const TVariant&) {
             const bool cancel = event->Cancel();
             event->__Release();
             if (cancel) {

@@ -254,18 +254,24 @@ public:
     TVariant Focus(Tv8Object* handler);
     TVariant FocusLost(Tv8Object* handler);
     // The dispatches of the view host: the handler first, then up the parents (and the app).
-    bool KeyDown(const TKeyEventArg& arg, TSuccessCallback<bool> on_success_, TErrorCallback on_error_);
-    bool MouseDown(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_);
-    bool MouseUp(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_);
-    bool MouseMove(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_);
-    bool Click(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_);
-    bool DblClick(const TMouseEventArg& arg, TSuccessCallback<> on_success_, TErrorCallback on_error_);
+    bool KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_success_,
+                 const TErrorCallback& on_error_);
+    bool MouseDown(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                   const TErrorCallback& on_error_);
+    bool MouseUp(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                 const TErrorCallback& on_error_);
+    bool MouseMove(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                   const TErrorCallback& on_error_);
+    bool Click(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+               const TErrorCallback& on_error_);
+    bool DblClick(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                  const TErrorCallback& on_error_);
     // This view's commands, then the parent's, then the app's once.
     TCommandArray ContextMenu(const TMouseEventArg& arg);
-    bool Activate(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_);
-    bool Resize(TUIView* origin, const TSuccessCallback<>& on_success_, TErrorCallback on_error_);
-    bool Focus(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_);
-    bool FocusLost(const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_);
+    bool Activate(TUIView* origin, const TSuccessCallback<>& on_success_, const TErrorCallback& on_error_);
+    bool Resize(TUIView* origin, const TSuccessCallback<>& on_success_, const TErrorCallback& on_error_);
+    bool Focus(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_);
+    bool FocusLost(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_);
     // The close handler may cancel; without one the view closes at once. A handler that fails
     // leaves the view open and hands its error to on_error_ (when given).
     bool Close(const TVariant& closeResult, TViewCloseCallback onCloseCallback,

@@ -78,6 +78,6 @@ TRef<IGenerator> TDataRecord::GetGeneratorByName(const QString& AGeneratorName) 
 }
 
 TRemarks* TDataRecord::GetRemarks() {
-    if (!fRemarks && fClass && !fClass->IsMemoryClass()) fRemarks = std::make_unique<TRemarks>(fClientSession, this);
+    if (!fRemarks && fClass && !fClass->IsMemoryClass()) fRemarks = TRef<TRemarks>(new TRemarks(fClientSession, this));
     return fRemarks.get();
 }

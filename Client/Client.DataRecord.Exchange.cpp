@@ -76,8 +76,8 @@ void TDataRecord::Assign(TRecord* ASource) {
         fGeneratorInfos->Clear();
     }
     if (source->fRemarks) {
-        if (!fRemarks) fRemarks = std::make_unique<TRemarks>(fClientSession, this);
-        fRemarks->Assign(*source->fRemarks);
+        if (!fRemarks) fRemarks = TRef<TRemarks>(new TRemarks(fClientSession, this));
+        fRemarks->Assign(source->fRemarks.get());
     } else if (fRemarks) {
         fRemarks->Clear();
     }

@@ -6,7 +6,7 @@
 #include "Client.Data.h"
 #include "Client.DataRecord.EventDispatcher.h"
 #include "Client.DocumentFiles.h"
-#include "Client.Remark.h"
+#include "Client.Remarks.h"
 
 #include "Common.Interfaces.h"
 #include "Common.Security.h"
@@ -377,7 +377,7 @@ protected:
     TRef<TRecords> fLogChanges;
     QString fLogChangeID;
     std::unique_ptr<TSystemGeneratorInfos, TSystemGeneratorInfosDeleter> fGeneratorInfos;
-    std::unique_ptr<TRemarks> fRemarks;
+    TRef<TRemarks> fRemarks;
 
     // ----- the users of a document's versions, each kept once found (Client.DataRecord.CheckIn.cpp) -----
     TRef<IGrantee> fCheckOutUser;

@@ -6,6 +6,8 @@
 
 #include "Client.DataRecords.h"
 #include "Client.FileTemplates.h"
+#include "Client.FileViewers.h"
+#include "Client.Grantees.h"
 #include "Client.Icons.h"
 #include "Client.Remarks.h"
 
@@ -96,6 +98,22 @@ TEST_F(RemarksFixture, OnlyTheAuthorDeletesAndTheDeleteNamesTheRecordAndTheDate)
     EXPECT_EQ(remarks->Count(), 1);
     EXPECT_EQ(Calls("RemarkDelete"), (QStringList{QStringLiteral("RemarkDelete ORDERS %1 dat=%2").arg(SOrderID, date)}));
     EXPECT_EQ(date, TRemarkRecordingSession::Date(EncodeDateTime(2026, 1, 3, 3, 4, 5, 0)));
+}
+
+TEST_F(RemarksFixture, TheAuthorIsTheSessionsUserOfCUSRLookedUpOnce) {
+    server->Users = {TVariantArray{QStringLiteral("bob"), int32_t(GranteeTypeUser), QStringLiteral("bob"),
+                                   QStringLiteral("Bob"), QStringLiteral("T")}};
+    server->Kept.push_back({SOrderID, EncodeDateTime(2026, 1, 2, 0, 0, 0, 0), QStringLiteral("bob"), QStringLiteral("a")});
+    server->Kept.push_back({SOrderID, EncodeDateTime(2026, 1, 3, 0, 0, 0, 0), QStringLiteral("gone"), QStringLiteral("b")});
+    TRef<TRemarks> remarks = Reread();
+    ASSERT_EQ(remarks->Count(), 2);
+    IGrantee* bob = remarks->Get(0)->GetCreator();
+    ASSERT_NE(bob, nullptr);
+    EXPECT_EQ(bob->GetLabel(), QStringLiteral("Bob"));
+    EXPECT_EQ(remarks->Get(0)->GetCreator(), bob);
+    EXPECT_EQ(remarks->Get(1)->GetCreator(), nullptr) << "a user the session does not know";
+    EXPECT_EQ(remarks->Get(1)->GetCreator(), nullptr);
+    EXPECT_EQ(Calls("GranteesRead").size(), 1) << "the session's users are read once";
 }
 
 TEST_F(RemarksFixture, RemarksGoIntoTheRecordsCacheFolderAndAssignOnlyFromRemarks) {
@@ -215,6 +233,18 @@ TEST_F(SystemListsFixture, TheSessionsDestinationsAreOfAllClassesAndAnEmptyNameF
     EXPECT_EQ(destinations->GetBySourceClassName(QStringLiteral("ORDERS"))->GetName(), QStringLiteral("Invoice"));
     EXPECT_EQ(destinations->GetBySourceClassName(QStringLiteral("CONTACTS")), nullptr);
     EXPECT_EQ(destinations->Get(0)->GetDestinationFieldName(), QString()) << "null reads as empty";
+}
+
+TEST_F(SystemListsFixture, TheSessionsViewerListIsReadOnceAndSendsEveryField) {
+    Answer({"ID", "TYP", "LIB", "FILELIMIT"}, {TVariantArray{QStringLiteral("v1"), QStringLiteral("pdf"), QStringLiteral("pdfview"), 0}});
+    TFileViewers* viewers = session->GetFileViewers();
+    ASSERT_NE(viewers, nullptr);
+    EXPECT_EQ(session->GetFileViewers(), viewers);
+    EXPECT_EQ(Calls("RecordsRead").size(), 1);
+    EXPECT_TRUE(viewers->Options()->ForceAllFieldsUpdate);
+    EXPECT_EQ(viewers->GetByFileType(QStringLiteral("PDF"))->GetLibrary_(), QStringLiteral("pdfview"));
+    session->Clear();
+    EXPECT_TRUE(Calls("RecordsRead").size() == 1) << "cleared at logout, not read again";
 }
 
 } // namespace

@@ -42,6 +42,13 @@ public:
     void RemarkDelete(ITransaction*, IDataClass* ADataClass, const QString& ARecordID, TDateTime ADate) override {
         Calls << QStringLiteral("RemarkDelete %1 %2 dat=%3").arg(ADataClass->GetName(), ARecordID, Date(ADate));
     }
+    // The users the session's user set is read from.
+    QList<TVariantArray> Users;
+    TRef<IData> GranteesRead(int16_t) override { return GranteesRead(); }
+    TRef<IData> GranteesRead() override {
+        Calls << QStringLiteral("GranteesRead");
+        return TRef<IData>(ClientDataTests::Table({"ID", "TYP", "NAME", "LABEL", "ENABLED"}, Users).get());
+    }
     // The kept remarks of the record, NOTE as the server's text column.
     TRef<IData> RemarksRead(ITransaction*, IDataClass* ADataClass, IStorage*, const QString& ARecordID) override {
         Calls << QStringLiteral("RemarksRead %1 %2").arg(ADataClass->GetName(), ARecordID);

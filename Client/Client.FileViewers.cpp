@@ -113,8 +113,8 @@ void TFileViewRecord::LoadViewer() {
     if (Loaded()) return;
     TFileViewers* viewers = Viewers();
     if (!fLibraryHandle) {
-        const QStringList files = viewers && viewers->AttachedFiles() ? viewers->AttachedFiles()(this)
-                                                                      : DocumentFileCopies(this);
+        const QStringList files =
+            viewers && viewers->AttachedFiles() ? viewers->AttachedFiles()(this) : DocumentFileCopies(this);
         const QList<QByteArray> keys =
             viewers ? viewers->PublisherKeys() : TFileViewers::SystemPublisherKeys();
         for (const QString& path : files) {
@@ -130,7 +130,8 @@ void TFileViewRecord::LoadViewer() {
         // LIB comes with the record: it names a library inside "viewers" and nothing outside it.
         const QString base =
             TPathHelper::ResolveUnderRoot(programDir + QStringLiteral("viewers"), GetLibrary_());
-        fLibraryHandle = ::dlopen(QFile::encodeName(base + SLibrarySuffix).constData(), RTLD_NOW | RTLD_LOCAL);
+        fLibraryHandle =
+            ::dlopen(QFile::encodeName(base + SLibrarySuffix).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!fLibraryHandle) throw Exception(Format(SDoesNotExist, base, base));
     }
     ::dlerror();
@@ -194,7 +195,8 @@ QList<QByteArray> TFileViewers::ReadPublisherKeys(const QString& ASettingsFile) 
     if (ASettingsFile.isEmpty() || !QFile::exists(ASettingsFile)) return keys;
     const QSettings settings(ASettingsFile, QSettings::IniFormat);
     for (const QString& text : settings.value(QStringLiteral("Viewers/PublisherKeys")).toStringList())
-        if (const QByteArray key = QByteArray::fromBase64(text.trimmed().toLatin1()); !key.isEmpty()) keys << key;
+        if (const QByteArray key = QByteArray::fromBase64(text.trimmed().toLatin1()); !key.isEmpty())
+            keys << key;
     return keys;
 }
 
@@ -217,9 +219,11 @@ bool TFileViewers::VerifySignature(const QByteArray& AData, const QByteArray& AS
         std::unique_ptr<EVP_PKEY, TPKeyFree> key(d2i_PUBKEY(nullptr, &at, long(der.size())));
         if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) continue;
         std::unique_ptr<EVP_MD_CTX, TMDContextFree> context(EVP_MD_CTX_new());
-        if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) continue;
+        if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+            continue;
         if (EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(ASignature.constData()),
-                             size_t(ASignature.size()), reinterpret_cast<const unsigned char*>(AData.constData()),
+                             size_t(ASignature.size()),
+                             reinterpret_cast<const unsigned char*>(AData.constData()),
                              size_t(AData.size())) == 1)
             return true;
     }
@@ -240,7 +244,8 @@ TFileViewers* TSession::GetFileViewers() {
 }
 
 void TSession::SetFileViewers(TFileViewers* AViewers) {
-    fFileViewersRef = AViewers ? TRef<IBaseInterface>(static_cast<IzevRecords*>(AViewers)) : TRef<IBaseInterface>();
+    fFileViewersRef =
+        AViewers ? TRef<IBaseInterface>(static_cast<IzevRecords*>(AViewers)) : TRef<IBaseInterface>();
     fFileViewers = AViewers;
 }
 

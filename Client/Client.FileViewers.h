@@ -47,7 +47,9 @@ public:
     void SetLibrary_(const QString& AName) { SetValueByName(QStringLiteral("LIB"), AName); }
     // FILELIMIT in KiB; below 1 means no limit.
     int64_t GetSizeLimitForAutoLoad() const { return V2Int64(ValueAt(Pos("FILELIMIT")), 0); }
-    void SetSizeLimitForAutoLoad(int64_t ALimit) { SetValueByName(QStringLiteral("FILELIMIT"), TVariant(ALimit)); }
+    void SetSizeLimitForAutoLoad(int64_t ALimit) {
+        SetValueByName(QStringLiteral("FILELIMIT"), TVariant(ALimit));
+    }
 
     // Loads the library once and resolves CreateViewer: a signed attached library (the last of
     // several), else the program folder's. Raises "Failed to load viewer library %s!" for an

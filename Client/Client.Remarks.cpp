@@ -54,15 +54,16 @@ QString TRemark::GetCreatorID() const {
 IGrantee* TRemark::GetCreator() {
     if (!fCreator && !fCreatorLooked) {
         fCreatorLooked = true;
-        if (TUsers* users = ClientSession()->GetUsers()) fCreator = TRef<IGrantee>(users->GetByID(GetCreatorID()));
+        if (TUsers* users = ClientSession()->GetUsers())
+            fCreator = TRef<IGrantee>(users->GetByID(GetCreatorID()));
     }
     return fCreator.get();
 }
 
 void TRemark::BeforeSave(bool& AContinue) {
     if (!AContinue || !fDataRecord || !IsNew()) return;
-    ClientSession()->RemarkAdd(fDataRecord->GetTransaction(), fDataRecord->GetDataClass(), fDataRecord->GetIDText(),
-                               GetRemarkDate(), GetRemarkAsText());
+    ClientSession()->RemarkAdd(fDataRecord->GetTransaction(), fDataRecord->GetDataClass(),
+                               fDataRecord->GetIDText(), GetRemarkDate(), GetRemarkAsText());
 }
 
 void TRemark::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
@@ -108,8 +109,9 @@ TRemarks::~TRemarks() {
 
 void TRemarks::Open() {
     if (IsOpened() || !fDataRecord) return;
-    TRef<IData> table = fClientSession->RemarksRead(fDataRecord->GetTransaction(), fDataRecord->GetDataClass(),
-                                                    fDataRecord->GetStorage(), fDataRecord->GetIDText());
+    TRef<IData> table =
+        fClientSession->RemarksRead(fDataRecord->GetTransaction(), fDataRecord->GetDataClass(),
+                                    fDataRecord->GetStorage(), fDataRecord->GetIDText());
     LockEvents_();
     try {
         Clear();

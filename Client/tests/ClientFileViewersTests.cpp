@@ -55,8 +55,8 @@ QByteArray NewKeyPair(const QString& AFolder, const QString& AName) {
 }
 
 void Sign(const QString& AFolder, const QString& AKeyName, const QString& AFile) {
-    OpenSSL({"pkeyutl", "-sign", "-rawin", "-inkey", AFolder + u'/' + AKeyName + QStringLiteral(".pem"), "-in", AFile,
-             "-out", AFile + QStringLiteral(".sig")});
+    OpenSSL({"pkeyutl", "-sign", "-rawin", "-inkey", AFolder + u'/' + AKeyName + QStringLiteral(".pem"),
+             "-in", AFile, "-out", AFile + QStringLiteral(".sig")});
 }
 
 struct ViewersFixture : SystemListsFixture {
@@ -70,8 +70,10 @@ struct ViewersFixture : SystemListsFixture {
         viewers->Open();
         session->SetFileViewers(viewers.get());
     }
-    static TVariantArray Row(const char* AID, const char* AType, const char* ALibrary = "", int64_t ALimit = 0) {
-        return TVariantArray{QString::fromLatin1(AID), QString::fromLatin1(AType), QString::fromLatin1(ALibrary), ALimit};
+    static TVariantArray Row(const char* AID, const char* AType, const char* ALibrary = "",
+                             int64_t ALimit = 0) {
+        return TVariantArray{QString::fromLatin1(AID), QString::fromLatin1(AType),
+                             QString::fromLatin1(ALibrary), ALimit};
     }
 };
 
@@ -81,8 +83,9 @@ struct ViewersFixture : SystemListsFixture {
 TEST_F(ViewersFixture, TheTypeIsFoundWithoutDotsInAnyCaseElseTheStarRecordButNotForNoType) {
     Viewers({Row("v1", "pdf"), Row("v2", "..txt"), Row("v3", "*"), Row("v4", "PDF")});
     EXPECT_EQ(session->GetFileViewers(), viewers.get()) << "the list set on the session";
-    const std::pair<const char*, const char*> cases[] = {
-        {".PDF", "v1"}, {"pdf", "v1"}, {"TXT", "v2"}, {"...txt", "v2"}, {"docx", "v3"}, {"*", "v3"}, {"", nullptr}};
+    const std::pair<const char*, const char*> cases[] = {{".PDF", "v1"},   {"pdf", "v1"},  {"TXT", "v2"},
+                                                         {"...txt", "v2"}, {"docx", "v3"}, {"*", "v3"},
+                                                         {"", nullptr}};
     for (const auto& [type, id] : cases) {
         TFileViewRecord* found = viewers->GetByFileType(QLatin1String(type));
         EXPECT_EQ(found ? found->GetIDText() : QString(), QLatin1String(id)) << type;
@@ -113,7 +116,8 @@ TEST_F(ViewersFixture, TheFieldsAreReadAndWrittenByName) {
 TEST_F(ViewersFixture, TheProgramFoldersLibraryIsLoadedOnceAndMakesAViewerPerCall) {
     // A program folder of the test's own, so that the library can go away after the first load.
     QDir().mkpath(home.path() + QStringLiteral("/program/viewers"));
-    ASSERT_TRUE(QFile::copy(PluginPath("testviewer"), home.path() + QStringLiteral("/program/viewers/pdfview.so")));
+    ASSERT_TRUE(
+        QFile::copy(PluginPath("testviewer"), home.path() + QStringLiteral("/program/viewers/pdfview.so")));
     Viewers({Row("v1", ".pdf", "pdfview")});
     viewers->SetProgramDir(home.path() + QStringLiteral("/program/"));
     TFileViewRecord* record = viewers->Get(0);
@@ -153,7 +157,8 @@ TEST_F(ViewersFixture, ALibraryWithoutCreateViewerIsReleasedWithTheLoadersText) 
     EXPECT_TRUE(text.contains(QStringLiteral("noviewer.so"))) << text.toStdString();
     EXPECT_FALSE(record->Loaded());
     EXPECT_FALSE(record->IsValid());
-    EXPECT_EQ(::dlopen(QFile::encodeName(PluginPath("noviewer")).constData(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+    EXPECT_EQ(::dlopen(QFile::encodeName(PluginPath("noviewer")).constData(), RTLD_NOW | RTLD_NOLOAD),
+              nullptr)
         << "the library was released";
 }
 
@@ -175,7 +180,7 @@ struct AttachedFixture : ViewersFixture {
     }
     // A copy of the test viewer among the record's files.
     QString Attach(const QString& AName) {
-        const QString path = files + u'/' + AName;
+        QString path = files + u'/' + AName;
         EXPECT_TRUE(QFile::copy(PluginPath("testviewer"), path));
         return path;
     }
@@ -227,7 +232,8 @@ TEST_F(AttachedFixture, WithoutPublisherKeysNoAttachedLibraryLoadsAndOthersFiles
               QStringLiteral("Failed to load viewer library %1!").arg(library));
 
     // Files that are no ".so" are passed over; none left: the program folder's library.
-    TFileViewRecord* record = Record({library + QStringLiteral(".sig"), files + QStringLiteral("/readme.txt")}, {ours});
+    TFileViewRecord* record =
+        Record({library + QStringLiteral(".sig"), files + QStringLiteral("/readme.txt")}, {ours});
     ASSERT_NE(record->CreateViewer(nullptr), nullptr);
     EXPECT_TRUE(record->Loaded());
 }

@@ -23,7 +23,8 @@ TEST_F(RemarksE2ETest, ARemarkIsReadBackByASecondSessionAndDeletedByItsAuthor) {
     const std::unique_ptr<TSession> writer = CachedModel(first.get(), QStringLiteral("writer"));
     const std::unique_ptr<TSession> reader = CachedModel(second.get(), QStringLiteral("reader"));
 
-    TRef<TDataRecords> contacts(new TDataRecords(writer.get(), writer->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"))));
+    TRef<TDataRecords> contacts(
+        new TDataRecords(writer.get(), writer->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"))));
     contacts->Open();
     TRecord* contact = contacts->Add();
     contact->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Remarked"));
@@ -36,7 +37,8 @@ TEST_F(RemarksE2ETest, ARemarkIsReadBackByASecondSessionAndDeletedByItsAuthor) {
     remark->Save();
     remark->Save();
 
-    TRef<TDataRecords> seen(new TDataRecords(reader.get(), reader->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"))));
+    TRef<TDataRecords> seen(
+        new TDataRecords(reader.get(), reader->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"))));
     seen->Open();
     auto* same = seen->GetByID<TDataRecord>(id);
     ASSERT_NE(same, nullptr);
@@ -64,7 +66,8 @@ TEST_F(RemarksE2ETest, TemplatesAreListedByTheirLabel) {
         entry->SetFileTypeLabel(QLatin1String(label));
         entry->Save();
     }
-    const std::unique_ptr<TSession> reader = CachedModel(Login(QStringLiteral("pc-second")).get(), QStringLiteral("reader"));
+    const std::unique_ptr<TSession> reader =
+        CachedModel(Login(QStringLiteral("pc-second")).get(), QStringLiteral("reader"));
     TNewFileTemplates* listed = reader->GetNewFileTemplates();
     ASSERT_NE(listed, nullptr);
     QStringList labels;

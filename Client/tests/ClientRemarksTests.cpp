@@ -24,7 +24,8 @@ struct RemarksFixture : SystemListsFixture {
     void SetUp() override {
         SystemListsFixture::SetUp();
         orders = TRef<TDataRecords>(new TDataRecords(session.get(), Class("ORDERS")));
-        orders->Load(ClientDataTests::Table({"ID", "NAME"}, {TVariantArray{SOrderID, QStringLiteral("First")}}).get());
+        orders->Load(
+            ClientDataTests::Table({"ID", "NAME"}, {TVariantArray{SOrderID, QStringLiteral("First")}}).get());
         order = orders->First<TDataRecord>();
         ASSERT_NE(order, nullptr);
     }
@@ -60,8 +61,9 @@ TEST_F(RemarksFixture, ANewRemarkSavedTwiceIsSentOnce) {
     remark->Edit();
     remark->SetRemarkAsText(QStringLiteral("call back today"));
     remark->Save();
-    ASSERT_EQ(Calls("RemarkAdd"), (QStringList{QStringLiteral("RemarkAdd ORDERS %1 dat=%2 text=call back")
-                                                   .arg(SOrderID, TRemarkRecordingSession::Date(remark->GetRemarkDate()))}));
+    ASSERT_EQ(Calls("RemarkAdd"),
+              (QStringList{QStringLiteral("RemarkAdd ORDERS %1 dat=%2 text=call back")
+                               .arg(SOrderID, TRemarkRecordingSession::Date(remark->GetRemarkDate()))}));
 }
 
 TEST_F(RemarksFixture, TextOutsideASCIISurvivesASaveAndAReload) {
@@ -80,15 +82,16 @@ TEST_F(RemarksFixture, TextOutsideASCIISurvivesASaveAndAReload) {
 }
 
 TEST_F(RemarksFixture, OnlyTheAuthorDeletesAndTheDeleteNamesTheRecordAndTheDate) {
-    server->Kept.push_back({SOrderID, EncodeDateTime(2026, 1, 2, 3, 4, 5, 678), QStringLiteral("bob"),
-                            QStringLiteral("bob's")});
-    server->Kept.push_back({SOrderID, EncodeDateTime(2026, 1, 3, 3, 4, 5, 0), QStringLiteral("ann"),
-                            QStringLiteral("ann's")});
+    server->Kept.push_back(
+        {SOrderID, EncodeDateTime(2026, 1, 2, 3, 4, 5, 678), QStringLiteral("bob"), QStringLiteral("bob's")});
+    server->Kept.push_back(
+        {SOrderID, EncodeDateTime(2026, 1, 3, 3, 4, 5, 0), QStringLiteral("ann"), QStringLiteral("ann's")});
     TRef<TRemarks> remarks = Reread();
     ASSERT_EQ(remarks->Count(), 2);
     TRemark* bobs = remarks->Get(0);
     EXPECT_EQ(Raised([&] { bobs->Delete(); }), QStringLiteral("You can delete only the notes you created!"));
-    EXPECT_EQ(Raised([&] { remarks->Delete(0); }), QStringLiteral("You can delete only the notes you created!"));
+    EXPECT_EQ(Raised([&] { remarks->Delete(0); }),
+              QStringLiteral("You can delete only the notes you created!"));
     EXPECT_EQ(remarks->Count(), 2) << "the remark stays in the list";
     EXPECT_TRUE(Calls("RemarkDelete").isEmpty()) << "refused before any server call";
 
@@ -96,15 +99,18 @@ TEST_F(RemarksFixture, OnlyTheAuthorDeletesAndTheDeleteNamesTheRecordAndTheDate)
     const QString date = TRemarkRecordingSession::Date(anns->GetRemarkDate());
     anns->Delete();
     EXPECT_EQ(remarks->Count(), 1);
-    EXPECT_EQ(Calls("RemarkDelete"), (QStringList{QStringLiteral("RemarkDelete ORDERS %1 dat=%2").arg(SOrderID, date)}));
+    EXPECT_EQ(Calls("RemarkDelete"),
+              (QStringList{QStringLiteral("RemarkDelete ORDERS %1 dat=%2").arg(SOrderID, date)}));
     EXPECT_EQ(date, TRemarkRecordingSession::Date(EncodeDateTime(2026, 1, 3, 3, 4, 5, 0)));
 }
 
 TEST_F(RemarksFixture, TheAuthorIsTheSessionsUserOfCUSRLookedUpOnce) {
     server->Users = {TVariantArray{QStringLiteral("bob"), int32_t(GranteeTypeUser), QStringLiteral("bob"),
                                    QStringLiteral("Bob"), QStringLiteral("T")}};
-    server->Kept.push_back({SOrderID, EncodeDateTime(2026, 1, 2, 0, 0, 0, 0), QStringLiteral("bob"), QStringLiteral("a")});
-    server->Kept.push_back({SOrderID, EncodeDateTime(2026, 1, 3, 0, 0, 0, 0), QStringLiteral("gone"), QStringLiteral("b")});
+    server->Kept.push_back(
+        {SOrderID, EncodeDateTime(2026, 1, 2, 0, 0, 0, 0), QStringLiteral("bob"), QStringLiteral("a")});
+    server->Kept.push_back(
+        {SOrderID, EncodeDateTime(2026, 1, 3, 0, 0, 0, 0), QStringLiteral("gone"), QStringLiteral("b")});
     TRef<TRemarks> remarks = Reread();
     ASSERT_EQ(remarks->Count(), 2);
     IGrantee* bob = remarks->Get(0)->GetCreator();
@@ -128,7 +134,8 @@ TEST_F(RemarksFixture, RemarksGoIntoTheRecordsCacheFolderAndAssignOnlyFromRemark
     ASSERT_EQ(copy->Count(), 1);
     EXPECT_EQ(copy->Get(0)->GetValueByName(QStringLiteral("ID")).AsString(), id);
     EXPECT_EQ(copy->Get(0)->DataRecord(), order);
-    EXPECT_EQ(Raised([&] { copy->Assign(orders.get()); }), QStringLiteral("TDataRecords cannot be assigned to TRemarks"));
+    EXPECT_EQ(Raised([&] { copy->Assign(orders.get()); }),
+              QStringLiteral("TDataRecords cannot be assigned to TRemarks"));
 
     // A record's copy takes its remarks with it.
     TRef<TRecord> other = orders->CreateRecord();
@@ -143,14 +150,17 @@ TEST_F(RemarksFixture, RemarksGoIntoTheRecordsCacheFolderAndAssignOnlyFromRemark
 const QStringList STemplateColumns{"ID", "NAME", "TYP", "ICON"};
 
 TEST_F(SystemListsFixture, TemplatesAreReadSortedByTheirLabelWithoutTheRightsFilter) {
-    Answer(STemplateColumns, {TVariantArray{QStringLiteral("t1"), QStringLiteral("Sketch"), QStringLiteral("Drawing"), QString()},
-                              TVariantArray{QStringLiteral("t2"), QStringLiteral("Note"), QStringLiteral("Text"), QString()}});
+    Answer(
+        STemplateColumns,
+        {TVariantArray{QStringLiteral("t1"), QStringLiteral("Sketch"), QStringLiteral("Drawing"), QString()},
+         TVariantArray{QStringLiteral("t2"), QStringLiteral("Note"), QStringLiteral("Text"), QString()}});
     TNewFileTemplates* templates = session->GetNewFileTemplates();
     ASSERT_NE(templates, nullptr);
     EXPECT_EQ(session->GetNewFileTemplates(), templates) << "one list per login";
     EXPECT_EQ(server->LastSorting, QStringLiteral("[{\"field\":\"TYP\",\"sort\":\"ASC\"}]"));
     ASSERT_EQ(Calls("RecordsRead").size(), 1);
-    EXPECT_TRUE(Calls("RecordsRead")[0].contains(QStringLiteral("cls=SYS$NEWFILE"))) << Calls("RecordsRead")[0].toStdString();
+    EXPECT_TRUE(Calls("RecordsRead")[0].contains(QStringLiteral("cls=SYS$NEWFILE")))
+        << Calls("RecordsRead")[0].toStdString();
     EXPECT_TRUE(Calls("RecordsRead")[0].endsWith(QStringLiteral("security=false")));
     EXPECT_TRUE(templates->Options()->ForceAllFieldsUpdate);
     ASSERT_EQ(templates->Count(), 2);
@@ -169,9 +179,10 @@ TEST_F(SystemListsFixture, TemplatesAreReadSortedByTheirLabelWithoutTheRightsFil
 }
 
 TEST_F(SystemListsFixture, AnUnknownIconIsLookedUpUntilItExists) {
-    Answer(STemplateColumns, {TVariantArray{QStringLiteral("t1"), QStringLiteral("Sketch"), QStringLiteral("Drawing"),
-                                            QStringLiteral("pencil")}});
-    Answer({"ID", "NAME", "EXT"}, {TVariantArray{QStringLiteral("i1"), QStringLiteral("page"), QStringLiteral("png")}});
+    Answer(STemplateColumns, {TVariantArray{QStringLiteral("t1"), QStringLiteral("Sketch"),
+                                            QStringLiteral("Drawing"), QStringLiteral("pencil")}});
+    Answer({"ID", "NAME", "EXT"},
+           {TVariantArray{QStringLiteral("i1"), QStringLiteral("page"), QStringLiteral("png")}});
     TNewFileTemplate* sketch = session->GetNewFileTemplates()->Get(0);
     EXPECT_EQ(sketch->GetIcon(), nullptr);
     EXPECT_EQ(sketch->GetIcon(), nullptr) << "not found again";
@@ -196,12 +207,15 @@ const QStringList SDestinationColumns{"ID", "NAME", "SCLS", "TCLS", "TDCLS", "TF
 
 TEST_F(SystemListsFixture, ADestinationListOfOneClassAsksForThatClassOnlySortedByName) {
     Answer(SDestinationColumns,
-           {TVariantArray{QStringLiteral("d1"), QStringLiteral("Invoice"), QStringLiteral("ORDERS"), QStringLiteral("INVOICES"),
-                          QStringLiteral("LINES"), QStringLiteral("ORDER"), QStringLiteral("by order")}});
+           {TVariantArray{QStringLiteral("d1"), QStringLiteral("Invoice"), QStringLiteral("ORDERS"),
+                          QStringLiteral("INVOICES"), QStringLiteral("LINES"), QStringLiteral("ORDER"),
+                          QStringLiteral("by order")}});
     TRef<TLinkDestinations> destinations(new TLinkDestinations(session.get(), Class("ORDERS")));
     destinations->Open();
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("SCLS"))) << server->LastCondition.toStdString();
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("ORDERS"))) << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("SCLS")))
+        << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("ORDERS")))
+        << server->LastCondition.toStdString();
     EXPECT_EQ(server->LastSorting, QStringLiteral("[{\"field\":\"NAME\",\"sort\":\"ASC\"}]"));
     ASSERT_EQ(destinations->Count(), 1);
     TLinkDestination* invoice = destinations->Get(0);
@@ -215,28 +229,32 @@ TEST_F(SystemListsFixture, ADestinationListOfOneClassAsksForThatClassOnlySortedB
 
     // A made copy keeps the class, and its reading the condition.
     TRef<TRecords> again = destinations->CreateRecords();
-    EXPECT_EQ(static_cast<TLinkDestinations*>(again.get())->SourceClass(), static_cast<IDataClass*>(Class("ORDERS")));
+    EXPECT_EQ(static_cast<TLinkDestinations*>(again.get())->SourceClass(),
+              static_cast<IDataClass*>(Class("ORDERS")));
 }
 
 TEST_F(SystemListsFixture, TheSessionsDestinationsAreOfAllClassesAndAnEmptyNameFindsANullSource) {
     Answer(SDestinationColumns,
-           {TVariantArray{QStringLiteral("d1"), QStringLiteral("Any"), TVariant::Null(), QStringLiteral("NOTES"), TVariant::Null(),
-                          TVariant::Null(), TVariant::Null()},
-            TVariantArray{QStringLiteral("d2"), QStringLiteral("Invoice"), QStringLiteral("ORDERS"), QStringLiteral("INVOICES"),
-                          TVariant::Null(), TVariant::Null(), TVariant::Null()}});
+           {TVariantArray{QStringLiteral("d1"), QStringLiteral("Any"), TVariant::Null(),
+                          QStringLiteral("NOTES"), TVariant::Null(), TVariant::Null(), TVariant::Null()},
+            TVariantArray{QStringLiteral("d2"), QStringLiteral("Invoice"), QStringLiteral("ORDERS"),
+                          QStringLiteral("INVOICES"), TVariant::Null(), TVariant::Null(), TVariant::Null()}});
     TLinkDestinations* destinations = session->GetLinkDestinations();
     ASSERT_NE(destinations, nullptr);
     EXPECT_EQ(session->GetLinkDestinations(), destinations);
-    EXPECT_FALSE(server->LastCondition.contains(QStringLiteral("SCLS"))) << server->LastCondition.toStdString();
+    EXPECT_FALSE(server->LastCondition.contains(QStringLiteral("SCLS")))
+        << server->LastCondition.toStdString();
     ASSERT_NE(destinations->GetBySourceClassName(QString()), nullptr);
     EXPECT_EQ(destinations->GetBySourceClassName(QString())->GetName(), QStringLiteral("Any"));
-    EXPECT_EQ(destinations->GetBySourceClassName(QStringLiteral("ORDERS"))->GetName(), QStringLiteral("Invoice"));
+    EXPECT_EQ(destinations->GetBySourceClassName(QStringLiteral("ORDERS"))->GetName(),
+              QStringLiteral("Invoice"));
     EXPECT_EQ(destinations->GetBySourceClassName(QStringLiteral("CONTACTS")), nullptr);
     EXPECT_EQ(destinations->Get(0)->GetDestinationFieldName(), QString()) << "null reads as empty";
 }
 
 TEST_F(SystemListsFixture, TheSessionsViewerListIsReadOnceAndSendsEveryField) {
-    Answer({"ID", "TYP", "LIB", "FILELIMIT"}, {TVariantArray{QStringLiteral("v1"), QStringLiteral("pdf"), QStringLiteral("pdfview"), 0}});
+    Answer({"ID", "TYP", "LIB", "FILELIMIT"},
+           {TVariantArray{QStringLiteral("v1"), QStringLiteral("pdf"), QStringLiteral("pdfview"), 0}});
     TFileViewers* viewers = session->GetFileViewers();
     ASSERT_NE(viewers, nullptr);
     EXPECT_EQ(session->GetFileViewers(), viewers);

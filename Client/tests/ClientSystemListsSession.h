@@ -39,8 +39,10 @@ public:
                      .arg(ADataClass->GetName(), ARecordID, Date(ADate), AText);
         Kept.push_back({ARecordID, ADate, User, AText});
     }
-    void RemarkDelete(ITransaction*, IDataClass* ADataClass, const QString& ARecordID, TDateTime ADate) override {
-        Calls << QStringLiteral("RemarkDelete %1 %2 dat=%3").arg(ADataClass->GetName(), ARecordID, Date(ADate));
+    void RemarkDelete(ITransaction*, IDataClass* ADataClass, const QString& ARecordID,
+                      TDateTime ADate) override {
+        Calls
+            << QStringLiteral("RemarkDelete %1 %2 dat=%3").arg(ADataClass->GetName(), ARecordID, Date(ADate));
     }
     // The users the session's user set is read from.
     QList<TVariantArray> Users;
@@ -50,7 +52,8 @@ public:
         return TRef<IData>(ClientDataTests::Table({"ID", "TYP", "NAME", "LABEL", "ENABLED"}, Users).get());
     }
     // The kept remarks of the record, NOTE as the server's text column.
-    TRef<IData> RemarksRead(ITransaction*, IDataClass* ADataClass, IStorage*, const QString& ARecordID) override {
+    TRef<IData> RemarksRead(ITransaction*, IDataClass* ADataClass, IStorage*,
+                            const QString& ARecordID) override {
         Calls << QStringLiteral("RemarksRead %1 %2").arg(ADataClass->GetName(), ARecordID);
         QList<TVariantArray> rows;
         for (const TKept& kept : Kept)
@@ -94,25 +97,30 @@ struct SystemListsFixture : ::testing::Test {
         int32_t n = 0;
         for (const auto& [name, definition] : classes) {
             const QString id = QStringLiteral("%1").arg(++n, 32, 10, QLatin1Char('c'));
-            rows << TVariantArray{id, QString::fromLatin1(name), QString(), QString::fromLatin1(name), 0, mdat};
+            rows << TVariantArray{id,  QString::fromLatin1(name), QString(), QString::fromLatin1(name), 0,
+                                  mdat};
             TClassMetadata* meta = metas->Add();
             meta->_id = id;
             meta->_definition = definition;
         }
-        server->RecordsAnswers.push_back(
-            TDataArray{TRef<IData>(ClientDataTests::Table({"ID", "NAME", "JSNAME", "LABEL", "FLAGS", "MDAT"}, rows).get())});
+        server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+            ClientDataTests::Table({"ID", "NAME", "JSNAME", "LABEL", "FLAGS", "MDAT"}, rows).get())});
         server->MetadataAnswers.push_back(metas);
         ASSERT_NE(session->GetDataClasses()->ClassByName(QStringLiteral("ORDERS")), nullptr);
         server->Calls.clear();
     }
     void TearDown() override { session.reset(); }
 
-    TDataClass* Class(const char* AName) const { return session->GetDataClasses()->ClassByName(QLatin1String(AName)); }
+    TDataClass* Class(const char* AName) const {
+        return session->GetDataClasses()->ClassByName(QLatin1String(AName));
+    }
     // The next record read answers with this table.
     void Answer(const QStringList& AFields, const QList<TVariantArray>& ARows) {
         server->RecordsAnswers.push_back({TRef<IData>(ClientDataTests::Table(AFields, ARows).get())});
     }
-    QStringList Calls(const char* AOperation) const { return server->Calls.filter(QLatin1String(AOperation)); }
+    QStringList Calls(const char* AOperation) const {
+        return server->Calls.filter(QLatin1String(AOperation));
+    }
 };
 
 } // namespace ClientModelTests

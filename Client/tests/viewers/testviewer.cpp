@@ -6,8 +6,8 @@ TTestViewerObject Viewers[32];
 int32_t Made = 0;
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void CreateViewer(IFileViewer** AViewer, const char16_t* AFileType,
-                                                                    QWidget* AParent) {
+extern "C" __attribute__((visibility("default"))) void
+CreateViewer(IFileViewer** AViewer, const char16_t* AFileType, QWidget* AParent) {
     TTestViewerObject& viewer = Viewers[Made % 32];
     int32_t i = 0;
     for (; AFileType && AFileType[i] && i < 63; ++i)

@@ -21,7 +21,9 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Applications.h Client.Applications.cpp Client.ApplicationCache.h Client.ApplicationCache.cpp
   Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
-  Client.Remarks.h Client.Remarks.cpp Client.FileViewers.h Client.FileViewers.cpp Client.FileTemplates.h Client.FileTemplates.cpp)
+  Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
+  Client.UINavigation.h Client.UINavigation.cpp
+  Client.Remarks.h Client.Remarks.cpp Client.DataRecord.Remarks.cpp Client.FileViewers.h Client.FileViewers.cpp Client.FileTemplates.h Client.FileTemplates.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 # Viewer libraries are loaded at run time; their signatures are checked with OpenSSL.
 target_link_libraries(quorvane.layer.client.model PRIVATE ${CMAKE_DL_LIBS} OpenSSL::Crypto)

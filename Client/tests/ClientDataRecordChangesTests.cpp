@@ -9,6 +9,7 @@
 #include "Client.DataClass.h"
 #include "Client.LogChanges.h"
 #include "Client.OCRTemplates.h"
+#include "Client.Remarks.h"
 #include "Client.Resources.h"
 #include "Client.Session.h"
 #include "Client.SystemGeneratorInfos.h"

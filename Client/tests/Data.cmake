@@ -28,8 +28,17 @@ add_executable(quorvane.client.model.tests
   tests/ClientStoragesTests.cpp
   tests/ClientAppInstancesTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
+  tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
+# The viewer libraries the viewer tests load, in "viewers" beside the tests: one with CreateViewer,
+# one without.
+foreach(plugin testviewer noviewer)
+  add_library(quorvane.client.model.tests.${plugin} MODULE tests/viewers/${plugin}.cpp)
+  set_target_properties(quorvane.client.model.tests.${plugin} PROPERTIES PREFIX "" OUTPUT_NAME ${plugin}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/viewers)
+  add_dependencies(quorvane.client.model.tests quorvane.client.model.tests.${plugin})
+endforeach()
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 # The bootstrap classes read their definition files from the program folder.
 quorvane_server_data(quorvane.client.model.tests ${CMAKE_CURRENT_BINARY_DIR})
@@ -51,6 +60,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientNavigationE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
   tests/ClientClassOperationsE2ETests.cpp
+  tests/ClientRemarksE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

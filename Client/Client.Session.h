@@ -474,7 +474,7 @@ private:
     TDataClassStorages* fStorages = nullptr;
     TDataClassStorages* fDataClassStorages = nullptr;
 
-    // ----- view event objects (Client.UIViewEventsJS.cpp) -----
+    // ----- view event objects (Client.UIView.Events.cpp) -----
 public:
     // A new plain script object of the session's script context, for an event object; the
     // assertion "Cannot create V8Event without JSContext!" without a context.
@@ -482,4 +482,9 @@ public:
     // An event object of class T over a new script object, one reference held by the caller.
     template <class T> TRef<T> NewV8Event() { return TRef<T>(new T(NewV8EventObject())); }
     template <class T> TRef<T> NewV8EventPtr() { return NewV8Event<T>(); }
+
+    // ----- the local settings store (Client.Session.cpp) -----
+public:
+    // The program's settings (Settings()), shared by every session and never released by one.
+    ISettingsStorage* GetLocalSettings();
 };

@@ -256,8 +256,8 @@ TCommandArray TApplication::Commands() {
     const QString kind = GetKind();
     if (!main || (kind != u"A" && kind != u"C")) return {};
     const QString text = ApplicationScripts::Build(this, ApplicationScripts::SCommands, "Commands");
-    const TVariant value =
-        fClientSession->JSEval(ApplicationScripts::ResourceName(this, main, QStringLiteral("__app.commands.js")), text);
+    const TVariant value = fClientSession->JSEval(
+        ApplicationScripts::ResourceName(this, main, QStringLiteral("__app.commands.js")), text);
     if (UIScript::IsPromise(value)) throw Exception(TUIView::SCommandsPromise);
     return TCommand::FromArray(fClientSession, nullptr, value);
 }

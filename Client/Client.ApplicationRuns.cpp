@@ -74,21 +74,24 @@ const QString SWebPage = QStringLiteral("//WEB app Node.DblClick handler impleme
                                         "      app.run(\"{URL}\");\r\n"
                                         "})()");
 
-const QString SScriptWebHead = QStringLiteral("//js WEB app Node.DblClick handler implementation\r\n") +
-                               SRunnerOpen + QStringLiteral("    constructor(args) {\r\n") + SRunnerBody +
-                               QStringLiteral("\r\n"
-                                              "  let url = \"\";\r\n"
-                                              "  const path = process.getBuiltinModule(\"node:path\");\r\n"
-                                              "  const fs = process.getBuiltinModule(\"node:fs/promises\");\r\n");
+const QString SScriptWebHead =
+    QStringLiteral("//js WEB app Node.DblClick handler implementation\r\n") + SRunnerOpen +
+    QStringLiteral("    constructor(args) {\r\n") + SRunnerBody +
+    QStringLiteral("\r\n"
+                   "  let url = \"\";\r\n"
+                   "  const path = process.getBuiltinModule(\"node:path\");\r\n"
+                   "  const fs = process.getBuiltinModule(\"node:fs/promises\");\r\n");
 
-const QString SScriptWebReload = QStringLiteral("  let desc = App.__descs.findLast(d => d.__name == \"{APP}\");\r\n"
-                                                "  if(desc && desc.__time < new Date(\"{LASTWRITE}\"))\r\n"
-                                                "     unrequire(\"quorvane:{APP}\");\r\n");
+const QString SScriptWebReload =
+    QStringLiteral("  let desc = App.__descs.findLast(d => d.__name == \"{APP}\");\r\n"
+                   "  if(desc && desc.__time < new Date(\"{LASTWRITE}\"))\r\n"
+                   "     unrequire(\"quorvane:{APP}\");\r\n");
 
 const QString SScriptWebBody = QStringLiteral(
     "  const {{APPCLASS}} = await import(\"quorvane:{APP}\");\r\n"
     "  if( !{APPCLASS} ) {\r\n"
-    "      ui.messages.addWarning(\"Cannot start app {APP}. {APPCLASS} class does not exist in app:{APP}\");\r\n"
+    "      ui.messages.addWarning(\"Cannot start app {APP}. {APPCLASS} class does not exist in "
+    "app:{APP}\");\r\n"
     "      return false;\r\n"
     "  }\r\n"
     "  let app = new {APPCLASS}();\r\n"
@@ -97,7 +100,8 @@ const QString SScriptWebBody = QStringLiteral(
     "content or an absolute file path containing desired content (with appropriate file extension).\");\r\n"
     "  var res = await app.run();\r\n"
     "  if (res instanceof HTTPResponse) {\r\n"
-    "    url = env.getTempFile(res.header(\"Content-Type\").startsWith(\"text/html\") ? \".html\" : \".txt\");\r\n"
+    "    url = env.getTempFile(res.header(\"Content-Type\").startsWith(\"text/html\") ? \".html\" : "
+    "\".txt\");\r\n"
     "    await fs.writeFile(url, res.data, \"utf8\");\r\n"
     "  }\r\n"
     "  else if (typeof res === \"string\" || res instanceof String) {\r\n"
@@ -122,16 +126,17 @@ const QString SScriptWebBody = QStringLiteral(
 const QString SDefaultHead = QStringLiteral("//default Node.DblClick handler implementation\r\n"
                                             "(async ()=>{\r\n");
 
-const QString SDefaultReload = QStringLiteral("  let desc = App.__descs.findLast(d => d.__name == \"{APP}\");\r\n"
-                                              "  if(desc && desc.__time < new Date(\"{LASTWRITE}\")) \r\n"
-                                              "     unrequire(\"quorvane:{APP}\");\r\n");
+const QString SDefaultReload =
+    QStringLiteral("  let desc = App.__descs.findLast(d => d.__name == \"{APP}\");\r\n"
+                   "  if(desc && desc.__time < new Date(\"{LASTWRITE}\")) \r\n"
+                   "     unrequire(\"quorvane:{APP}\");\r\n");
 
-const QString SDefaultFirst = QStringLiteral(
-    "  const {{APPCLASS}} = await import(\"quorvane:{APP}\");\r\n"
-    "  if( !{APPCLASS} ) {\r\n"
-    "    ui.messages.addWarning(\"Cannot start app {APP}. {APPCLASS} class does not exist in app:{APP}\");\r\n"
-    "    return;\r\n"
-    "  }\r\n");
+const QString SDefaultFirst = QStringLiteral("  const {{APPCLASS}} = await import(\"quorvane:{APP}\");\r\n"
+                                             "  if( !{APPCLASS} ) {\r\n"
+                                             "    ui.messages.addWarning(\"Cannot start app {APP}. "
+                                             "{APPCLASS} class does not exist in app:{APP}\");\r\n"
+                                             "    return;\r\n"
+                                             "  }\r\n");
 
 const QString SDefaultReuse = QStringLiteral("  let view = {APPCLASS}.instances[0]?.views[0];\r\n"
                                              "  if (view) {\r\n"
@@ -187,7 +192,8 @@ QString EscapeLiteral(const QString& AValue) {
 
 QString LastWrite(TDocumentFile* AFile) {
     int64_t milliseconds = 0;
-    if (!AFile || AFile->Path().isEmpty() || !FileLastWriteTime(AFile->Path(), milliseconds)) return QString();
+    if (!AFile || AFile->Path().isEmpty() || !FileLastWriteTime(AFile->Path(), milliseconds))
+        return QString();
     return DateToISO8601(UnixMillisecondsToDateTime(milliseconds));
 }
 
@@ -220,9 +226,10 @@ QString Text(TApplication* AApp, TRunTemplate ATemplate, bool ADeveloperMode) {
                      {"{LASTWRITE}", EscapeLiteral(LastWrite(main))}});
     case TRunTemplate::Default: {
         const bool reuse = (AApp->GetFlags() & SingleInstanceFlag) != 0;
-        return Fill(SDefaultHead + (reload ? SDefaultReload : QString()) + SDefaultFirst +
-                        (reuse ? SDefaultReuse : QString()) + SDefaultSecond,
-                    {{"{APPCLASS}", appClass}, {"{APP}", name}, {"{LASTWRITE}", EscapeLiteral(LastWrite(main))}});
+        return Fill(
+            SDefaultHead + (reload ? SDefaultReload : QString()) + SDefaultFirst +
+                (reuse ? SDefaultReuse : QString()) + SDefaultSecond,
+            {{"{APPCLASS}", appClass}, {"{APP}", name}, {"{LASTWRITE}", EscapeLiteral(LastWrite(main))}});
     }
     case TRunTemplate::None:
         break;
@@ -232,7 +239,8 @@ QString Text(TApplication* AApp, TRunTemplate ATemplate, bool ADeveloperMode) {
 
 QString ResourceName(TApplication* AApp, TRunTemplate ATemplate) {
     TDocumentFile* file = ATemplate == TRunTemplate::WebPage ? AApp->MainHtml() : AApp->Main();
-    return ApplicationScripts::ResourceName(AApp, file, QStringLiteral("__run.") + AApp->GetName() + QStringLiteral(".js"));
+    return ApplicationScripts::ResourceName(
+        AApp, file, QStringLiteral("__run.") + AApp->GetName() + QStringLiteral(".js"));
 }
 
 QString WithRecentApp(const QString& AList, const QString& AName) {
@@ -282,8 +290,8 @@ TVariant TUINavigationNode::DblClick() {
         QString Name;
         bool Recent = false;
     };
-    auto run = std::make_shared<TRun>(TRun{TRef<TUINavigationNode>(this), kind, app->GetName(),
-                                           chosen == TRunTemplate::Default});
+    auto run = std::make_shared<TRun>(
+        TRun{TRef<TUINavigationNode>(this), kind, app->GetName(), chosen == TRunTemplate::Default});
     const auto finish = [run](bool ASucceeded) {
         struct TClear {
             TUINavigationNode* Node;
@@ -298,7 +306,8 @@ TVariant TUINavigationNode::DblClick() {
     fRunning = true;
     try {
         session->JSEval(
-            resource, text, [finish](const TVariant&) { finish(true); }, [finish](TErrorData*) { finish(false); });
+            resource, text, [finish](const TVariant&) { finish(true); },
+            [finish](TErrorData*) { finish(false); });
     } catch (...) {
         // Nothing was started: the node takes the next double click.
         fRunning = false;

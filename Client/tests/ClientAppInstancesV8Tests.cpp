@@ -290,7 +290,9 @@ TEST_F(AppsScriptTest, ALabelWithQuotesAndLineBreaksIsRegisteredAsWrittenAndChan
     app->SetKind(QStringLiteral("A"));
     app->SetLabel(label);
     app->SetDescription(description);
-    app->Files()->GetByNameOrAdd(QStringLiteral("index.html"))->SetPath(fAppsDir.path() + QStringLiteral("/index.html"));
+    app->Files()
+        ->GetByNameOrAdd(QStringLiteral("index.html"))
+        ->SetPath(fAppsDir.path() + QStringLiteral("/index.html"));
     TRef<TUINavigationNode> node(new TUINavigationNode(session->GetUI()->Navigation(), nullptr));
     node->App(app.get(), true);
     EXPECT_TRUE(node->DblClick().IsEmpty());

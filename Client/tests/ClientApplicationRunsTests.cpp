@@ -66,8 +66,8 @@ struct RunsFixture : ::testing::Test {
     }
 
     // An app with those files, each written on disk under the app's cache folder.
-    TRef<TApplication> App(const QString& AName, const QStringList& AFiles, const QString& AKind = QStringLiteral("A"),
-                           int32_t AFlags = 0) {
+    TRef<TApplication> App(const QString& AName, const QStringList& AFiles,
+                           const QString& AKind = QStringLiteral("A"), int32_t AFlags = 0) {
         TRef<TApplication> app(new TApplication(session.get(), nullptr, nullptr));
         app->SetValueByName(QStringLiteral("ID"), TVariant(SID));
         app->SetName(AName);
@@ -122,13 +122,29 @@ TEST_F(RunsFixture, EachTemplateIsEvaluatedByteForByteBesideItsFile) {
         QString Golden;
     };
     const std::vector<TCase> cases = {
-        {"index.html wins over index.mjs", QStringLiteral("WEB.Shop"),
-         {QStringLiteral("index.mjs"), QStringLiteral("index.html")}, 0, true, QStringLiteral("web.js")},
-        {"a web app with a main file, reloaded in developer mode", QStringLiteral("web"),
-         {QStringLiteral("index.mjs")}, 0, true, QStringLiteral("scriptweb.js")},
-        {"the default with its reload and reuse blocks", QStringLiteral("Sales.Orders"),
-         {QStringLiteral("index.js")}, SingleInstanceFlag, true, QStringLiteral("default.js")},
-        {"the default without either block", QStringLiteral("Sales.Orders"), {QStringLiteral("index.js")}, 0, false,
+        {"index.html wins over index.mjs",
+         QStringLiteral("WEB.Shop"),
+         {QStringLiteral("index.mjs"), QStringLiteral("index.html")},
+         0,
+         true,
+         QStringLiteral("web.js")},
+        {"a web app with a main file, reloaded in developer mode",
+         QStringLiteral("web"),
+         {QStringLiteral("index.mjs")},
+         0,
+         true,
+         QStringLiteral("scriptweb.js")},
+        {"the default with its reload and reuse blocks",
+         QStringLiteral("Sales.Orders"),
+         {QStringLiteral("index.js")},
+         SingleInstanceFlag,
+         true,
+         QStringLiteral("default.js")},
+        {"the default without either block",
+         QStringLiteral("Sales.Orders"),
+         {QStringLiteral("index.js")},
+         0,
+         false,
          QStringLiteral("default.plain.js")},
     };
     for (const TCase& c : cases) {
@@ -146,18 +162,21 @@ TEST_F(RunsFixture, EachTemplateIsEvaluatedByteForByteBesideItsFile) {
         const TVariant result = Node(app.get())->DblClick();
         EXPECT_TRUE(result.IsEmpty());
         ASSERT_EQ(binding.Evaluated.size(), 1);
-        const QString expected = Folder(c.Name) + QStringLiteral("/__run.") + c.Name + QStringLiteral(".js|") +
-                                 Golden(c.Golden);
+        const QString expected =
+            Folder(c.Name) + QStringLiteral("/__run.") + c.Name + QStringLiteral(".js|") + Golden(c.Golden);
         EXPECT_EQ(Evaluated(), expected);
-        EXPECT_EQ(session->ApplicationCache(c.Name)->Application.get(), static_cast<IApplication*>(app.get()));
+        EXPECT_EQ(session->ApplicationCache(c.Name)->Application.get(),
+                  static_cast<IApplication*>(app.get()));
         Succeed();
     }
 
     // The web page's script is named beside index.html, the others beside the main file.
-    TRef<TApplication> app = App(QStringLiteral("WEB.Shop"), {QStringLiteral("index.mjs"), QStringLiteral("index.html")});
+    TRef<TApplication> app =
+        App(QStringLiteral("WEB.Shop"), {QStringLiteral("index.mjs"), QStringLiteral("index.html")});
     app->MainHtml()->SetPath(Folder(QStringLiteral("WEB.Shop")) + QStringLiteral("/pages/index.html"));
     Node(app.get())->DblClick();
-    EXPECT_TRUE(Evaluated().startsWith(Folder(QStringLiteral("WEB.Shop")) + QStringLiteral("/pages/__run.WEB.Shop.js|")))
+    EXPECT_TRUE(Evaluated().startsWith(Folder(QStringLiteral("WEB.Shop")) +
+                                       QStringLiteral("/pages/__run.WEB.Shop.js|")))
         << Evaluated().left(200).toStdString();
 }
 
@@ -202,12 +221,15 @@ TEST_F(RunsFixture, OnlyAppsOfTheRunningKindsWithAnIndexFileStartAndKindAWithout
     EXPECT_EQ(Raised([&] { Node(App(QStringLiteral("Sales.Orders"), {}).get())->DblClick(); }),
               QStringLiteral("Application is missing index file and cannot be run!"));
     for (const char* kind : {"C", "W"})
-        EXPECT_EQ(Raised([&] { Node(App(QStringLiteral("Sales.Orders"), {}, QLatin1String(kind)).get())->DblClick(); }),
+        EXPECT_EQ(Raised([&] {
+                      Node(App(QStringLiteral("Sales.Orders"), {}, QLatin1String(kind)).get())->DblClick();
+                  }),
                   QStringLiteral("<nothing raised>"))
             << kind;
     for (const char* kind : {"M", "U", "T", "D", "P", "F", ""})
         EXPECT_TRUE(
-            Node(App(QStringLiteral("Sales.Orders"), {QStringLiteral("index.mjs")}, QLatin1String(kind)).get())
+            Node(
+                App(QStringLiteral("Sales.Orders"), {QStringLiteral("index.mjs")}, QLatin1String(kind)).get())
                 ->DblClick()
                 .IsEmpty())
             << kind;
@@ -257,7 +279,9 @@ TEST_F(RunsFixture, ARunningNodeIgnoresDoubleClicksUntilEitherCallbackHasRun) {
 
 TEST_F(RunsFixture, AnEvaluationThatCannotStartLeavesTheNodeIdle) {
     TUINavigationNode* node = Node(App(QStringLiteral("Sales.Orders"), {QStringLiteral("index.mjs")}).get());
-    binding.OnEval = [](const QString&, const QString&) -> TVariant { throw Exception(QStringLiteral("no engine")); };
+    binding.OnEval = [](const QString&, const QString&) -> TVariant {
+        throw Exception(QStringLiteral("no engine"));
+    };
     EXPECT_EQ(Raised([&] { node->DblClick(); }), QStringLiteral("no engine"));
     EXPECT_FALSE(node->Running());
 }

@@ -321,6 +321,20 @@ TEST_F(RunsFixture, ASuccessfulDefaultRunPutsTheAppFirstInTheRecentApps) {
     EXPECT_TRUE(Recent().startsWith(QStringLiteral("first#_#A7#_#")));
 }
 
+TEST_F(RunsFixture, ANodeWithoutContextMenuHandlerOffersItsAppsCommands) {
+    TRef<TApplication> app = App(QStringLiteral("Sales.Orders"), {QStringLiteral("index.mjs")});
+    const TVariant command = binding.Object({{QStringLiteral("label"), QStringLiteral("Open")},
+                                             {QStringLiteral("command"), binding.Returning({})}});
+    binding.OnEval = [&](const QString&, const QString&) { return Array({command}); };
+    const TCommandArray commands = Node(app.get())->ContextMenu();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0]->Label(), QStringLiteral("Open"));
+    EXPECT_TRUE(Evaluated().startsWith(Folder(QStringLiteral("Sales.Orders")) +
+                                       QStringLiteral("/__app.commands.js|")));
+    TRef<TUINavigationNode> empty(new TUINavigationNode(ui->Navigation(), nullptr));
+    EXPECT_TRUE(empty->ContextMenu().empty());
+}
+
 TEST_F(RunsFixture, TheRecentListKeepsNoEmptyNames) {
     EXPECT_EQ(WithRecentApp(QString(), QStringLiteral("A")), QStringLiteral("A"));
     EXPECT_EQ(WithRecentApp(QStringLiteral("#_#B#_##_#A"), QStringLiteral("A")), QStringLiteral("A#_#B"));

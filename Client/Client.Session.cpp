@@ -2,6 +2,7 @@
 
 #include "Common.Environment.h"
 #include "Common.NamedProperties.h"
+#include "Common.Settings.h"
 #include "Common.Variant.h"
 
 TSession::TSession(ISession* AServer)
@@ -80,4 +81,10 @@ void TSession::Clear() {
     fChickenEggDataClass = nullptr;
     fChickenEggDataClassRef = nullptr;
     fLoggedUser = nullptr;
+}
+
+// ----- the local settings store -----
+
+ISettingsStorage* TSession::GetLocalSettings() {
+    return Settings();
 }

@@ -517,4 +517,9 @@ public:
     // An event object of class T over a new script object, one reference held by the caller.
     template <class T> TRef<T> NewV8Event() { return TRef<T>(new T(NewV8EventObject())); }
     template <class T> TRef<T> NewV8EventPtr() { return NewV8Event<T>(); }
+
+    // ----- the local settings store (Client.Session.cpp) -----
+public:
+    // The program's settings (Settings()), shared by every session and never released by one.
+    ISettingsStorage* GetLocalSettings();
 };

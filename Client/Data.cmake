@@ -24,7 +24,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
   Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
   Client.UINavigation.h Client.UINavigation.cpp
-  Client.Remarks.h Client.Remarks.cpp Client.DataRecord.Remarks.cpp Client.FileViewers.h Client.FileViewers.cpp Client.FileTemplates.h Client.FileTemplates.cpp)
+  Client.Remarks.h Client.Remarks.cpp Client.DataRecord.Remarks.cpp Client.FileViewers.h Client.FileViewers.cpp Client.FileTemplates.h Client.FileTemplates.cpp
+  Client.ApplicationRuns.h Client.ApplicationRuns.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 # Viewer libraries are loaded at run time; their signatures are checked with OpenSSL.
 target_link_libraries(quorvane.layer.client.model PRIVATE ${CMAKE_DL_LIBS} OpenSSL::Crypto)

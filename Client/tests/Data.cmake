@@ -26,7 +26,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
   tests/ClientAppsTestSession.h tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
   tests/ClientStoragesTests.cpp
-  tests/ClientAppInstancesTests.cpp
+  tests/ClientAppInstancesTests.cpp tests/ClientApplicationRunsTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
   tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
   tests/ClientTestMain.cpp)
@@ -40,6 +40,9 @@ foreach(plugin testviewer noviewer)
   add_dependencies(quorvane.client.model.tests quorvane.client.model.tests.${plugin})
 endforeach()
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+# The run scripts' golden texts, byte for byte.
+target_compile_definitions(quorvane.client.model.tests PRIVATE
+  QUORVANE_RUN_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden/run")
 # The bootstrap classes read their definition files from the program folder.
 quorvane_server_data(quorvane.client.model.tests ${CMAKE_CURRENT_BINARY_DIR})
 gtest_discover_tests(quorvane.client.model.tests

@@ -15,12 +15,17 @@
 #include <memory>
 #include <vector>
 
+class TDocumentFiles;
 class TRecord;
 class TSession;
 
 class TDocumentFile {
 public:
     explicit TDocumentFile(const QString& AName) : fName(AName) {}
+    // A copy takes the source's contents as copies of their own.
+    TDocumentFile(const TDocumentFile& ASource);
+    TDocumentFile& operator=(const TDocumentFile&) = delete;
+    ~TDocumentFile();
     const QString& GetName() const { return fName; }
     bool IsChanged() const { return fChanged; }
     void SetChanged(bool V) { fChanged = V; }
@@ -40,8 +45,21 @@ public:
     QString Path() const { return fPath; }
     void SetPath(const QString& APath) { fPath = APath; }
 
+    // ----- folders and the stored form -----
+    bool GetIsFolder() const { return fIsFolder; }
+    void SetIsFolder(bool V) { fIsFolder = V; }
+    bool GetIsCompressed() const { return fIsCompressed; }
+    void SetIsCompressed(bool V) { fIsCompressed = V; }
+    // The contents of the entry as a folder, made on first use; their local copies lie in the
+    // folder of the entry's own local path.
+    TDocumentFiles* Files();
+    bool HasFiles() const { return fFiles != nullptr; }
+
 private:
     QString fName;
+    bool fIsFolder = false;
+    bool fIsCompressed = false;
+    std::unique_ptr<TDocumentFiles> fFiles;
     bool fChanged = false;
     QString fID = NewGuid();
     bool fStored = false;

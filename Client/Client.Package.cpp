@@ -300,7 +300,7 @@ void TPackageApp::Load(const QString& APath) {
     TRef<TPackageApplication> app(new TPackageApplication(fPackage->Session(), fPackage));
     {
         TBufferedFileStream stream(record, fmOpenRead | fmShareDenyWrite, 32768);
-        app->LoadFromStream(stream, dsfJS);
+        app->LoadFromStream(stream, dsfJson);
     }
     const QString staging = app->CacheDir();
     // The record's own NAME names the staging folder: one that names none is refused.
@@ -321,7 +321,7 @@ void TPackageApp::Save(const QString& APath) {
     EmptyFolder(APath);
     {
         TBufferedFileStream stream(APath + QStringLiteral(".json"), fmCreate, 32768);
-        app->SaveToStream(stream, dsfJS, false, TClassFieldAttributeBit::faValue);
+        app->SaveToStream(stream, dsfJson, false, TClassFieldAttributeBit::faValue);
     }
     WriteFiles(app->Files(), APath);
 }

@@ -384,6 +384,21 @@ void TPackage::SetName(const QString& AValue) {
     fInfo.Name = AValue;
 }
 
+namespace {
+template <class T> T* EntryAt(const std::vector<TRef<T>>& AList, int32_t AIndex) {
+    if (AIndex < 0 || size_t(AIndex) >= AList.size()) throw EListError(Format("List index out of bounds (%d)", AIndex));
+    return AList[size_t(AIndex)].get();
+}
+} // namespace
+
+TPackageClass* TPackage::ClassAt(int32_t AIndex) const {
+    return EntryAt(fClasses, AIndex);
+}
+
+TPackageApp* TPackage::AppAt(int32_t AIndex) const {
+    return EntryAt(fApps, AIndex);
+}
+
 int32_t TPackage::ClassIndexOf(const QString& AName, Qt::CaseSensitivity ACase) {
     for (size_t i = 0; i < fClasses.size(); ++i)
         if (fClasses[i]->Name().compare(AName, ACase) == 0) return int32_t(i);
@@ -412,7 +427,9 @@ TRef<IPackageClass> TPackage::AddClass() {
 
 void TPackage::DeleteClass(int32_t AIndex) {
     TPackageClass* entry = ClassAt(AIndex);
-    if (!fPath.isEmpty()) DeleteFolder(Under(Child(fPath, "classes"), entry->Name(), "DeleteClass"));
+    // An entry without a name has no folder.
+    if (!fPath.isEmpty() && !entry->Name().isEmpty())
+        DeleteFolder(Under(Child(fPath, "classes"), entry->Name(), "DeleteClass"));
     fClasses.erase(fClasses.begin() + AIndex);
 }
 
@@ -425,7 +442,9 @@ void TPackage::DeleteClassData(const QString& AName) {
     const int32_t at = ClassIndexOf(AName, Qt::CaseInsensitive);
     if (at < 0) return;
     TPackageClass* entry = ClassAt(at);
-    const QString folder = fPath.isEmpty() ? QString() : Under(Child(fPath, "classes"), entry->Name(), "DeleteClassData");
+    const QString folder = fPath.isEmpty() || entry->Name().isEmpty()
+                               ? QString()
+                               : Under(Child(fPath, "classes"), entry->Name(), "DeleteClassData");
     entry->SetData(nullptr);
     if (!folder.isEmpty()) DeleteFolder(Child(folder, "data"));
 }
@@ -446,7 +465,7 @@ TRef<IPackageApp> TPackage::AddApp() {
 
 void TPackage::DeleteApp(int32_t AIndex) {
     TPackageApp* entry = AppAt(AIndex);
-    if (!fPath.isEmpty()) {
+    if (!fPath.isEmpty() && !entry->Name().isEmpty()) {
         const QString path = Under(Child(fPath, "apps"), entry->Name(), "DeleteApp");
         DeleteFile(path + QStringLiteral(".json"));
         DeleteFolder(path);
@@ -504,7 +523,7 @@ void TPackage::Load(const QString& AFolder, int32_t AMode) {
     // Every listed name is checked before anything is read under any of them.
     const auto names = [&](const char* AList) {
         const QString path = Child(AFolder, AList);
-        const QStringList list = QFileInfo(path).isFile() ? ReadNameList(ReadText(path)) : QStringList();
+        QStringList list = QFileInfo(path).isFile() ? ReadNameList(ReadText(path)) : QStringList();
         for (const QString& name : list)
             CheckFolderName(name, "Load");
         return list;

@@ -241,8 +241,9 @@ public:
     const TPackageInfo& Info() const { return fInfo; }
     // The folder last loaded; empty until Load.
     const QString& Path() const { return fPath; }
-    TPackageClass* ClassAt(int32_t AIndex) const { return fClasses[size_t(AIndex)].get(); }
-    TPackageApp* AppAt(int32_t AIndex) const { return fApps[size_t(AIndex)].get(); }
+    // A position outside the list raises EListError.
+    TPackageClass* ClassAt(int32_t AIndex) const;
+    TPackageApp* AppAt(int32_t AIndex) const;
     // The system root's "node_modules/$installing/<name>" (no final "/"); empty for a name that is
     // no single folder name.
     QString StagingFolder(const QString& AName) const;

@@ -576,6 +576,15 @@ TEST_F(PackageFixture, RenamingMovesTheStagingFolderAndOtherLetterCaseDeletesNot
     EXPECT_FALSE(QFileInfo::exists(Staging(QStringLiteral("other"))));
 }
 
+TEST_F(PackageFixture, APositionOutsideTheListsIsRefused) {
+    TRef<TPackage> package = Package(PackageModes::Create);
+    package->AddClass();
+    for (int32_t at : {-1, 1})
+        EXPECT_EQ(Raised([&] { package->Class(at); }), QStringLiteral("List index out of bounds (%1)").arg(at));
+    EXPECT_EQ(Raised([&] { package->DeleteApp(0); }), QStringLiteral("List index out of bounds (0)"));
+    EXPECT_EQ(package->ClassCount(), 1);
+}
+
 TEST_F(PackageFixture, TheSessionMakesPackagesWithTheModeUnset) {
     TRef<IPackage> package = session->NewPackage();
     EXPECT_EQ(package->GetMode(), PackageModes::Unset);

@@ -1,5 +1,6 @@
 // The file list of a document record, as far as the record model needs it until the documents
-// model is built: a list of named files under a cache folder, each with a changed mark, and the
+// model is built: a list of named files under a cache folder, each with a changed mark (a folder
+// entry holds a list of its own, and an entry can be marked as stored compressed), and the
 // file transfer that a save brackets around its server request. Each BeginFilesUpdate and
 // EndFilesUpdate is written into Calls, so that a caller can see the order of a save.
 #pragma once

@@ -386,6 +386,27 @@ TEST_F(PackageFixture, AClassFolderWithoutDefinitionGivesAnEntryWithoutClassKept
     EXPECT_EQ(package->ClassCount(), 1);
 }
 
+TEST_F(PackageFixture, InCreateModeAClassOutsideTheSessionsListIsReadWithoutSecurity) {
+    WriteBytes(Out(QStringLiteral("package.json")), R"({"name":"shop","description":""})");
+    WriteBytes(Out(QStringLiteral("classes.json")), "[REMOTE]");
+    WriteBytes(Out(QStringLiteral("classes/REMOTE/class.xml")), "not read");
+    server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+        ClientDataTests::Table({"ID", "NAME", "JSNAME", "LABEL", "FLAGS"},
+                               {TVariantArray{QStringLiteral("e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0"), QStringLiteral("REMOTE"),
+                                              QStringLiteral("remote"), QStringLiteral("Remote"), 0}})
+            .get())});
+    TRef<TPackage> package = Package(PackageModes::Create, QString());
+    package->Load(Out(), PackageModes::Create);
+    ASSERT_EQ(package->ClassCount(), 1);
+    ASSERT_TRUE(package->ClassAt(0)->GetDataClass());
+    EXPECT_EQ(package->ClassAt(0)->GetDataClass()->GetID(), QStringLiteral("e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0e0"));
+    const QStringList reads = server->Calls.filter(QStringLiteral("RecordsRead"));
+    ASSERT_EQ(reads.size(), 1);
+    EXPECT_TRUE(reads[0].contains(QStringLiteral("security=false"))) << reads[0].toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("REMOTE"))) << server->LastCondition.toStdString();
+    EXPECT_EQ(package->ClassAt(0)->GetData(), nullptr) << "no data folder";
+}
+
 TEST_F(PackageFixture, ClassFindsTheExactNameWhileDeleteClassIgnoresLetterCase) {
     TRef<TPackage> package = Package(PackageModes::Create);
     package->AddClass()->SetDataClass(invoice.get());

@@ -41,6 +41,7 @@ class TApplicationCache;
 class TApplicationCacheEntry;
 class TApplicationInstances;
 class TDataClassStorages;
+class IPackage;
 
 class TFileViewers;
 class TNewFileTemplates;
@@ -475,6 +476,18 @@ public:
 
 private:
     TRef<IBaseInterface> fStoragesRef, fDataClassStoragesRef;
+
+    // ----- packages (Client.Package.cpp) -----
+public:
+    // The ID of the system logged in to: the server information's "systemId", read on the first
+    // call and kept.
+    QString GetSystemId();
+    // A new package object of this session, its mode unset.
+    TRef<IPackage> NewPackage();
+
+private:
+    QString fSystemId;
+    bool fSystemIdRead = false;
     TDataClassStorages* fStorages = nullptr;
     TDataClassStorages* fDataClassStorages = nullptr;
 public:

@@ -29,6 +29,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientAppInstancesTests.cpp tests/ClientApplicationRunsTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
   tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
+  tests/ClientPackageTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 # The viewer libraries the viewer tests load, in "viewers" beside the tests: one with CreateViewer,
@@ -64,6 +65,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientStoragesE2ETests.cpp
   tests/ClientClassOperationsE2ETests.cpp
   tests/ClientRemarksE2ETests.cpp
+  tests/ClientPackageE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

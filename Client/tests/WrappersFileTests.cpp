@@ -1,0 +1,1 @@
+#include "WrappersHostSupport.h"

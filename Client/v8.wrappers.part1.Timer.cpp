@@ -5,8 +5,20 @@
 #include "Client.Session.h"
 #include "Client.UIManager.h"
 
+namespace {
+
+// Strong and weak requests reach the engine only while the context still has its script side.
+bool Live(const Tv8Object* object) {
+    auto* context = static_cast<Tv8Context*>(object->_js_context);
+    return context && context->Handle();
+}
+
+} // namespace
+
 TTimerJS::TTimerJS(Tv8Context* context, uint32_t interval, const TRef<Tv8Function>& func) {
     _js_context = context;
+    // The context's end destroys the timer, whatever still refers to it.
+    _js_track = true;
     _func = func;
     if (_func) _func->MakeStrong();
     _timer = std::make_unique<TThreadTimer>();
@@ -44,14 +56,14 @@ void TTimerJS::start() {
 
 void TTimerJS::stop() {
     if (_timer) _timer->SetEnabled(false);
-    if (IsStrong()) Tv8ObjectHelper::MakeWeak(this);
+    if (IsStrong() && Live(this)) Tv8ObjectHelper::MakeWeak(this);
 }
 
 void TTimerJS::clear() {
     stop();
     if (!_timer) return;
     --sPending;
-    if (_func) _func->MakeWeak();
+    if (_func && Live(_func.get())) _func->MakeWeak();
     _func = nullptr;
     _timer.reset();
 }

@@ -210,7 +210,9 @@ QList<int32_t> TPathJS::attributes(const QString& path) {
     char buffer[32] = {};
     const ssize_t size = ::getxattr(name.constData(), kAttributesName, buffer, sizeof buffer - 1);
     uint32_t set = size > 0 ? QByteArray(buffer, size).toUInt() : 0;
-    if (::access(name.constData(), W_OK) != 0 && errno == EACCES) set |= 1u << kReadOnly;
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        set |= 1u << kReadOnly;
     QList<int32_t> result;
     for (int32_t a = 0; a <= 15; ++a)
         if (set & (1u << a)) result << a;

@@ -100,7 +100,7 @@ TZipJS::~TZipJS() {
 
 void TZipJS::OpenArchive(TZipMode mode) {
     if (_ZipFile) close();
-    if (mode == TZipMode::zmReadWrite && !QFileInfo(_path).isFile())
+    if (mode != TZipMode::zmWrite && !QFileInfo(_path).isFile())
         throw EFOpenError(
             Format(QStringLiteral("Cannot open file \"%s\". %s"), _path, QString::fromLocal8Bit(std::strerror(ENOENT))));
     auto archive = _password.isEmpty() ? std::make_unique<TZipFile>() : std::make_unique<TEncryptedZipFile>(_password);
@@ -138,7 +138,8 @@ void TZipJS::extract(const QString& fileName, const TVariant& targetPathOrFile) 
     if (!_ZipFile) OpenArchive(TZipMode::zmRead);
     IZipDocumentFile* file = ZipDocumentFile(targetPathOrFile);
     const bool text = IsText(targetPathOrFile);
-    const int32_t index = _ZipFile->IndexOf(fileName);
+    // A folder's own entry names no content: it extracts what lies below it.
+    const int32_t index = fileName.endsWith(u'/') ? -1 : _ZipFile->IndexOf(fileName);
     if (index >= 0) {
         if (!file && !text) throw Exception(SUnsupportedTarget);
         if (file) CheckMayWrite(file);
@@ -153,8 +154,14 @@ void TZipJS::extract(const QString& fileName, const TVariant& targetPathOrFile) 
     if (!file && !text) throw Exception(SUnsupportedTarget);
     if (file) {
         CheckMayWrite(file);
-        for (const QString& name : taken)
-            if (!name.endsWith(u'/')) WriteBytes(file->AddFile(name), _ZipFile->Read(name));
+        // The names must stay under the document's folder too.
+        TargetsUnder(file->Path(), taken);
+        for (const QString& name : taken) {
+            if (name.endsWith(u'/')) continue;
+            const QString path = file->AddFile(name);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            WriteBytes(path, _ZipFile->Read(name));
+        }
         return;
     }
     const QStringList targets = TargetsUnder(targetPathOrFile.AsString(), taken);

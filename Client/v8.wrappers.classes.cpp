@@ -77,7 +77,7 @@ TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, bool 
         try {
             state->fResult = work();
         } catch (const Exception& e) {
-            const QString failure = e.Message();
+            const QString& failure = e.Message();
             Settle(context, state.get(), &failure);
             return promise->AsVariant();
         }

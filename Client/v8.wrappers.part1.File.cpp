@@ -94,6 +94,10 @@ bool LockForOthers(int handle, const TFileShareEntry& entry) {
     throw EFOpenError(Format(QStringLiteral("Cannot open file \"%s\". %s"), path, text));
 }
 
+[[noreturn]] void RaiseInvalidData() {
+    throw Exception(QStringLiteral("File.write(data, pos, length) data is of invalid type."));
+}
+
 [[noreturn]] void RaiseFileSystem(const QFile& file) {
     throw EInOutError(file.errorString());
 }
@@ -123,7 +127,14 @@ TFileJS::TFileJS(Tv8Context* context, const TVariant& data, const QString& path,
 
 TFileJS::TFileJS(Tv8Context* context, const TVariant& data, const QString& path, const TOptions& options) {
     _js_context = context;
-    Open(data, ResolvePath(context, path), options);
+    // The context's end closes the file, so that its share entry goes too.
+    _js_track = true;
+    try {
+        Open(data, ResolvePath(context, path), options);
+    } catch (...) {
+        close();
+        throw;
+    }
 }
 
 TFileJS::~TFileJS() {
@@ -142,23 +153,25 @@ QString TFileJS::ResolvePath(Tv8Context* context, const QString& path) {
 void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& options) {
     const QString flags = options.flags.toLower();
     _encoding = GetEncoding(options.encoding);
+    // The first rule whose text the flags contain gives the access; none of them: read.
+    static const struct {
+        const char* Text;
+        uint16_t Access;
+    } rules[] = {{"r+", faReadWrite}, {"rw", faReadWrite}, {"r", faRead},       {"w+", faReadWrite},
+                 {"wx+", faReadWrite}, {"w", faWrite},     {"a+", faReadWrite}, {"ax+", faReadWrite},
+                 {"a", faWrite}};
     uint16_t access = faRead;
-    if (flags.contains(QStringLiteral("r+")) || flags.contains(QStringLiteral("rw")))
-        access = faReadWrite;
-    else if (flags.contains(u'r'))
-        access = faRead;
-    else if (flags.contains(QStringLiteral("w+")) || flags.contains(QStringLiteral("wx+")))
-        access = faReadWrite;
-    else if (flags.contains(u'w'))
-        access = faWrite;
-    else if (flags.contains(QStringLiteral("a+")) || flags.contains(QStringLiteral("ax+")))
-        access = faReadWrite;
-    else if (flags.contains(u'a'))
-        access = faWrite;
+    for (const auto& rule : rules)
+        if (flags.contains(QLatin1String(rule.Text))) {
+            access = rule.Access;
+            break;
+        }
     if (flags.contains(u'x') && QFileInfo::exists(path))
         throw Exception(Format(QStringLiteral("File %s already exists and cannot be opened with flags %s"), path, flags));
 
     const bool hasData = !VarIsNullOrEmptyOrClear(data);
+    // Refused before the file is created or emptied.
+    if (hasData && !VarTypeIsStr(data.VType()) && !data.IsArray()) RaiseInvalidData();
     uint16_t mode = access;
     if (options.overwrite) mode |= kCreate;
     if (options.shareExclusive) mode |= 0x10;
@@ -220,7 +233,7 @@ void TFileJS::write(const TVariant& data, int64_t position, int64_t length) {
     } else if (data.IsArray()) {
         bytes = TVarUtils::VariantArrayToBytes(data);
     } else {
-        throw Exception(QStringLiteral("File.write(data, pos, length) data is of invalid type."));
+        RaiseInvalidData();
     }
     TFileStream& stream = Stream();
     if (position > 0) stream.SetPosition(position);
@@ -362,8 +375,7 @@ TVariant StaticWrite(Tv8Context* context, const QString& path, const TVariant& d
         write.overwrite = true;
     }
     // Only texts and byte arrays travel to the pool; anything else is refused here.
-    if (!VarIsNullOrEmptyOrClear(data) && !VarTypeIsStr(data.VType()) && !data.IsArray())
-        throw Exception(QStringLiteral("File.write(data, pos, length) data is of invalid type."));
+    if (!VarIsNullOrEmptyOrClear(data) && !VarTypeIsStr(data.VType()) && !data.IsArray()) RaiseInvalidData();
     auto work = [resolved, data, write]() -> TVariant {
         TFileJS::WriteAll(resolved, data, write);
         return TVariant();

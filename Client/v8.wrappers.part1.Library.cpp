@@ -210,7 +210,7 @@ void ValueFromParam(TNative& native, const TParam& param, uint16_t code, ffi_typ
         const bool pointers = (element & kByRef) || base >= kAnsiText;
         const size_t size = pointers ? sizeof(void*) : (type ? type->size : 0);
         native.Elements.resize(size_t(param.Array.size()));
-        native.Bytes.resize(qsizetype(size * native.Elements.size()));
+        native.Bytes.resize(qsizetype(size) * qsizetype(native.Elements.size()));
         for (size_t i = 0; i < native.Elements.size(); ++i) {
             TNative& item = native.Elements[i];
             ValueFromParam(item, param.Array[qsizetype(i)], element, type);

@@ -107,7 +107,7 @@ QString TPathJS::dir(const QString& path) {
 
 QString TPathJS::fileName(const QString& path, bool noext) {
     CheckPath(path);
-    const QString name = path.mid(NameStart(path));
+    QString name = path.mid(NameStart(path));
     if (!noext) return name;
     const qsizetype dot = ExtensionStart(path);
     return dot < 0 ? name : path.mid(NameStart(path), dot - NameStart(path));
@@ -127,7 +127,7 @@ QString TPathJS::ext(const QString& path) {
 QString TPathJS::changeext(const QString& path, const QString& ext) {
     CheckPath(path);
     const qsizetype dot = ExtensionStart(path);
-    const QString stem = dot < 0 ? path : path.left(dot);
+    QString stem = dot < 0 ? path : path.left(dot);
     if (ext.isEmpty()) return stem;
     return stem + (ext.startsWith(u'.') ? ext : u'.' + ext);
 }

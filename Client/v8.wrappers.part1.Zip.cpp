@@ -82,6 +82,8 @@ bool AnyDocumentFile(std::initializer_list<const TVariant*> values) {
 
 TZipJS::TZipJS(Tv8Context* context, const TVariant& zipPathOrFile, const QString& password) : _password(password) {
     _js_context = context;
+    // The context's end closes the archive, saving what was added.
+    _js_track = true;
     if (IZipDocumentFile* file = ZipDocumentFile(zipPathOrFile))
         _path = file->Path();
     else if (IsText(zipPathOrFile))

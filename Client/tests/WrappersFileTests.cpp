@@ -13,8 +13,6 @@ protected:
     void SetUp() override {
         WrappersTest::SetUp();
         Start();
-        Eval("globalThis.bytes = s => new TextEncoder().encode(s); "
-             "globalThis.text = b => new TextDecoder().decode(b); 'ok'");
     }
     // Opens path (in the test folder) with the options literal and reports what may be done.
     QString Access(const QString& name, const QString& options) {
@@ -129,6 +127,12 @@ TEST_F(FileTest, InitialDataReplacesOrKeepsTheContentByFlags) {
         Eval(QStringLiteral("new __file(bytes('XY'), %1, %2).close(); 'ok'").arg(Quoted(QStringLiteral("d.txt")), QLatin1String(c.Options)));
         EXPECT_EQ(ReadFile(Path(QStringLiteral("d.txt"))), c.Expected) << c.Options;
     }
+    // Data of another type is refused before the file is emptied, and the share entry goes.
+    WriteFile(Path(QStringLiteral("d.txt")), "abcdef");
+    EXPECT_EQ(Thrown(QStringLiteral("new __file(42, %1)").arg(Quoted(QStringLiteral("d.txt")))),
+              QStringLiteral("File.write(data, pos, length) data is of invalid type."));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("d.txt"))), QByteArray("abcdef"));
+    EXPECT_EQ(Access(QStringLiteral("d.txt"), QStringLiteral("{ flags: 'rw' }")), QStringLiteral("rw"));
 }
 
 TEST_F(FileTest, StaticOperations) {

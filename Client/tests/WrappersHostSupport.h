@@ -73,6 +73,9 @@ protected:
             Errors << (error && error->_error ? QString::fromUtf16(error->_error) : QString());
         });
         session->_js_context = fContext;
+        // Texts to bytes and back, for the byte arrays the wrappers take and give.
+        Eval("globalThis.bytes = s => new TextEncoder().encode(s); "
+             "globalThis.text = b => new TextDecoder().decode(b); 'ok'");
     }
     void TearDown() override {
         if (fEngine) {

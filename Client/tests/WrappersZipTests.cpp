@@ -33,8 +33,6 @@ protected:
     void SetUp() override {
         WrappersTest::SetUp();
         Start();
-        Eval("globalThis.bytes = s => new TextEncoder().encode(s); "
-             "globalThis.text = b => new TextDecoder().decode(b); 'ok'");
     }
     void Publish(Tv8Engine& engine) override {
         engine.AddClass<TDocumentFileDouble>(QStringLiteral("DocumentFile"))->New(TClassNewCallback<TDocumentFileDouble>{});
@@ -61,7 +59,7 @@ protected:
     }
     // An archive with a harmless entry and one whose name leads out of any folder.
     QString EvilArchive() {
-        const QString archive = Path(QStringLiteral("evil.zip"));
+        QString archive = Path(QStringLiteral("evil.zip"));
         RunProgram(QStringLiteral("python3"),
             {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
                                                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"

@@ -16,10 +16,28 @@
 #include <cstring>
 
 // ----- the document file of a script value -----
-// Until the record model's file entries are host objects of their own, a document file reaches
-// Zip as any host object that implements IZipDocumentFile.
-IZipDocumentFile* ZipDocumentFile(const TVariant& value) {
-    return dynamic_cast<IZipDocumentFile*>(TTypeHelper::VariantAsObject<Tv8Object>(value));
+namespace {
+
+// A host object that implements the interface itself, borrowed for the call.
+class TBorrowedDocumentFile final : public IZipDocumentFile {
+public:
+    explicit TBorrowedDocumentFile(IZipDocumentFile* AFile) : fFile(AFile) {}
+    QString Path() override { return fFile->Path(); }
+    bool IsFolder() override { return fFile->IsFolder(); }
+    void Retrieve() override { fFile->Retrieve(); }
+    bool MayWrite() override { return fFile->MayWrite(); }
+    QString AddFile(const QString& name) override { return fFile->AddFile(name); }
+    std::vector<std::unique_ptr<IZipDocumentFile>> Children() override { return fFile->Children(); }
+
+private:
+    IZipDocumentFile* fFile;
+};
+
+} // namespace
+
+std::unique_ptr<IZipDocumentFile> ZipDocumentFile(const TVariant& value) {
+    auto* file = dynamic_cast<IZipDocumentFile*>(TTypeHelper::VariantAsObject<Tv8Object>(value));
+    return file ? std::make_unique<TBorrowedDocumentFile>(file) : nullptr;
 }
 
 namespace {
@@ -63,8 +81,8 @@ QByteArray ZlibBuffer(const TVariant& buffer, bool compress) {
 
 void CollectFiles(IZipDocumentFile* file, QStringList& files) {
     if (file->IsFolder()) {
-        for (IZipDocumentFile* child : file->Children())
-            CollectFiles(child, files);
+        for (const auto& child : file->Children())
+            CollectFiles(child.get(), files);
         return;
     }
     file->Retrieve();
@@ -84,7 +102,7 @@ TZipJS::TZipJS(Tv8Context* context, const TVariant& zipPathOrFile, const QString
     _js_context = context;
     // The context's end closes the archive, saving what was added.
     _js_track = true;
-    if (IZipDocumentFile* file = ZipDocumentFile(zipPathOrFile))
+    if (const auto file = ZipDocumentFile(zipPathOrFile))
         _path = file->Path();
     else if (IsText(zipPathOrFile))
         _path = zipPathOrFile.AsString();
@@ -121,7 +139,7 @@ void TZipJS::close() {
 }
 
 void TZipJS::add(const QString& fileName, const TVariant& pathDataOrFile) {
-    IZipDocumentFile* file = ZipDocumentFile(pathDataOrFile);
+    const auto file = ZipDocumentFile(pathDataOrFile);
     const bool bytes = pathDataOrFile.IsArray() && VarTypeIsInteger(pathDataOrFile.ArrayElementType());
     if (!file && !bytes && !IsText(pathDataOrFile))
         throw Exception(
@@ -138,13 +156,13 @@ void TZipJS::add(const QString& fileName, const TVariant& pathDataOrFile) {
 
 void TZipJS::extract(const QString& fileName, const TVariant& targetPathOrFile) {
     if (!_ZipFile) OpenArchive(TZipMode::zmRead);
-    IZipDocumentFile* file = ZipDocumentFile(targetPathOrFile);
+    const auto file = ZipDocumentFile(targetPathOrFile);
     const bool text = IsText(targetPathOrFile);
     // A folder's own entry names no content: it extracts what lies below it.
     const int32_t index = fileName.endsWith(u'/') ? -1 : _ZipFile->IndexOf(fileName);
     if (index >= 0) {
         if (!file && !text) throw Exception(SUnsupportedTarget);
-        if (file) CheckMayWrite(file);
+        if (file) CheckMayWrite(file.get());
         WriteBytes(file ? file->Path() : targetPathOrFile.AsString(), _ZipFile->Read(index));
         return;
     }
@@ -155,7 +173,7 @@ void TZipJS::extract(const QString& fileName, const TVariant& targetPathOrFile) 
     if (taken.isEmpty()) return;
     if (!file && !text) throw Exception(SUnsupportedTarget);
     if (file) {
-        CheckMayWrite(file);
+        CheckMayWrite(file.get());
         // The names must stay under the document's folder too.
         TargetsUnder(file->Path(), taken);
         for (const QString& name : taken) {
@@ -184,13 +202,13 @@ QStringList TZipJS::fileNames() {
 
 void TZipJS::_extract_all(const TVariant& zipPathOrFile, const TVariant& targetPathOrFile) {
     QString path;
-    if (IZipDocumentFile* archive = ZipDocumentFile(zipPathOrFile)) {
+    if (const auto archive = ZipDocumentFile(zipPathOrFile)) {
         archive->Retrieve();
         path = archive->Path();
     } else if (IsText(zipPathOrFile)) {
         path = zipPathOrFile.AsString();
     }
-    IZipDocumentFile* target = ZipDocumentFile(targetPathOrFile);
+    const auto target = ZipDocumentFile(targetPathOrFile);
     const QString folder = target ? target->Path() : IsText(targetPathOrFile) ? targetPathOrFile.AsString() : QString();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw Exception(QStringLiteral("Cannot Zip.extractAll, specified zip file does not exist."));
@@ -214,8 +232,8 @@ void TZipJS::_extract_all(const TVariant& zipPathOrFile, const TVariant& targetP
 void TZipJS::_zip_dir(const TVariant& sourcePathOrFileOrDir, const TVariant& zipPathOrFile) {
     QString base;
     QStringList files;
-    if (IZipDocumentFile* source = ZipDocumentFile(sourcePathOrFileOrDir)) {
-        CollectFiles(source, files);
+    if (const auto source = ZipDocumentFile(sourcePathOrFileOrDir)) {
+        CollectFiles(source.get(), files);
         // A single file is stored under its own name.
         base = source->IsFolder() ? source->Path() : QFileInfo(source->Path()).path();
     } else if (IsText(sourcePathOrFileOrDir)) {
@@ -226,7 +244,7 @@ void TZipJS::_zip_dir(const TVariant& sourcePathOrFileOrDir, const TVariant& zip
         files.sort();
     }
     if (!base.endsWith(u'/')) base += u'/';
-    IZipDocumentFile* target = ZipDocumentFile(zipPathOrFile);
+    const auto target = ZipDocumentFile(zipPathOrFile);
     const QString archive = target ? target->Path() : IsText(zipPathOrFile) ? zipPathOrFile.AsString() : QString();
     TZipFile zip;
     zip.Open(archive, TZipMode::zmWrite);

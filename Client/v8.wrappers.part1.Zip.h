@@ -16,8 +16,7 @@
 #include <memory>
 #include <vector>
 
-// What Zip needs of a document file. A script value carries one as a host object implementing
-// this; the record model's file entries are reached through ZipDocumentFile.
+// What Zip needs of a document file.
 class IZipDocumentFile {
 public:
     virtual ~IZipDocumentFile() = default;
@@ -31,11 +30,12 @@ public:
     // A new entry of that name (made unique) in the contents list; the path of its local copy.
     virtual QString AddFile(const QString& name) = 0;
     // The entries of a folder, in collection order.
-    virtual std::vector<IZipDocumentFile*> Children() = 0;
+    virtual std::vector<std::unique_ptr<IZipDocumentFile>> Children() = 0;
 };
 
-// The document file a script value carries, or nil; it lives as long as the value's host object.
-IZipDocumentFile* ZipDocumentFile(const TVariant& value);
+// The document file a script value carries, or none. Until the record model's file entries are
+// host objects of their own, any host object implementing IZipDocumentFile stands for one.
+std::unique_ptr<IZipDocumentFile> ZipDocumentFile(const TVariant& value);
 
 class TZipJS : public Tv8Object {
     Q_GADGET

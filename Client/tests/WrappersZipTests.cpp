@@ -210,7 +210,7 @@ TEST_F(ZipTest, DocumentFilesAsTargetsAndSources) {
     // zipDir of a document folder fetches each file and names it under the folder.
     Eval(QStringLiteral("Zip.zipDir(mine, %1); 'ok'").arg(Quoted(QStringLiteral("mine.zip"))));
     EXPECT_EQ(Listed(Path(QStringLiteral("mine.zip"))), (QStringList{QStringLiteral("docs/b.txt"), QStringLiteral("docs/sub/c.txt")}));
-    EXPECT_TRUE(mine->Calls().contains(QStringLiteral("Retrieve c.txt"))) << mine->Calls().join(u'|').toStdString();
+    EXPECT_TRUE(mine->Calls().contains(QStringLiteral("Retrieve docs/sub/c.txt"))) << mine->Calls().join(u'|').toStdString();
     // A document file names the archive by its local path.
     EXPECT_EQ(Thrown("new Zip(all).fileNames"),
               QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(Path(QStringLiteral("alldoc"))));

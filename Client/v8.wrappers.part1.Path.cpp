@@ -384,7 +384,11 @@ void RegisterPathJS(Tv8Engine& engine) {
                 auto* session = context ? dynamic_cast<TSession*>(context->Session()) : nullptr;
                 TRef<ISession> server(session ? session->Server() : nullptr);
                 TMainThread::Queue([server] {
-                    if (server) server->GranteeLogOut();
+                    // The program ends even when the server cannot be told.
+                    try {
+                        if (server) server->GranteeLogOut();
+                    } catch (const Exception&) { // NOLINT(bugprone-empty-catch): nothing is left to report to
+                    }
                     QCoreApplication::exit(0);
                 });
             },

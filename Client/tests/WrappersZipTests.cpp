@@ -119,6 +119,22 @@ TEST_F(ZipTest, ExtractByNameAndByPrefix) {
         << "no entry taken, nothing happens";
 }
 
+TEST_F(ZipTest, AsynchronousMembersRunOnThePool) {
+    const QString tree = Tree(QStringLiteral("tree"));
+    EXPECT_EQ(Settled(QStringLiteral("Zip.zipDirAsync(%1, %2)").arg(QuotedJsString(tree), Quoted(QStringLiteral("a.zip")))),
+              QStringLiteral("ok:undefined"));
+    EXPECT_EQ(Settled(QStringLiteral("Zip.extractAllAsync(%1, %2)").arg(Quoted(QStringLiteral("a.zip")), Quoted(QStringLiteral("back")))),
+              QStringLiteral("ok:undefined"));
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("back/docs/sub/c.txt"))), QByteArray("gamma"));
+    EXPECT_EQ(Settled(QStringLiteral("(() => { const z = new Zip(%1); return z.addAsync('more.txt', bytes('more')).then(() => z.close()); })()")
+                          .arg(Quoted(QStringLiteral("a.zip")))),
+              QStringLiteral("ok:undefined"));
+    EXPECT_EQ(RunProgram(QStringLiteral("unzip"), {QStringLiteral("-p"), Path(QStringLiteral("a.zip")), QStringLiteral("more.txt")}),
+              QByteArray("more"));
+    EXPECT_EQ(Settled(QStringLiteral("Zip.extractAllAsync(%1, %2)").arg(Quoted(QStringLiteral("none.zip")), Quoted(QStringLiteral("back")))),
+              QStringLiteral("failed:Cannot Zip.extractAll, specified zip file does not exist."));
+}
+
 TEST_F(ZipTest, ExtractAllMakesTheSubFolders) {
     RunProgram(QStringLiteral("zip"), {QStringLiteral("-qr"), Path(QStringLiteral("x.zip")), QStringLiteral(".")}, Tree(QStringLiteral("src")));
     Eval(QStringLiteral("Zip.extractAll(%1, %2); 'ok'").arg(Quoted(QStringLiteral("x.zip")), Quoted(QStringLiteral("out"))));

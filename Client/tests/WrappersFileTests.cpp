@@ -106,6 +106,10 @@ TEST_F(FileTest, ReadsAndWritesMoveThePosition) {
                                   "const l = [f.readLine(), f.readLine(), f.readLine()]; f.writeLine('four'); f.close(); l.join('|') }")
                        .arg(Quoted(QStringLiteral("lines.txt")))),
               QStringLiteral("one|two|three"));
+    EXPECT_EQ(Eval(QStringLiteral("{ const f = new __file(undefined, %1); const l = f.readLine(8) + '|' + f.readLine(); f.close(); l }")
+                       .arg(Quoted(QStringLiteral("lines.txt")))),
+              QStringLiteral("two|threefour"))
+        << "from a position, the byte-order mark counts as bytes";
     EXPECT_EQ(ReadFile(Path(QStringLiteral("lines.txt"))), QByteArray("\xEF\xBB\xBFone\r\ntwo\nthreefour\r\n"));
 }
 

@@ -32,6 +32,11 @@ TEST_F(LibraryTest, ExportsAreCalledWithTheDeclaredTypes) {
     EXPECT_EQ(Eval("String(lib.getMethod('half', '', 'double', 'double')(5))"), QStringLiteral("2.5"));
     EXPECT_EQ(Eval("String(lib.getMethod('halfl', 'PASCAL', 'long double', 'long double')(3))"), QStringLiteral("1.5"));
     EXPECT_EQ(Eval("String(lib.getMethod('nothing', 'register', 'void')())"), QStringLiteral("undefined"));
+    // Unknown and upper-case convention texts call the one platform convention too.
+    EXPECT_EQ(Eval("String(lib.getMethod('add', 'fastcall', 'int', 'int', 'int')(1, 2))"), QStringLiteral("3"));
+    EXPECT_EQ(Eval("String(lib.getMethod('add', 'STDCALL', 'int', 'int', 'int')(2, 2))"), QStringLiteral("4"));
+    // An untyped pointer to a text points at its UTF-16 characters.
+    EXPECT_EQ(Eval("String(lib.getMethod('length16', 'cdecl', 'int', 'void*')('abcd'))"), QStringLiteral("4"));
     // "long" is 64-bit.
     EXPECT_EQ(Eval("const id = lib.getMethod('identity', 'cdecl', 'long', 'long'); [id(-1), id(2**40)].join(',')"),
               QStringLiteral("-1,%1").arg(qint64(1) << 40));

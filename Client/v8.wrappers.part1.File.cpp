@@ -110,7 +110,9 @@ TFileJS::TOptions TFileJS::TOptions::From(const TVariant& options) {
     TOptions result;
     Tv8JsObject* object = TTypeHelper::VariantAsObject<Tv8JsObject>(options);
     if (!object) return result;
-    auto flag = [object](const char* name) { return V2Bool(object->Get<TVariant>(QLatin1String(name)), false); };
+    auto flag = [object](const char* name) {
+        return V2Bool(object->Get<TVariant>(QLatin1String(name)), false);
+    };
     result.flags = V2Str(object->Get<TVariant>(QStringLiteral("flags")));
     result.position = V2Int64(object->Get<TVariant>(QStringLiteral("position")), 0);
     result.overwrite = flag("overwrite");
@@ -157,9 +159,9 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
     static const struct {
         const char* Text;
         uint16_t Access;
-    } rules[] = {{"r+", faReadWrite}, {"rw", faReadWrite}, {"r", faRead},       {"w+", faReadWrite},
-                 {"wx+", faReadWrite}, {"w", faWrite},     {"a+", faReadWrite}, {"ax+", faReadWrite},
-                 {"a", faWrite}};
+    } rules[] = {{"r+", faReadWrite}, {"rw", faReadWrite},  {"r", faRead},
+                 {"w+", faReadWrite}, {"wx+", faReadWrite}, {"w", faWrite},
+                 {"a+", faReadWrite}, {"ax+", faReadWrite}, {"a", faWrite}};
     uint16_t access = faRead;
     for (const auto& rule : rules)
         if (flags.contains(QLatin1String(rule.Text))) {
@@ -167,7 +169,8 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
             break;
         }
     if (flags.contains(u'x') && QFileInfo::exists(path))
-        throw Exception(Format(QStringLiteral("File %s already exists and cannot be opened with flags %s"), path, flags));
+        throw Exception(
+            Format(QStringLiteral("File %s already exists and cannot be opened with flags %s"), path, flags));
 
     const bool hasData = !VarIsNullOrEmptyOrClear(data);
     // Refused before the file is created or emptied.
@@ -183,7 +186,8 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
     // Initial data under "r+", "rw", "a" and "a+" goes into the file as it is, unless overwrite asks
     // for a new one.
     const bool keep = hasData && !options.overwrite &&
-                      (flags.contains(QStringLiteral("r+")) || flags.contains(QStringLiteral("rw")) || flags.contains(u'a'));
+                      (flags.contains(QStringLiteral("r+")) || flags.contains(QStringLiteral("rw")) ||
+                       flags.contains(u'a'));
 
     if (access != faRead || create) QDir().mkpath(QFileInfo(path).absolutePath());
     const uint16_t share = mode & 0xF0;
@@ -312,7 +316,8 @@ QByteArray TFileJS::ReadAll(const QString& path, const TOptions& options) {
 }
 
 void TFileJS::WriteAll(const QString& path, const TVariant& data, const TVariant& options) {
-    if (TTypeHelper::VariantAsObject<Tv8JsObject>(options)) return WriteAll(path, data, TOptions::From(options));
+    if (TTypeHelper::VariantAsObject<Tv8JsObject>(options))
+        return WriteAll(path, data, TOptions::From(options));
     TOptions defaults;
     defaults.flags = QStringLiteral("w");
     defaults.overwrite = true;
@@ -352,13 +357,15 @@ bool TFileJS::exists(const QString& path) {
 namespace {
 
 // The static reads: the path and the options are taken on the main thread.
-TVariant StaticRead(Tv8Context* context, const QString& path, const TVariant& options, bool text, bool async) {
+TVariant StaticRead(Tv8Context* context, const QString& path, const TVariant& options, bool text,
+                    bool async) {
     const QString resolved = TFileJS::ResolvePath(context, path);
     const TFileJS::TOptions read = TFileJS::TOptions::From(options);
     auto work = [resolved, read, text]() -> TVariant {
         const QByteArray bytes = TFileJS::ReadAll(resolved, read);
         if (!text) return Wrappers::BytesVariant(bytes);
-        QStringDecoder decoder(TFileJS::GetEncoding(read.encoding), QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(TFileJS::GetEncoding(read.encoding),
+                               QStringConverter::Flag::ConvertInitialBom);
         return TVariant(QString(decoder.decode(bytes)));
     };
     return async ? Wrappers::AsyncPromise(context, work) : work();
@@ -390,52 +397,65 @@ void RegisterFileJS(Tv8Engine& engine) {
     const QString pos = QStringLiteral("position?: number | 0");
     auto* file = engine.AddClass<TFileJS>(QStringLiteral("__file"));
     file->New<TVariant, QString, TVariant>(
-            [](Tv8Context* context, const QString&, V8Persistent, const TVariant& bytes, const QString& name,
-               const TVariant& options) { return new TFileJS(context, bytes, name, options); },
-            QStringLiteral("constructor( bytes: any, name: string, options?: FileOptions )"));
+        [](Tv8Context* context, const QString&, V8Persistent, const TVariant& bytes, const QString& name,
+           const TVariant& options) { return new TFileJS(context, bytes, name, options); },
+        QStringLiteral("constructor( bytes: any, name: string, options?: FileOptions )"));
     for (const bool async : {false, true}) {
         const QString suffix = async ? QStringLiteral("Async") : QString();
         file->Function<TVariant, int64_t, int64_t>(
                 QStringLiteral("read") + suffix,
-                [](Tv8Context*, T* f, const int64_t& p, const int64_t& n) { return Wrappers::BytesVariant(f->read(p, n)); },
-                async ? QString() : QStringLiteral("read( %1, length?: number | 0 /*all*/ ): Uint8Array").arg(pos), async)
+                [](Tv8Context*, T* f, const int64_t& p, const int64_t& n) {
+                    return Wrappers::BytesVariant(f->read(p, n));
+                },
+                async ? QString()
+                      : QStringLiteral("read( %1, length?: number | 0 /*all*/ ): Uint8Array").arg(pos),
+                async)
             ->Function<QString, int64_t, int64_t>(
                 QStringLiteral("readText") + suffix,
                 [](Tv8Context*, T* f, const int64_t& p, const int64_t& n) { return f->readText(p, n); },
-                async ? QString() : QStringLiteral("readText( %1, length?: number | 0 /*all*/ ): string ").arg(pos), async)
+                async ? QString()
+                      : QStringLiteral("readText( %1, length?: number | 0 /*all*/ ): string ").arg(pos),
+                async)
             ->Function<void, TVariant, int64_t, int64_t>(
                 QStringLiteral("write") + suffix,
-                [](Tv8Context*, T* f, const TVariant& data, const int64_t& p, const int64_t& n) { f->write(data, p, n); },
-                async ? QString()
-                      : QStringLiteral("write( data: any, %1, length?: number | 0 /*all*/  ): void ").arg(pos),
+                [](Tv8Context*, T* f, const TVariant& data, const int64_t& p, const int64_t& n) {
+                    f->write(data, p, n);
+                },
+                async
+                    ? QString()
+                    : QStringLiteral("write( data: any, %1, length?: number | 0 /*all*/  ): void ").arg(pos),
                 async)
             ->StaticFunction<TVariant, QString, TVariant>(
                 QStringLiteral("read") + suffix,
                 [async](Tv8Context* context, const QString& path, const TVariant& options) {
                     return StaticRead(context, path, options, false, async);
                 },
-                async ? QString() : QStringLiteral("static read( path: string, options?: FileOptions ): Uint8Array"))
+                async ? QString()
+                      : QStringLiteral("static read( path: string, options?: FileOptions ): Uint8Array"))
             ->StaticFunction<TVariant, QString, TVariant>(
                 QStringLiteral("readText") + suffix,
                 [async](Tv8Context* context, const QString& path, const TVariant& options) {
                     return StaticRead(context, path, options, true, async);
                 },
-                async ? QString() : QStringLiteral("static readText( path: string, options?: FileOptions ): string"))
+                async ? QString()
+                      : QStringLiteral("static readText( path: string, options?: FileOptions ): string"))
             ->StaticFunction<TVariant, QString, TVariant, TVariant>(
                 QStringLiteral("write") + suffix,
-                [async](Tv8Context* context, const QString& path, const TVariant& data, const TVariant& options) {
-                    return StaticWrite(context, path, data, options, async);
-                },
-                async ? QString() : QStringLiteral("static write( path: string, data: any, options?: FileOptions ): void"));
+                [async](Tv8Context* context, const QString& path, const TVariant& data,
+                        const TVariant& options) { return StaticWrite(context, path, data, options, async); },
+                async
+                    ? QString()
+                    : QStringLiteral("static write( path: string, data: any, options?: FileOptions ): void"));
         if (async) {
             file->StaticFunction<void, QString, QString>(
-                    QStringLiteral("moveAsync"), [](Tv8Context*, const QString& a, const QString& b) { T::move(a, b); },
-                    QString(), true)
+                    QStringLiteral("moveAsync"),
+                    [](Tv8Context*, const QString& a, const QString& b) { T::move(a, b); }, QString(), true)
                 ->StaticFunction<void, QString, QString>(
-                    QStringLiteral("copyAsync"), [](Tv8Context*, const QString& a, const QString& b) { T::copy(a, b); },
-                    QString(), true)
+                    QStringLiteral("copyAsync"),
+                    [](Tv8Context*, const QString& a, const QString& b) { T::copy(a, b); }, QString(), true)
                 ->StaticFunction<void, QString>(
-                    QStringLiteral("deleteAsync"), [](Tv8Context*, const QString& p) { T::remove(p); }, QString(), true);
+                    QStringLiteral("deleteAsync"), [](Tv8Context*, const QString& p) { T::remove(p); },
+                    QString(), true);
         }
     }
     file->Function<QString, int64_t>(
@@ -457,7 +477,8 @@ void RegisterFileJS(Tv8Engine& engine) {
         ->Function<void>(
             QStringLiteral("close"), [](Tv8Context*, T* f) { f->close(); }, QStringLiteral("close(): void"))
         ->StaticFunction<void, QString, QString>(
-            QStringLiteral("rename"), [](Tv8Context*, const QString& a, const QString& b) { T::rename(a, b); },
+            QStringLiteral("rename"),
+            [](Tv8Context*, const QString& a, const QString& b) { T::rename(a, b); },
             QStringLiteral("static rename( from: string, to: string ): void"))
         ->StaticFunction<void, QString, QString>(
             QStringLiteral("move"), [](Tv8Context*, const QString& a, const QString& b) { T::move(a, b); },

@@ -22,10 +22,12 @@ QList<TLibraryJS*>& Libraries() {
     return list;
 }
 
-const QString SArgsMismatch = QStringLiteral(
-    "Library.getMethod(, ...args) and returned LibraryMethod.call(...args) 'args' parameters are miss-matched.");
-const QString SArrayMismatch = QStringLiteral("Library.getMethod(, ...args) and returned LibraryMethod.call(...args) "
-                                              "'args' contains array parameters that are miss-matched.");
+const QString SArgsMismatch =
+    QStringLiteral("Library.getMethod(, ...args) and returned LibraryMethod.call(...args) 'args' parameters "
+                   "are miss-matched.");
+const QString SArrayMismatch =
+    QStringLiteral("Library.getMethod(, ...args) and returned LibraryMethod.call(...args) "
+                   "'args' contains array parameters that are miss-matched.");
 
 constexpr uint16_t kArray = 0x2000;
 constexpr uint16_t kByRef = 0x4000;
@@ -47,13 +49,20 @@ const QHash<QString, TLibraryMethodJS::TTypeInfo>& TypeNames() {
     static const QHash<QString, TLibraryMethodJS::TTypeInfo> names = [] {
         QHash<QString, TLibraryMethodJS::TTypeInfo> table;
         const TTypeName numbers[] = {
-            {"bool", 0x000B, &ffi_type_uint8},          {"signed char", 0x0010, &ffi_type_sint8},
-            {"unsigned char", 0x0011, &ffi_type_uint8}, {"short", 0x0002, &ffi_type_sint16},
-            {"unsigned short", 0x0012, &ffi_type_uint16}, {"int", 0x0003, &ffi_type_sint32},
-            {"unsigned int", 0x0013, &ffi_type_uint32}, {"int64", 0x0014, &ffi_type_sint64},
-            {"unsigned int64", 0x0015, &ffi_type_uint64}, {"long", 0x0014, &ffi_type_sint64},
-            {"unsigned long", 0x0015, &ffi_type_uint64}, {"float", 0x0004, &ffi_type_float},
-            {"double", 0x0005, &ffi_type_double},       {"long double", 0x0005, &ffi_type_longdouble},
+            {"bool", 0x000B, &ffi_type_uint8},
+            {"signed char", 0x0010, &ffi_type_sint8},
+            {"unsigned char", 0x0011, &ffi_type_uint8},
+            {"short", 0x0002, &ffi_type_sint16},
+            {"unsigned short", 0x0012, &ffi_type_uint16},
+            {"int", 0x0003, &ffi_type_sint32},
+            {"unsigned int", 0x0013, &ffi_type_uint32},
+            {"int64", 0x0014, &ffi_type_sint64},
+            {"unsigned int64", 0x0015, &ffi_type_uint64},
+            {"long", 0x0014, &ffi_type_sint64},
+            {"unsigned long", 0x0015, &ffi_type_uint64},
+            {"float", 0x0004, &ffi_type_float},
+            {"double", 0x0005, &ffi_type_double},
+            {"long double", 0x0005, &ffi_type_longdouble},
             {"char", 0x0011, &ffi_type_uint8},
         };
         const struct {
@@ -65,9 +74,11 @@ const QHash<QString, TLibraryMethodJS::TTypeInfo>& TypeNames() {
                 const QString name = QLatin1String(n.Name) + QLatin1String(form.Suffix);
                 // "char*" is a text, not a character by reference.
                 if (QLatin1String(n.Name) == QLatin1String("char") && (form.Flags & kByRef)) continue;
-                table.insert(name, TLibraryMethodJS::TTypeInfo::Create(n.Type, uint16_t(n.Code | form.Flags)));
+                table.insert(name,
+                             TLibraryMethodJS::TTypeInfo::Create(n.Type, uint16_t(n.Code | form.Flags)));
             }
-        table.insert(QStringLiteral("char*"), TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, kAnsiText));
+        table.insert(QStringLiteral("char*"),
+                     TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, kAnsiText));
         table.insert(QStringLiteral("char*[]"),
                      TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, kAnsiText | kArray));
         const struct {
@@ -82,13 +93,16 @@ const QHash<QString, TLibraryMethodJS::TTypeInfo>& TypeNames() {
         for (const auto& w : wide) {
             const QString name = QLatin1String(w.Name);
             table.insert(name, TLibraryMethodJS::TTypeInfo::Create(w.Type, w.Unit));
-            table.insert(name + QStringLiteral("[]"), TLibraryMethodJS::TTypeInfo::Create(w.Type, w.Unit | kArray));
-            table.insert(name + QStringLiteral("*"), TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, w.Text));
+            table.insert(name + QStringLiteral("[]"),
+                         TLibraryMethodJS::TTypeInfo::Create(w.Type, w.Unit | kArray));
+            table.insert(name + QStringLiteral("*"),
+                         TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, w.Text));
             table.insert(name + QStringLiteral("*[]"),
                          TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, w.Text | kArray));
         }
         table.insert(QStringLiteral("void"), TLibraryMethodJS::TTypeInfo::Create(nullptr, 0));
-        table.insert(QStringLiteral("void*"), TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, kPointer));
+        table.insert(QStringLiteral("void*"),
+                     TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, kPointer));
         table.insert(QStringLiteral("void*[]"),
                      TLibraryMethodJS::TTypeInfo::Create(&ffi_type_pointer, kPointer | kArray));
         table.insert(QStringLiteral("void**"),
@@ -164,20 +178,32 @@ template <class N> void Put(TNative& native, N value) {
 void WriteScalar(TNative& native, const TVariant& v, uint16_t base, ffi_type* type) {
     if (IsNullOrEmpty(v)) return;
     switch (base) {
-    case 0x000B: return Put<uint8_t>(native, v.AsBoolean() ? 1 : 0);
-    case 0x0010: return Put<int8_t>(native, int8_t(v.AsInteger()));
-    case 0x0011: return Put<uint8_t>(native, uint8_t(v.AsInteger()));
-    case 0x0002: return Put<int16_t>(native, int16_t(v.AsInteger()));
-    case 0x0012: return Put<uint16_t>(native, uint16_t(v.AsInteger()));
-    case 0x0003: return Put<int32_t>(native, v.AsInteger());
-    case 0x0013: return Put<uint32_t>(native, uint32_t(v.AsInt64()));
-    case 0x0014: return Put<int64_t>(native, v.AsInt64());
-    case 0x0015: return Put<uint64_t>(native, v.AsUInt64());
-    case 0x0004: return Put<float>(native, float(v.AsDouble()));
+    case 0x000B:
+        return Put<uint8_t>(native, v.AsBoolean() ? 1 : 0);
+    case 0x0010:
+        return Put<int8_t>(native, int8_t(v.AsInteger()));
+    case 0x0011:
+        return Put<uint8_t>(native, uint8_t(v.AsInteger()));
+    case 0x0002:
+        return Put<int16_t>(native, int16_t(v.AsInteger()));
+    case 0x0012:
+        return Put<uint16_t>(native, uint16_t(v.AsInteger()));
+    case 0x0003:
+        return Put<int32_t>(native, v.AsInteger());
+    case 0x0013:
+        return Put<uint32_t>(native, uint32_t(v.AsInt64()));
+    case 0x0014:
+        return Put<int64_t>(native, v.AsInt64());
+    case 0x0015:
+        return Put<uint64_t>(native, v.AsUInt64());
+    case 0x0004:
+        return Put<float>(native, float(v.AsDouble()));
     case 0x0005:
-        if (type == &ffi_type_longdouble) return Put<long double>(native, static_cast<long double>(v.AsDouble()));
+        if (type == &ffi_type_longdouble)
+            return Put<long double>(native, static_cast<long double>(v.AsDouble()));
         return Put<double>(native, v.AsDouble());
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -192,12 +218,24 @@ void WritePointerTarget(TNative& native, const TVariant& v) {
         return;
     }
     switch (kind) {
-    case varBoolean: Put<uint8_t>(native, v.AsBoolean() ? 1 : 0); break;
-    case varSingle: Put<float>(native, float(v.AsDouble())); break;
-    case varDouble: Put<double>(native, v.AsDouble()); break;
-    case varInt64: Put<int64_t>(native, v.AsInt64()); break;
-    case varUInt64: Put<uint64_t>(native, v.AsUInt64()); break;
-    default: Put<int32_t>(native, v.AsInteger()); break;
+    case varBoolean:
+        Put<uint8_t>(native, v.AsBoolean() ? 1 : 0);
+        break;
+    case varSingle:
+        Put<float>(native, float(v.AsDouble()));
+        break;
+    case varDouble:
+        Put<double>(native, v.AsDouble());
+        break;
+    case varInt64:
+        Put<int64_t>(native, v.AsInt64());
+        break;
+    case varUInt64:
+        Put<uint64_t>(native, v.AsUInt64());
+        break;
+    default:
+        Put<int32_t>(native, v.AsInteger());
+        break;
     }
     native.Pointer = native.Scalar;
 }
@@ -214,8 +252,8 @@ void ValueFromParam(TNative& native, const TParam& param, uint16_t code, ffi_typ
         for (size_t i = 0; i < native.Elements.size(); ++i) {
             TNative& item = native.Elements[i];
             ValueFromParam(item, param.Array[qsizetype(i)], element, type);
-            std::memcpy(native.Bytes.data() + i * size, pointers ? static_cast<void*>(&item.Pointer) : item.Scalar,
-                        size);
+            std::memcpy(native.Bytes.data() + i * size,
+                        pointers ? static_cast<void*>(&item.Pointer) : item.Scalar, size);
         }
         native.Pointer = native.Bytes.isEmpty() ? nullptr : native.Bytes.data();
         return;
@@ -272,30 +310,45 @@ TVariant ResultValue(const TLibraryMethodJS::TTypeInfo& type, const unsigned cha
     if (type.IsArray() || type.IsByRef() || type.Base() >= kAnsiText) {
         pointer = read(static_cast<void*>(nullptr));
         switch (type.IsArray() || type.IsByRef() ? kPointer : type.Base()) {
-        case kAnsiText: return pointer ? TVariant(QString::fromUtf8(static_cast<const char*>(pointer))) : TVariant();
-        case kUtf16Text: return pointer ? TVariant(QString::fromUtf16(static_cast<const char16_t*>(pointer))) : TVariant();
-        case kUtf32Text: return pointer ? TVariant(QString::fromUcs4(static_cast<const char32_t*>(pointer))) : TVariant();
-        default: return TVariant(int64_t(reinterpret_cast<intptr_t>(pointer)));
+        case kAnsiText:
+            return pointer ? TVariant(QString::fromUtf8(static_cast<const char*>(pointer))) : TVariant();
+        case kUtf16Text:
+            return pointer ? TVariant(QString::fromUtf16(static_cast<const char16_t*>(pointer))) : TVariant();
+        case kUtf32Text:
+            return pointer ? TVariant(QString::fromUcs4(static_cast<const char32_t*>(pointer))) : TVariant();
+        default:
+            return TVariant(int64_t(reinterpret_cast<intptr_t>(pointer)));
         }
     }
     // Integral results narrower than a register come back widened to one.
     const auto wide = read(ffi_sarg{});
     const auto uwide = read(ffi_arg{});
     switch (type.Base()) {
-    case 0x000B: return TVariant((uwide & 0xFF) != 0);
-    case 0x0010: return TVariant(int32_t(int8_t(wide)));
-    case 0x0011: return TVariant(int32_t(uint8_t(uwide)));
-    case 0x0002: return TVariant(int32_t(int16_t(wide)));
-    case 0x0012: return TVariant(int32_t(uint16_t(uwide)));
-    case 0x0003: return TVariant(int32_t(wide));
-    case 0x0013: return TVariant(uint32_t(uwide));
-    case 0x0014: return TVariant(read(int64_t{}));
-    case 0x0015: return TVariant(read(uint64_t{}));
-    case 0x0004: return TVariant(double(read(float{})));
+    case 0x000B:
+        return TVariant((uwide & 0xFF) != 0);
+    case 0x0010:
+        return TVariant(int32_t(int8_t(wide)));
+    case 0x0011:
+        return TVariant(int32_t(uint8_t(uwide)));
+    case 0x0002:
+        return TVariant(int32_t(int16_t(wide)));
+    case 0x0012:
+        return TVariant(int32_t(uint16_t(uwide)));
+    case 0x0003:
+        return TVariant(int32_t(wide));
+    case 0x0013:
+        return TVariant(uint32_t(uwide));
+    case 0x0014:
+        return TVariant(read(int64_t{}));
+    case 0x0015:
+        return TVariant(read(uint64_t{}));
+    case 0x0004:
+        return TVariant(double(read(float{})));
     case 0x0005:
         if (type.TypeInfo == &ffi_type_longdouble) return TVariant(double(read(static_cast<long double>(0))));
         return TVariant(read(double{}));
-    default: return TVariant();
+    default:
+        return TVariant();
     }
 }
 
@@ -310,7 +363,8 @@ ffi_abi _GetCallingConvention(const QString&) {
 
 TLibraryJS::TLibraryJS(Tv8Context* context, const QString& libpath) {
     _js_context = context;
-    const QString path = IsRelativeLibraryPath(libpath) ? Wrappers::ScriptRelativePath(context, libpath) : libpath;
+    const QString path =
+        IsRelativeLibraryPath(libpath) ? Wrappers::ScriptRelativePath(context, libpath) : libpath;
     const QFileInfo info(path);
     const QString probes[] = {path, path + QStringLiteral(".so"),
                               TPathHelper::SmartCombine(info.path(), QStringLiteral("lib") + info.fileName() +
@@ -319,7 +373,8 @@ TLibraryJS::TLibraryJS(Tv8Context* context, const QString& libpath) {
         _lib = dlopen(QFile::encodeName(probe).constData(), RTLD_NOW | RTLD_LOCAL);
         if (_lib) break;
     }
-    if (!_lib) throw Exception(Format(QStringLiteral("Library %s.dll or %s.x64.dll) does not exists!"), path, path));
+    if (!_lib)
+        throw Exception(Format(QStringLiteral("Library %s.dll or %s.x64.dll) does not exists!"), path, path));
     Libraries().append(this);
 }
 
@@ -374,20 +429,23 @@ TVariant TLibraryJSHelper::_get_method(Tv8Context* context, TLibraryJS* lib, con
     const TRef<TLibraryMethodJS> made(new TLibraryMethodJS(lib, method, call_conv, result, std::move(args)));
     made->_js_context = context;
     const TRef<Tv8Function> factory = context->Eval<TRef<Tv8Function>>(
-        QStringLiteral("Library.getMethod"), QStringLiteral("( method )=> ( (...args) => method.__call(...args) )"));
+        QStringLiteral("Library.getMethod"),
+        QStringLiteral("( method )=> ( (...args) => method.__call(...args) )"));
     return factory->CallAsFunction<TVariant>(nullptr, {}, {}, made.get());
 }
 
 TLibraryMethodJS* TLibraryMethodJSHelper::_new() {
     throw Tv8Exception(
-        3, QStringLiteral("Cannot create LibraryFunction on its own. Use Library.getFuntion(\"name\") instead."));
+        3, QStringLiteral(
+               "Cannot create LibraryFunction on its own. Use Library.getFuntion(\"name\") instead."));
 }
 
 TVariant TLibraryMethodJSHelper::_call(Tv8Context*, TLibraryMethodJS* method, const QList<TVariant>& args) {
     if (args.size() != qsizetype(method->_args_types.size())) throw Tv8Exception(3, SArgsMismatch);
     // An unloaded library's code is gone: the call is refused rather than jumping into it.
     if (!method->_lib || !method->_lib->IsLoaded())
-        throw Tv8Exception(3, QStringLiteral("LibraryMethod.call(...args) cannot be called: its library is unloaded."));
+        throw Tv8Exception(
+            3, QStringLiteral("LibraryMethod.call(...args) cannot be called: its library is unloaded."));
     const size_t count = method->_args_types.size();
     std::vector<TParam> params(count);
     for (size_t i = 0; i < count; ++i)
@@ -401,7 +459,8 @@ TVariant TLibraryMethodJSHelper::_call(Tv8Context*, TLibraryMethodJS* method, co
         types[i] = ArgumentType(type);
         values[i] = natives[i].Address();
     }
-    ffi_type* resultType = method->_result_type.TypeInfo ? ArgumentType(method->_result_type) : &ffi_type_void;
+    ffi_type* resultType =
+        method->_result_type.TypeInfo ? ArgumentType(method->_result_type) : &ffi_type_void;
     ffi_cif cif;
     if (ffi_prep_cif(&cif, _GetCallingConvention(method->_call_conv), unsigned(count), resultType,
                      types.empty() ? nullptr : types.data()) != FFI_OK)
@@ -425,23 +484,30 @@ void RegisterLibraryJS(Tv8Engine& engine) {
                 for (int32_t i = 3; i < texts.Count(); ++i)
                     args << texts[i];
                 if (!lib->IsLoaded())
-                    throw Tv8Exception(3, QStringLiteral("Library.getMethod() cannot be called: the library is unloaded."));
+                    throw Tv8Exception(
+                        3, QStringLiteral("Library.getMethod() cannot be called: the library is unloaded."));
                 return TLibraryJSHelper::_get_method(context, lib, text(0), text(1), text(2), args);
             },
             QStringLiteral(
-                "// accepted types: bool, signed char, unsigned char, char, short, unsigned short, int, unsigned int,\n"
-                "// int64, unsigned int64, long, unsigned long, float, double, long double, wchar, wchar_t, char16,\n"
-                "// char16_t, void, void*, each with the forms [], * and *[] (char*, wchar_t* ... are texts)\n"
+                "// accepted types: bool, signed char, unsigned char, char, short, unsigned short, int, "
+                "unsigned int,\n"
+                "// int64, unsigned int64, long, unsigned long, float, double, long double, wchar, wchar_t, "
+                "char16,\n"
+                "// char16_t, void, void*, each with the forms [], * and *[] (char*, wchar_t* ... are "
+                "texts)\n"
                 "// library function 'stdcall void someFunction(int, const char*);'\n"
                 "// getMethod( 'someFunction', 'stdcall', 'void', 'int', 'const char*' );\n"
-                "getMethod( name: string, callingConvention?: string | 'stdcall' | 'cdecl'  | 'safecall' | 'pascal' | "
+                "getMethod( name: string, callingConvention?: string | 'stdcall' | 'cdecl'  | 'safecall' | "
+                "'pascal' | "
                 "'register', resultType?: string, ...argTypes?: string[] ): ((...args: any[])=> any)"));
     engine.AddClass<TLibraryMethodJS>(QStringLiteral("LibraryMethod"))
         ->New([](Tv8Context*, const QString&, V8Persistent) -> TLibraryMethodJS* {
             return TLibraryMethodJSHelper::_new();
         })
         ->Function<TVariant, TOpenArray<TVariant>>(
-            QStringLiteral("__call"), [](Tv8Context* context, TLibraryMethodJS* method, const TOpenArray<TVariant>& args) {
-                return TLibraryMethodJSHelper::_call(context, method, QList<TVariant>(args.begin(), args.end()));
+            QStringLiteral("__call"),
+            [](Tv8Context* context, TLibraryMethodJS* method, const TOpenArray<TVariant>& args) {
+                return TLibraryMethodJSHelper::_call(context, method,
+                                                     QList<TVariant>(args.begin(), args.end()));
             });
 }

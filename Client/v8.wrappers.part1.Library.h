@@ -44,7 +44,9 @@ public:
     struct TTypeInfo {
         _ffi_type* TypeInfo = nullptr;
         uint16_t VarType = 0;
-        static TTypeInfo Create(_ffi_type* ATypeInfo, uint16_t AVarType) { return TTypeInfo{ATypeInfo, AVarType}; }
+        static TTypeInfo Create(_ffi_type* ATypeInfo, uint16_t AVarType) {
+            return TTypeInfo{ATypeInfo, AVarType};
+        }
         bool IsArray() const { return (VarType & 0x2000) != 0; }
         bool IsByRef() const { return (VarType & 0x4000) != 0; }
         uint16_t Base() const { return VarType & 0x0FFF; }
@@ -66,8 +68,9 @@ public:
 
 struct TLibraryJSHelper {
     // The script function calling the export, or undefined when the library has none of that name.
-    static TVariant _get_method(Tv8Context* context, TLibraryJS* lib, const QString& name, const QString& call_conv,
-                                const QString& result_type, const QStringList& args_types);
+    static TVariant _get_method(Tv8Context* context, TLibraryJS* lib, const QString& name,
+                                const QString& call_conv, const QString& result_type,
+                                const QStringList& args_types);
 };
 
 struct TLibraryMethodJSHelper {

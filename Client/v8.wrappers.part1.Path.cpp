@@ -156,10 +156,12 @@ QStringList TPathJS::readdir(const QString& path, const QString& searchPattern) 
     const QFileInfo info(path);
     if (!info.isDir()) RaisePath(path, info.exists() ? ENOTDIR : ENOENT);
     QDir folder(path);
-    const QStringList filters =
-        searchPattern.isEmpty() || searchPattern == QStringLiteral("*") ? QStringList() : QStringList{searchPattern};
+    const QStringList filters = searchPattern.isEmpty() || searchPattern == QStringLiteral("*")
+                                    ? QStringList()
+                                    : QStringList{searchPattern};
     QStringList result;
-    for (const QFileInfo& entry : folder.entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    for (const QFileInfo& entry :
+         folder.entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         result << entry.absoluteFilePath();
     return result;
 }
@@ -234,7 +236,8 @@ bool TOSJS::print(const QString& file_path, const QStringList& args) {
     return RunProgram(QStringLiteral("lp"), args + QStringList{QFileInfo(file_path).absoluteFilePath()}) == 0;
 }
 
-bool TOSJS::createShortcut(const QString& location, const QString& name, const QString& path, const QString& args) {
+bool TOSJS::createShortcut(const QString& location, const QString& name, const QString& path,
+                           const QString& args) {
     try {
         const QString folder =
             location.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) : location;
@@ -273,7 +276,8 @@ void RegisterPathJS(Tv8Engine& engine) {
             QStringLiteral("dir"), [](Tv8Context*, const QString& p) { return P::dir(p); },
             pathDecl.arg(QStringLiteral("dir")))
         ->StaticFunction<QString, QString, bool>(
-            QStringLiteral("fileName"), [](Tv8Context*, const QString& p, const bool& noext) { return P::fileName(p, noext); },
+            QStringLiteral("fileName"),
+            [](Tv8Context*, const QString& p, const bool& noext) { return P::fileName(p, noext); },
             QStringLiteral("static fileName(path: string, noext?: boolean | false ): string"))
         ->StaticFunction<QString, QString>(
             QStringLiteral("root"), [](Tv8Context*, const QString& p) { return P::root(p); },
@@ -282,10 +286,12 @@ void RegisterPathJS(Tv8Engine& engine) {
             QStringLiteral("ext"), [](Tv8Context*, const QString& p) { return P::ext(p); },
             QStringLiteral("static ext(path: string): string"))
         ->StaticFunction<QString, QString, QString>(
-            QStringLiteral("changeext"), [](Tv8Context*, const QString& p, const QString& e) { return P::changeext(p, e); },
+            QStringLiteral("changeext"),
+            [](Tv8Context*, const QString& p, const QString& e) { return P::changeext(p, e); },
             QStringLiteral("static changeext(path: string, ext: string): string"))
         ->StaticFunction<QString, QString>(
-            QStringLiteral("resolve"), [](Tv8Context* context, const QString& p) { return P::resolve(context, p); },
+            QStringLiteral("resolve"),
+            [](Tv8Context* context, const QString& p) { return P::resolve(context, p); },
             QStringLiteral("static resolve(path: string): string"))
         ->StaticFunction<QString, TOpenArray<QString>>(
             QStringLiteral("join"),
@@ -295,13 +301,18 @@ void RegisterPathJS(Tv8Engine& engine) {
             QStringLiteral("static join(...args: string[]): string"));
     for (const char* name : {"readdir", "readDir"})
         path->StaticFunction<QStringList, QString, QString>(
-            QLatin1String(name), [](Tv8Context*, const QString& p, const QString& pattern) { return P::readdir(p, pattern); },
-            QStringLiteral("static %1(path: string, searchPattern?: string | '*' )").arg(QLatin1String(name)));
+            QLatin1String(name),
+            [](Tv8Context*, const QString& p, const QString& pattern) { return P::readdir(p, pattern); },
+            QStringLiteral("static %1(path: string, searchPattern?: string | '*' )")
+                .arg(QLatin1String(name)));
     const struct {
         const char* Name;
         bool (*Test)(const QString&);
-    } tests[] = {{"isAbsolute", &P::isAbsolute}, {"isRelative", &P::isRelative}, {"isFile", &P::isFile},
-                 {"isDir", &P::isDir}, {"exists", [](const QString& p) { return QFileInfo::exists(p); }}};
+    } tests[] = {{"isAbsolute", &P::isAbsolute},
+                 {"isRelative", &P::isRelative},
+                 {"isFile", &P::isFile},
+                 {"isDir", &P::isDir},
+                 {"exists", [](const QString& p) { return QFileInfo::exists(p); }}};
     for (const auto& test : tests)
         path->StaticFunction<bool, QString>(
             QLatin1String(test.Name), [f = test.Test](Tv8Context*, const QString& p) { return f(p); },
@@ -347,8 +358,8 @@ void RegisterPathJS(Tv8Engine& engine) {
     for (const auto& folder : folders)
         path->StaticProperty<QString>(
             QLatin1String(folder.Name),
-            [location = folder.Location](Tv8Context*) { return QStandardPaths::writableLocation(location); }, nullptr,
-            QStringLiteral("static readonly %1: string").arg(QLatin1String(folder.Name)));
+            [location = folder.Location](Tv8Context*) { return QStandardPaths::writableLocation(location); },
+            nullptr, QStringLiteral("static readonly %1: string").arg(QLatin1String(folder.Name)));
     path->StaticProperty<QString>(
             QStringLiteral("delimiter"), [](Tv8Context*) { return QStringLiteral(":"); }, nullptr,
             QStringLiteral("static readonly delimiter: string"))
@@ -358,7 +369,8 @@ void RegisterPathJS(Tv8Engine& engine) {
 
     auto* os = engine.AddClass<TOSJS>(QStringLiteral("OS"));
     os->New([](Tv8Context*, const QString&, V8Persistent) -> TOSJS* {
-        Wrappers::Refuse(QStringLiteral("Cannot create \"os\" object on its own. os has only static members."));
+        Wrappers::Refuse(
+            QStringLiteral("Cannot create \"os\" object on its own. os has only static members."));
     });
     os->StaticFunction<int32_t, QString, TOpenArray<QString>>(
           QStringLiteral("exec"),
@@ -374,10 +386,10 @@ void RegisterPathJS(Tv8Engine& engine) {
             QStringLiteral("static execAsync( program: string, ...args: string[] ): Promise<number>"), true)
         ->StaticFunction<bool, QString, QString, QString, QString>(
             QStringLiteral("createShortcut"),
-            [](Tv8Context*, const QString& location, const QString& name, const QString& path, const QString& args) {
-                return TOSJS::createShortcut(location, name, path, args);
-            },
-            QStringLiteral("static createShortcut( location: string, name: string, path: string, args: string ): boolean"))
+            [](Tv8Context*, const QString& location, const QString& name, const QString& path,
+               const QString& args) { return TOSJS::createShortcut(location, name, path, args); },
+            QStringLiteral("static createShortcut( location: string, name: string, path: string, args: "
+                           "string ): boolean"))
         ->StaticFunction<void>(
             QStringLiteral("halt"),
             [](Tv8Context* context) {
@@ -397,10 +409,11 @@ void RegisterPathJS(Tv8Engine& engine) {
             QStringLiteral("lastError"), [](Tv8Context*) { return int32_t(errno); }, nullptr,
             QStringLiteral("static readonly lastError: number"))
         ->StaticProperty<QString>(
-            QStringLiteral("lastErrorMessage"), [](Tv8Context*) { return TOSJS::errorMessage(errno); }, nullptr,
-            QStringLiteral("static readonly lastErrorMessage: string"))
+            QStringLiteral("lastErrorMessage"), [](Tv8Context*) { return TOSJS::errorMessage(errno); },
+            nullptr, QStringLiteral("static readonly lastErrorMessage: string"))
         ->StaticFunction<QString, int32_t>(
-            QStringLiteral("errorMessage"), [](Tv8Context*, const int32_t& code) { return TOSJS::errorMessage(code); },
+            QStringLiteral("errorMessage"),
+            [](Tv8Context*, const int32_t& code) { return TOSJS::errorMessage(code); },
             QStringLiteral("static errorMessage( code: number ): string"))
         ->StaticFunction<bool, QString, TOpenArray<QString>>(
             QStringLiteral("print"),

@@ -45,7 +45,8 @@ public:
     // lp with the arguments and the file; true when it accepted the request.
     static bool print(const QString& file_path, const QStringList& args);
     // name + ".desktop" in the folder (the desktop for none), starting path with args.
-    static bool createShortcut(const QString& location, const QString& name, const QString& path, const QString& args);
+    static bool createShortcut(const QString& location, const QString& name, const QString& path,
+                               const QString& args);
     static QString errorMessage(int32_t code);
 };
 

@@ -33,15 +33,16 @@ TTimerJS::~TTimerJS() {
     auto* session = context ? dynamic_cast<TSession*>(context->Session()) : nullptr;
     if (sWarning && session && session->GetIsDeveloperMode() && sPending > 0) {
         if (TUIManager* ui = session->UIIfCreated())
-            ui->Alert(Format(QStringLiteral("There are %d Timer(s) that are not cleared!\r\n"
-                                            "Class Timer and setInterval() function require coresponding Clear method "
-                                            "to be called. Otherwise app/view object, where timer was instantiated, "
-                                            "will not be released when closed.\r\n"
-                                            "This will lead to increased memory usage and possible unexpected program "
-                                            "behaviour.\r\n"
-                                            "Suggestion: Call timer.Clear() or clearInterval() respectivery in "
-                                            "app/view Close event."),
-                             sPending));
+            ui->Alert(Format(
+                QStringLiteral("There are %d Timer(s) that are not cleared!\r\n"
+                               "Class Timer and setInterval() function require coresponding Clear method "
+                               "to be called. Otherwise app/view object, where timer was instantiated, "
+                               "will not be released when closed.\r\n"
+                               "This will lead to increased memory usage and possible unexpected program "
+                               "behaviour.\r\n"
+                               "Suggestion: Call timer.Clear() or clearInterval() respectivery in "
+                               "app/view Close event."),
+                sPending));
         sPending = 0;
     }
     clear();
@@ -85,10 +86,13 @@ void RegisterTimerJS(Tv8Engine& engine) {
             [](Tv8Context* context, const QString&, V8Persistent, const uint32_t& interval,
                const TRef<Tv8Function>& callback) { return new TTimerJS(context, interval, callback); },
             QStringLiteral("constructor( interval: number, callback: ()=>any )"))
-        ->Function<void>(QStringLiteral("start"), [](Tv8Context*, TTimerJS* t) { t->start(); },
-                         QStringLiteral("start(): void"))
-        ->Function<void>(QStringLiteral("stop"), [](Tv8Context*, TTimerJS* t) { t->stop(); },
-                         QStringLiteral("stop(): void"))
-        ->Function<void>(QStringLiteral("clear"), [](Tv8Context*, TTimerJS* t) { t->clear(); },
-                         QStringLiteral("clear(): void"));
+        ->Function<void>(
+            QStringLiteral("start"), [](Tv8Context*, TTimerJS* t) { t->start(); },
+            QStringLiteral("start(): void"))
+        ->Function<void>(
+            QStringLiteral("stop"), [](Tv8Context*, TTimerJS* t) { t->stop(); },
+            QStringLiteral("stop(): void"))
+        ->Function<void>(
+            QStringLiteral("clear"), [](Tv8Context*, TTimerJS* t) { t->clear(); },
+            QStringLiteral("clear(): void"));
 }

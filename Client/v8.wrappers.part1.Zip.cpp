@@ -42,10 +42,10 @@ std::unique_ptr<IZipDocumentFile> ZipDocumentFile(const TVariant& value) {
 
 namespace {
 
-const QString SNotCheckedOut =
-    QStringLiteral("Zip.extract( fileName, targetPathOrFile ) cannot be called on DocumentFile of not-checked-out document");
-const QString SUnsupportedTarget = QStringLiteral(
-    "Zip.extract( fileName, targetPathOrFile ) is called with unsupported `targetPathOrFile` parameter type!");
+const QString SNotCheckedOut = QStringLiteral(
+    "Zip.extract( fileName, targetPathOrFile ) cannot be called on DocumentFile of not-checked-out document");
+const QString SUnsupportedTarget = QStringLiteral("Zip.extract( fileName, targetPathOrFile ) is called with "
+                                                  "unsupported `targetPathOrFile` parameter type!");
 
 bool IsText(const TVariant& value) {
     return VarTypeIsStr(value.VType());
@@ -54,7 +54,8 @@ bool IsText(const TVariant& value) {
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EFCreateError(Format(QStringLiteral("Cannot create file \"%s\". %s"), path, file.errorString()));
+        throw EFCreateError(
+            Format(QStringLiteral("Cannot create file \"%s\". %s"), path, file.errorString()));
 }
 
 // Every entry name resolved under the folder before anything is written.
@@ -91,14 +92,16 @@ void CollectFiles(IZipDocumentFile* file, QStringList& files) {
 
 // A document file takes part: the work stays on the main thread.
 bool AnyDocumentFile(std::initializer_list<const TVariant*> values) {
-    return std::any_of(values.begin(), values.end(), [](const TVariant* v) { return ZipDocumentFile(*v) != nullptr; });
+    return std::any_of(values.begin(), values.end(),
+                       [](const TVariant* v) { return ZipDocumentFile(*v) != nullptr; });
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-TZipJS::TZipJS(Tv8Context* context, const TVariant& zipPathOrFile, const QString& password) : _password(password) {
+TZipJS::TZipJS(Tv8Context* context, const TVariant& zipPathOrFile, const QString& password)
+    : _password(password) {
     _js_context = context;
     // The context's end closes the archive, saving what was added.
     _js_track = true;
@@ -107,8 +110,8 @@ TZipJS::TZipJS(Tv8Context* context, const TVariant& zipPathOrFile, const QString
     else if (IsText(zipPathOrFile))
         _path = zipPathOrFile.AsString();
     else
-        throw Exception(
-            QStringLiteral("new Zip( pathOrFile, [password] ) is called with unsupported `pathOrFile` parameter type!"));
+        throw Exception(QStringLiteral(
+            "new Zip( pathOrFile, [password] ) is called with unsupported `pathOrFile` parameter type!"));
 }
 
 TZipJS::~TZipJS() {
@@ -121,9 +124,10 @@ TZipJS::~TZipJS() {
 void TZipJS::OpenArchive(TZipMode mode) {
     if (_ZipFile) close();
     if (mode != TZipMode::zmWrite && !QFileInfo(_path).isFile())
-        throw EFOpenError(
-            Format(QStringLiteral("Cannot open file \"%s\". %s"), _path, QString::fromLocal8Bit(std::strerror(ENOENT))));
-    auto archive = _password.isEmpty() ? std::make_unique<TZipFile>() : std::make_unique<TEncryptedZipFile>(_password);
+        throw EFOpenError(Format(QStringLiteral("Cannot open file \"%s\". %s"), _path,
+                                 QString::fromLocal8Bit(std::strerror(ENOENT))));
+    auto archive =
+        _password.isEmpty() ? std::make_unique<TZipFile>() : std::make_unique<TEncryptedZipFile>(_password);
     archive->Open(_path, mode);
     _ZipFile = std::move(archive);
 }
@@ -142,8 +146,8 @@ void TZipJS::add(const QString& fileName, const TVariant& pathDataOrFile) {
     const auto file = ZipDocumentFile(pathDataOrFile);
     const bool bytes = pathDataOrFile.IsArray() && VarTypeIsInteger(pathDataOrFile.ArrayElementType());
     if (!file && !bytes && !IsText(pathDataOrFile))
-        throw Exception(
-            QStringLiteral("Zip.add( fileName, pathDataOrFile ) is called with unsupported `pathDataOrFile` parameter type!"));
+        throw Exception(QStringLiteral("Zip.add( fileName, pathDataOrFile ) is called with unsupported "
+                                       "`pathDataOrFile` parameter type!"));
     if (!_ZipFile || (_ZipFile->Mode() != TZipMode::zmWrite && _ZipFile->Mode() != TZipMode::zmReadWrite))
         OpenArchive(TZipMode::zmReadWrite);
     if (file)
@@ -209,7 +213,9 @@ void TZipJS::_extract_all(const TVariant& zipPathOrFile, const TVariant& targetP
         path = zipPathOrFile.AsString();
     }
     const auto target = ZipDocumentFile(targetPathOrFile);
-    const QString folder = target ? target->Path() : IsText(targetPathOrFile) ? targetPathOrFile.AsString() : QString();
+    const QString folder = target                     ? target->Path()
+                           : IsText(targetPathOrFile) ? targetPathOrFile.AsString()
+                                                      : QString();
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw Exception(QStringLiteral("Cannot Zip.extractAll, specified zip file does not exist."));
     TZipFile zip;
@@ -245,7 +251,9 @@ void TZipJS::_zip_dir(const TVariant& sourcePathOrFileOrDir, const TVariant& zip
     }
     if (!base.endsWith(u'/')) base += u'/';
     const auto target = ZipDocumentFile(zipPathOrFile);
-    const QString archive = target ? target->Path() : IsText(zipPathOrFile) ? zipPathOrFile.AsString() : QString();
+    const QString archive = target                  ? target->Path()
+                            : IsText(zipPathOrFile) ? zipPathOrFile.AsString()
+                                                    : QString();
     TZipFile zip;
     zip.Open(archive, TZipMode::zmWrite);
     for (const QString& file : files)
@@ -266,15 +274,15 @@ QByteArray TZipJS::inflate(const TVariant& buffer) {
 void RegisterZipJS(Tv8Engine& engine) {
     auto* zip = engine.AddClass<TZipJS>(QStringLiteral("Zip"));
     zip->New<TVariant, QString>(
-           [](Tv8Context* context, const QString&, V8Persistent, const TVariant& pathOrFile, const QString& password) {
-               return new TZipJS(context, pathOrFile, password);
-           },
+           [](Tv8Context* context, const QString&, V8Persistent, const TVariant& pathOrFile,
+              const QString& password) { return new TZipJS(context, pathOrFile, password); },
            QStringLiteral("constructor( zipPathOrFile: string | DocumentFile, password?: string | '' )"))
         ->Function<void, bool>(
             QStringLiteral("open"), [](Tv8Context*, TZipJS* z, const bool& write) { z->open(write); },
             QStringLiteral("open( write?: boolean | false ): void"))
-        ->Function<void>(QStringLiteral("close"), [](Tv8Context*, TZipJS* z) { z->close(); },
-                         QStringLiteral("close(): void"))
+        ->Function<void>(
+            QStringLiteral("close"), [](Tv8Context*, TZipJS* z) { z->close(); },
+            QStringLiteral("close(): void"))
         ->Property<QStringList>(
             QStringLiteral("fileNames"), [](Tv8Context*, TZipJS* z) { return z->fileNames(); }, nullptr,
             QStringLiteral("readonly fileNames: string[]"));
@@ -292,7 +300,8 @@ void RegisterZipJS(Tv8Engine& engine) {
                        return TVariant();
                    });
                },
-               async ? QString() : QStringLiteral("add( fileName: string, pathDataOrFile: string | DocumentFile ): void"))
+               async ? QString()
+                     : QStringLiteral("add( fileName: string, pathDataOrFile: string | DocumentFile ): void"))
             ->Function<TVariant, QString, TVariant>(
                 QStringLiteral("extract") + suffix,
                 [run](Tv8Context* context, TZipJS* z, const QString& name, const TVariant& target) {
@@ -303,7 +312,8 @@ void RegisterZipJS(Tv8Engine& engine) {
                     });
                 },
                 async ? QString()
-                      : QStringLiteral("extract( fileName: string, targetPathOrFile?: string | DocumentFile | unassigned ): void"))
+                      : QStringLiteral("extract( fileName: string, targetPathOrFile?: string | DocumentFile "
+                                       "| unassigned ): void"))
             ->StaticFunction<TVariant, TVariant, TVariant>(
                 QStringLiteral("extractAll") + suffix,
                 [run](Tv8Context* context, const TVariant& archive, const TVariant& target) {
@@ -313,7 +323,8 @@ void RegisterZipJS(Tv8Engine& engine) {
                     });
                 },
                 async ? QString()
-                      : QStringLiteral("static extractAll( zipPathOrFile: string | DocumentFile, targetPathOrFile: string | "
+                      : QStringLiteral("static extractAll( zipPathOrFile: string | DocumentFile, "
+                                       "targetPathOrFile: string | "
                                        "DocumentFile ): void"))
             ->StaticFunction<TVariant, TVariant, TVariant>(
                 QStringLiteral("zipDir") + suffix,
@@ -324,18 +335,21 @@ void RegisterZipJS(Tv8Engine& engine) {
                     });
                 },
                 async ? QString()
-                      : QStringLiteral("static zipDir( sourcePathOrFileOrDir: string | DocumentFile, zipPathOrFile: string | "
+                      : QStringLiteral("static zipDir( sourcePathOrFileOrDir: string | DocumentFile, "
+                                       "zipPathOrFile: string | "
                                        "DocumentFile ): void"))
             ->Function<TVariant, TVariant>(
                 QStringLiteral("deflate") + suffix,
                 [run](Tv8Context* context, TZipJS*, const TVariant& buffer) {
-                    return run(context, true, [buffer] { return Wrappers::BytesVariant(TZipJS::deflate(buffer)); });
+                    return run(context, true,
+                               [buffer] { return Wrappers::BytesVariant(TZipJS::deflate(buffer)); });
                 },
                 async ? QString() : QStringLiteral("deflate( buffer: Uint8Array ): Uint8Array"))
             ->Function<TVariant, TVariant>(
                 QStringLiteral("inflate") + suffix,
                 [run](Tv8Context* context, TZipJS*, const TVariant& buffer) {
-                    return run(context, true, [buffer] { return Wrappers::BytesVariant(TZipJS::inflate(buffer)); });
+                    return run(context, true,
+                               [buffer] { return Wrappers::BytesVariant(TZipJS::inflate(buffer)); });
                 },
                 async ? QString() : QStringLiteral("inflate( buffer: Uint8Array ): Uint8Array"));
     }

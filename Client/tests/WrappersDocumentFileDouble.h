@@ -55,7 +55,8 @@ public:
     std::vector<std::unique_ptr<IZipDocumentFile>> Children() override {
         std::vector<std::unique_ptr<IZipDocumentFile>> result;
         for (int32_t i = 0; i < fContents->Count(); ++i)
-            result.push_back(std::make_unique<TDocumentFileEntryDouble>(fContents->Get(i), fMayWrite, &fCalls));
+            result.push_back(
+                std::make_unique<TDocumentFileEntryDouble>(fContents->Get(i), fMayWrite, &fCalls));
         return result;
     }
     TDocumentFiles* Contents() const { return fContents.get(); }

@@ -57,8 +57,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fRootDir.isValid() && fDir.isValid());
         session = std::make_unique<TSession>(server.get());
-        fEngine = std::make_unique<Tv8Engine>(nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {},
-                                              session.get());
+        fEngine = std::make_unique<Tv8Engine>(
+            nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {}, session.get());
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
         RegisterLibraryJS(*fEngine);
         RegisterFileJS(*fEngine);
@@ -91,7 +91,8 @@ protected:
     // Further classes of a test, published before the context starts.
     virtual void Publish(Tv8Engine&) {}
 
-    template <class T = QString> T Eval(const QString& code, const QString& name = QStringLiteral("test.js")) {
+    template <class T = QString>
+    T Eval(const QString& code, const QString& name = QStringLiteral("test.js")) {
         return fContext->Eval<T>(name, code);
     }
     // The code run as the script file main.js of the test folder, so that relative paths have a base.
@@ -100,7 +101,8 @@ protected:
     }
     // The text a script statement throws ("nothing thrown" when it does not).
     QString Thrown(const QString& code, const QString& name = QStringLiteral("test.js")) {
-        return Eval(QStringLiteral("try { %1; 'nothing thrown' } catch (e) { String(e && e.message !== undefined ? e.message : e) }")
+        return Eval(QStringLiteral("try { %1; 'nothing thrown' } catch (e) { String(e && e.message !== "
+                                   "undefined ? e.message : e) }")
                         .arg(code),
                     name);
     }
@@ -108,7 +110,8 @@ protected:
     QString Settled(const QString& expression) {
         Eval(QStringLiteral("globalThis.__settled = undefined; Promise.resolve(%1).then("
                             "v => { globalThis.__settled = 'ok:' + String(v); }, "
-                            "e => { globalThis.__settled = 'failed:' + (e && e.message !== undefined ? e.message : e); }); 'ok'")
+                            "e => { globalThis.__settled = 'failed:' + (e && e.message !== undefined ? "
+                            "e.message : e); }); 'ok'")
                  .arg(expression));
         PumpUntil([this] {
             fContext->ProcessMessages(false);

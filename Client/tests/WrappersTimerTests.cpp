@@ -39,7 +39,8 @@ TEST_F(TimerTest, TicksComeAtTheRoundedIntervalOnceStarted) {
     const auto started = std::chrono::steady_clock::now();
     Eval("t.start(); 'ok'");
     ASSERT_TRUE(PumpUntil([this] { return Ticks() >= 3; }, 5000));
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
     // Three periods of 300 ms (250 rounded up to the 100 ms steps), plus the load of a shared machine.
     EXPECT_GE(elapsed.count(), 850);
     Eval("t.stop(); 'ok'");
@@ -78,7 +79,8 @@ TEST_F(TimerTest, ClearingWithATickPendingDropsItWithoutWaiting) {
 
 TEST_F(TimerTest, AFailingCallbackIsReportedAndTheTimerGoesOn) {
     Start();
-    Eval("globalThis.ticks = 0; globalThis.t = new Timer(100, () => { ++ticks; throw new Error('tick failed'); }); "
+    Eval("globalThis.ticks = 0; globalThis.t = new Timer(100, () => { ++ticks; throw new Error('tick "
+         "failed'); }); "
          "t.start(); 'ok'");
     ASSERT_TRUE(PumpUntil([this] { return Ticks() >= 2; }));
     Eval("t.clear(); 'ok'");

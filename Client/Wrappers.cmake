@@ -4,12 +4,23 @@
 # rank above both. Each topic is a unit of its own (v8.wrappers.part1.<Topic>,
 # v8.wrappers.part2.<Topic>); v8.wrappers.classes holds what they share.
 quorvane_layer(client.wrappers RANK 19 SOURCES
-  v8.wrappers.classes.h v8.wrappers.classes.cpp)
+  v8.wrappers.classes.h v8.wrappers.classes.cpp
+  v8.wrappers.part1.Library.h v8.wrappers.part1.Library.cpp v8.wrappers.part1.File.h v8.wrappers.part1.File.cpp
+  v8.wrappers.part1.Timer.h v8.wrappers.part1.Timer.cpp v8.wrappers.part1.Path.h v8.wrappers.part1.Path.cpp
+  v8.wrappers.part1.Zip.h v8.wrappers.part1.Zip.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
   target_compile_options(quorvane.layer.client.wrappers PRIVATE -fno-sanitize=vptr)
 endif()
 
+# Native library calls go through libffi.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBFFI REQUIRED IMPORTED_TARGET libffi)
+target_link_libraries(quorvane.layer.client.wrappers PUBLIC PkgConfig::LIBFFI)
+
 add_library(quorvane.client.wrappers STATIC)
 target_link_libraries(quorvane.client.wrappers PUBLIC quorvane.layer.client.wrappers)
+if(QUORVANE_TESTS)
+  include(tests/Wrappers.HostServices.cmake)
+endif()

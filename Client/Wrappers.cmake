@@ -4,8 +4,12 @@
 # rank above both. Each topic is a unit of its own (v8.wrappers.part1.<Topic>,
 # v8.wrappers.part2.<Topic>); v8.wrappers.classes holds what they share.
 quorvane_layer(client.wrappers RANK 19 SOURCES
-  v8.wrappers.classes.h v8.wrappers.classes.cpp)
+  v8.wrappers.classes.h v8.wrappers.classes.cpp
+  v8.wrappers.part1.Loader.h v8.wrappers.part1.Loader.cpp
+  v8.wrappers.part1.Sessions.h v8.wrappers.part1.Sessions.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
+# A script's Session logs in over the client's socket session unless the program gives a creator.
+target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
   target_compile_options(quorvane.layer.client.wrappers PRIVATE -fno-sanitize=vptr)
@@ -13,3 +17,7 @@ endif()
 
 add_library(quorvane.client.wrappers STATIC)
 target_link_libraries(quorvane.client.wrappers PUBLIC quorvane.layer.client.wrappers)
+
+if(QUORVANE_TESTS)
+  include(tests/Wrappers.Loader.cmake)
+endif()

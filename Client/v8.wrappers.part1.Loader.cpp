@@ -498,7 +498,7 @@ void FetchApplicationFiles(TSession& session, TApplication& app) {
     // Every name is checked before anything is written.
     for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
         TEntry entry;
-        entry.Name = V2Str(rows->GetValueByName(r, QStringLiteral("NAME")));
+        entry.Name = V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
         entry.Archive = V2Str(rows->GetValueByName(r, QStringLiteral("ARCHID"))).trimmed();
         const TVariant stored = rows->GetValueByName(r, QStringLiteral("LWT"));
         if (!VarIsNullOrEmptyOrClear(stored)) entry.Stored = stored.AsDateTime();

@@ -12,6 +12,8 @@ namespace {
 const QString SMeta = QStringLiteral("SYS$META");
 const QString SName = QStringLiteral("NAME");
 const QString SKeyName = QStringLiteral("encryption-key");
+// The AI provider's credential stays with the server: no read hands it out, to anyone.
+const QString SAICredentialName = QStringLiteral("openai-auth");
 
 // A database may compare names without their trailing blanks: a name that differs from a
 // read-only one only by those would reach its row.
@@ -23,6 +25,26 @@ void CheckName(const QString& AName) {
     if (blanks || control)
         throw EServerError(QStringLiteral(
             "A setting name must not be empty, begin or end with blanks or hold control characters"));
+}
+
+// The rows without the AI credential, whatever the letter case of its name (the client finds a
+// setting ignoring case).
+TRef<IData> WithoutAICredential(IData* ARows) {
+    if (!ARows) return {};
+    const TRef<TData> kept(new TData());
+    kept->GetFields() = ARows->GetFields();
+    kept->SetSource(ARows->GetSource());
+    const int32_t fields = ARows->GetFieldsCount();
+    int32_t count = 0;
+    for (int32_t r = 0; r < ARows->GetRecordsCount(); ++r) {
+        if (V2Str(ARows->GetValueByName(r, SName)).trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0)
+            continue;
+        kept->SetRecordsCount(count + 1);
+        for (int32_t f = 0; f < fields; ++f)
+            kept->SetValue(count, f, ARows->GetValue(r, f));
+        ++count;
+    }
+    return kept.get();
 }
 
 } // namespace
@@ -47,7 +69,7 @@ TRef<IData> TSettingsService::SettingsRead() {
     const TDataArray tables = MetaQuery(transaction.get())
                                   ->Where(SName, coNotEqual, SKeyName)
                                   ->Select(TStringDynArray{QStringLiteral("*")});
-    fSettingsData = tables.empty() ? TRef<IData>() : tables.front();
+    fSettingsData = tables.empty() ? TRef<IData>() : WithoutAICredential(tables.front().get());
     return fSettingsData;
 }
 

@@ -49,6 +49,8 @@ std::unique_ptr<TSession> LoggedInClone(TSession& ACurrent, const QString& ASyst
 TSessionJS::TSessionJS(Tv8Context* context, const QString& system, const QString& user, const QString& password)
     : _context(context) {
     _js_context = context;
+    // Released with the context at the latest, so that its login ends with it.
+    js_track(true);
     _session = LoggedInClone(Wrappers::ContextSession(context), system, user, password);
 }
 
@@ -67,6 +69,8 @@ bool TSessionJS::_valid() const {
 
 TSessionContextJS::TSessionContextJS(Tv8Context* context, TSessionJS* session) : _context(context) {
     _js_context = context;
+    // A context left open is closed when the script context ends.
+    js_track(true);
     if (!session || !session->Session())
         throw Tv8Exception(3, QStringLiteral("new SessionContext(session): session must be a Session object."));
     _owner = TRef<TSessionJS>(session);

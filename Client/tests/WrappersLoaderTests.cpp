@@ -96,6 +96,27 @@ TEST_F(LoaderFixture, AnAppByNameLandsInItsDottedFolderEncryptedAndResolvesToIts
     EXPECT_EQ(Server->Calls, QStringList{QStringLiteral("FilesRead")});
 }
 
+TEST_F(LoaderFixture, AnAppWithoutAMainFileIsItsFolderAndAModuleAppLiesUnderNodeModules) {
+    const QString emptyID = QStringLiteral("a0000000000000000000000000000002");
+    AnswerApp(emptyID, QStringLiteral("Tools.Empty"));
+    Server->Files[emptyID] = {{QStringLiteral("readme.txt"), QStringLiteral("nothing to run"), NoDate}};
+    EXPECT_EQ(Download(QStringLiteral("quorvane:"), QStringLiteral("Tools.Empty"), Parent()),
+              QStringLiteral("true __dir=%1Tools __path=%1Tools/Empty __class=Empty __id=%2 __name=Tools.Empty "
+                             "__label=Tools.Empty label __desc=Tools.Empty text")
+                  .arg(Apps(), emptyID));
+    // Files that are not modules stay plain.
+    EXPECT_EQ(ReadFile(Apps() + QStringLiteral("Tools/Empty/readme.txt")), QStringLiteral("nothing to run"));
+
+    const QString moduleID = QStringLiteral("a0000000000000000000000000000003");
+    AnswerApp(moduleID, QStringLiteral("@scope/pkg"), QStringLiteral("M"));
+    Server->Files[moduleID] = {{QStringLiteral("index.js"), QStringLiteral("export default 1;\n"), NoDate}};
+    const QString modules = Session->fSystemRootDir + QStringLiteral("node_modules/");
+    EXPECT_EQ(Download(QStringLiteral("module:"), QStringLiteral("@scope/pkg"), Parent()),
+              QStringLiteral("true __dir=%1@scope/pkg __path=%1@scope/pkg/index.js __class=@scope/pkg __id=%2 "
+                             "__name=@scope/pkg __label=@scope/pkg label __desc=@scope/pkg text")
+                  .arg(modules, moduleID));
+}
+
 TEST_F(LoaderFixture, AnAppOfTwoFilesImportsThroughTheSchemeAndItsFilesAreDecryptedOnLoad) {
     StoreOrders();
     EXPECT_EQ(Eval("import('quorvane:Sales.Orders').then((m) => m.name + ' ' + __App.__descs.length + ' ' + "

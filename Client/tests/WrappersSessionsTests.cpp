@@ -72,4 +72,14 @@ TEST_F(SessionsFixture, AnOpenContextKeepsItsSessionThroughCollections) {
     EXPECT_TRUE(Logins[0]->Calls.contains(QStringLiteral("GranteeLogOut")));
 }
 
+TEST_F(SessionsFixture, AContextLeftOpenIsClosedAndItsSessionLoggedOutWithTheScriptContext) {
+    Eval<TVoid>("globalThis.c = new SessionContext(new Session('h', 'clerk', 'secret'));");
+    ASSERT_EQ(Logins.size(), 1u);
+    EXPECT_EQ(Current(), Logins[0].get());
+    Session->_js_context = nullptr;
+    Context->ReleaseContext();
+    EXPECT_EQ(Current(), Server.get());
+    EXPECT_TRUE(Logins[0]->Calls.contains(QStringLiteral("GranteeLogOut")));
+}
+
 } // namespace

@@ -89,7 +89,7 @@ protected:
         return fContext->Eval<T>(fSessionRoot + QStringLiteral("road.js"), ACode);
     }
     QString Source(const QString& AName, const QByteArray& AText) {
-        const QString path = fHome.path() + QStringLiteral("/sources/") + AName;
+        QString path = fHome.path() + QStringLiteral("/sources/") + AName;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -27,9 +27,9 @@ void CheckName(const QString& AName) {
             "A setting name must not be empty, begin or end with blanks or hold control characters"));
 }
 
-// The rows without the AI credential, whatever the letter case of its name (the client finds a
-// setting ignoring case).
-TRef<IData> WithoutAICredential(IData* ARows) {
+} // namespace
+
+TRef<IData> TSettingsService::WithoutSettings(IData* ARows, const std::function<bool(const QString&)>& ADrop) {
     if (!ARows) return {};
     const TRef<TData> kept(new TData());
     kept->GetFields() = ARows->GetFields();
@@ -37,8 +37,7 @@ TRef<IData> WithoutAICredential(IData* ARows) {
     const int32_t fields = ARows->GetFieldsCount();
     int32_t count = 0;
     for (int32_t r = 0; r < ARows->GetRecordsCount(); ++r) {
-        if (V2Str(ARows->GetValueByName(r, SName)).trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0)
-            continue;
+        if (ADrop(V2Str(ARows->GetValueByName(r, SName)))) continue;
         kept->SetRecordsCount(count + 1);
         for (int32_t f = 0; f < fields; ++f)
             kept->SetValue(count, f, ARows->GetValue(r, f));
@@ -46,8 +45,6 @@ TRef<IData> WithoutAICredential(IData* ARows) {
     }
     return kept.get();
 }
-
-} // namespace
 
 bool TSettingsService::IsReadOnly(const QString& AName) {
     const QString name = AName.trimmed();
@@ -69,7 +66,10 @@ TRef<IData> TSettingsService::SettingsRead() {
     const TDataArray tables = MetaQuery(transaction.get())
                                   ->Where(SName, coNotEqual, SKeyName)
                                   ->Select(TStringDynArray{QStringLiteral("*")});
-    fSettingsData = tables.empty() ? TRef<IData>() : WithoutAICredential(tables.front().get());
+    // Whatever the letter case of its name: the client finds a setting ignoring case.
+    fSettingsData = WithoutSettings(tables.empty() ? nullptr : tables.front().get(), [](const QString& AName) {
+        return AName.trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0;
+    });
     return fSettingsData;
 }
 

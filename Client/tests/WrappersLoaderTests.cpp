@@ -162,6 +162,11 @@ TEST_F(LoaderFixture, AMissingAppIsOneErrorWithAHandlerAndScopesSplitByScheme) {
     }
     EXPECT_EQ(Download(QStringLiteral("quorvane:"), QStringLiteral("/x"), Parent()),
               QStringLiteral("raised: Cannot query ApplicationCache with empty app name!"));
+    // A name that closes the handler's text literal stays a text.
+    Server->RecordsAnswers.push_back(TDataArray{});
+    EXPECT_EQ(Download(QStringLiteral("quorvane:"), QStringLiteral("x'; globalThis.pwned = 1; '\\"), Parent()),
+              QStringLiteral("false "));
+    EXPECT_EQ(Eval("typeof globalThis.pwned"), QStringLiteral("undefined"));
 }
 
 TEST_F(LoaderFixture, ADataClassModuleIsWrittenEncryptedIntoTheClassCacheAndAnUnknownOneRaises) {

@@ -5,6 +5,7 @@
 #include "WrappersTestSupport.h"
 
 #include "Client.ApplicationCache.h"
+#include "Client.DataClass.h"
 
 #include "Common.Utils.h"
 
@@ -184,6 +185,28 @@ TEST_F(LoaderFixture, ADataClassModuleIsWrittenEncryptedIntoTheClassCacheAndAnUn
     EXPECT_EQ(Eval(R"((() => { const r = {}; return Quorvane.loadModule('/no/such/file.js', r) + ' ' + Quorvane.loadModule(')" +
                    Apps() + R"(x.txt', r); })())"),
               QStringLiteral("false false"));
+}
+
+TEST_F(LoaderFixture, TheIconClassModuleHasOneStaticMemberPerIconAndNoOtherClassHasAny) {
+    TDataClass* icons = Session->GetDataClasses()->ClassByName(QStringLiteral("SYS$ICON"));
+    ASSERT_NE(icons, nullptr);
+    icons->SetJSName(QStringLiteral("sysIcon"));
+    Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+        ClientDataTests::Table({"ID", "NAME", "EXT"},
+                               {TVariantArray{QStringLiteral("i0000000000000000000000000000001"),
+                                              QStringLiteral("add-row"), QStringLiteral("png")},
+                                TVariantArray{QStringLiteral("i0000000000000000000000000000002"),
+                                              QStringLiteral("save"), QStringLiteral("png")}})
+            .get())});
+    const auto source = [&](const char* AClass) {
+        return Eval(QStringLiteral("(() => { const d = {}; Quorvane.downloadDataClass('%1', '', d); const r = {}; "
+                                   "Quorvane.loadModule(d.__path, r); return r.__source; })()")
+                        .arg(QLatin1String(AClass)));
+    };
+    const QString iconModule = source("sysIcon");
+    EXPECT_TRUE(iconModule.contains(QLatin1String("  static add_row = \"add-row\";\n"))) << iconModule.toStdString();
+    EXPECT_TRUE(iconModule.contains(QLatin1String("  static save = \"save\";\n")));
+    EXPECT_FALSE(source("sysApp").contains(QLatin1String("static save")));
 }
 
 TEST_F(LoaderFixture, TheClassRefusesInstancesAndItsSwitchesCount) {

@@ -1,5 +1,6 @@
 #include "Client.Applications.h"
 
+
 #include "Client.DataClass.h"
 #include "Client.Icons.h"
 #include "Client.Localizations.h"
@@ -80,11 +81,6 @@ TDataClass* AppClass(TSession* ASession, TDataClass* ADataClass) {
 
 TApplication::TApplication(TSession* ASession, TDataClass* ADataClass, TRecords* ARecords)
     : TDataRecord(ASession, AppClass(ASession, ADataClass), ARecords) {}
-
-TApplication::~TApplication() {
-    // The child set points back at this app.
-    if (fChildren) fChildren->SetParent(nullptr);
-}
 
 TRef<TRecord> TApplication::CreateRecord() {
     return TRef<TRecord>(new TApplication(fClientSession, fDataClass, fRecords));

@@ -7,13 +7,26 @@
 #pragma once
 
 #include "Client.DataRecord.h"
+#include "Client.Commands.h"
 #include "Client.DataRecords.h"
 
 #include "Common.Interfaces.h"
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class TApplications;
+class IApplicationArguments;
+class TUIView;
+struct TKeyEventArg;
+struct TMouseEventArg;
+struct TApplicationInstanceState;
+
+// A closed instance; a close its handler cancelled.
+using TApplicationCloseCallback = std::function<void()>;
+using TApplicationDontCloseCallback = std::function<void()>;
 
 // GUID {9510DFC8-2714-4E71-BD6F-25F828863FA4}
 class IApplication : public virtual IBaseInterface {
@@ -45,6 +58,24 @@ public:
     virtual TRef<IApplication> GetParentApp() = 0;
     virtual void SetParentApp(IApplication* AApp) = 0;
     virtual TApplications* Children() = 0;
+
+    // ----- the instance role (Client.ApplicationInstances.cpp) -----
+    // A new instance of the app's script class, waited for.
+    virtual TRef<IApplication> NewAppInstance(IApplicationArguments* AArguments) = 0;
+    // At once: a variant holding the promise of the new instance.
+    virtual TVariant NewAppInstanceAsync(IApplicationArguments* AArguments) = 0;
+    virtual void Compile() = 0;
+    // The commands the app's class declares.
+    virtual TCommandArray Commands() = 0;
+    // The commands of a running instance.
+    virtual TCommandArray InstanceCommands() = 0;
+    // The instance's "run", not waited for.
+    virtual void Run(TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) = 0;
+    virtual TRef<IApplication> IDE() = 0;
+    virtual TVariant Call(const QString& AMethod, const TVariantArray& AParams) = 0;
+    virtual TVariant Get(const QString& AName) = 0;
+    virtual void MakeStrong() = 0;
+    virtual void MakeWeak() = 0;
 };
 
 // The icon names of the app kinds; a kind outside the list has none.
@@ -142,10 +173,81 @@ public:
     // Raises unless NAME is dotted script identifiers.
     void CheckScriptName(const char* AMethodName);
 
+    // ----- the instance role (Client.ApplicationInstances.cpp) -----
+    // What the script app class's constructor makes: an instance of that class, runnable unless
+    // the class is "App" (then a new generic record with its default values).
+    TApplication(TSession* ASession, const QString& AScriptClassName);
+    bool IsRunnable() const { return fRunnable; }
+    const QString& ScriptClassName() const { return fScriptClassName; }
+    TRef<IApplication> NewAppInstance(IApplicationArguments* AArguments) override;
+    TVariant NewAppInstanceAsync(IApplicationArguments* AArguments) override;
+    void Compile() override;
+    TCommandArray Commands() override;
+    TCommandArray InstanceCommands() override;
+    void Run(TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) override;
+    TRef<IApplication> IDE() override;
+    TVariant Call(const QString& AMethod, const TVariantArray& AParams) override;
+    TVariant Get(const QString& AName) override;
+    void MakeStrong() override;
+    void MakeWeak() override;
+    // The handler registered so far (Unassigned without one); a none handler removes it. Nothing on
+    // a generic record.
+    TVariant Event(const QString& AName, Tv8Object* AHandler);
+    Tv8Object* Event(const QString& AName);
+    bool EventExists(const QString& AName);
+    TVariant Click(Tv8Object* AHandler);
+    TVariant DblClick(Tv8Object* AHandler);
+    TVariant ContextMenu(Tv8Object* AHandler);
+    TVariant KeyDown(Tv8Object* AHandler);
+    TVariant Close(Tv8Object* AHandler);
+    TVariant Activate(Tv8Object* AHandler);
+    // What reaches the app from its views and the view host.
+    bool KeyDown(const TKeyEventArg& AArg, const TSuccessCallback<bool>& AOnSuccess,
+                 const TErrorCallback& AOnError);
+    bool Click(const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess,
+               const TErrorCallback& AOnError);
+    bool DblClick(const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess,
+                  const TErrorCallback& AOnError);
+    bool Activate(TUIView* AOrigin, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError);
+    // The close handler may cancel; then the views are asked to close, last first. A failing
+    // handler (the app's or a view's) keeps the instance open and reaches AOnError when given.
+    bool Close(const TApplicationCloseCallback& AOnClose, const TApplicationDontCloseCallback& AOnDontClose,
+               const TErrorCallback& AOnError = {});
+    TCommandArray ContextMenu(const TMouseEventArg& AArg);
+    TVariant FireEvent(const QString& AName, const TVariantArray& AParams, TSuccessCallback<TVariant> AOnSuccess,
+                       TErrorCallback AOnError);
+    // The views' UIs go at once; no handler is cleared, no callback called.
+    void ForceClose();
+    void CloseInstance(bool AForce, const TApplicationCloseCallback& AOnClose,
+                       const TApplicationDontCloseCallback& AOnDontClose = {}, const TErrorCallback& AOnError = {});
+    // Kind 0 information, 1 warning, 2 error, through the session's message reporting.
+    void Error(const QString& AText, int32_t AKind, int32_t AStackDepth);
+    void Info_(const QString& AText, int32_t AStackDepth) { Error(AText, 0, AStackDepth); }
+    void Warning(const QString& AText, int32_t AStackDepth) { Error(AText, 1, AStackDepth); }
+    void Error(const QString& AText, int32_t AStackDepth) { Error(AText, 2, AStackDepth); }
+    bool CheckVisibleTopMostViews();
+    // The top-most views, in the order they were made.
+    void AddTopMostView(TUIView* AView);
+    void RemoveTopMostView(TUIView* AView);
+    int32_t TopMostViewCount() const;
+    TUIView* TopMostView(int32_t AIndex) const;
+
 protected:
     // The instance role's state.
     bool fRunnable = false;
     TDateTime fCreationTime = 0;
+    QString fScriptClassName;
+
+public:
+    struct TInstanceStateDeleter {
+        void operator()(TApplicationInstanceState* AState) const;
+    };
+
+protected:
+    std::unique_ptr<TApplicationInstanceState, TInstanceStateDeleter> fInstance;
+    TApplicationInstanceState& InstanceState();
+    // The launch script's function, evaluated under "<main folder>/__launch.js".
+    TVariant LaunchFunction();
 
 private:
     QString Text(const char* AField) const { return V2Str(ValueAt(Pos(AField))); }

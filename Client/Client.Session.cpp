@@ -62,6 +62,8 @@ void TSession::Clear() {
     ReleaseUI();
     // The cached apps are records of classes of the list.
     ClearApplicationCache();
+    // Viewer, template and destination records are records of classes of the list.
+    ClearDocumentLists();
     // The templates are records of a class of the list: they go before it.
     fOCRTemplates = nullptr;
     fOCRTemplatesRef = nullptr;

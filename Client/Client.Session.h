@@ -42,6 +42,10 @@ class TApplicationCacheEntry;
 class TApplicationInstances;
 class TDataClassStorages;
 
+class TFileViewers;
+class TNewFileTemplates;
+class TLinkDestinations;
+
 class TSession : public TSessionBase {
     Q_GADGET
     QV_OBJECT(TSession)
@@ -473,6 +477,46 @@ private:
     TRef<IBaseInterface> fStoragesRef, fDataClassStoragesRef;
     TDataClassStorages* fStorages = nullptr;
     TDataClassStorages* fDataClassStorages = nullptr;
+public:
+    // ----- remarks, file viewers, new-file templates and link destinations (Client.Remarks.cpp, Client.FileViewers.cpp, Client.FileTemplates.cpp) -----
+    TRef<IData> RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                            const QString& ARecordID) {
+        return fServer->RemarksRead(ATransaction, ADataClass, AStorage, ARecordID);
+    }
+    void RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID, TDateTime ADate,
+                   const QString& AText) {
+        fServer->RemarkAdd(ATransaction, ADataClass, ARecordID, ADate, AText);
+    }
+    void RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                      TDateTime ADate) {
+        fServer->RemarkDelete(ATransaction, ADataClass, ARecordID, ADate);
+    }
+    // The viewer records: made and opened on the first call, kept for the login; none when the
+    // class list has no SYS$VIEWER. SetFileViewers puts a list of the caller's in its place.
+    TFileViewers* GetFileViewers();
+    void SetFileViewers(TFileViewers* AViewers);
+    // The new-file templates (their cache folder excluded from the cache cleaner) and the link
+    // destinations of all source classes: each made and opened on the first call and kept for the
+    // login; none when the class list lacks SYS$NEWFILE or SYS$LINKDEST.
+    TNewFileTemplates* GetNewFileTemplates();
+    TLinkDestinations* GetLinkDestinations();
+    // Drops the three lists (logout; before the class list their records hold).
+    void ClearDocumentLists();
+
+private:
+    TRef<IBaseInterface> fFileViewersRef, fNewFileTemplatesRef, fLinkDestinationsRef;
+    TFileViewers* fFileViewers = nullptr;
+    TNewFileTemplates* fNewFileTemplates = nullptr;
+    TLinkDestinations* fLinkDestinations = nullptr;
+
+    // ----- view event objects (Client.UIView.Events.cpp) -----
+public:
+    // A new plain script object of the session's script context, for an event object; the
+    // assertion "Cannot create V8Event without JSContext!" without a context.
+    TVariant NewV8EventObject();
+    // An event object of class T over a new script object, one reference held by the caller.
+    template <class T> TRef<T> NewV8Event() { return TRef<T>(new T(NewV8EventObject())); }
+    template <class T> TRef<T> NewV8EventPtr() { return NewV8Event<T>(); }
 
     // ----- script sessions and work that outlives a login (v8.wrappers.part1) -----
 public:

@@ -221,6 +221,7 @@ TUIView::TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui,
     _view_implementation_class = view_implementation_class;
     _view_js_class = view_js_class;
     _app = app;
+    JoinApp();
     if (_parent) _parent->_children->Add(this);
     try {
         if (IUIViewEvents* host = Host())
@@ -229,6 +230,7 @@ TUIView::TUIView(TObject* js_context_, void* js_instance_, TUIManager* ui,
         // The object under construction is not the parent's to release.
         if (_parent) _parent->_children->Detach(this);
         _parent = nullptr;
+        LeaveApp();
         throw;
     }
 }
@@ -265,10 +267,13 @@ void TUIView::DestroyUI() {
         const TRef<TUIView> child(_children->GetObject(i));
         child->DestroyUI();
     }
+    LeaveApp();
     if (host && _view_implementation) {
+        FireDispose();
         TObject* control = std::exchange(_view_implementation, nullptr);
         host->OnDestroy(this, control);
     }
+    ClearEvents();
     _app = nullptr;
     if (_parent && !_destructing) {
         TUIView* parent = std::exchange(_parent, nullptr);
@@ -301,16 +306,22 @@ void TUIView::FreeUI() {
 
 void TUIView::CloseInternal(const TVariant& ACloseResult, TViewCloseCallback AOnCloseCallback) {
     bool mayClose = true;
-    if (IUIViewEvents* host = Host())
+    IUIViewEvents* host = Host();
+    // The host calls the close callback once it has closed; without one the view does.
+    TViewCloseCallback ownClose;
+    if (host)
         host->OnClose(this, ACloseResult, mayClose, std::move(AOnCloseCallback));
+    else
+        ownClose = std::move(AOnCloseCallback);
     if (!mayClose) return;
+    const TRef<TUIView> keep(this);
     if (_UIRefCount.load() > 0) {
         _freePending = true;
-        return;
+    } else {
+        DestroyUI();
+        _children->Clear();
     }
-    const TRef<TUIView> keep(this);
-    DestroyUI();
-    _children->Clear();
+    if (ownClose) ownClose(ACloseResult);
 }
 
 // ----- properties -----

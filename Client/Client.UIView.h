@@ -10,6 +10,7 @@
 #include "Client.UIManager.h"
 #include "Client.UISize.h"
 #include "Client.UIViewEvents.h"
+#include "Client.UIViewEventsJS.h"
 
 #include "Common.Containers.h"
 
@@ -227,6 +228,59 @@ public:
 
     IUIViewEvents* Host() const { return _UI ? _UI->ViewHost() : nullptr; }
 
+    // ----- events and the app (Client.UIView.Events.cpp) -----
+    // The handler registered so far (Unassigned without one); a none handler removes it. The host
+    // hears of every change.
+    TVariant Event(const QString& event_name, Tv8Object* handler);
+    Tv8Object* Event(const QString& event_name);
+    bool EventExists(const QString& event_name);
+    // Without a handler Unassigned and no callback. With a success callback the handler runs with
+    // this view as this while a UI reference holds the view, and the callbacks hear the result;
+    // without one the call waits and its value is the result.
+    TVariant FireEvent(const QString& event_name, const TVariantArray& params,
+                       const TSuccessCallback<TVariant>& on_success_ = {}, TErrorCallback on_error_ = {});
+    // The registrations of the built-in events: each sets its flag, then calls Event.
+    TVariant Dispose(const TVariant& handler);
+    TVariant Close(Tv8Object* handler);
+    TVariant KeyDown(Tv8Object* handler);
+    TVariant MouseDown(Tv8Object* handler);
+    TVariant MouseUp(Tv8Object* handler);
+    TVariant MouseMove(Tv8Object* handler);
+    TVariant Click(Tv8Object* handler);
+    TVariant DblClick(Tv8Object* handler);
+    TVariant ContextMenu(Tv8Object* handler);
+    TVariant Activate(Tv8Object* handler);
+    TVariant Resize(Tv8Object* handler);
+    TVariant Focus(Tv8Object* handler);
+    TVariant FocusLost(Tv8Object* handler);
+    // The dispatches of the view host: the handler first, then up the parents (and the app).
+    bool KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_success_,
+                 const TErrorCallback& on_error_);
+    bool MouseDown(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                   const TErrorCallback& on_error_);
+    bool MouseUp(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                 const TErrorCallback& on_error_);
+    bool MouseMove(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                   const TErrorCallback& on_error_);
+    bool Click(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+               const TErrorCallback& on_error_);
+    bool DblClick(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                  const TErrorCallback& on_error_);
+    // This view's commands, then the parent's, then the app's once.
+    TCommandArray ContextMenu(const TMouseEventArg& arg);
+    bool Activate(TUIView* origin, const TSuccessCallback<>& on_success_, const TErrorCallback& on_error_);
+    bool Resize(TUIView* origin, const TSuccessCallback<>& on_success_, const TErrorCallback& on_error_);
+    bool Focus(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_);
+    bool FocusLost(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_);
+    // The close handler may cancel; without one the view closes at once. A handler that fails
+    // leaves the view open and hands its error to on_error_ (when given).
+    bool Close(const TVariant& closeResult, TViewCloseCallback onCloseCallback,
+               const TViewDontCloseCallback& onDontCloseCallback, const TErrorCallback& on_error_ = {});
+    // Passed on to the app; nothing without one.
+    void Info(const QString& i, int32_t callStackSize);
+    void Error(const QString& e, int32_t callStackSize);
+    void Warning(const QString& w, int32_t callStackSize);
+
 protected:
     // The UI destruction: the native control and the children's UIs go, the view leaves its parent.
     void DestroyUI();
@@ -270,6 +324,24 @@ private:
     // A free or close waits for the last UI reference.
     bool _freePending = false;
     std::atomic<int32_t> _UIRefCount{0};
+
+    // ----- events and the app (Client.UIView.Events.cpp) -----
+    // Top-most: the app's list and the application cache; the caption from the app's label.
+    void JoinApp();
+    // The UI destruction's part: the app's list and cache, the dispose event, the handlers.
+    void LeaveApp();
+    void FireDispose();
+    void ClearEvents();
+    // The flag of a built-in event (in the order of TUIBuiltinEvent).
+    bool BuiltinEvent(int32_t AIndex) const;
+    TVariant Register(int32_t AIndex, const QString& event_name, Tv8Object* handler);
+    struct TEventState;
+    struct TEventStateDeleter {
+        void operator()(TEventState* AState) const;
+    };
+    std::unique_ptr<TEventState, TEventStateDeleter> _eventState;
+    bool _app_cache_register = false;
+    friend struct TViewDispatch;
 
     friend class TUIViewMargins;
 };

@@ -26,9 +26,19 @@ add_executable(quorvane.client.model.tests
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
   tests/ClientAppsTestSession.h tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
   tests/ClientStoragesTests.cpp
+  tests/ClientAppInstancesTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
+  tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
+# The viewer libraries the viewer tests load, in "viewers" beside the tests: one with CreateViewer,
+# one without.
+foreach(plugin testviewer noviewer)
+  add_library(quorvane.client.model.tests.${plugin} MODULE tests/viewers/${plugin}.cpp)
+  set_target_properties(quorvane.client.model.tests.${plugin} PROPERTIES PREFIX "" OUTPUT_NAME ${plugin}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/viewers)
+  add_dependencies(quorvane.client.model.tests quorvane.client.model.tests.${plugin})
+endforeach()
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 # The bootstrap classes read their definition files from the program folder.
 quorvane_server_data(quorvane.client.model.tests ${CMAKE_CURRENT_BINARY_DIR})
@@ -50,6 +60,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientNavigationE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
   tests/ClientClassOperationsE2ETests.cpp
+  tests/ClientRemarksE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl
@@ -120,6 +131,26 @@ endif()
 if(NOT QUORVANE_TSAN)
   add_test(NAME client.model.ui.script COMMAND quorvane.client.model.ui.script.tests)
   set_tests_properties(client.model.ui.script PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()
+
+# App instances and view events on the real script engine: the launch script importing an app
+# module, the asynchronous launch, script handlers with real event objects, and the script promise
+# of an instance's close (not under ThreadSanitizer: libnode is not instrumented).
+add_executable(quorvane.client.model.apps.script.tests tests/ClientAppInstancesV8Tests.cpp tests/v8TestSupport.h
+  tests/ClientRecordingSession.h tests/ClientDataTestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
+# The engine first, as for the record model's script tests.
+target_link_libraries(quorvane.client.model.apps.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
+target_include_directories(quorvane.client.model.apps.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+# SYS$APP reads its definition from the program folder.
+add_dependencies(quorvane.client.model.apps.script.tests quorvane.client.model.tests.data)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.model.apps.script.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.model.apps.script COMMAND quorvane.client.model.apps.script.tests)
+  set_tests_properties(client.model.apps.script PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()
 

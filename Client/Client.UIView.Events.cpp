@@ -1,0 +1,578 @@
+// The view events: the event objects and argument records, and the views' handlers, firing and
+// bubbling (a unit of its own above the view).
+#include "Client.UIView.h"
+#include "Client.UIViewEventsJS.h"
+
+#include "Client.ApplicationCache.h"
+#include "Client.Applications.h"
+#include "Client.Session.h"
+
+#include "Common.Exception.h"
+#include "Common.SysUtils.h"
+#include "Common.Utils.h"
+
+#include <array>
+#include <map>
+#include <memory>
+
+namespace {
+const char* const SNoContext = "Cannot create V8Event without JSContext!";
+const QString SContextMenuPromise = QStringLiteral("contextMenu handler cannot return a promise.");
+const QString STarget = QStringLiteral("target");
+const QString SOriginalTarget = QStringLiteral("originalTarget");
+const QString SHandled = QStringLiteral("handled");
+const QString SCancel = QStringLiteral("cancel");
+} // namespace
+
+QString UIViewEvents::TakeError(TErrorData* AError) {
+    if (!AError) return QString();
+    AError->_handled = true;
+    const char16_t* text = AError->_error;
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+TVariant TSession::NewV8EventObject() {
+    Assert(_js_context != nullptr, SNoContext);
+    return JSEval(QStringLiteral("__event.js"), QStringLiteral("({})"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event objects
+
+Tv8JsViewEvent::Tv8JsViewEvent(const TVariant& AObject) : fValue(AObject), fObject(UIScript::ObjectOf(AObject)) {}
+
+void Tv8JsViewEvent::Set(const QString& AName, const TVariant& AValue) {
+    if (fObject) ScriptBinding()->Set(fObject, AName, AValue);
+}
+
+TVariant Tv8JsViewEvent::Get(const QString& AName) const {
+    return fObject ? ScriptBinding()->Get(fObject, AName) : TVariant();
+}
+
+void Tv8JsViewEvent::Target(Tv8Object* AValue) {
+    Set(STarget, UIScript::VariantOf(AValue));
+    _hasTarget = AValue != nullptr;
+}
+
+void Tv8JsViewEvent::OriginalTarget(Tv8Object* AValue) {
+    Set(SOriginalTarget, UIScript::VariantOf(AValue));
+    _hasOriginalTarget = AValue != nullptr;
+}
+
+void Tv8JsViewEvent::Clear() {
+    if (!fObject) return;
+    if (std::exchange(_hasTarget, false)) Set(STarget, TVariant::Null());
+    if (std::exchange(_hasOriginalTarget, false)) Set(SOriginalTarget, TVariant::Null());
+}
+
+void Tv8JsViewEvent::__Release() {
+    // The holders keep counted references; the script object only loses its links to the views.
+    Clear();
+}
+
+void Tv8JsViewCloseEvent::Init(Tv8Object* ATarget, const TVariant& ACloseResult) {
+    Target(ATarget);
+    OriginalTarget(ATarget);
+    if (VarHasValue(ACloseResult)) Set(QStringLiteral("result"), ACloseResult);
+    if (ACloseResult.IsString()) Set(QStringLiteral("button"), ACloseResult);
+    Set(SCancel, TVariant(false));
+}
+
+bool Tv8JsViewCloseEvent::Cancel() const {
+    return UIScript::ToBoolean(Get(SCancel), false);
+}
+
+void Tv8JsViewKeyEvent::Init(Tv8Object* ATarget, const TKeyEventArg& AArg) {
+    Target(ATarget);
+    OriginalTarget(AArg.origin.get());
+    Set(SHandled, TVariant(false));
+    Set(QStringLiteral("keyCode"), TVariant(int32_t(AArg.keyCode)));
+    Set(QStringLiteral("key"), TVariant(AArg.key));
+    Set(QStringLiteral("shift"), TVariant(AArg.shift));
+    Set(QStringLiteral("alt"), TVariant(AArg.alt));
+    Set(QStringLiteral("ctrl"), TVariant(AArg.ctrl));
+}
+
+bool Tv8JsViewKeyEvent::Handled() const {
+    return UIScript::ToBoolean(Get(SHandled), false);
+}
+
+void Tv8JsViewMouseEvent::Init(Tv8Object* ATarget, const TMouseEventArg& AArg) {
+    Target(ATarget);
+    OriginalTarget(AArg.origin.get());
+    Set(SHandled, TVariant(false));
+    Set(QStringLiteral("x"), TVariant(AArg.X));
+    Set(QStringLiteral("y"), TVariant(AArg.Y));
+    Set(QStringLiteral("left"), TVariant(AArg.left));
+    Set(QStringLiteral("middle"), TVariant(AArg.middle));
+    Set(QStringLiteral("right"), TVariant(AArg.right));
+    Set(QStringLiteral("shift"), TVariant(AArg.shift));
+    Set(QStringLiteral("alt"), TVariant(AArg.alt));
+    Set(QStringLiteral("ctrl"), TVariant(AArg.ctrl));
+}
+
+bool Tv8JsViewMouseEvent::Handled() const {
+    return UIScript::ToBoolean(Get(SHandled), false);
+}
+
+bool Tv8JsViewDropEvent::Handled() const {
+    return UIScript::ToBoolean(Get(SHandled), false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view's registry
+
+namespace {
+// The built-in events in the order of their flags.
+enum TUIBuiltinEvent : int32_t {
+    beDispose,
+    beClick,
+    beDoubleClick,
+    beContextMenu,
+    beKeyDown,
+    beClose,
+    beActivate,
+    beMouseDown,
+    beMouseUp,
+    beMouseMove,
+    beFocus,
+    beFocusLost,
+    beResize,
+    beCount
+};
+} // namespace
+
+struct TUIView::TEventState {
+    std::map<QString, TRef<Tv8Object>> Events;
+    std::array<bool, beCount> Builtin{};
+    TMouseEventArg MouseDownArg;
+    TRef<Tv8JsViewMouseEvent> MouseDownJs, MouseUpJs, MouseMoveJs;
+};
+
+void TUIView::TEventStateDeleter::operator()(TEventState* AState) const {
+    delete AState;
+}
+
+bool TUIView::BuiltinEvent(int32_t AIndex) const {
+    return _eventState && _eventState->Builtin[size_t(AIndex)];
+}
+
+TVariant TUIView::Event(const QString& event_name, Tv8Object* handler) {
+    if (!_eventState) _eventState.reset(new TEventState());
+    auto& events = _eventState->Events;
+    TVariant previous;
+    const auto found = events.find(event_name);
+    if (found != events.end()) {
+        const TRef<Tv8Object> old = found->second;
+        events.erase(found);
+        previous = UIScript::VariantOf(old.get());
+        ScriptBinding()->MakeWeak(old.get());
+    }
+    if (handler) {
+        events.emplace(event_name, TRef<Tv8Object>(handler));
+        ScriptBinding()->MakeStrong(handler);
+    }
+    if (IUIViewEvents* host = Host()) host->OnEvent(this, event_name, handler);
+    return previous;
+}
+
+Tv8Object* TUIView::Event(const QString& event_name) {
+    if (!_eventState) return nullptr;
+    const auto found = _eventState->Events.find(event_name);
+    return found == _eventState->Events.end() ? nullptr : found->second.get();
+}
+
+bool TUIView::EventExists(const QString& event_name) {
+    return Event(event_name) != nullptr;
+}
+
+void TUIView::ClearEvents() {
+    if (!_eventState) return;
+    std::map<QString, TRef<Tv8Object>> events;
+    events.swap(_eventState->Events);
+    for (auto& [name, handler] : events)
+        ScriptBinding()->MakeWeak(handler.get());
+    _eventState->Builtin.fill(false);
+}
+
+TVariant TUIView::FireEvent(const QString& event_name, const TVariantArray& params,
+                            const TSuccessCallback<TVariant>& on_success_, TErrorCallback on_error_) {
+    Tv8Object* handler = Event(event_name);
+    if (!handler) return TVariant();
+    const TRef<Tv8Object> function(handler);
+    if (!on_success_) return UIScript::CallFunction(function.get(), this, params, {}, std::move(on_error_));
+    // A UI reference holds the view until the handler has finished: a free or close meanwhile
+    // waits for it. It is let go once, whichever path ends the call.
+    AddRefUI();
+    auto held = std::make_shared<bool>(true);
+    const auto release = [this, held] {
+        if (std::exchange(*held, false)) ReleaseUI();
+    };
+    try {
+        UIScript::CallFunction(
+            function.get(), this, params,
+            [release, on_success_](const TVariant& AResult) {
+                try {
+                    on_success_(AResult);
+                } catch (...) {
+                    release();
+                    throw;
+                }
+                release();
+            },
+            [release, on_error_ = std::move(on_error_)](TErrorData* AError) {
+                try {
+                    if (on_error_) on_error_(AError);
+                } catch (...) {
+                    release();
+                    throw;
+                }
+                release();
+            });
+    } catch (...) {
+        release();
+        throw;
+    }
+    return TVariant();
+}
+
+TVariant TUIView::Register(int32_t AIndex, const QString& event_name, Tv8Object* handler) {
+    if (!_eventState) _eventState.reset(new TEventState());
+    _eventState->Builtin[size_t(AIndex)] = handler != nullptr;
+    return Event(event_name, handler);
+}
+
+TVariant TUIView::Dispose(const TVariant& handler) {
+    // Only a function counts; anything else removes the registration.
+    Tv8Object* function = UIScript::ObjectOf(handler);
+    if (function && !ScriptBinding()->FunctionExists(function, QStringLiteral("call"))) function = nullptr;
+    return Register(beDispose, QStringLiteral("dispose"), function);
+}
+
+#define QV_VIEW_REGISTRATION(NAME, EVENT, TEXT)                                                              \
+    TVariant TUIView::NAME(Tv8Object* handler) {                                                             \
+        return Register(EVENT, QStringLiteral(TEXT), handler);                                                \
+    }
+QV_VIEW_REGISTRATION(Close, beClose, "close")
+QV_VIEW_REGISTRATION(KeyDown, beKeyDown, "keyDown")
+QV_VIEW_REGISTRATION(MouseDown, beMouseDown, "mouseDown")
+QV_VIEW_REGISTRATION(MouseUp, beMouseUp, "mouseUp")
+QV_VIEW_REGISTRATION(MouseMove, beMouseMove, "mouseMove")
+QV_VIEW_REGISTRATION(Click, beClick, "click")
+QV_VIEW_REGISTRATION(DblClick, beDoubleClick, "doubleClick")
+QV_VIEW_REGISTRATION(ContextMenu, beContextMenu, "contextMenu")
+QV_VIEW_REGISTRATION(Activate, beActivate, "activate")
+QV_VIEW_REGISTRATION(Resize, beResize, "resize")
+QV_VIEW_REGISTRATION(Focus, beFocus, "focus")
+QV_VIEW_REGISTRATION(FocusLost, beFocusLost, "focusLost")
+#undef QV_VIEW_REGISTRATION
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch
+
+namespace {
+template <class T> TRef<T> NewEvent(TUIView* AView) {
+    TSession* session = AView->js_session();
+    Assert(session != nullptr, SNoContext);
+    return session->NewV8Event<T>();
+}
+} // namespace
+
+// The steps shared by the dispatches, with access to the view's state.
+struct TViewDispatch {
+    // The argument with the point in the parent's coordinates.
+    static TMouseEventArg ToParent(TUIView* AView, const TMouseEventArg& AArg) {
+        TMouseEventArg result = AArg;
+        const TPoint point = AView->ClientToParent(TPoint{AArg.X, AArg.Y});
+        result.X = point.X;
+        result.Y = point.Y;
+        return result;
+    }
+
+    using TMouseOp = bool (TUIView::*)(const TMouseEventArg&, const TSuccessCallback<>&,
+                                       const TErrorCallback&);
+    using TAppMouseOp = bool (TApplication::*)(const TMouseEventArg&, const TSuccessCallback<>&,
+                                               const TErrorCallback&);
+
+    // Up the chain: the parent with the converted point, else the app (when given), else success.
+    static bool Continue(TUIView* AView, TMouseOp AOp, TAppMouseOp AAppOp, const TMouseEventArg& AArg,
+                         const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError) {
+        if (TUIView* parent = AView->Parent()) return (parent->*AOp)(ToParent(AView, AArg), AOnSuccess, AOnError);
+        if (AAppOp && AView->App()) return (AView->App()->*AAppOp)(AArg, AOnSuccess, AOnError);
+        if (AOnSuccess) AOnSuccess();
+        return false;
+    }
+
+    // Fires a mouse event object and continues up the chain unless a handler handled it; a
+    // reusable object is cleared after, a one-shot one released.
+    static bool Mouse(TUIView* AView, TUIBuiltinEvent AEvent, const char* AName, TMouseOp AOp, TAppMouseOp AAppOp,
+                      const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError,
+                      TRef<Tv8JsViewMouseEvent>* AReusable) {
+        if (!AView->BuiltinEvent(AEvent)) return Continue(AView, AOp, AAppOp, AArg, AOnSuccess, AOnError);
+        TRef<Tv8JsViewMouseEvent> event;
+        if (AReusable) {
+            if (!*AReusable) *AReusable = NewEvent<Tv8JsViewMouseEvent>(AView);
+            event = *AReusable;
+        } else {
+            event = NewEvent<Tv8JsViewMouseEvent>(AView);
+        }
+        event->Init(AView, AArg);
+        const TRef<TUIView> view(AView);
+        AView->FireEvent(
+            QLatin1String(AName), {event->AsArgument()},
+            [view, event, AOp, AAppOp, AArg, AOnSuccess, AOnError](const TVariant&) {
+                const bool handled = event->Handled();
+                event->__Release();
+                if (handled) {
+                    if (AOnSuccess) AOnSuccess();
+                    return;
+                }
+                Continue(view.get(), AOp, AAppOp, AArg, AOnSuccess, AOnError);
+            },
+            [event, AOnError](TErrorData* AError) {
+                event->__Release();
+                if (AOnError) AOnError(AError);
+            });
+        return event->Handled();
+    }
+
+    // A plain event with "target" the view and "originalTarget" the origin, then AThen.
+    static void Plain(TUIView* AView, const char* AName, TUIView* AOrigin, const std::function<void()>& AThen,
+                      const TErrorCallback& AOnError) {
+        const TRef<Tv8JsViewEvent> event = NewEvent<Tv8JsViewEvent>(AView);
+        event->Target(AView);
+        event->OriginalTarget(AOrigin);
+        AView->FireEvent(
+            QLatin1String(AName), {event->AsArgument()},
+            [event, AThen](const TVariant&) {
+                event->__Release();
+                if (AThen) AThen();
+            },
+            [event, AOnError](TErrorData* AError) {
+                event->__Release();
+                if (AOnError) AOnError(AError);
+            });
+    }
+
+};
+
+bool TUIView::KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_success_,
+                      const TErrorCallback& on_error_) {
+    if (!BuiltinEvent(beKeyDown)) {
+        if (_parent) return _parent->KeyDown(arg, on_success_, on_error_);
+        if (on_success_) on_success_(false);
+        return false;
+    }
+    const TRef<Tv8JsViewKeyEvent> event = NewEvent<Tv8JsViewKeyEvent>(this);
+    event->Init(this, arg);
+    const TRef<TUIView> view(this);
+    FireEvent(
+        QStringLiteral("keyDown"), {event->AsArgument()},
+        [view, event, arg, on_success_, on_error_](const TVariant&) {
+            const bool handled = event->Handled();
+            event->__Release();
+            if (handled) {
+                if (on_success_) on_success_(true);
+            } else if (TUIView* parent = view->Parent()) {
+                parent->KeyDown(arg, on_success_, on_error_);
+            } else if (on_success_) {
+                on_success_(false);
+            }
+        },
+        [event, on_error_](TErrorData* AError) {
+            event->__Release();
+            if (on_error_) on_error_(AError);
+        });
+    return event->Handled();
+}
+
+bool TUIView::MouseDown(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                        const TErrorCallback& on_error_) {
+    if (!_eventState) _eventState.reset(new TEventState());
+    // The point and buttons are kept; not the origin, which may be this view itself.
+    _eventState->MouseDownArg = arg;
+    _eventState->MouseDownArg.origin = nullptr;
+    return TViewDispatch::Mouse(this, beMouseDown, "mouseDown", &TUIView::MouseDown, nullptr, arg,
+                                on_success_, on_error_, &_eventState->MouseDownJs);
+}
+
+bool TUIView::MouseUp(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                      const TErrorCallback& on_error_) {
+    if (!_eventState) _eventState.reset(new TEventState());
+    return TViewDispatch::Mouse(this, beMouseUp, "mouseUp", &TUIView::MouseUp, nullptr, arg, on_success_,
+                                on_error_, &_eventState->MouseUpJs);
+}
+
+bool TUIView::MouseMove(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                        const TErrorCallback& on_error_) {
+    if (!_eventState) _eventState.reset(new TEventState());
+    return TViewDispatch::Mouse(this, beMouseMove, "mouseMove", &TUIView::MouseMove, nullptr, arg,
+                                on_success_, on_error_, &_eventState->MouseMoveJs);
+}
+
+bool TUIView::Click(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                    const TErrorCallback& on_error_) {
+    return TViewDispatch::Mouse(this, beClick, "click", &TUIView::Click, &TApplication::Click, arg,
+                                on_success_, on_error_, nullptr);
+}
+
+bool TUIView::DblClick(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,
+                       const TErrorCallback& on_error_) {
+    return TViewDispatch::Mouse(this, beDoubleClick, "doubleClick", &TUIView::DblClick,
+                                &TApplication::DblClick, arg, on_success_, on_error_, nullptr);
+}
+
+TCommandArray TUIView::ContextMenu(const TMouseEventArg& arg) {
+    TCommandArray result;
+    if (BuiltinEvent(beContextMenu)) {
+        const TRef<Tv8JsViewMouseEvent> event = NewEvent<Tv8JsViewMouseEvent>(this);
+        event->Init(this, arg);
+        TVariant commands;
+        try {
+            commands = FireEvent(QStringLiteral("contextMenu"), {event->AsArgument()});
+        } catch (...) {
+            event->__Release();
+            throw;
+        }
+        event->__Release();
+        if (UIScript::IsPromise(commands)) throw Exception(SContextMenuPromise);
+        result = TCommand::FromArray(js_session(), this, commands);
+    }
+    TCommandArray more;
+    if (_parent)
+        more = _parent->ContextMenu(TViewDispatch::ToParent(this, arg));
+    else if (_app)
+        more = _app->ContextMenu(arg);
+    result.insert(result.end(), more.begin(), more.end());
+    return result;
+}
+
+bool TUIView::Activate(TUIView* origin, const TSuccessCallback<>& on_success_,
+                       const TErrorCallback& on_error_) {
+    const TRef<TUIView> view(this);
+    auto next = [view, origin, on_success_, on_error_]() -> bool {
+        if (TUIView* parent = view->Parent()) return parent->Activate(origin, on_success_, on_error_);
+        if (TApplication* app = view->App()) return app->Activate(origin, on_success_, on_error_);
+        if (on_success_) on_success_();
+        return false;
+    };
+    if (!BuiltinEvent(beActivate)) return next();
+    TViewDispatch::Plain(
+        this, "activate", origin, [next] { next(); }, on_error_);
+    return false;
+}
+
+bool TUIView::Resize(TUIView* origin, const TSuccessCallback<>& on_success_,
+                     const TErrorCallback& on_error_) {
+    if (!BuiltinEvent(beResize)) return false;
+    (void)origin;
+    TViewDispatch::Plain(
+        this, "resize", this,
+        [on_success_] {
+            if (on_success_) on_success_();
+        },
+        on_error_);
+    return false;
+}
+
+bool TUIView::Focus(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_) {
+    if (!BuiltinEvent(beFocus)) return false;
+    TViewDispatch::Plain(
+        this, "focus", this,
+        [on_success_] {
+            if (on_success_) on_success_(TVariant(false));
+        },
+        on_error_);
+    return false;
+}
+
+bool TUIView::FocusLost(const TSuccessCallback<TVariant>& on_success_, const TErrorCallback& on_error_) {
+    if (!BuiltinEvent(beFocusLost)) return false;
+    TViewDispatch::Plain(
+        this, "focusLost", this,
+        [on_success_] {
+            if (on_success_) on_success_(TVariant(false));
+        },
+        on_error_);
+    return false;
+}
+
+bool TUIView::Close(const TVariant& closeResult, TViewCloseCallback onCloseCallback,
+                    const TViewDontCloseCallback& onDontCloseCallback, const TErrorCallback& on_error_) {
+    if (!BuiltinEvent(beClose)) {
+        CloseInternal(closeResult, std::move(onCloseCallback));
+        return false;
+    }
+    const TRef<Tv8JsViewCloseEvent> event = NewEvent<Tv8JsViewCloseEvent>(this);
+    event->Init(this, closeResult);
+    const TRef<TUIView> view(this);
+    FireEvent(
+        QStringLiteral("close"), {event->AsArgument()},
+        [view, event, closeResult, onCloseCallback = std::move(onCloseCallback),
+         onDontCloseCallback](const TVariant&) {
+            const bool cancel = event->Cancel();
+            event->__Release();
+            if (cancel) {
+                if (onDontCloseCallback) onDontCloseCallback();
+                return;
+            }
+            view->CloseInternal(closeResult, onCloseCallback);
+        },
+        [event, on_error_](TErrorData* AError) {
+            event->__Release();
+            if (on_error_) on_error_(AError);
+        });
+    return event->Cancel();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view and its app
+
+void TUIView::Info(const QString& i, int32_t callStackSize) {
+    if (_app) _app->Info_(i, callStackSize);
+}
+
+void TUIView::Error(const QString& e, int32_t callStackSize) {
+    if (_app) _app->Error(e, callStackSize);
+}
+
+void TUIView::Warning(const QString& w, int32_t callStackSize) {
+    if (_app) _app->Warning(w, callStackSize);
+}
+
+void TUIView::JoinApp() {
+    _app_cache_register = _topMost;
+    if (!_topMost || !_app) return;
+    _app->AddTopMostView(this);
+    const QString name = _app->GetName();
+    TSession* session = js_session();
+    TApplicationCacheEntry* entry = session && !name.isEmpty() ? session->ApplicationCache(name) : nullptr;
+    if (entry) entry->Instances.Add(_app);
+    _caption = _app->GetLabel();
+    if (_caption.isEmpty() && entry && entry->Application) _caption = entry->Application->GetLabel();
+}
+
+void TUIView::LeaveApp() {
+    if (!_app) return;
+    if (!_parent) _app->RemoveTopMostView(this);
+    if (!std::exchange(_app_cache_register, false)) return;
+    const QString name = _app->GetName();
+    TSession* session = js_session();
+    if (!session || name.isEmpty()) return;
+    TApplicationInstances& instances = session->ApplicationCache(name)->Instances;
+    if (instances.Contains(_app)) instances.Remove(_app);
+}
+
+void TUIView::FireDispose() {
+    if (!BuiltinEvent(beDispose)) return;
+    const TRef<Tv8JsViewDisposeEvent> event = NewEvent<Tv8JsViewDisposeEvent>(this);
+    event->Target(this);
+    event->OriginalTarget(this);
+    try {
+        FireEvent(QStringLiteral("dispose"), {event->AsArgument()});
+    } catch (...) {
+        event->__Release();
+        throw;
+    }
+    event->__Release();
+}

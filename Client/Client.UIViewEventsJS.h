@@ -1,0 +1,117 @@
+// View events: the argument records the view host fills for key and mouse input, and the event
+// objects handed to script handlers. An event object is a plain script object made in the
+// session's script context; the host side sets its properties before a firing and reads back the
+// flags a handler may set ("handled", "cancel").
+#pragma once
+
+#include "Common.Classes.h"
+#include "Common.Variant.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class TSession;
+
+struct TKeyEventArg {
+    // The view where the key went down.
+    TRef<Tv8Object> origin;
+    uint16_t keyCode = 0;
+    QString key;
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+
+    static TKeyEventArg Create(Tv8Object* AOrigin, uint16_t AKeyCode, const QString& AKey, bool AShift,
+                               bool AAlt, bool ACtrl) {
+        return TKeyEventArg{TRef<Tv8Object>(AOrigin), AKeyCode, AKey, AShift, AAlt, ACtrl};
+    }
+};
+
+struct TMouseEventArg {
+    TRef<Tv8Object> origin;
+    // In the coordinates of the view that receives the argument.
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool left = false;
+    bool middle = false;
+    bool right = false;
+    bool shift = false;
+    bool alt = false;
+    bool ctrl = false;
+
+    static TMouseEventArg Create(Tv8Object* AOrigin, int32_t AX, int32_t AY, bool ALeft, bool AMiddle,
+                                 bool ARight, bool AShift, bool AAlt, bool ACtrl) {
+        return TMouseEventArg{TRef<Tv8Object>(AOrigin), AX, AY, ALeft, AMiddle, ARight, AShift, AAlt, ACtrl};
+    }
+};
+
+// The host handle of one event's script object.
+class Tv8JsViewEvent : public TInterfacedObject {
+public:
+    // AObject is the plain script object (a value the binding handed over).
+    explicit Tv8JsViewEvent(const TVariant& AObject);
+    ~Tv8JsViewEvent() override = default;
+
+    // The script object, as the argument of a handler.
+    const TVariant& AsArgument() const { return fValue; }
+    Tv8Object* Object() const { return fObject; }
+    void Set(const QString& AName, const TVariant& AValue);
+    TVariant Get(const QString& AName) const;
+
+    void Target(Tv8Object* AValue);
+    void OriginalTarget(Tv8Object* AValue);
+    // Puts back null into "target" and "originalTarget" where they were set.
+    void Clear();
+    // Clears, then drops the caller's reference.
+    void __Release();
+
+    bool _hasTarget = false;
+    bool _hasOriginalTarget = false;
+
+private:
+    TVariant fValue;
+    Tv8Object* fObject = nullptr; // held by fValue
+};
+
+class Tv8JsViewDisposeEvent : public Tv8JsViewEvent {
+public:
+    using Tv8JsViewEvent::Tv8JsViewEvent;
+};
+
+class Tv8JsViewCloseEvent : public Tv8JsViewEvent {
+public:
+    using Tv8JsViewEvent::Tv8JsViewEvent;
+    // "result" when the close result has a value, "button" when it is a text, "cancel" false.
+    void Init(Tv8Object* ATarget, const TVariant& ACloseResult);
+    bool Cancel() const;
+};
+
+class Tv8JsViewKeyEvent : public Tv8JsViewEvent {
+public:
+    using Tv8JsViewEvent::Tv8JsViewEvent;
+    void Init(Tv8Object* ATarget, const TKeyEventArg& AArg);
+    bool Handled() const;
+};
+
+class Tv8JsViewMouseEvent : public Tv8JsViewEvent {
+public:
+    using Tv8JsViewEvent::Tv8JsViewEvent;
+    void Init(Tv8Object* ATarget, const TMouseEventArg& AArg);
+    bool Handled() const;
+};
+
+class Tv8JsViewDropEvent : public Tv8JsViewEvent {
+public:
+    using Tv8JsViewEvent::Tv8JsViewEvent;
+    void Files(const TVariant& AValue) { Set(QStringLiteral("files"), AValue); }
+    void Ctrl(bool AValue) { Set(QStringLiteral("ctrl"), TVariant(AValue)); }
+    void Handled(bool AValue) { Set(QStringLiteral("handled"), TVariant(AValue)); }
+    bool Handled() const;
+};
+
+namespace UIViewEvents {
+// The text of a script error handed to an error callback; marks it handled, so that the engine
+// does not raise it again after the call.
+QString TakeError(TErrorData* AError);
+} // namespace UIViewEvents

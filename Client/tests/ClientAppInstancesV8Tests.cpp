@@ -1,0 +1,253 @@
+// App instances and view events on the real script engine: an app module imported by the launch
+// script and its class constructed with the arguments, the asynchronous launch that returns before
+// the module loads, script handlers of views and apps with real event objects, and the script
+// promise of an instance's close.
+#include "v8.Objects.h"
+#include "v8TestSupport.h"
+
+#include "ClientDataTestSupport.h"
+#include "ClientRecordingSession.h"
+
+#include "Client.ApplicationInstances.h"
+#include "Client.DataClass.h"
+#include "Client.Session.h"
+#include "Client.UIView.h"
+
+#include "Common.Environment.h"
+#include "Common.Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using namespace ClientModelTests;
+
+namespace {
+
+// The shared-pointer copies libnode binds to, instantiated here first (see the build file).
+[[maybe_unused]] const auto SSharedCopies = [] {
+    std::shared_ptr<int> a = std::make_shared<int>(0);
+    std::shared_ptr<int> b = a; // NOLINT(performance-unnecessary-copy-initialization): the copy is the point
+    std::weak_ptr<int> w = b;
+    return w.use_count();
+}();
+
+const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
+
+class AppsScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fRootDir.isValid());
+        ASSERT_TRUE(fAppsDir.isValid());
+        server->Info->Add(QStringLiteral("EncryptionKey"), QString::fromLatin1(QByteArray(32, '\x21').toBase64()),
+                          QString());
+        session = std::make_unique<TSession>(server.get());
+        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
+        session->fAppsRootDir = fAppsDir.path() + u'/';
+        fEngine = std::make_unique<Tv8Engine>(
+            nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {}, session.get());
+        fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
+        // The app base class and views, as the script API publishes them.
+        fEngine->AddClass<TApplication>(QStringLiteral("App"))
+            ->New([this](Tv8Context*, const QString& AName, V8Persistent) {
+                ++fConstructed;
+                return TAppJS::New(session.get(), AName);
+            });
+        fEngine->AddClass<TUIView>(QStringLiteral("UIView"))
+            ->New([](Tv8Context*, const QString&, V8Persistent) -> TUIView* {
+                throw Exception(QStringLiteral("the tests make their views on the host side"));
+            });
+        fEngine->ExportClasses();
+        fContext = fEngine->NewContext(false, {});
+        session->_js_context = fContext;
+
+        const TDateTime mdat = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
+        server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+            ClientDataTests::Table({"ID", "NAME", "JSNAME", "LABEL", "FLAGS", "MDAT"},
+                                   {TVariantArray{SAppClassID, QStringLiteral("SYS$APP"), QStringLiteral("sysApp"),
+                                                  QStringLiteral("Apps"), 512, mdat}})
+                .get())});
+        TRef<IClassMetadatas> metas(new TClassMetadatas());
+        QFile definition(Environment().fAppDir + QStringLiteral("$app.def"));
+        ASSERT_TRUE(definition.open(QIODevice::ReadOnly));
+        TClassMetadata* meta = metas->Add();
+        meta->_id = SAppClassID;
+        meta->_definition = QString::fromUtf8(definition.readAll());
+        server->MetadataAnswers.push_back(metas);
+        ASSERT_NE(session->GetAppDataClass(), nullptr);
+
+        // The module loader finds "quorvane:<name>" in the apps folder of the test.
+        Eval(QStringLiteral("globalThis.__App = { __descs: [] };"
+                            "Quorvane.downloadModule = (kind, scheme, request, parent, record) => {"
+                            "  record.__dir = '%1/' + request; record.__path = record.__dir + '/index.mjs';"
+                            "  record.__name = request; return true; }; 'ok'")
+                 .arg(fAppsDir.path()));
+    }
+    void TearDown() override {
+        fKept.clear();
+        // The cached instances are script-held: they go before the engine.
+        if (session) session->ClearApplicationCache();
+        if (fEngine) {
+            for (const auto& context : fEngine->Contexts())
+                context->ReleaseContext();
+            fProduct.Release();
+            fEngine->Destroy();
+            fEngine.reset();
+        }
+        session.reset();
+    }
+    TVariant Eval(const QString& ACode) { return session->JSEval(QStringLiteral("test.js"), ACode); }
+    // Runs the engine until the script condition holds (or gives up).
+    bool Until(const QString& ACondition) {
+        for (int32_t i = 0; i < 200; ++i)
+            if (Eval(ACondition).AsBoolean()) return true;
+        return false;
+    }
+    void WriteModule(const QString& AName, const QByteArray& AText) {
+        QDir().mkpath(fAppsDir.path() + u'/' + AName);
+        QFile file(fAppsDir.path() + u'/' + AName + QStringLiteral("/index.mjs"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AText);
+    }
+    TRef<TApplication> Record(const QString& AName) {
+        TRef<TApplication> app(new TApplication(session.get(), nullptr, nullptr));
+        app->SetName(AName);
+        app->Files()
+            ->GetByNameOrAdd(QStringLiteral("index.mjs"))
+            ->SetPath(fAppsDir.path() + u'/' + AName + QStringLiteral("/index.mjs"));
+        return app;
+    }
+    TRef<TUIView> View(TApplication* AApp, TUIView* AParent, bool ATopMost) {
+        return TRef<TUIView>(new TUIView(fContext, nullptr, session->GetUI(), QStringLiteral("lib"),
+                                         QStringLiteral("TPanel"), QStringLiteral("Panel"), AApp, AParent, ATopMost,
+                                         true));
+    }
+    // A script function of the text.
+    Tv8Object* Function(const QString& AText) {
+        fKept.push_back(Eval(AText));
+        return UIScript::ObjectOf(fKept.back());
+    }
+
+    QTemporaryDir fRootDir;
+    QTemporaryDir fAppsDir;
+    TRef<TRecordingSession> server{new TRecordingSession()};
+    std::unique_ptr<TSession> session;
+    TProductDouble fProduct;
+    std::unique_ptr<Tv8Engine> fEngine;
+    Tv8Context* fContext = nullptr;
+    std::vector<TVariant> fKept;
+    int32_t fConstructed = 0;
+};
+
+TEST_F(AppsScriptTest, TheLaunchImportsTheModuleAndConstructsItsClassWithTheArguments) {
+    WriteModule(QStringLiteral("Sales.Orders"),
+                "export class Orders extends App {\n"
+                "  constructor(args) { super(); globalThis.made = (globalThis.made ?? 0) + 1;"
+                " globalThis.gotArgs = args === globalThis.expectedArgs; }\n"
+                "}\n");
+    TRef<TApplication> record = Record(QStringLiteral("Sales.Orders"));
+    TRef<IApplication> instance = record->NewAppInstance(nullptr);
+    ASSERT_TRUE(instance);
+    auto* app = dynamic_cast<TApplication*>(instance->_obj());
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->ScriptClassName(), QStringLiteral("Orders"));
+    EXPECT_TRUE(app->IsRunnable());
+    EXPECT_EQ(Eval(QStringLiteral("made")).AsInteger(), 1);
+
+    // A module without the class the name asks for fails with the engine's error.
+    WriteModule(QStringLiteral("Sales.Invoices"), "export class Other extends App {}\n");
+    TRef<TApplication> wrong = Record(QStringLiteral("Sales.Invoices"));
+    try {
+        wrong->NewAppInstance(nullptr);
+        ADD_FAILURE() << "no class Invoices";
+    } catch (const Exception& e) {
+        EXPECT_FALSE(e.Message().isEmpty());
+    }
+    instance = nullptr;
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
+TEST_F(AppsScriptTest, AnAsyncLaunchReturnsFirstAndThenResolvesToTheInstance) {
+    WriteModule(QStringLiteral("Shop"), "await new Promise((resolve) => setTimeout(resolve, 20));\n"
+                                        "export class Shop extends App {\n"
+                                        "  constructor() { super(); globalThis.shopMade = true; }\n"
+                                        "}\n");
+    TRef<TApplication> record = Record(QStringLiteral("Shop"));
+    const TVariant promise = record->NewAppInstanceAsync(nullptr);
+    ASSERT_NE(UIScript::ObjectOf(promise), nullptr);
+    EXPECT_EQ(fConstructed, 0) << "returned before the module loaded";
+    Tv8Object* watch = Function(QStringLiteral("(p) => p.then((v) => { globalThis.resolved = v; })"));
+    UIScript::CallFunction(watch, nullptr, {promise});
+    ASSERT_TRUE(Until(QStringLiteral("globalThis.resolved !== undefined")));
+    EXPECT_TRUE(Eval(QStringLiteral("globalThis.resolved instanceof App && globalThis.shopMade")).AsBoolean());
+    fKept.clear();
+    Eval(QStringLiteral("delete globalThis.resolved; gc(); gc(); 'ok'"));
+}
+
+TEST_F(AppsScriptTest, ScriptHandlersSeeRealEventObjectsOnTheirWayUp) {
+    TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+    app->SetName(QStringLiteral("Orders"));
+    TRef<TUIView> parent = View(app.get(), nullptr, true);
+    TRef<TUIView> child = View(app.get(), parent.get(), false);
+    // No view host: the child's point is the parent's. The views' script class has no constructor
+    // here; their twins are made when they first reach a script.
+    Eval(QStringLiteral("globalThis.seen = []; 'ok'"));
+    parent->Click(Function(QStringLiteral(
+        "(function (e) { seen.push('parent ' + e.x + ',' + e.y + ' ' + (this === e.target) + ' ' +"
+        " (e.originalTarget !== e.target)); })")));
+    app->Click(Function(QStringLiteral("(function (e) { seen.push('app ' + (e.target === this)); })")));
+    bool done = false;
+    child->Click(TMouseEventArg::Create(child.get(), 10, 10, true, false, false, false, false, false), [&] { done = true; },
+                 {});
+    ASSERT_TRUE(Until(QStringLiteral("seen.length === 2")));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Eval(QStringLiteral("seen.join('|')")).AsString(), QStringLiteral("parent 10,10 true true|app true"));
+
+    // An async handler that sets handled before it finishes stops the journey.
+    child->Click(Function(QStringLiteral("(async function (e) { e.handled = true; await null; seen.push('child'); })")));
+    done = false;
+    child->Click(TMouseEventArg::Create(child.get(), 1, 1, true, false, false, false, false, false), [&] { done = true; },
+                 {});
+    ASSERT_TRUE(Until(QStringLiteral("seen.length === 3")));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Eval(QStringLiteral("seen[2]")).AsString(), QStringLiteral("child"));
+    parent->FreeUI();
+    child = nullptr;
+    parent = nullptr;
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
+TEST_F(AppsScriptTest, TheCloseOfAnInstanceSettlesItsScriptPromise) {
+    TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+    app->SetName(QStringLiteral("Orders"));
+    TRef<TUIView> page = View(app.get(), nullptr, true);
+    page->Close(Function(QStringLiteral("(function (e) { throw new Error('unsaved changes'); })")));
+    Tv8Object* watch = Function(QStringLiteral(
+        "(p) => p.then((v) => { globalThis.closed = String(v); }, (e) => { globalThis.closed = 'rejected ' + e; })"));
+    UIScript::CallFunction(watch, nullptr, {TAppJS::_close(app.get())});
+    ASSERT_TRUE(Until(QStringLiteral("globalThis.closed !== undefined")));
+    EXPECT_TRUE(Eval(QStringLiteral("closed")).AsString().startsWith(QStringLiteral("rejected ")));
+    EXPECT_TRUE(Eval(QStringLiteral("closed")).AsString().contains(QStringLiteral("unsaved changes")))
+        << Eval(QStringLiteral("closed")).AsString().toStdString();
+    EXPECT_EQ(app->TopMostViewCount(), 1) << "the page stays open";
+
+    page->Close(Function(QStringLiteral("(function (e) { e.cancel = true; })")));
+    Eval(QStringLiteral("globalThis.closed = undefined; 'ok'"));
+    UIScript::CallFunction(watch, nullptr, {TAppJS::_close(app.get())});
+    ASSERT_TRUE(Until(QStringLiteral("globalThis.closed !== undefined")));
+    EXPECT_EQ(Eval(QStringLiteral("closed")).AsString(), QStringLiteral("false"));
+
+    page->Close(static_cast<Tv8Object*>(nullptr));
+    Eval(QStringLiteral("globalThis.closed = undefined; 'ok'"));
+    UIScript::CallFunction(watch, nullptr, {TAppJS::_close(app.get())});
+    ASSERT_TRUE(Until(QStringLiteral("globalThis.closed !== undefined")));
+    EXPECT_EQ(Eval(QStringLiteral("closed")).AsString(), QStringLiteral("true"));
+    EXPECT_EQ(app->TopMostViewCount(), 0);
+    page->FreeUI();
+}
+
+} // namespace

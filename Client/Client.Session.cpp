@@ -49,7 +49,16 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
     return fServer->DataClassGetMetadata(ATransaction, ADataClass, AModifiedAfter);
 }
 
+TRef<TSession::TLoginFlag> TSession::LoginFlag() {
+    if (!fLoginFlag) fLoginFlag = TRef<TLoginFlag>(new TLoginFlag());
+    return fLoginFlag;
+}
+
 void TSession::Clear() {
+    if (fLoginFlag) {
+        fLoginFlag->fLive = false;
+        fLoginFlag = TRef<TLoginFlag>();
+    }
     // Views and their hosts first: they hold records and classes of the lists below.
     ReleaseUI();
     // The cached apps are records of classes of the list.

@@ -535,4 +535,20 @@ public:
 public:
     // The program's settings (Settings()), shared by every session and never released by one.
     ISettingsStorage* GetLocalSettings();
+
+    // ----- script sessions and work that outlives a login (v8.wrappers.part1) -----
+public:
+    // Makes the communication session of another login (a script's Session); none: the client's
+    // socket session.
+    std::function<TRef<ISession>()> fServerSessionCreator;
+    // True until the session logs out (Clear) or ends; work that outlives a call (the AI answer's
+    // poll) checks it before it touches the session again.
+    class TLoginFlag : public TInterfacedObject {
+    public:
+        bool fLive = true;
+    };
+    TRef<TLoginFlag> LoginFlag();
+
+private:
+    TRef<TLoginFlag> fLoginFlag;
 };

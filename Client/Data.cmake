@@ -22,7 +22,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
   Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
-  Client.UINavigation.h Client.UINavigation.cpp)
+  Client.UINavigation.h Client.UINavigation.cpp
+  Client.Attributes.h Client.Attributes.cpp Client.Attributes.Conversion.cpp Client.Attributes.Code.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

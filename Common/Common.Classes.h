@@ -220,6 +220,11 @@ public:
     // Hands an error record (a message, maybe with an action) to the context's error callback, as
     // the context's own errors go; nothing without a context.
     virtual void ReportError(TObject* AContext, TErrorData* AError) = 0;
+
+    // Calls a script function with AThis as this (none: undefined) and hands back what it returns,
+    // a promise as it is (a caller that must answer at once refuses one). By default the awaiting
+    // call of the function's "call" member; the engine's binding returns the promise itself.
+    virtual TVariant CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments);
 };
 
 // The installed binding, never none: the one without an engine until one is installed.

@@ -98,6 +98,11 @@ public:
     static void AddRef(TInterfacedObject* obj) noexcept {
         if (obj) obj->_AddRef();
     }
+    // Gives up one reference without freeing the object when none is left: for a host object that a
+    // script constructor returns, whose twin takes the reference that keeps it.
+    static void HandOver(TInterfacedObject* obj) noexcept {
+        if (obj) obj->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
     // Sets the variable to nil first, then releases one reference.
     template <class T> static void ReleaseAndNil(T*& obj) noexcept {
         T* o = obj;

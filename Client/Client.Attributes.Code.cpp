@@ -9,6 +9,9 @@
 
 #include <QDateTime>
 
+#include <cmath>
+#include <initializer_list>
+
 namespace {
 
 const QString SEntrySeparator = QStringLiteral(", ");

@@ -74,7 +74,7 @@ TRef<TUIAttribute> TUIAttribute::FromDescription(TSessionBase* ASession, Tv8Obje
         kind = number >= 0 && number < 7 ? int32_t(number) : 7;
         if (kind > 6) throw Exception(SKindInvalid);
     }
-    const TRef<TUIAttribute> attribute = AMake(kind);
+    TRef<TUIAttribute> attribute = AMake(kind);
     TUIAttribute& a = *attribute;
     a._js_context = ASession ? ASession->_js_context : nullptr;
     TSessionBase* session = ASession;

@@ -99,21 +99,18 @@ void TUIAttribute::Own(TUIAttributes* AList) {
 }
 
 TVariant TUIAttribute::CallGetter(const TUIScriptFunction& AGetter, IUIAttribute* AAttribute) {
-    const TVariant result = AGetter.Call(ObjectOfInterface(AAttribute), {VariantOfInterface(AAttribute)});
-    if (UIScript::IsPromise(result)) throw Exception(SValueGetterPromise);
-    return result;
+    return CallGetter(AGetter, VariantOfInterface(AAttribute));
 }
 
 TVariant TUIAttribute::CallGetter(const TUIScriptFunction& AGetter, const TVariant& AReceiver) {
-    const TVariant result = AGetter.Call(UIScript::ObjectOf(AReceiver), {AReceiver});
+    TVariant result = AGetter.Call(UIScript::ObjectOf(AReceiver), {AReceiver});
     if (UIScript::IsPromise(result)) throw Exception(SValueGetterPromise);
     return result;
 }
 
 void TUIAttribute::CallSetter(const TUIScriptFunction& ASetter, IUIAttribute* AAttribute, const TVariant& AValue,
                               TSuccessCallback<TVariant> AOnSuccess, TErrorCallback AOnError) {
-    ASetter.CallAsync(ObjectOfInterface(AAttribute), {VariantOfInterface(AAttribute), AValue}, std::move(AOnSuccess),
-                      std::move(AOnError));
+    CallSetter(ASetter, VariantOfInterface(AAttribute), AValue, std::move(AOnSuccess), std::move(AOnError));
 }
 
 void TUIAttribute::CallSetter(const TUIScriptFunction& ASetter, const TVariant& AReceiver, const TVariant& AValue,
@@ -151,8 +148,7 @@ void TUIAttribute::SetValueAsync(const TVariant& Value, TSuccessCallback<TVarian
     if (fChange) fChange.Call(this, {AsVariant(), Value});
 }
 
-template <class F>
-bool TUIAttribute::ReadFlag(bool& AField, TUIScriptFunction& AGetter, int32_t, F&& ADefault) {
+bool TUIAttribute::ReadFlag(bool& AField, const TUIScriptFunction& AGetter, bool ADefault) {
     if (AGetter) AField = UIScript::ToBoolean(CallGetter(AGetter, this), ADefault);
     return AField;
 }
@@ -176,19 +172,19 @@ QString TUIAttribute::ReadColour(QString& AField, const TUIScriptFunction& AGett
 }
 
 bool TUIAttribute::GetReadOnly() {
-    return ReadFlag(fReadOnly, fReadOnlyGetter, acReadOnlyChanged, false);
+    return ReadFlag(fReadOnly, fReadOnlyGetter, false);
 }
 void TUIAttribute::SetReadOnly(bool Value) {
     SetFlag(fReadOnly, fReadOnlyGetter, Value, acReadOnlyChanged);
 }
 bool TUIAttribute::GetVisible() {
-    return ReadFlag(fVisible, fVisibleGetter, acVisibleChanged, true);
+    return ReadFlag(fVisible, fVisibleGetter, true);
 }
 void TUIAttribute::SetVisible(bool Value) {
     SetFlag(fVisible, fVisibleGetter, Value, acVisibleChanged);
 }
 bool TUIAttribute::GetEnabled() {
-    return ReadFlag(fEnabled, fEnabledGetter, acEnabledChanged, true);
+    return ReadFlag(fEnabled, fEnabledGetter, true);
 }
 void TUIAttribute::SetEnabled(bool Value) {
     SetFlag(fEnabled, fEnabledGetter, Value, acEnabledChanged);
@@ -878,12 +874,10 @@ void TUIAttributePanel::Assign(IAttribute* ASource) {
 
 namespace {
 
-// A new list in the context of the attribute with the attributes appended.
-TRef<TUIAttributes> NewList(TObject* AContext, const std::vector<TRef<IUIAttribute>>& AAttributes) {
-    const TRef<TUIAttributes> list = MakeRef<TUIAttributes>();
+// A new empty list in a script context.
+TRef<TUIAttributes> NewList(TObject* AContext) {
+    TRef<TUIAttributes> list = MakeRef<TUIAttributes>();
     list->_js_context = AContext;
-    for (const TRef<IUIAttribute>& attribute : AAttributes)
-        list->Add(attribute.get());
     return list;
 }
 
@@ -897,7 +891,7 @@ TUIAttributeSheet::TUIAttributeSheet(IUIAttributes* APages) : TUIAttribute(QStri
 TUIAttributeSheet::TUIAttributeSheet(TSessionBase* ASession, const std::vector<TRef<IUIAttribute>>& APages)
     : TUIAttributeSheet(static_cast<IUIAttributes*>(nullptr)) {
     _js_context = ASession ? ASession->_js_context : nullptr;
-    const TRef<TUIAttributes> pages = NewList(_js_context, {});
+    const TRef<TUIAttributes> pages = NewList(_js_context);
     Own(pages.get());
     for (const TRef<IUIAttribute>& page : APages)
         pages->Add(page.get());
@@ -926,7 +920,7 @@ TUIAttributeHorizontalSplit::TUIAttributeHorizontalSplit(TSessionBase* ASession,
                                                          const std::vector<TRef<IUIAttribute>>& AChildren)
     : TUIAttributeHorizontalSplit(static_cast<IUIAttributes*>(nullptr)) {
     _js_context = ASession ? ASession->_js_context : nullptr;
-    const TRef<TUIAttributes> children = NewList(_js_context, {});
+    const TRef<TUIAttributes> children = NewList(_js_context);
     Own(children.get());
     for (const TRef<IUIAttribute>& child : AChildren)
         children->Add(child.get());

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 class TClassField;
@@ -466,7 +467,8 @@ protected:
     int32_t fKind = 0;
 
 private:
-    template <class F> bool ReadFlag(bool& AField, TUIScriptFunction& AGetter, int32_t ACode, F&& ADefault);
+    // A flag, computed first by its getter when there is one (stored without a report).
+    bool ReadFlag(bool& AField, const TUIScriptFunction& AGetter, bool ADefault);
     QString ReadColour(QString& AField, const TUIScriptFunction& AGetter);
     void SetVariant(TVariant& AField, const TVariant& AValue, int32_t ACode);
     void SetFlag(bool& AField, TUIScriptFunction& AGetter, bool AValue, int32_t ACode);

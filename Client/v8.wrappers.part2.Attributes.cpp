@@ -11,8 +11,15 @@ struct TContextScope : TSessionBase {
     explicit TContextScope(Tv8Context* AContext) { _js_context = AContext; }
 };
 
-// What a constructor hands to its new script object: an object that has no twin yet (a copy of
-// one that has), with the constructor's reference given up to the twin.
+// A new object handed to its script object, whose binding takes the reference that keeps it: the
+// constructor gives its own up without freeing the object.
+template <class T> T* HandOverPlain(TRef<T>&& AObject) {
+    T* object = AObject.Detach();
+    TInterfacedObject::HandOver(object);
+    return object;
+}
+
+// An attribute that has its script object already is copied: one host object has one twin.
 template <class T> T* HandOver(TRef<T>&& AObject) {
     if (AObject->_js_instance) {
         const TRef<TAttribute> copy = AObject->Create();
@@ -20,15 +27,7 @@ template <class T> T* HandOver(TRef<T>&& AObject) {
         copy->Assign(static_cast<IAttribute*>(AObject.get()));
         AObject = TRef<T>(static_cast<T*>(copy.get()));
     }
-    T* object = AObject.Detach();
-    TInterfacedObject::HandOver(object);
-    return object;
-}
-
-template <class T> T* HandOverPlain(TRef<T>&& AObject) {
-    T* object = AObject.Detach();
-    TInterfacedObject::HandOver(object);
-    return object;
+    return HandOverPlain(std::move(AObject));
 }
 
 // The children of a container from an array or a list; none for anything else.

@@ -292,6 +292,54 @@ TEST_F(AttributesTest, PossibleValuesAreRecognisedCheckedAndGuarded) {
     EXPECT_FALSE(Convert("({ name: 'g', values: () => 5 })")->GetPossibleValues());
 }
 
+TEST_F(AttributesTest, ListsOfValuesBelongToTheirAttribute) {
+    const TRef<TUIAttribute> a = New(QStringLiteral("a"), TVariant(), dtSpec);
+    TRecorder recorder;
+    recorder.Listen(a.get());
+    a->SetPossibleValues(nullptr);
+    EXPECT_EQ(recorder.Codes, Codes{}) << "none replaced by none";
+    const TRef<TUIAttributeValues> values = MakeRef<TUIAttributeValues>();
+    values->Add(TVariant(1), QStringLiteral("one"));
+    values->Add(TVariant(1), QStringLiteral("again"));
+    a->SetPossibleValues(values.get());
+    a->SetPossibleValues(values.get());
+    EXPECT_EQ(values->GetParent().get(), static_cast<IUIAttribute*>(a.get()));
+    values->Delete(TVariant(1));
+    ASSERT_EQ(values->Count(), 1) << "only the first of two equal values";
+    EXPECT_EQ(values->Item(0)->GetLabel(), QStringLiteral("again"));
+    a->SetPossibleValues(nullptr);
+    EXPECT_EQ(recorder.Codes, (Codes{15, 15, 15}));
+    EXPECT_EQ(values->GetParent().get(), nullptr);
+
+    TRef<TUIDesignPropertyValue> design;
+    EXPECT_FALSE(TUIDesignPropertyValue::IsDesignPropertyValueObject(session.get(), Eval("({ value: 1 })"), design));
+    EXPECT_FALSE(TUIDesignPropertyValue::IsDesignPropertyValueObject(session.get(), Eval("'text'"), design));
+    ASSERT_TRUE(TUIDesignPropertyValue::IsDesignPropertyValueObject(
+        session.get(), Eval("({ value: 1, label: 'One', identifier: 'one' })"), design));
+    EXPECT_EQ(design->GetJSIdentifier(), QStringLiteral("one"));
+    EXPECT_EQ(design->JavascriptCode(), QStringLiteral("new AttributeValue( 1, 'One', '' )"));
+
+    // A copy is new values of the source's, read-only flag and all.
+    values->SetReadOnly(true);
+    const TRef<TUIAttributeValues> copy = MakeRef<TUIAttributeValues>();
+    copy->Assign(values.get());
+    EXPECT_TRUE(copy->GetReadOnly());
+    ASSERT_EQ(copy->Count(), 1);
+    EXPECT_NE(copy->Item(0), values->Item(0));
+}
+
+TEST_F(AttributesTest, ASheetFindsItsActivePageAmongItsPages) {
+    Eval("globalThis.second = new Attribute({ name: 'two', kind: 1 }); 'ok'");
+    TRef<TUIAttributeSheet> sheet;
+    ASSERT_TRUE(TUIAttribute::IsAttributeObject<TUIAttributeSheet>(
+        session.get(), Eval("({ pages: [{ name: 'one', kind: 1 }, second], activePageIndex: second })"), sheet));
+    EXPECT_EQ(sheet->GetActivePage(), 1);
+    EXPECT_EQ(sheet->StoredAttributes()->Owner(), sheet.get());
+    const TRef<TUIAttribute> leaf = New(QStringLiteral("leaf"), TVariant(), dtVarString);
+    leaf->Expand(true);
+    EXPECT_TRUE(leaf->GetExpanded()) << "no sub-attributes: only the flag";
+}
+
 TEST_F(AttributesTest, ContainersButtonsImagesAndCommands) {
     const TRef<TUIAttributePanel> panel = New<TUIAttributePanel>();
     TRecorder recorder;

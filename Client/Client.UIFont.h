@@ -54,6 +54,13 @@ public:
     // "Segoe UI", 10 and no style flags.
     virtual void Assign(TUIFont* ASource);
 
+    // Layout code: the entries that differ from the defaults ("name: 'Arial', size: 12, style: {
+    // bold: true }"), empty for a default font.
+    QString JavascriptProperites();
+    // A font itself, or a new one from a script dictionary: "name", "size" and "style" (its keys
+    // "bold", "italic", "underline", "strikethrough"); a key left out keeps the default.
+    static bool IsFontObject(TSessionBase* ASession, const TVariant& AValue, TRef<TUIFont>& AFont);
+
     QString fName = SDefaultName;
     int32_t fSize = DefaultSize;
 
@@ -89,6 +96,13 @@ public:
     virtual void Assign(TUIMargins* ASource);
 
     TUISize& Side(TUISide ASide) { return fSides[size_t(ASide)]; }
+
+    // Margins themselves, or new ones from a script dictionary: each of "left", "top", "right" and
+    // "bottom" that has a value set in that order (a bad one raises the size's message); sides
+    // left out stay unset.
+    static bool IsMarginsObject(TSessionBase* ASession, const TVariant& AValue, TRef<TUIMargins>& AMargins);
+    // The shared empty margins, made without a script context on first use; read-only by contract.
+    static TUIMargins* Empty();
 
 protected:
     std::array<TUISize, 4> fSides{};

@@ -39,4 +39,9 @@ bool IsPromise(const TVariant& AValue) {
     return object && ScriptBinding()->FunctionExists(object, QStringLiteral("then"));
 }
 
+Tv8Object* PlainObjectOf(const TVariant& AValue) {
+    Tv8Object* object = ObjectOf(AValue);
+    return object && qstrcmp(object->GetMetaObject()->className(), "Tv8JsObject") == 0 ? object : nullptr;
+}
+
 } // namespace UIScript

@@ -46,4 +46,6 @@ TVariant CallFunction(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArra
 bool ToBoolean(const TVariant& AValue, bool ADefault);
 // The value is a promise: an object with a "then" function.
 bool IsPromise(const TVariant& AValue);
+// The proxy of a plain script object a value holds (no function, array, promise or host object).
+Tv8Object* PlainObjectOf(const TVariant& AValue);
 } // namespace UIScript

@@ -9,7 +9,8 @@ quorvane_layer(client.wrappers RANK 19 SOURCES
   v8.wrappers.part1.Timer.h v8.wrappers.part1.Timer.cpp v8.wrappers.part1.Path.h v8.wrappers.part1.Path.cpp
   v8.wrappers.part1.Zip.h v8.wrappers.part1.Zip.cpp
   v8.wrappers.part1.Loader.h v8.wrappers.part1.Loader.cpp
-  v8.wrappers.part1.Sessions.h v8.wrappers.part1.Sessions.cpp)
+  v8.wrappers.part1.Sessions.h v8.wrappers.part1.Sessions.cpp
+  v8.wrappers.part2.Attributes.h v8.wrappers.part2.Attributes.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 # A script's Session logs in over the client's socket session unless the program gives a creator.
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client)
@@ -28,4 +29,5 @@ target_link_libraries(quorvane.client.wrappers PUBLIC quorvane.layer.client.wrap
 if(QUORVANE_TESTS)
   include(tests/Wrappers.HostServices.cmake)
   include(tests/Wrappers.Loader.cmake)
+  include(tests/Wrappers.Attributes.cmake)
 endif()

@@ -94,6 +94,24 @@ public:
     void ReportError(TObject* AContext, TErrorData* AError) override {
         if (AContext) static_cast<Tv8Context*>(AContext)->Error(AError);
     }
+    // The function's own "call" member through the member call, which hands a promise back as it is.
+    TVariant CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments) override {
+        Tv8Context* context = AFunction ? Tv8ObjectHelper::js_context(AFunction) : nullptr;
+        if (!context) throw Exception(QStringLiteral("The function cannot be called: it has no script context"));
+        const TVariant self = AThis ? AThis->AsVariant() : TVariant();
+        const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(context));
+        const QString call = QStringLiteral("call");
+        const auto& a = AArguments;
+        switch (a.size()) {
+        case 0: return Tv8CustomVariantType::Promote(eval->FunctionCall(AFunction, call, {}, {}, self));
+        case 1: return Tv8CustomVariantType::Promote(eval->FunctionCall(AFunction, call, {}, {}, self, a[0]));
+        case 2: return Tv8CustomVariantType::Promote(eval->FunctionCall(AFunction, call, {}, {}, self, a[0], a[1]));
+        case 3:
+            return Tv8CustomVariantType::Promote(eval->FunctionCall(AFunction, call, {}, {}, self, a[0], a[1], a[2]));
+        default:
+            throw Exception(QStringLiteral("A function called unawaited takes at most three arguments"));
+        }
+    }
 };
 } // namespace
 

@@ -171,6 +171,8 @@ protected:
 
 private:
     friend class TAttributes;
+    // The attributes of record forms store a value without the base's report and list mark.
+    friend class TUIAttribute;
 
     TDataClassField::DataType fType = dtSpec;
     QString fName;

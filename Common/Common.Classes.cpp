@@ -75,6 +75,14 @@ TNoScriptBinding gNoScriptBinding;
 IScriptBinding* gScriptBinding = &gNoScriptBinding;
 } // namespace
 
+TVariant IScriptBinding::CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments) {
+    TVariantArray arguments;
+    arguments.reserve(AArguments.size() + 1);
+    arguments.push_back(AThis ? AThis->AsVariant() : TVariant());
+    arguments.append(AArguments);
+    return Call(AFunction, QStringLiteral("call"), arguments, {}, {});
+}
+
 IScriptBinding* ScriptBinding() {
     return gScriptBinding;
 }

@@ -98,6 +98,11 @@ public:
     static void AddRef(TInterfacedObject* obj) noexcept {
         if (obj) obj->_AddRef();
     }
+    // Gives up one reference without freeing the object when none is left: for a host object that a
+    // script constructor returns, whose twin takes the reference that keeps it.
+    static void HandOver(TInterfacedObject* obj) noexcept {
+        if (obj) obj->fRefCount.fetch_sub(1, std::memory_order_acq_rel);
+    }
     // Sets the variable to nil first, then releases one reference.
     template <class T> static void ReleaseAndNil(T*& obj) noexcept {
         T* o = obj;
@@ -220,6 +225,11 @@ public:
     // Hands an error record (a message, maybe with an action) to the context's error callback, as
     // the context's own errors go; nothing without a context.
     virtual void ReportError(TObject* AContext, TErrorData* AError) = 0;
+
+    // Calls a script function with AThis as this (none: undefined) and hands back what it returns,
+    // a promise as it is (a caller that must answer at once refuses one). By default the awaiting
+    // call of the function's "call" member; the engine's binding returns the promise itself.
+    virtual TVariant CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments);
 };
 
 // The installed binding, never none: the one without an engine until one is installed.

@@ -588,8 +588,10 @@ QString DoubleQuotedStr(const QString& text) {
 
 namespace {
 
-// The escapes of a quoted script literal. A template literal keeps line feeds as they are, but it
-// reads a raw CR (or CR LF) as a single LF, so a CR is written as an escape in both forms.
+// The escapes of a quoted script literal: the backslash, the quote and every control character
+// (CR and LF as \r and \n, the others as \u escapes), so that the literal is one line and reads
+// back as the text; a template literal also escapes "${" (no substitution runs) and the single
+// quote, so that the layout designer finds its entries by one quoting rule.
 QString ScriptLiteral(const QString& text, char16_t quote) {
     const bool isTemplate = quote == u'`';
     QString result;
@@ -597,14 +599,16 @@ QString ScriptLiteral(const QString& text, char16_t quote) {
     result += quote;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c == u'\\' || c == quote ||
+        if (c == u'\\' || c == quote || (isTemplate && c == u'\'') ||
             (isTemplate && c == u'$' && i + 1 < text.size() && text[i + 1] == u'{')) {
             result += u'\\';
             result += c;
         } else if (c == u'\r') {
             result += u"\\r";
-        } else if (c == u'\n' && !isTemplate) {
+        } else if (c == u'\n') {
             result += u"\\n";
+        } else if (c < 0x20 || c == 0x7F) {
+            result += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
         } else {
             result += c;
         }

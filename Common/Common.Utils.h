@@ -266,8 +266,9 @@ QStringList SplitString(const QString& text, QChar separator);
 QByteArray TrimEx(const QByteArray& text, QByteArrayView chars);
 QString TrimEx(const QString& text, QStringView chars);
 QString DoubleQuotedStr(const QString& text);
-// Script literals whose value is the text: a single-quoted string and a template literal. The
-// template literal escapes carriage returns too, since a raw one would be read as a line feed.
+// Script literals whose value is the text: a single-quoted string and a template literal. Both
+// escape the backslash, their quote and the control characters (line breaks as \r and \n); the
+// template literal also escapes "${" and the single quote.
 QString QuotedJsString(const QString& text);
 QString QuotedJsLiterals(const QString& text);
 

@@ -182,17 +182,21 @@ TEST(UtilsText, ScriptLiterals) {
     EXPECT_EQ(QuotedJsString(QStringLiteral("it's a\\b\r\n`${x}`")),
               QStringLiteral("'it\\'s a\\\\b\\r\\n`${x}`'"));
     EXPECT_EQ(QuotedJsString(QString()), "''");
+    EXPECT_EQ(QuotedJsString(QStringLiteral("O'Neil")), QStringLiteral("'O\\'Neil'")) << "never the doubled quote";
+    EXPECT_EQ(QuotedJsString(QStringLiteral("a\tb\x01")), QStringLiteral("'a\\u0009b\\u0001'"));
 
     const struct {
         QString in, out;
     } literals[] = {
-        {"plain 'text'", "`plain 'text'`"},
+        {"plain 'text'", "`plain \\'text\\'`"},
+        {"O'Neil", "`O\\'Neil`"},
         {"a`b", "`a\\`b`"},
         {"${name} and $x and $", "`\\${name} and $x and $`"},
         {"back\\slash", "`back\\\\slash`"},
-        // A raw CR would come back as LF, so it is written as an escape; LF stays as it is.
-        {"one\r\ntwo\nthree", "`one\\r\ntwo\nthree`"},
+        // Line breaks are escapes: the literal stays on one line and a raw CR would read as LF.
+        {"one\r\ntwo\nthree", "`one\\r\\ntwo\\nthree`"},
         {"\\${x}", "`\\\\\\${x}`"},
+        {"tab\there", "`tab\\u0009here`"},
     };
     for (const auto& c : literals)
         EXPECT_EQ(QuotedJsLiterals(c.in), c.out) << c.in.toStdString();

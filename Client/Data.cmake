@@ -23,7 +23,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.ApplicationInstances.h Client.ApplicationInstances.cpp Client.UIView.Events.cpp
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
   Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
-  Client.UINavigation.h Client.UINavigation.cpp)
+  Client.UINavigation.h Client.UINavigation.cpp
+  Client.Session.Scripts.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

@@ -4,7 +4,9 @@
 # rank above both. Each topic is a unit of its own (v8.wrappers.part1.<Topic>,
 # v8.wrappers.part2.<Topic>); v8.wrappers.classes holds what they share.
 quorvane_layer(client.wrappers RANK 19 SOURCES
-  v8.wrappers.classes.h v8.wrappers.classes.cpp)
+  v8.wrappers.classes.h v8.wrappers.classes.cpp
+  v8.wrappers.part2.Storages.h v8.wrappers.part2.Storages.cpp v8.wrappers.part2.Env.h v8.wrappers.part2.Env.cpp
+  v8.wrappers.part2.Localization.h v8.wrappers.part2.Localization.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -13,3 +15,7 @@ endif()
 
 add_library(quorvane.client.wrappers STATIC)
 target_link_libraries(quorvane.client.wrappers PUBLIC quorvane.layer.client.wrappers)
+
+if(QUORVANE_TESTS)
+  include(tests/Wrappers.Part2.cmake)
+endif()

@@ -113,7 +113,7 @@ void TLocalStorageJS::Clear() {
 }
 
 QStringList TLocalStorageJS::Names() {
-    const QStringList names = settings->Identifiers();
+    QStringList names = settings->Identifiers();
     if (app.isEmpty()) return names;
     QStringList own;
     for (const QString& name : names)

@@ -3,6 +3,8 @@
 // administrator's lists of open sessions and record locks with their actions.
 #include "WrappersPart2TestSupport.h"
 
+#include "Client.Grantees.h"
+
 #include "Common.Environment.h"
 #include "Common.Settings.h"
 #include "Common.SysUtils.h"
@@ -18,6 +20,13 @@ namespace {
 
 class EnvTest : public WrappersPart2Test {
 protected:
+    // The grantee class as far as the user's test reads it.
+    void Publish() override {
+        fEngine->AddClass<TGrantee>(QStringLiteral("Grantee"))
+            ->New([](Tv8Context*, const QString&, V8Persistent) -> TGrantee* { return nullptr; })
+            ->Property<QString>(
+                QStringLiteral("name"), [](Tv8Context*, TGrantee* grantee) { return grantee->GetName(); }, nullptr);
+    }
     void LogIn(bool AAdministrator) {
         fSession->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, AAdministrator));
     }
@@ -84,6 +93,17 @@ TEST_F(EnvTest, SessionAndServerValues) {
     EXPECT_EQ(Eval("env.systemName"), QStringLiteral("Acme"));
     EXPECT_EQ(Thrown("new Environment()"),
               QStringLiteral("Error: Environment cannot be created: use its static members, as Environment.user."));
+}
+
+TEST_F(EnvTest, TheUserIsTheLoggedInUsersRecord) {
+    EXPECT_EQ(Eval("String(Environment.user)"), QStringLiteral("undefined")) << "a user of no record";
+    const TRef<TData> user = ClientDataTests::Table(
+        {"ID", "TYP", "NAME", "LABEL", "ENABLED"},
+        {{QStringLiteral("a0000000000000000000000000000001"), 1, QStringLiteral("ann"), QStringLiteral("Ann"),
+          QStringLiteral("T")}});
+    fSession->SetLoggedUser({TRef<IData>(user.get())});
+    ASSERT_NE(fSession->LoggedUser(), nullptr);
+    EXPECT_EQ(Eval("Environment.user.name + ' ' + (Environment.user === Environment.user)"), QStringLiteral("ann true"));
 }
 
 TEST_F(EnvTest, TemporaryNamesAndFolders) {

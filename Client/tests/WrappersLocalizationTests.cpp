@@ -34,3 +34,32 @@ TEST_F(LocalizationTest, ObjectsOfOneNameShareTheSessionsLocalization) {
 }
 
 } // namespace
+
+namespace {
+
+// The declaration texts that code editors get for the three topics' classes.
+TEST_F(LocalizationTest, TheDeclarationsOfThePublishedClasses) {
+    const auto declaration = [&](const char* name) {
+        return fEngine->GetClass(QLatin1String(name))->GenerateTypeDeclaration(false, true);
+    };
+    EXPECT_EQ(declaration("ObjectLocalization"),
+              QStringLiteral("declare class ObjectLocalization {\r\n  constructor( obj: string ) ;\r\n"
+                             "  __( textId: string ): string;\r\n}\r\n"));
+    EXPECT_EQ(declaration("LocalStorage"),
+              QStringLiteral("declare class LocalStorage {\r\n  constructor(name: string);\r\n"
+                             "  [x: string | number | symbol]: any;\r\n"
+                             "  setItem(key: string, value: any): void;\r\n"
+                             "  getItem(key: string, defaultValue?: any): any;\r\n"
+                             "  removeItem(key: string): void;\r\n  clear(): void;\r\n}\r\n"));
+    EXPECT_FALSE(declaration("ServerStorage").contains(QStringLiteral("clear")));
+    const QString env = declaration("Environment");
+    for (const char* line : {"  static readonly sessionId: string;\r\n", "  static readonly user: Grantee;\r\n",
+                             "  static readonly languages: { code: string, name: string }[];\r\n",
+                             "  static readonly serverStorage: ServerStorage;\r\n",
+                             "  static getTmpFile( ext?: string | \".~tmp\" ): string;\r\n",
+                             "  static getTempFile( ext?: string | \".~tmp\" ): string;\r\n"})
+        EXPECT_TRUE(env.contains(QLatin1String(line))) << line << env.toStdString();
+    EXPECT_FALSE(env.contains(QStringLiteral("unlockRecord"))) << "published without a declaration";
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include "TestHome.h"
 #include "v8.Objects.h"
 #include "v8.Globals.h"
+#include "v8.Properties.h"
 #include "v8TestSupport.h"
 
 #include "v8.wrappers.part2.Env.h"
@@ -107,6 +108,7 @@ protected:
         fEngine->Function<void, int64_t>(QStringLiteral("endSession"), [this](Tv8Context*, const int64_t& id) {
             fSession->EndSession(id);
         });
+        Publish();
         fEngine->ExportClasses();
         fContext = fEngine->NewContext(false, {});
         fSession->_js_context = fContext;
@@ -124,6 +126,8 @@ protected:
         fEngine.reset();
         fSession.reset();
     }
+    // Further classes of a test, published before the context is made.
+    virtual void Publish() {}
     template <class T = QString> T Eval(const QString& code) {
         return fContext->Eval<T>(QStringLiteral("test.js"), code);
     }

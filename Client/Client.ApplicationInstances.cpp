@@ -89,6 +89,10 @@ QString ApplicationScripts::Build(TApplication* AApp, const QString& ATemplate, 
     return text;
 }
 
+QString ApplicationScripts::ResourceName(TApplication* AApp, TDocumentFile* AFile, const QString& AName) {
+    return Combine(FolderOfPath(AFile ? AFile->Path() : QString(), AApp->FilesCacheDir()), AName);
+}
+
 const QString TApplicationArguments::SLoadArgsScript = QStringLiteral(
     "(self, text)=> {\n  try {\n    let o = JSON.parse(text);\n    if(Array.isArray(o)) {\n       for (const e of o)\n"
     "         if (e.name)\n            self[e.name] = e.value;\n    }\n    else {\n      for (const key in o)\n"
@@ -210,9 +214,7 @@ TVariant ArgumentsValue(IApplicationArguments* AArguments) {
 
 TVariant TApplication::LaunchFunction() {
     const QString text = ApplicationScripts::Build(this, ApplicationScripts::SLaunch, "NewAppInstance");
-    TDocumentFile* main = Main();
-    const QString name = Combine(FolderOfPath(main ? main->Path() : QString(), FilesCacheDir()),
-                                 QStringLiteral("__launch.js"));
+    const QString name = ApplicationScripts::ResourceName(this, Main(), QStringLiteral("__launch.js"));
     return fClientSession->JSEval(name, text);
 }
 
@@ -255,7 +257,7 @@ TCommandArray TApplication::Commands() {
     if (!main || (kind != u"A" && kind != u"C")) return {};
     const QString text = ApplicationScripts::Build(this, ApplicationScripts::SCommands, "Commands");
     const TVariant value = fClientSession->JSEval(
-        Combine(FolderOfPath(main->Path(), FilesCacheDir()), QStringLiteral("__app.commands.js")), text);
+        ApplicationScripts::ResourceName(this, main, QStringLiteral("__app.commands.js")), text);
     if (UIScript::IsPromise(value)) throw Exception(TUIView::SCommandsPromise);
     return TCommand::FromArray(fClientSession, nullptr, value);
 }

@@ -79,6 +79,8 @@ extern const QString SCompile;
 extern const QString SCommands;
 // Every "{APPCLASS}", then every "{APP}", replaced; the name is checked first.
 QString Build(TApplication* AApp, const QString& ATemplate, const char* AMethodName);
+// The name beside the file's local copy; beside the app's files cache folder without a file or path.
+QString ResourceName(TApplication* AApp, TDocumentFile* AFile, const QString& AName);
 } // namespace ApplicationScripts
 
 // The script app class's host seams.

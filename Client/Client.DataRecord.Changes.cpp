@@ -1,4 +1,4 @@
-// A data record's change logs, generated values and remarks, and the check-out test of a delete.
+// A data record's change logs and generated values, and the check-out test of a delete.
 #include "Client.DataRecord.h"
 
 #include "Client.LogChanges.h"
@@ -75,9 +75,4 @@ TRef<IGenerator> TDataRecord::GetGeneratorByFieldName(const QString& AFieldName)
 TRef<IGenerator> TDataRecord::GetGeneratorByName(const QString& AGeneratorName) {
     IGenerators* generators = fClientSession->GetGenerators();
     return generators ? generators->GetByName(AGeneratorName) : TRef<IGenerator>();
-}
-
-TRemarks* TDataRecord::GetRemarks() {
-    if (!fRemarks && fClass && !fClass->IsMemoryClass()) fRemarks = std::make_unique<TRemarks>(fClientSession, this);
-    return fRemarks.get();
 }

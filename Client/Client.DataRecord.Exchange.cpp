@@ -75,12 +75,7 @@ void TDataRecord::Assign(TRecord* ASource) {
     } else if (fGeneratorInfos) {
         fGeneratorInfos->Clear();
     }
-    if (source->fRemarks) {
-        if (!fRemarks) fRemarks = std::make_unique<TRemarks>(fClientSession, this);
-        fRemarks->Assign(*source->fRemarks);
-    } else if (fRemarks) {
-        fRemarks->Clear();
-    }
+    AssignRemarks(source);
     if (source->fLogChanges) {
         if (!fLogChanges) fLogChanges = TRef<TRecords>(new TLogChanges(fClientSession, this));
         fLogChanges->Assign(source->fLogChanges.get());

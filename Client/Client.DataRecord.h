@@ -6,7 +6,6 @@
 #include "Client.Data.h"
 #include "Client.DataRecord.EventDispatcher.h"
 #include "Client.DocumentFiles.h"
-#include "Client.Remark.h"
 
 #include "Common.Interfaces.h"
 #include "Common.Security.h"
@@ -23,6 +22,7 @@ class TDataRecordDetailRelations;
 class TDataRecordLookupRelations;
 class TDataRecords;
 class TDataRecordVersions;
+class TRemarks;
 class IRecordLockInfos;
 class TSystemGeneratorInfos;
 class TUser;
@@ -180,7 +180,8 @@ public:
     // The session's generator that the auto-generated field names; none for other fields.
     TRef<IGenerator> GetGeneratorByFieldName(const QString& AFieldName);
     TRef<IGenerator> GetGeneratorByName(const QString& AGeneratorName);
-    // The record's remarks, made on first use; none without data class or for a memory class.
+    // The record's remarks, made on first use; none without data class or for a memory class
+    // (Client.DataRecord.Remarks.cpp).
     TRemarks* GetRemarks();
     bool GetRemarksCreated() const { return fRemarks != nullptr; }
     // Reads "attributes.json" of the folder into the record's values (system fields only with
@@ -377,7 +378,11 @@ protected:
     TRef<TRecords> fLogChanges;
     QString fLogChangeID;
     std::unique_ptr<TSystemGeneratorInfos, TSystemGeneratorInfosDeleter> fGeneratorInfos;
-    std::unique_ptr<TRemarks> fRemarks;
+    // A TRemarks, held as its base so that the record unit does not include the remarks' unit.
+    TRef<TRecords> fRemarks;
+    // Copies the source's remarks into this record's list, or clears it when the source has none
+    // (Client.DataRecord.Remarks.cpp).
+    void AssignRemarks(TDataRecord* ASource);
 
     // ----- the users of a document's versions, each kept once found (Client.DataRecord.CheckIn.cpp) -----
     TRef<IGrantee> fCheckOutUser;

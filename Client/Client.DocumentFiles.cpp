@@ -4,6 +4,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+TDocumentFile::TDocumentFile(const TDocumentFile& ASource)
+    : fName(ASource.fName), fIsFolder(ASource.fIsFolder), fIsCompressed(ASource.fIsCompressed),
+      fChanged(ASource.fChanged), fID(ASource.fID), fStored(ASource.fStored), fVersionID(ASource.fVersionID),
+      fLastWriteTime(ASource.fLastWriteTime), fPath(ASource.fPath) {
+    if (ASource.fFiles) Files()->Assign(*ASource.fFiles);
+}
+
+TDocumentFile::~TDocumentFile() = default;
+
+TDocumentFiles* TDocumentFile::Files() {
+    if (!fFiles) fFiles = std::make_unique<TDocumentFiles>(nullptr, nullptr, fPath.isEmpty() ? QString() : fPath + u'/');
+    return fFiles.get();
+}
+
 TDocumentFiles::TDocumentFiles(TSession* ASession, TRecord* AOwner, const QString& ACacheDir)
     : fSession(ASession), fOwner(AOwner), fCacheDir(ACacheDir) {}
 

@@ -1,5 +1,6 @@
 // The file list of a document record, as far as the record model needs it until the documents
-// model is built: a list of named files under a cache folder, each with a changed mark, and the
+// model is built: a list of named files under a cache folder, each with a changed mark (a folder
+// entry holds a list of its own, and an entry can be marked as stored compressed), and the
 // file transfer that a save brackets around its server request. Each BeginFilesUpdate and
 // EndFilesUpdate is written into Calls, so that a caller can see the order of a save.
 #pragma once
@@ -15,12 +16,17 @@
 #include <memory>
 #include <vector>
 
+class TDocumentFiles;
 class TRecord;
 class TSession;
 
 class TDocumentFile {
 public:
     explicit TDocumentFile(const QString& AName) : fName(AName) {}
+    // A copy takes the source's contents as copies of their own.
+    TDocumentFile(const TDocumentFile& ASource);
+    TDocumentFile& operator=(const TDocumentFile&) = delete;
+    ~TDocumentFile();
     const QString& GetName() const { return fName; }
     bool IsChanged() const { return fChanged; }
     void SetChanged(bool V) { fChanged = V; }
@@ -40,8 +46,21 @@ public:
     QString Path() const { return fPath; }
     void SetPath(const QString& APath) { fPath = APath; }
 
+    // ----- folders and the stored form -----
+    bool GetIsFolder() const { return fIsFolder; }
+    void SetIsFolder(bool V) { fIsFolder = V; }
+    bool GetIsCompressed() const { return fIsCompressed; }
+    void SetIsCompressed(bool V) { fIsCompressed = V; }
+    // The contents of the entry as a folder, made on first use; their local copies lie in the
+    // folder of the entry's own local path.
+    TDocumentFiles* Files();
+    bool HasFiles() const { return fFiles != nullptr; }
+
 private:
     QString fName;
+    bool fIsFolder = false;
+    bool fIsCompressed = false;
+    std::unique_ptr<TDocumentFiles> fFiles;
     bool fChanged = false;
     QString fID = NewGuid();
     bool fStored = false;

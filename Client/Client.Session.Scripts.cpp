@@ -1,6 +1,6 @@
 // What the session gives scripts' storages and environment object: its in-memory store, the
-// program's settings, the server's locks and sessions for an administrator, the server
-// information and the arguments of the start app.
+// server's locks and sessions for an administrator, the server information and the arguments of
+// the start app.
 #include "Client.Session.h"
 
 #include "Client.ApplicationInstances.h"
@@ -14,10 +14,6 @@ ISettingsStorage* TSession::GetSessionSettings() {
     if (!fSessionSettingsRef)
         fSessionSettingsRef = TRef<IBaseInterface>(static_cast<ISettingsStorage*>(new TSessionSettings()));
     return dynamic_cast<ISettingsStorage*>(fSessionSettingsRef.get());
-}
-
-ISettingsStorage* TSession::GetLocalSettings() {
-    return Settings();
 }
 
 TRef<IRecordLockInfos> TSession::GetLockedRecords() {

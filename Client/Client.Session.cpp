@@ -2,6 +2,7 @@
 
 #include "Common.Environment.h"
 #include "Common.NamedProperties.h"
+#include "Common.Settings.h"
 #include "Common.Variant.h"
 
 TSession::TSession(ISession* AServer)
@@ -48,11 +49,22 @@ TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction,
     return fServer->DataClassGetMetadata(ATransaction, ADataClass, AModifiedAfter);
 }
 
+TRef<TSession::TLoginFlag> TSession::LoginFlag() {
+    if (!fLoginFlag) fLoginFlag = TRef<TLoginFlag>(new TLoginFlag());
+    return fLoginFlag;
+}
+
 void TSession::Clear() {
+    if (fLoginFlag) {
+        fLoginFlag->fLive = false;
+        fLoginFlag = TRef<TLoginFlag>();
+    }
     // Views and their hosts first: they hold records and classes of the lists below.
     ReleaseUI();
     // The cached apps are records of classes of the list.
     ClearApplicationCache();
+    // Viewer, template and destination records are records of classes of the list.
+    ClearDocumentLists();
     // The templates are records of a class of the list: they go before it.
     fOCRTemplates = nullptr;
     fOCRTemplatesRef = nullptr;
@@ -78,4 +90,10 @@ void TSession::Clear() {
     fChickenEggDataClass = nullptr;
     fChickenEggDataClassRef = nullptr;
     fLoggedUser = nullptr;
+}
+
+// ----- the local settings store -----
+
+ISettingsStorage* TSession::GetLocalSettings() {
+    return Settings();
 }

@@ -42,6 +42,11 @@ class TApplicationCache;
 class TApplicationCacheEntry;
 class TApplicationInstances;
 class TDataClassStorages;
+class IPackage;
+
+class TFileViewers;
+class TNewFileTemplates;
+class TLinkDestinations;
 
 class TSession : public TSessionBase {
     Q_GADGET
@@ -472,10 +477,53 @@ public:
 
 private:
     TRef<IBaseInterface> fStoragesRef, fDataClassStoragesRef;
+
+    // ----- packages (Client.Package.cpp) -----
+public:
+    // The ID of the system logged in to: the server information's "systemId", read on the first
+    // call and kept.
+    QString GetSystemId();
+    // A new package object of this session, its mode unset.
+    TRef<IPackage> NewPackage();
+
+private:
+    QString fSystemId;
+    bool fSystemIdRead = false;
     TDataClassStorages* fStorages = nullptr;
     TDataClassStorages* fDataClassStorages = nullptr;
+public:
+    // ----- remarks, file viewers, new-file templates and link destinations (Client.Remarks.cpp, Client.FileViewers.cpp, Client.FileTemplates.cpp) -----
+    TRef<IData> RemarksRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                            const QString& ARecordID) {
+        return fServer->RemarksRead(ATransaction, ADataClass, AStorage, ARecordID);
+    }
+    void RemarkAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID, TDateTime ADate,
+                   const QString& AText) {
+        fServer->RemarkAdd(ATransaction, ADataClass, ARecordID, ADate, AText);
+    }
+    void RemarkDelete(ITransaction* ATransaction, IDataClass* ADataClass, const QString& ARecordID,
+                      TDateTime ADate) {
+        fServer->RemarkDelete(ATransaction, ADataClass, ARecordID, ADate);
+    }
+    // The viewer records: made and opened on the first call, kept for the login; none when the
+    // class list has no SYS$VIEWER. SetFileViewers puts a list of the caller's in its place.
+    TFileViewers* GetFileViewers();
+    void SetFileViewers(TFileViewers* AViewers);
+    // The new-file templates (their cache folder excluded from the cache cleaner) and the link
+    // destinations of all source classes: each made and opened on the first call and kept for the
+    // login; none when the class list lacks SYS$NEWFILE or SYS$LINKDEST.
+    TNewFileTemplates* GetNewFileTemplates();
+    TLinkDestinations* GetLinkDestinations();
+    // Drops the three lists (logout; before the class list their records hold).
+    void ClearDocumentLists();
 
-    // ----- view event objects (Client.UIViewEventsJS.cpp) -----
+private:
+    TRef<IBaseInterface> fFileViewersRef, fNewFileTemplatesRef, fLinkDestinationsRef;
+    TFileViewers* fFileViewers = nullptr;
+    TNewFileTemplates* fNewFileTemplates = nullptr;
+    TLinkDestinations* fLinkDestinations = nullptr;
+
+    // ----- view event objects (Client.UIView.Events.cpp) -----
 public:
     // A new plain script object of the session's script context, for an event object; the
     // assertion "Cannot create V8Event without JSContext!" without a context.
@@ -484,6 +532,27 @@ public:
     template <class T> TRef<T> NewV8Event() { return TRef<T>(new T(NewV8EventObject())); }
     template <class T> TRef<T> NewV8EventPtr() { return NewV8Event<T>(); }
 
+    // ----- the local settings store (Client.Session.cpp) -----
+public:
+    // The program's settings (Settings()), shared by every session and never released by one.
+    ISettingsStorage* GetLocalSettings();
+
+    // ----- script sessions and work that outlives a login (v8.wrappers.part1) -----
+public:
+    // Makes the communication session of another login (a script's Session); none: the client's
+    // socket session.
+    std::function<TRef<ISession>()> fServerSessionCreator;
+    // True until the session logs out (Clear) or ends; work that outlives a call (the AI answer's
+    // poll) checks it before it touches the session again.
+    class TLoginFlag : public TInterfacedObject {
+    public:
+        bool fLive = true;
+    };
+    TRef<TLoginFlag> LoginFlag();
+
+private:
+    TRef<TLoginFlag> fLoginFlag;
+
     // ----- what scripts' storages and environment object read (Client.Session.Scripts.cpp) -----
 public:
     // The session of the console runner (no user interface).
@@ -491,8 +560,6 @@ public:
     // The store of scripts' session storage, in memory: made on the first call and kept as long as
     // the session object.
     ISettingsStorage* GetSessionSettings();
-    // The program's own settings store (scripts' local storage).
-    static ISettingsStorage* GetLocalSettings();
     // The record locks and the open sessions the server knows, asked for only when the logged-in
     // user is an administrator; none for anyone else.
     TRef<IRecordLockInfos> GetLockedRecords();

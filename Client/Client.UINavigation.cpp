@@ -386,8 +386,7 @@ TCommandArray TUINavigationNode::ContextMenu() {
         if (UIScript::IsPromise(result)) throw Exception(TUINavigation::SContextMenuPromise);
         return TCommand::FromArray(js_session(), this, result);
     }
-    // The app's own commands come with its instances; a node without handler offers none until then.
-    return {};
+    return fApp ? fApp->Commands() : TCommandArray{};
 }
 
 void TUINavigationNode::DetachFromManager() {

@@ -171,6 +171,14 @@ public:
     bool Running() const { return fRunning; }
     void SetRunning(bool AValue) { fRunning = AValue; }
 
+    // ----- the run of a double click (Client.ApplicationRuns.cpp) -----
+    // With a double-click handler: its result, called with the node as this. Otherwise the app's
+    // run script is evaluated without waiting and the answer is empty; a node whose run has not
+    // finished starts nothing. Kind "A" without index file raises "Application is missing index
+    // file and cannot be run!"; a NAME that is not dotted script identifiers raises before any text
+    // is built.
+    TVariant DblClick();
+
     // Forgets the navigation here and in every node below.
     void DetachFromManager();
 

@@ -228,7 +228,7 @@ public:
 
     IUIViewEvents* Host() const { return _UI ? _UI->ViewHost() : nullptr; }
 
-    // ----- events and the app (Client.UIViewEventsJS.cpp) -----
+    // ----- events and the app (Client.UIView.Events.cpp) -----
     // The handler registered so far (Unassigned without one); a none handler removes it. The host
     // hears of every change.
     TVariant Event(const QString& event_name, Tv8Object* handler);
@@ -325,7 +325,7 @@ private:
     bool _freePending = false;
     std::atomic<int32_t> _UIRefCount{0};
 
-    // ----- events and the app (Client.UIViewEventsJS.cpp) -----
+    // ----- events and the app (Client.UIView.Events.cpp) -----
     // Top-most: the app's list and the application cache; the caption from the app's label.
     void JoinApp();
     // The UI destruction's part: the app's list and cache, the dispose event, the handlers.

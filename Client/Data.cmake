@@ -8,7 +8,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp
   Client.Data.h Client.Data.cpp Client.Data.Stream.cpp
   Client.Session.h Client.Session.cpp Client.Resources.h Client.Resources.cpp
-  Client.DocumentFiles.h Client.DocumentFiles.cpp Client.Remark.h
+  Client.DocumentFiles.h Client.DocumentFiles.cpp
   Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
   Client.DataClass.h Client.DataClass.cpp
   Client.Relations.h Client.Relations.cpp Client.DataRecord.Relations.cpp
@@ -24,8 +24,13 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
   Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
   Client.UINavigation.h Client.UINavigation.cpp
+  Client.Remarks.h Client.Remarks.cpp Client.DataRecord.Remarks.cpp Client.FileViewers.h Client.FileViewers.cpp Client.FileTemplates.h Client.FileTemplates.cpp
+  Client.ApplicationRuns.h Client.ApplicationRuns.cpp
+  Client.Package.h Client.Package.cpp
   Client.Session.Scripts.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
+# Viewer libraries are loaded at run time; their signatures are checked with OpenSSL.
+target_link_libraries(quorvane.layer.client.model PRIVATE ${CMAKE_DL_LIBS} OpenSSL::Crypto)
 
 add_library(quorvane.client.model STATIC)
 target_link_libraries(quorvane.client.model PUBLIC quorvane.layer.client.model)

@@ -2,6 +2,13 @@
 
 #include "Client.Session.h"
 
+#include "Common.Utils.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstring>
+
 namespace Wrappers {
 
 TSession& ContextSession(Tv8Context* context) {
@@ -12,6 +19,76 @@ TSession& ContextSession(Tv8Context* context) {
 
 void Refuse(const QString& text) {
     throw Tv8Exception(3, text);
+}
+
+} // namespace Wrappers
+
+// ----- paths given by scripts (native libraries, files) -----
+namespace Wrappers {
+
+QString ScriptRelativePath(Tv8Context* context, const QString& path) {
+    // Code evaluated under a plain name (not a file's path) has no folder to start from.
+    const QString script = context ? SmartUrlToFilePath(context->CurrentScriptPath()) : QString();
+    if (!QDir::isAbsolutePath(script))
+        throw Tv8Exception(3, QStringLiteral("Cannot evaluate the relative path at this location!\r\n") +
+                                  Format(QStringLiteral("Please use `import.meta.dirname + \"%s\"` to construct full path."),
+                                         path));
+    return TPathHelper::SmartCombine(QFileInfo(script).path(), path);
+}
+
+TVariant BytesVariant(const QByteArray& bytes) {
+    TVariant result = VarCreateVector(varByte, int32_t(bytes.size()));
+    if (!bytes.isEmpty()) std::memcpy(result.ArrayDataForWrite(), bytes.constData(), size_t(bytes.size()));
+    return result;
+}
+
+namespace {
+
+// What the pending work shares with its settlement: the raw resolver, handed back to the bridge
+// when it settles, and the result, which holds no script values.
+class TPromiseState : public TInterfacedObject {
+public:
+    V8Box fResolver = nullptr;
+    TVariant fResult;
+};
+
+void Settle(Tv8Context* context, TPromiseState* state, const QString* failure) {
+    V8Box resolver = std::exchange(state->fResolver, nullptr);
+    if (!resolver) return;
+    if (failure) {
+        v8_promise_reject(context->Isolate(), context->Handle(), resolver,
+                          reinterpret_cast<const char16_t*>(failure->utf16()), 1);
+        return;
+    }
+    TArg<TVariant> result;
+    result.set(context, state->fResult);
+    v8_promise_resolve(context->Isolate(), context->Handle(), resolver, result.Slot(), 1);
+    state->fResult = TVariant();
+}
+
+} // namespace
+
+TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, bool pooled) {
+    const TRef<TPromiseState> state(new TPromiseState);
+    state->fResolver = v8_promise_resolver_new(context->Isolate(), context->Handle());
+    const TRef<Tv8Promise> promise(
+        new Tv8Promise(context, v8_promise_resolver_get(context->Isolate(), context->Handle(), state->fResolver), 305));
+    if (!pooled) {
+        try {
+            state->fResult = work();
+        } catch (const Exception& e) {
+            const QString& failure = e.Message();
+            Settle(context, state.get(), &failure);
+            return promise->AsVariant();
+        }
+        Settle(context, state.get(), nullptr);
+        return promise->AsVariant();
+    }
+    TAsync::Run(
+        context, [state, work = std::move(work)] { state->fResult = work(); },
+        [context, state] { Settle(context, state.get(), nullptr); },
+        [context, state](const QString& failure) { Settle(context, state.get(), &failure); });
+    return promise->AsVariant();
 }
 
 } // namespace Wrappers

@@ -18,3 +18,21 @@ TSession& ContextSession(Tv8Context* context);
 [[noreturn]] void Refuse(const QString& text);
 
 } // namespace Wrappers
+
+// ----- paths given by scripts (native libraries, files) -----
+namespace Wrappers {
+
+// The path combined with the folder of the script module that is running in the context; raises
+// "Cannot evaluate the relative path at this location!" (with the hint to import.meta.dirname)
+// when no script file is running.
+QString ScriptRelativePath(Tv8Context* context, const QString& path);
+
+// The bytes as a script byte array (a Uint8Array, also when empty).
+TVariant BytesVariant(const QByteArray& bytes);
+
+// A promise of the work's result for members that must prepare their arguments on the main thread
+// (script paths, options objects, document files). pooled: the work runs on Qt's pool and the
+// promise is settled on the main thread; otherwise it runs at once and settles at once.
+TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, bool pooled = true);
+
+} // namespace Wrappers

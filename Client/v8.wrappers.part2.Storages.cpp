@@ -82,7 +82,7 @@ QStringList TStorageJS::Names() {
 // TLocalStorageJS
 
 TLocalStorageJS::TLocalStorageJS(TSession* ASession, const QString& APrefix)
-    : TStorageJS(ASession, TSession::GetLocalSettings()), app(APrefix) {}
+    : TStorageJS(ASession, ASession->GetLocalSettings()), app(APrefix) {}
 
 TLocalStorageJS* TLocalStorageJS::Create(TSession* ASession) {
     return new TLocalStorageJS(ASession, QString());

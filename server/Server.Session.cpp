@@ -18,6 +18,7 @@
 #include "Server.RemarkService.h"
 #include "Server.SearchService.h"
 #include "Server.SecurityManagement.h"
+#include "Server.SettingsService.h"
 #include "Server.Service.MCP.h"
 #include "Server.StorageService.h"
 #include "Server.SystemStatisticsService.h"
@@ -725,19 +726,7 @@ TRef<IData> TServerSession::SettingsRead() {
     TRef<IData> all = RequiredSettingsService()->SettingsRead();
     if (!all || IsAdministrator()) return all;
     // The cached table is shared by every session: the others get a copy without the secrets.
-    const TRef<TData> shown(new TData());
-    shown->GetFields() = all->GetFields();
-    shown->SetSource(all->GetSource());
-    const int32_t fields = all->GetFieldsCount();
-    int32_t kept = 0;
-    for (int32_t r = 0; r < all->GetRecordsCount(); ++r) {
-        if (IsSecretSetting(V2Str(all->GetValueByName(r, QStringLiteral("NAME"))))) continue;
-        shown->SetRecordsCount(kept + 1);
-        for (int32_t f = 0; f < fields; ++f)
-            shown->SetValue(kept, f, all->GetValue(r, f));
-        ++kept;
-    }
-    return shown.get();
+    return TSettingsService::WithoutSettings(all.get(), &IsSecretSetting);
 }
 TRef<IRecordLockInfos> TServerSession::GetLockedRecords() {
     return RequiredLockService()->GetLockedRecords();

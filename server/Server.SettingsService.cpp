@@ -12,6 +12,8 @@ namespace {
 const QString SMeta = QStringLiteral("SYS$META");
 const QString SName = QStringLiteral("NAME");
 const QString SKeyName = QStringLiteral("encryption-key");
+// The AI provider's credential stays with the server: no read hands it out, to anyone.
+const QString SAICredentialName = QStringLiteral("openai-auth");
 
 // A database may compare names without their trailing blanks: a name that differs from a
 // read-only one only by those would reach its row.
@@ -26,6 +28,23 @@ void CheckName(const QString& AName) {
 }
 
 } // namespace
+
+TRef<IData> TSettingsService::WithoutSettings(IData* ARows, const std::function<bool(const QString&)>& ADrop) {
+    if (!ARows) return {};
+    const TRef<TData> kept(new TData());
+    kept->GetFields() = ARows->GetFields();
+    kept->SetSource(ARows->GetSource());
+    const int32_t fields = ARows->GetFieldsCount();
+    int32_t count = 0;
+    for (int32_t r = 0; r < ARows->GetRecordsCount(); ++r) {
+        if (ADrop(V2Str(ARows->GetValueByName(r, SName)))) continue;
+        kept->SetRecordsCount(count + 1);
+        for (int32_t f = 0; f < fields; ++f)
+            kept->SetValue(count, f, ARows->GetValue(r, f));
+        ++count;
+    }
+    return kept.get();
+}
 
 bool TSettingsService::IsReadOnly(const QString& AName) {
     const QString name = AName.trimmed();
@@ -47,7 +66,10 @@ TRef<IData> TSettingsService::SettingsRead() {
     const TDataArray tables = MetaQuery(transaction.get())
                                   ->Where(SName, coNotEqual, SKeyName)
                                   ->Select(TStringDynArray{QStringLiteral("*")});
-    fSettingsData = tables.empty() ? TRef<IData>() : tables.front();
+    // Whatever the letter case of its name: the client finds a setting ignoring case.
+    fSettingsData = WithoutSettings(tables.empty() ? nullptr : tables.front().get(), [](const QString& AName) {
+        return AName.trimmed().compare(SAICredentialName, Qt::CaseInsensitive) == 0;
+    });
     return fSettingsData;
 }
 

@@ -1,11 +1,12 @@
 // System-wide settings: the name/value rows of SYS$META in the system storage, read by every
 // client through a cache and changed by administrators. The server's own rows (the system id, the
-// database version and the cipher key) cannot be changed through it, and the key's row is never
-// read. One instance per server, handed to every session.
+// database version and the cipher key) cannot be changed through it; the key's row and the AI
+// provider's credential are never read. One instance per server, handed to every session.
 #pragma once
 
 #include "Server.Service.h"
 
+#include <functional>
 #include <shared_mutex>
 
 class TSettingsService : public TBaseService, public virtual ISettingsService {
@@ -16,6 +17,8 @@ public:
     // The row is deleted and inserted again in one transaction.
     void SettingsUpdate(const QString& AName, const QString& AValue) override;
     void SettingsDelete(const QString& AName) override;
+    // A copy of the setting rows without those whose NAME the test picks.
+    static TRef<IData> WithoutSettings(IData* ARows, const std::function<bool(const QString&)>& ADrop);
 
 private:
     // "id", "version" and "encryption-key", compared exactly.

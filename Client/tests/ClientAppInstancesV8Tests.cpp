@@ -7,18 +7,25 @@
 
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "TestHome.h"
 
 #include "Client.ApplicationInstances.h"
+#include "Client.ApplicationRuns.h"
 #include "Client.DataClass.h"
 #include "Client.Session.h"
+#include "Client.UIManager.h"
+#include "Client.UINavigation.h"
 #include "Client.UIView.h"
 
 #include "Common.Environment.h"
 #include "Common.Exception.h"
+#include "Common.Settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <memory>
 
@@ -125,6 +132,17 @@ protected:
         return TRef<TUIView>(new TUIView(fContext, nullptr, session->GetUI(), QStringLiteral("lib"),
                                          QStringLiteral("TPanel"), QStringLiteral("Panel"), AApp, AParent, ATopMost,
                                          true));
+    }
+    // Runs the engine's event loop until the node's run has called back (or gives up after five
+    // seconds): a run's module load and timers settle there.
+    bool RunEnded(TUINavigationNode* ANode) {
+        QElapsedTimer timer;
+        timer.start();
+        while (ANode->Running() && timer.elapsed() < 5000) {
+            fContext->ProcessMessages(true);
+            if (ANode->Running()) QThread::msleep(1);
+        }
+        return !ANode->Running();
     }
     // A script function of the text.
     Tv8Object* Function(const QString& AText) {
@@ -248,6 +266,82 @@ TEST_F(AppsScriptTest, TheCloseOfAnInstanceSettlesItsScriptPromise) {
     EXPECT_EQ(Eval(QStringLiteral("closed")).AsString(), QStringLiteral("true"));
     EXPECT_EQ(app->TopMostViewCount(), 0);
     page->FreeUI();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run scripts of navigation nodes
+
+// The parts of the script library that the run templates call, recording what they are asked.
+const QString SRunLibrary = QStringLiteral(
+    "App.__descs = []; App.instances = []; globalThis.journal = [];"
+    "globalThis.PageView = class { constructor(app) { this.app = app; } };"
+    "globalThis.FileView = class { constructor(page) { this.page = page; }"
+    "  set source(url) { journal.push('source ' + url); } };"
+    "globalThis.Align = { Client: 5 };"
+    "globalThis.ui = { view: { lock() { journal.push('lock'); }, unlock() { journal.push('unlock'); } },"
+    "  messages: { addWarning(text) { journal.push('warning ' + text); } } }; 'ok'");
+
+TEST_F(AppsScriptTest, ALabelWithQuotesAndLineBreaksIsRegisteredAsWrittenAndChangesNoStatement) {
+    Eval(SRunLibrary);
+    const QString label = QStringLiteral("He said \"run\" \\ now\r\n\"});globalThis.hacked = 1;({\"");
+    const QString description = QStringLiteral("\\\"); globalThis.hacked = 2; (\"\n");
+    TRef<TApplication> app(new TApplication(session.get(), nullptr, nullptr));
+    app->SetName(QStringLiteral("WEB.Shop"));
+    app->SetKind(QStringLiteral("A"));
+    app->SetLabel(label);
+    app->SetDescription(description);
+    app->Files()
+        ->GetByNameOrAdd(QStringLiteral("index.html"))
+        ->SetPath(fAppsDir.path() + QStringLiteral("/index.html"));
+    TRef<TUINavigationNode> node(new TUINavigationNode(session->GetUI()->Navigation(), nullptr));
+    node->App(app.get(), true);
+    EXPECT_TRUE(node->DblClick().IsEmpty());
+    ASSERT_TRUE(RunEnded(node.get())) << "the success callback ran";
+    EXPECT_EQ(Eval(QStringLiteral("journal[0]")).AsString(), QStringLiteral("source /web/Shop"));
+    EXPECT_EQ(Eval(QStringLiteral("App.__descs.length")).AsInteger(), 1);
+    EXPECT_EQ(Eval(QStringLiteral("App.__descs[0].__label")).AsString(), label);
+    EXPECT_EQ(Eval(QStringLiteral("App.__descs[0].__desc")).AsString(), description);
+    EXPECT_EQ(Eval(QStringLiteral("App.__descs[0].__class")).AsString(), QStringLiteral("ShopRunner"));
+    EXPECT_TRUE(Eval(QStringLiteral("globalThis.hacked === undefined")).AsBoolean());
+    node->DetachFromManager();
+    node = nullptr;
+    session->ClearApplicationCache();
+    Eval(QStringLiteral("App.instances = []; gc(); gc(); 'ok'"));
+}
+
+TEST_F(AppsScriptTest, TheDefaultRunImportsTheAppRunsItUnderTheLockAndRecordsItAsRecent) {
+    Settings()->DeleteValue(ApplicationRuns::SRecentAppsSetting);
+    Eval(SRunLibrary);
+    WriteModule(QStringLiteral("Sales.Orders"), "await new Promise((resolve) => setTimeout(resolve, 20));\n"
+                                                "export class Orders extends App {\n"
+                                                "  run() { journal.push('run'); }\n"
+                                                "}\n");
+    TRef<TApplication> app = Record(QStringLiteral("Sales.Orders"));
+    app->SetKind(QStringLiteral("A"));
+    TRef<TUINavigationNode> node(new TUINavigationNode(session->GetUI()->Navigation(), nullptr));
+    node->App(app.get(), true);
+    node->DblClick();
+    EXPECT_EQ(fConstructed, 0) << "the double click returns before the module loads";
+    EXPECT_TRUE(RunEnded(node.get()));
+    EXPECT_EQ(Eval(QStringLiteral("journal.join('|')")).AsString(), QStringLiteral("lock|unlock|run"));
+    EXPECT_EQ(Settings()->ValueDefault(ApplicationRuns::SRecentAppsSetting, TVariant()).AsString(),
+              QStringLiteral("Sales.Orders"));
+
+    // A module without the app's class warns and stops; the run still ends.
+    WriteModule(QStringLiteral("Sales.Invoices"), "export class Other extends App {}\n");
+    TRef<TApplication> wrong = Record(QStringLiteral("Sales.Invoices"));
+    wrong->SetKind(QStringLiteral("A"));
+    node->App(wrong.get(), true);
+    node->DblClick();
+    EXPECT_TRUE(RunEnded(node.get()));
+    EXPECT_EQ(Eval(QStringLiteral("journal[3]")).AsString(),
+              QStringLiteral("warning Cannot start app Sales.Invoices. Invoices class does not exist in "
+                             "app:Sales.Invoices"));
+    Settings()->DeleteValue(ApplicationRuns::SRecentAppsSetting);
+    node->DetachFromManager();
+    node = nullptr;
+    session->ClearApplicationCache();
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
 } // namespace

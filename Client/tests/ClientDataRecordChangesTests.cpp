@@ -9,6 +9,7 @@
 #include "Client.DataClass.h"
 #include "Client.LogChanges.h"
 #include "Client.OCRTemplates.h"
+#include "Client.Remarks.h"
 #include "Client.Resources.h"
 #include "Client.Session.h"
 #include "Client.SystemGeneratorInfos.h"
@@ -416,7 +417,7 @@ TEST_F(ChangesFixture, ARecordTakesValuesStateAndMembersOnlyFromARecordOfItsOwnC
     TDataRecord* source = Loaded(set.get(), {QStringLiteral("ID"), QStringLiteral("NAME")},
                                  TVariantArray{QStringLiteral("s1"), QStringLiteral("Sue")});
     source->SetExclusivelyLocked(true);
-    source->GetRemarks()->Items = QStringList{QStringLiteral("call back")};
+    source->GetRemarks()->Add()->SetRemarkAsText(QStringLiteral("call back"));
     source->Files()->GetByNameOrAdd(QStringLiteral("a.txt"))->SetChanged(true);
     source->GetOptions()->ForceAllFieldsUpdate = true;
     const TRef<ITransaction> transaction = session->AcquireTransaction();
@@ -433,14 +434,15 @@ TEST_F(ChangesFixture, ARecordTakesValuesStateAndMembersOnlyFromARecordOfItsOwnC
     EXPECT_NE(copy->OptionsIfAny(), source->OptionsIfAny()) << "options are copied, not shared";
     EXPECT_TRUE(copy->OptionsIfAny()->ForceAllFieldsUpdate);
     ASSERT_TRUE(copy->GetRemarksCreated());
-    EXPECT_EQ(copy->GetRemarks()->Items, QStringList{QStringLiteral("call back")});
+    ASSERT_EQ(copy->GetRemarks()->Count(), 1);
+    EXPECT_EQ(copy->GetRemarks()->Get(0)->GetRemarkAsText(), QStringLiteral("call back"));
     ASSERT_NE(copy->Files()->GetByName(QStringLiteral("a.txt")), nullptr);
 
     // A source without remarks, files and options clears this record's.
     TDataRecord* bare = Loaded(set.get(), {QStringLiteral("ID")}, TVariantArray{QStringLiteral("b2")});
     bare->SetOptions(nullptr);
     copy->Assign(bare);
-    EXPECT_TRUE(copy->GetRemarks()->Items.isEmpty());
+    EXPECT_EQ(copy->GetRemarks()->Count(), 0);
     EXPECT_EQ(copy->Files()->Count(), 0);
     EXPECT_EQ(copy->OptionsIfAny(), nullptr);
 

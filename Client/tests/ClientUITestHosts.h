@@ -108,9 +108,16 @@ public:
     void MakeStrong(Tv8Object* AObject) override { ++Strong[AObject]; }
     void MakeWeak(Tv8Object* AObject) override { --Strong[AObject]; }
     void Seal(Tv8Object*) override {}
-    TVariant Eval(TObject*, const QString& AName, const QString& AText, TSuccessCallback<TVariant>,
-                  TErrorCallback) override {
+    // The callbacks of the last evaluation that was given them, for the test to settle.
+    TSuccessCallback<TVariant> PendingSuccess;
+    TErrorCallback PendingError;
+    TVariant Eval(TObject*, const QString& AName, const QString& AText, TSuccessCallback<TVariant> AOnSuccess,
+                  TErrorCallback AOnError) override {
         Evaluated << AName + u'|' + AText;
+        if (AOnSuccess) {
+            PendingSuccess = std::move(AOnSuccess);
+            PendingError = std::move(AOnError);
+        }
         return OnEval ? OnEval(AName, AText) : TVariant::Null();
     }
     void ReportError(TObject*, TErrorData*) override {}

@@ -26,11 +26,24 @@ add_executable(quorvane.client.model.tests
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
   tests/ClientAppsTestSession.h tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
   tests/ClientStoragesTests.cpp
-  tests/ClientAppInstancesTests.cpp
+  tests/ClientAppInstancesTests.cpp tests/ClientApplicationRunsTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
+  tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
+  tests/ClientPackageTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
+# The viewer libraries the viewer tests load, in "viewers" beside the tests: one with CreateViewer,
+# one without.
+foreach(plugin testviewer noviewer)
+  add_library(quorvane.client.model.tests.${plugin} MODULE tests/viewers/${plugin}.cpp)
+  set_target_properties(quorvane.client.model.tests.${plugin} PROPERTIES PREFIX "" OUTPUT_NAME ${plugin}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/viewers)
+  add_dependencies(quorvane.client.model.tests quorvane.client.model.tests.${plugin})
+endforeach()
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+# The run scripts' golden texts, byte for byte.
+target_compile_definitions(quorvane.client.model.tests PRIVATE
+  QUORVANE_RUN_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden/run")
 # The bootstrap classes read their definition files from the program folder.
 quorvane_server_data(quorvane.client.model.tests ${CMAKE_CURRENT_BINARY_DIR})
 gtest_discover_tests(quorvane.client.model.tests
@@ -51,6 +64,8 @@ add_executable(quorvane.client.model.e2e
   tests/ClientNavigationE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
   tests/ClientClassOperationsE2ETests.cpp
+  tests/ClientRemarksE2ETests.cpp
+  tests/ClientPackageE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

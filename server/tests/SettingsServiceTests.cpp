@@ -59,7 +59,18 @@ TEST_F(SettingsServiceTest, AReadNeverHoldsTheKeyAndFollowsEveryChange) {
         admin->SettingsUpdate(QLatin1String(secret), QStringLiteral("s3"));
     EXPECT_EQ(Read(user.get()), QStringLiteral("id=SYSTEM-ID,lang=de,version=7"));
     EXPECT_EQ(Read(admin.get()), QStringLiteral("ApiKey=s3,auth-header=s3,id=SYSTEM-ID,lang=de,mail-pwd=s3,"
-                                                "openai-auth=s3,smtp-password=s3,version=7"));
+                                                "smtp-password=s3,version=7"));
+}
+
+TEST_F(SettingsServiceTest, TheAICredentialIsReadByNoOneInAnyLetterCase) {
+    const TRef<TTestSession> user = SessionOf(QStringLiteral("anna"));
+    const TRef<TTestSession> admin = SessionOf(QStringLiteral("boss"), {QStringLiteral("admin")});
+    admin->SettingsUpdate(QStringLiteral("openai-auth"), QStringLiteral("sk-1"));
+    admin->SettingsUpdate(QStringLiteral("OpenAI-Auth"), QStringLiteral("sk-2"));
+    for (const TRef<TTestSession>& session : {user, admin})
+        EXPECT_EQ(Read(session.get()), QStringLiteral("id=SYSTEM-ID,theme=dark,version=7"));
+    // The row is there: only reads leave it out.
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from SYS$META where lower(NAME) = 'openai-auth'")), QStringLiteral("2"));
 }
 
 TEST_F(SettingsServiceTest, WhoMayChangeWhatAndInWhichOrderTheRefusalsCome) {

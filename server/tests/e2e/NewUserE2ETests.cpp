@@ -239,14 +239,16 @@ TEST_F(NewUserE2ETest, AMultipartDocumentAddKeepsItsFile) {
     EXPECT_TRUE(Text(broken).contains(QStringLiteral("not well formed"))) << Text(broken).toStdString();
 }
 
-TEST_F(NewUserE2ETest, SecretSettingsAreReadOnlyByAdministrators) {
+TEST_F(NewUserE2ETest, SecretSettingsAreReadOnlyByAdministratorsAndTheAICredentialByNoOne) {
     const auto socket = Root();
     for (const auto& [name, value] : {std::pair("openai-auth", "sk-e2e-secret-1"), std::pair("smtp-password", "pw-e2e-2"),
                                       std::pair("ApiKey", "key-e2e-3"), std::pair("color", "blue")})
         ASSERT_TRUE(Succeeded(*socket->Call(QStringLiteral("/settings/update"),
                                             {{"NAME", QString::fromLatin1(name)}, {"VAL", QString::fromLatin1(value)}})));
     const QByteArray root = Http(RootCredentials())->Post("/settings/read").Body;
-    EXPECT_TRUE(root.contains("sk-e2e-secret-1")) << root.toStdString();
+    EXPECT_TRUE(root.contains("pw-e2e-2")) << root.toStdString();
+    EXPECT_FALSE(root.contains("sk-e2e-secret-1")) << root.toStdString();
+    EXPECT_FALSE(root.contains("openai-auth")) << root.toStdString();
     for (const QByteArray& reader : {(SClerk + u':' + SClerkPassword).toUtf8(), QByteArray()}) {
         const THttpAnswer read = Http(reader)->Post("/settings/read");
         EXPECT_EQ(read.Status, 200) << read.Body.toStdString();

@@ -1,0 +1,529 @@
+#include "v8.wrappers.part1.Loader.h"
+
+#include "v8.wrappers.classes.h"
+
+#include "Client.ApplicationCache.h"
+#include "Client.Applications.h"
+#include "Client.DataClass.h"
+#include "Client.DocumentFiles.h"
+#include "Client.Icons.h"
+#include "Client.Session.h"
+#include "Client.UIManager.h"
+#include "Client.UINavigation.h"
+
+#include "Common.Crypto.h"
+#include "Common.Data.h"
+#include "Common.JS.h"
+#include "Common.MainThread.h"
+#include "Common.NamedProperties.h"
+#include "Common.ThreadTimer.h"
+#include "Common.Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+const QString SMarker = QLatin1String(TQuorvaneJS::kEncryptedMarker);
+
+// The path with "." and ".." resolved and no trailing separator.
+QString Normalised(const QString& APath) {
+    return QDir::cleanPath(APath);
+}
+
+// The path is the root itself or lies below it; both normalised.
+bool IsUnder(const QString& APath, const QString& ARoot) {
+    const QString root = Normalised(ARoot);
+    const QString path = Normalised(APath);
+    if (root.isEmpty()) return false;
+    return path == root || path.startsWith(root.endsWith(u'/') ? root : root + u'/');
+}
+
+// The part of a path before its last component.
+QString FolderOf(const QString& APath) {
+    QString path = APath;
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? path.left(slash + 1) : path.left(slash);
+}
+
+bool IsModuleFile(const QString& AName) {
+    return AName.endsWith(QLatin1String(".mjs"), Qt::CaseInsensitive) ||
+           AName.endsWith(QLatin1String(".js"), Qt::CaseInsensitive);
+}
+
+// An existing file, or one once ".js" (then ".mjs") is appended to a path without extension, or an
+// existing folder (without its trailing separators). Empty when none is found.
+QString Probe(const QString& ACandidate) {
+    const QFileInfo info(ACandidate);
+    if (info.isFile()) return ACandidate;
+    if (info.suffix().isEmpty() && !ACandidate.endsWith(u'/')) {
+        for (const char* extension : {".js", ".mjs"})
+            if (QFileInfo(ACandidate + QLatin1String(extension)).isFile()) return ACandidate + QLatin1String(extension);
+    }
+    if (info.isDir()) {
+        QString folder = ACandidate;
+        while (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+        return folder;
+    }
+    return {};
+}
+
+// A script text literal that no name can break out of: every character but letters, digits and
+// a few punctuation marks goes as an escape.
+QString ScriptLiteral(const QString& AText) {
+    QString literal = QStringLiteral("'");
+    for (const QChar c : AText) {
+        if ((c.isLetterOrNumber() && c.unicode() < 128) || QStringView(u"._-@/ ").contains(c))
+            literal += c;
+        else
+            literal += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return literal + u'\'';
+}
+
+// The click handler of a missing module: the module manager's search for the name, in its running
+// instance or in a new one started from the navigation tree.
+const char SAddModuleScript[] = R"js((() => {
+  const module = ${MODULE};
+  const managerName = 'System.Management.ModuleManager';
+  return async () => {
+    const running = globalThis.__App && Array.isArray(globalThis.__App.__instances) ? globalThis.__App.__instances : [];
+    let manager = running.find((instance) => instance && instance.name === managerName);
+    if (!manager) {
+      const node = globalThis.ui && ui.navigation ? ui.navigation.find(managerName) : undefined;
+      if (!node || !node.app) return;
+      manager = await node.app.newInstanceAsync();
+      await manager.run();
+    }
+    if (manager && typeof manager.search === 'function') manager.search(module);
+  };
+})())js";
+
+// A message with its click handler to the context's error report; warnings and errors carry up
+// to ADepth frames of the calling script.
+void Report(Tv8Context* AContext, int32_t AKind, const QString& AText, const TVariant& AHandler, int32_t ADepth) {
+    Tv8StackFrames frames = AKind != 0 && ADepth > 0 ? AContext->GetStackFrames(ADepth) : Tv8StackFrames();
+    Tv8ErrorData record = frames.empty() ? Tv8ErrorData() : Tv8ErrorData(frames[0]);
+    if (!frames.empty()) {
+        record._call_stack = reinterpret_cast<TStackFrameInfo*>(frames.data());
+        record._call_stack_size = int32_t(frames.size());
+    }
+    record._kind = AKind;
+    record.SetError(AText);
+    QString keep;
+    record._action_handler = VariantToVarData(AHandler, keep);
+    AContext->Error(&record);
+    // The frames and the handler stay with their owners here.
+    record._call_stack = nullptr;
+    record._call_stack_size = 0;
+    record._action_handler = TVarData{};
+}
+
+void SetText(const TRef<Tv8JsObject>& ADescriptor, const char* AName, const QString& AValue) {
+    ADescriptor->Set<QString>(QLatin1String(AName), AValue);
+}
+
+// The app of that name: the session's cached one, else the navigation tree's, else the first
+// record of SYS$APP with that NAME read without rights checks; a found app stays cached.
+TRef<IApplication> LookUpApplication(TSession& ASession, const QString& AName) {
+    TApplicationCacheEntry* entry = ASession.ApplicationCache(AName);
+    if (entry->Application) return entry->Application;
+    if (TUIManager* ui = ASession.UIIfCreated())
+        if (TUINavigation* navigation = ui->Navigation())
+            if (TUINavigationNode* node = navigation->FindApp(AName))
+                if (TApplication* app = node->App()) entry->Application = TRef<IApplication>(app);
+    if (entry->Application) return entry->Application;
+    TDataClass* appClass = ASession.GetAppDataClass();
+    TRef<TApplications> apps(new TApplications(&ASession, appClass));
+    apps->Condition()->Where(appClass->GetName() + QStringLiteral(".NAME"), coEqual, TVariant(AName));
+    apps->SetDisableSecurity(true);
+    apps->Open();
+    if (apps->Count() > 0) {
+        // The record leaves its set, which ends here.
+        TRef<TRecord> record = apps->Get(0)->Detach();
+        if (auto* app = dynamic_cast<TApplication*>(record.get())) entry->Application = TRef<IApplication>(app);
+    }
+    return entry->Application;
+}
+
+void ReportMissingModule(Tv8Context* AContext, TSession& ASession, const QString& AName) {
+    TVariant handler;
+    try {
+        const QString text = QString::fromUtf8(SAddModuleScript).replace(QStringLiteral("${MODULE}"), ScriptLiteral(AName));
+        handler = AContext->Eval<TVariant>(ASession.fAppsRootDir + QStringLiteral("__addModule.js"), text);
+    } catch (const Exception&) { // NOLINT(bugprone-empty-catch): the report goes out without a handler
+        handler = TVariant();
+    }
+    Report(AContext, 2,
+           Format(QStringLiteral("Cannot import %s. Module %s does not exist in the system. Double-click to find "
+                                 "the module in NPM registry."),
+                  AName, AName),
+           handler, 0);
+}
+
+// The file is there and not older than the stored time (none stored: any copy will do).
+bool IsFresh(const QString& APath, TDateTime AStored) {
+    const QFileInfo info(APath);
+    if (!info.isFile()) return false;
+    if (AStored == NoDate) return true;
+    // Stamped copies carry the stored time to the millisecond the file system keeps.
+    return QDateTimeToDateTime(info.lastModified().toUTC()) + 1.0 / 86400.0 >= AStored;
+}
+
+void Stamp(const QString& APath, TDateTime AStored) {
+    if (AStored == NoDate) return;
+    QFile file(APath);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(DateTimeToQDateTime(AStored, Qt::UTC), QFileDevice::FileModificationTime);
+}
+
+void EncryptInPlace(const QString& APath, const QByteArray& AKey) {
+    const QString text = TFileHelper::ReadAllTextEx(APath, QStringConverter::Utf8, true);
+    if (text.startsWith(SMarker)) return;
+    TFileHelper::WriteAllTextEx(APath, SMarker + EncryptGCM(text, AKey), true, false);
+}
+
+QString ServerInfoText(TSession& ASession, const QString& AName) {
+    const TRef<INamedProperties> info = ASession.Server()->ServerInfo();
+    const TRef<INamedProperty> value = info ? info->Get(AName) : TRef<INamedProperty>();
+    return value ? V2Str(value->GetValue()) : QString();
+}
+
+// The poll of one AI answer: every interval on the main thread until the answer is complete, the
+// rounds are used up, the login ends or the context goes. It keeps itself alive while it runs and
+// holds the promise's resolver as the bare handle: once the context is gone nothing of it is
+// touched (the engine frees the handle with the isolate).
+class TAIAnswerPoll : public TInterfacedObject {
+public:
+    TAIAnswerPoll(Tv8Context* AContext, TSession& ASession, const QString& ARequest, V8Box AResolver)
+        : fContext(AContext), fLive(AContext->LiveFlag()), fLogin(ASession.LoginFlag()),
+          fServer(ASession.Server()), fRequest(ARequest), fResolver(AResolver) {}
+
+    void Start() {
+        fSelf = TRef<TAIAnswerPoll>(this);
+        fTimer = std::make_unique<TThreadTimer>();
+        fTimer->SetCheckInterval(
+            int32_t(std::min<uint32_t>(100, std::max<uint32_t>(1, TQuorvaneJS::AIAnswerIntervalMs))));
+        fTimer->SetInterval(TQuorvaneJS::AIAnswerIntervalMs);
+        fTimer->SetOnTimer([this](TThreadTimer*) { Tick(); });
+        fTimer->SetEnabled(true);
+    }
+
+private:
+    void Tick() {
+        if (!fSelf) return;
+        if (!fLive->fLive) return Finish();
+        if (!fLogin->fLive) return Reject(QStringLiteral("The session ended before the AI answer arrived."));
+        QString answer;
+        bool complete = false;
+        try {
+            complete = fServer->AIAnswer(fRequest, true, answer);
+        } catch (const Exception& e) {
+            return Reject(e.Message());
+        }
+        if (complete) return Resolve(answer);
+        if (++fRounds >= TQuorvaneJS::AIAnswerRounds)
+            return Reject(Format(QStringLiteral("The AI answer did not arrive within %d seconds."),
+                                 int32_t(int64_t(fRounds) * TQuorvaneJS::AIAnswerIntervalMs / 1000)));
+    }
+    void Resolve(const QString& AAnswer) {
+        try {
+            const TRef<Tv8Function> parse =
+                fContext->Eval<TRef<Tv8Function>>(QString(), QStringLiteral("(text) => JSON.parse(text)"));
+            const TVariant parsed = parse->CallAsFunction<TVariant>(nullptr, {}, {}, AAnswer);
+            TArg<TVariant> record;
+            record.set(fContext, parsed);
+            v8_promise_resolve(fContext->Isolate(), fContext->Handle(), std::exchange(fResolver, nullptr),
+                               record.Slot(), 1);
+        } catch (const Exception& e) {
+            return Reject(e.Message());
+        }
+        Finish();
+    }
+    void Reject(const QString& AText) {
+        if (V8Box resolver = std::exchange(fResolver, nullptr))
+            v8_promise_reject(fContext->Isolate(), fContext->Handle(), resolver,
+                              reinterpret_cast<const char16_t*>(AText.utf16()), 1);
+        Finish();
+    }
+    // The timer stops here; the poll ends after the tick has returned.
+    void Finish() {
+        fTimer->SetEnabled(false);
+        TMainThread::Queue([self = std::exchange(fSelf, TRef<TAIAnswerPoll>())] {});
+    }
+
+    Tv8Context* fContext;
+    TRef<Tv8LiveFlag> fLive;
+    TRef<TSession::TLoginFlag> fLogin;
+    TRef<ISession> fServer;
+    QString fRequest;
+    V8Box fResolver;
+    int32_t fRounds = 0;
+    std::unique_ptr<TThreadTimer> fTimer;
+    TRef<TAIAnswerPoll> fSelf;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The loader hooks
+
+bool TQuorvaneJS::_download_module(Tv8Context* context, const QString&, const QString& scheme,
+                                   const QString& specifier, const QString& parent,
+                                   const TRef<Tv8JsObject>& descriptor) {
+    TSession& session = Wrappers::ContextSession(context);
+    const auto describe = [&](const QString& APath) {
+        if (!descriptor) return;
+        SetText(descriptor, "__path", APath);
+        SetText(descriptor, "__dir", FolderOf(APath));
+    };
+
+    if (specifier.startsWith(u'.')) {
+        const QString base = QFileInfo(parent).isDir() ? parent : FolderOf(parent);
+        QString relative = specifier;
+        if (!relative.startsWith(QLatin1String("../"))) {
+            while (relative.startsWith(u'.')) relative.remove(0, 1);
+            while (relative.startsWith(u'/')) relative.remove(0, 1);
+        }
+        const QString candidate = relative.isEmpty() ? base : base + u'/' + relative;
+        // A relative import may not leave the system's folders.
+        if (!IsUnder(candidate, session.fSystemRootDir) && !IsUnder(candidate, session.fClassRootDir))
+            throw EPathOutsideRoot(
+                Format(QStringLiteral("Cannot import %s. The module path leads outside of the system bounds."),
+                       specifier));
+        const QString found = Probe(candidate);
+        if (found.isEmpty()) return false;
+        describe(found);
+        return true;
+    }
+
+    if (!IsUnder(parent, session.fSystemRootDir) && !IsUnder(parent, session.fClassRootDir))
+        throw Tv8Exception(3, Format(QStringLiteral("Cannot import %s. Refferer is outside of the system bounds."),
+                                     specifier));
+
+    qsizetype split = specifier.indexOf(u'/');
+    if (split >= 0 && scheme == QLatin1String("module:") && specifier.startsWith(u'@'))
+        split = specifier.indexOf(u'/', split + 1);
+    const QString appName = split < 0 ? specifier : specifier.left(split);
+    const QString subPath = split < 0 ? QString() : specifier.mid(split + 1);
+    // An empty app name is the application cache's refusal.
+    if (appName.isEmpty()) session.ApplicationCache(appName);
+    // "A.B" lies in the apps root's "A/B/"; the sub-path stays inside that folder.
+    const QString appFolder =
+        TPathHelper::ResolveUnderRoot(session.fAppsRootDir, QString(appName).replace(u'.', u'/')) + u'/';
+    QString candidate = subPath.isEmpty() ? appFolder.chopped(1) : TPathHelper::ResolveUnderRoot(appFolder, subPath);
+
+    const TRef<IApplication> found = LookUpApplication(session, appName);
+    auto* app = dynamic_cast<TApplication*>(found.get());
+    if (!app) {
+        ReportMissingModule(context, session, appName);
+        return false;
+    }
+    Wrappers::FetchApplicationFiles(session, *app);
+    if (app->GetKind() == QLatin1String("M")) candidate = session.fSystemRootDir + QStringLiteral("node_modules/");
+    const bool whole = subPath.isEmpty();
+    if (whole) {
+        TDocumentFile* main = app->Main();
+        candidate = main && !main->Path().isEmpty() ? main->Path() : app->FilesCacheDir();
+    }
+    const QString path = Probe(candidate);
+    if (path.isEmpty()) return false;
+    if (descriptor) {
+        describe(path);
+        SetText(descriptor, "__name", appName);
+        if (whole) {
+            SetText(descriptor, "__class", app->GetAppClassName());
+            SetText(descriptor, "__id", app->GetIDText());
+            SetText(descriptor, "__label", app->GetLabel());
+            SetText(descriptor, "__desc", app->GetDescription());
+        }
+    }
+    return true;
+}
+
+bool TQuorvaneJS::_load_module(Tv8Context* context, const QString& path, const TRef<Tv8JsObject>& result) {
+    TSession& session = Wrappers::ContextSession(context);
+    if (session.fIsDeveloperMode) return false;
+    if (!(path.endsWith(QLatin1String(".mjs")) || path.endsWith(QLatin1String(".js"))) || !QFileInfo(path).isFile())
+        return false;
+    QString text = TFileHelper::ReadAllTextEx(path, QStringConverter::Utf8, true);
+    if (text.startsWith(SMarker)) text = DecryptGCM(text.mid(SMarker.size()), session.GetSystemEncryptionKey());
+    if (result) {
+        SetText(result, "__format", QStringLiteral("module"));
+        SetText(result, "__source", text);
+    }
+    return !text.isEmpty();
+}
+
+bool TQuorvaneJS::_download_data_class(Tv8Context* context, const QString& specifier, const QString&,
+                                       const TRef<Tv8JsObject>& descriptor) {
+    TSession& session = Wrappers::ContextSession(context);
+    const TRef<IDataClass> found = session.GetDataClasses()->GetByJSName(specifier);
+    auto* dataClass = dynamic_cast<TDataClass*>(found.get());
+    if (!dataClass || dataClass->GetJSName() != specifier)
+        throw Tv8Exception(3, Format(QStringLiteral("Cannot import %s. Data class %s does not exist in the system"),
+                                     specifier, specifier));
+    const QString file = dataClass->CacheDir() + QStringLiteral("class.mjs");
+    QString extra;
+    if (dataClass->GetName() == QLatin1String("SYS$ICON"))
+        if (TIcons* icons = session.GetIcons())
+            for (int32_t i = 0; i < icons->Count(); ++i) {
+                const QString name = icons->Get(i)->Name();
+                extra += QStringLiteral("  static IconName = \"IconValue\";\n")
+                             .replace(QStringLiteral("IconName"), AdjustForJavaScript(name))
+                             .replace(QStringLiteral("IconValue"), name);
+            }
+    const QString text = JSGenerate_Class(
+        dataClass, true, false, false, false, extra,
+        [context](int32_t AKind, const QString& AMessage, const TVariant& AHandler, int32_t ADepth) {
+            Report(context, AKind, AMessage, AHandler, ADepth);
+        });
+    QDir().mkpath(FolderOf(file));
+    TFileHelper::WriteAllTextEx(
+        file, session.fIsDeveloperMode ? text : SMarker + EncryptGCM(text, session.GetSystemEncryptionKey()), true,
+        false);
+    if (descriptor) {
+        SetText(descriptor, "__path", file);
+        SetText(descriptor, "__dir", FolderOf(file));
+        SetText(descriptor, "__class", dataClass->GetJSName());
+        SetText(descriptor, "__id", dataClass->GetID());
+        SetText(descriptor, "__name", dataClass->GetName());
+        SetText(descriptor, "__label", dataClass->GetLabel());
+        SetText(descriptor, "__desc", dataClass->GetDescription());
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process services
+
+QString TQuorvaneJS::_get_root_dir(Tv8Context* context) {
+    QString root = Wrappers::ContextSession(context).fSystemRootDir;
+    while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
+    return root;
+}
+
+void TQuorvaneJS::_log(Tv8Context* context, int32_t kind, const TVariant& text, const TVariant& handler) {
+    Report(context, kind, V2Str(text), handler, 5);
+}
+
+void TQuorvaneJS::_log_info(Tv8Context* context, const TVariant& text, const TVariant& handler) {
+    _log(context, 0, text, handler);
+}
+
+void TQuorvaneJS::_log_warning(Tv8Context* context, const TVariant& text, const TVariant& handler) {
+    _log(context, 1, text, handler);
+}
+
+void TQuorvaneJS::_log_error(Tv8Context* context, const TVariant& text, const TVariant& handler) {
+    _log(context, 2, text, handler);
+}
+
+TRef<Tv8Promise> TQuorvaneJS::_open_ai(Tv8Context* context, const QString& model, const TVariant& messages) {
+    TSession& session = Wrappers::ContextSession(context);
+    // The credential stays on the server: the request goes through the server's AI driver.
+    if (ServerInfoText(session, QStringLiteral("aiDriver")).isEmpty())
+        throw Tv8Exception(3, QStringLiteral("Mehtod openAI() is reserver for Quorvane internal use.\r\nPlease use "
+                                             "AI.ask() method instead.\r\nDon't forget to specify AIDriver/AIApiKey "
+                                             "in server config file."));
+    const TRef<Tv8PromiseResolver> resolver = context->NewPromiseResolver();
+    TRef<Tv8Promise> promise = resolver->GetPromise();
+    try {
+        const TRef<Tv8Function> stringify = context->Eval<TRef<Tv8Function>>(
+            QString(), QStringLiteral("(model, messages) => JSON.stringify({ model, messages })"));
+        const QString input = stringify->CallAsFunction<QString>(nullptr, {}, {}, model, messages);
+        const QString request = session.Server()->AIAsk(input);
+        if (request.isEmpty()) throw Exception(QStringLiteral("The server did not accept the AI request."));
+        // The poll takes the resolver's handle over from its proxy.
+        V8Box box = resolver->Box();
+        resolver->js_instance(static_cast<void*>(nullptr));
+        TRef<TAIAnswerPoll>(new TAIAnswerPoll(context, session, request, box))->Start();
+    } catch (const Exception& e) {
+        if (resolver->Box()) resolver->Reject(e.Message());
+    }
+    return promise;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void RegisterLoaderJS(Tv8Engine& engine) {
+    using TCls = TQuorvaneJS;
+    auto* cls = engine.AddClass<TCls>(QStringLiteral("Quorvane"));
+    cls->New([](Tv8Context*, const QString& name, V8Persistent) -> TCls* {
+        throw Tv8Exception(3, Format(QStringLiteral("Cannot create instance of %s class. Use its static members "
+                                                    "instead."),
+                                     name.isEmpty() ? QStringLiteral("Quorvane") : name));
+    });
+    cls->StaticFunction<bool, QString, QString, QString, QString, TRef<Tv8JsObject>>(QStringLiteral("downloadModule"),
+                                                                                    &TCls::_download_module)
+        ->StaticFunction<bool, QString, TRef<Tv8JsObject>>(QStringLiteral("loadModule"), &TCls::_load_module)
+        ->StaticFunction<bool, QString, QString, TRef<Tv8JsObject>>(QStringLiteral("downloadDataClass"),
+                                                                   &TCls::_download_data_class)
+        ->StaticProperty<QString>(QStringLiteral("rootDir"), &TCls::_get_root_dir, nullptr,
+                                  QStringLiteral("static readonly rootDir: string"))
+        ->StaticFunction<void, TVariant, TVariant>(QStringLiteral("logInfo"), &TCls::_log_info,
+                                                   QStringLiteral("static logInfo(text: any, clickHandler?: ()=>any): void"))
+        ->StaticFunction<void, TVariant, TVariant>(
+            QStringLiteral("logWarning"), &TCls::_log_warning,
+            QStringLiteral("static logWarning(text: any, clickHandler?: ()=>any): void"))
+        ->StaticFunction<void, TVariant, TVariant>(
+            QStringLiteral("logError"), &TCls::_log_error,
+            QStringLiteral("static logError(text: any, clickHandler?: ()=>any): void"))
+        ->StaticFunction<TRef<Tv8Promise>, QString, TVariant>(QStringLiteral("openAI"), &TCls::_open_ai,
+                                                             QStringLiteral("static openAI(model: string, messages: any[]): any"))
+        ->StaticProperty<bool>(QStringLiteral("jsHighPriority"), &TCls::_get_high_priority, &TCls::_set_high_priority)
+        ->StaticProperty<bool>(QStringLiteral("safeMode"), &TCls::_get_safe_mode, &TCls::_set_safe_mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// App files
+
+namespace Wrappers {
+
+void FetchApplicationFiles(TSession& session, TApplication& app) {
+    const QString folder = app.FilesCacheDir();
+    if (folder.isEmpty()) return;
+    IDataClass* appClass = app.GetDataClass();
+    const TRef<IData> rows = session.Server()->FilesRead(nullptr, appClass, nullptr, app.VersionID());
+    struct TEntry {
+        QString Name, Archive, Path;
+        TDateTime Stored = NoDate;
+    };
+    std::vector<TEntry> entries;
+    // Every name is checked before anything is written.
+    for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
+        TEntry entry;
+        entry.Name = V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
+        entry.Archive = V2Str(rows->GetValueByName(r, QStringLiteral("ARCHID"))).trimmed();
+        const TVariant stored = rows->GetValueByName(r, QStringLiteral("LWT"));
+        if (!VarIsNullOrEmptyOrClear(stored)) entry.Stored = stored.AsDateTime();
+        entry.Path = TPathHelper::ResolveUnderRoot(folder, entry.Name);
+        entries.push_back(std::move(entry));
+    }
+    const bool plain = session.fIsDeveloperMode;
+    TDocumentFiles* files = app.Files();
+    for (const TEntry& entry : entries) {
+        if (!IsFresh(entry.Path, entry.Stored)) {
+            QDir().mkpath(FolderOf(entry.Path));
+            QString target = entry.Path;
+            QString extension;
+            TDocumentFileFlags flags;
+            session.Server()->FileRetrieve(nullptr, appClass, nullptr, entry.Archive, target, false, extension, false,
+                                           flags);
+            if (!plain && IsModuleFile(entry.Name)) EncryptInPlace(entry.Path, session.GetSystemEncryptionKey());
+            Stamp(entry.Path, entry.Stored);
+        }
+        TDocumentFile* file = files->GetByNameOrAdd(entry.Name);
+        file->SetPath(entry.Path);
+        file->SetLastWriteTime(entry.Stored);
+        file->SetStored(true);
+    }
+    files->Open();
+}
+
+} // namespace Wrappers

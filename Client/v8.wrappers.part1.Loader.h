@@ -1,0 +1,58 @@
+// The product object of the scripts ("Quorvane"): the hooks through which the module loader of
+// every context resolves "class:", "quorvane:", "app:" and "module:" imports (an app's files
+// fetched into its cache folder, a data-class module generated into the class's cache folder, a
+// cached module's source decrypted), logging into the session's message list, the context's
+// high-priority switch, the process-wide safe-mode flag and the AI chat request. Static members
+// only; everything runs on the script thread.
+#pragma once
+
+#include "v8.Properties.h"
+
+#include <QString>
+
+class TApplication;
+class TSession;
+
+class TQuorvaneJS : public Tv8Object {
+    Q_GADGET
+    QV_OBJECT(TQuorvaneJS)
+public:
+    // The marker that begins a module file kept encrypted in the client cache.
+    static constexpr const char* kEncryptedMarker = "#encrypted.quor.vane.module#";
+
+    static bool _download_module(Tv8Context* context, const QString& kind, const QString& scheme,
+                                 const QString& specifier, const QString& parent, const TRef<Tv8JsObject>& descriptor);
+    static bool _load_module(Tv8Context* context, const QString& path, const TRef<Tv8JsObject>& result);
+    static bool _download_data_class(Tv8Context* context, const QString& specifier, const QString& parent,
+                                     const TRef<Tv8JsObject>& descriptor);
+    static QString _get_root_dir(Tv8Context* context);
+    static void _log_info(Tv8Context* context, const TVariant& text, const TVariant& handler);
+    static void _log_warning(Tv8Context* context, const TVariant& text, const TVariant& handler);
+    static void _log_error(Tv8Context* context, const TVariant& text, const TVariant& handler);
+    static void _log(Tv8Context* context, int32_t kind, const TVariant& text, const TVariant& handler);
+    static TRef<Tv8Promise> _open_ai(Tv8Context* context, const QString& model, const TVariant& messages);
+    static bool _get_high_priority(Tv8Context* context) { return context->HighPriority(); }
+    static void _set_high_priority(Tv8Context* context, bool value) { context->SetHighPriority(value); }
+    static bool _get_safe_mode(Tv8Context*) { return sSafeMode; }
+    static void _set_safe_mode(Tv8Context*, bool value) { sSafeMode = value; }
+
+    // The process-wide safe-mode flag: the host never acts on it.
+    static inline bool sSafeMode = false;
+    // The AI answer is asked for every AIAnswerIntervalMs, at most AIAnswerRounds times.
+    static inline int32_t AIAnswerRounds = 300;
+    static inline uint32_t AIAnswerIntervalMs = 1000;
+};
+
+// Registers "Quorvane" with its static members and declarations.
+void RegisterLoaderJS(Tv8Engine& engine);
+
+namespace Wrappers {
+
+// Brings the app's document files into its files cache folder: each file the server lists for the
+// app's version is retrieved unless its local copy is as new as the stored one; outside developer
+// mode ".js" and ".mjs" files are kept encrypted behind the module marker. The app's file list
+// then names each file with its local copy. A file name that leads out of the folder raises
+// EPathOutsideRoot before anything is written.
+void FetchApplicationFiles(TSession& session, TApplication& app);
+
+} // namespace Wrappers

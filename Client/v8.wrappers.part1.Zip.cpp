@@ -1,0 +1,356 @@
+#include "v8.wrappers.part1.Zip.h"
+
+#include "v8.Members.h"
+#include "v8.Properties.h"
+
+#include "Common.Stream.h"
+#include "Common.Utils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+// ----- the document file of a script value -----
+namespace {
+
+// A host object that implements the interface itself, borrowed for the call.
+class TBorrowedDocumentFile final : public IZipDocumentFile {
+public:
+    explicit TBorrowedDocumentFile(IZipDocumentFile* AFile) : fFile(AFile) {}
+    QString Path() override { return fFile->Path(); }
+    bool IsFolder() override { return fFile->IsFolder(); }
+    void Retrieve() override { fFile->Retrieve(); }
+    bool MayWrite() override { return fFile->MayWrite(); }
+    QString AddFile(const QString& name) override { return fFile->AddFile(name); }
+    std::vector<std::unique_ptr<IZipDocumentFile>> Children() override { return fFile->Children(); }
+
+private:
+    IZipDocumentFile* fFile;
+};
+
+} // namespace
+
+std::unique_ptr<IZipDocumentFile> ZipDocumentFile(const TVariant& value) {
+    auto* file = dynamic_cast<IZipDocumentFile*>(TTypeHelper::VariantAsObject<Tv8Object>(value));
+    return file ? std::make_unique<TBorrowedDocumentFile>(file) : nullptr;
+}
+
+namespace {
+
+const QString SNotCheckedOut = QStringLiteral(
+    "Zip.extract( fileName, targetPathOrFile ) cannot be called on DocumentFile of not-checked-out document");
+const QString SUnsupportedTarget = QStringLiteral("Zip.extract( fileName, targetPathOrFile ) is called with "
+                                                  "unsupported `targetPathOrFile` parameter type!");
+
+bool IsText(const TVariant& value) {
+    return VarTypeIsStr(value.VType());
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EFCreateError(
+            Format(QStringLiteral("Cannot create file \"%s\". %s"), path, file.errorString()));
+}
+
+// Every entry name resolved under the folder before anything is written.
+QStringList TargetsUnder(const QString& folder, const QStringList& names) {
+    QStringList targets;
+    targets.reserve(names.size());
+    for (const QString& name : names)
+        targets << TPathHelper::ResolveUnderRoot(folder, name);
+    return targets;
+}
+
+void CheckMayWrite(IZipDocumentFile* file) {
+    if (!file->MayWrite()) throw Exception(SNotCheckedOut);
+}
+
+QByteArray ZlibBuffer(const TVariant& buffer, bool compress) {
+    if (!buffer.IsArray())
+        throw Exception(compress ? QStringLiteral("File.deflate(buffer) buffer is of invalid type.")
+                                 : QStringLiteral("File.inflate(buffer) buffer is of invalid type."));
+    TMemoryStream source(TVarUtils::VariantArrayToBytes(buffer));
+    const TSmartPointer<TMemoryStream> result = compress ? CompressStream(source) : DecompressStream(source);
+    return result->Bytes();
+}
+
+void CollectFiles(IZipDocumentFile* file, QStringList& files) {
+    if (file->IsFolder()) {
+        for (const auto& child : file->Children())
+            CollectFiles(child.get(), files);
+        return;
+    }
+    file->Retrieve();
+    files << file->Path();
+}
+
+// A document file takes part: the work stays on the main thread.
+bool AnyDocumentFile(std::initializer_list<const TVariant*> values) {
+    return std::any_of(values.begin(), values.end(),
+                       [](const TVariant* v) { return ZipDocumentFile(*v) != nullptr; });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TZipJS::TZipJS(Tv8Context* context, const TVariant& zipPathOrFile, const QString& password)
+    : _password(password) {
+    _js_context = context;
+    // The context's end closes the archive, saving what was added.
+    _js_track = true;
+    if (const auto file = ZipDocumentFile(zipPathOrFile))
+        _path = file->Path();
+    else if (IsText(zipPathOrFile))
+        _path = zipPathOrFile.AsString();
+    else
+        throw Exception(QStringLiteral(
+            "new Zip( pathOrFile, [password] ) is called with unsupported `pathOrFile` parameter type!"));
+}
+
+TZipJS::~TZipJS() {
+    try {
+        close();
+    } catch (...) { // NOLINT(bugprone-empty-catch): a destructor cannot report a failed save
+    }
+}
+
+void TZipJS::OpenArchive(TZipMode mode) {
+    if (_ZipFile) close();
+    if (mode != TZipMode::zmWrite && !QFileInfo(_path).isFile())
+        throw EFOpenError(Format(QStringLiteral("Cannot open file \"%s\". %s"), _path,
+                                 QString::fromLocal8Bit(std::strerror(ENOENT))));
+    auto archive =
+        _password.isEmpty() ? std::make_unique<TZipFile>() : std::make_unique<TEncryptedZipFile>(_password);
+    archive->Open(_path, mode);
+    _ZipFile = std::move(archive);
+}
+
+void TZipJS::open(bool write) {
+    OpenArchive(write ? TZipMode::zmReadWrite : TZipMode::zmRead);
+}
+
+void TZipJS::close() {
+    if (!_ZipFile) return;
+    const std::unique_ptr<TZipFile> archive = std::move(_ZipFile);
+    archive->Close();
+}
+
+void TZipJS::add(const QString& fileName, const TVariant& pathDataOrFile) {
+    const auto file = ZipDocumentFile(pathDataOrFile);
+    const bool bytes = pathDataOrFile.IsArray() && VarTypeIsInteger(pathDataOrFile.ArrayElementType());
+    if (!file && !bytes && !IsText(pathDataOrFile))
+        throw Exception(QStringLiteral("Zip.add( fileName, pathDataOrFile ) is called with unsupported "
+                                       "`pathDataOrFile` parameter type!"));
+    if (!_ZipFile || (_ZipFile->Mode() != TZipMode::zmWrite && _ZipFile->Mode() != TZipMode::zmReadWrite))
+        OpenArchive(TZipMode::zmReadWrite);
+    if (file)
+        _ZipFile->Add(file->Path(), fileName);
+    else if (bytes)
+        _ZipFile->Add(TVarUtils::VariantArrayToBytes(pathDataOrFile), fileName);
+    else
+        _ZipFile->Add(pathDataOrFile.AsString(), fileName);
+}
+
+void TZipJS::extract(const QString& fileName, const TVariant& targetPathOrFile) {
+    if (!_ZipFile) OpenArchive(TZipMode::zmRead);
+    const auto file = ZipDocumentFile(targetPathOrFile);
+    const bool text = IsText(targetPathOrFile);
+    // A folder's own entry names no content: it extracts what lies below it.
+    const int32_t index = fileName.endsWith(u'/') ? -1 : _ZipFile->IndexOf(fileName);
+    if (index >= 0) {
+        if (!file && !text) throw Exception(SUnsupportedTarget);
+        if (file) CheckMayWrite(file.get());
+        WriteBytes(file ? file->Path() : targetPathOrFile.AsString(), _ZipFile->Read(index));
+        return;
+    }
+    const QStringList names = _ZipFile->FileNames();
+    QStringList taken;
+    for (const QString& name : names)
+        if (fileName == QStringLiteral("*") || name.startsWith(fileName, Qt::CaseInsensitive)) taken << name;
+    if (taken.isEmpty()) return;
+    if (!file && !text) throw Exception(SUnsupportedTarget);
+    if (file) {
+        CheckMayWrite(file.get());
+        // The names must stay under the document's folder too.
+        TargetsUnder(file->Path(), taken);
+        for (const QString& name : taken) {
+            if (name.endsWith(u'/')) continue;
+            const QString path = file->AddFile(name);
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            WriteBytes(path, _ZipFile->Read(name));
+        }
+        return;
+    }
+    const QStringList targets = TargetsUnder(targetPathOrFile.AsString(), taken);
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        if (taken[i].endsWith(u'/')) {
+            QDir().mkpath(targets[i]);
+            continue;
+        }
+        QDir().mkpath(QFileInfo(targets[i]).absolutePath());
+        WriteBytes(targets[i], _ZipFile->Read(taken[i]));
+    }
+}
+
+QStringList TZipJS::fileNames() {
+    if (!_ZipFile) OpenArchive(TZipMode::zmRead);
+    return _ZipFile->FileNames();
+}
+
+void TZipJS::_extract_all(const TVariant& zipPathOrFile, const TVariant& targetPathOrFile) {
+    QString path;
+    if (const auto archive = ZipDocumentFile(zipPathOrFile)) {
+        archive->Retrieve();
+        path = archive->Path();
+    } else if (IsText(zipPathOrFile)) {
+        path = zipPathOrFile.AsString();
+    }
+    const auto target = ZipDocumentFile(targetPathOrFile);
+    const QString folder = target                     ? target->Path()
+                           : IsText(targetPathOrFile) ? targetPathOrFile.AsString()
+                                                      : QString();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        throw Exception(QStringLiteral("Cannot Zip.extractAll, specified zip file does not exist."));
+    TZipFile zip;
+    zip.Open(TPathHelper::ToLongPath(path), TZipMode::zmRead);
+    const QString root = TPathHelper::ToLongPath(folder);
+    const QStringList names = zip.FileNames();
+    if (names.isEmpty()) zip.Read(0);
+    const QStringList taken = names.size() < 2 ? names.mid(0, 1) : names;
+    TargetsUnder(root, taken);
+    for (const QString& name : taken)
+        zip.Extract(name, root);
+    if (names.size() < 2 || !target || !target->IsFolder()) return;
+    QStringList sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    // Only the target's own top level is a known folder.
+    for (const QString& name : sorted)
+        if (!name.contains(u'/')) target->AddFile(name);
+}
+
+void TZipJS::_zip_dir(const TVariant& sourcePathOrFileOrDir, const TVariant& zipPathOrFile) {
+    QString base;
+    QStringList files;
+    if (const auto source = ZipDocumentFile(sourcePathOrFileOrDir)) {
+        CollectFiles(source.get(), files);
+        // A single file is stored under its own name.
+        base = source->IsFolder() ? source->Path() : QFileInfo(source->Path()).path();
+    } else if (IsText(sourcePathOrFileOrDir)) {
+        base = sourcePathOrFileOrDir.AsString();
+        QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+    }
+    if (!base.endsWith(u'/')) base += u'/';
+    const auto target = ZipDocumentFile(zipPathOrFile);
+    const QString archive = target                  ? target->Path()
+                            : IsText(zipPathOrFile) ? zipPathOrFile.AsString()
+                                                    : QString();
+    TZipFile zip;
+    zip.Open(archive, TZipMode::zmWrite);
+    for (const QString& file : files)
+        zip.Add(file, file.mid(base.length()).replace(u'\\', u'/'));
+    zip.Close();
+}
+
+QByteArray TZipJS::deflate(const TVariant& buffer) {
+    return ZlibBuffer(buffer, true);
+}
+
+QByteArray TZipJS::inflate(const TVariant& buffer) {
+    return ZlibBuffer(buffer, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RegisterZipJS(Tv8Engine& engine) {
+    auto* zip = engine.AddClass<TZipJS>(QStringLiteral("Zip"));
+    zip->New<TVariant, QString>(
+           [](Tv8Context* context, const QString&, V8Persistent, const TVariant& pathOrFile,
+              const QString& password) { return new TZipJS(context, pathOrFile, password); },
+           QStringLiteral("constructor( zipPathOrFile: string | DocumentFile, password?: string | '' )"))
+        ->Function<void, bool>(
+            QStringLiteral("open"), [](Tv8Context*, TZipJS* z, const bool& write) { z->open(write); },
+            QStringLiteral("open( write?: boolean | false ): void"))
+        ->Function<void>(
+            QStringLiteral("close"), [](Tv8Context*, TZipJS* z) { z->close(); },
+            QStringLiteral("close(): void"))
+        ->Property<QStringList>(
+            QStringLiteral("fileNames"), [](Tv8Context*, TZipJS* z) { return z->fileNames(); }, nullptr,
+            QStringLiteral("readonly fileNames: string[]"));
+    for (const bool async : {false, true}) {
+        const QString suffix = async ? QStringLiteral("Async") : QString();
+        auto run = [async](Tv8Context* context, bool pooled, std::function<TVariant()> work) -> TVariant {
+            return async ? Wrappers::AsyncPromise(context, std::move(work), pooled) : work();
+        };
+        zip->Function<TVariant, QString, TVariant>(
+               QStringLiteral("add") + suffix,
+               [run](Tv8Context* context, TZipJS* z, const QString& name, const TVariant& source) {
+                   const TRef<TZipJS> self(z);
+                   return run(context, !AnyDocumentFile({&source}), [self, name, source] {
+                       self->add(name, source);
+                       return TVariant();
+                   });
+               },
+               async ? QString()
+                     : QStringLiteral("add( fileName: string, pathDataOrFile: string | DocumentFile ): void"))
+            ->Function<TVariant, QString, TVariant>(
+                QStringLiteral("extract") + suffix,
+                [run](Tv8Context* context, TZipJS* z, const QString& name, const TVariant& target) {
+                    const TRef<TZipJS> self(z);
+                    return run(context, !AnyDocumentFile({&target}), [self, name, target] {
+                        self->extract(name, target);
+                        return TVariant();
+                    });
+                },
+                async ? QString()
+                      : QStringLiteral("extract( fileName: string, targetPathOrFile?: string | DocumentFile "
+                                       "| unassigned ): void"))
+            ->StaticFunction<TVariant, TVariant, TVariant>(
+                QStringLiteral("extractAll") + suffix,
+                [run](Tv8Context* context, const TVariant& archive, const TVariant& target) {
+                    return run(context, !AnyDocumentFile({&archive, &target}), [archive, target] {
+                        TZipJS::_extract_all(archive, target);
+                        return TVariant();
+                    });
+                },
+                async ? QString()
+                      : QStringLiteral("static extractAll( zipPathOrFile: string | DocumentFile, "
+                                       "targetPathOrFile: string | "
+                                       "DocumentFile ): void"))
+            ->StaticFunction<TVariant, TVariant, TVariant>(
+                QStringLiteral("zipDir") + suffix,
+                [run](Tv8Context* context, const TVariant& source, const TVariant& archive) {
+                    return run(context, !AnyDocumentFile({&source, &archive}), [source, archive] {
+                        TZipJS::_zip_dir(source, archive);
+                        return TVariant();
+                    });
+                },
+                async ? QString()
+                      : QStringLiteral("static zipDir( sourcePathOrFileOrDir: string | DocumentFile, "
+                                       "zipPathOrFile: string | "
+                                       "DocumentFile ): void"))
+            ->Function<TVariant, TVariant>(
+                QStringLiteral("deflate") + suffix,
+                [run](Tv8Context* context, TZipJS*, const TVariant& buffer) {
+                    return run(context, true,
+                               [buffer] { return Wrappers::BytesVariant(TZipJS::deflate(buffer)); });
+                },
+                async ? QString() : QStringLiteral("deflate( buffer: Uint8Array ): Uint8Array"))
+            ->Function<TVariant, TVariant>(
+                QStringLiteral("inflate") + suffix,
+                [run](Tv8Context* context, TZipJS*, const TVariant& buffer) {
+                    return run(context, true,
+                               [buffer] { return Wrappers::BytesVariant(TZipJS::inflate(buffer)); });
+                },
+                async ? QString() : QStringLiteral("inflate( buffer: Uint8Array ): Uint8Array"));
+    }
+}

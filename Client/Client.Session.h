@@ -37,6 +37,7 @@ class TSystemGenerators;
 class TUIManager;
 
 class IApplication;
+class IApplicationArguments;
 class TApplicationCache;
 class TApplicationCacheEntry;
 class TApplicationInstances;
@@ -551,4 +552,25 @@ public:
 
 private:
     TRef<TLoginFlag> fLoginFlag;
+
+    // ----- what scripts' storages and environment object read (Client.Session.Scripts.cpp) -----
+public:
+    // The session of the console runner (no user interface).
+    bool fIsCommandMode = false;
+    // The store of scripts' session storage, in memory: made on the first call and kept as long as
+    // the session object.
+    ISettingsStorage* GetSessionSettings();
+    // The record locks and the open sessions the server knows, asked for only when the logged-in
+    // user is an administrator; none for anyone else.
+    TRef<IRecordLockInfos> GetLockedRecords();
+    TRef<ILoggedUsers> GetLoggedUsers();
+    void EndSession(int64_t AID) { fServer->EndSession(AID); }
+    // A value of the server information; unassigned when the server gave none.
+    TVariant ServerInformation(const QString& AName);
+    // The arguments of the app the session was started for; none when it has none.
+    IApplicationArguments* GetApplicationArguments() const;
+    void SetApplicationArguments(IApplicationArguments* AArguments);
+
+private:
+    TRef<IBaseInterface> fSessionSettingsRef, fApplicationArgumentsRef;
 };

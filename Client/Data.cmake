@@ -27,7 +27,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Remarks.h Client.Remarks.cpp Client.DataRecord.Remarks.cpp Client.FileViewers.h Client.FileViewers.cpp Client.FileTemplates.h Client.FileTemplates.cpp
   Client.ApplicationRuns.h Client.ApplicationRuns.cpp
   Client.Package.h Client.Package.cpp
-  Client.Attributes.h Client.Attributes.cpp Client.Attributes.Conversion.cpp Client.Attributes.Code.cpp)
+  Client.Attributes.h Client.Attributes.cpp Client.Attributes.Conversion.cpp Client.Attributes.Code.cpp
+  Client.Session.Scripts.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 # Viewer libraries are loaded at run time; their signatures are checked with OpenSSL.
 target_link_libraries(quorvane.layer.client.model PRIVATE ${CMAKE_DL_LIBS} OpenSSL::Crypto)

@@ -10,7 +10,9 @@ quorvane_layer(client.wrappers RANK 19 SOURCES
   v8.wrappers.part1.Zip.h v8.wrappers.part1.Zip.cpp
   v8.wrappers.part1.Loader.h v8.wrappers.part1.Loader.cpp
   v8.wrappers.part1.Sessions.h v8.wrappers.part1.Sessions.cpp
-  v8.wrappers.part2.Attributes.h v8.wrappers.part2.Attributes.cpp)
+  v8.wrappers.part2.Attributes.h v8.wrappers.part2.Attributes.cpp
+  v8.wrappers.part2.Storages.h v8.wrappers.part2.Storages.cpp v8.wrappers.part2.Env.h v8.wrappers.part2.Env.cpp
+  v8.wrappers.part2.Localization.h v8.wrappers.part2.Localization.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 # A script's Session logs in over the client's socket session unless the program gives a creator.
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client)
@@ -30,4 +32,5 @@ if(QUORVANE_TESTS)
   include(tests/Wrappers.HostServices.cmake)
   include(tests/Wrappers.Loader.cmake)
   include(tests/Wrappers.Attributes.cmake)
+  include(tests/Wrappers.Part2.cmake)
 endif()

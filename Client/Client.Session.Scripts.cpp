@@ -1,0 +1,43 @@
+// What the session gives scripts' storages and environment object: its in-memory store, the
+// server's locks and sessions for an administrator, the server information and the arguments of
+// the start app.
+#include "Client.Session.h"
+
+#include "Client.ApplicationInstances.h"
+
+#include "Common.NamedProperties.h"
+#include "Common.RecordLockInfo.h"
+#include "Common.Settings.h"
+#include "Common.UserStatistics.h"
+
+ISettingsStorage* TSession::GetSessionSettings() {
+    if (!fSessionSettingsRef)
+        fSessionSettingsRef = TRef<IBaseInterface>(static_cast<ISettingsStorage*>(new TSessionSettings()));
+    return dynamic_cast<ISettingsStorage*>(fSessionSettingsRef.get());
+}
+
+TRef<IRecordLockInfos> TSession::GetLockedRecords() {
+    IGrantee* user = GetLoggedUser();
+    if (!user || !user->IsAdministrator()) return {};
+    return fServer->GetLockedRecords();
+}
+
+TRef<ILoggedUsers> TSession::GetLoggedUsers() {
+    IGrantee* user = GetLoggedUser();
+    if (!user || !user->IsAdministrator()) return {};
+    return fServer->GetLoggedUsers();
+}
+
+TVariant TSession::ServerInformation(const QString& AName) {
+    const TRef<INamedProperties> info = fServer->ServerInfo();
+    const TRef<INamedProperty> entry = info ? info->Get(AName) : TRef<INamedProperty>();
+    return entry ? entry->GetValue() : TVariant();
+}
+
+IApplicationArguments* TSession::GetApplicationArguments() const {
+    return dynamic_cast<IApplicationArguments*>(fApplicationArgumentsRef.get());
+}
+
+void TSession::SetApplicationArguments(IApplicationArguments* AArguments) {
+    fApplicationArgumentsRef = TRef<IBaseInterface>(AArguments);
+}

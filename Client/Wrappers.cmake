@@ -4,7 +4,12 @@
 # rank above both. Each topic is a unit of its own (v8.wrappers.part1.<Topic>,
 # v8.wrappers.part2.<Topic>); v8.wrappers.classes holds what they share.
 quorvane_layer(client.wrappers RANK 19 SOURCES
-  v8.wrappers.classes.h v8.wrappers.classes.cpp)
+  v8.wrappers.classes.h v8.wrappers.classes.cpp
+  v8.wrappers.part1.TemporaryRegistry.h v8.wrappers.part1.TemporaryRegistry.cpp
+  v8.wrappers.part1.TemporaryDataClass.h v8.wrappers.part1.TemporaryDataClass.cpp
+  v8.wrappers.part1.DataClass.h v8.wrappers.part1.DataClass.cpp
+  v8.wrappers.part1.Query.h v8.wrappers.part1.Query.cpp
+  v8.wrappers.part1.QueryGlobals.h v8.wrappers.part1.QueryGlobals.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.

@@ -18,3 +18,7 @@ endif()
 
 add_library(quorvane.client.wrappers STATIC)
 target_link_libraries(quorvane.client.wrappers PUBLIC quorvane.layer.client.wrappers)
+if(QUORVANE_TESTS)
+  # The data-access wrappers' tests.
+  include(tests/Wrappers.Queries.cmake)
+endif()

@@ -154,8 +154,7 @@ QList<TVariant> TClassFieldJS::LookupFields() {
 }
 
 TClassFieldJS* TClassFieldJS::Copy(const QString& AAggregate) const {
-    auto* copy = new TClassFieldJS(fField, fFieldIndex);
-    copy->_js_context = _js_context;
+    auto* copy = ForScript(new TClassFieldJS(fField, fFieldIndex), static_cast<Tv8Context*>(_js_context));
     copy->fDataClass = fDataClass;
     copy->fSource = fSource;
     copy->fName = fName;
@@ -198,8 +197,7 @@ TDataClassJS* _new(Tv8Context* AContext, const QString& AName, const QString& AJ
         throw EAssertionFailed(Format("Cannot create %s record object because Data Class cannot be found. Data Class "
                                       "index is incorect. Please, check JavaScript generation.!",
                                       AName));
-    auto* description = new TDataClassJS(cls, AParent, AName, AJSName, AAlias);
-    description->_js_context = AContext;
+    auto* description = ForScript(new TDataClassJS(cls, AParent, AName, AJSName, AAlias), AContext);
     if (!AParent) {
         if (!cls->_js_context) cls->_js_context = AContext;
         cls->_js_class_instance = description;
@@ -229,8 +227,7 @@ TClassFieldJS* _new(Tv8Context* AContext, TDataClassJS* ADataClass, int32_t AInd
                          parent + QStringLiteral(" is not-by-reference lookup field. Try using ") + parent + AName +
                          QStringLiteral(" if exists.!"));
     }
-    auto* result = new TClassFieldJS(field, AIndex);
-    result->_js_context = AContext;
+    auto* result = ForScript(new TClassFieldJS(field, AIndex), AContext);
     result->SetDataClassJS(ADataClass);
     result->SetSource(ASource);
     result->SetName(AName);
@@ -293,8 +290,9 @@ std::vector<TDataRecordRightJS*> rights(TDataRecord* ARecord) {
     for (const QString& name : security->GranteesInACL()) {
         IGrantee* grantee = GranteeByName(ARecord->ClientSession(), name);
         if (!grantee) continue;
-        result.push_back(new TDataRecordRightJS(grantee, security->AllowedRights(grantee).ToArray(),
-                                                security->DeniedRights(grantee).ToArray()));
+        result.push_back(ForScript(new TDataRecordRightJS(grantee, security->AllowedRights(grantee).ToArray(),
+                                                          security->DeniedRights(grantee).ToArray()),
+                                   static_cast<Tv8Context*>(ARecord->_js_context)));
     }
     return result;
 }
@@ -305,7 +303,8 @@ std::vector<TRightJS*> availableRights(TDataRecord* ARecord) {
     TRightInfos* infos = security ? security->AvailableRights() : nullptr;
     for (int32_t i = 0; infos && i < infos->Count(); ++i) {
         TRightInfo* info = infos->Get(i);
-        result.push_back(new TRightJS(info->GetLabel(), info->GetRight(), info->EffectiveRights().ToArray()));
+        result.push_back(ForScript(new TRightJS(info->GetLabel(), info->GetRight(), info->EffectiveRights().ToArray()),
+                                   static_cast<Tv8Context*>(ARecord->_js_context)));
     }
     return result;
 }
@@ -346,9 +345,7 @@ void _internal_set_value_by_index(TDataRecord* ARecord, int32_t AIndex, const TV
 
 TDataRecordFieldJS* _field_get(TDataRecord* ARecord, int32_t AIndex) {
     if (!ARecord || AIndex < 0 || AIndex >= ARecord->FieldCount()) return nullptr;
-    auto* field = new TDataRecordFieldJS(ARecord, AIndex);
-    field->_js_context = ARecord->_js_context;
-    return field;
+    return ForScript(new TDataRecordFieldJS(ARecord, AIndex), static_cast<Tv8Context*>(ARecord->_js_context));
 }
 
 TDataRecordFieldJS* getField(TDataRecord* ARecord, const TVariant& AFieldIndexOrName) {
@@ -526,9 +523,7 @@ void RegisterRightClasses(Tv8Engine& AEngine) {
     right->New<QString, QString, TVariant>(
         [](Tv8Context* AContext, const QString&, V8Persistent, const QString& AName, const QString& ACode,
            const TVariant& AEffective) {
-            auto* made = new TRightJS(AName, ACode, TVarUtils::VariantToStringArray(AEffective));
-            made->_js_context = AContext;
-            return made;
+            return ForScript(new TRightJS(AName, ACode, TVarUtils::VariantToStringArray(AEffective)), AContext);
         },
         QStringLiteral("constructor( name: string, code: string, effectivecodes: string[] )"));
     ReadOnly<TRightJS, QString>(right, QStringLiteral("name"), [](Tv8Context*, TRightJS* A) { return A->fName; });

@@ -208,6 +208,15 @@ TRecords* _sort(TRecords* ARecords, Tv8Callable* ACallable);
 TRecords* _topological_sort(TRecords* ARecords, Tv8Callable* ACallable);
 } // namespace TDataRecordsJS
 
+// A host object made for a script of the context: bound to it and tracked, so that releasing the
+// context releases what the object's twin holds.
+template <class T> T* ForScript(T* AObject, Tv8Context* AContext) {
+    if (!AObject) return AObject;
+    if (AContext) AObject->_js_context = AContext;
+    AObject->js_track(true);
+    return AObject;
+}
+
 // The record's host object behind a script value (a non-empty interface or an object reference to
 // a host object), none for anything else.
 Tv8Object* HostObjectOf(const TVariant& AValue);

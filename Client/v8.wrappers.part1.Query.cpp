@@ -58,7 +58,7 @@ TRef<TQuery> Start(Tv8Context* AContext, TDataClassJS* ADataClass) {
                                                  !administrator);
     TRef<TQuery> query(made ? dynamic_cast<TQuery*>(made->_obj()) : nullptr);
     if (!query) throw Exception(QStringLiteral("The session's transaction made no query."));
-    query->_js_context = AContext;
+    ForScript(query.get(), AContext);
     query->_jsDataClass = ADataClass;
     return query;
 }
@@ -188,7 +188,8 @@ namespace {
 // the alias-or-name (as the select list names the joined column) for fields reached by lookups.
 QString OrderTerm(TQuery* AQuery, TClassFieldJS* AField) {
     if (TClassFieldJS* parent = AField->ParentFieldJS()) EnsureLookupJoins(AQuery, parent);
-    return AField->Level() == 0 ? ColumnReference(AQuery, AField) : AliasOrName(AField);
+    // A field reached through a lookup is made over the looked-up class, where its own level is 0.
+    return AField->Level() == 0 && !AField->ParentFieldJS() ? ColumnReference(AQuery, AField) : AliasOrName(AField);
 }
 
 } // namespace
@@ -309,7 +310,7 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
     const TDataArray rows = AQuery->IsExecuted() ? AQuery->ReadDataMany() : AQuery->Select(selection.Items);
 
     if (selection.Sources.size() <= 1 && wrapper->sql_Alias().isEmpty() && selection.Aliased == 0)
-        return Loaded(new TDataRecords(&session, cls), rows);
+        return Loaded(ForScript(new TDataRecords(&session, cls), AContext), rows);
 
     const TRef<TTemporaryDataClass> temporary = NewTemporaryClass(AContext, session);
     const QString key = QString::number(temporary->Index());
@@ -332,7 +333,7 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
             field->SetJavaScriptName(item.FieldAliasJS);
         }
         Publish(AContext, session, temporary.get());
-        return Loaded(new TTemporaryDataClassDataRecords(&session, temporary.get(), true), rows);
+        return Loaded(ForScript(new TTemporaryDataClassDataRecords(&session, temporary.get(), true), AContext), rows);
     }
 
     temporary->SetNames(wrapper->Name() + QStringLiteral("_anonymous_") + key,
@@ -352,7 +353,7 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
         temporary->ReloadNormalizedFields();
     }
     Publish(AContext, session, temporary.get());
-    auto* records = new TTemporaryDataClassDataRecords(&session, temporary.get(), true);
+    auto* records = ForScript(new TTemporaryDataClassDataRecords(&session, temporary.get(), true), AContext);
     Loaded(records, rows);
     records->SetReadOnly(true);
     return records;

@@ -41,8 +41,11 @@ namespace TQueryGlobalJS {
 
 namespace {
 
-// The logged user's right "sql": the rights of the grantee class's own access list.
+// The logged user's right "sql": administrators hold it, others as the grantee class's own access
+// list grants it.
 void CheckSQLRight(TSession& ASession) {
+    IGrantee* grantee = ASession.GetLoggedUser();
+    if (grantee && grantee->IsAdministrator()) return;
     TUser* user = ASession.LoggedUser();
     TDataClass* granteeClass = user ? user->DataClass() : nullptr;
     if (!granteeClass)
@@ -92,7 +95,7 @@ TDataRecords* ExecuteSQL(Tv8Context* AContext, TSession& ASession, const TStorag
         static_cast<IDataClass*>(temporary.get()), false, false, true, true, QString(),
         [&ASession](int32_t AKind, const QString& AMessage, const TVariant&, int32_t) { ASession.Error(AKind, AMessage); });
     if (AContext) AContext->ThreadSafeEval<TVoid>(ASession.fClassRootDir + name, u'{' + text + u'}');
-    auto* records = new TTemporaryDataClassDataRecords(&ASession, temporary.get(), true);
+    auto* records = ForScript(new TTemporaryDataClassDataRecords(&ASession, temporary.get(), true), AContext);
     records->Load(rows.get());
     records->SetReadOnly(true);
     records->SetOpened(true);
@@ -168,8 +171,7 @@ TVariant Argument(const TOpenArray<TVariant>& AArguments, int32_t AIndex) {
 namespace TParameterJS {
 
 TParameter* _new(Tv8Context* AContext, const QString& AName, const TVariant& AValue) {
-    auto* parameter = new TParameter(nullptr);
-    parameter->_js_context = AContext;
+    auto* parameter = ForScript(new TParameter(nullptr), AContext);
     parameter->SetName(AName);
     parameter->SetValue(AValue);
     return parameter;
@@ -201,9 +203,7 @@ TQueryParameter* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArgumen
     } else if (nameOrField.IsString()) {
         name = nameOrField.AsString();
     }
-    auto* parameter = new TQueryParameter(name, op, value, cls, field, values);
-    parameter->_js_context = AContext;
-    return parameter;
+    return ForScript(new TQueryParameter(name, op, value, cls, field, values), AContext);
 }
 
 } // namespace TQueryParameterJS
@@ -229,8 +229,7 @@ TFiltering* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArguments) {
     else
         Wrappers::Refuse(QStringLiteral("new Filter(field, operator, value) is called with unsupported \"field\" value. "
                                         "Use data class field object or field name for \"field\" parameter."));
-    auto* filter = new TFiltering();
-    filter->_js_context = AContext;
+    auto* filter = ForScript(new TFiltering(), AContext);
     filter->SetOperator(TConditionOperator(V2Int(op, 0)));
     filter->SetValue(value);
     filter->SetField(name);
@@ -324,9 +323,7 @@ void RegisterTables(Tv8Engine& AEngine) {
     });
     data->IndexedProperty<TDataRowJS*>(
         [](Tv8Context* C, TData* A, int32_t AIndex) {
-            auto* row = new TDataRowJS(A, AIndex);
-            row->_js_context = C;
-            return row;
+            return ForScript(new TDataRowJS(A, AIndex), C);
         },
         nullptr, [](Tv8Context*, TData* A) { return A->GetRecordsCount(); }, nullptr,
         QStringLiteral("[Symbol.iterator](): Iterator<__row>"));

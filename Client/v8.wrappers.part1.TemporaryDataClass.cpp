@@ -4,6 +4,7 @@
 
 #include "Client.Session.h"
 
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -60,7 +61,6 @@ void TTemporaryDataClass::SetNames(const QString& AName, const QString& AJSName)
 }
 
 void TTemporaryDataClass::SetScriptTemplates(TClassTemplate* ARecordTemplate, TClassTemplate* ARecordsTemplate) {
-    std::vector<TRemoval> removals;
     Registry().ForEach(false, [&](TTemporaryClassRegistry::TEntry* AEntry) {
         if (AEntry != this) return;
         if (ARecordTemplate) fRecordTemplate = TRef<TInterfacedObject>(ARecordTemplate);
@@ -79,15 +79,66 @@ void TTemporaryDataClass::RunInContext(Tv8Context* AContext, const std::function
         v8SynchronizeToMainThread(AWork);
 }
 
+namespace {
+
+// Script classes taken out of an engine, kept until their context is released: records and sets
+// the script still holds refer to their class's data until then. Script thread only; never freed
+// at program end (the engine may be gone by then).
+struct TRemovedClass {
+    TRef<Tv8LiveFlag> Live;
+    TRef<TInterfacedObject> Template;
+    // Met only after its context had gone: its engine may be gone too, so it is never released.
+    bool Orphan = false;
+};
+std::vector<TRemovedClass>& RemovedClasses() {
+    static auto* removed = new std::vector<TRemovedClass>();
+    return *removed;
+}
+// Held while the list changes: a pool thread may park what a gone context left.
+std::mutex& RemovedClassesLock() {
+    static auto* lock = new std::mutex();
+    return *lock;
+}
+void Park(TRemovedClass&& AEntry) {
+    const std::lock_guard<std::mutex> lock(RemovedClassesLock());
+    RemovedClasses().push_back(std::move(AEntry));
+}
+
+} // namespace
+
+void TTemporaryDataClass::ReleaseRemovedClasses() {
+    std::vector<TRemovedClass> released;
+    const std::lock_guard<std::mutex> lock(RemovedClassesLock());
+    std::vector<TRemovedClass>& removed = RemovedClasses();
+    std::vector<TRemovedClass> kept;
+    for (TRemovedClass& entry : removed)
+        if ((entry.Live && entry.Live->fLive) || entry.Orphan) kept.push_back(std::move(entry));
+    removed.swap(kept);
+    released.swap(kept);
+}
+
 void TTemporaryDataClass::Remove(std::vector<TRemoval>&& ARemovals) {
     for (TRemoval& removal : ARemovals) {
         if (!removal.Context) continue;
+        if (!removal.Live || !removal.Live->fLive) {
+            // The context is gone, and maybe its engine: what is left is kept, never touched.
+            for (TRef<TInterfacedObject>* templ : {&removal.RecordTemplate, &removal.RecordsTemplate})
+                if (*templ) Park(TRemovedClass{removal.Live, std::move(*templ), true});
+            continue;
+        }
         RunInContext(removal.Context, [&removal] {
             removal.RecordTemplate = nullptr;
             removal.RecordsTemplate = nullptr;
             if (!removal.Live || !removal.Live->fLive || removal.JSName.isEmpty()) return;
-            removal.Context->RemoveClass(removal.JSName);
-            removal.Context->RemoveClass(removal.JSName + u's');
+            for (const QString& name : {removal.JSName, removal.JSName + u's'}) {
+                TClassTemplate* templ = removal.Context->Engine()->GetClass(name);
+                if (!templ) continue;
+                // No twin is made from it any more; its constructor goes while the context lives.
+                templ->_js_class_constructor = nullptr;
+                templ->_class_data._constructor = nullptr;
+                Park(TRemovedClass{removal.Live, TRef<TInterfacedObject>(templ), false});
+                removal.Context->RemoveClass(name);
+            }
         });
     }
 }

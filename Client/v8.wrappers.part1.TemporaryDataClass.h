@@ -49,6 +49,10 @@ public:
     void RemoveFromContext();
 
     static void RemoveUnusedFromContext();
+    // The engine's templates of removed script classes stay until their context is released (the
+    // script's records and sets of the class refer to them); the session calls this after it
+    // released a context, on the script thread.
+    static void ReleaseRemovedClasses();
     static void RemoveAllFromContext();
     // The first registered class whose script name is the text, exactly; none when there is none.
     static TTemporaryDataClass* GetByJSName(const QString& AJSName);

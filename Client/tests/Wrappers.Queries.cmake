@@ -1,0 +1,19 @@
+# The data-class, field and record wrappers, the query builder and the query globals on the real
+# script engine, over a recording session (not under ThreadSanitizer: libnode is not instrumented).
+add_executable(quorvane.client.wrappers.queries.tests tests/WrappersQueryTests.cpp tests/WrappersQueryTestSupport.h
+  tests/ClientRelationsTestSupport.h tests/ClientRecordingSession.h tests/v8TestSupport.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
+  tests/ClientTestMain.cpp)
+# The engine first, as for the record model's script tests.
+target_link_libraries(quorvane.client.wrappers.queries.tests PRIVATE quorvane.client.wrappers GTest::gtest)
+target_include_directories(quorvane.client.wrappers.queries.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+add_dependencies(quorvane.client.wrappers.queries.tests quorvane.client.model.tests.data)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.wrappers.queries.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.wrappers.queries COMMAND quorvane.client.wrappers.queries.tests)
+  set_tests_properties(client.wrappers.queries PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

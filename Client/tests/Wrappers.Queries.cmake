@@ -17,3 +17,12 @@ if(NOT QUORVANE_TSAN)
   set_tests_properties(client.wrappers.queries PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()
+
+# The temporary classes' registry shared by the script thread and asynchronous selects on the
+# pool, without the engine: it runs under ThreadSanitizer too.
+add_executable(quorvane.client.wrappers.registry.tests tests/WrappersRegistryTests.cpp
+  v8.wrappers.part1.TemporaryRegistry.h v8.wrappers.part1.TemporaryRegistry.cpp)
+target_include_directories(quorvane.client.wrappers.registry.tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(quorvane.client.wrappers.registry.tests PRIVATE Qt6::Core GTest::gtest GTest::gtest_main)
+add_test(NAME client.wrappers.registry COMMAND quorvane.client.wrappers.registry.tests)
+set_tests_properties(client.wrappers.registry PROPERTIES LABELS unit TIMEOUT 120)

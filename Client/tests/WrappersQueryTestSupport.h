@@ -131,26 +131,21 @@ inline const QString SOrdersScriptFields = QStringLiteral(
     "</fields></lookUp></field0>"
     "<field1><name>AMOUNT</name><jsName>amount</jsName><label>Amount</label><type>Int</type></field1>");
 
-struct WrapperFixture : ::testing::Test {
-    QTemporaryDir root;
-    TRef<TWrapperSession> server{new TWrapperSession()};
-    std::unique_ptr<TSession> session;
-    TRef<TDataClass> customer;
-    TRef<TDataClass> orders;
+// An engine with the wrappers registered over a session, the bootstrap double, the base types and
+// the generated modules of the classes given, each evaluated in a block of its own with its four
+// classes then made global.
+class TWrapperEngine {
+public:
     TProductDouble product;
     std::unique_ptr<Tv8Engine> engine;
     Tv8Context* context = nullptr;
-    QStringList errors;
+    TSession* session = nullptr;
 
-    void SetUp() override {
-        session = std::make_unique<TSession>(server.get());
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
-        session->fClassRootDir = root.path() + QStringLiteral("/classes/");
-        session->OnError = [this](int32_t ALevel, const QString& AText) { errors << QString::number(ALevel) + u' ' + AText; };
-        MakeClasses();
+    void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses) {
+        session = ASession;
         engine = std::make_unique<Tv8Engine>(
-            [this](Tv8Context*, Tv8Object* AObject) { return Resolve(AObject); }, nullptr, session.get());
-        product.Publish(*engine, QDir(root.path()).canonicalPath());
+            [this](Tv8Context*, Tv8Object* AObject) { return Resolve(AObject); }, nullptr, session);
+        product.Publish(*engine, QDir(ARoot).canonicalPath());
         RegisterHostRecords();
         RegisterDataClassJS(*engine);
         RegisterQueryJS(*engine);
@@ -173,8 +168,7 @@ struct WrapperFixture : ::testing::Test {
         JSGenerate_BaseTypes(base, defines, false);
         context->Eval<TVoid>(QStringLiteral("basetypes.js"), base);
         context->Eval<TVoid>(QStringLiteral("bootstrap.js"), QLatin1String(SBootstrap));
-        // Each module in a block of its own, its four classes then made global.
-        for (TDataClass* cls : {customer.get(), orders.get()}) {
+        for (TDataClass* cls : AClasses) {
             const QString n = cls->GetJSName();
             context->Eval<TVoid>(
                 n + QStringLiteral(".js"),
@@ -182,7 +176,8 @@ struct WrapperFixture : ::testing::Test {
                     QStringLiteral("\nObject.assign(globalThis, {%1, %1s, %1__Class, %1__LookupField}); }").arg(n));
         }
     }
-    void TearDown() override {
+    void Stop() {
+        if (!engine) return;
         TTemporaryDataClass::RemoveAllFromContext();
         session->_js_context = nullptr;
         for (const auto& made : engine->Contexts())
@@ -191,28 +186,6 @@ struct WrapperFixture : ::testing::Test {
         product.Release();
         engine->Destroy();
         engine.reset();
-        SetScriptDataClassResolver({});
-        orders = nullptr;
-        customer = nullptr;
-        session.reset();
-    }
-
-    void MakeClasses() {
-        TDataClasses* classes = session->GetDataClasses();
-        TDataClass* meta = session->GetChickenEggDataClass();
-        customer = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
-        RelationFixture::Describe(customer.get(), SCustomerID, QStringLiteral("CUSTOMER"), 0,
-                                  Definition(QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), SCustomerScriptFields));
-        orders = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
-        RelationFixture::Describe(orders.get(), SOrdersID, QStringLiteral("ORDERS"), 0,
-                                  Definition(QStringLiteral("ORDERS"), QStringLiteral("Orders"), SOrdersScriptFields));
-        TClassFields* fields = orders->GetNormalizedFields();
-        fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
-            ->GetLookUp()
-            ->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
-        classes->Append(customer.get(), false, false, false);
-        classes->Append(orders.get(), false, false, false);
-        server->Calls.clear();
     }
 
     // The script class of a record or set: its class's script name (and "s"), as the session's
@@ -237,7 +210,7 @@ struct WrapperFixture : ::testing::Test {
     // The host record classes as the session registers them: constructors over a description,
     // value access by field index, and a set read by position.
     void RegisterHostRecords() {
-        TSession* s = session.get();
+        TSession* s = session;
         engine->AddClass<TDataRecord>(QStringLiteral("__record"))
             ->New<TDataClassJS*>([s](Tv8Context* C, const QString&, V8Persistent, TDataClassJS* const& AClass) {
                 return ForScript(new TDataRecord(s, AClass->DataClass(), nullptr), C);
@@ -264,6 +237,58 @@ struct WrapperFixture : ::testing::Test {
         return Eval(QStringLiteral("(() => { try { %1; return ''; } catch (e) { return e.message ?? String(e); } })()")
                         .arg(ACode));
     }
+};
+
+struct WrapperFixture : ::testing::Test {
+    QTemporaryDir root;
+    TRef<TWrapperSession> server{new TWrapperSession()};
+    std::unique_ptr<TSession> session;
+    TRef<TDataClass> customer;
+    TRef<TDataClass> orders;
+    TWrapperEngine scripts;
+    Tv8Engine* engine = nullptr;
+    Tv8Context* context = nullptr;
+    QStringList errors;
+
+    void SetUp() override {
+        session = std::make_unique<TSession>(server.get());
+        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
+        session->fClassRootDir = root.path() + QStringLiteral("/classes/");
+        session->OnError = [this](int32_t ALevel, const QString& AText) { errors << QString::number(ALevel) + u' ' + AText; };
+        MakeClasses();
+        scripts.Start(session.get(), root.path(), {customer.get(), orders.get()});
+        engine = scripts.engine.get();
+        context = scripts.context;
+    }
+    void TearDown() override {
+        fKeep = TVariant();
+        scripts.Stop();
+        SetScriptDataClassResolver({});
+        orders = nullptr;
+        customer = nullptr;
+        session.reset();
+    }
+
+    void MakeClasses() {
+        TDataClasses* classes = session->GetDataClasses();
+        TDataClass* meta = session->GetChickenEggDataClass();
+        customer = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
+        RelationFixture::Describe(customer.get(), SCustomerID, QStringLiteral("CUSTOMER"), 0,
+                                  Definition(QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), SCustomerScriptFields));
+        orders = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
+        RelationFixture::Describe(orders.get(), SOrdersID, QStringLiteral("ORDERS"), 0,
+                                  Definition(QStringLiteral("ORDERS"), QStringLiteral("Orders"), SOrdersScriptFields));
+        TClassFields* fields = orders->GetNormalizedFields();
+        fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
+            ->GetLookUp()
+            ->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
+        classes->Append(customer.get(), false, false, false);
+        classes->Append(orders.get(), false, false, false);
+        server->Calls.clear();
+    }
+
+    QString Eval(const QString& ACode) { return scripts.Eval(ACode); }
+    QString Failure(const QString& ACode) { return scripts.Failure(ACode); }
     TVariant Value(const QString& ACode) { return session->JSEval(QStringLiteral("value.js"), ACode); }
     TDataRecords* Records(const QString& ACode) {
         fKeep = Value(ACode);

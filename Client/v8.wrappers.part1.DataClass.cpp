@@ -387,14 +387,6 @@ TRecords* _topological_sort(TRecords* ARecords, Tv8Callable* ACallable) {
 
 namespace {
 
-// The engine's template of that script name for host class T, or a new one.
-template <class T> TClassTemplateT<T>* ClassOf(Tv8Engine& AEngine, const QString& AName) {
-    TClassTemplate* found = AEngine.GetClass(AName);
-    if (found && found->ImplName() == QLatin1String(T::staticMetaObject.className()))
-        return static_cast<TClassTemplateT<T>*>(found);
-    return AEngine.AddClass<T>(AName);
-}
-
 // The rights members of "__class" and "__record" alike: the record is the data class for the one.
 template <class T, class F> void RegisterRights(TClassTemplateT<T>* AClass, F ARecordOf) {
     AClass->template Property<std::vector<TDataRecordRightJS*>>(
@@ -433,7 +425,7 @@ template <class T, class R> void ReadOnly(TClassTemplateT<T>* AClass, const QStr
 }
 
 void RegisterDescriptions(Tv8Engine& AEngine) {
-    auto* cls = ClassOf<TDataClassJS>(AEngine, QStringLiteral("__class"));
+    auto* cls = ScriptClassOf<TDataClassJS>(AEngine, QStringLiteral("__class"));
     cls->New<QString, QString, QString, TDataClassJS*>(
         [](Tv8Context* AContext, const QString&, V8Persistent, const QString& AName, const QString& AJSName,
            const QString& AAlias, TDataClassJS* const& AParent) {
@@ -453,7 +445,7 @@ void RegisterDescriptions(Tv8Engine& AEngine) {
 }
 
 void RegisterFields(Tv8Engine& AEngine) {
-    auto* field = ClassOf<TClassFieldJS>(AEngine, QStringLiteral("__field"));
+    auto* field = ScriptClassOf<TClassFieldJS>(AEngine, QStringLiteral("__field"));
     field->New<TDataClassJS*, int32_t, QString, QString, QString, TClassFieldJS*>(
         [](Tv8Context* AContext, const QString&, V8Persistent, TDataClassJS* const& ADataClass, const int32_t& AIndex,
            const QString& ASource, const QString& AName, const QString& AJSName, TClassFieldJS* const& AParent) {
@@ -485,7 +477,7 @@ void RegisterFields(Tv8Engine& AEngine) {
 }
 
 void RegisterRecordFields(Tv8Engine& AEngine) {
-    auto* field = ClassOf<TDataRecordFieldJS>(AEngine, QStringLiteral("__record_field"));
+    auto* field = ScriptClassOf<TDataRecordFieldJS>(AEngine, QStringLiteral("__record_field"));
     field->New(
         [](Tv8Context*, const QString&, V8Persistent) -> TDataRecordFieldJS* {
             Wrappers::Refuse(QStringLiteral("Cannot create record field in javascript. Fields are read only."));
@@ -519,7 +511,7 @@ void RegisterRecordFields(Tv8Engine& AEngine) {
 }
 
 void RegisterRightClasses(Tv8Engine& AEngine) {
-    auto* right = ClassOf<TRightJS>(AEngine, QStringLiteral("Right"));
+    auto* right = ScriptClassOf<TRightJS>(AEngine, QStringLiteral("Right"));
     right->New<QString, QString, TVariant>(
         [](Tv8Context* AContext, const QString&, V8Persistent, const QString& AName, const QString& ACode,
            const TVariant& AEffective) {
@@ -531,7 +523,7 @@ void RegisterRightClasses(Tv8Engine& AEngine) {
     ReadOnly<TRightJS, QStringList>(right, QStringLiteral("effectiveCodes"),
                                     [](Tv8Context*, TRightJS* A) { return A->fEffective; });
 
-    auto* recordRight = ClassOf<TDataRecordRightJS>(AEngine, QStringLiteral("__recordRight"));
+    auto* recordRight = ScriptClassOf<TDataRecordRightJS>(AEngine, QStringLiteral("__recordRight"));
     recordRight->New([](Tv8Context*, const QString&, V8Persistent) -> TDataRecordRightJS* {
         Wrappers::Refuse(QStringLiteral("Cannot create RecordRight on its own. Use record.rights instead."));
     });
@@ -546,7 +538,7 @@ void RegisterRightClasses(Tv8Engine& AEngine) {
 }
 
 void RegisterRecords(Tv8Engine& AEngine) {
-    auto* record = ClassOf<TDataRecord>(AEngine, QStringLiteral("__record"));
+    auto* record = ScriptClassOf<TDataRecord>(AEngine, QStringLiteral("__record"));
     RegisterRights(record, [](TDataRecord* A) { return A; });
     record
         ->Function<void, int32_t, TVariant, int32_t>(
@@ -558,7 +550,7 @@ void RegisterRecords(Tv8Engine& AEngine) {
             QStringLiteral("getField"),
             [](Tv8Context*, TDataRecord* A, const TVariant& AField) { return TDataRecordJS::getField(A, AField); },
             QStringLiteral("getField( fieldIndexOrName: string | number ): __record_field"));
-    auto* records = ClassOf<TDataRecords>(AEngine, QStringLiteral("__records"));
+    auto* records = ScriptClassOf<TDataRecords>(AEngine, QStringLiteral("__records"));
     records
         ->Function<TRecords*, TRef<Tv8Callable>>(
             QStringLiteral("sort"),

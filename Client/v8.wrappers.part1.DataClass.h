@@ -6,6 +6,7 @@
 // only; nothing here locks.
 #pragma once
 
+#include "v8.Classes.h"
 #include "v8.wrappers.classes.h"
 
 #include "Common.Interfaces.h"
@@ -215,6 +216,15 @@ template <class T> T* ForScript(T* AObject, Tv8Context* AContext) {
     if (AContext) AObject->_js_context = AContext;
     AObject->js_track(true);
     return AObject;
+}
+
+// The engine's class of that script name for host class T, or a new one: the units of this part add
+// their members to the classes they share.
+template <class T> TClassTemplateT<T>* ScriptClassOf(Tv8Engine& AEngine, const QString& AName) {
+    TClassTemplate* found = AEngine.GetClass(AName);
+    if (found && found->ImplName() == QLatin1String(T::staticMetaObject.className()))
+        return static_cast<TClassTemplateT<T>*>(found);
+    return AEngine.AddClass<T>(AName);
 }
 
 // The record's host object behind a script value (a non-empty interface or an object reference to

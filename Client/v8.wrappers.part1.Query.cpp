@@ -467,14 +467,6 @@ const char* const SOnDesc = "%1( leftField: string|__field, rightField: string|_
 const std::pair<const char*, const char*> SJoins[] = {
     {"join", "inner join"}, {"joinLeft", "left outer join"}, {"joinRight", "right outer join"}, {"joinFull", "full join"}};
 
-// The template of that script name for T, or a new one.
-template <class T> TClassTemplateT<T>* TemplateOf(Tv8Engine& AEngine, const QString& AName) {
-    TClassTemplate* found = AEngine.GetClass(AName);
-    if (found && found->ImplName() == QLatin1String(T::staticMetaObject.className()))
-        return static_cast<TClassTemplateT<T>*>(found);
-    return AEngine.AddClass<T>(AName);
-}
-
 TQuery* Raw(TQuery* AQuery) {
     return AQuery;
 }
@@ -576,7 +568,7 @@ template <class T, class Q> void RegisterChain(TClassTemplateT<T>* AClass, const
 } // namespace
 
 void RegisterQueryJS(Tv8Engine& AEngine) {
-    auto* query = TemplateOf<TQuery>(AEngine, QStringLiteral("__query"));
+    auto* query = ScriptClassOf<TQuery>(AEngine, QStringLiteral("__query"));
     query->New([](Tv8Context*, const QString&, V8Persistent) -> TQuery* { TQueryJS::_new(); });
     RegisterChain<TQuery, TQuery*>(
         query, QString(), [](Tv8Context*, TQuery* A) { return A; }, [](Tv8Context*, TQuery* const& Q) { return Q; });
@@ -609,7 +601,7 @@ void RegisterQueryJS(Tv8Engine& AEngine) {
         });
     }
 
-    auto* cls = TemplateOf<TDataClassJS>(AEngine, QStringLiteral("__class"));
+    auto* cls = ScriptClassOf<TDataClassJS>(AEngine, QStringLiteral("__class"));
     RegisterChain<TDataClassJS, TRef<TQuery>>(
         cls, QStringLiteral("__"), [](Tv8Context* C, TDataClassJS* A) { return TQueryJS::Start(C, A); },
         [](Tv8Context* C, const TRef<TQuery>& Q) { return HandedOver(C, Q); });

@@ -243,13 +243,6 @@ TFiltering* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArguments) {
 
 namespace {
 
-template <class T> TClassTemplateT<T>* TemplateOf(Tv8Engine& AEngine, const QString& AName) {
-    TClassTemplate* found = AEngine.GetClass(AName);
-    if (found && found->ImplName() == QLatin1String(T::staticMetaObject.className()))
-        return static_cast<TClassTemplateT<T>*>(found);
-    return AEngine.AddClass<T>(AName);
-}
-
 void RegisterGlobals(Tv8Engine& AEngine) {
     using TParams = TOpenArray<TParameter*>;
     AEngine
@@ -277,7 +270,7 @@ void RegisterGlobals(Tv8Engine& AEngine) {
 }
 
 void RegisterValueObjects(Tv8Engine& AEngine) {
-    auto* parameter = TemplateOf<TParameter>(AEngine, QStringLiteral("Parameter"));
+    auto* parameter = ScriptClassOf<TParameter>(AEngine, QStringLiteral("Parameter"));
     parameter->New<QString, TVariant>(
         [](Tv8Context* C, const QString&, V8Persistent, const QString& AName, const TVariant& AValue) {
             return TParameterJS::_new(C, AName, AValue);
@@ -290,7 +283,7 @@ void RegisterValueObjects(Tv8Engine& AEngine) {
         QStringLiteral("value"), [](Tv8Context*, TParameter* A) { return A->GetValue(); },
         [](Tv8Context*, TParameter* A, const TVariant& V) { A->SetValue(V); });
 
-    auto* queryParameter = TemplateOf<TQueryParameter>(AEngine, QStringLiteral("QueryParameter"));
+    auto* queryParameter = ScriptClassOf<TQueryParameter>(AEngine, QStringLiteral("QueryParameter"));
     queryParameter->New<TOpenArray<TVariant>>(
         [](Tv8Context* C, const QString&, V8Persistent, const TOpenArray<TVariant>& A) {
             return TQueryParameterJS::_new(C, A);
@@ -305,7 +298,7 @@ void RegisterValueObjects(Tv8Engine& AEngine) {
         QStringLiteral("value"), [](Tv8Context*, TQueryParameter* A) { return A->Value(); },
         [](Tv8Context*, TQueryParameter* A, const TVariant& V) { A->Value(V); });
 
-    auto* filter = TemplateOf<TFiltering>(AEngine, QStringLiteral("Filter"));
+    auto* filter = ScriptClassOf<TFiltering>(AEngine, QStringLiteral("Filter"));
     filter->New<TOpenArray<TVariant>>(
         [](Tv8Context* C, const QString&, V8Persistent, const TOpenArray<TVariant>& A) { return TFilterJS::_new(C, A); },
         QStringLiteral("constructor( fieldOrDict: string | __field | FilterIntf, operator?: WhereOperator, value?: any )"));
@@ -317,7 +310,7 @@ void RegisterValueObjects(Tv8Engine& AEngine) {
 }
 
 void RegisterTables(Tv8Engine& AEngine) {
-    auto* data = TemplateOf<TData>(AEngine, QStringLiteral("__record_data"));
+    auto* data = ScriptClassOf<TData>(AEngine, QStringLiteral("__record_data"));
     data->New([](Tv8Context*, const QString&, V8Persistent) -> TData* {
         Wrappers::Refuse(QStringLiteral("Cannot create Data object in javascript."));
     });
@@ -330,7 +323,7 @@ void RegisterTables(Tv8Engine& AEngine) {
     data->Property<int32_t>(QStringLiteral("length"), [](Tv8Context*, TData* A) { return A->GetRecordsCount(); },
                             nullptr);
 
-    auto* row = TemplateOf<TDataRowJS>(AEngine, QStringLiteral("__record_row"));
+    auto* row = ScriptClassOf<TDataRowJS>(AEngine, QStringLiteral("__record_row"));
     row->New([](Tv8Context*, const QString&, V8Persistent) -> TDataRowJS* {
         Wrappers::Refuse(QStringLiteral("Cannot create DataRow in javascript.."));
     });

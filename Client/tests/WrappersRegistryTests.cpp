@@ -58,6 +58,7 @@ TEST(TemporaryRegistry, PoolThreadsAndTheScriptThreadRegisterAtOnce) {
             registry.Unregister(entry.get());
     };
     std::vector<std::thread> pool;
+    pool.reserve(kThreads);
     for (int t = 1; t < kThreads; ++t)
         pool.emplace_back(work, t);
     work(0);
@@ -75,6 +76,7 @@ TEST(TemporaryRegistry, LiveEntriesNeverShareAKey) {
     constexpr int kThreads = 4;
     std::vector<std::vector<std::unique_ptr<TEntry>>> made(kThreads);
     std::vector<std::thread> pool;
+    pool.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         pool.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {

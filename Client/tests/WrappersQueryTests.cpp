@@ -198,6 +198,36 @@ TEST_F(Wrappers, WhereTakesRecordsOnlyForLookupsAndValuesCountTheUpdatedFields) 
     EXPECT_TRUE(server->Journal.Updates.front().contains(QLatin1String("\"y\""))) << server->Journal.Updates.front().toStdString();
 }
 
+TEST_F(Wrappers, SortsReturnTheSetAndSelectsRefuseWhatIsNoField) {
+    Answer({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("RANK")},
+           {{QStringLiteral("c1"), QStringLiteral("Ann"), 1}, {QStringLiteral("c2"), QStringLiteral("Bob"), 3},
+            {QStringLiteral("c3"), QStringLiteral("Cid"), 2}});
+    EXPECT_EQ(Eval(QStringLiteral("const s = Customer.dataClass.select(); const t = s.sort((a, b) => b.rank - a.rank);"
+                                  "(t === s) + ' ' + [0, 1, 2].map(i => s.get(i).name).join('')")),
+              QStringLiteral("true BobCidAnn"));
+    // Ann depends on Cid (an empty entry is ignored): Cid comes first; the set itself comes back.
+    EXPECT_EQ(Eval(QStringLiteral("const u = Customer.dataClass.select();"
+                                  "const v = u.topologicalSort(r => r.name === 'Ann' ? [u.get(2), undefined] : []);"
+                                  "const n = [0, 1, 2].map(i => u.get(i).name);"
+                                  "(v === u) + ' ' + (n.indexOf('Cid') < n.indexOf('Ann')) + ' ' + n.length")),
+              QStringLiteral("true true 3"));
+    EXPECT_EQ(Failure(QStringLiteral("Customer.dataClass.select('NAME')")),
+              QStringLiteral("Invalid ...fields parameter! Select( ...fields ) can be called with ...fields as open list "
+                             "of data class field objects!"));
+    EXPECT_EQ(Failure(QStringLiteral("Customer.dataClass.whereExists(5)")),
+              QStringLiteral("Invalid WhereExists() parameter! Select.WhereExists( sub-query ) must be called with "
+                             "another query as parameter. NOTE: sub-query does not have Select, Delete or update "
+                             "clause!"));
+    TRef<TQuery> bare(new TQuery());
+    EXPECT_THROW(TQueryJS::_select(context, bare.get(), {}), EAssertionFailed);
+    fKeep = Value(QStringLiteral("Customer.dataClass.having(Customer.rank.SUM, WhereOperator.GreaterThan, 2, true)"));
+    auto* query = TTypeHelper::VariantAsObject<TQuery>(fKeep);
+    ASSERT_NE(query, nullptr);
+    ASSERT_EQ(query->HavingRoot()->Count(), 1);
+    EXPECT_EQ(query->HavingRoot()->Item(0)->Field(), QStringLiteral("RANK"));
+    EXPECT_TRUE(query->HavingRoot()->Item(0)->IsValueCaseInsensitive());
+}
+
 TEST_F(Wrappers, TemporaryKeysAreReusedAndEveryFiftiethCreationSweepsBetweenTwoCollections) {
     const auto make = [this] {
         TTemporaryDataClass::CleanupCheck(context);

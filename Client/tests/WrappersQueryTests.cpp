@@ -86,6 +86,18 @@ TEST_F(Wrappers, ScriptFieldsRecordFieldsAndRights) {
                     .startsWith(QStringLiteral("Cannot find data class field at position 99 in the data class Customer.")));
 }
 
+TEST_F(Wrappers, ARecordWrittenToALookupFieldSetsTheLookupAndNullItsPlainValue) {
+    fKeep = Value(QStringLiteral("globalThis.o = new Orders(); const c = new Customer(); c.id = 'c9'; c.name = 'Ann';"
+                                 "o.getField('CUSTOMER').value = c; o"));
+    auto* order = dynamic_cast<TDataRecord*>(TRecord::FromVariant(fKeep));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(V2Str(order->GetValueByName(QStringLiteral("CUSTOMER"))), QStringLiteral("c9"));
+    Eval(QStringLiteral("o.getField('CUSTOMER').value = null; ''"));
+    EXPECT_TRUE(order->IsValueEmpty(QStringLiteral("CUSTOMER")));
+    Eval(QStringLiteral("o.__isetV(%1, '7', 3); ''").arg(order->IndexOfField(QStringLiteral("AMOUNT"))));
+    EXPECT_EQ(order->GetValueByName(QStringLiteral("AMOUNT")).VType(), TVarType(3)) << "converted to the type given";
+}
+
 TEST_F(Wrappers, SelectWithoutFieldsGivesTheClassesOwnRecordsAndAnAliasATemporaryClass) {
     Answer({QStringLiteral("ID"), QStringLiteral("NAME")}, {{QStringLiteral("c1"), QStringLiteral("Ann")}});
     TDataRecords* own = Records(QStringLiteral("Customer.dataClass.select()"));

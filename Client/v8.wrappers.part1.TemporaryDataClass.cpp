@@ -69,7 +69,8 @@ void TTemporaryDataClass::SetScriptTemplates(TClassTemplate* ARecordTemplate, TC
 }
 
 TTemporaryDataClass::TRemoval TTemporaryDataClass::TakeRemovalLocked() {
-    return TRemoval{fContext, fLive, GetJSName(), std::move(fRecordTemplate), std::move(fRecordsTemplate)};
+    return TRemoval{fContext, fLive, TTemporaryClassRegistry::JSNameLocked(this), std::move(fRecordTemplate),
+                    std::move(fRecordsTemplate)};
 }
 
 void TTemporaryDataClass::RunInContext(Tv8Context* AContext, const std::function<void()>& AWork) {

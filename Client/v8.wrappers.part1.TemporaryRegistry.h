@@ -41,6 +41,8 @@ public:
     void FlagUnused(TEntry* AEntry);
     bool IsUnused(const TEntry* AEntry);
     void SetJSName(TEntry* AEntry, const QString& AJSName);
+    // The script name the registry keeps; only while the lock is held (in an action handed an entry).
+    static const QString& JSNameLocked(const TEntry* AEntry) { return AEntry->fJSName; }
     // Every registered entry (only those flagged unused with AOnlyUnused), in key order, handed to
     // the action under the lock.
     void ForEach(bool AOnlyUnused, const std::function<void(TEntry*)>& AUnderLock);

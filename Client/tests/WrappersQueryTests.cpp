@@ -77,6 +77,10 @@ TEST_F(Wrappers, ScriptFieldsRecordFieldsAndRights) {
               QStringLiteral("Cannot create RecordRight on its own. Use record.rights instead."));
     EXPECT_EQ(Eval(QStringLiteral("const x = new Right('Read', 'r', ['r', 'fa']); x.name + x.code + x.effectiveCodes.join('')")),
               QStringLiteral("Readrrfa"));
+    // A record of a class without security: empty results, and grants change nothing.
+    EXPECT_EQ(Eval(QStringLiteral("const w = new Customer(); w.grantRights(null, 'r', []); w.revokeRights(null);"
+                                  "[w.rights.length, w.availableRights.length, w.maximumRight.length].join(',')")),
+              QStringLiteral("0,0,0"));
     // Rights given as numbers are no rights; a text names them.
     EXPECT_TRUE(TDataRecordJS::RightsOf(TVariant(int32_t(5))).IsClear());
     EXPECT_EQ(TDataRecordJS::RightsOf(TVariant(QStringLiteral("r,w"))).ToString(), QStringLiteral("r,w"));

@@ -270,6 +270,12 @@ private:
     // The cached localization and its reference (the class unit sees it only declared).
     TObjectLocalization* fLocalization = nullptr;
     TRef<TInterfacedObject> fLocalizationRef;
+
+public:
+    // ----- the script description of the class (v8.wrappers.part1.DataClass) -----
+    // The description a script made of the class itself (no parent); not counted: the description
+    // clears it when it goes.
+    Tv8Object* _js_class_instance = nullptr;
 };
 
 class TDataClasses : public TDataRecords, public virtual IDataClasses {

@@ -12,7 +12,12 @@ quorvane_layer(client.wrappers RANK 19 SOURCES
   v8.wrappers.part1.Sessions.h v8.wrappers.part1.Sessions.cpp
   v8.wrappers.part2.Attributes.h v8.wrappers.part2.Attributes.cpp
   v8.wrappers.part2.Storages.h v8.wrappers.part2.Storages.cpp v8.wrappers.part2.Env.h v8.wrappers.part2.Env.cpp
-  v8.wrappers.part2.Localization.h v8.wrappers.part2.Localization.cpp)
+  v8.wrappers.part2.Localization.h v8.wrappers.part2.Localization.cpp
+  v8.wrappers.part1.TemporaryRegistry.h v8.wrappers.part1.TemporaryRegistry.cpp
+  v8.wrappers.part1.TemporaryDataClass.h v8.wrappers.part1.TemporaryDataClass.cpp
+  v8.wrappers.part1.DataClass.h v8.wrappers.part1.DataClass.cpp
+  v8.wrappers.part1.Query.h v8.wrappers.part1.Query.cpp
+  v8.wrappers.part1.QueryGlobals.h v8.wrappers.part1.QueryGlobals.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 # A script's Session logs in over the client's socket session unless the program gives a creator.
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client)
@@ -33,4 +38,5 @@ if(QUORVANE_TESTS)
   include(tests/Wrappers.Loader.cmake)
   include(tests/Wrappers.Attributes.cmake)
   include(tests/Wrappers.Part2.cmake)
+  include(tests/Wrappers.Queries.cmake)
 endif()

@@ -192,10 +192,11 @@ TEST(UIBaseTexts, DeclarationLines) {
              "  set selected(app: App | string): void;\n",
              "  close( handler: (e: ViewCloseEvent)=> any ): any;\n",
              "  close( handler: (e: DialogViewCloseEvent)=> any ): any;\n",
-             "declare class NotesView extends View {\n  constructor(parent: View);\n  source: any;\n"
-             "  readonly selected: Note[];\n  readOnly: boolean;\n}\n",
          })
         EXPECT_TRUE(d.contains(QLatin1String(line))) << line;
+    // Declared, though the script class has no such member.
+    EXPECT_TRUE(d.contains(QLatin1String("declare class NotesView extends View {\n  constructor(parent: View);\n"
+                                         "  source: any;\n  readonly selected: Note[];\n  readOnly: boolean;\n}\n")));
     // Options classes have no declared constructor; members the declarations leave out.
     EXPECT_FALSE(d.contains(QLatin1String("constructor(view")));
     for (const char* absent : {"expandLookups", "  wordWrap: boolean;\n  icon", "sorted:", "center:", "textHint: string;\n  dropDownCount"})

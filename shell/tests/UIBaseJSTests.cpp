@@ -197,6 +197,21 @@ TEST(UIBaseTexts, DeclarationLines) {
     // Declared, though the script class has no such member.
     EXPECT_TRUE(d.contains(QLatin1String("declare class NotesView extends View {\n  constructor(parent: View);\n"
                                          "  source: any;\n  readonly selected: Note[];\n  readOnly: boolean;\n}\n")));
+    // Every line is a declaration head, a member ending in ";", a type alias or a closing brace.
+    int depth = 0;
+    for (const QString& line : d.split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("declare class ")) && line.endsWith(QLatin1String(" {"))) {
+            EXPECT_EQ(depth++, 0) << line.toStdString();
+        } else if (line == QLatin1String("}")) {
+            EXPECT_EQ(--depth, 0);
+        } else {
+            const bool member = depth == 1 && line.startsWith(QLatin1String("  ")) && line.endsWith(u';');
+            const bool alias = depth == 0 && line.startsWith(QLatin1String("declare type ")) && line.endsWith(u';');
+            EXPECT_TRUE(member || alias) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(depth, 0);
+    EXPECT_TRUE(d.endsWith(QLatin1String("}\n")));
     // Options classes have no declared constructor; members the declarations leave out.
     EXPECT_FALSE(d.contains(QLatin1String("constructor(view")));
     for (const char* absent : {"expandLookups", "  wordWrap: boolean;\n  icon", "sorted:", "center:", "textHint: string;\n  dropDownCount"})
@@ -205,6 +220,14 @@ TEST(UIBaseTexts, DeclarationLines) {
 
 // ---------------------------------------------------------------------------------------------
 // Evaluation on the engine
+
+// The view classes (the designer's view only in developer mode).
+const char* const SViewClasses =
+    "[PageView, PanelView, ScrollableView, Splitter, RecordsView, AttributesView, AttributeView, FilesView, FileView,"
+    " NotesView, CalendarView, ToggleSwitchView, TextView, LinkView, ProgressView, SliderView, Button, TextEditView,"
+    " MemoView, MarkdownView, CheckBoxView, RadioButtonView, RadioGroupView, GroupView, ComboBoxView, ComboBoxExView,"
+    " DateTimeView, ImageView, TabView, DialogView, QueryParametersView, DataClassView, PackageManagerView,"
+    " RichTextView, PageDesignView, AppsView]";
 
 class TSessionDouble : public TSessionBase {};
 
@@ -320,6 +343,14 @@ TEST_F(UIBaseOnEngine, LibraryWithoutDeveloperMode) {
     EXPECT_EQ(Run("'use strict'; const v = new RecordsView(__parent); v.options.nope = 1;"
                   " return [v.options.nope, Object.isSealed(v.options), __log()].join(',');"),
               QStringLiteral("1,false,"));
+    // Every view class of this mode constructs over the host double.
+    const QString classes = QString::fromLatin1(SViewClasses).replace(QLatin1String(" PageDesignView,"), QString());
+    EXPECT_EQ(Run((QStringLiteral("const made = []; for (const C of [...%1, CodeView, IDEView]) made.push(new C(__parent).nativeClass);"
+                                  " return made.length + ' ' + __made.includes('PageDesignView');")
+                       .arg(classes))
+                      .toUtf8()
+                      .constData()),
+              QStringLiteral("37 false"));
     // Host views of a library are the host class itself.
     EXPECT_EQ(Run("const v = new HostView('lib.so', 'Chart', __parent); return [v.library, v.nativeClass].join(',');"),
               QStringLiteral("lib.so,Chart"));
@@ -419,13 +450,6 @@ TEST_P(UIBaseThroughTheHost, CallsAndEvents) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, UIBaseThroughTheHost, ::testing::Bool());
 
-// Every view class made and its design-time lists read: each entry's name, type and current value.
-const char* const SViewClasses =
-    "[PageView, PanelView, ScrollableView, Splitter, RecordsView, AttributesView, AttributeView, FilesView, FileView,"
-    " NotesView, CalendarView, ToggleSwitchView, TextView, LinkView, ProgressView, SliderView, Button, TextEditView,"
-    " MemoView, MarkdownView, CheckBoxView, RadioButtonView, RadioGroupView, GroupView, ComboBoxView, ComboBoxExView,"
-    " DateTimeView, ImageView, TabView, DialogView, QueryParametersView, DataClassView, PackageManagerView,"
-    " RichTextView, PageDesignView, AppsView]";
 
 TEST_F(UIBaseOnEngine, DesignTimeDescriptions) {
     Start(true);

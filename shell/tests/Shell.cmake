@@ -1,0 +1,17 @@
+# The UI base library: its texts against golden copies in tests/golden, and every text evaluated
+# on the real engine over doubles of the host classes (not under ThreadSanitizer: libnode is not
+# instrumented).
+add_executable(quorvane.shell.uibase.tests tests/UIBaseJSTests.cpp
+  ${CMAKE_SOURCE_DIR}/Client/tests/v8TestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
+target_compile_definitions(quorvane.shell.uibase.tests PRIVATE
+  QUORVANE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
+target_include_directories(quorvane.shell.uibase.tests PRIVATE ${CMAKE_SOURCE_DIR}/Client/tests)
+target_link_libraries(quorvane.shell.uibase.tests PRIVATE quorvane.client.v8 quorvane.shell GTest::gtest)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.shell.uibase.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME shell.uibase COMMAND quorvane.shell.uibase.tests)
+  set_tests_properties(shell.uibase PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

@@ -80,8 +80,14 @@ class TUIMargins : public TUIScriptObject {
 public:
     explicit TUIMargins(TSession* ASession) : TUIScriptObject(ASession) {}
 
-    // The side's text form (TUISize::Get), Null when unset.
-    virtual TVariant GetSide(TUISide ASide) { return fSides[size_t(ASide)].Get(); }
+    // The side's text form (TUISize::Get); an unset side reads as the integer 0.
+    virtual TVariant GetSide(TUISide ASide) {
+        return IsSideSet(ASide) ? fSides[size_t(ASide)].Get() : TVariant(int32_t(0));
+    }
+    bool IsSideSet(TUISide ASide) const {
+        const TUISize& side = fSides[size_t(ASide)];
+        return side.HasPixels() || side.HasCharacters() || side.HasProcentage();
+    }
     // Raises the size's message for an invalid value and keeps the side.
     virtual void SetSide(TUISide ASide, const TVariant& AValue) { fSides[size_t(ASide)].Set(AValue); }
     TVariant GetLeft() { return GetSide(TUISide::Left); }

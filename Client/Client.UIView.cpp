@@ -162,9 +162,8 @@ int32_t TUIViewMargins::Pixels(IUIViewEvents* AHost, TUISide ASide) {
 }
 
 TVariant TUIViewMargins::GetSide(TUISide ASide) {
-    TVariant stored = TUIMargins::GetSide(ASide);
     IUIViewEvents* host = HostOf(_view);
-    if (!stored.IsNull() || !host) return stored;
+    if (IsSideSet(ASide) || !host) return TUIMargins::GetSide(ASide);
     int32_t value = 0;
     TSidePointers sides;
     sides.Side[size_t(ASide)] = &value;

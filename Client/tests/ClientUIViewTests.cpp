@@ -67,7 +67,8 @@ TEST_F(ViewTest, WithoutAHostAViewAnswersItsStoredValuesAndFixedDefaults) {
     EXPECT_EQ(view->GetFont()->GetName(), QStringLiteral("Mono"));
     view->GetMargins()->SetLeft(QStringLiteral("2ch"));
     EXPECT_EQ(view->GetMargins()->GetLeft().AsString(), QStringLiteral("2ch"));
-    EXPECT_TRUE(view->GetMargins()->GetTop().IsNull());
+    EXPECT_EQ(view->GetMargins()->GetTop().VType(), varInteger) << "an unset side without a host reads 0";
+    EXPECT_EQ(view->GetMargins()->GetTop().AsInteger(), 0);
     view->SetAlign(alClient);
     view->Resize();
     EXPECT_TRUE(view->Commands().empty()) << "no script object, no commands";

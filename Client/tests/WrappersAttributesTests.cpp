@@ -422,7 +422,9 @@ TEST_F(AttributesTest, FontsAndMargins) {
     TRef<TUIMargins> margins;
     ASSERT_TRUE(TUIMargins::IsMarginsObject(session.get(), Eval("({ top: 5 })"), margins));
     EXPECT_EQ(V2Int(margins->GetTop()), 5);
-    EXPECT_FALSE(margins->Side(TUISide::Left).HasPixels());
+    EXPECT_FALSE(margins->IsSideSet(TUISide::Left));
+    EXPECT_EQ(margins->GetLeft().VType(), varInteger) << "an unset side reads as the integer 0";
+    EXPECT_EQ(margins->GetLeft().AsInteger(), 0);
     const struct {
         const char* in;
         TVariant out;

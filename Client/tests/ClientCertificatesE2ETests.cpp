@@ -25,8 +25,8 @@ protected:
         model->fCacheRootDir = AHome + QStringLiteral("/Cache/");
         return model;
     }
-    // A saved certificate of that name with its key, password and one file.
-    QString Save(TSession* AModel, const QString& AName, const QString& AFile) {
+    // A saved certificate of that name with its key, password and one file; its version in AVersion.
+    QString Save(TSession* AModel, const QString& AName, const QString& AFile, QString* AVersion = nullptr) {
         TCertificates* list = AModel->GetCertificates();
         EXPECT_NE(list, nullptr);
         if (!list) return {};
@@ -35,13 +35,17 @@ protected:
         cert->SetCert(TVariant(QStringLiteral("CERT-") + AName));
         cert->SetCertKey(TVariant(QStringLiteral("KEY-") + AName));
         cert->SetPassword(QStringLiteral("pw-") + AName);
-        if (!AFile.isEmpty()) cert->Files()->Add(QStringLiteral("chain.pem"), AFile);
+        if (!AFile.isEmpty()) {
+            EXPECT_NE(cert->Files(), nullptr) << "SYS$CERT records carry files";
+            if (cert->Files()) cert->Files()->Add(QStringLiteral("chain.pem"), AFile);
+        }
         cert->Save();
+        if (AVersion) *AVersion = cert->VersionID();
         return cert->GetIDText();
     }
 };
 
-QStringList IDs(IData* AData) {
+QStringList RowIDs(IData* AData) {
     QStringList ids;
     for (int32_t r = 0; AData && r < AData->GetRecordsCount(); ++r)
         ids << V2Str(AData->GetValueByName(r, QStringLiteral("ID"))).trimmed();
@@ -61,7 +65,8 @@ TEST_F(ClientCertificatesE2ETest, TheClerkReadsNoneOfRootsCertificatesAndRootNon
     const std::unique_ptr<TSession> rootModel = Model(root.get(), folder.filePath(QStringLiteral("root")));
     TDataClass* certClass = rootModel->GetDataClasses()->ClassByName(QStringLiteral("SYS$CERT"));
     ASSERT_NE(certClass, nullptr);
-    const QString rootCert = Save(rootModel.get(), QStringLiteral("company.sign"), chain);
+    QString rootVersion;
+    const QString rootCert = Save(rootModel.get(), QStringLiteral("company.sign"), chain, &rootVersion);
     ASSERT_FALSE(rootCert.isEmpty());
     root->RightsOnObjectGrant(certClass, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
 
@@ -82,9 +87,9 @@ TEST_F(ClientCertificatesE2ETest, TheClerkReadsNoneOfRootsCertificatesAndRootNon
     IDataClass* serverClass = clerkModel->GetDataClasses()->ClassByName(QStringLiteral("SYS$CERT"));
     const TDataArray all = clerk->RecordsRead(nullptr, serverClass, nullptr, false, nullptr, nullptr, 0, true);
     ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(IDs(all[0].get()), QStringList{clerkCert});
+    EXPECT_EQ(RowIDs(all[0].get()), QStringList{clerkCert});
     EXPECT_EQ(clerk->RecordRead(nullptr, serverClass, false, rootCert)->GetRecordsCount(), 0);
-    const TRef<IData> rootFiles = root->FilesRead(nullptr, certClass, nullptr, rootCert);
+    const TRef<IData> rootFiles = root->FilesRead(nullptr, certClass, nullptr, rootVersion);
     ASSERT_EQ(rootFiles->GetRecordsCount(), 1);
     QString target = folder.filePath(QStringLiteral("clerk/chain.pem"));
     QString extension;
@@ -100,7 +105,7 @@ TEST_F(ClientCertificatesE2ETest, TheClerkReadsNoneOfRootsCertificatesAndRootNon
     IData* rows = rootAll[0].get();
     QStringList both{clerkCert, rootCert};
     both.sort();
-    EXPECT_EQ(IDs(rows), both);
+    EXPECT_EQ(RowIDs(rows), both);
     ASSERT_EQ(rows->GetRecordsCount(), 2);
     for (int32_t r = 0; r < rows->GetRecordsCount(); ++r) {
         const bool own = V2Str(rows->GetValueByName(r, QStringLiteral("ID"))).trimmed() == rootCert;

@@ -107,7 +107,8 @@ QStringList TCertificates::OwnerIDs(TSession* ASession) {
 
 void TCertificates::BeforeOpen(ICondition* ACondition, ISorting* ASorting) {
     TDataRecords::BeforeOpen(ACondition, ASorting);
-    const QString field = fDataClass->GetName() + QStringLiteral(".OUSR");
+    // OUSR is a field of the root class SYS$DATA.
+    const QString field = QStringLiteral("SYS$DATA.OUSR");
     const QStringList ids = OwnerIDs(fClientSession);
     if (ACondition->Count() > 0) ACondition->And();
     ICondition* owners = ACondition->OpenBracket();

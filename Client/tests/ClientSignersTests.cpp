@@ -344,7 +344,7 @@ TEST_F(SignersFixture, TheSessionsCertificatesAreTheUsersByOwnerAndFoundByName) 
     TCertificates* certificates = session->GetCertificates();
     ASSERT_NE(certificates, nullptr);
     EXPECT_EQ(session->GetCertificates(), certificates);
-    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("SYS$CERT.OUSR"))) << server->LastCondition.toStdString();
+    EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("SYS$DATA.OUSR"))) << server->LastCondition.toStdString();
     EXPECT_TRUE(server->LastCondition.contains(QStringLiteral("\"ann\""))) << server->LastCondition.toStdString();
     TCertificate* cert = certificates->GetByName(QStringLiteral("company.sign"));
     ASSERT_NE(cert, nullptr);

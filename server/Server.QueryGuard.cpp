@@ -325,7 +325,7 @@ void TQueryGuard::LimitCertificates(TQuery* AQuery) {
         const QString prefix = ACertificate.endsWith(table, Qt::CaseInsensitive)
                                    ? ACertificate.left(ACertificate.size() - table.size())
                                    : QString();
-        const QString data = prefix + QStringLiteral("SYS$DATA");
+        QString data = prefix + QStringLiteral("SYS$DATA");
         for (int32_t i = 0; i < froms->Count(); ++i)
             if (SameName(froms->Get(i)->Table(), QStringLiteral("SYS$DATA")) &&
                 SameName(froms->Get(i)->AliasOrTable(), data))

@@ -65,6 +65,8 @@ void TSession::Clear() {
     ClearApplicationCache();
     // Viewer, template and destination records are records of classes of the list.
     ClearDocumentLists();
+    // Certificates, signers and converters are records of classes of the list.
+    ClearSigningLists();
     // The templates are records of a class of the list: they go before it.
     fOCRTemplates = nullptr;
     fOCRTemplatesRef = nullptr;

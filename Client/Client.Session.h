@@ -47,6 +47,9 @@ class IPackage;
 class TFileViewers;
 class TNewFileTemplates;
 class TLinkDestinations;
+class TCertificates;
+class TSigners;
+class TConverters;
 
 class TSession : public TSessionBase {
     Q_GADGET
@@ -522,6 +525,23 @@ private:
     TFileViewers* fFileViewers = nullptr;
     TNewFileTemplates* fNewFileTemplates = nullptr;
     TLinkDestinations* fLinkDestinations = nullptr;
+
+    // ----- certificates, signers and converters (Client.Certificate.cpp, Client.Converter.cpp) -----
+public:
+    // Each made and opened on the first call and kept for the login, its cache folder excluded from
+    // the cache cleaner: the certificates the logged-in user or one of the user's groups owns (none
+    // when the class list lacks SYS$CERT), the signer apps and the converter apps.
+    TCertificates* GetCertificates();
+    TSigners* GetSigners();
+    TConverters* GetConverters();
+    // Drops the three lists (logout; before the class list their records hold).
+    void ClearSigningLists();
+
+private:
+    TRef<IBaseInterface> fCertificatesRef, fSignersRef, fConvertersRef;
+    TCertificates* fCertificates = nullptr;
+    TSigners* fSigners = nullptr;
+    TConverters* fConverters = nullptr;
 
     // ----- view event objects (Client.UIView.Events.cpp) -----
 public:

@@ -27,6 +27,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Remarks.h Client.Remarks.cpp Client.DataRecord.Remarks.cpp Client.FileViewers.h Client.FileViewers.cpp Client.FileTemplates.h Client.FileTemplates.cpp
   Client.ApplicationRuns.h Client.ApplicationRuns.cpp
   Client.Package.h Client.Package.cpp
+  Client.Certificate.h Client.Certificate.cpp Client.Converter.h Client.Converter.cpp
   Client.Attributes.h Client.Attributes.cpp Client.Attributes.Conversion.cpp Client.Attributes.Code.cpp
   Client.Session.Scripts.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)

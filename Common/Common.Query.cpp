@@ -373,6 +373,17 @@ TQueryWhere* TQueryWhere::AddBracket() {
     return AddChild();
 }
 
+void TQueryWhere::BracketChildren() {
+    if (fList.empty()) return;
+    TRef<TQueryWhere> bracket(new TQueryWhere(fQuery, this));
+    for (TRef<TQueryWhere>& child : fList) {
+        child->fParent = bracket.get();
+        bracket->fList.push_back(std::move(child));
+    }
+    fList.clear();
+    fList.push_back(std::move(bracket));
+}
+
 IQueryWhere* TQueryWhere::CloseBracket() {
     if (!fParent)
         throw Exception(

@@ -666,6 +666,9 @@ public:
 
     // A new bracket with the bind in force, appended.
     TQueryWhere* AddBracket();
+    // Moves the node's children into one new bracket, its only child, so that a condition
+    // appended after it with "and" holds whatever binds the children had; nothing without children.
+    void BracketChildren();
     void Clear();
     TQueryWhere* Item(int32_t AIndex) const { return fList.at(size_t(AIndex)).get(); }
     TQueryWhere* Parent() const { return fParent; }

@@ -6,6 +6,7 @@
 #include "Common.Utils.h"
 #include "Server.GranteeService.h"
 #include "Server.SecurityManagement.h"
+#include "Server.Session.h"
 #include "Server.Service.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace {
 
 const QString SGuardClass = QStringLiteral("TQueryGuard");
 const QString SGuardMethod = QStringLiteral("Query.Check");
+// Rows of this table are read by their owners alone.
+constexpr const char* SCertificateTable = "SYS$CERT";
 
 bool SameName(const QString& A, const QString& B) {
     return A.compare(B, Qt::CaseInsensitive) == 0;
@@ -286,6 +289,7 @@ void TQueryGuard::CheckQuery(TQuery* AQuery, const TSources& AOuter, bool ASubQu
                 std::swap(classes.front(), classes[i]);
                 break;
             }
+    LimitCertificates(AQuery);
     AQuery->BindDataClasses(static_cast<ISession*>(fSession), classes);
     // The caller checks the top level's classes for what the request does; a sub-query reads its
     // classes as much as a select would, so each needs the access right a select of it needs.
@@ -302,5 +306,54 @@ void TQueryGuard::CheckAccess(const std::vector<TRef<IDataClass>>& AClasses) {
             });
         if (!derived)
             fSession->CheckAccessRight(fTransaction, dataClass.get(), QString::fromUtf16(SClassObjectID));
+    }
+}
+
+QStringList TQueryGuard::CertificateOwnerIDs() {
+    if (auto* session = dynamic_cast<TServerSession*>(fSession)) return session->CertificateOwnerIDs();
+    const TRef<ISessionGrantee> grantee = fSession->Grantee();
+    return grantee ? QStringList{grantee->GetID()} : QStringList();
+}
+
+void TQueryGuard::LimitCertificates(TQuery* AQuery) {
+    if (IsPrivileged()) return;
+    TQueryFroms* froms = AQuery->Froms();
+    const QString first = froms->Count() > 0 ? froms->Get(0)->Table() : QString();
+    // OUSR is a column of the class chain's SYS$DATA table, joined under the same alias prefix.
+    const auto dataTableOf = [&](const QString& ACertificate) {
+        const QString table = QLatin1String(SCertificateTable);
+        const QString prefix = ACertificate.endsWith(table, Qt::CaseInsensitive)
+                                   ? ACertificate.left(ACertificate.size() - table.size())
+                                   : QString();
+        QString data = prefix + QStringLiteral("SYS$DATA");
+        for (int32_t i = 0; i < froms->Count(); ++i)
+            if (SameName(froms->Get(i)->Table(), QStringLiteral("SYS$DATA")) &&
+                SameName(froms->Get(i)->AliasOrTable(), data))
+                return data;
+        return QString();
+    };
+    QStringList names;
+    for (int32_t i = 0; i < froms->Count(); ++i) {
+        TQueryFrom* from = froms->Get(i);
+        if (i > 0 && !from->JoinType().isEmpty() && IsRightsTable(from->Table(), first)) continue;
+        if (!SameName(from->Table(), QLatin1String(SCertificateTable))) continue;
+        const QString data = dataTableOf(from->AliasOrTable());
+        if (data.isEmpty())
+            throw EAccessDenied(QStringLiteral("A query of SYS$CERT reads it through its class, with its SYS$DATA table"));
+        names << data;
+    }
+    if (names.isEmpty()) return;
+    const QStringList owners = CertificateOwnerIDs();
+    TQueryWhere* root = AQuery->WhereRoot();
+    for (const QString& name : names) {
+        root->BracketChildren();
+        if (root->Count() > 0) root->And();
+        TQueryWhere* bracket = root->AddBracket();
+        // No owner at all matches nothing: an ID is never empty.
+        const QStringList ids = owners.isEmpty() ? QStringList{QString()} : owners;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (i > 0) bracket->Or();
+            bracket->Where(name + QStringLiteral(".OUSR"), coEqual, TVariant(ids[i]), TConditionValue::Flags());
+        }
     }
 }

@@ -7,7 +7,7 @@
 // administrator. Sub-queries of exists conditions are checked the same way, and their classes need
 // the access right a select of them needs. Columns that hold secrets (passwords, pass phrases,
 // private keys, fields of the password type) are refused wherever the query names them, for every
-// user, and a select of all columns leaves them out.
+// user, and a select of all columns leaves them out. SYS$CERT rows are read by their owners alone.
 #pragma once
 
 #include "Common.Query.h"
@@ -47,6 +47,10 @@ private:
     void CheckColumnText(const TSources& ASources, const QString& AText);
     void CheckWhere(TQuery* AQuery, IWhereReader* ANode, const TSources& ASources);
     void ExpandSelectAll(TQuery* AQuery, const TSources& ASources);
+    // A query of SYS$CERT by a user who is no administrator reads only the rows whose OUSR is the
+    // user or one of the user's groups: the query's condition is bracketed and that one added.
+    void LimitCertificates(TQuery* AQuery);
+    QStringList CertificateOwnerIDs();
 
     IyrServer* fServer;
     IServerSession* fSession;

@@ -135,6 +135,14 @@ void TServerSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataC
     for (const QString& document : holders)
         if (!seen) seen = CheckAccessRightSilent(transaction.get(), ADataClass, document);
     if (!seen) CheckAccessRight(transaction.get(), ADataClass, holders.front());
+    // A certificate's files go to its owners alone (administrators included).
+    if (IsCertificateClass(ADataClass)) {
+        bool owned = false;
+        for (const QString& document : holders)
+            if (!owned) owned = CertificateOwned(transaction.get(), ADataClass, AStorage, document);
+        if (!owned)
+            throw EAccessDenied(QStringLiteral("The files of a certificate are served to its owners only"));
+    }
     documents->FileRetrieve(transaction.get(), ADataClass, AStorage, AArchiveID, AFilePath, ARetrieveFileExt,
                             AFileExt, ARetrieveFileFlags, AFileFlags);
 }

@@ -565,7 +565,7 @@ TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IStorage* ASt
         fServiceCreator->DataService()->RecordRead(transaction.get(), AStorage, AID, dataClass);
     if (result && result->GetRecordsCount() > 0 && dataClass)
         CheckAccessRight(transaction.get(), dataClass.get(), AID);
-    return result;
+    return LimitCertificates(dataClass.get(), result.get());
 }
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                        const QString& AID) {
@@ -573,13 +573,15 @@ TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* A
     TRef<IData> result =
         fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, AStorage, AID);
     if (result && result->GetRecordsCount() > 0) CheckAccessRight(transaction.get(), ADataClass, AID);
-    return result;
+    return LimitCertificates(ADataClass, result.get());
 }
 TRef<IData> TServerSession::RecordRead(ITransaction* ATransaction, IDataClass* ADataClass,
                                        bool ASearchArchive, const QString& AID) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckAccessRight(transaction.get(), ADataClass, AID);
-    return fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, ASearchArchive, AID);
+    const TRef<IData> result =
+        fServiceCreator->DataService()->RecordRead(transaction.get(), ADataClass, ASearchArchive, AID);
+    return LimitCertificates(ADataClass, result.get());
 }
 TDataArray TServerSession::RecordsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                                        bool ASearchArchive, ICondition* ACondition, ISorting* ASorting,
@@ -589,9 +591,11 @@ TDataArray TServerSession::RecordsRead(ITransaction* ATransaction, IDataClass* A
     // A user whose reads are checked cannot ask for the records without the access filter; an
     // administrator passes every access check, so the filter never hides a record from one.
     const bool checked = !IsAdministrator() && (ACheckSecurity || GetEnableSecurity());
-    return fServiceCreator->DataService()->RecordsRead(transaction.get(), ADataClass, AStorage,
-                                                       ASearchArchive, ACondition, ASorting, AMaxRecordCount,
-                                                       checked);
+    TDataArray result = fServiceCreator->DataService()->RecordsRead(
+        transaction.get(), ADataClass, AStorage, ASearchArchive, ACondition, ASorting, AMaxRecordCount, checked);
+    for (TRef<IData>& rows : result)
+        rows = LimitCertificates(ADataClass, rows.get());
+    return result;
 }
 void TServerSession::RecordAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID,
                                IParameters* AAttributes, ILogAttributes* AChangeLog) {

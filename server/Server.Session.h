@@ -333,6 +333,20 @@ public:
     // time; whole milliseconds are compared.
     static bool IsExpired(TDateTime ALastRequestAt, int32_t ATimeoutMinutes, TDateTime ANow);
 
+    // ----- certificates kept by owner (Server.Session.Certificates.cpp) -----
+    // SYS$CERT rows are read only by their owner (OUSR: the user or one of the user's groups);
+    // administrators also read other owners' rows, with PKEY and PWD empty.
+    static bool IsCertificateClass(IDataClass* ADataClass);
+    // The user's ID, then the IDs of the user's groups.
+    QStringList CertificateOwnerIDs() const;
+    bool OwnsCertificate(const QString& AOwnerID) const;
+    // For a SYS$CERT read: the rows of other owners dropped, or for an administrator their secrets
+    // emptied; any other class's rows unchanged. Rows without OUSR count as another owner's.
+    TRef<IData> LimitCertificates(IDataClass* ADataClass, IData* AData);
+    // The certificate of that ID is the user's or one of the user's groups'.
+    bool CertificateOwned(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                          const QString& AID);
+
 protected:
     // Read without the session lock: a login swaps the whole record.
     std::shared_ptr<const TGranteeFacts> Facts() const { return std::atomic_load(&fFacts); }

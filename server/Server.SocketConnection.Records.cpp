@@ -12,6 +12,7 @@
 #include "Common.Sorting.h"
 #include "Common.Utils.h"
 #include "Server.RecordValues.h"
+#include "Server.Session.h"
 #include "Server.SocketConnection.Requests.h"
 #include "Server.SocketConnection.Support.h"
 #include "Socket.RequestIDs.h"
@@ -154,7 +155,8 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const bool security = BooleanOr(params, "security", true);
         const std::unique_ptr<THTTPTableWriter> writer =
             THTTPTableWriter::For(ARequest, AResponse, DataSerializationFormat());
-        const TRowSinkScope offer(writer.get());
+        // Certificate rows are limited by owner after the read, so they are never streamed.
+        const TRowSinkScope offer(TServerSession::IsCertificateClass(cls) ? nullptr : writer.get());
         const TDataArray tables = session->RecordsRead(transaction.get(), cls, storage.get(), archive,
                                                        condition.get(), sort.get(), most, security);
         // Rows that went to the answer as they came leave only its end to write.

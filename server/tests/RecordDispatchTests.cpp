@@ -636,3 +636,77 @@ TEST_F(RecordDispatchTest, SavedSearchesTakeTheirDefinitionPlainAndGiveItBackCom
     EXPECT_TRUE(Call(*alice, "/search/delete", {{"ID", search}}).Success());
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$SEARCH")), QStringList{QStringLiteral("0")});
 }
+
+TEST_F(RecordDispatchTest, CertificatesAreReadByTheirOwnersAndAdministratorsSeeNoOtherOwnersSecrets) {
+    const QString certClassID = QStringLiteral("00000000000000000000000000000019");
+    // alice's, bob's and the developers' (dave is one of them).
+    const struct {
+        const char* id;
+        QString owner;
+    } certificates[] = {{"K1", SAliceID}, {"K2", SBobID}, {"K3", SDevGroupID}};
+    for (const auto& c : certificates) {
+        Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS, OUSR) values ('%1', '%2', 0, '%3')")
+                .arg(QLatin1String(c.id), certClassID, c.owner));
+        Sql(QStringLiteral("insert into SYS$CERT (ID, NAME, CERT, PKEY, PWD) values ('%1', 'n%1', 'c%1', 'k%1', 'p%1')")
+                .arg(QLatin1String(c.id)));
+    }
+    GrantAccess(SBobID, certClassID);
+    GrantAccess(SDaveID, certClassID);
+    IDataClass* certClass = Server->GetDataClasses()->GetByName(QStringLiteral("SYS$CERT")).get();
+    ASSERT_NE(certClass, nullptr);
+    const std::unique_ptr<TDispatchClient> alice = LoggedIn("alice");
+    const std::unique_ptr<TDispatchClient> bob = LoggedIn("bob");
+    const std::unique_ptr<TDispatchClient> dave = LoggedIn("dave");
+    // Any condition, or none: only the owner's rows come back.
+    const auto byName = [](const char* AName) {
+        TRef<TCondition> condition = MakeRef<TCondition>();
+        condition->Where(QStringLiteral("SYS$CERT.NAME"), coEqual, TVariant(QLatin1String(AName)));
+        return condition->ToString();
+    };
+    const struct {
+        const char* name;
+        TDispatchClient* client;
+        QStringList all, ofK1;
+    } rows[] = {
+        {"a user", bob.get(), {QStringLiteral("K2")}, {}},
+        {"a group's member", dave.get(), {QStringLiteral("K3")}, {}},
+        {"an administrator", alice.get(), {QStringLiteral("K1"), QStringLiteral("K2"), QStringLiteral("K3")},
+         {QStringLiteral("K1")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TAnswer all = Call(*row.client, "/record/read", {{"CLS", QStringLiteral("SYS$CERT")}});
+        EXPECT_TRUE(all.Success()) << all.Error().toStdString();
+        EXPECT_EQ(all.IDs(), row.all);
+        const TAnswer named = Call(*row.client, "/record/read",
+                                   {{"CLS", QStringLiteral("SYS$CERT")}, {"condition", byName("nK1")}});
+        EXPECT_EQ(named.IDs(), row.ofK1);
+        const THTTPResult http = Post("/record/read", {{"CLS", QStringLiteral("SYS$CERT")}},
+                                      row.client == bob.get() ? "bob" : row.client == dave.get() ? "dave" : "alice");
+        EXPECT_EQ(http.Status, 200) << http.Body.toStdString();
+        for (const auto& c : certificates)
+            EXPECT_EQ(http.Body.contains(QByteArray("nK") + QByteArray(c.id).mid(1)),
+                      row.all.contains(QLatin1String(c.id)))
+                << c.id;
+        const TAnswer byID = Call(*row.client, "/record/get", {{"CLS", QStringLiteral("SYS$CERT")}, {"ID", QStringLiteral("K1")}});
+        EXPECT_EQ(byID.IDs(), row.ofK1) << byID.Error().toStdString();
+        // Text queries are limited the same way, whatever their own condition.
+        const TAnswer query = Call(*row.client, "/record/query/select",
+                                   {{"select", ClassQuery(certClass, {QStringLiteral("SYS$CERT.ID"),
+                                                                      QStringLiteral("SYS$CERT.NAME")})}});
+        EXPECT_TRUE(query.Success()) << query.Error().toStdString();
+        EXPECT_EQ(query.IDs(), row.all);
+    }
+    // The administrator's own row keeps its secrets; the others' come without them.
+    const TAnswer read = Call(*alice, "/record/read", {{"CLS", QStringLiteral("SYS$CERT")}});
+    ASSERT_EQ(read.Tables.size(), 1u);
+    TData* table = read.Tables[0].get();
+    for (int32_t r = 0; r < table->GetRecordsCount(); ++r) {
+        const QString id = V2Str(table->GetValueByName(r, QStringLiteral("ID"))).trimmed();
+        SCOPED_TRACE(id.toStdString());
+        const bool own = id == u"K1";
+        EXPECT_EQ(V2Str(table->GetValueByName(r, QStringLiteral("PKEY"))), own ? QStringLiteral("kK1") : QString());
+        EXPECT_EQ(V2Str(table->GetValueByName(r, QStringLiteral("PWD"))), own ? QStringLiteral("pK1") : QString());
+        EXPECT_EQ(V2Str(table->GetValueByName(r, QStringLiteral("CERT"))), QStringLiteral("c") + id);
+    }
+}

@@ -1,0 +1,74 @@
+#include "Server.Session.h"
+
+#include "Common.Data.h"
+#include "Server.DataService.h"
+#include "Common.Utils.h"
+
+#include <algorithm>
+
+namespace {
+int32_t FieldIndex(IData* AData, const char* AName) {
+    const QStringList& fields = AData->GetFields();
+    for (int32_t f = 0; f < int32_t(fields.size()); ++f)
+        if (fields[f].compare(QLatin1String(AName), Qt::CaseInsensitive) == 0) return f;
+    return -1;
+}
+} // namespace
+
+bool TServerSession::IsCertificateClass(IDataClass* ADataClass) {
+    return ADataClass && ADataClass->GetName().compare(QLatin1String("SYS$CERT"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList TServerSession::CertificateOwnerIDs() const {
+    const std::shared_ptr<const TGranteeFacts> facts = Facts();
+    if (!facts) return {};
+    QStringList ids{facts->ID};
+    ids << facts->MemberOfIDs;
+    return ids;
+}
+
+bool TServerSession::OwnsCertificate(const QString& AOwnerID) const {
+    const QString owner = AOwnerID.trimmed();
+    if (owner.isEmpty()) return false;
+    const QStringList ids = CertificateOwnerIDs();
+    return std::any_of(ids.begin(), ids.end(), [&](const QString& AID) {
+        return AID.trimmed().compare(owner, Qt::CaseInsensitive) == 0;
+    });
+}
+
+TRef<IData> TServerSession::LimitCertificates(IDataClass* ADataClass, IData* AData) {
+    if (!AData || !IsCertificateClass(ADataClass) || AData->GetRecordsCount() == 0) return TRef<IData>(AData);
+    const int32_t owner = FieldIndex(AData, "OUSR");
+    const bool administrator = IsAdministrator();
+    if (administrator) {
+        const int32_t key = FieldIndex(AData, "PKEY");
+        const int32_t password = FieldIndex(AData, "PWD");
+        for (int32_t r = 0; r < AData->GetRecordsCount(); ++r) {
+            if (owner >= 0 && OwnsCertificate(V2Str(AData->GetValue(r, owner)))) continue;
+            for (const int32_t f : {key, password})
+                if (f >= 0) AData->SetValue(r, f, TVariant::Null());
+        }
+        return TRef<IData>(AData);
+    }
+    std::vector<int32_t> kept;
+    for (int32_t r = 0; r < AData->GetRecordsCount(); ++r)
+        if (owner >= 0 && OwnsCertificate(V2Str(AData->GetValue(r, owner)))) kept.push_back(r);
+    if (int32_t(kept.size()) == AData->GetRecordsCount()) return TRef<IData>(AData);
+    TRef<TData> result(new TData());
+    result->SetSource(AData->GetSource());
+    result->Fields() = AData->GetFields();
+    const int32_t fields = int32_t(result->Fields().size());
+    result->SetRecordsCount(int32_t(kept.size()));
+    for (int32_t k = 0; k < int32_t(kept.size()); ++k)
+        for (int32_t f = 0; f < fields; ++f)
+            result->SetValue(k, f, AData->GetValue(kept[size_t(k)], f));
+    return result;
+}
+
+bool TServerSession::CertificateOwned(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                      const QString& AID) {
+    const TRef<IData> row = fServiceCreator->DataService()->RecordRead(ATransaction, ADataClass, AStorage, AID);
+    if (!row || row->GetRecordsCount() == 0) return false;
+    const int32_t owner = FieldIndex(row.get(), "OUSR");
+    return owner >= 0 && OwnsCertificate(V2Str(row->GetValue(0, owner)));
+}

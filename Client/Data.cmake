@@ -8,7 +8,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp
   Client.Data.h Client.Data.cpp Client.Data.Stream.cpp
   Client.Session.h Client.Session.cpp Client.Resources.h Client.Resources.cpp
-  Client.DocumentFiles.h Client.DocumentFiles.cpp Client.Remark.h
+  Client.Files.h Client.Files.cpp Client.Remark.h
   Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
   Client.DataClass.h Client.DataClass.cpp
   Client.Relations.h Client.Relations.cpp Client.DataRecord.Relations.cpp

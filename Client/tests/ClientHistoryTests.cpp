@@ -285,8 +285,17 @@ TEST_F(HistoryFixture, RevertingChecksOutSavesAndChecksInUnlessTheUserHadItCheck
     VersionsOnServer();
     TDataRecord* record = Stored();
     TDataRecordVersion* version = record->Versions()->Get(0);
-    version->Files()->GetByNameOrAdd(QStringLiteral("a.txt"));
-    record->Files()->GetByNameOrAdd(QStringLiteral("old.txt"));
+    const auto files = [](const char* AID, const char* AName) {
+        return TRef<IData>(ClientDataTests::Table({"ID", "VER", "NAME", "BUILD", "FLAG"},
+                                                  {TVariantArray{TVariant(QString::fromLatin1(AID)), TVariant(QStringLiteral("v0")),
+                                                                 TVariant(QString::fromLatin1(AName)), TVariant(int32_t(1)),
+                                                                 TVariant(int32_t(0))}})
+                               .get());
+    };
+    server->FilesAnswers.push_back(files("f1", "a.txt"));
+    version->Files()->Open();
+    server->FilesAnswers.push_back(files("f0", "old.txt"));
+    record->Files()->Open();
     server->Calls.clear();
     version->RevertToThisVersion();
     const QStringList calls = server->Calls.filter(QRegularExpression(QStringLiteral("^(Document|Record)")));
@@ -298,8 +307,9 @@ TEST_F(HistoryFixture, RevertingChecksOutSavesAndChecksInUnlessTheUserHadItCheck
     EXPECT_TRUE(calls[3].startsWith(QStringLiteral("DocumentCheckIn tr=- LETTER ") + SDocID));
     EXPECT_TRUE(calls[3].endsWith(QStringLiteral(" 2.1 comment="))) << calls[3].toStdString();
     EXPECT_EQ(calls[4], QStringLiteral("DocumentVersionsRead LETTER ") + SDocID);
-    EXPECT_TRUE(record->Files()->Calls.contains(QStringLiteral("RevertToThisVersion a.txt")));
-    EXPECT_EQ(record->Files()->Count(), 1);
+    ASSERT_EQ(record->Files()->Count(), 1);
+    EXPECT_EQ(record->Files()->Get(0)->GetName(), QStringLiteral("a.txt"));
+    EXPECT_EQ(record->Files()->Get(0)->GetID(), QStringLiteral("f1"));
     EXPECT_FALSE(record->IsCheckedOut());
 
     // Checked out by the user: saved, and still checked out.

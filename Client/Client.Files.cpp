@@ -279,9 +279,15 @@ void TDocumentFile::SetName(const QString& AValue) {
     }
     const QString oldPath = Path();
     SetValueByName(QStringLiteral("NAME"), AValue);
-    PathChange(oldPath, Path());
+    // A folder's contents live under its name without extension: each moves its own copy.
+    const bool folder = GetIsFolder() && fFiles;
+    if (!folder) PathChange(oldPath, Path());
     if (fRecords) static_cast<TDocumentFiles*>(fRecords)->Send(feChange, this);
     BuildChildrenNames();
+    if (folder) {
+        MakePath(Path());
+        if (oldPath != Path()) QDir().rmdir(oldPath);
+    }
 }
 
 void TDocumentFile::BuildChildrenNames() {
@@ -545,6 +551,17 @@ TIcon* TDocumentFile::GetIcon() {
         if (!fIcon) fIcon = icons->GetByName(QStringLiteral("file"));
     }
     return fIcon;
+}
+
+TCommandArray TDocumentFile::Commands() {
+    TDataRecord* doc = Document();
+    if (!doc) return {};
+    return TCommand::FromArray(fClientSession, this, doc->GetJSValueByName(QStringLiteral("fileCommands")));
+}
+
+bool TDocumentFile::IsLatestVersion() const {
+    TDataRecord* doc = Document();
+    return doc && GetVersionID().compare(doc->VersionID(), Qt::CaseInsensitive) == 0;
 }
 
 // ----- record hooks -----
@@ -844,12 +861,20 @@ void TDocumentFiles::BeforeAdd() {
     }
 }
 
+void TDocumentFiles::Put(TDocumentFile* AFile, const char* AName, const TVariant& AValue) {
+    // Entries made while loading or in a read-only list are no edits.
+    if (IsLoading() || ReadOnly())
+        AFile->Quietly(AName, AValue);
+    else
+        AFile->SetValueByName(QLatin1String(AName), AValue);
+}
+
 void TDocumentFiles::AfterAdd(TRecord* ARecord) {
     auto* file = static_cast<TDocumentFile*>(ARecord);
     file->fParent = fParent;
-    file->SetValueByName(QStringLiteral("ID"), NewGuid());
-    file->SetValueByName(QStringLiteral("FLAG"), TVariant(int32_t(0)));
-    file->SetValueByName(QStringLiteral("BUILD"), TVariant(int32_t(0)));
+    Put(file, "ID", NewGuid());
+    Put(file, "FLAG", TVariant(int32_t(0)));
+    Put(file, "BUILD", TVariant(int32_t(0)));
 }
 
 // ----- lookups -----
@@ -1016,12 +1041,12 @@ TDocumentFile* TDocumentFiles::InternalAdd(const QString& AName, const QString& 
     if (!IsReadOnlyOwner(fOwner) && doc && !doc->CacheDir().isEmpty())
         (void)TPathHelper::ResolveUnderRoot(doc->CacheDir(), AdjustForFileSystem(AName));
     auto* file = static_cast<TDocumentFile*>(TRecords::Add());
-    file->SetValueByName(QStringLiteral("NAME"), AName);
+    Put(file, "NAME", AName);
     if (TDocumentFile* ownerFile = AsFile(fOwner))
-        file->SetValueByName(QStringLiteral("VER"), ownerFile->GetVersionID());
+        Put(file, "VER", ownerFile->GetVersionID());
     else if (auto* record = dynamic_cast<TDataRecord*>(fOwner))
-        file->SetValueByName(QStringLiteral("VER"), record->VersionID());
-    if (AIsFolder) file->SetFlags(TDocumentFileFlagBit::ffFolder);
+        Put(file, "VER", record->VersionID());
+    if (AIsFolder) Put(file, "FLAG", TVariant(int32_t(TDocumentFileFlags(TDocumentFileFlagBit::ffFolder).toInt())));
     const QString path = file->Path();
     if (!path.isEmpty()) {
         MakePath(QFileInfo(path).absolutePath());

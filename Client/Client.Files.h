@@ -14,6 +14,7 @@
 // Main thread only; nothing locks.
 #pragma once
 
+#include "Client.Commands.h"
 #include "Client.Data.h"
 
 #include "Common.FileTransfer.h"
@@ -147,6 +148,15 @@ public:
 
     TIcon* GetIcon();
 
+    // ----- the way back to the document -----
+    // The commands the document's script offers for files ("fileCommands"), owned by this entry;
+    // none without a document.
+    TCommandArray Commands();
+    // The folder entry holding this one, else the owner.
+    TRecord* Container() const { return fParent ? static_cast<TRecord*>(fParent) : fOwner; }
+    // The entry belongs to the document's current version; false without a document.
+    bool IsLatestVersion() const;
+
     // ----- content -----
     // Makes the local copy current: reused when not older than LWT, else fetched, decrypted and
     // unpacked, then stamped with LWT (read-only unless the document is checked out by the user).
@@ -261,6 +271,7 @@ public:
 private:
     friend class TDocumentFile;
     void Send(int AEvent, TDocumentFile* AFile);
+    void Put(TDocumentFile* AFile, const char* AName, const TVariant& AValue);
     TDocumentFile* FolderFor(const QString& AFolderName, QHash<QString, TDocumentFile*>& ANames);
     TDocumentFile* NewEntryFor(TDocumentFile* ASource);
     void ExportInto(const QString& ATarget, const QString& ACacheRoot, QList<QVariant>& AItems);

@@ -324,4 +324,20 @@ TEST_F(HistoryFixture, RevertingChecksOutSavesAndChecksInUnlessTheUserHadItCheck
     EXPECT_TRUE(record->IsCheckedOutByMe());
 }
 
+TEST_F(HistoryFixture, AFileInAFolderOfAnOlderVersionLeadsToItsDocumentAndIsNotTheLatest) {
+    VersionsOnServer();
+    TDataRecord* record = Stored();
+    TDataRecordVersion* older = record->Versions()->Get(0);
+    server->FilesAnswers.push_back(ClientDataTests::FileRows({QStringLiteral("old/inner.txt")}, older->VersionID()));
+    older->Files()->Open();
+    ASSERT_EQ(older->Files()->Count(), 1);
+    TDocumentFile* inner = older->Files()->GetByName(QStringLiteral("old/inner.txt"));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->Parent(), nullptr) << "inside the folder old";
+    EXPECT_EQ(inner->Document(), record);
+    EXPECT_EQ(inner->IsLatestVersion(), older->VersionID() == record->VersionID());
+    EXPECT_FALSE(inner->IsLatestVersion());
+    EXPECT_THROW(older->Files()->Add(QStringLiteral("x.txt"), QString()), EClientError);
+}
+
 } // namespace

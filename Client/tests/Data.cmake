@@ -47,6 +47,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientExchangeE2ETests.cpp
   tests/ClientApplicationsE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
+  tests/ClientFilesE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

@@ -338,6 +338,13 @@ TEST_F(HistoryFixture, AFileInAFolderOfAnOlderVersionLeadsToItsDocumentAndIsNotT
     EXPECT_EQ(inner->IsLatestVersion(), older->VersionID() == record->VersionID());
     EXPECT_FALSE(inner->IsLatestVersion());
     EXPECT_THROW(older->Files()->Add(QStringLiteral("x.txt"), QString()), EClientError);
+    try {
+        inner->SetName(QStringLiteral("x.txt"));
+        ADD_FAILURE() << "a version's file was renamed";
+    } catch (const EClientError& e) {
+        EXPECT_EQ(e.Description(), QStringLiteral("Cannot rename read-only file!"));
+    }
+    EXPECT_EQ(inner->GetName(), QStringLiteral("old/inner.txt"));
 }
 
 } // namespace

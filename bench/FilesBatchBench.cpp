@@ -1,6 +1,7 @@
 // Packing and encrypting one 100 MB file of an update batch (a document of a class that compresses
 // and encrypts, BeginFilesUpdate on its file list) beside the floor: zlib deflate at the same
-// level (the default, 6) plus OpenSSL AES-256-GCM over the same bytes, in memory. One run each.
+// level (the archive library's default for deflate, 9) plus OpenSSL AES-256-GCM over the same
+// bytes, in memory. One run each.
 #include "ClientRecordingSession.h"
 
 #include "Client.DataClass.h"
@@ -44,7 +45,7 @@ double Floor(const QByteArray& ABytes) {
     uLongf size = compressBound(uLong(ABytes.size()));
     std::vector<Bytef> packed(size);
     if (compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(ABytes.data()), uLong(ABytes.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+                  Z_BEST_COMPRESSION) != Z_OK)
         std::abort();
     unsigned char key[32] = {1}, iv[12] = {2}, tag[16];
     std::vector<unsigned char> cipher(size);

@@ -609,14 +609,7 @@ void TDocumentFile::Copy(TRecord* ASource) {
     auto* source = dynamic_cast<TDocumentFile*>(ASource);
     if (!source) throw Exception(QStringLiteral("Cannot copy ") + (ASource ? ASource->ClassName() : QStringLiteral("nil")) +
                                  QStringLiteral(" to TDocumentFile"));
-    const QString id = GetID();
-    const QString name = GetName();
-    const QString version = GetVersionID();
     TRecord::Copy(ASource);
-    // The entry stays itself in its own list: only the content's values come over.
-    SetValueByName(QStringLiteral("ID"), id);
-    if (!name.isEmpty()) SetValueByName(QStringLiteral("NAME"), name);
-    SetValueByName(QStringLiteral("VER"), version);
     if (source->Path() == Path()) return;
     source->Retrieve();
     // The values name the same stored content: the copy keeps LWT, so no bytes travel.

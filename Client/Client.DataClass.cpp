@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 
 namespace {
 
@@ -158,7 +161,8 @@ TDateTime TDataClass::ModificationDate() const {
 }
 
 bool TDataClass::IsSystemClass() {
-    return GetID().startsWith(QString(26, u'0'));
+    const QString name = GetName();
+    return name.startsWith(QLatin1String("SYS$")) || name.startsWith(QLatin1String("LOG$"));
 }
 
 int32_t TDataClass::GetIndex() {
@@ -191,15 +195,28 @@ QString TDataClass::EditorApp() {
 QString TDataClass::SearchApp() {
     return GetDefinition()->GetSearchApp();
 }
+namespace {
+// The class whose own app value is the effective one: the root of the base chain, or SYS$APP where
+// the chain meets it. A chain that comes back to a class ends there.
+TRef<IDataClass> EffectiveAppClass(IDataClass* AClass) {
+    TRef<IDataClass> current(AClass);
+    std::vector<IDataClass*> seen{AClass};
+    while (current->GetName() != QLatin1String("SYS$APP")) {
+        TRef<IDataClass> base = current->GetBaseClass();
+        if (!base || std::find(seen.begin(), seen.end(), base.get()) != seen.end()) break;
+        seen.push_back(base.get());
+        current = base;
+    }
+    return current;
+}
+} // namespace
+
+// The root of the base chain decides, also with an empty value; SYS$APP keeps its own.
 QString TDataClass::EffectiveEditorApp() {
-    for (TRef<IDataClass> c(this); c; c = c->GetBaseClass())
-        if (QString app = c->EditorApp(); !app.isEmpty()) return app;
-    return {};
+    return EffectiveAppClass(this)->EditorApp();
 }
 QString TDataClass::EffectiveSearchApp() {
-    for (TRef<IDataClass> c(this); c; c = c->GetBaseClass())
-        if (QString app = c->SearchApp(); !app.isEmpty()) return app;
-    return {};
+    return EffectiveAppClass(this)->SearchApp();
 }
 
 // ----- fields -----

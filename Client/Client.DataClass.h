@@ -17,9 +17,12 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class TDataClassDependencys;
 class TObjectLocalization;
+class TOCRTemplates;
 class TSession;
 
 // The text before the encrypted content of a cache file.
@@ -100,10 +103,12 @@ public:
     int32_t GetFlags() override;
     QString GetCategory() override;
     QString GetIconName() override;
-    TRef<IIcon> GetIcon() override { return {}; }
+    // The session's icon of ICON, else its icon "class" (Client.DataClass.Operations.cpp).
+    TRef<IIcon> GetIcon() override;
     TClassFields* GetFields() override { return GetDefinition()->GetFields(); }
-    TRef<IDataClassDependencies> GetClassesDependOnMe() override { return {}; }
-    TRef<IDataClassDependencies> GetIDependOnClasses() override { return {}; }
+    // Made, read and kept on first use (Client.DataClass.Dependencies.cpp).
+    TRef<IDataClassDependencies> GetClassesDependOnMe() override;
+    TRef<IDataClassDependencies> GetIDependOnClasses() override;
     bool HasFiles() override { return Flag(DataClassFlags::HasFiles); }
     bool IsDocumentClass() override { return HasFiles(); }
     bool IsDataClass() { return !HasFiles(); }
@@ -120,7 +125,9 @@ public:
     bool IsFilesEncrypted() override { return Flag(DataClassFlags::FilesEncrypted); }
     bool UseRecycleBin() { return Flag(DataClassFlags::UseRecycleBin); }
     bool IsSystemClass() override;
-    void Save() override { TRecord::Save(); }
+    // Puts the class into edit state when it is not editing, then saves it; a stored class first
+    // reads what it has not read of its metadata (Client.DataClass.Operations.cpp).
+    void Save() override;
     // ----- rights (Client.DataRecord.Rights.cpp) -----
     // The rights on the class's records: the class's own access list for the logged-in user.
     bool CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) override {
@@ -167,6 +174,49 @@ public:
     // LABEL := its translation, without change events; nothing without a localization.
     void LocalizeLabel();
 
+    // ----- class operations, dependencies and unloading (Client.DataClass.Operations.cpp,
+    // Client.DataClass.Dependencies.cpp) -----
+    QString GetBase() { return GetBaseClassName(); }
+    void SetFlags(int32_t AValue);
+    // A stored system class (by ID) keeps its name; the definition follows, and an empty JSNAME
+    // becomes the name with a lower-case first letter.
+    void SetName(const QString& AName);
+    void SetJSName(const QString& AName);
+    // Moves the class folder to the new label's folder (both resolved under the class root); a
+    // change of letter case only renames, another label's existing folder is deleted first.
+    void SetLabel(const QString& ALabel);
+    void SetDescription(const QString& AText);
+    void SetCategory(const QString& AText);
+    void SetIconName(const QString& AName);
+    void SetBase(const QString& AName);
+    // BASE := the class's name, Null for none.
+    void SetBaseClass(IDataClass* AClass);
+    // Definition, metadata fields and one flag per FLAGS bit 9 to 22; valid unless bit 23.
+    std::unique_ptr<TDataClassPersistence> ExportMetadata();
+    void ImportMetadata(TDataClassPersistence* APersistence);
+    // Sends the script with the save-script request; nothing for a new record.
+    void SaveScript();
+    // Opens the class's search through its script module: evaluates "_showSearchMask.js" and calls
+    // the function it gives with the query; the success callback gets the record the search
+    // resolves to. A JSNAME that is no script identifier raises EClientError.
+    void ShowSearchMask(const TVariant& AQuery, std::function<void(TDataRecord*)> AOnSuccess,
+                        TErrorCallback AOnError);
+    // Unloads the class's module and, with dependants, the modules of every class its rows of
+    // dependants have resolved (depth first, each once), last found first; never raises.
+    void UnloadClass(bool AWithDependants);
+    TDataClassDependencys* DependantsList();
+    TDataClassDependencys* DependenciesList();
+    // The OCR templates of this class, made and opened on first use, kept.
+    TOCRTemplates* GetOCRTemplates();
+    bool IsModified() override;
+    void BeforeDelete(bool& AContinue, bool& AKeepDeleted) override;
+    void ServerRecordAdd(IParameters* AAttributes, ILogAttributes* AChangeLog) override;
+    void ServerRecordEdit(IParameters* AAttributes, bool AUnlockRecord, bool ACheckIn,
+                          ILogAttributes* AChangeLog) override;
+    void ServerRecordDelete(ILogAttributes* AChangeLog) override;
+    void Assign(TRecord* ASource) override;
+    void Copy(TRecord* ASource) override;
+
     // Positions of the well-known fields of this class's records; -1 where the class has none.
     int32_t fidx_Caption = -1, fidx_ID = -1, fidx_ClassName = -1, fidx_Flags = -1, fidx_Status = -1,
             fidx_CreatorID = -1, fidx_OwnerID = -1, fidx_ModifierID = -1, fidx_CreationDate = -1,
@@ -203,6 +253,19 @@ private:
     TRights HeldRights() override;
     IDataClass* RightsClass() override { return this; }
     TRef<TRightInfos> fRightInfos;
+
+    // ----- class operations, dependencies and unloading -----
+    // The ID is a system object's: the class is neither renamed nor deleted.
+    bool HasSystemID();
+    // Reads the definition, layout and script that are not in memory yet, keeping the texts that are.
+    void LoadMetadataKeepingTexts();
+    // The class's own request streams and its removal from the session's and the user's lists.
+    void SendClass(bool AAdd, IParameters* AAttributes, bool AUnlockRecord, ILogAttributes* AChangeLog);
+    void ReopenIDependOnClasses();
+    // TDataClassDependencys, held as their base.
+    TRef<TRecords> fClassesDependOnMe;
+    TRef<TRecords> fIDependOnClasses;
+    TRef<TRecords> fOCRTemplates; // TOCRTemplates
 
     // The cached localization and its reference (the class unit sees it only declared).
     TObjectLocalization* fLocalization = nullptr;

@@ -14,7 +14,6 @@
 // Main thread only; nothing locks.
 #pragma once
 
-#include "Client.Commands.h"
 #include "Client.Data.h"
 
 #include "Common.FileTransfer.h"
@@ -27,6 +26,7 @@
 #include <functional>
 #include <vector>
 
+class ICommand;
 class TDataClass;
 class TDataRecord;
 class TDataRecordVersion;
@@ -35,6 +35,9 @@ class TIcon;
 class TSession;
 class TUser;
 
+// As Client.Commands declares it; the commands stand above the record, which holds this tree.
+using TCommandArray = std::vector<TRef<ICommand>>;
+
 class TDocumentFile : public TRecord {
     Q_GADGET
     QV_OBJECT(TDocumentFile)
@@ -42,6 +45,8 @@ public:
     TDocumentFile(TSession* ASession, TClassFields* AFields, TRecords* ARecords, TRecord* AOwner,
                   TDocumentFile* AParent);
     ~TDocumentFile() override;
+    // An entry of no list and no document (a placeholder for views that show files).
+    static TRef<TDocumentFile> Detached(TSession* ASession);
 
     TRef<TRecord> CreateRecord() override;
     QString ObjectType() override { return QStringLiteral("FILE"); }
@@ -176,7 +181,6 @@ private:
     void Quietly(const char* AName, const TVariant& AValue);
     [[noreturn]] void Raise(const char* AMethod, const QString& AText) const;
     bool DocumentHas(bool (TDataRecord::*ATest)() const) const;
-    void Notify_(int AEvent);
 
     TSession* fClientSession = nullptr;
     TRecord* fOwner = nullptr;        // not counted: the owner holds the list that holds the entry

@@ -3,9 +3,9 @@
 // so that no stored name can change what the script does.
 #pragma once
 
-#include <QString>
+#include "Common.JS.h"
 
-bool IsScriptIdentifier(const QString& AName);
+#include <QString>
 
 // The text of the refusal of a name that is not an identifier.
 inline constexpr const char* SInvalidScriptName = "'%s' is not a valid script name";

@@ -317,6 +317,14 @@ public:
     // An empty definition empties the list; otherwise the list is loaded from it.
     void SearchGetDefinition(const QString& ASearchID, TSearchQueries* AQueries);
 
+    // ----- data-class dependencies (Client.DataClass.Dependencies.cpp) -----
+    // The rows of the class in that direction, each request in a transaction acquired for it.
+    TRef<IData> DataClassDependencysRead(IDataClass* ADataClass, TDataClassTypes::DependencyRelation ARelation);
+    void DataClassDependencyEdit(const QString& ALabel, const QString& AJSName, IDataClass* ADataClass,
+                                 const QString& AFieldName, IDataClass* ARefDataClass, const QString& ARefFieldName,
+                                 TDataClassTypes::DependencyType AType, TDataClassTypes::DependencyRelation ARelation,
+                                 int32_t APosition);
+
 private:
     TRef<IBaseInterface> fLocalizationsRef;
     TLocalizations* fLocalizations = nullptr;

@@ -6,6 +6,7 @@
 #include "Common.Cache.h"
 #include "Common.ClassFields.h"
 #include "Common.Environment.h"
+#include "Common.JS.h"
 #include "Common.Utils.h"
 
 #include <memory>
@@ -201,20 +202,6 @@ TSystemGenerator* TSystemGenerators::GeneratorByName(const QString& AName) const
 
 TRef<IGenerator> TSystemGenerators::GetByName(const QString& AName) {
     return TRef<IGenerator>(GeneratorByName(AName));
-}
-
-// ---------------------------------------------------------------------------------------------
-// The generator script
-
-QString JSGenerate_Generators(IGenerators* AGenerators) {
-    QString text = QStringLiteral("(function () {\n  const generators = {};\n");
-    for (int32_t i = 0; AGenerators && i < AGenerators->Count(); ++i) {
-        const QString name = AGenerators->Get(i)->GetName();
-        if (!IsScriptIdentifier(name)) continue;
-        text += QStringLiteral("  class %1 extends Generator {}\n  generators.%1 = %1;\n").arg(name);
-    }
-    text += QStringLiteral("  globalThis.generators = generators;\n})();\n");
-    return text;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -100,8 +100,3 @@ public:
 private:
     TSession* fClientSession;
 };
-
-// The generator script: one class per generator, derived from the script class Generator and
-// named after it, published as a property of a new globalThis.generators, all in a function that
-// runs at once. A generator whose name is not a script identifier is left out.
-QString JSGenerate_Generators(IGenerators* AGenerators);

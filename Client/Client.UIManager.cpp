@@ -64,6 +64,7 @@ TUIManager::~TUIManager() {
     fMainMenu = nullptr;
     fMessages = nullptr;
     fStatusBar = nullptr;
+    DetachNavigation();
 }
 
 template <class T> T* TUIManager::Part(TRef<T>& APart) {
@@ -103,9 +104,6 @@ uint64_t TUIManager::HWND() {
     return fSessionHost ? fSessionHost->MainWindowHWND() : ~uint64_t(0);
 }
 
-void TUIManager::Clear() {
-    // The navigation tree is cleared here once it exists.
-}
 
 void TUIManager::LockUI() {
     if (fSessionHost) fSessionHost->OnUILock();

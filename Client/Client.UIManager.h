@@ -19,6 +19,7 @@ class IUINavigationEvents;
 class TBrowseOptions;
 class TRecord;
 class TUIManager;
+class TUINavigation;
 
 // The main window as the UI manager reaches it. Installed with TUIManager::Sync and held without
 // a count: the desktop removes it (Sync with none) before it goes away.
@@ -183,6 +184,8 @@ public:
 
     // Clears the navigation tree when there is one.
     void Clear();
+    // The navigation tree: made on the first call, then kept.
+    TUINavigation* Navigation();
     void LockUI();
     void UnlockUI();
     // One new TUISession per session the main window reports, in its order; empty without it.
@@ -217,4 +220,9 @@ private:
     TRef<TUIMainMenu> fMainMenu;
     TRef<TUIMessages> fMessages;
     TRef<TUIStatusBar> fStatusBar;
+    // The navigation tree's own block.
+    // The navigation tree (a TUINavigation, held by its base: its unit stands above this one and
+    // makes, clears and detaches it: Navigation, Clear, DetachNavigation in Client.UINavigation.cpp).
+    TRef<Tv8Object> fNavigation;
+    void DetachNavigation();
 };

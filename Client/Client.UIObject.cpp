@@ -1,6 +1,7 @@
 #include "Client.UIObject.h"
 
 #include "Client.Session.h"
+#include "Client.UISize.h"
 
 #include "Common.Utils.h"
 
@@ -30,22 +31,7 @@ TVariant CallFunction(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArra
 }
 
 bool ToBoolean(const TVariant& AValue, bool ADefault) {
-    switch (AValue.VType()) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varUInt32:
-    case varInt64:
-    case varUInt64:
-        return AValue.AsDouble() != 0;
-    default:
-        return V2Bool(AValue, ADefault);
-    }
+    return IsNumberVariant(AValue) ? AValue.AsDouble() != 0 : V2Bool(AValue, ADefault);
 }
 
 bool IsPromise(const TVariant& AValue) {

@@ -22,24 +22,6 @@ const QLocale& SizeFormat() {
     return format;
 }
 
-bool IsNumber(const TVariant& AValue) {
-    switch (AValue.VType()) {
-    case varSmallint:
-    case varInteger:
-    case varSingle:
-    case varDouble:
-    case varCurrency:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varUInt32:
-    case varInt64:
-    case varUInt64:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString WithoutUnits(QString AText) {
     return AText.remove(u'%').remove(QStringLiteral("ch")).remove(QStringLiteral("px"));
@@ -62,8 +44,27 @@ QString NumberText(double AValue) {
 
 } // namespace
 
+bool IsNumberVariant(const TVariant& AValue) {
+    switch (AValue.VType()) {
+    case varSmallint:
+    case varInteger:
+    case varSingle:
+    case varDouble:
+    case varCurrency:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varUInt32:
+    case varInt64:
+    case varUInt64:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TUISize::IsValidValue(const TVariant& AValue) {
-    if (IsNumber(AValue)) return true;
+    if (IsNumberVariant(AValue)) return true;
     if (!AValue.IsString()) return false;
     bool ok = false;
     TextNumber(AValue.AsString(), &ok);

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+// True for a variant of one of the number types (a Boolean is none).
+bool IsNumberVariant(const TVariant& AValue);
+
 struct TUISize {
     // What an unset number field holds (minus two to the power 31).
     static constexpr double Unset = -2147483648.0;

@@ -8,7 +8,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp
   Client.Data.h Client.Data.cpp Client.Data.Stream.cpp
   Client.Session.h Client.Session.cpp Client.Resources.h Client.Resources.cpp
-  Client.Files.h Client.Files.cpp Client.Remark.h
+  Client.Files.h Client.Files.Support.h Client.Files.cpp Client.Remark.h
   Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
   Client.DataClass.h Client.DataClass.cpp
   Client.Relations.h Client.Relations.cpp Client.DataRecord.Relations.cpp
@@ -20,7 +20,10 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.ItemConversions.h Client.ItemConversions.cpp
   Client.Applications.h Client.Applications.cpp Client.ApplicationCache.h Client.ApplicationCache.cpp
   Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp
-  Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp)
+  Client.Files.Tree.cpp Client.Files.Retrieve.cpp Client.Files.Commands.cpp
+  Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
+  Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
+  Client.UINavigation.h Client.UINavigation.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 
 add_library(quorvane.client.model STATIC)

@@ -41,9 +41,17 @@ TQueue& TheQueue() {
 
 // An event loop of the main thread hears of new work through a queued call of its own.
 void WakeMainThread() {
-    if (QCoreApplication* app = QCoreApplication::instance())
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        // A wake-up still queued when the application object goes is deleted unprocessed by the
+        // main thread; taking the queue's lock there first orders that after every post (each
+        // made under the lock), which the race detector cannot see through Qt's own lock.
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            qAddPostRoutine([] { const std::lock_guard lock(TheQueue().Sync); });
+        });
         QMetaObject::invokeMethod(
             app, [] { TMainThread::CheckSynchronize(); }, Qt::QueuedConnection);
+    }
 }
 
 void Post(TCall call) {

@@ -814,16 +814,25 @@ bool TSocketServer::TryWriteServerMessages(TServerConnectionContext& context,
 }
 
 void TSocketServer::FlushServerMessages(TServerConnectionContext& context) {
-    std::deque<QByteArray> pending;
-    {
+    const auto take = [&context] {
+        std::deque<QByteArray> pending;
         std::lock_guard guard(context.PushLock);
         pending.swap(context.Pushes);
+        return pending;
+    };
+    {
+        std::lock_guard guard(context.PushLock);
+        if (context.Pushes.empty()) return;
     }
-    if (pending.empty()) return;
     TSocketServerConnectionHold hold = fConnections->HoldContextRecord(context);
-    if (!hold || hold->GetIsHTTP() || hold->LoginPending()) return;
+    if (!hold || hold->GetIsHTTP() || hold->LoginPending()) {
+        take();
+        return;
+    }
+    // The queue is taken under the record's lock: a posting thread that writes the queue's first
+    // message holds that lock until it has taken the message off the queue.
     TRecordLock lock(hold.get());
-    for (const QByteArray& text : pending)
+    for (const QByteArray& text : take())
         context.Conn->Write(text.constData(), text.size());
 }
 

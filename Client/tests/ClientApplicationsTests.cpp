@@ -3,6 +3,7 @@
 // named, labels translated on load, cache folders one checked part per dotted part, folders moved
 // by a rename, icons by name and kind, script names, and the cache's entries, longest-prefix look-up
 // and instance list.
+#include "ClientAppsTestSession.h"
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
 #include "ClientTestScriptBinding.h"
@@ -25,23 +26,9 @@
 #include <gtest/gtest.h>
 
 using namespace ClientModelTests;
+using namespace ClientAppsTests;
 
 namespace {
-
-const QString SAppClassID = QStringLiteral("00000000000000000000000000000012");
-const QString SIconClassID = QStringLiteral("c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2c2");
-const QString SIconDefinition =
-    QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
-                   "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
-                   "<field1><name>EXT</name><type>VarString</type><size>8</size></field1>"
-                   "</fields></object>");
-const QStringList SAppColumns{"ID", "NAME", "LABEL", "TYP", "ICON", "BASE", "PARENT", "FLAGS"};
-
-QString ProgramFile(const QString& AName) {
-    QFile file(Environment().fAppDir + AName);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << AName.toStdString();
-    return QString::fromUtf8(file.readAll());
-}
 
 TVariantArray AppRow(const QString& AID, const QString& AName, const QString& ALabel = QString(),
                      const QString& AKind = QString(), const QString& AParent = QString()) {
@@ -64,34 +51,8 @@ struct AppsFixture : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
-        server->Info->Add(QStringLiteral("EncryptionKey"),
-                          QString::fromLatin1(QByteArray(32, '\x21').toBase64()), QString());
-        session = std::make_unique<TSession>(server.get());
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
-        session->fClassRootDir = home.path() + QStringLiteral("/Classes/");
-        session->fCacheRootDir = home.path() + QStringLiteral("/Cache/");
-        session->fSystemRootDir = home.path() + QStringLiteral("/System/");
-        apps = home.path() + QStringLiteral("/System/Apps/");
-        session->fAppsRootDir = apps;
-        const TDateTime mdat = EncodeDateTime(2026, 3, 4, 5, 6, 7, 0);
-        server->RecordsAnswers.push_back(TDataArray{
-            TRef<IData>(ClientDataTests::Table(
-                            {"ID", "NAME", "JSNAME", "LABEL", "FLAGS", "MDAT"},
-                            {TVariantArray{SAppClassID, QStringLiteral("SYS$APP"), QStringLiteral("sysApp"),
-                                           QStringLiteral("Apps"), 512, mdat},
-                             TVariantArray{SIconClassID, QStringLiteral("SYS$ICON"), QString(),
-                                           QStringLiteral("Icons"), 0, mdat}})
-                            .get())});
-        TRef<IClassMetadatas> metas(new TClassMetadatas());
-        for (const auto& [id, definition] : {std::pair{SAppClassID, ProgramFile(QStringLiteral("$app.def"))},
-                                             std::pair{SIconClassID, SIconDefinition}}) {
-            TClassMetadata* meta = metas->Add();
-            meta->_id = id;
-            meta->_definition = definition;
-        }
-        server->MetadataAnswers.push_back(metas);
-        ASSERT_NE(session->GetAppDataClass(), nullptr);
-        server->Calls.clear();
+        session = AppsSession(server.get(), home.path());
+        apps = session->fAppsRootDir;
     }
     void TearDown() override { session.reset(); }
 

@@ -70,16 +70,18 @@ struct ExchangeFixture : RelationFixture {
     void SetUp() override {
         RelationFixture::SetUp();
         session->fCacheRootDir = cache.path() + u'/';
-        // CUSTOMER again, now a document class with details.
+        // CUSTOMER again, now a document class with details (ORDERS, as the server's dependency
+        // rows of the fixture say).
+        TDataClasses* classes = session->GetDataClasses();
+        classes->Remove(customer.get());
         customer = nullptr;
         TDataClass* meta = session->GetChickenEggDataClass();
-        customer = TRef<TClassWithDependants>(new TClassWithDependants(session.get(), meta, nullptr));
+        customer = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
         Describe(customer.get(), SCustomerID, QStringLiteral("CUSTOMER"), Document | HasDetails,
                  Definition(QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), SCustomerFields));
         LookupDefinition()->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
-        customer->Dependants->Rows.emplace_back(new TDependencyRow(
-            QStringLiteral("CUSTOMER"), QStringLiteral("ID"), orders.get(), QStringLiteral("CUSTOMER"),
-            QStringLiteral("Orders"), TDataClassTypes::MasterDetailDependency));
+        classes->Append(customer.get(), false, false, false);
+        customer->GetClassesDependOnMe();
         // Every field of CUSTOMER has a script name, as a published class's fields have.
         TClassFields* fields = customer->GetNormalizedFields();
         for (int32_t i = 0; i < fields->Count(); ++i)

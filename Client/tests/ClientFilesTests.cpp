@@ -4,6 +4,7 @@
 #include "ClientDataTestSupport.h"
 #include "ClientDocumentSession.h"
 
+#include "Client.Commands.h"
 #include "Client.DataClass.h"
 #include "Client.DataRecordVersions.h"
 #include "Client.DataRecords.h"

@@ -1,5 +1,5 @@
 // Generators with the real script engine: a save evaluates the generator script in the session's
-// context, which then holds one class per generator whose name is a script identifier; a script
+// context, which then holds one class per generator under the bootstrap's generators object; a script
 // object of a generator is held strong while the record keeps it, answers nextValue, and is let go
 // by the next save.
 #include "ClientDataTestSupport.h"
@@ -37,7 +37,7 @@ public:
                                    {TVariantArray{QStringLiteral("0123456789abcdef0123456789abcdef"),
                                                   QStringLiteral("ORDERS"), 1, 1},
                                     TVariantArray{QStringLiteral("fedcba9876543210fedcba9876543210"),
-                                                  QStringLiteral("x}; throw 1; {"), 1, 1}})
+                                                  QStringLiteral("INVOICES"), 1, 1}})
                 .get());
     }
     TVariant GeneratorNextValue(const QString&) override { return TVariant(int32_t(7)); }
@@ -55,10 +55,11 @@ protected:
         fEngine->ExportClasses();
         fContext = fEngine->NewContext(false, {});
         fSession->_js_context = fContext;
-        // What the script API publishes as the base of generated generator classes.
+        // What the script API publishes: the generators object and the base of generator classes.
         fContext->Eval<TVoid>(
             QStringLiteral("base.js"),
-            QStringLiteral("globalThis.Generator = class Generator {"
+            QStringLiteral("globalThis.generators = {};"
+                           "globalThis.Generator = class Generator {"
                            "  constructor() { this.drawn = 0; }"
                            "  nextValue() { return this.constructor.name + ':' + (++this.drawn); } };"));
     }
@@ -85,10 +86,9 @@ protected:
 TEST_F(GeneratorsV8Test, ASaveEvaluatesTheGeneratorScriptAndTheScriptObjectDrawsValues) {
     TSystemGenerator* orders = fSession->GetSystemGenerators()->GeneratorByName(QStringLiteral("ORDERS"));
     ASSERT_NE(orders, nullptr);
-    EXPECT_EQ(Eval(QStringLiteral("typeof globalThis.generators")), QStringLiteral("undefined"));
+    EXPECT_EQ(Eval(QStringLiteral("Object.keys(generators).join(',')")), QString());
     orders->Save();
-    EXPECT_EQ(Eval(QStringLiteral("Object.keys(generators).join(',')")), QStringLiteral("ORDERS"))
-        << "a name that is no identifier never reaches the script";
+    EXPECT_EQ(Eval(QStringLiteral("Object.keys(generators).join(',')")), QStringLiteral("ORDERS,INVOICES"));
     EXPECT_EQ(Eval(QStringLiteral("String(new generators.ORDERS() instanceof Generator)")),
               QStringLiteral("true"));
 
@@ -117,7 +117,7 @@ TEST_F(GeneratorsV8Test, AFailingScriptDoesNotStopTheSave) {
     orders->SetCode(QStringLiteral("C"));
     EXPECT_NO_THROW(orders->Save());
     EXPECT_EQ(orders->Status(), usUnmodified);
-    EXPECT_EQ(Eval(QStringLiteral("typeof globalThis.generators")), QStringLiteral("undefined"));
+    EXPECT_EQ(Eval(QStringLiteral("Object.keys(generators).join(',')")), QString());
 }
 
 } // namespace

@@ -18,8 +18,6 @@
 
 using namespace ClientModelTests;
 using ClientDataTests::Table;
-using ClientRelationsTests::TClassWithDependants;
-using ClientRelationsTests::TDependencyRow;
 
 namespace {
 
@@ -41,34 +39,47 @@ struct TRefused {
     QString ID, User, Status;
 };
 
+// The lock session that also answers the dependency rows of the fixture's classes.
+class TLockDependencySession : public TLockSession {
+public:
+    QList<TVariantArray> DependantRows;
+    TRef<IData> DataClassDependencysRead(ITransaction*, IDataClass* ADataClass,
+                                         TDataClassTypes::DependencyRelation ARelation) override {
+        return ClientRelationsTests::DependencyTable(DependantRows, ADataClass, ARelation);
+    }
+};
+
 struct LockFixture : ::testing::Test {
-    TRef<TLockSession> server{new TLockSession()};
+    TRef<TLockDependencySession> server{new TLockDependencySession()};
     std::unique_ptr<TSession> session;
     // CUSTOMER has ORDERS as master-dependent details, and ORDERS has ITEMS.
-    TRef<TClassWithDependants> customer, orders;
-    TRef<TDataClass> items;
+    TRef<TDataClass> customer, orders, items;
 
     void SetUp() override {
         ClientResources::Reset();
         server->Users = {TVariantArray{QStringLiteral("u1"), QStringLiteral("ann"), QStringLiteral("Ann Arbor")},
                          TVariantArray{QStringLiteral("u2"), QStringLiteral("bob"), QStringLiteral("Bob Brown")}};
+        server->DependantRows
+            << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("ID"),     QStringLiteral("ORDERS"),
+                             QStringLiteral("CUSTOMER"), QStringLiteral("Orders"), QStringLiteral("Orders"),
+                             int32_t(TDataClassTypes::MasterDetailDependency), int32_t(0)}
+            << TVariantArray{QStringLiteral("ORDERS"),  QStringLiteral("ID"),    QStringLiteral("ITEMS"),
+                             QStringLiteral("ORDERNO"), QStringLiteral("Items"), QStringLiteral("Items"),
+                             int32_t(TDataClassTypes::MasterDetailDependency), int32_t(0)};
         session = std::make_unique<TSession>(server.get());
         session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
         TDataClass* meta = session->GetChickenEggDataClass();
-        customer = TRef<TClassWithDependants>(new TClassWithDependants(session.get(), meta, nullptr));
-        orders = TRef<TClassWithDependants>(new TClassWithDependants(session.get(), meta, nullptr));
+        customer = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
+        orders = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
         items = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
         Describe(customer.get(), "c1", "CUSTOMER", "Customers", HasDetails, Fields(QStringLiteral("NAME")));
         Describe(orders.get(), "c2", "ORDERS", "Orders", HasDetails,
                  Fields(QStringLiteral("NO"), QStringLiteral("CUSTOMER")));
         Describe(items.get(), "c3", "ITEMS", "Items", 0, Fields(QStringLiteral("TEXT"), QStringLiteral("ORDERNO")));
-        customer->Dependants->Rows.emplace_back(new TDependencyRow(
-            QStringLiteral("CUSTOMER"), QStringLiteral("ID"), orders.get(), QStringLiteral("CUSTOMER"),
-            QStringLiteral("Orders"), TDataClassTypes::MasterDetailDependency));
-        orders->Dependants->Rows.emplace_back(new TDependencyRow(QStringLiteral("ORDERS"), QStringLiteral("ID"),
-                                                                 items.get(), QStringLiteral("ORDERNO"),
-                                                                 QStringLiteral("Items"),
-                                                                 TDataClassTypes::MasterDetailDependency));
+        // The classes of the session's list, where the dependency rows find them.
+        TDataClasses* classes = session->GetDataClasses();
+        for (TDataClass* cls : {customer.get(), orders.get(), items.get()})
+            classes->Append(cls, false, false, false);
     }
     void TearDown() override {
         items = nullptr;

@@ -1,4 +1,4 @@
-// What the relation tests share: CUSTOMER (master, with ORDERS as its detail through a double of its
+// What the relation tests share: CUSTOMER (master, with ORDERS as its detail through the server's
 // dependency rows) and ORDERS (a lookup of CUSTOMER with two copied fields), made over a recording
 // session whose transactions make empty queries, and a fixture that loads sets of both.
 #pragma once
@@ -56,56 +56,19 @@ inline QString OrdersFields(const QString& ALookupType, bool AByReference, const
                  : QStringLiteral("<defaultValue type=\"string\">%1</defaultValue>").arg(ADefault));
 }
 
-// One row of SYS$DEPENDENCY as a class's list of classes that depend on it holds it.
-class TDependencyRow : public TInterfacedObject, public virtual IDataClassDependency {
-public:
-    TDependencyRow(QString ASrcClass, QString ASrcField, IDataClass* ARefClass, QString ARefField,
-                   QString ALabel, TDataClassTypes::DependencyType AType)
-        : fSrcClass(std::move(ASrcClass)), fSrcField(std::move(ASrcField)), fRefClass(ARefClass),
-          fRefField(std::move(ARefField)), fLabel(std::move(ALabel)), fType(AType) {}
-    QString GetJSName() override { return fLabel; }
-    void SetJSName(const QString&) override {}
-    QString GetName() override { return GetRefDataClass() + u'-' + fRefField; }
-    QString GetLabel() override { return fLabel; }
-    void SetLabel(const QString&) override {}
-    void SetPosition(int32_t) override {}
-    int32_t GetPosition() override { return 0; }
-    QString GetSrcDataClass() override { return fSrcClass; }
-    QString GetSrcField() override { return fSrcField; }
-    void SetSrcField(const QString&) override {}
-    TRef<IDataClass> GetRefDataClassObject() override { return TRef<IDataClass>(fRefClass); }
-    QString GetRefDataClass() override { return fRefClass->GetName(); }
-    void SetRefDataClass(const QString&) override {}
-    QString GetRefField() override { return fRefField; }
-    void SetRefField(const QString&) override {}
-    TDataClassTypes::DependencyType GetType() override { return fType; }
-    void SetType(TDataClassTypes::DependencyType) override {}
-    void Save() override {}
-
-private:
-    QString fSrcClass, fSrcField;
-    IDataClass* fRefClass; // the test keeps the class
-    QString fRefField, fLabel;
-    TDataClassTypes::DependencyType fType;
-};
-
-class TDependencyRows : public TInterfacedObject, public virtual IDataClassDependencies {
-public:
-    std::vector<TRef<IDataClassDependency>> Rows;
-    int32_t Count() override { return int32_t(Rows.size()); }
-    TRef<IDataClassDependency> Get(int32_t AIndex) override { return Rows[size_t(AIndex)]; }
-    TRef<IDataClassDependency> GetByName(const QString&) override { return {}; }
-};
-
-// A class whose list of dependants is the test's rows.
-class TClassWithDependants : public TDataClass {
-public:
-    using TDataClass::TDataClass;
-    TRef<IDataClassDependencies> GetClassesDependOnMe() override {
-        return TRef<IDataClassDependencies>(Dependants.get());
-    }
-    TRef<TDependencyRows> Dependants{new TDependencyRows()};
-};
+// The rows of SYS$DEPENDENCY that name the class as the referenced one, as the server turns them
+// for the class's list of dependants (CLASS_NAME first); every other list is empty.
+inline TRef<IData> DependencyTable(const QList<TVariantArray>& ARows, IDataClass* ADataClass,
+                                   TDataClassTypes::DependencyRelation ARelation) {
+    QList<TVariantArray> rows;
+    for (const TVariantArray& row : ARows)
+        if (ARelation == TDataClassTypes::ClassesDependOnMe && row[0].AsString() == ADataClass->GetName())
+            rows << row;
+    return Table({QStringLiteral("CLASS_NAME"), QStringLiteral("FIELD_NAME"), QStringLiteral("REF_CLASS_NAME"),
+                  QStringLiteral("REF_FIELD_NAME"), QStringLiteral("LABEL"), QStringLiteral("JS"),
+                  QStringLiteral("REF_TYPE"), QStringLiteral("POS")},
+                 rows);
+}
 
 // Queries that the transactions of the relations' lookups make: empty queries the test reads back.
 class TQueryTransaction : public TRecordingTransaction {
@@ -124,12 +87,20 @@ public:
         Calls << QStringLiteral("AcquireTransaction");
         return TRef<ITransaction>(new TQueryTransaction(&Calls, 7));
     }
+    // The rows of SYS$DEPENDENCY that name the class as the referenced one, as the server turns
+    // them for the class's list of dependants; every other list is empty.
+    QList<TVariantArray> DependantRows;
+    TRef<IData> DataClassDependencysRead(ITransaction*, IDataClass* ADataClass,
+                                         TDataClassTypes::DependencyRelation ARelation) override {
+        Calls << QStringLiteral("DataClassDependencysRead %1 %2").arg(ADataClass->GetName()).arg(int(ARelation));
+        return DependencyTable(DependantRows, ADataClass, ARelation);
+    }
 };
 
 struct RelationFixture : ::testing::Test {
     TRef<TQuerySession> server{new TQuerySession()};
     std::unique_ptr<TSession> session;
-    TRef<TClassWithDependants> customer;
+    TRef<TDataClass> customer;
     TRef<TDataClass> orders;
     QStringList errors;
 
@@ -140,6 +111,11 @@ struct RelationFixture : ::testing::Test {
         session->OnError = [this](int32_t ALevel, const QString& AText) {
             errors << QString::number(ALevel) + u' ' + AText;
         };
+        // ORDERS is CUSTOMER's detail, as the server's dependency rows say.
+        server->DependantRows << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("ID"),
+                                               QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER"),
+                                               QStringLiteral("Orders"), QStringLiteral("Orders"),
+                                               int32_t(TDataClassTypes::MasterDetailDependency), int32_t(0)};
         MakeClasses(QStringLiteral("list"), true, QString());
     }
     void TearDown() override {
@@ -149,10 +125,13 @@ struct RelationFixture : ::testing::Test {
         session.reset();
     }
     void MakeClasses(const QString& ALookupType, bool AByReference, const QString& ADefault) {
+        TDataClasses* classes = session->GetDataClasses();
+        if (customer) classes->Remove(customer.get());
+        if (orders) classes->Remove(orders.get());
         orders = nullptr;
         customer = nullptr;
         TDataClass* meta = session->GetChickenEggDataClass();
-        customer = TRef<TClassWithDependants>(new TClassWithDependants(session.get(), meta, nullptr));
+        customer = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
         Describe(customer.get(), SCustomerID, QStringLiteral("CUSTOMER"), 0x8000,
                  Definition(QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), SCustomerFields));
         orders = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
@@ -165,9 +144,11 @@ struct RelationFixture : ::testing::Test {
                 ->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch);
         // The lookup names its class as the class list would have it.
         LookupDefinition()->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
-        customer->Dependants->Rows.emplace_back(new TDependencyRow(
-            QStringLiteral("CUSTOMER"), QStringLiteral("ID"), orders.get(), QStringLiteral("CUSTOMER"),
-            QStringLiteral("Orders"), TDataClassTypes::MasterDetailDependency));
+        // Both are classes of the session's list, where the dependency rows find them.
+        classes->Append(customer.get(), false, false, false);
+        classes->Append(orders.get(), false, false, false);
+        customer->GetClassesDependOnMe();
+        server->Calls.clear();
     }
     static void Describe(TDataClass* ACls, const QString& AID, const QString& AName, int32_t AFlags,
                          const QString& ADefinition) {

@@ -4,6 +4,7 @@
 // and the add, edit, delete and definition requests of a saved search with its FLAGS.
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "ClientTestIconClass.h"
 #include "ClientTestText.h"
 
 #include "Client.DataClass.h"
@@ -494,15 +495,7 @@ TEST_F(SearchesFixture, ASearchsIconIsTheSessionsIconOfItsName) {
     search->SetValueByName(QStringLiteral("ICON"), QStringLiteral("star"));
     EXPECT_EQ(search->GetIcon(), nullptr) << "a class list without SYS$ICON has no icons";
 
-    TDataClass* meta = session->GetChickenEggDataClass();
-    TRef<TDataClass> iconClass(new TDataClass(session.get(), meta, nullptr));
-    iconClass->SetValueQuietly(meta->fidx_ID, QStringLiteral("00000000000000000000000000000017"));
-    iconClass->SetValueQuietly(meta->fidx_Name, QStringLiteral("SYS$ICON"));
-    auto definition = std::make_unique<TClassDefinition>();
-    definition->FromString(QStringLiteral(
-        "<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
-        "<field0><name>NAME</name><type>VarString</type><size>64</size></field0></fields></object>"));
-    iconClass->SetBootstrapDefinition(std::move(definition));
+    TRef<TDataClass> iconClass = ClientModelTests::NewIconClass(session.get());
     session->GetDataClasses()->Append(iconClass.get(), false, true, false);
     server->Calls.clear();
     server->RecordsAnswers.push_back({ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},

@@ -256,7 +256,7 @@ struct GeneratorFixture : ObjectsFixture {
             {QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("STARTWITH"),
              QStringLiteral("INCREMENTBY"), QStringLiteral("CODE")},
             {TVariantArray{SOrdersID, QStringLiteral("ORDERS"), 100, 1, QStringLiteral("O")},
-             TVariantArray{QStringLiteral("fedcba9876543210fedcba9876543210"), QStringLiteral("not valid"), 1,
+             TVariantArray{QStringLiteral("fedcba9876543210fedcba9876543210"), QStringLiteral("PAYMENTS"), 1,
                            1, QString()}});
     }
     TSystemGenerators* List() { return session->GetSystemGenerators(); }
@@ -306,11 +306,10 @@ TEST_F(GeneratorFixture, SavesSendWhatChangedAndAlwaysEvaluateTheScript) {
                   QStringLiteral("GeneratorAdd %1 INVOICES code= start=1 inc=1").arg(freshID)}));
     EXPECT_EQ(binding.Calls.size(), 3);
     EXPECT_EQ(binding.Texts.last(),
-              QStringLiteral("(function () {\n  const generators = {};\n"
-                             "  class ORDERS extends Generator {}\n  generators.ORDERS = ORDERS;\n"
-                             "  class INVOICES extends Generator {}\n  generators.INVOICES = INVOICES;\n"
-                             "  globalThis.generators = generators;\n})();\n"))
-        << "a name that is no script identifier stays out";
+              QStringLiteral("(()=>{\nO\nglobalThis.generators.ORDERS = ORDERS;\n\n"
+                             "class PAYMENTS extends Generator {}\nglobalThis.generators.PAYMENTS = PAYMENTS;\n\n"
+                             "class INVOICES extends Generator {}\nglobalThis.generators.INVOICES = INVOICES;\n\n}) ()"))
+        << "a generator's own code, or an empty class for a generator without code";
 
     binding.EvalRefusal = QStringLiteral("Generator is not defined");
     orders->Edit();

@@ -24,7 +24,9 @@ add_executable(quorvane.client.model.tests
   tests/ClientExchangeTests.cpp tests/ClientItemConversionsTests.cpp
   tests/ClientApplicationsTests.cpp
   tests/ClientUITestHosts.h tests/ClientUISizeCommandsTests.cpp tests/ClientUIViewTests.cpp tests/ClientUIManagerTests.cpp
+  tests/ClientAppsTestSession.h tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
   tests/ClientStoragesTests.cpp
+  tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
   tests/ClientFilesTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
@@ -46,7 +48,9 @@ add_executable(quorvane.client.model.e2e
   tests/ClientLocksE2ETests.cpp
   tests/ClientExchangeE2ETests.cpp
   tests/ClientApplicationsE2ETests.cpp
+  tests/ClientNavigationE2ETests.cpp
   tests/ClientStoragesE2ETests.cpp
+  tests/ClientClassOperationsE2ETests.cpp
   tests/ClientFilesE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
@@ -69,6 +73,7 @@ gtest_discover_tests(quorvane.client.model.e2e
 add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.cpp tests/ClientTestGenerators.h
   tests/ClientRelationsScriptTests.cpp tests/ClientRelationsTestSupport.h tests/v8TestSupport.h
   tests/ClientLocalizationsV8Tests.cpp tests/ClientRecordingSession.h tests/ClientGeneratorsV8Tests.cpp
+  tests/ClientDataClassV8Tests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 # The engine first: in the other order libnode binds to the model's copies of the standard library's
@@ -117,5 +122,24 @@ endif()
 if(NOT QUORVANE_TSAN)
   add_test(NAME client.model.ui.script COMMAND quorvane.client.model.ui.script.tests)
   set_tests_properties(client.model.ui.script PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()
+
+# The script generators over the record model's classes, on the real engine; golden texts in
+# tests/golden/js.
+add_executable(quorvane.client.model.generators.tests tests/ClientScriptGeneratorsTests.cpp
+  tests/ClientRelationsTestSupport.h tests/ClientRecordingSession.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
+target_compile_definitions(quorvane.client.model.generators.tests PRIVATE
+  QUORVANE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden/js")
+target_include_directories(quorvane.client.model.generators.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+target_link_libraries(quorvane.client.model.generators.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
+add_dependencies(quorvane.client.model.generators.tests quorvane.client.model.tests.data)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.model.generators.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.model.generators COMMAND quorvane.client.model.generators.tests)
+  set_tests_properties(client.model.generators PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
 endif()

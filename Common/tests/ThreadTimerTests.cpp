@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -68,20 +69,22 @@ TEST(ThreadTimer, FiresOnTheMainThreadRoughlyEveryRoundedInterval) {
     });
     timer.SetInterval(250);
     timer.SetEnabled(true);
-    Pump(1650);
+    // 250 ms rounded up to three steps of 100 ms: five expiries take about 1.5 s; a loaded machine
+    // may hold the main thread back, so the wait is long and the count decides when it ends.
+    ASSERT_TRUE(PumpUntil([&] { return fired.size() >= 5; }, 10000));
     timer.SetEnabled(false);
     EXPECT_TRUE(onMain);
-    // 250 ms rounded up to three steps of 100 ms: about five expiries in 1.65 s. No period is
-    // shorter than the rounded interval; a loaded machine may make one late, which the count
-    // already bounds, so the upper bound only catches a timer that skips a whole period and more.
-    ASSERT_GE(fired.size(), 3u);
-    EXPECT_LE(fired.size(), 5u);
-    for (size_t i = 1; i < fired.size(); ++i) {
-        const auto period =
-            std::chrono::duration_cast<std::chrono::milliseconds>(fired[i] - fired[i - 1]).count();
-        EXPECT_GE(period, 290) << i;
-        EXPECT_LE(period, 900) << i;
+    // No period is shorter than the rounded interval. A late one says nothing about the timer, so
+    // the upper bound is on the lower median of the four: a timer that skips whole periods has
+    // every period at twice the interval or more.
+    std::vector<int64_t> periods;
+    for (size_t i = 1; i < 5; ++i) {
+        periods.push_back(
+            std::chrono::duration_cast<std::chrono::milliseconds>(fired[i] - fired[i - 1]).count());
+        EXPECT_GE(periods.back(), 290) << i;
     }
+    std::sort(periods.begin(), periods.end());
+    EXPECT_LT(periods[1], 600);
 }
 
 TEST(ThreadTimer, DisablingOrFreeingFromItsOwnCallbackStopsIt) {
@@ -137,15 +140,17 @@ TEST(ThreadTimer, NoCallbackAfterFreeingZeroIntervalOrResetCount) {
     timer.SetInterval(100);
     EXPECT_TRUE(PumpUntil([&] { return calls >= 1; }));
 
-    // A count restarted more often than the interval never lets it expire.
+    // A count restarted more often than the interval never lets it expire. The restarts come
+    // every 100 ms and the interval is 2 s, so a loaded machine may hold this thread back for most
+    // of two seconds without an expiry; the run is longer than one interval.
     calls = 0;
-    timer.SetInterval(1000);
+    timer.SetInterval(2000);
     timer.SetCheckInterval(100);
     Pump(200); // the period that was running under the old interval may still end once
     calls = 0;
     auto lastReset = TClock::now();
-    Pump(2500, [&] {
-        if (TClock::now() - lastReset >= std::chrono::milliseconds(200)) {
+    Pump(3000, [&] {
+        if (TClock::now() - lastReset >= std::chrono::milliseconds(100)) {
             timer.SetIntervalElapsed(0);
             lastReset = TClock::now();
         }

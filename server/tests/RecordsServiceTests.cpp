@@ -482,9 +482,13 @@ TEST_F(RecordsServiceTest, SingleReadsCheckTheRecordAndLocksTheChangeRightOfTheC
     EXPECT_EQ(RaisedMessage<EAccessDenied>([&] { lock(SSecuredID); }),
               QStringLiteral("You do not have 'Change secured' right granted on secured"));
     EXPECT_FALSE(Locks->IsLocked(QStringLiteral("S1")));
-    // An entry whose class is not known is not checked.
-    EXPECT_TRUE(lock(QStringLiteral("NO-SUCH-CLASS")));
-    Locks->RecordUnlock(QStringLiteral("S1"));
+    // The locks are kept by record id: an entry that names its class by name is checked alike, and
+    // one whose class is not known takes no lock (it would hold the record against its editors).
+    EXPECT_EQ(RaisedMessage<EAccessDenied>([&] { lock(Secured->GetName()); }),
+              QStringLiteral("You do not have 'Change secured' right granted on secured"));
+    EXPECT_EQ(RaisedMessage<EServerError>([&] { lock(QStringLiteral("NO-SUCH-CLASS")); }),
+              QStringLiteral("Data class NO-SUCH-CLASS does not exist!"));
+    EXPECT_FALSE(Locks->IsLocked(QStringLiteral("S1")));
     StoreAcl(SSecuredID, QStringLiteral("anna:w"));
     EXPECT_TRUE(lock(SSecuredID));
 }

@@ -14,12 +14,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 // Every getter answers none, the state of a server before its first start, unless a test names the
 // root session, the session list, the record-lock service, the storages, the configuration or the
@@ -76,13 +80,34 @@ private:
 
 using TestPorts::FreeLoopbackPort;
 
-// The default log's file as it stands (errors are written at once).
+// The default log's text since this process first read it (errors are written at once). The test
+// programs share one log file, and when it passes its size limit one of them moves it aside: the
+// text then runs on from the moved file (found by its inode among the old logs beside it) into the
+// new one, so that positions taken before the move still hold.
 inline QString DefaultLogText() {
     Log()->Save();
     auto* log = dynamic_cast<TLog*>(Log());
-    QFile file(log ? log->FileName() : QString());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
+    const QString name = log ? log->FileName() : QString();
+    static std::vector<ino_t> files; // every file the name has stood for, oldest first
+    struct stat status{};
+    if (::stat(QFile::encodeName(name).constData(), &status) != 0) return {};
+    if (files.empty() || files.back() != status.st_ino) files.push_back(status.st_ino);
+    const auto read = [](const QString& APath) {
+        QFile file(APath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QByteArray text;
+    const QFileInfo current(name);
+    for (size_t i = 0; i + 1 < files.size(); ++i)
+        for (const QFileInfo& old : QDir(current.path()).entryInfoList({current.completeBaseName() + QStringLiteral("(*).old.log")},
+                                                                      QDir::Files)) {
+            struct stat moved{};
+            if (::stat(QFile::encodeName(old.filePath()).constData(), &moved) == 0 && moved.st_ino == files[i]) {
+                text += read(old.filePath());
+                break;
+            }
+        }
+    return QString::fromUtf8(text + read(name));
 }
 
 // A program folder and a configuration folder of the test's own, named by the environment for the

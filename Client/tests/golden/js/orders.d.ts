@@ -1,0 +1,134 @@
+declare module "class:Orders" {
+  import {Party, Partys, Party__LookupField} from 'class:Party';
+  import {Customer, Customers, Customer__LookupField} from 'class:Customer';
+declare class Orders__Class extends Party__Class {
+  constructor( dcDBName: string, dcJSname: string, dcAlias?: string, parent?: __class );
+}
+declare class Orders__LookupField extends Party__LookupField {
+  constructor( dataClass: __class, fieldIndex: number, fieldSource: string, fieldName: string, fieldJSname: string, parent?: __field );
+  as(alias: string): Orders__LookupField;
+  readonly title: __Field;
+  readonly id: __Field;
+  readonly cls: __Field;
+  readonly status: __Field;
+  readonly cusr: __Field;
+  readonly ousr: __Field;
+  readonly musr: __Field;
+  readonly cdat: __Field;
+  readonly mdat: __Field;
+  readonly customer: Customer__LookupField;
+  readonly customerCustomerName: __Field;
+  readonly lost: __Field;
+  readonly amount: __Field;
+  readonly partner: Party__LookupField;
+}
+declare class Orderss extends Partys {
+  constructor();
+  readonly baseClass: typeof Party;
+  readonly rootClass: typeof Party;
+  readonly dataClass: Orders__Class;
+  [Symbol.iterator](): Iterator<Orders>;
+  readonly length: number;
+  add(): Orders;
+  append( record: Orders ): Orders;
+  insert( index: number, record: Orders ): Orders;
+  delete( index: number ): void;
+  sort( compareFunc: (r1: Orders, r2: Orders)=> number ): Orderss;
+  topologicalSort( getDependenciesFunc: (r: Orders)=> Orders[] ): Orderss;
+  push( r: Orders | Orders[] | Orderss ): number;
+  filter( f: (currentValue: Orders, index: number, arr: Orderss)=> boolean ): Orderss;
+  map( f: (element: Orders, index: number)=>any ): any[];
+  find( f: (currentValue: Orders, index: number, arr: Orderss)=> boolean ): Orders;
+  findRecursive( f: (currentValue: Orders, index: number, arr: Orderss)=> boolean ): Orders;
+  ids(): string[];
+  findIndex( f: (currentValue: Orders, index: number, arr:Orderss)=> boolean ): number;
+  every( f: (currentValue: Orders, index: number, arr: Orderss)=> boolean ): boolean;
+  some( f: (currentValue: Orders, index: number, arr: Orderss)=> boolean ): boolean;
+  forEach( f: (currentValue: Orders, index: number, arr: Orderss)=> any ): void;
+  forEachRecursive( f: (el: Orders, index: number, arr: Orderss)=> any ): void;
+  includes( element: Orders, start?: number | 0 ): boolean;
+  indexOf( element: Orders, start?: number | 0 ): number;
+  lastIndexOf( element: Orders, start?: number | 0 ): number;
+  reduce( f: (total: any, currentValue: any, currentIndex: number, arr: Orderss)=> any, initialValue: any ): any;
+  reduceRight( f: (total: any, currentValue: any, currentIndex: number, arr: Orderss)=> any, initialValue: any ): any;
+  shift(): Orders;
+  pop(): Orders;
+  first(): Orders;
+  last(): Orders;
+  concat( ...arrays: any[] ): Orderss;
+  slice( start: number, end: number ): Orderss;
+  splice( index: number, howmany: number, ...records: any[] ): Orderss;
+}
+declare class Orders extends Party {
+  constructor();
+  static readonly baseClass: Party;
+  static readonly rootClass: Party;
+  static readonly dataClass: Orders__Class;
+  readonly class: Orders;
+  readonly dataClass: Orders__Class;
+  static readonly title: __Field;
+  get title(): string;
+  set title( value: string ): void;
+  static readonly id: __Field;
+  get id(): string;
+  set id( value: string ): void;
+  static readonly cls: __Field;
+  get cls(): string;
+  set cls( value: string ): void;
+  static readonly status: __Field;
+  get status(): number;
+  set status( value: number ): void;
+  static readonly cusr: __Field;
+  get cusr(): string;
+  set cusr( value: string ): void;
+  static readonly ousr: __Field;
+  get ousr(): string;
+  set ousr( value: string ): void;
+  static readonly musr: __Field;
+  get musr(): string;
+  set musr( value: string ): void;
+  static readonly cdat: __Field;
+  get cdat(): Date;
+  set cdat( value: Date ): void;
+  static readonly mdat: __Field;
+  get mdat(): Date;
+  set mdat( value: Date ): void;
+  static readonly customer: Customer__LookupField;
+  get customer(): Customer;
+  set customer( value: Customer ): void;
+  static readonly customerCustomerName: __Field;
+  get customerCustomerName(): string;
+  static readonly lost: __Field;
+  get lost(): string;
+  set lost( value: string ): void;
+  static readonly amount: __Field;
+  get amount(): number;
+  set amount( value: number ): void;
+  static readonly partner: Party__LookupField;
+  get partner(): Party;
+  set partner( value: Party ): void;
+
+  static readonly all: __Field;
+  static as(alias: string): typeof Orders;
+  static join(dataClass: any /* __class */): __Query<Orderss>;
+  static joinLeft(dataClass: any /* __class */): __Query<Orderss>;
+  static joinRight(dataClass: any /* __class */): __Query<Orderss>;
+  static joinFull(dataClass: any /* __class */): __Query<Orderss>;
+  static query(): __Query<Orderss>;
+  static where(field: string|__field, op: WhereOperator, value?: any, case_ins?: boolean | false): __Query<Orderss>;
+  static whereExists( subQuery: any /* __Query */ ): __Query<Orderss>;
+  static having( field: string|__field, op: WhereOperator, value?: any, case_ins?: boolean | false ): __Query<Orderss>;
+  static orderBy( field: string|__field, order?: SortOrder | SortOrder.Asc ): __Query<Orderss>;
+  static groupBy( field: string|__field ): __Query<Orderss>;
+  static limit( limit: number ): __Query<Orderss>;
+  static offset( offset: number ): __Query<Orderss>;
+  static select( ...fields: (string|__field)[] ): Orderss;
+  static selectDistinct( ...fields: (string|__field)[] ): Orderss;
+  static selectAsync( ...fields: (string|__field)[] ): Promise<Orderss>;
+  static selectDistinctAsync( ...fields: (string|__field)[] ): Promise<Orderss>;
+  static readonly not: __Query<Orderss>;
+  static readonly openBracket: __Query<Orderss>;
+  static async search(qry?: __Query<Orderss>): Orders;
+}
+export { Orders, Orderss, Orders__Class, Orders__LookupField }
+}

@@ -211,7 +211,8 @@ bool TDocumentFile::IsDocumentCheckedOutNOTByMe() const { return DocumentHas(&TD
 bool TDocumentFile::WasCheckedOutByMe() const { return DocumentHas(&TDataRecord::WasCheckedOutByMe); }
 
 bool TDocumentFile::IsLocalNewer() const {
-    if (GetIsFolder()) return false;
+    // What a failed fetch left is no change of the user's.
+    if (GetIsFolder() || GetFlags().testFlag(TDocumentFileFlagBit::ffNonRetrievable)) return false;
     const QString path = Path();
     if (path.isEmpty()) return false;
     const QFileInfo info(path);

@@ -169,8 +169,13 @@ public:
     void Retrieve(bool AEncode = false, const QString& AHeader = QString());
     // The stored form, as the server keeps it, into the file.
     void RetrieveRaw(const QString& ATargetPath);
-    // The entry's content becomes the file's (an own local copy is kept as it is).
+    // The entry's content becomes the file's (an own local copy is kept as it is), stamped with
+    // the current time so that the next save sends it.
     void ReplaceFile(const QString& AFilePath);
+    // On an entry of a version or of a file's history: its content and name become the current
+    // file's again (the file comes back when it was deleted, its folders with it), and the
+    // document is saved; a document that was not checked out is checked out and in around it.
+    void RevertToThisVersion();
 
 private:
     friend class TDocumentFiles;
@@ -181,6 +186,12 @@ private:
     void Quietly(const char* AName, const TVariant& AValue);
     [[noreturn]] void Raise(const char* AMethod, const QString& AText) const;
     bool DocumentHas(bool (TDataRecord::*ATest)() const) const;
+    // The current file of the document takes this version entry's values.
+    void InternalRevert(TDataRecord* ADocument);
+    // Retrieve for any entry with stored content, new ones too.
+    void Fetch(bool AEncode, const QString& AHeader);
+    // A reverted entry's content fetched and marked changed, for the save to send.
+    void Resend();
 
     TSession* fClientSession = nullptr;
     TRecord* fOwner = nullptr;        // not counted: the owner holds the list that holds the entry

@@ -1,8 +1,7 @@
 // The files of a document record over the recording session: the tree a flat server list becomes,
 // names and unique names, the change state of local copies, the update batch of a save and what
 // the entries hold after it, export and import, and the way from a file back to its document.
-#include "ClientDataTestSupport.h"
-#include "ClientDocumentSession.h"
+#include "ClientFilesTestSupport.h"
 
 #include "Client.Commands.h"
 #include "Client.DataClass.h"
@@ -27,104 +26,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace ClientModelTests;
+using namespace ClientFilesTests;
 
 namespace {
-
-const QString SLetterDefinition = QStringLiteral(
-    "<object version=\"4.0\" className=\"TClassDefinition\"><name>LETTER</name><jsName>Letter</jsName>"
-    "<fields><field0><name>TITLE</name><type>VarString</type><size>64</size></field0></fields></object>");
-constexpr int32_t SDocument = 0x200, SCompressed = 0x10000, SEncrypted = 0x20000, SIntegrity = 0x40000;
-
-void Write(const QString& APath, const QByteArray& ABytes) {
-    QDir().mkpath(QFileInfo(APath).absolutePath());
-    QFile f(APath);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << APath.toStdString();
-    f.write(ABytes);
-}
-
-QByteArray Read(const QString& APath) {
-    QFile f(APath);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-int64_t Mtime(const QString& APath) {
-    int64_t ms = 0;
-    return FileLastWriteTime(APath, ms) ? ms : -1;
-}
-
-QString Text(const EBaseError& AError) {
-    return AError.Description();
-}
-
-struct FilesFixture : ::testing::Test {
-    TRef<TDocumentSession> server{new TDocumentSession()};
-    std::unique_ptr<TSession> session;
-    TRef<TDataClass> letter;
-    TRef<TDataRecords> set;
-    QTemporaryDir cache;
-    QTemporaryDir work;
-    const TDateTime stamp = EncodeDateTime(2024, 5, 6, 7, 8, 9, 10);
-
-    void SetUp() override { MakeClass(SDocument); }
-    void TearDown() override {
-        set = nullptr;
-        letter = nullptr;
-        session.reset();
-    }
-    void MakeClass(int32_t AFlags) {
-        set = nullptr;
-        letter = nullptr;
-        session = std::make_unique<TSession>(server.get());
-        session->fCacheRootDir = cache.path() + u'/';
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, false));
-        session->SetSystemEncryptionKey(QByteArray(32, 'k'));
-        TDataClass* meta = session->GetChickenEggDataClass();
-        letter = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
-        letter->SetValueQuietly(meta->fidx_ID, QStringLiteral("1e771e771e771e771e771e771e771e77"));
-        letter->SetValueQuietly(meta->fidx_Name, QStringLiteral("LETTER"));
-        letter->SetValueQuietly(meta->fidx_Label, QStringLiteral("Letters"));
-        letter->SetValueQuietly(meta->fidx_Flags, TVariant(AFlags));
-        auto definition = std::make_unique<TClassDefinition>();
-        definition->FromString(SLetterDefinition);
-        letter->SetBootstrapDefinition(std::move(definition));
-        set = TRef<TDataRecords>(new TDataRecords(session.get(), letter.get()));
-    }
-    TDataRecord* New() { return static_cast<TDataRecord*>(set->Add()); }
-    // A stored document d1 (version v1), checked out by ann (working version w1) or by nobody,
-    // whose files the server lists as given.
-    TDataRecord* Stored(bool ACheckedOut, const QList<TVariantArray>& AFiles) {
-        set->Load(ClientDataTests::Table(
-                      {"ID", "OUSR", "TITLE", "VER", "VERC", "MAJOR", "MINOR", "STATUS", "WVER", "WVERC"},
-                      {TVariantArray{QStringLiteral("d1"), QStringLiteral("bob"), QStringLiteral("Dear"),
-                                     QStringLiteral("v1"), QStringLiteral("bob"), int32_t(1), int32_t(0),
-                                     int32_t(ACheckedOut ? 1 : 0),
-                                     ACheckedOut ? TVariant(QStringLiteral("w1")) : TVariant::Null(),
-                                     ACheckedOut ? TVariant(QStringLiteral("ann")) : TVariant::Null()}})
-                      .get());
-        server->FilesAnswers.push_back(TRef<IData>(
-            ClientDataTests::Table({"ID", "VER", "NAME", "BUILD", "FLAG", "ARCHID", "LWT", "SDAT", "FHASH"}, AFiles)
-                .get()));
-        auto* record = set->Last<TDataRecord>();
-        record->Files()->Open();
-        return record;
-    }
-    TVariantArray Row(const char* AID, const char* AName, int32_t AFlags = 0, const char* AArchive = "A1") {
-        return TVariantArray{QString::fromLatin1(AID), QStringLiteral("w1"), QString::fromLatin1(AName), int32_t(3),
-                             AFlags, QString::fromLatin1(AArchive), TVariant::FromDate(stamp), TVariant::FromDate(stamp),
-                             QString(64, u'A')};
-    }
-    // The stored entry's local copy, current (at LWT).
-    void CurrentCopy(TDocumentFile* AFile, const QByteArray& ABytes = "stored") {
-        Write(AFile->Path(), ABytes);
-        SetFileLastWriteTime(AFile->Path(), stamp);
-    }
-    QString Source(const QString& AName, const QByteArray& ABytes) {
-        const QString path = work.filePath(AName);
-        Write(path, ABytes);
-        return path;
-    }
-};
 
 // ---------------------------------------------------------------------------------------------
 // Tree and names
@@ -326,7 +230,7 @@ TEST_F(FilesFixture, AnExportListsExactlyTheSixMembersAndAnImportRebuildsTheTree
     files->ExportData(folder);
     const QJsonArray items = QJsonDocument::fromJson(Read(folder + QStringLiteral("/files.json"))).array();
     ASSERT_EQ(items.size(), 3);
-    for (const QJsonValue& item : items) {
+    for (const auto& item : items) {
         QStringList keys = item.toObject().keys();
         keys.sort();
         EXPECT_EQ(keys, (QStringList{"compressed", "encrypted", "folder", "hash", "name", "size"}));

@@ -27,7 +27,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientAppsTestSession.h tests/ClientNavigationHost.h tests/ClientUINavigationTests.cpp
   tests/ClientStoragesTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
-  tests/ClientFilesTests.cpp
+  tests/ClientFilesTestSupport.h tests/ClientFilesTests.cpp tests/ClientFilesRetrieveTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)

@@ -316,4 +316,41 @@ TEST_F(RetrieveFixture, AFolderRevertRestoresItsParentsByFullNamesAndItsContents
     EXPECT_TRUE(record->IsCheckedOutByMe());
 }
 
+TEST_F(RetrieveFixture, AnEntryOfAFilesHistoryRevertsItsNameAndContentAndTheSaveSendsTheOldBytes) {
+    TDataRecord* record = Stored(true, {Row("f1", "memo.txt", 0, "ANEW")});
+    TDocumentFile* file = record->Files()->Get(0);
+    file->SetName(QStringLiteral("renamed.txt"));
+    const TDateTime older = stamp - 10.0;
+    server->VersionAnswers.push_back(TRef<IData>(
+        ClientDataTests::Table({"ID", "VER", "NAME", "BUILD", "FLAG", "ARCHID", "LWT", "SDAT", "FHASH", "VERC", "MAJOR", "MINOR"},
+                               {TVariantArray{QStringLiteral("f1"), QStringLiteral("v0"), QStringLiteral("memo.txt"), int32_t(1),
+                                              int32_t(0), QStringLiteral("AOLD"), TVariant::FromDate(older),
+                                              TVariant::FromDate(older), QString(64, u'B'), QStringLiteral("bob"), int32_t(1),
+                                              int32_t(0)}})
+            .get()));
+    server->Archive.insert(QStringLiteral("AOLD"), "the old memo");
+    TDocumentFiles* history = file->Versions();
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->Count(), 1);
+    TDocumentFile* old = history->Get(0);
+    EXPECT_EQ(old->VersionMajor(), 1);
+    EXPECT_EQ(old->VersionCreatorID(), QStringLiteral("bob"));
+    EXPECT_EQ(old->Versions(), nullptr) << "a history has no history";
+    EXPECT_EQ(Refusal([&] { old->SetName(QStringLiteral("x.txt")); }), QStringLiteral("Cannot rename read-only file!"));
+
+    server->Calls.clear();
+    old->RevertToThisVersion();
+    EXPECT_EQ(file->GetName(), QStringLiteral("memo.txt"));
+    EXPECT_GT(DateTimeToUnixMilliseconds(file->LastWriteTime()), DateTimeToUnixMilliseconds(stamp))
+        << "sent again under a new LWT, so that other caches fetch it";
+    EXPECT_EQ(Read(file->Path()), "the old memo");
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("FileRetrieve")), QStringList{QStringLiteral("FileRetrieve LETTER AOLD")});
+    ASSERT_EQ(server->Transfers.size(), 1u);
+    TFileTransferItem* item = server->Transfers[0]->GetByFileID(QStringLiteral("f1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->action, QStringLiteral("update"));
+    EXPECT_EQ(item->fileName, QStringLiteral("memo.txt"));
+    EXPECT_EQ(Read(item->FilePath), "the old memo");
+}
+
 } // namespace

@@ -122,12 +122,13 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(AText);
     }
-    // An empty local copy of the app's file, in the app's files folder.
+    // A local copy of the app's file in the app's files folder: empty unless one is there (a module
+    // the test wrote into that folder stays as it is).
     static void Touch(TDocumentFile* AFile) {
         ASSERT_FALSE(AFile->Path().isEmpty());
         QDir().mkpath(QFileInfo(AFile->Path()).absolutePath());
         QFile file(AFile->Path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.open(QIODevice::Append));
     }
     TRef<TApplication> Record(const QString& AName) {
         TRef<TApplication> app(new TApplication(session.get(), nullptr, nullptr));

@@ -1,7 +1,7 @@
 #include "Client.ApplicationInstances.h"
 
 #include "Client.ApplicationCache.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.Session.h"
 #include "Client.UIView.h"
 #include "Client.UIViewEventsJS.h"

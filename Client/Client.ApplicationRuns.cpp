@@ -2,7 +2,7 @@
 
 #include "Client.ApplicationCache.h"
 #include "Client.ApplicationInstances.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.Session.h"
 #include "Client.UINavigation.h"
 

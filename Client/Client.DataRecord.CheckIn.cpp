@@ -171,8 +171,7 @@ TUser* TDataRecord::VersionCreator() {
 
 void TDataRecord::StampLocalFiles(bool AReadOnly) {
     if (!fFiles) return;
-    for (int32_t i = 0; i < fFiles->Count(); ++i) {
-        TDocumentFile* file = fFiles->Get(i);
+    for (TDocumentFile* file : fFiles->AllFiles()) {
         const QString path = file->Path();
         if (path.isEmpty() || !QFile::exists(path)) continue;
         if (!AReadOnly) SetFileOwnerWritable(path, true);
@@ -221,8 +220,9 @@ void TDataRecord::CheckOut() {
     if (!isNew) {
         TDocumentFiles* files = Files();
         StampLocalFiles(false);
-        for (int32_t i = 0; files && i < files->Count(); ++i)
-            files->Get(i)->SetVersionID(working);
+        if (files && files->IsOpened())
+            for (TDocumentFile* file : files->AllFiles())
+                file->SetVersionID(working);
         RefreshVersions();
     }
     SendCheckOut(false, Operation::CheckOut);

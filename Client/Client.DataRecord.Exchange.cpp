@@ -84,7 +84,7 @@ void TDataRecord::Assign(TRecord* ASource) {
     }
     if (fClass && fClass->IsDocumentClass()) {
         if (source->fFiles)
-            Files()->Assign(*source->fFiles);
+            Files()->Assign(source->fFiles.get());
         else if (fFiles)
             fFiles->Clear();
     }
@@ -96,7 +96,7 @@ void TDataRecord::Copy(TRecord* ASource) {
     if (!ASource) return;
     auto* source = dynamic_cast<TDataRecord*>(ASource);
     if (!source) throw Exception(QStringLiteral("Cannot copy from ") + ASource->ClassName() + QStringLiteral(" to TDataRecord"));
-    if (fClass && fClass->IsDocumentClass() && fFiles && source->fFiles) fFiles->Copy(*source->fFiles);
+    if (fClass && fClass->IsDocumentClass() && fFiles && source->fFiles) fFiles->Copy(source->fFiles.get());
 }
 
 void TDataRecord::ImportData(const QString& ADirectory, bool AOverwriteSystemFields, bool AIgnoreAllExceptions) {

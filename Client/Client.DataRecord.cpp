@@ -101,7 +101,7 @@ void TDataRecord::EnsureUniqueID() {
 }
 
 TDocumentFiles* TDataRecord::Files() {
-    if (!fFiles) fFiles = std::make_unique<TDocumentFiles>(fClientSession, this, CacheDir());
+    if (!fFiles) fFiles = TRef<TDocumentFiles>(new TDocumentFiles(fClientSession, this, nullptr));
     return fFiles.get();
 }
 

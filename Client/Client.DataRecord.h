@@ -5,7 +5,7 @@
 
 #include "Client.Data.h"
 #include "Client.DataRecord.EventDispatcher.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 
 #include "Common.Interfaces.h"
 #include "Common.Security.h"
@@ -358,7 +358,7 @@ protected:
     IDataClass* fClass = nullptr; // the same object as fDataClass
     TRef<ITransaction> fTransaction;
     TRef<IStorage> fStorage;
-    std::unique_ptr<TDocumentFiles> fFiles;
+    TRef<TDocumentFiles> fFiles;
     TRef<TDataRecordsOptions> fOptions;
     bool fExclusivelyLocked = false;
     TSession* fClientSession = nullptr;

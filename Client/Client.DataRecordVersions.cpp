@@ -78,7 +78,7 @@ void TDataRecordVersion::RevertToThisVersion() {
     files->Open();
     const bool checkOut = !fDocument->IsCheckedOut();
     if (checkOut) fDocument->CheckOut();
-    fDocument->Files()->RevertToThisVersion(*files);
+    fDocument->Files()->RevertToThisVersion(files);
     fDocument->Save();
     if (checkOut) fDocument->CheckIn(-1, -1, QString());
 }

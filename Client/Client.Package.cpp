@@ -2,7 +2,7 @@
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.Session.h"
 #include "Client.UIManager.h"
 #include "Client.UINavigation.h"
@@ -160,8 +160,8 @@ TApplication* AppOf(IApplication* AApp) {
 
 // ----- what the package reads and writes of an app's file list -----
 
-// A folder's content added to a file list: its files first, each with the file as local source,
-// then each sub-folder as a folder entry holding its content.
+// A folder's content added to a file list under the short names: its files first, each with the
+// file as local source, then each sub-folder as a folder entry holding its content.
 void AddFolderContent(TDocumentFiles* AFiles, const QString& AFolder) {
     const QDir folder(AFolder);
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
@@ -170,7 +170,7 @@ void AddFolderContent(TDocumentFiles* AFiles, const QString& AFolder) {
     }
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
         TPackage::CheckFolderName(entry.fileName(), "Load");
-        TDocumentFile* sub = AFiles->GetByNameOrAdd(entry.fileName());
+        TDocumentFile* sub = AFiles->Add(entry.fileName(), QString());
         sub->SetIsFolder(true);
         MakeFolder(sub->Path());
         AddFolderContent(sub->Files(), entry.filePath());
@@ -186,23 +186,24 @@ void AddCompressedFolder(TDocumentFiles* AFiles, const QString& AFolder) {
     entry->SetIsCompressed(true);
 }
 
-// A file list written into a folder: folder entries as folders, file entries copied from their
-// local copies; a local copy that is a folder (the unnamed entry of a module app) is copied onto
-// the target folder.
+// A file list written into a folder under the entries' short names: folder entries as folders,
+// file entries copied from their local copies (fetched first unless current); a local copy that is
+// a folder (the unnamed entry of a module app) is copied onto the target folder.
 void WriteFiles(TDocumentFiles* AFiles, const QString& AFolder) {
     if (!AFiles->IsOpened()) AFiles->Open();
     for (int32_t i = 0; i < AFiles->Count(); ++i) {
         TDocumentFile* file = AFiles->Get(i);
         const QString local = file->Path();
         if (file->GetIsFolder()) {
-            const QString target = Under(AFolder, file->GetName(), "Save");
+            const QString target = Under(AFolder, file->GetShortName(), "Save");
             MakeFolder(target);
             WriteFiles(file->Files(), target);
             continue;
         }
+        file->Retrieve();
         const bool wholeFolder = QFileInfo(local).isDir();
         const QString target =
-            wholeFolder && file->GetName().isEmpty() ? AFolder : Under(AFolder, file->GetName(), "Save");
+            wholeFolder && file->GetName().isEmpty() ? AFolder : Under(AFolder, file->GetShortName(), "Save");
         if (wholeFolder) {
             SetFileOwnerWritable(target, true);
             CopyFolder(local, target);

@@ -400,6 +400,22 @@ private:
     TRef<IBaseInterface> fUIRef;
     TUIManager* fUI = nullptr;
 public:
+    // ----- document files (Client.Files.cpp) -----
+    TRef<IData> FilesRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                          const QString& AVersionID) {
+        return fServer->FilesRead(ATransaction, ADataClass, AStorage, AVersionID);
+    }
+    TRef<IData> FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                 const QString& AFileID) {
+        return fServer->FileVersionsRead(ATransaction, ADataClass, AStorage, AFileID);
+    }
+    void FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                      const QString& AArchiveID, QString& AFilePath, bool ARetrieveFileExt, QString& AFileExt,
+                      bool ARetrieveFileFlags, TDocumentFileFlags& AFileFlags) {
+        fServer->FileRetrieve(ATransaction, ADataClass, AStorage, AArchiveID, AFilePath, ARetrieveFileExt, AFileExt,
+                              ARetrieveFileFlags, AFileFlags);
+    }
+
     // ----- storages (Client.Storages.cpp) -----
     // The stand-alone storage list and the list of all class storages of all data classes, each
     // made and opened on the first call and kept for the login.

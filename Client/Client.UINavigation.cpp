@@ -2,7 +2,7 @@
 
 #include "Client.Applications.h"
 #include "Client.DataClass.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.Icons.h"
 #include "Client.Relations.h"
 #include "Client.Session.h"
@@ -25,12 +25,6 @@ const QString TUINavigation::SMainFileDelete = QStringLiteral("Cannot delete app
 const QString TUINavigation::SContextMenuPromise = QStringLiteral("Context menu handler cannot return a promise.");
 
 namespace {
-
-// The last part of a file's stored name.
-QString ShortName(const TDocumentFile* AFile) {
-    const QString& name = AFile->GetName();
-    return name.mid(name.lastIndexOf(u'/') + 1);
-}
 
 TRef<IIcon> SessionIcon(TSession* ASession, const QString& AName) {
     TIcons* icons = ASession ? ASession->GetIcons() : nullptr;
@@ -185,7 +179,7 @@ void TUINavigationNode::File(TDocumentFile* AFile) {
     }
     fFile = AFile;
     if (!AFile) return;
-    fText = ShortName(AFile);
+    fText = AFile->GetShortName();
     // The file list of the stand-in model has no icons yet.
     fIcon = nullptr;
     fStateIcon = nullptr;
@@ -252,14 +246,13 @@ void TUINavigationNode::ListFiles() {
             nodes->Delete(nodes->Get(i));
             break;
         }
-    // The files of the app; the stand-in file list has neither folders nor files to fetch, so a
-    // folder node lists nothing and nothing is fetched or found in the cache folder yet.
+    // The top-level files of the app (as its list holds them; nothing is fetched).
     if (fFile || !fApp) return;
     TDocumentFiles* files = fApp->Files();
     if (!files) return;
     for (int32_t i = 0; i < files->Count(); ++i) {
         TDocumentFile* file = files->Get(i);
-        if (ShortName(file).isEmpty()) continue;
+        if (file->GetShortName().isEmpty()) continue;
         nodes->Add(fApp.get(), file);
     }
 }
@@ -404,7 +397,7 @@ TUINavigation::~TUINavigation() {
     if (fRoot) fRoot->DetachFromManager();
     ReleaseRoot();
     fSource = nullptr;
-    fDummyFile.reset();
+    fDummyFile = nullptr;
     fOrphansApp = nullptr;
     // Nodes and lists that scripts still hold outside the tree.
     for (TUINavigationNode* node : std::exchange(fLiveNodes, {}))
@@ -614,7 +607,7 @@ void TUINavigation::Clear() {
         ReleaseRoot();
         fSource = nullptr;
     }
-    fDummyFile.reset();
+    fDummyFile = nullptr;
     fOrphansApp = nullptr;
 }
 
@@ -631,7 +624,7 @@ TApplication* TUINavigation::OrphansApp() {
 }
 
 TDocumentFile* TUINavigation::DummyFile() {
-    if (!fDummyFile) fDummyFile = std::make_unique<TDocumentFile>(QString());
+    if (!fDummyFile) fDummyFile = TDocumentFile::Detached(Session());
     return fDummyFile.get();
 }
 

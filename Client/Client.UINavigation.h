@@ -280,7 +280,7 @@ private:
     TRef<TApplications> fSource;
     bool fShowSearchBox = true;
     bool fVisible = true;
-    std::unique_ptr<TDocumentFile> fDummyFile;
+    TRef<TDocumentFile> fDummyFile;
     TRef<TApplication> fOrphansApp;
     // Every node and child list made for this navigation and still alive, so that those that
     // scripts still hold when the navigation goes stop reaching it, wherever they are.

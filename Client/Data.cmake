@@ -8,7 +8,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.DataRecord.EventDispatcher.h Client.DataRecord.EventDispatcher.cpp
   Client.Data.h Client.Data.cpp Client.Data.Stream.cpp
   Client.Session.h Client.Session.cpp Client.Resources.h Client.Resources.cpp
-  Client.DocumentFiles.h Client.DocumentFiles.cpp
+  Client.Files.h Client.Files.Support.h Client.Files.cpp
   Client.DataRecord.h Client.DataRecord.cpp Client.DataRecords.h Client.DataRecords.cpp
   Client.DataClass.h Client.DataClass.cpp
   Client.Relations.h Client.Relations.cpp Client.DataRecord.Relations.cpp
@@ -21,6 +21,7 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Applications.h Client.Applications.cpp Client.ApplicationCache.h Client.ApplicationCache.cpp
   Client.UIObject.h Client.UIObject.cpp Client.UISize.h Client.UISize.cpp Client.Commands.h Client.Commands.cpp Client.UIFont.h Client.UIFont.cpp Client.UIViewEventsJS.h Client.UIView.h Client.UIView.cpp Client.UIViewEvents.h Client.UIManager.h Client.UIManager.cpp
   Client.ApplicationInstances.h Client.ApplicationInstances.cpp Client.UIView.Events.cpp
+  Client.Files.Tree.cpp Client.Files.Retrieve.cpp Client.Files.Commands.cpp
   Client.Storages.h Client.Storages.cpp Client.DataClass.Storages.cpp
   Client.DataClass.Operations.cpp Client.DataClass.Dependencies.h Client.DataClass.Dependencies.cpp
   Client.UINavigation.h Client.UINavigation.cpp

@@ -5,7 +5,7 @@
 #include "Client.ApplicationCache.h"
 #include "Client.Applications.h"
 #include "Client.DataClass.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.Icons.h"
 #include "Client.Session.h"
 #include "Client.UIManager.h"
@@ -163,28 +163,6 @@ void ReportMissingModule(Tv8Context* AContext, TSession& ASession, const QString
                                  "the module in NPM registry."),
                   AName, AName),
            handler, 0);
-}
-
-// The file is there and not older than the stored time (none stored: any copy will do).
-bool IsFresh(const QString& APath, TDateTime AStored) {
-    const QFileInfo info(APath);
-    if (!info.isFile()) return false;
-    if (AStored == NoDate) return true;
-    // Stamped copies carry the stored time to the millisecond the file system keeps.
-    return QDateTimeToDateTime(info.lastModified().toUTC()) + 1.0 / 86400.0 >= AStored;
-}
-
-void Stamp(const QString& APath, TDateTime AStored) {
-    if (AStored == NoDate) return;
-    QFile file(APath);
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(DateTimeToQDateTime(AStored, Qt::UTC), QFileDevice::FileModificationTime);
-}
-
-void EncryptInPlace(const QString& APath, const QByteArray& AKey) {
-    const QString text = TFileHelper::ReadAllTextEx(APath, QStringConverter::Utf8, true);
-    if (text.startsWith(SMarker)) return;
-    TFileHelper::WriteAllTextEx(APath, SMarker + EncryptGCM(text, AKey), true, false);
 }
 
 QString ServerInfoText(TSession& ASession, const QString& AName) {
@@ -486,44 +464,15 @@ void RegisterLoaderJS(Tv8Engine& engine) {
 namespace Wrappers {
 
 void FetchApplicationFiles(TSession& session, TApplication& app) {
-    const QString folder = app.FilesCacheDir();
-    if (folder.isEmpty()) return;
-    IDataClass* appClass = app.GetDataClass();
-    const TRef<IData> rows = session.Server()->FilesRead(nullptr, appClass, nullptr, app.VersionID());
-    struct TEntry {
-        QString Name, Archive, Path;
-        TDateTime Stored = NoDate;
-    };
-    std::vector<TEntry> entries;
-    // Every name is checked before anything is written.
-    for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r) {
-        TEntry entry;
-        entry.Name = V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed();
-        entry.Archive = V2Str(rows->GetValueByName(r, QStringLiteral("ARCHID"))).trimmed();
-        const TVariant stored = rows->GetValueByName(r, QStringLiteral("LWT"));
-        if (!VarIsNullOrEmptyOrClear(stored)) entry.Stored = stored.AsDateTime();
-        entry.Path = TPathHelper::ResolveUnderRoot(folder, entry.Name);
-        entries.push_back(std::move(entry));
-    }
-    const bool plain = session.fIsDeveloperMode;
+    if (app.FilesCacheDir().isEmpty()) return;
     TDocumentFiles* files = app.Files();
-    for (const TEntry& entry : entries) {
-        if (!IsFresh(entry.Path, entry.Stored)) {
-            QDir().mkpath(FolderOf(entry.Path));
-            QString target = entry.Path;
-            QString extension;
-            TDocumentFileFlags flags;
-            session.Server()->FileRetrieve(nullptr, appClass, nullptr, entry.Archive, target, false, extension, false,
-                                           flags);
-            if (!plain && IsModuleFile(entry.Name)) EncryptInPlace(entry.Path, session.GetSystemEncryptionKey());
-            Stamp(entry.Path, entry.Stored);
-        }
-        TDocumentFile* file = files->GetByNameOrAdd(entry.Name);
-        file->SetPath(entry.Path);
-        file->SetLastWriteTime(entry.Stored);
-        file->SetStored(true);
-    }
     files->Open();
+    const std::vector<TDocumentFile*> entries = files->AllFiles();
+    // Every name is checked before anything is written.
+    for (TDocumentFile* file : entries) (void)file->Path();
+    // Outside developer mode the modules' copies stay encrypted; the loader decrypts them.
+    const bool plain = session.fIsDeveloperMode;
+    for (TDocumentFile* file : entries) file->Retrieve(!plain && IsModuleFile(file->GetName()), SMarker);
 }
 
 } // namespace Wrappers

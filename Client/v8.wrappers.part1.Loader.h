@@ -48,11 +48,10 @@ void RegisterLoaderJS(Tv8Engine& engine);
 
 namespace Wrappers {
 
-// Brings the app's document files into its files cache folder: each file the server lists for the
-// app's version is retrieved unless its local copy is as new as the stored one; outside developer
-// mode ".js" and ".mjs" files are kept encrypted behind the module marker. The app's file list
-// then names each file with its local copy. A file name that leads out of the folder raises
-// EPathOutsideRoot before anything is written.
+// Brings the app's document files into its files cache folder: the app's file tree is opened (read
+// once per app record) and each entry retrieved unless its local copy is as new as its LWT; outside
+// developer mode ".js" and ".mjs" files are kept encrypted behind the module marker. A file name
+// that leads out of the folder raises EPathOutsideRoot before anything is written.
 void FetchApplicationFiles(TSession& session, TApplication& app);
 
 } // namespace Wrappers

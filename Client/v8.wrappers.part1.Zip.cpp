@@ -3,6 +3,8 @@
 #include "v8.Members.h"
 #include "v8.Properties.h"
 
+#include "Client.Files.h"
+
 #include "Common.Stream.h"
 #include "Common.Utils.h"
 
@@ -33,10 +35,38 @@ private:
     IZipDocumentFile* fFile;
 };
 
+// An entry of a document's file tree; held for the call.
+class TTreeDocumentFile final : public IZipDocumentFile {
+public:
+    explicit TTreeDocumentFile(TDocumentFile* AFile) : fFile(AFile) {}
+    QString Path() override { return fFile->Path(); }
+    bool IsFolder() override { return fFile->GetIsFolder(); }
+    void Retrieve() override { fFile->Retrieve(); }
+    bool MayWrite() override { return fFile->IsNew() || fFile->IsDocumentCheckedOutByMe(); }
+    QString AddFile(const QString& name) override { return fFile->Files()->Add(name, QString())->Path(); }
+    std::vector<std::unique_ptr<IZipDocumentFile>> Children() override {
+        TDocumentFiles* contents = fFile->Files();
+        std::vector<std::unique_ptr<IZipDocumentFile>> result;
+        result.reserve(size_t(contents->Count()));
+        for (int32_t i = 0; i < contents->Count(); ++i)
+            result.push_back(std::make_unique<TTreeDocumentFile>(contents->Get(i)));
+        return result;
+    }
+
+private:
+    TRef<TDocumentFile> fFile;
+};
+
 } // namespace
 
+std::unique_ptr<IZipDocumentFile> ZipDocumentFile(TDocumentFile* file) {
+    return file ? std::make_unique<TTreeDocumentFile>(file) : nullptr;
+}
+
 std::unique_ptr<IZipDocumentFile> ZipDocumentFile(const TVariant& value) {
-    auto* file = dynamic_cast<IZipDocumentFile*>(TTypeHelper::VariantAsObject<Tv8Object>(value));
+    Tv8Object* object = TTypeHelper::VariantAsObject<Tv8Object>(value);
+    if (auto* entry = dynamic_cast<TDocumentFile*>(object)) return ZipDocumentFile(entry);
+    auto* file = dynamic_cast<IZipDocumentFile*>(object);
     return file ? std::make_unique<TBorrowedDocumentFile>(file) : nullptr;
 }
 

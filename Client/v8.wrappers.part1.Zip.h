@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class TDocumentFile;
+
 // What Zip needs of a document file.
 class IZipDocumentFile {
 public:
@@ -33,9 +35,13 @@ public:
     virtual std::vector<std::unique_ptr<IZipDocumentFile>> Children() = 0;
 };
 
-// The document file a script value carries, or none. Until the record model's file entries are
-// host objects of their own, any host object implementing IZipDocumentFile stands for one.
+// The document file a script value carries, or none: an entry of a document's file tree, or any
+// other host object implementing IZipDocumentFile.
 std::unique_ptr<IZipDocumentFile> ZipDocumentFile(const TVariant& value);
+// What Zip needs of an entry of a document's file tree (none for none): the local copy, fetched by
+// Retrieve; writable when the entry is new or its document is checked out by the current user; a
+// folder's contents are its list's entries, and AddFile adds to that list.
+std::unique_ptr<IZipDocumentFile> ZipDocumentFile(TDocumentFile* file);
 
 class TZipJS : public Tv8Object {
     Q_GADGET

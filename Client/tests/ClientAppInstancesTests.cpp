@@ -130,8 +130,7 @@ struct InstancesFixture : ::testing::Test {
         app->SetName(AName);
         app->SetLabel(QStringLiteral("Orders app"));
         if (AMainFile) {
-            TDocumentFile* file = app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
-            file->SetPath(home.path() + QStringLiteral("/System/Apps/Sales/Orders/index.mjs"));
+            app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
         }
         return app;
     }

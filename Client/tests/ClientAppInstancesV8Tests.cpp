@@ -12,6 +12,7 @@
 #include "Client.ApplicationInstances.h"
 #include "Client.ApplicationRuns.h"
 #include "Client.DataClass.h"
+#include "Client.Files.h"
 #include "Client.Session.h"
 #include "Client.UIManager.h"
 #include "Client.UINavigation.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -120,12 +122,18 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(AText);
     }
+    // A local copy of the app's file in the app's files folder: empty unless one is there (a module
+    // the test wrote into that folder stays as it is).
+    static void Touch(TDocumentFile* AFile) {
+        ASSERT_FALSE(AFile->Path().isEmpty());
+        QDir().mkpath(QFileInfo(AFile->Path()).absolutePath());
+        QFile file(AFile->Path());
+        ASSERT_TRUE(file.open(QIODevice::Append));
+    }
     TRef<TApplication> Record(const QString& AName) {
         TRef<TApplication> app(new TApplication(session.get(), nullptr, nullptr));
         app->SetName(AName);
-        app->Files()
-            ->GetByNameOrAdd(QStringLiteral("index.mjs"))
-            ->SetPath(fAppsDir.path() + u'/' + AName + QStringLiteral("/index.mjs"));
+        Touch(app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs")));
         return app;
     }
     TRef<TUIView> View(TApplication* AApp, TUIView* AParent, bool ATopMost) {
@@ -290,9 +298,7 @@ TEST_F(AppsScriptTest, ALabelWithQuotesAndLineBreaksIsRegisteredAsWrittenAndChan
     app->SetKind(QStringLiteral("A"));
     app->SetLabel(label);
     app->SetDescription(description);
-    app->Files()
-        ->GetByNameOrAdd(QStringLiteral("index.html"))
-        ->SetPath(fAppsDir.path() + QStringLiteral("/index.html"));
+    Touch(app->Files()->GetByNameOrAdd(QStringLiteral("index.html")));
     TRef<TUINavigationNode> node(new TUINavigationNode(session->GetUI()->Navigation(), nullptr));
     node->App(app.get(), true);
     EXPECT_TRUE(node->DblClick().IsEmpty());

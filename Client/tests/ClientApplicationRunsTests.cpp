@@ -11,7 +11,7 @@
 
 #include "Client.ApplicationCache.h"
 #include "Client.ApplicationRuns.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.Session.h"
 #include "Client.UIManager.h"
 #include "Client.UINavigation.h"
@@ -75,9 +75,7 @@ struct RunsFixture : ::testing::Test {
         app->SetFlags(AFlags);
         for (const QString& name : AFiles) {
             TDocumentFile* file = app->Files()->GetByNameOrAdd(name);
-            const QString folder = home.path() + QStringLiteral("/files/") + AName;
-            QDir().mkpath(folder);
-            file->SetPath(folder + u'/' + name);
+            QDir().mkpath(QFileInfo(file->Path()).absolutePath());
             QFile written(file->Path());
             EXPECT_TRUE(written.open(QIODevice::WriteOnly));
         }
@@ -88,7 +86,14 @@ struct RunsFixture : ::testing::Test {
         nodes.back()->App(AApp, true);
         return nodes.back().get();
     }
-    QString Folder(const QString& AName) const { return home.path() + QStringLiteral("/files/") + AName; }
+    // The app's files folder (its cache folder), without the trailing separator.
+    QString Folder(const QString& AName) const {
+        TRef<TApplication> probe(new TApplication(session.get(), nullptr, nullptr));
+        probe->SetName(AName);
+        QString folder = probe->CacheDir();
+        if (folder.endsWith(u'/')) folder.chop(1);
+        return folder;
+    }
     // The text of the only evaluation so far, with its name.
     QString Evaluated() const { return binding.Evaluated.isEmpty() ? QString() : binding.Evaluated.last(); }
     void Succeed() {
@@ -173,10 +178,9 @@ TEST_F(RunsFixture, EachTemplateIsEvaluatedByteForByteBesideItsFile) {
     // The web page's script is named beside index.html, the others beside the main file.
     TRef<TApplication> app =
         App(QStringLiteral("WEB.Shop"), {QStringLiteral("index.mjs"), QStringLiteral("index.html")});
-    app->MainHtml()->SetPath(Folder(QStringLiteral("WEB.Shop")) + QStringLiteral("/pages/index.html"));
     Node(app.get())->DblClick();
-    EXPECT_TRUE(Evaluated().startsWith(Folder(QStringLiteral("WEB.Shop")) +
-                                       QStringLiteral("/pages/__run.WEB.Shop.js|")))
+    EXPECT_TRUE(Evaluated().startsWith(QFileInfo(app->MainHtml()->Path()).absolutePath() +
+                                       QStringLiteral("/__run.WEB.Shop.js|")))
         << Evaluated().left(200).toStdString();
 }
 

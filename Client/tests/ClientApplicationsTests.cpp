@@ -386,19 +386,28 @@ TEST_F(AppsFixture, ADeleteTakesTheAppsOwnFolderAndNothingAboveIt) {
 }
 
 TEST_F(AppsFixture, TheMainFileIsTheFirstOfTheModuleNamesAndTheHtmlPageIsApart) {
-    TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"))});
-    TApplication* app = set->First();
-    EXPECT_EQ(app->Main(), nullptr);
-    EXPECT_EQ(app->MainHtml(), nullptr);
-    TDocumentFile* html = app->Files()->GetByNameOrAdd(QStringLiteral("index.html"));
-    TDocumentFile* package = app->Files()->GetByNameOrAdd(QStringLiteral("package.json"));
-    EXPECT_EQ(app->Main(), package);
-    TDocumentFile* script = app->Files()->GetByNameOrAdd(QStringLiteral("index.js"));
-    EXPECT_EQ(app->Main(), script);
-    TDocumentFile* module = app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
-    EXPECT_EQ(app->Main(), module);
-    EXPECT_EQ(app->MainHtml(), html);
-    EXPECT_EQ(app->Files()->CacheDir(), apps + QStringLiteral("Sales/"));
+    struct TCase {
+        QStringList Names;
+        const char* Main;
+        bool Html;
+    };
+    const TCase cases[] = {{{}, nullptr, false},
+                           {{"index.html", "package.json"}, "package.json", true},
+                           {{"package.json", "index.js"}, "index.js", false},
+                           {{"index.html", "package.json", "index.js", "index.mjs"}, "index.mjs", true}};
+    for (const TCase& c : cases) {
+        TRef<TApplications> set = Loaded({AppRow(QStringLiteral("a1"), QStringLiteral("Sales"))});
+        TApplication* app = set->First();
+        QList<TVariantArray> rows;
+        for (const QString& name : c.Names)
+            rows << TVariantArray{NewGuid(), QStringLiteral("v1"), name, int32_t(1), int32_t(0)};
+        server->FilesAnswers.push_back(TRef<IData>(ClientDataTests::Table({"ID", "VER", "NAME", "BUILD", "FLAG"}, rows).get()));
+        app->Files()->Open();
+        TDocumentFile* main = app->Main();
+        EXPECT_EQ(main ? main->GetName() : QString(), QLatin1String(c.Main)) << c.Names.join(u',').toStdString();
+        EXPECT_EQ(app->MainHtml() != nullptr, c.Html) << c.Names.join(u',').toStdString();
+        EXPECT_EQ(app->Files()->CacheDir(), apps + QStringLiteral("Sales/"));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include "Common.Exception.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -75,6 +76,18 @@ struct DocumentFixture : ::testing::Test {
     }
     // A stored document d1 at MAJOR.MINOR as version v1; checked out by the user named (working
     // version w1) or by nobody.
+    // The stored file a.txt of the record, its local copy written since its last save.
+    TDocumentFile* TouchedFile(TDataRecord* ARecord) {
+        server->FilesAnswers.push_back(
+            ClientDataTests::FileRows({QStringLiteral("a.txt")}, QStringLiteral("w1"), EncodeDateTime(2024, 5, 6)));
+        ARecord->Files()->Open();
+        TDocumentFile* file = ARecord->Files()->Get(0);
+        QDir().mkpath(QFileInfo(file->Path()).absolutePath());
+        QFile f(file->Path());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("content");
+        return file;
+    }
     TDataRecord* Stored(int32_t AMajor, int32_t AMinor, const QString& ACheckedOutBy = QString()) {
         const bool out = !ACheckedOutBy.isEmpty();
         set->Load(ClientDataTests::Table(
@@ -226,15 +239,7 @@ TEST_F(DocumentFixture, TheServersCheckOutAnswerNamesTheWorkingVersionAndFillsUn
 
 TEST_F(DocumentFixture, FilesChangedOutsideAnEditAreCheckedInByAnEditAndASaveWithoutTheComment) {
     TDataRecord* record = Stored(1, 0, QStringLiteral("ann"));
-    const QString source = cache.filePath(QStringLiteral("source.txt"));
-    {
-        QFile f(source);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("content");
-    }
-    TDocumentFile* file = record->Files()->Add(QStringLiteral("a.txt"), source);
-    const TDateTime recorded = EncodeDateTime(2024, 5, 6, 7, 8, 9, 123);
-    file->SetLastWriteTime(recorded);
+    TDocumentFile* file = TouchedFile(record);
     record->CheckIn(-1, -1, QStringLiteral("not sent"));
     const QString calls = Calls();
     EXPECT_FALSE(calls.contains(QStringLiteral("DocumentCheckIn"))) << calls.toStdString();
@@ -242,7 +247,10 @@ TEST_F(DocumentFixture, FilesChangedOutsideAnEditAreCheckedInByAnEditAndASaveWit
     EXPECT_TRUE(calls.startsWith(QStringLiteral("DocumentEdit tr=- LETTER d1 "))) << calls.toStdString();
     EXPECT_TRUE(calls.contains(QStringLiteral(" MAJOR=1 MINOR=1 "))) << calls.toStdString();
     EXPECT_TRUE(calls.endsWith(QStringLiteral(" ver=w1 checkin=true unlock=true"))) << calls.toStdString();
-    EXPECT_EQ(record->Files()->Calls, (QStringList{"BeginFilesUpdate", "EndFilesUpdate"}));
+    ASSERT_EQ(server->Transfers.size(), 1u);
+    EXPECT_EQ(server->Transfers[0]->Get(0)->fileName, QStringLiteral("a.txt"));
+    const TDateTime recorded = file->LastWriteTime();
+    EXPECT_FALSE(IsNoDate(recorded)) << "the save stamps the entry with its copy's time";
     EXPECT_EQ(Versions(record).toStdString(), "w1 1.1 0 ");
     EXPECT_EQ(record->Status(), usUnmodified);
     // The local copy carries the recorded time and is read-only.
@@ -258,7 +266,7 @@ TEST_F(DocumentFixture, FilesChangedOutsideAnEditAreCheckedInByAnEditAndASaveWit
 
 TEST_F(DocumentFixture, ARefusedCheckInThroughTheSaveLeavesTheRecordAsItWas) {
     TDataRecord* record = Stored(1, 0, QStringLiteral("ann"));
-    record->Files()->Add(QStringLiteral("a.txt"), QString());
+    TouchedFile(record);
     server->Refusal = QStringLiteral("refused");
     EXPECT_EQ(ErrorText([&] { record->CheckIn(-1, -1, QString()); }), QStringLiteral("refused"));
     EXPECT_EQ(Versions(record).toStdString(), "v1 1.0 1 w1");
@@ -329,9 +337,8 @@ TEST_F(DocumentFixture, AStoredDocumentsLocalCopiesAreStampedAndReadOnlyAfterIts
         f.write("x");
     }
     TDocumentFile* file = record->Files()->Add(QStringLiteral("b.txt"), source);
-    const TDateTime recorded = EncodeDateTime(2023, 1, 2, 3, 4, 5, 6);
-    file->SetLastWriteTime(recorded);
     record->Save();
+    const TDateTime recorded = file->LastWriteTime();
     int64_t written = 0;
     ASSERT_TRUE(FileLastWriteTime(file->Path(), written));
     EXPECT_EQ(written, DateTimeToUnixMilliseconds(recorded));

@@ -418,7 +418,8 @@ TEST_F(ChangesFixture, ARecordTakesValuesStateAndMembersOnlyFromARecordOfItsOwnC
                                  TVariantArray{QStringLiteral("s1"), QStringLiteral("Sue")});
     source->SetExclusivelyLocked(true);
     source->GetRemarks()->Add()->SetRemarkAsText(QStringLiteral("call back"));
-    source->Files()->GetByNameOrAdd(QStringLiteral("a.txt"))->SetChanged(true);
+    server->FilesAnswers.push_back(ClientDataTests::FileRows({QStringLiteral("a.txt")}));
+    source->Files()->Open();
     source->GetOptions()->ForceAllFieldsUpdate = true;
     const TRef<ITransaction> transaction = session->AcquireTransaction();
     source->SetTransaction(transaction.get());
@@ -486,14 +487,19 @@ TEST_F(ChangesFixture, ARecordCopiesValuesByNameBeforeItRefusesASourceOfAnotherK
                                  TVariantArray{QStringLiteral("t1"), QStringLiteral("Tom")});
     TDataRecord* source = Loaded(set.get(), {QStringLiteral("ID"), QStringLiteral("NAME")},
                                  TVariantArray{QStringLiteral("t1"), QStringLiteral("Tim")});
-    target->Files()->GetByNameOrAdd(QStringLiteral("own.txt"));
-    source->Files()->GetByNameOrAdd(QStringLiteral("new.txt"))->SetChanged(true);
+    server->FilesAnswers.push_back(ClientDataTests::FileRows({QStringLiteral("own.txt")}));
+    target->Files()->Open();
+    server->FilesAnswers.push_back(TRef<IData>(
+        ClientDataTests::Table({QStringLiteral("ID"), QStringLiteral("NAME")},
+                               {TVariantArray{QStringLiteral("n1"), QStringLiteral("new.txt")}})
+            .get()));
+    source->Files()->Open();
     target->Edit();
     target->Copy(source);
     EXPECT_EQ(V2Str(target->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("Tim"));
     EXPECT_EQ(target->Status(), usModified);
     EXPECT_EQ(target->Files()->Count(), 2) << "the files merge";
-    EXPECT_TRUE(target->Files()->GetByName(QStringLiteral("new.txt"))->IsChanged());
+    EXPECT_TRUE(target->Files()->GetByName(QStringLiteral("new.txt"))->IsNew()) << "the merged file goes as new";
 
     const TRef<TRecord> plain(new ClientDataTests::TTestRecord(session.get(), ClientDataTests::NewFields(), nullptr));
     plain->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Pat"));

@@ -270,8 +270,10 @@ TEST_F(RecordFixture, DocumentsAreSentInsideTheFileTransferAndAHeldLockIsKeptByS
     record->Files()->GetByNameOrAdd(QStringLiteral("a.txt"))->SetChanged(true);
     record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Doc"));
     record->Save();
-    EXPECT_EQ(record->Files()->Calls,
-              (QStringList{QStringLiteral("BeginFilesUpdate"), QStringLiteral("EndFilesUpdate")}));
+    ASSERT_EQ(server->Transfers.size(), 1u);
+    ASSERT_EQ(server->Transfers[0]->Count(), 1);
+    EXPECT_EQ(server->Transfers[0]->Get(0)->fileName, QStringLiteral("a.txt"));
+    EXPECT_EQ(server->Transfers[0]->Get(0)->action, QStringLiteral("insert"));
     record->SetExclusivelyLocked(true);
     record->Edit();
     record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Doc 2"));

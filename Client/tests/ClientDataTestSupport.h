@@ -116,6 +116,20 @@ inline TRef<TData> Table(const QStringList& AFields, const QList<TVariantArray>&
     return data;
 }
 
+// A document's files as the server's files read returns them: one stored entry per name ("f" and
+// the position as ID), in version AVersion, with LWT when given.
+inline TRef<IData> FileRows(const QStringList& ANames, const QString& AVersion = QStringLiteral("v1"),
+                            TDateTime ALastWrite = NoDate) {
+    QList<TVariantArray> rows;
+    for (qsizetype i = 0; i < ANames.size(); ++i)
+        rows << TVariantArray{QStringLiteral("f%1").arg(i), AVersion, ANames[i], int32_t(1), int32_t(0),
+                              IsNoDate(ALastWrite) ? TVariant::Null() : TVariant::FromDate(ALastWrite)};
+    return TRef<IData>(Table({QStringLiteral("ID"), QStringLiteral("VER"), QStringLiteral("NAME"),
+                              QStringLiteral("BUILD"), QStringLiteral("FLAG"), QStringLiteral("LWT")},
+                             rows)
+                           .get());
+}
+
 // A set loaded with unmodified records of the given IDs (NAME "n" + ID, AGE the position).
 inline TRef<TTestRecords> LoadedSet(const QStringList& AIDs) {
     TRef<TTestRecords> set = NewSet();

@@ -55,7 +55,9 @@ TEST_F(ClientDocumentE2ETest, RootChecksInALetterWithAFileAsVersionOnePointOneAn
         f.write(bytes);
     }
     TDocumentFile* file = record->Files()->Add(QStringLiteral("note.txt"), source);
+    // Adding the file put the letter into edit: the check-in goes with its save.
     record->CheckIn(-1, -1, QStringLiteral("first"));
+    record->Save();
     EXPECT_FALSE(record->IsCheckedOut());
     EXPECT_EQ(record->VersionID(), working);
     EXPECT_EQ(record->VersionMajor(), 1);

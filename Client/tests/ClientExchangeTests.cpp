@@ -99,9 +99,17 @@ struct ExchangeFixture : RelationFixture {
                                         int32_t(2), int32_t(1)}})
                        .get());
         auto* record = ASet->Last<TDataRecord>();
-        QTemporaryDir source;
-        WriteFile(source.filePath(QStringLiteral("contract.txt")), "signed");
-        record->Files()->Add(QStringLiteral("contract.txt"), source.filePath(QStringLiteral("contract.txt")));
+        // The stored file, with a current local copy: nothing is fetched.
+        const TDateTime stamp = EncodeDateTime(2024, 3, 4, 5, 6, 7, 8);
+        server->FilesAnswers.push_back(TRef<IData>(
+            Table({"ID", "VER", "NAME", "BUILD", "FLAG", "LWT"},
+                  {TVariantArray{QStringLiteral("f1"), QStringLiteral("v1"), QStringLiteral("contract.txt"), int32_t(1),
+                                 int32_t(0), TVariant::FromDate(stamp)}})
+                .get()));
+        record->Files()->Open();
+        const QString copy = record->Files()->Get(0)->Path();
+        WriteFile(copy, "signed");
+        SetFileLastWriteTime(copy, stamp);
         server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
             Table({"ID", "CUSTOMER", "AMOUNT"},
                   {TVariantArray{QStringLiteral("o1"), customerID, int32_t(10)},
@@ -195,8 +203,8 @@ TEST_F(ExchangeFixture, AnExportReplacesTheFolderAndWritesValuesFilesAndDetailsA
 
     record->ExportData(folder, TDataRecordExportOption::dreoExportFiles | TDataRecordExportOption::dreoExportDetails);
     EXPECT_EQ(Entries(folder), (QStringList{QStringLiteral("ORDERS/"), QStringLiteral("attributes.json"),
-                                            QStringLiteral("contract.txt")}));
-    EXPECT_EQ(ReadFile(folder + QStringLiteral("/contract.txt")), "signed");
+                                            QStringLiteral("files/"), QStringLiteral("files.json")}));
+    EXPECT_EQ(ReadFile(folder + QStringLiteral("/files/contract.txt")), "signed");
     EXPECT_EQ(Entries(folder + QStringLiteral("/ORDERS")), (QStringList{QStringLiteral("o1/"), QStringLiteral("o2/")}));
     EXPECT_TRUE(AttributeLines(QString::fromUtf8(ReadFile(folder + QStringLiteral("/ORDERS/o2/attributes.json"))))
                     .contains(QStringLiteral("AMOUNT=20")));
@@ -227,9 +235,12 @@ TEST_F(ExchangeFixture, NamesTakenFromValuesStayInsideTheExportFolder) {
     // A file whose name leads out of the record's folder.
     TRef<TDataRecords> set(new TDataRecords(session.get(), customer.get()));
     TDataRecord* record = StoredCustomer(set.get());
-    QTemporaryDir source;
-    WriteFile(source.filePath(QStringLiteral("x")), "x");
-    record->Files()->GetByNameOrAdd(QStringLiteral("../../escaped-by-a-file"))->SetPath(source.filePath(QStringLiteral("x")));
+    record->Files()->Close();
+    server->FilesAnswers.push_back(TRef<IData>(
+        Table({"ID", "VER", "NAME", "BUILD", "FLAG"},
+              {TVariantArray{QStringLiteral("f2"), QStringLiteral("v1"), QStringLiteral("../../escaped-by-a-file"),
+                             int32_t(1), int32_t(0)}})
+            .get()));
     EXPECT_THROW(record->ExportData(Out(QStringLiteral("r")), TDataRecordExportOption::dreoExportFiles),
                  EPathOutsideRoot);
     EXPECT_FALSE(QFile::exists(out.filePath(QStringLiteral("../escaped-by-a-file"))));
@@ -337,7 +348,6 @@ TEST_F(ExchangeFixture, AnImportEmptiesEachDetailSetFirstAndAFolderWithoutValues
     order->Add(QStringLiteral("ID"), QStringLiteral("o9"));
     order->Add(QStringLiteral("AMOUNT"), int32_t(90));
     WriteFile(Out(QStringLiteral("r/ORDERS/o9/attributes.json")), order->ToString().toUtf8());
-    WriteFile(Out(QStringLiteral("r/memo.txt")), "memo");
 
     // Without "attributes.json" nothing at all happens.
     server->Calls.clear();
@@ -351,9 +361,7 @@ TEST_F(ExchangeFixture, AnImportEmptiesEachDetailSetFirstAndAFolderWithoutValues
     EXPECT_TRUE(record->IsModified()) << "not saved here";
     ASSERT_EQ(details->Count(), 1);
     EXPECT_EQ(details->Get<TDataRecord>(0)->GetIDText(), QStringLiteral("o9"));
-    ASSERT_EQ(record->Files()->Count(), 1) << "the folder's files replace the list";
-    EXPECT_EQ(record->Files()->Get(0)->GetName(), QStringLiteral("memo.txt"));
-    EXPECT_TRUE(record->Files()->Get(0)->IsChanged());
+    EXPECT_EQ(record->Files()->Count(), 1) << "a folder without \"files.json\" leaves the files";
 }
 
 TEST_F(ExchangeFixture, ABrokenValuesFileRaisesBeforeAnyValueChanges) {

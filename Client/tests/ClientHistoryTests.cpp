@@ -285,8 +285,17 @@ TEST_F(HistoryFixture, RevertingChecksOutSavesAndChecksInUnlessTheUserHadItCheck
     VersionsOnServer();
     TDataRecord* record = Stored();
     TDataRecordVersion* version = record->Versions()->Get(0);
-    version->Files()->GetByNameOrAdd(QStringLiteral("a.txt"));
-    record->Files()->GetByNameOrAdd(QStringLiteral("old.txt"));
+    const auto files = [](const char* AID, const char* AName) {
+        return TRef<IData>(ClientDataTests::Table({"ID", "VER", "NAME", "BUILD", "FLAG"},
+                                                  {TVariantArray{TVariant(QString::fromLatin1(AID)), TVariant(QStringLiteral("v0")),
+                                                                 TVariant(QString::fromLatin1(AName)), TVariant(int32_t(1)),
+                                                                 TVariant(int32_t(0))}})
+                               .get());
+    };
+    server->FilesAnswers.push_back(files("f1", "a.txt"));
+    version->Files()->Open();
+    server->FilesAnswers.push_back(files("f0", "old.txt"));
+    record->Files()->Open();
     server->Calls.clear();
     version->RevertToThisVersion();
     const QStringList calls = server->Calls.filter(QRegularExpression(QStringLiteral("^(Document|Record)")));
@@ -298,8 +307,9 @@ TEST_F(HistoryFixture, RevertingChecksOutSavesAndChecksInUnlessTheUserHadItCheck
     EXPECT_TRUE(calls[3].startsWith(QStringLiteral("DocumentCheckIn tr=- LETTER ") + SDocID));
     EXPECT_TRUE(calls[3].endsWith(QStringLiteral(" 2.1 comment="))) << calls[3].toStdString();
     EXPECT_EQ(calls[4], QStringLiteral("DocumentVersionsRead LETTER ") + SDocID);
-    EXPECT_TRUE(record->Files()->Calls.contains(QStringLiteral("RevertToThisVersion a.txt")));
-    EXPECT_EQ(record->Files()->Count(), 1);
+    ASSERT_EQ(record->Files()->Count(), 1);
+    EXPECT_EQ(record->Files()->Get(0)->GetName(), QStringLiteral("a.txt"));
+    EXPECT_EQ(record->Files()->Get(0)->GetID(), QStringLiteral("f1"));
     EXPECT_FALSE(record->IsCheckedOut());
 
     // Checked out by the user: saved, and still checked out.
@@ -312,6 +322,29 @@ TEST_F(HistoryFixture, RevertingChecksOutSavesAndChecksInUnlessTheUserHadItCheck
     ASSERT_EQ(mine.size(), 1) << server->Calls.join(u'\n').toStdString();
     EXPECT_TRUE(mine[0].startsWith(QStringLiteral("DocumentEdit tr=- LETTER ") + SDocID));
     EXPECT_TRUE(record->IsCheckedOutByMe());
+}
+
+TEST_F(HistoryFixture, AFileInAFolderOfAnOlderVersionLeadsToItsDocumentAndIsNotTheLatest) {
+    VersionsOnServer();
+    TDataRecord* record = Stored();
+    TDataRecordVersion* older = record->Versions()->Get(0);
+    server->FilesAnswers.push_back(ClientDataTests::FileRows({QStringLiteral("old/inner.txt")}, older->VersionID()));
+    older->Files()->Open();
+    ASSERT_EQ(older->Files()->Count(), 1);
+    TDocumentFile* inner = older->Files()->GetByName(QStringLiteral("old/inner.txt"));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(inner->Parent(), nullptr) << "inside the folder old";
+    EXPECT_EQ(inner->Document(), record);
+    EXPECT_EQ(inner->IsLatestVersion(), older->VersionID() == record->VersionID());
+    EXPECT_FALSE(inner->IsLatestVersion());
+    EXPECT_THROW(older->Files()->Add(QStringLiteral("x.txt"), QString()), EClientError);
+    try {
+        inner->SetName(QStringLiteral("x.txt"));
+        ADD_FAILURE() << "a version's file was renamed";
+    } catch (const EClientError& e) {
+        EXPECT_EQ(e.Description(), QStringLiteral("Cannot rename read-only file!"));
+    }
+    EXPECT_EQ(inner->GetName(), QStringLiteral("old/inner.txt"));
 }
 
 } // namespace

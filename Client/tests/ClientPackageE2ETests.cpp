@@ -102,14 +102,14 @@ TEST_F(PackageE2ETest, ACreateModePackageOfContactIsInstalledByASecondSession) {
     app->SetName(QStringLiteral("Pkg.Orders"));
     app->SetLabel(QStringLiteral("Orders"));
     app->SetKind(QStringLiteral("A"));
-    app->Save();
     const QString source = fHome.filePath(QStringLiteral("source"));
     WriteBytes(source + QStringLiteral("/index.mjs"), "export default class Orders {}\n");
     WriteBytes(source + QStringLiteral("/util.js"), "export const twice = (x) => 2 * x;\n");
+    // The files go to the server with the new app's save.
     app->Files()->Add(QStringLiteral("index.mjs"), source + QStringLiteral("/index.mjs"));
-    TDocumentFile* lib = app->Files()->GetByNameOrAdd(QStringLiteral("lib"));
-    lib->SetIsFolder(true);
+    TDocumentFile* lib = app->Files()->InternalAdd(QStringLiteral("lib"), QString(), true);
     lib->Files()->Add(QStringLiteral("util.js"), source + QStringLiteral("/util.js"));
+    app->Save();
 
     const QString folder = fHome.filePath(QStringLiteral("package"));
     TRef<IPackage> package = writer->NewPackage();

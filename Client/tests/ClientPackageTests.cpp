@@ -434,11 +434,20 @@ TEST_F(PackageFixture, AnAppTravelsAsItsRecordAndItsFilesBeforeItsFolders) {
     WriteBytes(source.filePath(QStringLiteral("util.js")), "export const u = 2;");
     TRef<TApplications> apps = Apps(QStringLiteral("Shop.Orders"), QStringLiteral("A"));
     TApplication* app = apps->First();
+    // The stored app's files as the server lists them, their local copies in place.
+    server->FilesAnswers.push_back(TRef<IData>(
+        ClientDataTests::Table({"ID", "VER", "NAME", "BUILD", "FLAG"},
+                               {TVariantArray{QStringLiteral("f1"), QStringLiteral("v1"), QStringLiteral("lib"), int32_t(1), int32_t(1)},
+                                TVariantArray{QStringLiteral("f2"), QStringLiteral("v1"), QStringLiteral("lib/util.js"), int32_t(1), int32_t(0)},
+                                TVariantArray{QStringLiteral("f3"), QStringLiteral("v1"), QStringLiteral("index.mjs"), int32_t(1), int32_t(0)}})
+            .get()));
     TDocumentFiles* files = app->Files();
-    TDocumentFile* lib = files->GetByNameOrAdd(QStringLiteral("lib"));
-    lib->SetIsFolder(true);
-    lib->Files()->Add(QStringLiteral("util.js"), source.filePath(QStringLiteral("util.js")));
-    files->Add(QStringLiteral("index.mjs"), source.filePath(QStringLiteral("index.mjs")));
+    files->Open();
+    for (const char* name : {"lib/util.js", "index.mjs"}) {
+        TDocumentFile* file = files->GetByName(QLatin1String(name));
+        ASSERT_NE(file, nullptr) << name;
+        WriteBytes(file->Path(), ReadBytes(source.filePath(file->GetShortName())));
+    }
 
     WriteBytes(Out(QStringLiteral("apps/Shop.Orders/stale.txt")), "old");
     TRef<TPackage> package = Package(PackageModes::Create);
@@ -475,7 +484,7 @@ TEST_F(PackageFixture, AnAppTravelsAsItsRecordAndItsFilesBeforeItsFolders) {
     EXPECT_EQ(read->Get(1)->GetName(), QStringLiteral("lib"));
     EXPECT_TRUE(read->Get(1)->GetIsFolder());
     ASSERT_EQ(read->Get(1)->Files()->Count(), 1);
-    EXPECT_EQ(read->Get(1)->Files()->Get(0)->GetName(), QStringLiteral("util.js"));
+    EXPECT_EQ(read->Get(1)->Files()->Get(0)->GetName(), QStringLiteral("lib/util.js")) << "named by its full path in the app";
     EXPECT_EQ(Tree(folder), (QStringList{"index.mjs", "lib/", "lib/util.js"})) << "the stale staging went";
     EXPECT_EQ(ReadBytes(folder + QStringLiteral("lib/util.js")), QByteArray("export const u = 2;"));
 

@@ -17,7 +17,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "Common.FileTransfer.h"
+
 #include <deque>
+#include <vector>
 #include <map>
 #include <functional>
 
@@ -72,6 +75,16 @@ public:
     // When set, each record request raises this text.
     QString Refusal;
 
+    // The update batches of the document saves the session took, in order.
+    std::vector<TRef<IFileTransfer>> Transfers;
+    // Answers of FilesRead, one per call; an empty list when none is left. Not recorded in Calls.
+    std::deque<TRef<IData>> FilesAnswers;
+    TRef<IData> FilesRead(ITransaction*, IDataClass*, IStorage*, const QString&) override {
+        if (FilesAnswers.empty()) return {};
+        TRef<IData> answer = FilesAnswers.front();
+        FilesAnswers.pop_front();
+        return answer;
+    }
     QString System() override { return QStringLiteral("TESTSYS"); }
     TRef<INamedProperties> ServerInfo() override {
         Calls << QStringLiteral("ServerInfo");
@@ -148,13 +161,15 @@ public:
                QStringLiteral(" unlock=") + Flag(AUnlockRecord) + Log(AChangeLog));
     }
     void DocumentAdd(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, IParameters* AAttributes,
-                     IFileTransfer*, bool ACheckIn, ILogAttributes* AChangeLog) override {
+                     IFileTransfer* ATransfer, bool ACheckIn, ILogAttributes* AChangeLog) override {
+        if (Refusal.isEmpty() && ATransfer) Transfers.emplace_back(ATransfer);
         Record(QStringLiteral("DocumentAdd"), ATransaction, ADataClass, AID, AAttributes,
                QStringLiteral(" checkin=") + Flag(ACheckIn) + Log(AChangeLog));
     }
     void DocumentEdit(ITransaction* ATransaction, IDataClass* ADataClass, const QString& AID, const QString& AVersionID,
-                      IParameters* AAttributes, IFileTransfer*, bool ACheckIn, bool AUnlockRecord,
+                      IParameters* AAttributes, IFileTransfer* ATransfer, bool ACheckIn, bool AUnlockRecord,
                       ILogAttributes* AChangeLog) override {
+        if (Refusal.isEmpty() && ATransfer) Transfers.emplace_back(ATransfer);
         Record(QStringLiteral("DocumentEdit"), ATransaction, ADataClass, AID, AAttributes,
                QStringLiteral(" ver=%1 checkin=%2 unlock=%3").arg(AVersionID, Flag(ACheckIn), Flag(AUnlockRecord)) +
                    Log(AChangeLog));

@@ -2,7 +2,6 @@
 // metadata request's transaction; and the file list that a document save brackets its request with.
 #include "ClientRecordingSession.h"
 
-#include "Client.DocumentFiles.h"
 #include "Client.Resources.h"
 #include "Client.Session.h"
 
@@ -58,22 +57,6 @@ TEST_F(SessionFixture, ReportsErrorsWithoutRaising) {
     session.OnError = [&](int32_t ALevel, const QString& AText) { seen << QString::number(ALevel) + AText; };
     session.Error(1, QStringLiteral("careful"));
     EXPECT_EQ(seen, QStringList{QStringLiteral("1careful")});
-}
-
-TEST(DocumentFiles, TransfersOnlyChangedFilesAndClearsTheMarksAfterTheRequest) {
-    TDocumentFiles files(nullptr, nullptr, QStringLiteral("/tmp/x/"));
-    EXPECT_FALSE(files.BeginFilesUpdate());
-    files.GetByNameOrAdd(QStringLiteral("class.xml"))->SetChanged(true);
-    files.GetByNameOrAdd(QStringLiteral("script.js"));
-    EXPECT_EQ(files.GetByNameOrAdd(QStringLiteral("class.xml")), files.Get(0));
-    TRef<IFileTransfer> transfer = files.BeginFilesUpdate();
-    ASSERT_TRUE(transfer);
-    ASSERT_EQ(transfer->Count(), 1);
-    EXPECT_EQ(transfer->Get(0)->fileName, QStringLiteral("class.xml"));
-    files.EndFilesUpdate(transfer.get());
-    EXPECT_FALSE(files.HasChanges());
-    EXPECT_EQ(files.Calls, (QStringList{QStringLiteral("BeginFilesUpdate"), QStringLiteral("BeginFilesUpdate"),
-                                        QStringLiteral("EndFilesUpdate")}));
 }
 
 } // namespace

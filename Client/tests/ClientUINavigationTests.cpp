@@ -12,7 +12,7 @@
 
 #include "Client.Applications.h"
 #include "Client.DataClass.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.Icons.h"
 #include "Client.Session.h"
 #include "Client.UIManager.h"
@@ -449,8 +449,8 @@ TEST_F(NavigationFixture, InIDEModeAOneAppSourceShowsThatAppWithItsFilesAndFocus
 
     TRef<TApplications> one = Loaded({App(QStringLiteral("a1"), QStringLiteral("Sales"))});
     TApplication* sales = one->First();
-    sales->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
-    sales->Files()->GetByNameOrAdd(QStringLiteral("lib/util.mjs"));
+    server->FilesAnswers.push_back(ClientDataTests::FileRows({QStringLiteral("index.mjs"), QStringLiteral("util.mjs")}));
+    sales->Files()->Open();
     view.Calls.clear();
     navigation->Source(one.get());
     TUINavigationNode* root = navigation->Root();
@@ -475,7 +475,8 @@ TEST_F(NavigationFixture, InIDEModeAppsWithFilesGetAPlaceholderThatTheFirstExpan
                                        App(QStringLiteral("c3"), QStringLiteral("Group"), QStringLiteral("a1"), QStringLiteral("C"))});
     EXPECT_EQ(Shape(navigation->Root()), QStringLiteral("Orders[...] Shop[...] Group"));
     TUINavigationNode* orders = navigation->FindApp(QStringLiteral("Orders"));
-    orders->App()->Files()->GetByNameOrAdd(QStringLiteral("index.js"));
+    server->FilesAnswers.push_back(ClientDataTests::FileRows({QStringLiteral("index.js")}));
+    orders->App()->Files()->Open();
     orders->Expand(false, false);
     EXPECT_EQ(Shape(orders), QStringLiteral("index.js"));
     orders->Expand(false, false);

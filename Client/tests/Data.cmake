@@ -31,6 +31,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
   tests/ClientPackageTests.cpp
   tests/ClientSignersTests.cpp
+  tests/ClientFilesTestSupport.h tests/ClientFilesTests.cpp tests/ClientFilesRetrieveTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)
 # The viewer libraries the viewer tests load, in "viewers" beside the tests: one with CreateViewer,
@@ -68,6 +69,7 @@ add_executable(quorvane.client.model.e2e
   tests/ClientRemarksE2ETests.cpp
   tests/ClientPackageE2ETests.cpp
   tests/ClientCertificatesE2ETests.cpp
+  tests/ClientFilesE2ETests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl

@@ -8,6 +8,7 @@ set_target_properties(quorvane.client.wrappers.testlib PROPERTIES OUTPUT_NAME wr
 add_executable(quorvane.client.wrappers.host.tests tests/WrappersHostSupport.h
   tests/WrappersLibraryTests.cpp tests/WrappersFileTests.cpp tests/WrappersTimerTests.cpp
   tests/WrappersPathTests.cpp tests/WrappersZipTests.cpp tests/WrappersDocumentFileDouble.h
+  tests/ClientFilesTestSupport.h tests/ClientDocumentSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientRecordingSession.h tests/ClientUITestHosts.h tests/v8TestSupport.h
   tests/ClientTestMain.cpp)
 # The engine first, as for the record model's script tests.
@@ -16,6 +17,8 @@ target_include_directories(quorvane.client.wrappers.host.tests PRIVATE ${CMAKE_S
 target_compile_definitions(quorvane.client.wrappers.host.tests PRIVATE
   QUORVANE_WRAPPERS_TEST_LIBRARY="$<TARGET_FILE:quorvane.client.wrappers.testlib>")
 add_dependencies(quorvane.client.wrappers.host.tests quorvane.client.wrappers.testlib)
+# The document file tree reads its field list from the program folder.
+add_dependencies(quorvane.client.wrappers.host.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.wrappers.host.tests PRIVATE -fno-sanitize=vptr)
 endif()

@@ -1,11 +1,10 @@
-// A document file as the ZIP wrapper reaches it, over the record model's file list: a folder holds
-// its contents in a list of its own whose cache folder is the folder's path; a file is one entry of
-// its folder's list. Adds and fetches are written into the folder's Calls.
+// A document folder as the ZIP wrapper reaches it, for the script-side tests: a folder at a path
+// whose contents are the names added to it, each a file under the folder. Adds and fetches are
+// written into the folder's Calls. The adapter over the record model's real file entries is tested
+// on its own (WrappersZipTests.cpp).
 #pragma once
 
 #include "v8.wrappers.part1.Zip.h"
-
-#include "Client.DocumentFiles.h"
 
 #include <QDir>
 #include <QStringList>
@@ -15,56 +14,58 @@
 
 namespace WrappersTests {
 
-// One file of a folder's list.
+// One file of a folder.
 class TDocumentFileEntryDouble final : public IZipDocumentFile {
 public:
-    TDocumentFileEntryDouble(TDocumentFile* AFile, bool AMayWrite, QStringList* ACalls)
-        : fFile(AFile), fMayWrite(AMayWrite), fCalls(ACalls) {}
-    QString Path() override { return fFile->Path(); }
+    TDocumentFileEntryDouble(QString AName, QString APath, bool AMayWrite, QStringList* ACalls)
+        : fName(std::move(AName)), fPath(std::move(APath)), fMayWrite(AMayWrite), fCalls(ACalls) {}
+    QString Path() override { return fPath; }
     bool IsFolder() override { return false; }
-    void Retrieve() override { *fCalls << QStringLiteral("Retrieve ") + fFile->GetName(); }
+    void Retrieve() override { *fCalls << QStringLiteral("Retrieve ") + fName; }
     bool MayWrite() override { return fMayWrite; }
     QString AddFile(const QString&) override { throw Exception(QStringLiteral("a file has no contents")); }
     std::vector<std::unique_ptr<IZipDocumentFile>> Children() override { return {}; }
 
 private:
-    TDocumentFile* fFile;
+    QString fName;
+    QString fPath;
     bool fMayWrite;
     QStringList* fCalls;
 };
 
-// A folder at a path, its contents in a list of its own; the host object scripts hold.
+// A folder at a path; the host object scripts hold.
 class TDocumentFileDouble : public Tv8Object, public IZipDocumentFile {
     Q_GADGET
     QV_OBJECT(TDocumentFileDouble)
 public:
-    TDocumentFileDouble(TSession* ASession, const QString& AFolder, bool AMayWrite)
-        : fContents(std::make_unique<TDocumentFiles>(ASession, nullptr, QDir(AFolder).absolutePath() + u'/')),
-          fMayWrite(AMayWrite) {
+    TDocumentFileDouble(const QString& AFolder, bool AMayWrite)
+        : fFolder(QDir(AFolder).absolutePath()), fMayWrite(AMayWrite) {
         _js_track = true;
     }
 
-    QString Path() override { return fContents->CacheDir().chopped(1); }
+    QString Path() override { return fFolder; }
     bool IsFolder() override { return true; }
     void Retrieve() override { fCalls << QStringLiteral("Retrieve ") + QFileInfo(Path()).fileName(); }
     bool MayWrite() override { return fMayWrite; }
     QString AddFile(const QString& AName) override {
         fCalls << QStringLiteral("Add ") + AName;
-        return fContents->Add(AName, QString())->Path();
+        fNames << AName;
+        return fFolder + u'/' + AName;
     }
     std::vector<std::unique_ptr<IZipDocumentFile>> Children() override {
         std::vector<std::unique_ptr<IZipDocumentFile>> result;
-        for (int32_t i = 0; i < fContents->Count(); ++i)
-            result.push_back(
-                std::make_unique<TDocumentFileEntryDouble>(fContents->Get(i), fMayWrite, &fCalls));
+        for (const QString& name : fNames)
+            result.push_back(std::make_unique<TDocumentFileEntryDouble>(name, fFolder + u'/' + name, fMayWrite, &fCalls));
         return result;
     }
-    TDocumentFiles* Contents() const { return fContents.get(); }
+    // The names added, in order.
+    const QStringList& Names() const { return fNames; }
     const QStringList& Calls() const { return fCalls; }
 
 private:
-    std::unique_ptr<TDocumentFiles> fContents;
+    QString fFolder;
     bool fMayWrite;
+    QStringList fNames;
     QStringList fCalls;
 };
 

@@ -10,7 +10,7 @@
 #include "v8.wrappers.part1.Sessions.h"
 
 #include "Client.Applications.h"
-#include "Client.DocumentFiles.h"
+#include "Client.Files.h"
 #include "Client.ServerSettings.h"
 #include "Client.Session.h"
 

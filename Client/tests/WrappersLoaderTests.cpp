@@ -90,11 +90,18 @@ TEST_F(LoaderFixture, AnAppByNameLandsInItsDottedFolderEncryptedAndResolvesToIts
                    QuotedJsString(folder + QStringLiteral("lib/util.js")) + ", r); return ok + ' ' + r.__format + ' ' + r.__source; })()"),
               QStringLiteral("true module export const util = 'util';\n"));
 
-    // A sub-path: the cached app, its files already there, and only the name in the descriptor.
+    // A sub-path: the cached app, its file tree read once and its copies current, so nothing is
+    // asked of the server; only the name in the descriptor.
     Server->Calls.clear();
     EXPECT_EQ(Download(QStringLiteral("quorvane:"), QStringLiteral("Sales.Orders/lib/util"), Parent()),
               QStringLiteral("true __dir=%1lib __path=%1lib/util.js __name=Sales.Orders").arg(folder));
-    EXPECT_EQ(Server->Calls, QStringList{QStringLiteral("FilesRead")});
+    EXPECT_TRUE(Server->Calls.isEmpty()) << Server->Calls.join(u'|').toStdString();
+
+    // A copy older than its stored time is fetched again, still encrypted.
+    SetFileLastWriteTime(folder + QStringLiteral("lib/util.js"), EncodeDateTime(2025, 1, 1, 0, 0, 0, 0));
+    EXPECT_TRUE(Download(QStringLiteral("quorvane:"), QStringLiteral("Sales.Orders"), Parent()).startsWith(u"true "));
+    EXPECT_EQ(Server->Calls, QStringList{QStringLiteral("FileRetrieve %1/lib/util.js").arg(SOrdersID)});
+    EXPECT_TRUE(ReadFile(folder + QStringLiteral("lib/util.js")).startsWith(QLatin1String(TQuorvaneJS::kEncryptedMarker)));
 }
 
 TEST_F(LoaderFixture, AnAppWithoutAMainFileIsItsFolderAndAModuleAppLiesUnderNodeModules) {

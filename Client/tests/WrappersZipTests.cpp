@@ -1,6 +1,7 @@
 // Script ZIP archives against Debian's zip and unzip and python3's zlib: adding, extracting by
 // name and by prefix, whole archives and folders, passwords both ways, entries that lead out of
 // their target, document files as targets and sources, and the asynchronous members.
+#include "ClientFilesTestSupport.h"
 #include "WrappersDocumentFileDouble.h"
 #include "WrappersHostSupport.h"
 
@@ -185,12 +186,12 @@ TEST_F(ZipTest, AnEntryLeadingOutOfItsTargetWritesNothing) {
     }
     // The same into a document's folder.
     TRef<TDocumentFileDouble> folder(
-        new TDocumentFileDouble(session.get(), Path(QStringLiteral("doc/inner")), true));
+        new TDocumentFileDouble(Path(QStringLiteral("doc/inner")), true));
     Give(QStringLiteral("folder"), folder.get());
     EXPECT_NE(Thrown(QStringLiteral("new Zip(%1).extract('*', folder)").arg(archive)),
               QStringLiteral("nothing thrown"));
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("doc/evil.txt"))));
-    EXPECT_EQ(folder->Contents()->Count(), 0);
+    EXPECT_TRUE(folder->Names().isEmpty());
 }
 
 TEST_F(ZipTest, PasswordArchivesCrossUnzipBothWays) {
@@ -256,9 +257,9 @@ TEST_F(ZipTest, DocumentFilesAsTargetsAndSources) {
                Tree(QStringLiteral("src")));
     const QString archive = Quoted(QStringLiteral("x.zip"));
     TRef<TDocumentFileDouble> locked(
-        new TDocumentFileDouble(session.get(), Path(QStringLiteral("locked")), false));
+        new TDocumentFileDouble(Path(QStringLiteral("locked")), false));
     TRef<TDocumentFileDouble> mine(
-        new TDocumentFileDouble(session.get(), Path(QStringLiteral("mine")), true));
+        new TDocumentFileDouble(Path(QStringLiteral("mine")), true));
     Give(QStringLiteral("locked"), locked.get());
     Give(QStringLiteral("mine"), mine.get());
     const QString refused = QStringLiteral("Zip.extract( fileName, targetPathOrFile ) cannot be called on "
@@ -273,7 +274,7 @@ TEST_F(ZipTest, DocumentFilesAsTargetsAndSources) {
 
     // extractAll into a document folder registers the top-level files only.
     TRef<TDocumentFileDouble> all(
-        new TDocumentFileDouble(session.get(), Path(QStringLiteral("alldoc")), true));
+        new TDocumentFileDouble(Path(QStringLiteral("alldoc")), true));
     Give(QStringLiteral("all"), all.get());
     Eval(QStringLiteral("Zip.extractAll(%1, all); 'ok'").arg(archive));
     EXPECT_EQ(ReadFile(Path(QStringLiteral("alldoc/docs/b.txt"))), QByteArray("beta"));
@@ -289,6 +290,48 @@ TEST_F(ZipTest, DocumentFilesAsTargetsAndSources) {
     EXPECT_EQ(Thrown("new Zip(all).fileNames"),
               QStringLiteral("Cannot open file \"%1\". No such file or directory")
                   .arg(Path(QStringLiteral("alldoc"))));
+}
+
+// The adapter over a document's real file tree: a folder lists its entries, takes new files under its
+// own name and fetches its files' content; only a new entry or a document checked out by the user
+// may be written. A script value carrying an entry reaches the same adapter.
+TEST(ZipTreeDocumentFile, AFolderOfTheTreeListsAddsAndFetchesAndOnlyTheHoldersMayWrite) {
+    struct TLetters : ClientFilesTests::FilesFixture {
+        void TestBody() override {}
+    } letters;
+    letters.SetUp();
+    letters.server->Archive.insert(QStringLiteral("A2"), "beta");
+    TDataRecord* mine = letters.Stored(true, {letters.Row("f1", "docs", 1 << ffFolder, ""),
+                                              letters.Row("f2", "docs/b.txt", 0, "A2")});
+    TDocumentFile* docs = mine->Files()->GetByName(QStringLiteral("docs"));
+    ASSERT_NE(docs, nullptr);
+    const auto folder = ZipDocumentFile(docs);
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->IsFolder());
+    EXPECT_TRUE(folder->MayWrite());
+    EXPECT_EQ(folder->Path(), docs->Path());
+    const auto viaScript = ZipDocumentFile(TVariant::FromObject(docs));
+    ASSERT_TRUE(viaScript);
+    EXPECT_EQ(viaScript->Path(), docs->Path());
+
+    auto children = folder->Children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_FALSE(children[0]->IsFolder());
+    children[0]->Retrieve();
+    EXPECT_EQ(ClientFilesTests::Read(children[0]->Path()), QByteArray("beta"));
+
+    const QString added = folder->AddFile(QStringLiteral("c.txt"));
+    TDocumentFile* entry = mine->Files()->GetByName(QStringLiteral("docs/c.txt"));
+    ASSERT_NE(entry, nullptr) << "named under the folder";
+    EXPECT_EQ(added, entry->Path());
+    EXPECT_EQ(folder->Children().size(), 2u);
+    EXPECT_TRUE(ZipDocumentFile(entry)->MayWrite()) << "a new entry";
+
+    letters.MakeClass(ClientFilesTests::SDocument);
+    TDataRecord* theirs = letters.Stored(false, {letters.Row("f1", "docs", 1 << ffFolder, "")});
+    EXPECT_FALSE(ZipDocumentFile(theirs->Files()->Get(0))->MayWrite());
+    EXPECT_EQ(ZipDocumentFile(static_cast<TDocumentFile*>(nullptr)), nullptr);
+    letters.TearDown();
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+// The commands a document's script offers for its files; apart from the tree, since the commands
+// stand above the record.
+#include "Client.Files.h"
+
+#include "Client.Commands.h"
+#include "Client.DataRecord.h"
+
+TCommandArray TDocumentFile::Commands() {
+    TDataRecord* doc = Document();
+    if (!doc) return {};
+    return TCommand::FromArray(fClientSession, this, doc->GetJSValueByName(QStringLiteral("fileCommands")));
+}

@@ -135,7 +135,7 @@ TEST_CASE(eval, asynchronous_results_reach_the_success_callback) {
     call._async = 1;
     call._on_success = async_success;
     call._call_data = &async;
-    CHECK_INT(v8_eval_script(&call, u16("a.js"), u16("new Promise((r) => setTimeout(() => r(31), 20))"), NULL), 1);
+    CHECK_INT(v8_eval_script(&call, u16("a.js"), u16("new Promise((r) => setTimeout(() => r(31), 300))"), NULL), 1);
     CHECK_INT(async.successes, 0);
     for (int i = 0; i < 200 && async.successes == 0; ++i) {
         struct timespec pause = {0, 5000000};

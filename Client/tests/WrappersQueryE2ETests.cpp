@@ -86,13 +86,13 @@ TEST_F(WrappersE2E, ContactWhereAndUpdateSeenByAnotherSessionAndTheClerksSQLRefu
               QString());
     // A join with a class that has a base class: each of its tables is joined on the key.
     EXPECT_EQ(scripts.Failure(QStringLiteral("globalThis.joined = C.__join(K).on(cc, kid)"
-                                             ".where(name, WhereOperator.Equal, 'Ann').select(name, kname)")),
+                                             ".where(name, WhereOperator.Equal, 'Ann').select(amount, kname)")),
               QString());
     EXPECT_EQ(scripts.Eval(QStringLiteral("joined.count() + ' ' + joined.get(0).__getV(1)")),
               QStringLiteral("1 Austria"));
     // Bob has no country: the inner join drops him, the left join keeps him.
     const QString bob = QStringLiteral("String(C.%1(K).on(cc, kid).where(name, WhereOperator.Equal, 'Bob')"
-                                       ".select(name, kname).count())");
+                                       ".select(amount, kname).count())");
     EXPECT_EQ(scripts.Eval(bob.arg(QLatin1String("__join"))), QStringLiteral("0"));
     EXPECT_EQ(scripts.Eval(bob.arg(QLatin1String("__joinLeft"))), QStringLiteral("1"));
     EXPECT_EQ(scripts.Failure(QStringLiteral("C.where(name, WhereOperator.Equal, 'Ann').update(amount).values(5)")),

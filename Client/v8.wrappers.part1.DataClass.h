@@ -9,6 +9,8 @@
 #include "v8.Classes.h"
 #include "v8.wrappers.classes.h"
 
+#include "Client.Attributes.h"
+
 #include "Common.Interfaces.h"
 #include "Common.Security.h"
 
@@ -57,7 +59,7 @@ private:
 
 // One field of a data class as a query term; a field reached through lookup fields keeps the
 // lookup field it was reached through as its parent.
-class TClassFieldJS : public Tv8Object {
+class TClassFieldJS : public Tv8Object, public IAttributeField {
     Q_GADGET
     QV_OBJECT(TClassFieldJS)
 public:
@@ -102,6 +104,10 @@ public:
     // The value of the named property of the field's script object (Tv8Object::Get); lookupFields
     // reads one per field of the lookup definition.
     QList<TVariant> LookupFields();
+
+    // An attribute made from the field takes its name and its definition's label, width and type.
+    QString AttributeFieldName() override { return Name(); }
+    TClassField* AttributeFieldDefinition() override { return Field(); }
 
     // A copy of every name, the alias and the parent, with the aggregate given.
     TClassFieldJS* Copy(const QString& AAggregate) const;

@@ -625,13 +625,17 @@ TQueryFrom* TQuery::InternalJoin(IDataClass* ADataClass, const QString& AAlias, 
     const QString key = u'.' + KeyColumn();
     TQueryFrom* from = nullptr;
     QString base;
+    // The further tables of a class joined by a left join are left-joined too: an inner join
+    // there would drop the rows that have no joined record.
+    const bool left = AJoinType.startsWith(QLatin1String("left"), Qt::CaseInsensitive);
+    const QString lineJoin = left ? AJoinType : QString::fromLatin1(SQueryInnerJoin);
     for (const TRef<IDataClass>& c : ClassLine(ADataClass)) {
         const QString name = c->GetName();
         const QString alias = prefix.isEmpty() ? QString() : prefix + name;
         if (!from) {
             from = fFroms->Add(name, alias, AJoinType);
         } else {
-            from = fFroms->Add(name, alias, QString::fromLatin1(SQueryInnerJoin));
+            from = fFroms->Add(name, alias, lineJoin);
             from->JoinOn(prefix + base + key, prefix + name + key, QString());
         }
         base = name;
@@ -750,6 +754,7 @@ TRef<IQueryParameters> TQuery::Parameters() {
 IQuery* TQuery::Join(const QString& ATable, const QString& AAlias, const QString& AJoinType) {
     fCurrentFrom = fFroms->Add(ATable, AAlias, AJoinType);
     fCurrentJoinOn = nullptr;
+    fChainFirst = fChainLast = -1;
     fHasJoins = true;
     return this;
 }
@@ -757,8 +762,14 @@ IQuery* TQuery::Join(const QString& ATable, const QString& AAlias, const QString
 IQuery* TQuery::Join(IDataClass* ADataClass, const QString& AAlias, const QString& AJoinType) {
     fDataClasses.push_back(TRef<IDataClass>(ADataClass));
     fDataClassAliases.append(AAlias);
+    fChainFirst = fChainLast = -1;
+    const int32_t first = fFroms->Count();
     fCurrentFrom = InternalJoin(ADataClass, AAlias, AJoinType);
     fCurrentJoinOn = nullptr;
+    if (fFroms->Count() - first > 1) {
+        fChainFirst = first;
+        fChainLast = fFroms->Count() - 1;
+    }
     fHasJoins = true;
     return this;
 }
@@ -776,11 +787,47 @@ IQuery* TQuery::On(const QString& ALeft, const QString& ARight, const QString& A
     }
     if (fCurrentJoinOn) {
         fCurrentJoinOn->On(ALeft, ARight, ABind);
+        JoinChainBaseOn(ALeft, ARight, ABind);
         return this;
     }
     if (!fCurrentFrom) throw Exception(notAfterJoin);
-    fCurrentJoinOn = fCurrentFrom->JoinOn(ALeft, ARight, ABind);
+    // The own table of a class with base classes is already joined on its base's key: the
+    // caller's condition follows that one as a further conjunct.
+    QString bind = ABind;
+    if (fCurrentFrom->JoinOnList()->Count() > 0) {
+        if (bind.isEmpty()) bind = QStringLiteral("and");
+        else if (bind == QLatin1String("not")) bind = QStringLiteral("and not");
+    }
+    fCurrentJoinOn = fCurrentFrom->JoinOn(ALeft, ARight, bind);
+    JoinChainBaseOn(ALeft, ARight, bind);
     return this;
+}
+
+bool TQuery::NamesChainTable(const QString& AOperand) const {
+    QString table, column;
+    TQueryWhere::SplitField(AOperand, table, column);
+    if (table.isEmpty()) return false;
+    for (int32_t i = fChainFirst; i >= 0 && i <= fChainLast; ++i)
+        if (fFroms->Get(i)->AliasOrTable().compare(table, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool TQuery::IsChainKey(const QString& AOperand) const {
+    QString table, column;
+    TQueryWhere::SplitField(AOperand, table, column);
+    return NamesChainTable(AOperand) && column.compare(KeyColumn(), Qt::CaseInsensitive) == 0;
+}
+
+// The base-most table of a joined class comes first in the FROM list and needs a condition of its
+// own: the first conjunct that compares a key of the class's tables with a column outside them
+// joins it on its key to that column (every table of the line shares the key's value).
+void TQuery::JoinChainBaseOn(const QString& ALeft, const QString& ARight, const QString& ABind) {
+    if (fChainFirst < 0 || (!ABind.isEmpty() && ABind != QLatin1String("and"))) return;
+    TQueryFrom* base = fFroms->Get(fChainFirst);
+    if (base->JoinOnList()->Count() > 0) return;
+    const QString baseKey = base->AliasOrTable() + u'.' + KeyColumn();
+    if (IsChainKey(ALeft) && !NamesChainTable(ARight)) base->JoinOn(baseKey, ARight, QString());
+    else if (IsChainKey(ARight) && !NamesChainTable(ALeft)) base->JoinOn(ALeft, baseKey, QString());
 }
 
 IQuery* TQuery::NotOn(const QString& ALeft, const QString& ARight) {

@@ -1197,6 +1197,10 @@ protected:
     // The rights view (or the access list) and the access-monitoring table that the root data class
     // needs; the session's grantee id is bound through a query parameter.
     void ProcessSecurityAndAccess();
+    // A joined class with base classes: its tables from the base-most (fChainFirst) to its own.
+    bool NamesChainTable(const QString& AOperand) const;
+    bool IsChainKey(const QString& AOperand) const;
+    void JoinChainBaseOn(const QString& ALeft, const QString& ARight, const QString& ABind);
     // The write values of an insert or update, per target table.
     void ProcessParameters(const std::vector<TParameterRec>& AParams, bool AInsert);
 
@@ -1246,6 +1250,8 @@ private:
     bool fSecurity = true;
     TQueryFrom* fCurrentFrom = nullptr;
     TQueryFromJoinOn* fCurrentJoinOn = nullptr;
+    int32_t fChainFirst = -1;
+    int32_t fChainLast = -1;
     TQueryWhere* fCurrentWhere;
     std::recursive_mutex fLock;
     bool fExecuted = false;

@@ -3,6 +3,8 @@
 // data-class field wrapper.
 #pragma once
 
+#include "v8.Globals.h"
+#include "v8.wrappers.part1.DataClass.h"
 #include "v8.wrappers.part2.Attributes.h"
 #include "v8TestSupport.h"
 
@@ -77,6 +79,17 @@ protected:
                 }
                 return field;
             });
+        // The data-class field wrapper over a definition of the fixture's own.
+        RegisterDataClassJS(*fEngine);
+        fEngine->Function<TClassFieldJS*, QString, QString>(
+            QStringLiteral("fieldWrapper"), [this](Tv8Context* C, const QString& AName, const QString& AWidth) {
+                TClassField* definition = fFieldDefinitions.Add(AName, AName, AName, TDataClassField::Data,
+                                                                dtVarString, TVariant(), 40, 0, false, false);
+                definition->SetDisplayWidth(AWidth);
+                auto* field = ForScript(new TClassFieldJS(definition, fFieldDefinitions.Count() - 1), C);
+                field->SetName(AName);
+                return field;
+            });
         fEngine->ExportClasses();
         fContext = fEngine->NewContext(false, {});
         session->_js_context = fContext;
@@ -130,6 +143,8 @@ protected:
     TRef<ClientModelTests::TRecordingSession> server{new ClientModelTests::TRecordingSession()};
     std::unique_ptr<TSession> session;
     TProductDouble fProduct;
+    // What the field wrappers of fieldWrapper stand for; they outlive the engine.
+    TClassFields fFieldDefinitions{QStringLiteral("test"), false};
     std::unique_ptr<Tv8Engine> fEngine;
     Tv8Context* fContext = nullptr;
 };

@@ -231,6 +231,20 @@ TEST_F(AttributesTest, ScriptObjectsConvertByTheirKeys) {
     EXPECT_FALSE(Convert("({ name: 'n', subattributes: () => 5 })")->GetSubAttributes());
 }
 
+// The data-class field wrapper in a description: the attribute takes the field's name and display
+// width unless the description gives a width of its own.
+TEST_F(AttributesTest, AFieldWrapperInADescriptionGivesTheFieldsDisplayWidth) {
+    Eval("globalThis.w = fieldWrapper('AMOUNT', '12'); 'ok'");
+    const TRef<TUIAttribute> made = Convert("({ name: w })");
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->GetName(), QStringLiteral("AMOUNT"));
+    EXPECT_EQ(V2Str(made->GetWidth()), QStringLiteral("12"));
+    EXPECT_EQ(made->GetType(), dtVarString);
+    const TRef<TUIAttribute> sized = Convert("({ name: w, width: 20 })");
+    ASSERT_TRUE(sized);
+    EXPECT_EQ(V2Int(sized->GetWidth()), 20);
+}
+
 TEST_F(AttributesTest, FindGoesDepthFirstThroughChildrenAndSubAttributeFunctions) {
     Eval("globalThis.asked = 0; 'ok'");
     const TRef<TUIAttributes> list = ConvertList(QStringLiteral(

@@ -1,6 +1,6 @@
 // The data-access wrappers on the main road, through the real server program: root's script finds
-// a CONTACT by a condition and updates it, and another session reads the new value; the clerk's SQL
-// is refused by the client and by the server.
+// a CONTACT by a condition, joins it with its COUNTRY and updates it, and another session reads the
+// new value; the clerk's SQL is refused by the client and by the server.
 #include "ClientE2ESupport.h"
 #include "WrappersQueryTestSupport.h"
 
@@ -53,6 +53,10 @@ TEST_F(WrappersE2E, ContactWhereAndUpdateSeenByAnotherSessionAndTheClerksSQLRefu
         ann->SetValueByName(QStringLiteral("AMOUNT"), TVariant(int32_t(1)));
         ann->SetValueByName(QStringLiteral("COUNTRY"), QStringLiteral("AT"));
         ann->Save();
+        auto* bob = static_cast<TDataRecord*>(set->Add());
+        bob->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Bob"));
+        bob->SetValueByName(QStringLiteral("AMOUNT"), TVariant(int32_t(2)));
+        bob->Save();
     }
 
     WrappersTests::TWrapperEngine scripts;
@@ -80,6 +84,17 @@ TEST_F(WrappersE2E, ContactWhereAndUpdateSeenByAnotherSessionAndTheClerksSQLRefu
     EXPECT_EQ(scripts.Failure(QStringLiteral("globalThis.both = C.where(name, WhereOperator.Equal, 'Ann')"
                                              ".and().whereExists(K.where(kname, WhereOperator.Equal, 'Austria')).select(name)")),
               QString());
+    // A join with a class that has a base class: each of its tables is joined on the key.
+    EXPECT_EQ(scripts.Failure(QStringLiteral("globalThis.joined = C.__join(K).on(cc, kid)"
+                                             ".where(name, WhereOperator.Equal, 'Ann').select(amount, kname)")),
+              QString());
+    EXPECT_EQ(scripts.Eval(QStringLiteral("joined.count() + ' ' + joined.get(0).__getV(1)")),
+              QStringLiteral("1 Austria"));
+    // Bob has no country: the inner join drops him, the left join keeps him.
+    const QString bob = QStringLiteral("String(C.%1(K).on(cc, kid).where(name, WhereOperator.Equal, 'Bob')"
+                                       ".select(amount, kname).count())");
+    EXPECT_EQ(scripts.Eval(bob.arg(QLatin1String("__join"))), QStringLiteral("0"));
+    EXPECT_EQ(scripts.Eval(bob.arg(QLatin1String("__joinLeft"))), QStringLiteral("1"));
     EXPECT_EQ(scripts.Failure(QStringLiteral("C.where(name, WhereOperator.Equal, 'Ann').update(amount).values(5)")),
               QString());
     const TRef<TClientSession> other = Root();

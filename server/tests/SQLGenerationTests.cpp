@@ -142,6 +142,50 @@ TEST(SQLFragments, JoinsWriteTheirPredicates) {
     EXPECT_EQ(aliases.Aliases, QStringList({"V_RIGHTS", "T"}));
 }
 
+// A joined class with a base class: its base table is joined on its key, its own table on the
+// base's key and the caller's condition; a left join stays a left join over all of its tables.
+TEST(SQLFragments, AJoinedClassWithABaseClassJoinsEachOfItsTables) {
+    const TTestSyntax dialect;
+    const TRef<TTestDataClass> data = MakeRef<TTestDataClass>(QStringLiteral("SYS$DATA"));
+    const TRef<TTestDataClass> country = MakeRef<TTestDataClass>(QStringLiteral("COUNTRY"), QString(), data.get());
+    const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
+    struct TCase {
+        const char* JoinType;
+        bool KeyOnTheLeft;
+        const char* From;
+    };
+    const TCase cases[] = {
+        {"inner join", false,
+         "\r\nfrom CONTACT CONTACT \r\ninner join SYS$DATA K_SYS$DATA on (CONTACT.COUNTRY=K_SYS$DATA.ID) "
+         "\r\ninner join COUNTRY K_COUNTRY on (K_SYS$DATA.ID=K_COUNTRY.ID and CONTACT.COUNTRY=K_COUNTRY.ID and "
+         "CONTACT.REGION=K_COUNTRY.REGION) "},
+        {"left outer join", true,
+         "\r\nfrom CONTACT CONTACT \r\nleft outer join SYS$DATA K_SYS$DATA on (K_SYS$DATA.ID=CONTACT.COUNTRY) "
+         "\r\nleft outer join COUNTRY K_COUNTRY on (K_SYS$DATA.ID=K_COUNTRY.ID and K_COUNTRY.ID=CONTACT.COUNTRY and "
+         "CONTACT.REGION=K_COUNTRY.REGION) "},
+    };
+    for (const TCase& c : cases) {
+        const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, contact.get(), QString(), false);
+        const QString own = QStringLiteral("K_COUNTRY.ID"), other = QStringLiteral("CONTACT.COUNTRY");
+        query->Join(country.get(), QStringLiteral("K"), QLatin1String(c.JoinType))
+            ->On(c.KeyOnTheLeft ? own : other, c.KeyOnTheLeft ? other : own)
+            ->AndOn(QStringLiteral("CONTACT.REGION"), QStringLiteral("K_COUNTRY.REGION"));
+        QString sql;
+        TAliasTable aliases(true, QStringLiteral("A"));
+        ProcessFroms(dialect.Dialect, query.get(), sql, aliases);
+        EXPECT_EQ(sql, QLatin1String(c.From)) << c.JoinType;
+    }
+    // A class without a base class keeps the caller's condition alone.
+    const TRef<TQuery> plain = MakeRef<TQuery>(nullptr, TStorageArray{}, contact.get(), QString(), false);
+    plain->Join(data.get(), QStringLiteral("D"), QStringLiteral("inner join"))
+        ->NotOn(QStringLiteral("CONTACT.ID"), QStringLiteral("D_SYS$DATA.ID"));
+    QString sql;
+    TAliasTable aliases(true, QStringLiteral("A"));
+    ProcessFroms(dialect.Dialect, plain.get(), sql, aliases);
+    EXPECT_EQ(sql, QStringLiteral("\r\nfrom CONTACT CONTACT \r\ninner join SYS$DATA D_SYS$DATA on ( not "
+                                  "CONTACT.ID=D_SYS$DATA.ID) "));
+}
+
 // A read of a class with record-level security that a condition or a limit narrows looks each row's
 // access up by the rights table's key; a whole-class read keeps the join with the rights view.
 TEST(SQLStatements, TheAccessFilterOfANarrowedReadLooksEachRowUp) {

@@ -112,8 +112,7 @@ struct SignersFixture : ::testing::Test {
         TRef<T> app(new T(session.get(), nullptr, nullptr));
         app->SetName(AName);
         if (AMainFile) {
-            TDocumentFile* file = app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
-            file->SetPath(app->CacheDir() + QStringLiteral("index.mjs"));
+            app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
         }
         return app;
     }

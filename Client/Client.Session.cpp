@@ -10,6 +10,7 @@ TSession::TSession(ISession* AServer)
 
 TSession::~TSession() {
     Clear();
+    fScripts.reset();
 }
 
 QString TSession::LoggedUserID() const {
@@ -55,6 +56,8 @@ TRef<TSession::TLoginFlag> TSession::LoginFlag() {
 }
 
 void TSession::Clear() {
+    // The script context and engine hold records, classes and lists of everything below.
+    if (fScripts) fScripts->Release();
     if (fLoginFlag) {
         fLoginFlag->fLive = false;
         fLoginFlag = TRef<TLoginFlag>();

@@ -609,4 +609,16 @@ public:
 
 private:
     TRef<IBaseInterface> fSessionSettingsRef, fApplicationArgumentsRef;
+
+    // ----- the session's script engine (the script library, Script.Engine.cpp) -----
+public:
+    // What the script library keeps for the session (its engine, context, debugger and class
+    // templates); the library makes it on first use. Logout (Clear) and the session's end release it
+    // before the lists its scripts hold.
+    class TScripts {
+    public:
+        virtual ~TScripts() = default;
+        virtual void Release() = 0;
+    };
+    std::unique_ptr<TScripts> fScripts;
 };

@@ -6,6 +6,7 @@
 #include "Common.Utils.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -60,9 +61,11 @@ template <size_t N> QString ReadArea(const char16_t (&area)[N]) {
     return QString::fromUtf16(area, end - area);
 }
 
-// A new temporary file, readable by its owner only, with the text in UTF-8; its path.
-QString WriteTemporaryText(const QString& text) {
-    QString path = Environment().TemporaryFile(QString());
+// A new temporary file of the folder (the environment's temporary folder when none is given),
+// readable by its owner only, with the text in UTF-8; its path.
+QString WriteTemporaryText(const QString& text, const QString& folder = QString()) {
+    QString path = folder.isEmpty() ? Environment().TemporaryFile(QString())
+                                    : folder + NewGuid() + QStringLiteral(".~tmp");
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         throw EFCreateError(
@@ -87,6 +90,27 @@ QString WriteTemporaryText(const QString& text) {
 
 QString ReadTextFile(const QString& path) {
     return TFileHelper::ReadAllTextEx(path, QStringConverter::Utf8, false);
+}
+
+// The temporary folder a program's environment uses (its file name below the system's temporary
+// folder, with the trailing "/"), made when missing.
+QString ProgramTempFolder(const QString& program) {
+    const QFileInfo info(program);
+    const QString name = info.canonicalFilePath().isEmpty() ? info.fileName() : QFileInfo(info.canonicalFilePath()).fileName();
+    QString folder = QDir::tempPath();
+    if (!folder.endsWith(u'/')) folder += u'/';
+    folder += name + u'/';
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The path itself when it names a file inside this program's temporary folder; anything else
+// raises EPathOutsideRoot, so a command never makes the runner read or delete another file.
+QString InsideOwnTempFolder(const QString& path) {
+    const QString& root = Environment().fTempDir;
+    if (!path.startsWith(root))
+        throw EPathOutsideRoot(Format(QStringLiteral("The path \"%s\" lies outside the folder \"%s\""), path, root));
+    return TPathHelper::ResolveUnderRoot(root, path.mid(root.size()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -546,7 +570,8 @@ void TProcessCommunicator::WriteArgs(const QString& ACommandArgs) {
         flags |= TSharedData::ArgsInMemory;
         WriteArea(fSharedData->Args, ACommandArgs);
     } else {
-        fArgsFile = WriteTemporaryText(ACommandArgs);
+        // Into the runner's own temporary folder: the only place it takes an arguments file from.
+        fArgsFile = WriteTemporaryText(ACommandArgs, ProgramTempFolder(fProgram));
         flags |= TSharedData::ArgsInFile;
         WriteArea(fSharedData->Args, fArgsFile);
     }
@@ -654,7 +679,7 @@ void TProcessCommunicatorListener::OnCommand(const TCommandCallback& ACallback) 
             if (flags & TSharedData::ArgsInMemory) {
                 args = ReadArea(fSharedData->Args);
             } else if (flags & TSharedData::ArgsInFile) {
-                const QString path = ReadArea(fSharedData->Args);
+                const QString path = InsideOwnTempFolder(ReadArea(fSharedData->Args));
                 const TScopeGuard remove([&] { QFile::remove(path); });
                 args = ReadTextFile(path);
             }

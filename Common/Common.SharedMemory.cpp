@@ -50,6 +50,10 @@ std::unique_ptr<TSharedMemory> TSharedMemory::Open(const QString& name, size_t s
     void* view = MAP_FAILED;
     if (fstat(fd, &info) != 0)
         error = errno;
+    // Only an object of this user that no one else may read or write: another user's object, or
+    // one opened up to others, could hand this process commands or read its answers.
+    else if (info.st_uid != geteuid() || (info.st_mode & 0777) != (S_IRUSR | S_IWUSR))
+        error = EACCES;
     else if (size_t(info.st_size) < size)
         error = EINVAL;
     else {

@@ -17,7 +17,8 @@ public:
     // nullptr and the errno in `error` when it cannot be made.
     static std::unique_ptr<TSharedMemory> Create(const QString& name, size_t size, int& error);
     // An existing name of at least `size` bytes, mapped read/write; nullptr and the errno in
-    // `error` when it cannot be opened (EINVAL when it is smaller).
+    // `error` when it cannot be opened (EINVAL when it is smaller, EACCES when another user owns
+    // it or its mode is not 0600).
     static std::unique_ptr<TSharedMemory> Open(const QString& name, size_t size, int& error);
     TSharedMemory(const TSharedMemory&) = delete;
     TSharedMemory& operator=(const TSharedMemory&) = delete;

@@ -1,3 +1,4 @@
+#include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
 #include "Common.ProcessCommunication.h"
@@ -17,6 +18,7 @@
 
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -325,6 +327,79 @@ TEST(ProcessCommunicator, AnExistingNameFailsTheChannelAndLeavesNothingOfItsOwn)
     EXPECT_EQ(
         MessageOf<EClientError>([&] { TProcessCommunicatorListener listener(NewChannelID()); }).left(34),
         QStringLiteral("Failed to create shared memory at "));
+}
+
+TEST(ProcessCommunicator, TheRunnerOpensOnlyItsUsersPrivateChannel) {
+    const QString id = NewChannelID();
+    TProcessCommunicator channel(id);
+    // Each of the three objects opened up to others refuses the channel; back at 0600 it opens.
+    struct TRow {
+        QString suffix;
+        QString text;
+    };
+    const TRow rows[] = {
+        {QString(), QStringLiteral("Failed to create shared memory at \"") + id + QStringLiteral("\". Error: 13")},
+        {QStringLiteral("Command"),
+         QStringLiteral("Failed to create named events/semaphores for \"") + id + QStringLiteral("\". Error: 13")},
+        {QStringLiteral("Result"),
+         QStringLiteral("Failed to create named events/semaphores for \"") + id + QStringLiteral("\". Error: 13")},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(qPrintable(row.suffix));
+        const QByteArray file = QFile::encodeName(QStringLiteral("/dev/shm/") + id + row.suffix);
+        ASSERT_EQ(chmod(file.constData(), 0644), 0);
+        EXPECT_EQ(MessageOf<EClientError>([&] { TProcessCommunicatorListener listener(id); }), row.text);
+        ASSERT_EQ(chmod(file.constData(), 0600), 0);
+    }
+    TProcessCommunicatorListener listener(id);
+}
+
+TEST(ProcessCommunicator, AnArgumentsFileOutsideTheRunnersTemporaryFolderIsNeitherReadNorDeleted) {
+    const QString id = NewChannelID();
+    TProcessCommunicator channel(id);
+    int error = 0;
+    auto view = TSharedMemory::Open(id, sizeof(TSharedData), error);
+    auto command = TSharedEvent::Open(id + QStringLiteral("Command"), error);
+    auto result = TSharedEvent::Open(id + QStringLiteral("Result"), error);
+    ASSERT_TRUE(view && command && result) << error;
+    auto* block = static_cast<TSharedData*>(view->View());
+    const QString outside = TestHome().Path(QStringLiteral("home/") + id + QStringLiteral(".json"));
+    TestFiles::WriteFile(outside, "{}");
+
+    QString seen = QStringLiteral("(not called)");
+    std::thread runner([&] {
+        TProcessCommunicatorListener listener(id);
+        listener.OnCommand([&](const QString&, const QString& args, QString* res, QString*, QString*) {
+            seen = args;
+            if (res) *res = QStringLiteral("ran");
+        });
+    });
+    const auto ask = [&](const QString& commandText, uint8_t flags, const QString& args) {
+        std::fill(std::begin(block->Command), std::end(block->Command), u'\0');
+        std::fill(std::begin(block->Args), std::end(block->Args), u'\0');
+        std::copy(commandText.utf16(), commandText.utf16() + commandText.size(), block->Command);
+        std::copy(args.utf16(), args.utf16() + args.size(), block->Args);
+        block->Flags = flags;
+        block->Status = TSharedData::None;
+        result->Reset();
+        command->Signal();
+        return result->Wait(10000) == TSyncWait::Signaled;
+    };
+    ASSERT_TRUE(ask(QStringLiteral("app"), TSharedData::ArgsInFile | TSharedData::NeedResult | TSharedData::NeedError,
+                    outside));
+    EXPECT_EQ(block->Status, TSharedData::ErrorInMemory);
+    EXPECT_EQ(QString::fromUtf16(block->Result), QStringLiteral("The path \"") + outside +
+                                                     QStringLiteral("\" lies outside the folder \"") +
+                                                     Environment().fTempDir + QStringLiteral("\""));
+    EXPECT_EQ(seen, QStringLiteral("(not called)"));
+    EXPECT_TRUE(QFile::exists(outside));
+    // Climbing out of the folder by ".." is refused the same way.
+    ASSERT_TRUE(ask(QStringLiteral("app"), TSharedData::ArgsInFile | TSharedData::NeedResult,
+                    Environment().fTempDir + QStringLiteral("../") + outside.mid(1)));
+    EXPECT_EQ(block->Status, TSharedData::ErrorInMemory);
+    EXPECT_TRUE(QFile::exists(outside));
+    ASSERT_TRUE(ask(QStringLiteral("quit"), 0, QString()));
+    runner.join();
 }
 
 TEST(ProcessCommunicator, StartFailuresAreReported) {

@@ -489,6 +489,12 @@ pid_t TProcessCommunicator::RunProcess(const QString& AProgram, const QStringLis
     return started.Pid;
 }
 
+void TProcessCommunicator::RunProcessAndWait(const QString& AProgram, const QStringList& AArguments) {
+    const TStartedProcess started = StartProcess(AProgram, AArguments);
+    Ended(started.PidFd, -1);
+    close(started.PidFd);
+}
+
 pid_t TProcessCommunicator::RunProcess() {
     QStringList arguments{QStringLiteral("-apprunner"), fID};
     arguments += fProgramArgs;

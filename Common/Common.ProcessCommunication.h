@@ -102,6 +102,8 @@ public:
     // Starts the program with the arguments (no shell) in the program's folder, within the job,
     // and returns its process id.
     static pid_t RunProcess(const QString& AProgram, const QStringList& AArguments);
+    // The same, then waits until the process has ended (or the job ended it).
+    static void RunProcessAndWait(const QString& AProgram, const QStringList& AArguments);
     // Starts this channel's runner: "-apprunner", the identifier, then the program arguments.
     pid_t RunProcess();
     // Hands the command to the runner, starting one first when none runs. With AWait, returns the

@@ -2,6 +2,7 @@
 // session's user with a login token of its own.
 #include "Server.Session.h"
 
+#include "Common.Crypto.h"
 #include "Common.Data.h"
 #include "Common.Environment.h"
 #include "Common.Exception.h"
@@ -104,13 +105,13 @@ QString Logged(const QStringList& ASwitches) {
     return shown.join(u' ');
 }
 
-// A new file of the temporary folder with the arguments, readable by the owner alone.
-QString WriteArgsFile(const QString& AArgs) {
-    QString path = Environment().TemporaryFile(QStringLiteral(".args"));
+// A new file of the temporary folder with the text, readable by the owner alone.
+QString WritePrivateFile(const QString& AText, const QString& AExtension) {
+    QString path = Environment().TemporaryFile(QString(), AExtension);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         throw EFCreateError(Format("Cannot create file \"%s\". %s", path, file.errorString()));
-    const QByteArray bytes = AArgs.toUtf8();
+    const QByteArray bytes = AText.toUtf8();
     if (file.write(bytes) != bytes.size())
         throw EWriteError(Format("Cannot write file \"%s\". %s", path, file.errorString()));
     return path;
@@ -167,7 +168,7 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
                                     QString* AError) {
     IyrServerConfiguration* configuration = fServer ? fServer->GetConfiguration() : nullptr;
     SetUseProcessLauncher(configuration && configuration->CommandUseDllHost());
-    const std::lock_guard guard(fAppRunLock);
+    std::unique_lock guard(fAppRunLock);
     const QString program = Environment().fCommandPath;
     if (program.isEmpty())
         throw EServerError(SSessionClass, SAppRun, 0, esCritical,
@@ -176,7 +177,8 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     fRunnerToken = RunnerTokens::Issue(
         user, SessionNowUTC(), configuration ? configuration->AuthTokenTimeout() : DefaultTokenValidity,
         fRunnerToken);
-    QStringList switches = RunnerSwitches(configuration, user, ALangs, fRunnerToken);
+    // The runner gets its user with the secret, as one token it decodes.
+    QStringList switches = RunnerSwitches(configuration, user, ALangs, EncodeLoginToken(user, fRunnerToken));
     if (AWait) {
         if (fProcessCommunicator) {
             const TDateTime startedAt = fProcessCommunicator->ProcessRunAt();
@@ -190,9 +192,23 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError);
         return;
     }
-    switches << QStringLiteral("-app") << AAppName << QStringLiteral("-in") << WriteArgsFile(AArgs);
+    // The runner writes its result to "out" and a failure to the ".error" file beside it; all
+    // three files are the run's own and go with it.
+    const QString in = WritePrivateFile(AArgs, QStringLiteral(".args"));
+    const QString out = WritePrivateFile(QString(), QStringLiteral(".out"));
+    const QString failed = out.left(out.size() - 4) + QStringLiteral(".error");
+    const TScopeGuard remove([&] {
+        for (const QString& file : {in, out, failed}) QFile::remove(file);
+    });
+    switches << QStringLiteral("-app") << AAppName << QStringLiteral("-in") << in << QStringLiteral("-out") << out;
     fLog->LogOperation(QStringLiteral("Run Quorvane.Command as ") + user + u' ' + Logged(switches));
-    TProcessCommunicator::RunProcess(program, switches);
+    // Other runs of the session do not wait for this one.
+    guard.unlock();
+    TProcessCommunicator::RunProcessAndWait(program, switches);
+    if (QFile::exists(failed)) {
+        const QString text = TFileHelper::ReadAllTextEx(failed, QStringConverter::Utf8, true).trimmed();
+        fLog->LogError(QStringLiteral("App Runner"), Format("App %s failed: %s", AAppName, text));
+    }
 }
 
 void TServerSession::ResetAppRunners() {

@@ -5,7 +5,7 @@
 //   quorvane.testrunner -holder <ready file> <id>...
 //   quorvane.testrunner -sleep
 //   quorvane.testrunner -waitevent <event> <answer event>   (waits for the one, then signals the other)
-//   quorvane.testrunner ... -app <name> -in <file> ...       (one run of an app, as the server starts it)
+//   quorvane.testrunner ... -app <name> -in <file> [-out <file>] ...  (one run of an app, as the server starts it)
 //
 // Started as the server's console runner from a program folder that has a "runs" folder, it
 // records each start there: "<pid>.argv" (the arguments, one a line), "<pid>.token" (the login
@@ -126,7 +126,17 @@ void RunApp(const QString& command, const QString& args, QString* result, QStrin
 int RunOnce(const QStringList& arguments) {
     RecordStart(arguments, ReceiveLoginToken(SwitchValue(arguments, QStringLiteral("logintoken"))));
     QFile in(SwitchValue(arguments, QStringLiteral("in")));
-    Record(QStringLiteral(".in"), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(unreadable)"));
+    const QByteArray text = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("(unreadable)");
+    Record(QStringLiteral(".in"), text);
+    // A run whose arguments hold "error" fails with it: the text goes to the ".error" file beside
+    // "out", in UTF-8 with a byte-order mark, as the console runner writes it.
+    const QString out = SwitchValue(arguments, QStringLiteral("out"));
+    const QJsonObject options = QJsonDocument::fromJson(text).object();
+    if (!out.isEmpty() && options.contains(QStringLiteral("error"))) {
+        QFile failed(out.left(out.lastIndexOf(u'.')) + QStringLiteral(".error"));
+        if (failed.open(QIODevice::WriteOnly))
+            failed.write("\xEF\xBB\xBF" + options.value(QStringLiteral("error")).toString().toUtf8());
+    }
     return 0;
 }
 

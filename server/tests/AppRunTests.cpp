@@ -83,21 +83,24 @@ TEST_F(AppRunTest, AWaitingRunAnswersOverTheSessionsRunnerWhichGetsNoSecretOnIts
     const QString stat = QString::fromLatin1(ReadFile(QStringLiteral("/proc/%1/stat").arg(pid)));
     EXPECT_EQ(stat.section(u')', 1).split(u' ', Qt::SkipEmptyParts).value(2), pid);
 
-    // The token is a secret of this server for root, no form of the password, and logs root in.
+    // The token names root and carries a secret of this server for root, no form of the password,
+    // that logs root in and no one else.
     const QString token = Recorded(pid + QStringLiteral(".token"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{64}$")).match(token).hasMatch());
-    QString user, password;
-    EXPECT_FALSE(DecodeLoginToken(token, user, password, 60));
+    QString user, secret;
+    ASSERT_TRUE(DecodeLoginToken(token, user, secret, 5));
+    EXPECT_EQ(user, QStringLiteral("root"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{64}$")).match(secret).hasMatch());
     EXPECT_TRUE(Succeeded(NewSession(7)->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("root"),
-                                                      token, QStringLiteral("pc1"), {}, {})));
+                                                      secret, QStringLiteral("pc1"), {}, {})));
     EXPECT_FALSE(Succeeded(NewSession(8)->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("anna"),
-                                                       token, QStringLiteral("pc1"), {}, {})));
+                                                       secret, QStringLiteral("pc1"), {}, {})));
 
     const QString logged = log.Text({logName});
     EXPECT_TRUE(logged.contains(QStringLiteral("Run Quorvane.Command Worker as root -host 127.0.0.1:8123 "
                                                "-logintoken **** -allow-fs-read ")))
         << logged.toStdString();
     EXPECT_FALSE(logged.contains(token));
+    EXPECT_FALSE(logged.contains(secret));
 }
 
 TEST_F(AppRunTest, ANotWaitingRunStartsARunnerOfItsOwnAndReturnsAtOnce) {
@@ -115,10 +118,15 @@ TEST_F(AppRunTest, ANotWaitingRunStartsARunnerOfItsOwnAndReturnsAtOnce) {
     EXPECT_EQ(Recorded(run + QStringLiteral(".in")), QStringLiteral("{\"b\":\"ü\"}"));
 
     QStringList argv = Recorded(run + QStringLiteral(".argv")).split(u'\n');
-    ASSERT_GE(argv.size(), 4);
+    ASSERT_GE(argv.size(), 6);
+    const QString outFile = argv.takeLast();
+    EXPECT_EQ(argv.takeLast(), QStringLiteral("-out"));
     const QString argsFile = argv.takeLast();
     EXPECT_TRUE(argsFile.startsWith(Environment().fTempDir) && argsFile.endsWith(QStringLiteral(".args")));
-    EXPECT_EQ(QFile(argsFile).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_TRUE(outFile.startsWith(Environment().fTempDir) && outFile.endsWith(QStringLiteral(".out")));
+    // The run's files went with it.
+    EXPECT_FALSE(QFile::exists(argsFile));
+    EXPECT_FALSE(QFile::exists(outFile));
     QStringList expected = CommonSwitches(QStringLiteral("root"));
     expected.insert(4, QStringLiteral("-langs"));
     expected.insert(5, QStringLiteral("de-DE,en"));
@@ -126,6 +134,18 @@ TEST_F(AppRunTest, ANotWaitingRunStartsARunnerOfItsOwnAndReturnsAtOnce) {
     EXPECT_EQ(argv, expected);
     EXPECT_TRUE(log.Text({logName}).contains(
         QStringLiteral("Run Quorvane.Command as root -host 127.0.0.1:8123 -logintoken **** ")));
+}
+
+TEST_F(AppRunTest, AFailingOneShotRunLogsItsErrorNamingTheAppAndLeavesNoFile) {
+    const TOperationLog log(Folders.Path(QStringLiteral("logs")));
+    QString logName;
+    const TRef<IServerSession> root = LoggedRoot(logName);
+    const QStringList before = QDir(Environment().fTempDir).entryList(QDir::Files);
+    root->AppRun(QString(), QStringLiteral("Beta"), QStringLiteral("{\"error\":\"it broke\"}"), QString(), false,
+                 nullptr, nullptr);
+    TServerSession::WaitForAppRunners();
+    EXPECT_TRUE(log.Text({logName}).contains(QStringLiteral("App Beta failed: it broke"))) << qPrintable(log.Text({logName}));
+    EXPECT_EQ(QDir(Environment().fTempDir).entryList(QDir::Files), before);
 }
 
 TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {

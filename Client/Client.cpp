@@ -76,7 +76,9 @@ TYRClient::TYRClient(TSessionCreator ACommunicationSessionCreator, TErrorCallbac
 }
 
 TYRClient::~TYRClient() {
-    // Messages still queued are dropped with the queue, before the session goes.
+    // Messages still queued are dropped with the queue, before the session goes; none is queued
+    // while it ends.
+    _session->fOnServerMessage = nullptr;
     fQueue.reset();
     _session.reset();
 }
@@ -279,7 +281,7 @@ void TYRClient::JSInitSystemModules(std::function<void(const QString&)> progress
 // ----- server messages -----
 
 void TYRClient::OnServerMessage(IServerMessage* AMsg) {
-    if (!AMsg) return;
+    if (!AMsg || !fQueue) return;
     TRef<IServerMessage> message(AMsg);
     // Always later, from the main thread's loop: never inside the request that read the message.
     QMetaObject::invokeMethod(

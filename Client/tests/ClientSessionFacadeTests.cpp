@@ -160,7 +160,9 @@ TEST_F(FacadeFixture, ServerInformationKeysAndTheirDefaults) {
         TSession plain(recording.get());
         EXPECT_EQ(c.Read(plain).AsString(), c.Expected.AsString()) << (c.Key ? c.Key : "absent");
         c.Read(plain);
-        EXPECT_EQ(recording->Calls.count(QStringLiteral("ServerInfo")), 1) << (c.Key ? c.Key : "absent");
+        // Read once and kept; the AI service key is never asked for.
+        const bool asks = !c.Key || qstrcmp(c.Key, "aiApiKey") != 0;
+        EXPECT_EQ(recording->Calls.count(QStringLiteral("ServerInfo")), asks ? 1 : 0) << (c.Key ? c.Key : "absent");
     }
 }
 

@@ -46,9 +46,13 @@ protected:
     std::unique_ptr<TYRClient> client;
 };
 
-TEST_F(ClientObjectE2ETest, RootLogsInWithAUserAndALanguageAndAWrongPasswordDoesNot) {
+// A server of its own: after a refused login the server makes the next try of that user wait.
+TEST_F(ClientObjectE2ETest, AWrongPasswordIsRefusedWithoutAUser) {
     EXPECT_FALSE(LoginRoot(QStringLiteral("wrong")));
     EXPECT_FALSE(client->GetIsLoggedUser());
+}
+
+TEST_F(ClientObjectE2ETest, RootLogsInWithAUserAndALanguage) {
     ASSERT_TRUE(LoginRoot(Server->RootPassword));
     ASSERT_TRUE(client->GetIsLoggedUser());
     EXPECT_EQ(client->GetLoggedUser()->GetName(), QStringLiteral("root"));

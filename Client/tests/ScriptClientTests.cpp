@@ -292,6 +292,15 @@ TEST_F(ClientFixture, RecordFactoriesWithoutAUserRaiseBeforeTheNameIsLookedAt) {
         EXPECT_EQ(ErrorText(c.Call), QString::fromLatin1(c.Error)) << c.Name;
 }
 
+TEST_F(ClientFixture, AClassTheUserCannotSeeIsNamedInTheError) {
+    ASSERT_TRUE(Login());
+    const QString unknown = QStringLiteral("Data Class X either does not exist, or you have insufficient rights");
+    EXPECT_EQ(ErrorText([&] { client->NewDataRecord(QStringLiteral("X"), nullptr); }), unknown);
+    EXPECT_EQ(ErrorText([&] { client->NewDataRecords(QStringLiteral("X"), false, nullptr); }), unknown);
+    EXPECT_EQ(ErrorText([&] { client->GetDataRecord(QStringLiteral("X"), QStringLiteral("1"), false, nullptr); }),
+              unknown);
+}
+
 TEST_F(ClientFixture, AdministratorChecksForAPlainUser) {
     ASSERT_TRUE(Login());
     EXPECT_FALSE(client->GetIsLoggedAdministrator());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Client.Applications.h"
+#include "Client.Attributes.h"
 #include "Client.Files.h"
 #include "Client.Package.h"
 #include "Client.Session.h"
@@ -154,6 +155,37 @@ public:
     TRef<TApplicationArguments> NewApplicationArguments(const QList<QPair<QString, TVariant>>& AArguments);
     TRef<TApplicationArguments> NewApplicationArguments(const QString& paramsAsJson);
     std::vector<TRef<ICommand>> AsCommandArray(const TVariant& commands);
+    // Whether a script value is the named UI attribute object (or describes one), with that object;
+    // the interface forms empty the out-argument first.
+    bool IsAttributeValuesObject(const TVariant& AValue, TRef<TUIAttributeValues>& AList) {
+        return TUIAttributeValues::IsAttributeValuesObject(_session.get(), AValue, AList);
+    }
+    bool IsAttributeValuesObject(const TVariant& AValue, TRef<IUIAttributeValues>& AList) {
+        AList = nullptr;
+        return TUIAttributeValues::IsAttributeValuesObject(_session.get(), AValue, AList);
+    }
+    bool IsAttributesObject(const TVariant& AValue, TRef<TUIAttributes>& AList) {
+        return TUIAttributes::IsAttributesObject(_session.get(), AValue, AList);
+    }
+    bool IsAttributesObject(const TVariant& AValue, TRef<IUIAttributes>& AList) {
+        AList = nullptr;
+        return TUIAttributes::IsAttributesObject(_session.get(), AValue, AList);
+    }
+    static bool IsAttributeObjectExplicit(const TVariant& AValue, TRef<IUIAttribute>& AObject) {
+        return TUIAttribute::IsAttributeObjectExplicit(AValue, AObject);
+    }
+    static bool IsAttributesObjectExplicit(const TVariant& AValue, TRef<IUIAttributes>& AList) {
+        return TUIAttributes::IsAttributesObjectExplicit(AValue, AList);
+    }
+    template <class T> bool IsAttributeObject(const TVariant& AValue, TRef<IUIAttribute>& AAttribute) {
+        AAttribute = nullptr;
+        TRef<T> found;
+        if (!TUIAttribute::IsAttributeObject<T>(_session.get(), AValue, found)) return false;
+        AAttribute = TRef<IUIAttribute>(found.get());
+        return true;
+    }
+    // A new event object of class T in the session's script context.
+    template <class T> TRef<T> NewV8Event() { return _session->NewV8Event<T>(); }
     // A new search of the logged user; none before a login.
     TRef<TSearch> CreateSearch();
 

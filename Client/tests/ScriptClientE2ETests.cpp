@@ -64,6 +64,16 @@ TEST_F(ClientObjectE2ETest, RootLogsInWithAUserAndALanguage) {
     EXPECT_TRUE(Environment().fCacheRootDir.endsWith(u'/' + client->GetSystemName() + u'/'));
 }
 
+TEST_F(ClientObjectE2ETest, AfterAChangeTheNewPasswordLogsIn) {
+    ASSERT_TRUE(LoginRoot(Server->RootPassword));
+    const QString changed = QStringLiteral("Changed-Pw-9127");
+    client->Session()->GranteeChangePassword(client->GetLoggedUser()->GetID(), changed, Server->RootPassword);
+    client->Logout();
+    ASSERT_TRUE(LoginRoot(changed));
+    EXPECT_EQ(client->GetLoggedUser()->GetName(), QStringLiteral("root"));
+    EXPECT_EQ(client->Session()->LoginPassword(), changed);
+}
+
 TEST_F(ClientObjectE2ETest, ReLoginAfterTheServerRestartedLogsInAsBefore) {
     ASSERT_TRUE(LoginRoot(Server->RootPassword));
     const QString user = client->GetLoggedUser()->GetID();

@@ -76,7 +76,7 @@ TBench& RecordsBench() {
 }
 
 TRef<TClientSession> RootSession(TBench& ABench) {
-    const TRef<TClientSession> session = MakeRef<TClientSession>();
+    TRef<TClientSession> session = MakeRef<TClientSession>();
     session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(ABench.Server->SocketPort), QStringLiteral("root"),
                           CryptPassword(ABench.Server->RootPassword), QStringLiteral("BENCH"),
                           QStringLiteral("uid-bench"), QStringLiteral("quor.vane.command"));

@@ -205,6 +205,31 @@ TEST_F(FacadeFixture, ErrorRecordsReachTheCallbackAndMessagesTheHandler) {
     EXPECT_EQ(server->Dispatcher->Count(), 0);
 }
 
+TEST_F(FacadeFixture, AnErrorRecordCarriesTheScriptStackOnlyWhenAskedForAndNotOfKindZero) {
+    std::vector<int32_t> asked;
+    session->JSGetStackFrames = [&](int32_t ADepth) {
+        asked.push_back(ADepth);
+        return std::vector<TSession::TScriptFrame>{{4, 2, QStringLiteral("f()"), QStringLiteral("a.js"), {}},
+                                                   {9, 1, QStringLiteral("g()"), QStringLiteral("b.js"), {}}};
+    };
+    QStringList seen;
+    session->SetErrorCallback([&](TErrorData* AError) {
+        seen << QStringLiteral("%1 %2 frames=%3 line=%4 url=%5")
+                    .arg(AError->_kind)
+                    .arg(QString::fromUtf16(AError->_error))
+                    .arg(AError->_call_stack_size)
+                    .arg(AError->_line)
+                    .arg(AError->_source_url ? QString::fromUtf16(AError->_source_url) : QString());
+    });
+    session->Error(0, QStringLiteral("plain"), TVariant(), 5);
+    session->Error(2, QStringLiteral("shallow"), TVariant(), 0);
+    session->Error(2, QStringLiteral("deep"), TVariant(QStringLiteral("retry")), 5);
+    EXPECT_EQ(asked, std::vector<int32_t>{5});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0 plain frames=0 line=0 url="),
+                                 QStringLiteral("2 shallow frames=0 line=0 url="),
+                                 QStringLiteral("2 deep frames=2 line=4 url=a.js")}));
+}
+
 TEST_F(FacadeFixture, LocalizationLoggingBeforeAndDuringALogin) {
     session->SetEnableLocalizationLogging(true);
     EXPECT_TRUE(session->GetEnableLocalizationLogging());

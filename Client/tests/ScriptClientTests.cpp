@@ -7,6 +7,7 @@
 
 #include "Client.Events.h"
 #include "Client.h"
+#include "v8.h"
 
 #include "Common.Environment.h"
 #include "Common.Exception.h"
@@ -299,6 +300,12 @@ TEST_F(ClientFixture, AClassTheUserCannotSeeIsNamedInTheError) {
     EXPECT_EQ(ErrorText([&] { client->NewDataRecords(QStringLiteral("X"), false, nullptr); }), unknown);
     EXPECT_EQ(ErrorText([&] { client->GetDataRecord(QStringLiteral("X"), QStringLiteral("1"), false, nullptr); }),
               unknown);
+}
+
+TEST_F(ClientFixture, ScriptObjectsNeedAScriptContext) {
+    EXPECT_TRUE(ErrorText([&] { client->NewV8jsObject(); }).contains(QStringLiteral("Cannot create V8jsObject without JSContext!")));
+    EXPECT_TRUE(ErrorText([&] { client->NewV8PromiseResolver(); })
+                    .contains(QStringLiteral("Cannot create V8PromiseResolver without JSContext!")));
 }
 
 TEST_F(ClientFixture, AdministratorChecksForAPlainUser) {

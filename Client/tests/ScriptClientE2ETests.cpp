@@ -64,6 +64,24 @@ TEST_F(ClientObjectE2ETest, RootLogsInWithAUserAndALanguage) {
     EXPECT_TRUE(Environment().fCacheRootDir.endsWith(u'/' + client->GetSystemName() + u'/'));
 }
 
+TEST_F(ClientObjectE2ETest, DeveloperModeForTheDevelopersGroupMemberWhoAsks) {
+    ASSERT_TRUE(LoginRoot(Server->RootPassword));
+    client->Session()->GranteeRelationAdd(SClerkID, QStringLiteral("0000000000000000000000000000000D"));
+    TYRClient clerk([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    ASSERT_TRUE(clerk.Login(Address(), SClerk, SClerkPassword, QStringLiteral("quor.vane.cv"), true));
+    EXPECT_TRUE(clerk.GetIsDeveloperMode());
+    EXPECT_EQ(clerk.GetLanguage(), QStringLiteral("en-US"));
+    EXPECT_TRUE(Environment().fCacheRootDir.endsWith(u'/' + clerk.GetSystemName() + QStringLiteral("-dev/")));
+    // A plain user: no locks, no sessions, no reset of another's password.
+    EXPECT_FALSE(clerk.GetIsLoggedAdministrator());
+    EXPECT_FALSE(clerk.GetLockedRecords());
+    EXPECT_FALSE(clerk.GetLoggedUsers());
+    EXPECT_THROW(clerk.Session()->GranteeResetPassword(QStringLiteral("x"), QStringLiteral("y")), EClientError);
+    clerk.Logout();
+    ASSERT_TRUE(clerk.Login(Address(), SClerk, SClerkPassword, QStringLiteral("quor.vane.cv"), false));
+    EXPECT_FALSE(clerk.GetIsDeveloperMode());
+}
+
 TEST_F(ClientObjectE2ETest, AfterAChangeTheNewPasswordLogsIn) {
     ASSERT_TRUE(LoginRoot(Server->RootPassword));
     const QString changed = QStringLiteral("Changed-Pw-9127");

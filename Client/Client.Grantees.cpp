@@ -507,6 +507,8 @@ template <class L> L* KeptSet(TSession* ASession, L*& ASet, TRef<IBaseInterface>
     if (!ASet) {
         TRef<L> made(new L(ASession));
         made->Open();
+        // Scripts hold the set and its records until the logout makes them weak again.
+        made->JSMakeStrong(true);
         ARef = TRef<IBaseInterface>(static_cast<IGrantees*>(made.get()));
         ASet = made.get();
     }

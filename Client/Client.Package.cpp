@@ -729,8 +729,7 @@ QStringList TPackage::ReadNameList(const QString& AText) {
 QString TSession::GetSystemId() {
     if (!fSystemIdRead) {
         fSystemIdRead = true;
-        if (TRef<INamedProperties> info = fServer->ServerInfo())
-            if (TRef<INamedProperty> id = info->Get(QStringLiteral("systemId"))) fSystemId = id->GetValue().AsString();
+        fSystemId = ServerInformation(QStringLiteral("systemId")).AsString();
     }
     return fSystemId;
 }

@@ -28,12 +28,6 @@ TRef<ILoggedUsers> TSession::GetLoggedUsers() {
     return fServer->GetLoggedUsers();
 }
 
-TVariant TSession::ServerInformation(const QString& AName) {
-    const TRef<INamedProperties> info = fServer->ServerInfo();
-    const TRef<INamedProperty> entry = info ? info->Get(AName) : TRef<INamedProperty>();
-    return entry ? entry->GetValue() : TVariant();
-}
-
 IApplicationArguments* TSession::GetApplicationArguments() const {
     return dynamic_cast<IApplicationArguments*>(fApplicationArgumentsRef.get());
 }

@@ -1,34 +1,32 @@
 #include "Client.Session.h"
 
+#include "Client.Events.h"
+
+#include "Common.Cache.h"
+
 #include "Common.Environment.h"
 #include "Common.NamedProperties.h"
 #include "Common.Settings.h"
 #include "Common.Variant.h"
 
 TSession::TSession(ISession* AServer)
-    : fCacheRootDir(Environment().fCacheRootDir), fClassRootDir(Environment().fClassRootDir), fServer(AServer) {}
+    : fCacheRootDir(Environment().fCacheRootDir), fClassRootDir(Environment().fClassRootDir), fServer(AServer),
+      fNotifier(std::make_unique<TYRClientNotifier>()) {}
 
 TSession::~TSession() {
-    Clear();
+    Logout();
     fScripts.reset();
+    if (fSubscribed) try {
+            if (TRef<ISessionEventDispatcher> dispatcher = fServer->GetEventDispatcher())
+                dispatcher->Unsubscribe(static_cast<IOnServerMessage*>(this));
+        } catch (const Exception&) { // NOLINT(bugprone-empty-catch): a session that is gone sends nothing more
+        }
+    // The program's session leaves the cache as the cleaner keeps it; a clone leaves it alone.
+    if (fSubscribed && !fIsClone) Cache().Clear();
 }
 
 QString TSession::LoggedUserID() const {
     return fLoggedUser ? fLoggedUser->GetID() : QString();
-}
-
-QByteArray TSession::GetSystemEncryptionKey() {
-    if (!fSystemKeyRead) {
-        fSystemKeyRead = true;
-        if (TRef<INamedProperties> info = fServer->ServerInfo())
-            if (TRef<INamedProperty> key = info->Get(QStringLiteral("EncryptionKey")))
-                fSystemKey = QByteArray::fromBase64(key->GetValue().AsString().toLatin1());
-    }
-    return fSystemKey;
-}
-
-QString TSession::GetSystemName() {
-    return fServer->System();
 }
 
 TVariant TSession::JSEval(const QString& AName, const QString& AText, TSuccessCallback<TVariant> AOnSuccess,
@@ -37,7 +35,10 @@ TVariant TSession::JSEval(const QString& AName, const QString& AText, TSuccessCa
 }
 
 void TSession::Error(int32_t ALevel, const QString& AText) {
-    if (OnError) OnError(ALevel, AText);
+    if (OnError)
+        OnError(ALevel, AText);
+    else
+        Error(ALevel, AText, TVariant(), 0);
 }
 
 TRef<IClassMetadatas> TSession::DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,

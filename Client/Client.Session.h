@@ -8,6 +8,7 @@
 #include "Common.Classes.h"
 #include "Common.Data.h"
 #include "Common.Interfaces.h"
+#include "Common.ServerMessage.h"
 #include "Common.SysUtils.h"
 
 #include <QByteArray>
@@ -51,7 +52,20 @@ class TCertificates;
 class TSigners;
 class TConverters;
 
-class TSession : public TSessionBase {
+class TYRClientNotifier;
+class TDocumentFile;
+class TClassDefinition;
+
+// Makes a new communication session, not logged in: the program's own (a socket session).
+using TSessionCreator = std::function<TRef<ISession>()>;
+
+// How a version compares with the one asked about.
+enum TDataRecordVersionCheckType { vctExact, vctSmaller, vctExactAndSmaller, vctGreater, vctExactAndGreater };
+
+// The client's own version: major, minor and build.
+inline constexpr char16_t SClientVersion[] = u"1.3.18";
+
+class TSession : public TSessionBase, public virtual IOnServerMessage {
     Q_GADGET
     QV_OBJECT(TSession)
 public:
@@ -90,7 +104,7 @@ public:
     QString GetSystemName();
 
     // Reports a message of level 0 (information), 1 (warning) or 2 (error) without raising; it goes
-    // to OnError when set.
+    // to OnError when set, else to the error callback as a record of that kind.
     void Error(int32_t ALevel, const QString& AText);
     std::function<void(int32_t ALevel, const QString& AText)> OnError;
 
@@ -621,4 +635,153 @@ public:
         virtual void Release() = 0;
     };
     std::unique_ptr<TScripts> fScripts;
+
+    // ----- the program's session: life cycle, login, versions and errors (Client.Session.Login.cpp) -----
+public:
+    // The program's session: the creator makes its communication session now and again for each
+    // clone. Errors that Error builds go to the callback (when assigned). Both forms subscribe the
+    // session to the server messages of its communication session.
+    TSession(TSessionCreator ACommunicationSessionCreator, TErrorCallback error_callback);
+    TSession(ISession* ASession, TErrorCallback error_callback);
+    // A new session of the same program over a new communication session, not logged in; it
+    // shares the script engine and developer mode and keeps its own caches. A clone cannot be
+    // cloned again ("A cloned session cannot be cloned").
+    std::unique_ptr<TSession> Clone();
+
+    // Ends any earlier login, logs the user in (the password leaves only encrypted), checks that
+    // the server is supported, decides developer mode, places the session's folders and makes the
+    // logged user. False when the server refused the login.
+    bool Login(const QString& ASystem, const QString& AUserName, const QString& APassword,
+               const QString& AApplicationType, bool ADeveloperMode);
+    // Makes the user and the grantee lists weak for scripts, releases the UI, the script side and
+    // every per-login list, ends the server session of a login made here and forgets the server
+    // information. Never raises.
+    void Logout();
+    // Logs in again with the last login's address, user, password, application type and developer
+    // request.
+    void ReLogin();
+    QString LoginHost() const { return fLoggedSystem; }
+    QString LoginPassword() const { return fLoggedUserPassword; }
+    // The logged user when an administrator, else none.
+    IGrantee* GetAdministrationUser() const;
+    QString GetLanguage() const { return fLanguage; }
+    QString GetApplicationType();
+    QString GetSystem() { return fServer->System(); }
+    ISession* GetOp() const { return fServer.get(); }
+    bool GetIsLoggedUser() const { return bool(fLoggedUser); }
+    bool GetIsClone() const { return fIsClone; }
+
+    // The client's own version and the server's, compared with the one given; a version part that
+    // is no integer raises EConvertError. The server's is false when the server sent none.
+    static bool CheckVersion(int32_t AMajor, int32_t AMinor, int32_t ABuild, TDataRecordVersionCheckType ACheckType);
+    bool CheckServerVersion(int32_t AMajor, int32_t AMinor, int32_t ABuild, TDataRecordVersionCheckType ACheckType);
+    // The server is supported when its major and minor version are the client's.
+    bool CheckServerSupportSilent();
+    void CheckServerSupport();
+
+    // An error record of that kind, text and action handler, with at most call_stack_depth frames
+    // of the current script stack when kind is not 0, handed to the error callback.
+    void Error(int32_t kind, const QString& e, const TVariant& handler, int32_t call_stack_depth);
+    void Error(TErrorData* AError);
+    TErrorCallback GetErrorCallback() const { return fErrorCallback; }
+    void SetErrorCallback(TErrorCallback AValue) { fErrorCallback = std::move(AValue); }
+    // One frame of the current script stack; the script side installs what reads them.
+    struct TScriptFrame {
+        int32_t Line = 0;
+        int32_t Column = 0;
+        QString SourceLine, SourceUrl, Source;
+    };
+    std::function<std::vector<TScriptFrame>(int32_t ADepth)> JSGetStackFrames;
+
+    // Server messages of the communication session go to the handler (the client object's).
+    void OnServerMessage(ISession* ASession, IServerMessage* AMsg) override;
+    std::function<void(IServerMessage* AMsg)> fOnServerMessage;
+    // The client object that owns the session (copied by Clone), and its subscribers.
+    TObject* fClient = nullptr;
+    TYRClientNotifier* GetNotifier() const { return fNotifier.get(); }
+
+    // Small accessors and factories of the program.
+    bool IsSecureConnection();
+    TRef<ISessionDiagnostics> GetDiagnostics() { return fServer->GetDiagnostics(); }
+    void SetDiagnostics(ISessionDiagnostics* AValue) { fServer->SetDiagnostics(AValue); }
+    TRef<ITransactions> Transactions() { return fServer->Transactions(); }
+    TDateTime GetServerTime() { return fServer->ServerTime(); }
+    bool GetEnableLocalizationLogging() const { return fLogLocalizations; }
+    // Before a login the value is kept; while a user is logged in it holds only in developer mode.
+    void SetEnableLocalizationLogging(bool Value);
+    TUIManager* GetUIManager() { return GetUI(); }
+    TObject* GetJSContext() const { return _js_context; }
+    // A new file entry of this session in no list, of no record and no folder.
+    TRef<TDocumentFile> NewFile();
+    // The font names the desktop publishes: not owned, not copied.
+    const QStringList* fAvailableFonts = nullptr;
+
+    // Forwarded requests that the model's blocks above do not carry.
+    QString AIAsk(const QString& AInput) { return fServer->AIAsk(AInput); }
+    // The output is emptied before the request.
+    bool AIAnswer(const QString& ARequestID, bool AFullResponse, QString& AOutput);
+    QString AIMcpCall(const QString& AMethod, const QString& AParams) { return fServer->AIMcpCall(AMethod, AParams); }
+    void AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs, const QString& ALangs,
+                bool AWait, QString* AResult, QString* AMeta) {
+        fServer->AppRun(AAppID, AAppName, AArgs, ALangs, AWait, AResult, AMeta);
+    }
+    void ResetAppRunners() { fServer->ResetAppRunners(); }
+    void ServerRestart() { fServer->ServerRestart(); }
+    void SchedulerRecheck() { fServer->SchedulerRecheck(); }
+    void PostServerMessage(int64_t ASessionID, const QString& AGranteeName, const QString& AComputer,
+                           IServerMessage* AMessage, bool APropagated) {
+        fServer->PostServerMessage(ASessionID, AGranteeName, AComputer, AMessage, APropagated);
+    }
+    QString CheckForOpenedSessions() { return fServer->CheckForOpenedSessions(); }
+    QString RightsOnObjectRead(IDataClass* ADataClass, const QString& AObjectID) {
+        return fServer->RightsOnObjectRead(ADataClass, AObjectID);
+    }
+    TRef<IData> SearchesRead(const QString& AGranteeID) { return fServer->SearchesRead(AGranteeID); }
+    // Without queries no definition is sent.
+    void SearchSetDefinition(const QString& ASearchID, TSearchQueries* AQueries);
+    // The storages of the class; of no class: an empty identifier.
+    TRef<IData> StoragesRead(IDataClass* ADataClass);
+    // The definition goes in its stream form, layout and script as UTF-8 text; without a
+    // transaction one is acquired.
+    void DataClassAdd(ITransaction* ATransaction, const QString& AID, IParameters* AAttributes,
+                      TClassDefinition* ADefinition, const QString& ALayout, const QString& AScript,
+                      IFileTransfer* AFileTransfer, ILogAttributes* AChangeLog);
+    void DataClassEdit(ITransaction* ATransaction, const QString& AID, const QString& AVersionID,
+                       IParameters* AAttributes, TClassDefinition* ADefinition, const QString& ALayout,
+                       const QString& AScript, IFileTransfer* AFileTransfer, bool AUnlockRecord,
+                       ILogAttributes* AChangeLog);
+    // The definition goes as its text.
+    void DataClassSetMetadata(ITransaction* ATransaction, IDataClass* ADataClass, TClassDefinition* ADefinition,
+                              const QString& ALayout, const QString& AScript);
+
+private:
+    // Step 12 of the login: the cache root (and below it or beside it the system root) of the
+    // system, the user (the console runner's) and the mode; refuses names that are no folder.
+    void PlaceFolders(const QString& AUserName, const QString& AApplicationType);
+    void Subscribe();
+    TSessionCreator fSessionCreator;
+    TErrorCallback fErrorCallback;
+    bool fIsClone = false;
+    bool fSubscribed = false;
+    // A login of this object's own (Login): its logout is sent at Logout.
+    bool fLoginSent = false;
+    QString fLoggedUserName;
+    QString fLoggedUserPassword;
+    QString fLoggedSystem;
+    std::unique_ptr<TYRClientNotifier> fNotifier;
+
+    // ----- the server information and its keys (Client.Session.Caches.cpp) -----
+public:
+    // The server information, asked for once and kept for the login.
+    TRef<INamedProperties> GetServerInfo();
+    bool GetServerHasCommand();
+    QString GetServerHost();
+    QString GetServerInfoVersion();
+    QString GetServerAIDriver();
+    // The server keeps its AI service key: this is always empty.
+    QString GetServerAIApiKey() const { return {}; }
+    QString GetSystemVersion();
+
+private:
+    TRef<INamedProperties> fServerInfo;
 };

@@ -1,10 +1,12 @@
 // 10,000 keep-alive requests to the started server program through the client session's
 // connection, beside the same through the end-to-end suite's bare protocol client: what the
 // session's request path (lock, pushes, retry, time keeping) costs over the framing alone. Then
-// one record read and a read of 1,000 records, both ways, on the model with classes.
+// one record read and a read of 1,000 records, both ways, on the model with classes; the record read
+// also through the program's session object over the same client session.
 #include "E2ESupport.h"
 #include "E2ESetUp.h"
 #include "Session.Socket.h"
+#include "Client.Session.h"
 #include "TestDataClasses.h"
 
 #include "Common.Crypto.h"
@@ -74,7 +76,7 @@ TBench& RecordsBench() {
 }
 
 TRef<TClientSession> RootSession(TBench& ABench) {
-    const TRef<TClientSession> session = MakeRef<TClientSession>();
+    TRef<TClientSession> session = MakeRef<TClientSession>();
     session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(ABench.Server->SocketPort), QStringLiteral("root"),
                           CryptPassword(ABench.Server->RootPassword), QStringLiteral("BENCH"),
                           QStringLiteral("uid-bench"), QStringLiteral("quor.vane.command"));
@@ -95,6 +97,15 @@ void ClientSessionRecordRead(benchmark::State& state) {
     const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
     for (auto _ : state)
         benchmark::DoNotOptimize(session->RecordRead(nullptr, contact.get(), false, QStringLiteral("R0001")));
+}
+
+// The same read through the program's session, which forwards it to the client session.
+void SessionRecordRead(benchmark::State& state) {
+    const TRef<TClientSession> server = RootSession(RecordsBench());
+    TSession session(server.get());
+    const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.RecordRead(nullptr, contact.get(), false, QStringLiteral("R0001")));
 }
 
 void BareClientRecordsRead1000(benchmark::State& state) {
@@ -118,6 +129,7 @@ void ClientSessionRecordsRead1000(benchmark::State& state) {
 
 BENCHMARK(BareClientRecordGet)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ClientSessionRecordRead)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SessionRecordRead)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BareClientRecordsRead1000)->Iterations(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(ClientSessionRecordsRead1000)->Iterations(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BareClientKeepAlive)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -71,6 +71,7 @@ struct PackageFixture : ::testing::Test {
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(out.isValid());
         server->Info->Add(QStringLiteral("systemId"), QStringLiteral("5y5-0001"), QString());
+        server->Info->Add(QStringLiteral("systemName"), QStringLiteral("TESTSYS"), QString());
         session = AppsSession(server.get(), home.path());
         TDataClass* meta = session->GetChickenEggDataClass();
         customer = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));

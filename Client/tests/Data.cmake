@@ -29,7 +29,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientAppInstancesTests.cpp tests/ClientApplicationRunsTests.cpp
   tests/ClientDataClassOperationsTests.cpp tests/ClientTestIconClass.h
   tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
-  tests/ClientPackageTests.cpp
+  tests/ClientPackageTests.cpp tests/ClientSessionFacadeTests.cpp ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h
   tests/ClientSignersTests.cpp
   tests/ClientFilesTestSupport.h tests/ClientFilesTests.cpp tests/ClientFilesRetrieveTests.cpp
   tests/ClientTestMain.cpp)

@@ -1,0 +1,13 @@
+#include "Client.Events.h"
+
+void TYRClientNotifier::DoClientConnectionTerminated(TObject* AClient, const QString& ADescription) {
+    Deliver<IOnClientConnectionTerminated>(GetCount(), [&](IOnClientConnectionTerminated* ASync) {
+        ASync->OnClientConnectionTerminated(AClient, ADescription);
+    });
+}
+
+void TYRClientNotifier::DoServerMessageNotification(TObject* AClient, const QString& AMessage, IParameters* AParams) {
+    Deliver<IOnServerMessageNotification>(GetCount(), [&](IOnServerMessageNotification* ASync) {
+        ASync->OnServerMessageNotification(AClient, AMessage, AParams);
+    });
+}

@@ -115,13 +115,13 @@ void ExportMarginFontClasses(TScriptExport& AExport) {
                                    "\r\n"));
 
     auto* font = AExport.Class<TUIFont>(QStringLiteral("Font"));
-    font->New<QString, int32_t, TVariant, TVariant>(
-            [](Tv8Context* C, const QString&, V8Persistent, const QString& AName, const int32_t& ASize, const TVariant&,
-               const TVariant& AStyle) {
+    font->New<TVariant, TVariant, TVariant, TVariant>(
+            [](Tv8Context* C, const QString&, V8Persistent, const TVariant& AName, const TVariant& ASize,
+               const TVariant&, const TVariant& AStyle) {
                 TRef<TUIFont> made = MakeRef<TUIFont>(static_cast<TSession*>(nullptr));
                 made->_js_context = C;
-                made->SetName(AName);
-                made->SetSize(ASize);
+                made->SetName(V2Str(AName));
+                made->SetSize(V2Int(ASize, 0));
                 made->SetStyle(dynamic_cast<TUIFontStyle*>(UIScript::ObjectOf(AStyle)));
                 return Give(std::move(made));
             },
@@ -156,15 +156,15 @@ void ExportMarginFontClasses(TScriptExport& AExport) {
 
     auto* style = AExport.Class<TUIFontStyle>(QStringLiteral("FontStyle"));
     style
-        ->New<bool, bool, bool, bool>(
-            [](Tv8Context* C, const QString&, V8Persistent, const bool& ABold, const bool& AItalic,
-               const bool& AUnderline, const bool& AStrikeout) {
+        ->New<TVariant, TVariant, TVariant, TVariant>(
+            [](Tv8Context* C, const QString&, V8Persistent, const TVariant& ABold, const TVariant& AItalic,
+               const TVariant& AUnderline, const TVariant& AStrikeout) {
                 TRef<TUIFontStyle> made = MakeRef<TUIFontStyle>(static_cast<TSession*>(nullptr));
                 made->_js_context = C;
-                made->SetBold(ABold);
-                made->SetItalic(AItalic);
-                made->SetUnderline(AUnderline);
-                made->SetStrikeout(AStrikeout);
+                made->SetBold(UIScript::ToBoolean(ABold, false));
+                made->SetItalic(UIScript::ToBoolean(AItalic, false));
+                made->SetUnderline(UIScript::ToBoolean(AUnderline, false));
+                made->SetStrikeout(UIScript::ToBoolean(AStrikeout, false));
                 return Give(std::move(made));
             },
             QStringLiteral("constructor( bold: boolean, italic: boolean, underline: boolean, strikethrough: boolean )"))

@@ -387,6 +387,9 @@ TEST_P(ScriptAttributesTest, MarginsFontsAndStyles) {
                    " [f.name, f.size, f.style.bold, f.style.italic, 'color' in f].join() }"),
               QStringLiteral("Arial,12,true,false,false"));
     EXPECT_EQ(Text("{ const f = new Font(); [f.name, f.size, f.style.bold].join() }"), QStringLiteral(",0,false"));
+    EXPECT_EQ(Text("{ const f = new Font(5, 'x', 1, {}); [f.name, f.size, f.style.bold].join() }"),
+              QStringLiteral("5,0,false"))
+        << "unexpected arguments: the text form, 0 and no style";
     EXPECT_EQ(Text("{ const s = new FontStyle(false, false, false, true); [s.bold, s.italic, s.underline, s.strikethrough].join() }"),
               QStringLiteral("false,false,false,true"));
     EXPECT_TRUE(True("{ const f = new Font('A', 1); const s = new FontStyle(false, true); f.style = s; f.style.italic }"));

@@ -128,7 +128,7 @@ void ExportMarginFontClasses(TScriptExport& AExport) {
             QStringLiteral("constructor( name: string, size: number, color: string, style: FontStyle )"))
         ->Function<TVariant>(QStringLiteral("__designProperties"),
                              [](Tv8Context* C, TUIFont* F) {
-                                 const TVariant rows =
+                                 TVariant rows =
                                      EvalDesignRows(C, QStringLiteral("__view.font.__DesignProperties.js"), SFontRows, F);
                                  const TVariant first = rows.IsArray() ? rows.GetElement(rows.ArrayLowBound()) : TVariant();
                                  if (auto* name = dynamic_cast<TUIAttribute*>(UIScript::ObjectOf(first)))

@@ -27,7 +27,7 @@ template <class L> auto* Plain(const TRef<L>& AList) {
 // A handler member: the handler installed before is returned, the argument installed (anything
 // but a function removes the handler).
 TVariant Replace(TUIAttribute* AAttribute, TGetter AGet, TSetter ASet, const TVariant& AHandler) {
-    const TVariant before = (AAttribute->*AGet)().AsVariant();
+    TVariant before = (AAttribute->*AGet)().AsVariant();
     (AAttribute->*ASet)(TUIScriptFunction(AHandler));
     return before;
 }

@@ -87,11 +87,9 @@ QString Expected() {
                    "  data?: any;",
                    "  margins?: Margins | MarginsIntf | number | string;",
                    "  value?: any | ( (a: any /*Attribute | __record*/) => any );",
-                   "  values?: AttributeValueArray | any[] | ( (a: any /*Attribute | __record*/)=> (AttributeValueArray | "
-                   "any[]));",
+                   "  values?: AttributeValueArray | any[] | ( (a: any /*Attribute | __record*/)=> (AttributeValueArray | any[]));",
                    "  attributes?: Attributes | AttributeArray;",
-                   "  subattributes?: Attributes | AttributeArray | ( (a: any /*Attribute | __record*/)=> (Attributes | "
-                   "AttributeArray) );",
+                   "  subattributes?: Attributes | AttributeArray | ( (a: any /*Attribute | __record*/)=> (Attributes | AttributeArray) );",
                    "  visible?: boolean | ( (a: any /*Attribute | __record*/)=> boolean );",
                    "  readOnly?: boolean | ( (a: any /*Attribute | __record*/) => boolean );",
                    "  enabled?: boolean | ( (a: any /*Attribute | __record*/) => boolean );",
@@ -157,7 +155,7 @@ TEST_F(ScriptAttributesDeclarationsTest, DeveloperModeWritesThePreludeAndEveryIn
 }
 
 TEST_F(ScriptAttributesDeclarationsTest, ThePreludesFixedLines) {
-    const QString prelude = AttributeDeclarationsPrelude();
+    const QString& prelude = AttributeDeclarationsPrelude();
     EXPECT_TRUE(prelude.startsWith(QStringLiteral("declare type AttributeArray = (\r\n")));
     for (const char* line : {"  flags?: string /* r/r+/w/w+/a/a+ */;", "  position?: 0;", "  overwrite?: boolean |false;",
                              "  encoding?: string | 'utf-8';", "  shareExclusive?: boolean | false;",
@@ -192,8 +190,7 @@ TEST_F(ScriptAttributesDeclarationsTest, ClassDeclarationsCarryTheExtraLines) {
                      "  get( value: any ): AttributeValue;", "  clear(): void;", "  readonly length: number;", "}"}));
     EXPECT_EQ(ClassDeclaration("Margins"),
               Lines({"declare class Margins {",
-                     "  constructor( left: number | string, top: number | string, right: number | string, bottom: number "
-                     "| string ) ;",
+                     "  constructor( left: number | string, top: number | string, right: number | string, bottom: number | string ) ;",
                      "  bottom: number | string;", "  right: number | string;", "  top: number | string;",
                      "  left: number | string;", "}"}));
     const QString attribute = ClassDeclaration("Attribute");

@@ -256,11 +256,10 @@ TEST_P(ScriptAttributesTest, InvalidateAnnouncesTheAttributeAndOnRequestItsChild
     onPanel.Listen(panel);
     onChild.Listen(child);
     Eval("p.invalidate(); 'ok'");
-    EXPECT_EQ(onChild.Codes, Codes{});
+    EXPECT_EQ(onPanel.Codes, (Codes{4, 10, 19}));
+    EXPECT_EQ(onChild.Codes, Codes{}) << "without children only the attribute itself";
     Eval("p.invalidate(true); 'ok'");
     EXPECT_EQ(onChild.Codes, (Codes{4, 10, 19}));
-    EXPECT_EQ(onPanel.Codes.size() >= 6 ? Codes(onPanel.Codes.begin(), onPanel.Codes.begin() + 3) : onPanel.Codes,
-              (Codes{4, 10, 19}));
     EXPECT_TRUE(True("p.attributes[0].parent === p"));
     Eval("p.attributes[0].delete(); 'ok'");
     EXPECT_EQ(Text("p.attributes.length"), QStringLiteral("0"));
@@ -371,6 +370,19 @@ TEST_P(ScriptAttributesTest, AttributesListsByIndexAndName) {
     Eval("l.clear(); 'ok'");
     EXPECT_EQ(Text("l.length"), QStringLiteral("0"));
     EXPECT_TRUE(True("new Attributes(5).length === 0 && new Attributes(l) === l"));
+
+    Host<TUIAttributes>("l")->SetReadOnly(true);
+    EXPECT_EQ(Thrown("l.append(new Attribute({ name: 'late' }))"),
+              QStringLiteral("Cannot add attribute, Attributes list is in ReadOnly state"));
+    EXPECT_EQ(Text("l.length"), QStringLiteral("0"));
+}
+
+TEST_P(ScriptAttributesTest, TheListAppendedToLastHoldsTheAttribute) {
+    Eval("globalThis.a = new Attribute({ name: 'a' }); globalThis.p1 = new AttributePanel({ name: 'p1' }, []);"
+         " globalThis.p2 = new AttributePanel({ name: 'p2' }, []); p1.attributes.append(a); 'ok'");
+    EXPECT_TRUE(True("a.parent === p1"));
+    Eval("p2.attributes.append(a); 'ok'");
+    EXPECT_TRUE(True("a.parent === p2 && p1.attributes[0] === a && p2.attributes[0] === a"));
 }
 
 // ---------------------------------------------------------------------------------------------

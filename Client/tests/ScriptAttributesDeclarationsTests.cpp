@@ -146,7 +146,7 @@ TEST_F(ScriptAttributesDeclarationsTest, DeveloperModeWritesThePreludeAndEveryIn
     const QString actual = fFamily.fDeclarations;
     const QString expected = Expected();
     EXPECT_EQ(actual.size(), expected.size());
-    // Where they part, shown from the line before.
+    // Where they differ, shown from the line before.
     int32_t at = 0;
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
         ++at;

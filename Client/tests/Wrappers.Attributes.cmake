@@ -1,8 +1,7 @@
-# The form attributes of the record model and their script classes (the script API's registration)
-# on the real script engine:
-# recorded change codes, script getters, setters and handlers, the conversion of script values,
-# layout code and its round trip through evaluation (not under ThreadSanitizer: libnode is not
-# instrumented).
+# The form attributes of the record model and their script classes (as the script API registers
+# them) on the real script engine: recorded change codes, script getters, setters and handlers, the
+# conversion of script values, layout code and its round trip through evaluation (not under
+# ThreadSanitizer: libnode is not instrumented).
 add_executable(quorvane.client.wrappers.attributes.tests tests/WrappersAttributesTests.cpp
   tests/WrappersAttributesTestSupport.h tests/WrappersAttributesCodeTests.cpp tests/v8TestSupport.h
   tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h

@@ -447,6 +447,10 @@ public:
     // kind outside 0 to 6 or naming a class that is not T nor derived from it.
     template <class T> static bool IsAttributeObject(TSessionBase* ASession, const TVariant& AValue, TRef<T>& AObject);
     static bool IsAttributeObject(TSessionBase* ASession, const TVariant& AValue, TRef<IUIAttribute>& AObject);
+    // ----- the script constructors of the layout classes -----
+    // As IsAttributeObject<T>, except that a numeric kind selects its class whatever T is.
+    template <class T>
+    static bool IsAttributeObjectOfKind(TSessionBase* ASession, const TVariant& AValue, TRef<TUIAttribute>& AObject);
     // True when the value already holds an attribute; no conversion.
     static bool IsAttributeObjectExplicit(const TVariant& AValue, TRef<IUIAttribute>& AObject);
 
@@ -907,4 +911,22 @@ template <class T> bool TUIAttribute::IsAttributeObject(TSessionBase* ASession, 
     if (!made) return false;
     AObject = TRef<T>(static_cast<T*>(made.get()));
     return true;
+}
+
+template <class T>
+bool TUIAttribute::IsAttributeObjectOfKind(TSessionBase* ASession, const TVariant& AValue, TRef<TUIAttribute>& AObject) {
+    static_assert(std::is_base_of_v<TUIAttribute, T>);
+    AObject = nullptr;
+    Tv8Object* object = UIScript::ObjectOf(AValue);
+    if (auto* attribute = dynamic_cast<T*>(object)) {
+        AObject = TRef<TUIAttribute>(attribute);
+        return true;
+    }
+    AObject = FromDescription(ASession, object, [](int32_t AKind) -> TRef<TUIAttribute> {
+        if (AKind < 0) return MakeRef<T>();
+        TRef<TUIAttribute> ofKind = NewOfKind(AKind);
+        if (!ofKind) throw Exception(SKindInvalid);
+        return ofKind;
+    });
+    return bool(AObject);
 }

@@ -89,6 +89,11 @@ public:
     QString fCacheRootDir;
     QString fClassRootDir;
 
+    // ----- fonts -----
+    // The names of the fonts available on the machine, in order: the desktop fills it, the
+    // console runner leaves it empty.
+    QStringList fAvailableFonts;
+
     IGrantee* GetLoggedUser() const { return fLoggedUser.get(); }
     // The logged-in user's ID; empty before login.
     QString LoggedUserID() const;

@@ -5,7 +5,9 @@
 quorvane_layer(client.script RANK 20 SOURCES
   Script.Export.h Script.Export.cpp
   Script.Engine.h Script.Engine.cpp
-  Client.h Client.cpp)
+  Client.h Client.cpp
+  Script.Attributes.h Script.Attributes.cpp Script.Attributes.Values.cpp Script.Attributes.Layout.cpp
+  Script.Attributes.Fonts.cpp Script.Attributes.Design.h Script.Attributes.Design.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -16,4 +18,5 @@ add_library(quorvane.client.script STATIC)
 target_link_libraries(quorvane.client.script PUBLIC quorvane.layer.client.script)
 if(QUORVANE_TESTS)
   include(tests/Script.Client.cmake)
+  include(tests/Script.Attributes.cmake)
 endif()

@@ -10,7 +10,6 @@ quorvane_layer(client.wrappers RANK 19 SOURCES
   v8.wrappers.part1.Zip.h v8.wrappers.part1.Zip.cpp
   v8.wrappers.part1.Loader.h v8.wrappers.part1.Loader.cpp
   v8.wrappers.part1.Sessions.h v8.wrappers.part1.Sessions.cpp
-  v8.wrappers.part2.Attributes.h v8.wrappers.part2.Attributes.cpp
   v8.wrappers.part2.Storages.h v8.wrappers.part2.Storages.cpp v8.wrappers.part2.Env.h v8.wrappers.part2.Env.cpp
   v8.wrappers.part2.Localization.h v8.wrappers.part2.Localization.cpp
   v8.wrappers.part1.TemporaryRegistry.h v8.wrappers.part1.TemporaryRegistry.cpp

@@ -129,6 +129,20 @@ void TClassConstructorTemplate::Init(Tv8Context* context, Tv8Object* obj, V8Box 
     if (obj->_js_track) context->TrackedObjects().append(obj);
 }
 
+bool TClassConstructorTemplate::Substitute(Tv8Context* context, Tv8Object* obj, bool derived,
+                                           V8FunctionCallbackInfo info, TClassTemplateClassData* class_data) {
+    if (!obj || !info) return false;
+    if (!obj->_js_instance) {
+        if (!derived) return false;
+        TClassTemplate* own = context->GetClassTemplate(obj);
+        if (!own || own->ClassData() == class_data) return false;
+    }
+    TArg<Tv8Object*> result;
+    result.set(context, obj);
+    v8_function_result_set(context->Isolate(), context->Handle(), info, result.Slot());
+    return true;
+}
+
 void TClassTemplate::NewV8AndWrap(Tv8Context* context, Tv8Object* obj, bool obj_strong, bool obj_owner) {
     if (!obj) return;
     obj->_js_context = context;

@@ -20,6 +20,11 @@ public:
         : _class_data(class_data), _desc(desc) {}
     // Binds a host object to a script object that the bridge created; nothing for a nil object.
     static void Init(Tv8Context* context, Tv8Object* obj, V8Box v8obj);
+    // A construction whose host object has its script object already, or is of a class that is
+    // published under another script class than the one constructed (derived: true), answers with
+    // that object's script object: the call's result is set to it and true returned.
+    static bool Substitute(Tv8Context* context, Tv8Object* obj, bool derived, V8FunctionCallbackInfo info,
+                           TClassTemplateClassData* class_data);
 
     TClassTemplateClassData* _class_data;
     QString _desc;
@@ -41,6 +46,8 @@ public:
 class TClassPropertyTemplate : public Tv8Base {
 public:
     TClassPropertyTemplate(const QString& name, const QString& desc) : _name(name), _desc(desc) {}
+    // The bridge record of an instance accessor (none for the other property families).
+    virtual TClassTemplatePropertyData* AccessorData() { return nullptr; }
     QString _name, _desc;
 };
 
@@ -118,6 +125,9 @@ public:
     TList<TClassPropertyTemplate> _named_properties;
     TList<TClassPropertyTemplate> _indexed_properties;
     QStringList _additiona_type_defines;
+    // The instance accessors of the base classes, installed on this class's instances too (the
+    // engine gives derived instances the base's methods through the prototype, not its accessors).
+    std::vector<TClassTemplatePropertyData*> _inherited_properties;
 
 protected:
     template <class E> static E* Find(const TList<E>& list, const QString& name) {

@@ -425,7 +425,9 @@ using TClassStaticFunctionOpenArrayTemplate = TClassStaticFunctionTemplateT<T, R
 
 template <class T, class... A> class TClassConstructorTemplateN : public TClassConstructorTemplate {
 public:
-    using TCallback = std::function<T*(Tv8Context*, const QString&, V8Persistent, const A&...)>;
+    // The callback gives an object of class T, or one that the construction answers with in its
+    // place (Substitute): an object that has its script object, or one of another published class.
+    using TCallback = std::function<Tv8Object*(Tv8Context*, const QString&, V8Persistent, const A&...)>;
 
     TClassConstructorTemplateN(TClassTemplateClassData* class_data, TCallback callback, const QString& desc)
         : TClassConstructorTemplate(class_data, desc), _callback(std::move(callback)) {
@@ -442,10 +444,15 @@ public:
             v8_members::TArgs<A...> args;
             args.Read(context, info, true);
             const QString name = QString::fromUtf16(class_name);
-            T* obj = self->_callback ? args.Apply([&](const auto&... values) {
+            Tv8Object* obj = self->_callback ? args.Apply([&](const auto&... values) {
                 return self->_callback(context, name, v8obj, values...);
             })
-                                     : nullptr;
+                                             : nullptr;
+            if (Substitute(context, obj, obj && obj->GetMetaObject() != &T::staticMetaObject, info,
+                           self->_class_data))
+                return;
+            if (obj && !dynamic_cast<T*>(obj))
+                throw EAssertionFailed(obj->ClassName() + QStringLiteral(" class is not published to javascript environment."));
             Init(context, obj, v8obj);
             made = static_cast<TObject*>(obj);
         });
@@ -496,6 +503,15 @@ template <class B>
 TClassTemplateT<T>* TClassTemplateT<T>::Inherits(TClassTemplateT<B>* base) {
     v8_class_template_inherit(_isolate, _class_data._template, base->_class_data._template);
     _class_data._base = &base->_class_data;
+    std::vector<TClassTemplatePropertyData*> accessors = base->_inherited_properties;
+    for (const auto& property : base->_properties)
+        if (TClassTemplatePropertyData* data = property->AccessorData()) accessors.push_back(data);
+    for (TClassTemplatePropertyData* data : accessors) {
+        const QString name = QString::fromUtf16(data->_name);
+        if (GetProperty(name)) continue;
+        v8_class_template_property(_isolate, _class_data._template, data, v8_members::Hidden(name));
+        _inherited_properties.push_back(data);
+    }
     return this;
 }
 

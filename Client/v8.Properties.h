@@ -95,6 +95,8 @@ public:
         });
     }
 
+    TClassTemplatePropertyData* AccessorData() override { return &_prop_data; }
+
     TClassTemplatePropertyData _prop_data{};
     TClassTemplateT<T>* _classTemplate;
     TPropertyGetCallback<T, R> _get_callback;

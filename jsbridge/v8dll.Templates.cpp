@@ -281,6 +281,12 @@ void ConstructorHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
         ObjectWrapper* wrapper = Wrap(isolate, object, nullptr, data, data->_flags);
         const TCallInfo callInfo = MakeInfo(TCallInfo::kFunction, info);
         wrapper->fHost = data->_new(wrapper, &callInfo, name.c_str(), ContextUserData(isolate), data->_data);
+        // A host that answers with an object of its own (an existing one, or one of a derived
+        // class) gives that object; the object made for the call stays without a host.
+        if (!wrapper->fHost) {
+            const v8::Local<v8::Value> answer = info.GetReturnValue().Get();
+            if (answer->IsObject() && answer != object) return;
+        }
     }
     info.GetReturnValue().Set(object);
 }

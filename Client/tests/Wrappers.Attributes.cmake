@@ -1,12 +1,12 @@
-# The form attributes of the record model and their script classes on the real script engine:
-# recorded change codes, script getters, setters and handlers, the conversion of script values,
-# layout code and its round trip through evaluation (not under ThreadSanitizer: libnode is not
-# instrumented).
+# The form attributes of the record model and their script classes (as the script API registers
+# them) on the real script engine: recorded change codes, script getters, setters and handlers, the
+# conversion of script values, layout code and its round trip through evaluation (not under
+# ThreadSanitizer: libnode is not instrumented).
 add_executable(quorvane.client.wrappers.attributes.tests tests/WrappersAttributesTests.cpp
   tests/WrappersAttributesTestSupport.h tests/WrappersAttributesCodeTests.cpp tests/v8TestSupport.h
   tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
-target_link_libraries(quorvane.client.wrappers.attributes.tests PRIVATE quorvane.client.wrappers GTest::gtest)
+target_link_libraries(quorvane.client.wrappers.attributes.tests PRIVATE quorvane.client.script GTest::gtest)
 target_include_directories(quorvane.client.wrappers.attributes.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)

@@ -5,8 +5,9 @@
 
 #include "v8.Globals.h"
 #include "v8.wrappers.part1.DataClass.h"
-#include "v8.wrappers.part2.Attributes.h"
 #include "v8TestSupport.h"
+
+#include "Script.Attributes.h"
 
 #include "ClientRecordingSession.h"
 
@@ -64,7 +65,11 @@ protected:
         fEngine = std::make_unique<Tv8Engine>(
             nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {}, session.get());
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
-        RegisterAttributesJS(*fEngine);
+        TScriptExport family(*fEngine, false);
+        ExportAttributeValueClasses(family);
+        ExportAttributeClass(family);
+        ExportLayoutAttributeClasses(family);
+        ExportMarginFontClasses(family);
         fEngine->AddClass<TTestField>(QStringLiteral("TestField"))
             ->New<QString, QString, QString, int32_t>([](Tv8Context*, const QString&, V8Persistent, const QString& AName,
                                                          const QString& ALabel, const QString& AWidth, const int32_t& AType) {

@@ -466,8 +466,8 @@ TEST_F(AttributesTest, TheConstructorsRefuseWhatDescribesNothing) {
     EXPECT_EQ(V2Str(Eval("try { new Attribute({ name: 'a', kind: 9 }); 'made' } catch (e) { e.message }")),
               QStringLiteral("Attribute's 'kind' property type is invalid."));
     EXPECT_TRUE(Eval("new AttributePanel({ caption: 'c' }) instanceof Attribute").AsBoolean());
-    EXPECT_TRUE(Eval("{ const a = new Attribute({ name: 'a' }); new Attribute(a) !== a }").AsBoolean())
-        << "an attribute that has its script object already is copied";
+    EXPECT_TRUE(Eval("{ const a = new Attribute({ name: 'a' }); new Attribute(a) === a }").AsBoolean())
+        << "an attribute given to the constructor is the construction's result";
 }
 
 } // namespace

@@ -45,6 +45,12 @@ class TOther : public Tv8Object {
     QV_OBJECT(TOther)
 };
 
+// A host class derived from TThing, published as a class of its own.
+class TPiece : public TThing {
+    Q_GADGET
+    QV_OBJECT(TPiece)
+};
+
 // A host object with a map of named values and a list of elements.
 class TBag : public Tv8Object {
     Q_GADGET
@@ -461,6 +467,35 @@ TEST_F(V8MembersTest, InheritsAndGetClass) {
               QStringLiteral("true part function"));
     EXPECT_TRUE(parts->GenerateTypeDeclaration(false, false)
                     .startsWith(QStringLiteral("class Part extends Thing {")));
+}
+
+// A construction answers with the object its host gives when that object has its script object
+// already, or is of another published class; a derived class reads its base's accessors.
+TEST_F(V8MembersTest, ConstructorsAnswerWithExistingOrDerivedObjectsAndAccessorsAreInherited) {
+    auto* things = fEngine->AddClass<TThing>(QStringLiteral("Thing"));
+    things
+        ->New<TVariant>(
+            [](Tv8Context*, const QString&, V8Persistent, const TVariant& AFrom) -> Tv8Object* {
+                if (auto* existing = TTypeHelper::VariantAsObject<TThing>(AFrom)) return existing;
+                if (V2Str(AFrom) == QStringLiteral("piece")) return new TPiece;
+                return new TThing;
+            })
+        ->Property<QString>(
+            QStringLiteral("label"), [](Tv8Context*, TThing* AThing) { return AThing->fLabel; },
+            [](Tv8Context*, TThing* AThing, const QString& AValue) { AThing->fLabel = AValue; });
+    fEngine->AddClass<TPiece>(QStringLiteral("Piece"))
+        ->New([](Tv8Context*, const QString&, V8Persistent) { return new TPiece; })
+        ->Inherits(things)
+        ->Property<int32_t>(QStringLiteral("size"), [](Tv8Context*, TPiece*) { return 7; }, nullptr);
+    Start();
+    EXPECT_EQ(Eval("const a = new Thing(); a.label = 'x'; (new Thing(a) === a) + ' ' + new Thing(a).label"),
+              QStringLiteral("true x"));
+    EXPECT_EQ(Eval("const p = new Thing('piece'); p.constructor.name + ' ' + (p instanceof Thing) + ' ' + p.size"),
+              QStringLiteral("Piece true 7"));
+    EXPECT_EQ(Eval("const q = new Piece(); q.label = 'inherited'; q.label + ' ' + Object.keys(q).includes('label')"),
+              QStringLiteral("inherited true"));
+    EXPECT_TRUE(fEngine->GetClass(QStringLiteral("Piece"))->GenerateTypeDeclaration(false, false).indexOf(QStringLiteral("label")) < 0)
+        << "inherited accessors are not declared again";
 }
 
 // ---------------------------------------------------------------------------------------------

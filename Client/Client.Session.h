@@ -89,11 +89,6 @@ public:
     QString fCacheRootDir;
     QString fClassRootDir;
 
-    // ----- fonts -----
-    // The names of the fonts available on the machine, in order: the desktop fills it, the
-    // console runner leaves it empty.
-    QStringList fAvailableFonts;
-
     IGrantee* GetLoggedUser() const { return fLoggedUser.get(); }
     // The logged-in user's ID; empty before login.
     QString LoggedUserID() const;
@@ -718,7 +713,8 @@ public:
     TObject* GetJSContext() const { return _js_context; }
     // A new file entry of this session in no list, of no record and no folder.
     TRef<TDocumentFile> NewFile();
-    // The font names the desktop publishes: not owned, not copied.
+    // The names of the fonts available on the machine, in order, as the desktop publishes them
+    // (not owned, not copied); none in the console runner.
     const QStringList* fAvailableFonts = nullptr;
 
     // Forwarded requests that the model's blocks above do not carry.

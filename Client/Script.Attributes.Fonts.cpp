@@ -45,10 +45,11 @@ TUIAttributeValues* FontNames(Tv8Context* AContext) {
         entry.fList->Add(static_cast<IUIAttributeValue*>(value.get()));
     };
     add(QString(), SDefaultParentFont);
-    for (QString name : Wrappers::ContextSession(AContext).fAvailableFonts) {
-        while (name.startsWith(QLatin1Char('@'))) name.remove(0, 1);
-        add(name, name);
-    }
+    if (const QStringList* fonts = Wrappers::ContextSession(AContext).fAvailableFonts)
+        for (QString name : *fonts) {
+            while (name.startsWith(QLatin1Char('@'))) name.remove(0, 1);
+            add(name, name);
+        }
     return entry.fList.get();
 }
 

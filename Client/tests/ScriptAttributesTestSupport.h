@@ -69,11 +69,12 @@ public:
 
 class ScriptAttributesTest : public ::testing::TestWithParam<bool> {
 protected:
+    const QStringList fFonts{QStringLiteral("Arial"), QStringLiteral("@MS Gothic"), QStringLiteral("Courier")};
     void SetUp() override { Start(GetParam()); }
     void Start(bool ADeveloperMode) {
         ASSERT_TRUE(fRootDir.isValid());
         session = std::make_unique<TSession>(server.get());
-        session->fAvailableFonts = {QStringLiteral("Arial"), QStringLiteral("@MS Gothic"), QStringLiteral("Courier")};
+        session->fAvailableFonts = &fFonts;
         fFamily.Start(*session, ADeveloperMode, QDir(fRootDir.path()).canonicalPath());
         QString script, defines;
         JSGenerate_BaseTypes(script, defines, false);

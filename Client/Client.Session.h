@@ -621,4 +621,14 @@ public:
         virtual void Release() = 0;
     };
     std::unique_ptr<TScripts> fScripts;
+
+    // ----- what scripts' sessions and transaction scopes keep (Script.Engine.cpp, Script.Session.cpp) -----
+public:
+    // A script's second login (a script Session): it shares the engine and context of the session
+    // it was made from and never frees them.
+    bool fIsClone = false;
+    // The transaction that the open script transaction scopes share; none while no scope is open.
+    TRef<ITransaction> fScopeTransaction;
+    // The number of scopes open on fScopeTransaction.
+    int32_t fScopeCount = 0;
 };

@@ -4,7 +4,10 @@
 # the wrappers below it, so it takes the rank above them.
 quorvane_layer(client.script RANK 20 SOURCES
   Script.Export.h Script.Export.cpp
-  Script.Engine.h Script.Engine.cpp)
+  Script.Engine.h Script.Engine.cpp
+  Script.Export.Pass.h Script.Export.Pass.cpp
+  Script.Bootstrap.h Script.Bootstrap.cpp
+  Script.Session.h Script.Session.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -14,4 +17,5 @@ endif()
 add_library(quorvane.client.script STATIC)
 target_link_libraries(quorvane.client.script PUBLIC quorvane.layer.client.script)
 if(QUORVANE_TESTS)
+  include(tests/Script.Engine.cmake)
 endif()

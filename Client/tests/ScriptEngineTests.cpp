@@ -12,7 +12,10 @@
 #include "Common.Query.h"
 
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -336,5 +339,137 @@ TEST_F(DeveloperFixture, ConsoleGoesToTheSessionsMessagesInDeveloperMode) {
     // Query objects of developer mode take no new properties.
     EXPECT_TRUE(ScriptBootstrap::ClassesBase(true).contains(
         QStringLiteral("class __Query extends __query {\n  constructor() {\n    super();\n    Object.seal(this);\n  }\n")));
+    Scripts().JSContextDestroy();
+}
+
+namespace {
+
+const QString SContainerID = QStringLiteral("c0000000000000000000000000000001");
+
+// A session whose app class has its usual script name and whose server holds the container app.
+struct ContextFixture : ScriptEngineFixture {
+    void SetUp() override {
+        ScriptEngineFixture::SetUp();
+        Session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+        // The folders lie as the environment lays them out: everything below the system root.
+        Session->fCacheRootDir = Session->fSystemRootDir;
+        Session->fClassRootDir = Session->fSystemRootDir + QStringLiteral("Classes/");
+        StartEngine();
+    }
+    void StoreContainer() {
+        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                                   {TVariantArray{SContainerID, QStringLiteral("System.Internals.Container"),
+                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"),
+                                                  SContainerID}})
+                .get())});
+        Server->Files[SContainerID] = {{QStringLiteral("index.mjs"),
+                                        QStringLiteral("export class Container extends App {}\n"), NoDate}};
+    }
+};
+
+} // namespace
+
+TEST_F(ContextFixture, ContextCreationBootstrapsAndDestructionCleansUp) {
+    StoreContainer();
+    Scripts().JSContextCreate(false);
+    ASSERT_TRUE(Scripts().JSContextCreated());
+    EXPECT_TRUE(Reports.contains(QStringLiteral("1 Data class doesn't have JSName defined: SYS$ICON")))
+        << Reports.join(u'|').toStdString();
+    EXPECT_EQ(Eval(QStringLiteral("typeof globalThis.App + ' ' + typeof globalThis.Apps + ' ' + typeof Container + ' ' "
+                                  "+ typeof Converter + ' ' + typeof generators")),
+              QStringLiteral("function function function function object"));
+    EXPECT_EQ(TSessionScripts::AppClassIndex, 0);
+    EXPECT_EQ(Scripts().HostClasses(Session->GetAppDataClass()).Records, QStringLiteral("TApplications"));
+    Tv8Context* first = Scripts().Context();
+    // A second creation destroys the first context, whose clean-up ran: the app class went from
+    // the engine and comes back with the new context's bootstrap.
+    StoreContainer();
+    Scripts().JSContextCreate(false);
+    EXPECT_NE(Scripts().Context(), first);
+    EXPECT_NE(Scripts().JSGetClassTemplate(QStringLiteral("App")), nullptr);
+    Scripts().JSContextDestroy();
+    EXPECT_FALSE(Scripts().JSContextCreated());
+    EXPECT_EQ(Scripts().JSGetClassTemplate(QStringLiteral("App")), nullptr);
+    EXPECT_EQ(Scripts().JSGetClassTemplate(QStringLiteral("__Record")), nullptr);
+    Scripts().JSContextDestroy(); // no context: nothing
+}
+
+namespace {
+
+// Holds the debugger's loopback port, so that starting a debugger fails.
+struct THeldDebuggerPort {
+    int Socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    bool Held = false;
+    THeldDebuggerPort() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(9222);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Someone else holding it serves as well.
+        Held = ::bind(Socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(Socket, 1) == 0;
+    }
+    ~THeldDebuggerPort() { ::close(Socket); }
+};
+
+struct DeveloperContextFixture : ContextFixture {
+    DeveloperContextFixture() { DeveloperMode = true; }
+};
+
+} // namespace
+
+TEST_F(ContextFixture, DebuggingThatCannotStartIsReportedAndCreationGoesOn) {
+    const THeldDebuggerPort port;
+    ASSERT_TRUE(port.Held);
+    StoreContainer();
+    Scripts().JSContextCreate(true);
+    EXPECT_TRUE(Scripts().JSContextCreated());
+    EXPECT_TRUE(Reports.contains(QStringLiteral("0 Debugging..."))) << Reports.join(u'|').toStdString();
+    EXPECT_TRUE(Reports.contains(QStringLiteral("1 Only one debugging session is allowed at time.")))
+        << Reports.join(u'|').toStdString();
+    EXPECT_FALSE(Scripts().JSDebuggerWaitingForDebuggerClient());
+    EXPECT_FALSE(Scripts().JSDebuggerWaitForDebuggerClient());
+    Scripts().JSContextDestroy();
+}
+
+TEST_F(ContextFixture, ACloneStopsOnlyItsOwnReferenceToTheDebugger) {
+    StoreContainer();
+    Scripts().JSContextCreate(false);
+    try {
+        Scripts().JSDebuggerStart(0);
+    } catch (const Exception& e) {
+        Scripts().JSContextDestroy();
+        GTEST_SKIP() << "the debugger's port is taken: " << e.Message().toStdString();
+    }
+    TSession clone(Server.get());
+    clone.fIsClone = true;
+    clone._js_context = Session->_js_context;
+    TSessionScripts& cloned = TSessionScripts::Of(clone);
+    EXPECT_EQ(cloned.Engine(), Scripts().Engine());
+    cloned.JSDebuggerStart(0);
+    EXPECT_NE(cloned.Debugger(), nullptr);
+    cloned.JSDebuggerStop();
+    EXPECT_EQ(cloned.Debugger(), nullptr);
+    EXPECT_TRUE(Scripts().Context()->IsDebugging());
+    clone._js_context = nullptr;
+    Scripts().JSDebuggerStop();
+    EXPECT_FALSE(Scripts().Context()->IsDebugging());
+    Scripts().JSContextDestroy();
+}
+
+TEST_F(DeveloperContextFixture, AnInvalidSystemModuleIsReportedAndImportedAgainInSafeMode) {
+    Session->GetAppDataClass()->SetScript(QStringLiteral("this is no member;"));
+    StoreContainer();
+    EXPECT_THROW(Scripts().JSContextCreate(false), Exception);
+    const QStringList failed = Reports.filter(QStringLiteral("Data class App script is invalid"));
+    ASSERT_EQ(failed.size(), 1) << Reports.join(u'|').toStdString();
+    EXPECT_TRUE(failed[0].startsWith(QStringLiteral("2 Data class App script is invalid and will not be loaded!\r\n\r\n")));
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("SyntaxError")));
+    EXPECT_TRUE(TQuorvaneJS::sSafeMode);
+    TQuorvaneJS::sSafeMode = false;
+    // The declarations of the bootstrap and of the classes went to the file.
+    const QString text = QString::fromUtf8(ReadBytes(DeclarationFile()));
+    EXPECT_TRUE(text.contains(QStringLiteral("declare class __Grantee extends __grantee {")));
+    EXPECT_TRUE(text.contains(QStringLiteral("var quorvane = Quorvane;")));
     Scripts().JSContextDestroy();
 }

@@ -97,6 +97,17 @@ void TSessionScripts::JSEngineDestroy() {
     fScriptClasses.clear();
 }
 
+void TSessionScripts::JSExportClasses() {
+    Assert(!JSContextCreated(), "Cannot export classes to JS after Context is created.");
+    Tv8Engine* engine = Engine();
+    Assert(engine != nullptr, "Cannot export classes to JS without JSEngine!");
+    TScriptExport exporter(*engine, fSession.fIsDeveloperMode);
+    ScriptExportPass::Run(exporter);
+    engine->ExportClasses();
+    if (fSession.fIsDeveloperMode)
+        ScriptExportPass::WriteDeclarationFile(DeclarationFile(), exporter.Declarations(), *engine);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Contexts
 

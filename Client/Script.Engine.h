@@ -39,7 +39,7 @@ public:
     void JSEngineCreate();
     void JSEngineDestroy();
     // The registration pass: every class and global function of the script API on the engine;
-    // refused while a context exists (Script.Export.Pass.cpp).
+    // refused while a context exists.
     void JSExportClasses();
     void JSContextCreate(bool ADebug);
     void JSContextDestroy();
@@ -174,8 +174,6 @@ private:
                                     const char* AAssertion);
     TClassTemplate* FixedTemplate(const QString& AName);
     void ReleaseClassTemplates(TDataClass* ADataClass);
-
-    friend class TScriptExportPass;
 
     TSession& fSession;
     std::unique_ptr<Tv8Engine> fJavaScriptEngine;

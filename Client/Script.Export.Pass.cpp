@@ -1,6 +1,5 @@
 #include "Script.Export.Pass.h"
 
-#include "Script.Engine.h"
 #include "Script.Session.h"
 #include "v8.Globals.h"
 #include "v8.wrappers.part1.DataClass.h"
@@ -386,13 +385,3 @@ void DescribeDerivedClasses(Tv8Engine& AEngine) {
 }
 
 } // namespace ScriptExportPass
-
-void TSessionScripts::JSExportClasses() {
-    Assert(!JSContextCreated(), "Cannot export classes to JS after Context is created.");
-    Tv8Engine* engine = Engine();
-    Assert(engine != nullptr, "Cannot export classes to JS without JSEngine!");
-    TScriptExport exporter(*engine, fSession.fIsDeveloperMode);
-    ScriptExportPass::Run(exporter);
-    engine->ExportClasses();
-    if (fSession.fIsDeveloperMode) ScriptExportPass::WriteDeclarationFile(DeclarationFile(), exporter.Declarations(), *engine);
-}

@@ -3,6 +3,7 @@
 // objects, the debugger controls, the scanner add-on check and the helpers.
 #include "ScriptEngineTestSupport.h"
 
+#include "ClientTestGenerators.h"
 #include "Script.Bootstrap.h"
 #include "Script.Session.h"
 #include "v8.wrappers.part1.TemporaryDataClass.h"
@@ -471,5 +472,92 @@ TEST_F(DeveloperContextFixture, AnInvalidSystemModuleIsReportedAndImportedAgainI
     const QString text = QString::fromUtf8(ReadBytes(DeclarationFile()));
     EXPECT_TRUE(text.contains(QStringLiteral("declare class __Grantee extends __grantee {")));
     EXPECT_TRUE(text.contains(QStringLiteral("var quorvane = Quorvane;")));
+    Scripts().JSContextDestroy();
+}
+
+TEST_F(ContextFixture, HostClassesFollowTheClassNames) {
+    TDataClasses* classes = Session->GetDataClasses();
+    std::vector<TRef<TDataClass>> added;
+    for (const char* name : {"SYS$DSGRANTEE", "SYS$GRANTEE", "LOG$X", "CUSTOMER"}) {
+        added.emplace_back(new TDataClass(Session.get(), Session->GetChickenEggDataClass(), nullptr));
+        added.back()->SetValueByName(QStringLiteral("NAME"), TVariant(QString::fromLatin1(name)));
+        classes->Append(added.back().get(), false, false, false);
+    }
+    StoreContainer();
+    Scripts().JSContextCreate(false);
+    struct {
+        int Index;
+        const char* Record;
+        const char* Records;
+    } const cases[] = {{0, "TGrantee", "TGrantees"},
+                       {1, "TGrantee", "TGrantees"},
+                       {2, "TLogChange", "TLogChanges"},
+                       {3, "TDataRecord", "TDataRecords"}};
+    for (const auto& c : cases) {
+        const TSessionScripts::THostClasses host = Scripts().HostClasses(added[size_t(c.Index)].get());
+        EXPECT_EQ(host.Record, QLatin1String(c.Record)) << c.Index;
+        EXPECT_EQ(host.Records, QLatin1String(c.Records)) << c.Index;
+    }
+    EXPECT_EQ(Scripts().HostClasses(Session->GetAppDataClass()).Record, QStringLiteral("TApplication"));
+    // Classes without a script name are reported and left out of the bootstrap.
+    EXPECT_EQ(Reports.filter(QStringLiteral("1 Data class doesn't have JSName defined: ")).size(), 5)
+        << Reports.join(u'|').toStdString();
+    Scripts().JSContextDestroy();
+}
+
+TEST_F(ContextFixture, GeneratorsThatFailAreIgnored) {
+    struct {
+        const char* Name;
+        const char* Expected;
+    } const cases[] = {{"Serial", "function"}, {"not a name", "undefined"}};
+    for (const auto& c : cases) {
+        TRef<ClientModelTests::TTestGenerators> generators(new ClientModelTests::TTestGenerators());
+        generators->Items.emplace_back(new ClientModelTests::TTestGenerator(QLatin1String(c.Name)));
+        Session->SetSystemGenerators(generators.get());
+        StoreContainer();
+        Scripts().JSContextCreate(false);
+        EXPECT_EQ(Eval(QStringLiteral("typeof generators.Serial")), QLatin1String(c.Expected)) << c.Name;
+        Scripts().JSContextDestroy();
+        Session->SetSystemGenerators(nullptr);
+    }
+}
+
+namespace {
+
+// A server whose stored procedures answer one row.
+class TProcedureServer : public TWrappersServer {
+public:
+    TRef<IData> ExecuteSQLProcedure(ITransaction*, const TStorageArray&, const QString& AProcedure,
+                                    IParameters*) override {
+        Calls << QStringLiteral("ExecuteSQLProcedure ") + AProcedure;
+        return TRef<IData>(ClientDataTests::Table({"ID", "NAME"}, {TVariantArray{QStringLiteral("r1"), AProcedure}}).get());
+    }
+};
+
+} // namespace
+
+TEST_F(ScriptEngineFixture, ProceduresCollectGarbageEveryFiftyTemporaryClasses) {
+    TRef<TProcedureServer> server(new TProcedureServer());
+    Session->fScripts.reset();
+    Session = ClientAppsTests::AppsSession(server.get(), QDir(Home.path()).canonicalPath() + QStringLiteral("/p"));
+    QDir().mkpath(Session->fAppsRootDir);
+    StartEngine();
+    BareContext();
+    Eval<TVoid>(ScriptBootstrap::ClassesBase(false));
+    Eval<TVoid>(QStringLiteral("globalThis.gcCount = 0; const realGc = gc; globalThis.gc = () => { ++gcCount; realGc(); };"));
+    int checked = 0;
+    for (int i = 0; i < TTemporaryDataClass::kCleanupInterval + 1; ++i) {
+        const int32_t counter = TTemporaryDataClass::CreationCounter();
+        const int32_t before = Eval<int32_t>(QStringLiteral("gcCount"));
+        const TRef<TDataRecords> rows =
+            Scripts().ExecuteSQLProcedure<TDataRecords>({}, QStringLiteral("P%1").arg(i), nullptr, nullptr);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->Count(), 1);
+        EXPECT_TRUE(rows->DataClass()->GetJSName().startsWith(QStringLiteral("__anonymous_")));
+        const int32_t ran = Eval<int32_t>(QStringLiteral("gcCount")) - before;
+        EXPECT_EQ(ran, counter % TTemporaryDataClass::kCleanupInterval == 0 ? 2 : 0) << "counter " << counter;
+        if (counter % TTemporaryDataClass::kCleanupInterval == 0) ++checked;
+    }
+    EXPECT_GE(checked, 1);
     Scripts().JSContextDestroy();
 }

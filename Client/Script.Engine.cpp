@@ -244,8 +244,10 @@ void TSessionScripts::JSContextDestroy() {
     JSDebuggerStop();
     Tv8Context* context = Context();
     if (!context) return;
-    context->Eval<TVoid>(fSession.fCacheRootDir + QStringLiteral("__classesBase.cleanup.js"),
-                         ScriptBootstrap::Cleanup(SystemClassNames()));
+    // A clone's context is its origin's: the clone only lets go of it, its origin's globals stay.
+    if (!IsClone())
+        context->Eval<TVoid>(fSession.fCacheRootDir + QStringLiteral("__classesBase.cleanup.js"),
+                             ScriptBootstrap::Cleanup(SystemClassNames()));
     fSession.ClearApplicationCache();
     if (!IsClone()) {
         TTimerJS::ShowPendingTimersWarning(true);

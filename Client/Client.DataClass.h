@@ -276,6 +276,16 @@ public:
     // The description a script made of the class itself (no parent); not counted: the description
     // clears it when it goes.
     Tv8Object* _js_class_instance = nullptr;
+
+    // ----- the end of the class's script side (the session's context destruction) -----
+    // When the class's script object exists: its "__localization" becomes an empty reference, and
+    // so does its "__attributesLayout" when the class has layout code.
+    void UninitClass() {
+        if (!_js_class_instance) return;
+        ScriptBinding()->Set(_js_class_instance, QStringLiteral("__localization"), TVariant());
+        if (!fAttributesLayoutCode.isEmpty())
+            ScriptBinding()->Set(_js_class_instance, QStringLiteral("__attributesLayout"), TVariant());
+    }
 };
 
 class TDataClasses : public TDataRecords, public virtual IDataClasses {

@@ -762,7 +762,6 @@ private:
     void Subscribe();
     TSessionCreator fSessionCreator;
     TErrorCallback fErrorCallback;
-    bool fIsClone = false;
     bool fSubscribed = false;
     // A login of this object's own (Login): its logout is sent at Logout.
     bool fLoginSent = false;
@@ -785,4 +784,14 @@ public:
 
 private:
     TRef<INamedProperties> fServerInfo;
+
+    // ----- what scripts' sessions and transaction scopes keep (Script.Engine.cpp, Script.Session.cpp) -----
+public:
+    // A clone (Clone, a script's Session): it shares the engine and context of the session it was
+    // made from and never frees them.
+    bool fIsClone = false;
+    // The transaction that the open script transaction scopes share; none while no scope is open.
+    TRef<ITransaction> fScopeTransaction;
+    // The number of scopes open on fScopeTransaction.
+    int32_t fScopeCount = 0;
 };

@@ -7,7 +7,10 @@ quorvane_layer(client.script RANK 20 SOURCES
   Script.Engine.h Script.Engine.cpp
   Client.h Client.cpp
   Script.Attributes.h Script.Attributes.cpp Script.Attributes.Values.cpp Script.Attributes.Layout.cpp
-  Script.Attributes.Fonts.cpp Script.Attributes.Design.h Script.Attributes.Design.cpp)
+  Script.Attributes.Fonts.cpp Script.Attributes.Design.h Script.Attributes.Design.cpp
+  Script.Export.Pass.h Script.Export.Pass.cpp
+  Script.Bootstrap.h Script.Bootstrap.cpp
+  Script.Session.h Script.Session.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -19,4 +22,5 @@ target_link_libraries(quorvane.client.script PUBLIC quorvane.layer.client.script
 if(QUORVANE_TESTS)
   include(tests/Script.Client.cmake)
   include(tests/Script.Attributes.cmake)
+  include(tests/Script.Engine.cmake)
 endif()

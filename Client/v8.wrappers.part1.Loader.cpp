@@ -103,9 +103,10 @@ const char SAddModuleScript[] = R"js((() => {
   };
 })())js";
 
-// A message with its click handler to the context's error report; warnings and errors carry up
-// to ADepth frames of the calling script.
-void Report(Tv8Context* AContext, int32_t AKind, const QString& AText, const TVariant& AHandler, int32_t ADepth) {
+} // namespace
+
+void Wrappers::Report(Tv8Context* AContext, int32_t AKind, const QString& AText, const TVariant& AHandler,
+                      int32_t ADepth) {
     Tv8StackFrames frames = AKind != 0 && ADepth > 0 ? AContext->GetStackFrames(ADepth) : Tv8StackFrames();
     Tv8ErrorData record = frames.empty() ? Tv8ErrorData() : Tv8ErrorData(frames[0]);
     if (!frames.empty()) {
@@ -122,6 +123,8 @@ void Report(Tv8Context* AContext, int32_t AKind, const QString& AText, const TVa
     record._call_stack_size = 0;
     record._action_handler = TVarData{};
 }
+
+namespace {
 
 void SetText(const TRef<Tv8JsObject>& ADescriptor, const char* AName, const QString& AValue) {
     ADescriptor->Set<QString>(QLatin1String(AName), AValue);
@@ -158,7 +161,7 @@ void ReportMissingModule(Tv8Context* AContext, TSession& ASession, const QString
     } catch (const Exception&) { // NOLINT(bugprone-empty-catch): the report goes out without a handler
         handler = TVariant();
     }
-    Report(AContext, 2,
+    Wrappers::Report(AContext, 2,
            Format(QStringLiteral("Cannot import %s. Module %s does not exist in the system. Double-click to find "
                                  "the module in NPM registry."),
                   AName, AName),
@@ -358,7 +361,7 @@ bool TQuorvaneJS::_download_data_class(Tv8Context* context, const QString& speci
     const QString text = JSGenerate_Class(
         dataClass, true, false, false, false, extra,
         [context](int32_t AKind, const QString& AMessage, const TVariant& AHandler, int32_t ADepth) {
-            Report(context, AKind, AMessage, AHandler, ADepth);
+            Wrappers::Report(context, AKind, AMessage, AHandler, ADepth);
         });
     QDir().mkpath(FolderOf(file));
     TFileHelper::WriteAllTextEx(
@@ -386,7 +389,7 @@ QString TQuorvaneJS::_get_root_dir(Tv8Context* context) {
 }
 
 void TQuorvaneJS::_log(Tv8Context* context, int32_t kind, const TVariant& text, const TVariant& handler) {
-    Report(context, kind, V2Str(text), handler, 5);
+    Wrappers::Report(context, kind, V2Str(text), handler, 5);
 }
 
 void TQuorvaneJS::_log_info(Tv8Context* context, const TVariant& text, const TVariant& handler) {
@@ -424,38 +427,6 @@ TRef<Tv8Promise> TQuorvaneJS::_open_ai(Tv8Context* context, const QString& model
         if (resolver->Box()) resolver->Reject(e.Message());
     }
     return promise;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Registration
-
-void RegisterLoaderJS(Tv8Engine& engine) {
-    using TCls = TQuorvaneJS;
-    auto* cls = engine.AddClass<TCls>(QStringLiteral("Quorvane"));
-    cls->New([](Tv8Context*, const QString& name, V8Persistent) -> TCls* {
-        throw Tv8Exception(3, Format(QStringLiteral("Cannot create instance of %s class. Use its static members "
-                                                    "instead."),
-                                     name.isEmpty() ? QStringLiteral("Quorvane") : name));
-    });
-    cls->StaticFunction<bool, QString, QString, QString, QString, TRef<Tv8JsObject>>(QStringLiteral("downloadModule"),
-                                                                                    &TCls::_download_module)
-        ->StaticFunction<bool, QString, TRef<Tv8JsObject>>(QStringLiteral("loadModule"), &TCls::_load_module)
-        ->StaticFunction<bool, QString, QString, TRef<Tv8JsObject>>(QStringLiteral("downloadDataClass"),
-                                                                   &TCls::_download_data_class)
-        ->StaticProperty<QString>(QStringLiteral("rootDir"), &TCls::_get_root_dir, nullptr,
-                                  QStringLiteral("static readonly rootDir: string"))
-        ->StaticFunction<void, TVariant, TVariant>(QStringLiteral("logInfo"), &TCls::_log_info,
-                                                   QStringLiteral("static logInfo(text: any, clickHandler?: ()=>any): void"))
-        ->StaticFunction<void, TVariant, TVariant>(
-            QStringLiteral("logWarning"), &TCls::_log_warning,
-            QStringLiteral("static logWarning(text: any, clickHandler?: ()=>any): void"))
-        ->StaticFunction<void, TVariant, TVariant>(
-            QStringLiteral("logError"), &TCls::_log_error,
-            QStringLiteral("static logError(text: any, clickHandler?: ()=>any): void"))
-        ->StaticFunction<TRef<Tv8Promise>, QString, TVariant>(QStringLiteral("openAI"), &TCls::_open_ai,
-                                                             QStringLiteral("static openAI(model: string, messages: any[]): any"))
-        ->StaticProperty<bool>(QStringLiteral("jsHighPriority"), &TCls::_get_high_priority, &TCls::_set_high_priority)
-        ->StaticProperty<bool>(QStringLiteral("safeMode"), &TCls::_get_safe_mode, &TCls::_set_safe_mode);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -43,10 +43,11 @@ public:
     static inline uint32_t AIAnswerIntervalMs = 1000;
 };
 
-// Registers "Quorvane" with its static members and declarations.
-void RegisterLoaderJS(Tv8Engine& engine);
-
 namespace Wrappers {
+
+// A message with its click handler to the context's error report; warnings and errors carry up
+// to ADepth frames of the calling script.
+void Report(Tv8Context* AContext, int32_t AKind, const QString& AText, const TVariant& AHandler, int32_t ADepth);
 
 // Brings the app's document files into its files cache folder: the app's file tree is opened (read
 // once per app record) and each entry retrieved unless its local copy is as new as its LWT; outside

@@ -39,10 +39,6 @@ void TDataRowJS::SetByName(const QString& AName, const TVariant& AValue) {
 
 namespace TQueryGlobalJS {
 
-namespace {
-
-// The logged user's right "sql": administrators hold it, others as the grantee class's own access
-// list grants it.
 void CheckSQLRight(TSession& ASession) {
     IGrantee* grantee = ASession.GetLoggedUser();
     if (grantee && grantee->IsAdministrator()) return;
@@ -52,6 +48,8 @@ void CheckSQLRight(TSession& ASession) {
         throw Exception(QStringLiteral("You do not have '%1' right granted.").arg(QLatin1String(RightExecuteSQL)));
     granteeClass->CheckRight(QLatin1String(RightExecuteSQL), false);
 }
+
+namespace {
 
 QString ScriptNameOf(const QString& AColumn) {
     if (AColumn.isEmpty()) return AColumn;
@@ -347,6 +345,10 @@ void RegisterTables(Tv8Engine& AEngine) {
 
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine) {
     RegisterGlobals(AEngine);
+    RegisterQueryValueObjectsJS(AEngine);
+}
+
+void RegisterQueryValueObjectsJS(Tv8Engine& AEngine) {
     RegisterValueObjects(AEngine);
     RegisterTables(AEngine);
 }

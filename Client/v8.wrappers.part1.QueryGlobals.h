@@ -43,6 +43,9 @@ private:
 
 namespace TQueryGlobalJS {
 
+// The logged user's right "sql": administrators hold it, others as the grantee class's own access
+// list grants it; raises the right's error otherwise.
+void CheckSQLRight(TSession& ASession);
 // Only an array is read; its elements that are not storages are skipped.
 TStorageArray StoragesOf(const TVariant& AStorages);
 // The session's SQL call: the logged user's right "sql" checked, the request sent through the
@@ -82,3 +85,5 @@ TFiltering* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArguments);
 // Registers the global functions, "Parameter", "QueryParameter", "Filter", "__record_data" and
 // "__record_row".
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine);
+// The same without the global functions (the session's registration pass registers those).
+void RegisterQueryValueObjectsJS(Tv8Engine& AEngine);

@@ -1,6 +1,5 @@
 #include "v8.wrappers.part1.Sessions.h"
 
-#include "v8.Properties.h"
 #include "v8.wrappers.classes.h"
 
 #include "Client.Session.h"
@@ -33,6 +32,7 @@ std::unique_ptr<TSession> LoggedInClone(TSession& ACurrent, const QString& ASyst
     clone->fAppsRootDir = ACurrent.fAppsRootDir;
     clone->fSystemRootDir = ACurrent.fSystemRootDir;
     clone->fIsIDEMode = ACurrent.fIsIDEMode;
+    clone->fIsClone = true;
     clone->fLanguages = ACurrent.fLanguages;
     clone->SetLoggedUser(tables);
     if (!clone->GetLoggedUser()) {
@@ -86,24 +86,4 @@ void TSessionContextJS::_close() {
     if (!_session) return;
     _context->SessionStackPop(std::exchange(_session, nullptr));
     _owner = TRef<TSessionJS>();
-}
-
-void RegisterSessionsJS(Tv8Engine& engine) {
-    engine.AddClass<TSessionJS>(QStringLiteral("Session"))
-        ->New<QString, QString, QString>(
-            [](Tv8Context* context, const QString&, V8Persistent, const QString& system, const QString& user,
-               const QString& password) { return new TSessionJS(context, system, user, password); },
-            QStringLiteral("constructor( system: string, user: string, password: string )"))
-        ->Property<bool>(
-            QStringLiteral("isValid"), [](Tv8Context*, TSessionJS* self) { return self->_valid(); }, nullptr,
-            QStringLiteral("readonly isValid: boolean"));
-    engine.AddClass<TSessionContextJS>(QStringLiteral("SessionContext"))
-        ->New<TSessionJS*>(
-            [](Tv8Context* context, const QString&, V8Persistent, TSessionJS* const& session) {
-                return new TSessionContextJS(context, session);
-            },
-            QStringLiteral("constructor(session: Session)"))
-        ->Function<void>(
-            QStringLiteral("close"), [](Tv8Context*, TSessionContextJS* self) { self->_close(); },
-            QStringLiteral("close(): void"));
 }

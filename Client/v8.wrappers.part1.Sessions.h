@@ -45,6 +45,3 @@ public:
     // The Session object stays alive while its session is on the stack.
     TRef<TSessionJS> _owner;
 };
-
-// Registers "Session" and "SessionContext" with their members and declarations.
-void RegisterSessionsJS(Tv8Engine& engine);

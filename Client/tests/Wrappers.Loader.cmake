@@ -5,7 +5,7 @@ add_executable(quorvane.client.wrappers.loader.tests tests/WrappersLoaderTests.c
   tests/WrappersTestSupport.h tests/ClientAppsTestSession.h tests/ClientRecordingSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 target_include_directories(quorvane.client.wrappers.loader.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
-target_link_libraries(quorvane.client.wrappers.loader.tests PRIVATE quorvane.client.wrappers GTest::gtest)
+target_link_libraries(quorvane.client.wrappers.loader.tests PRIVATE quorvane.client.script GTest::gtest)
 add_dependencies(quorvane.client.wrappers.loader.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.wrappers.loader.tests PRIVATE -fno-sanitize=vptr)
@@ -19,7 +19,7 @@ endif()
 # The road through the real server program, with the fake AI driver copied into its drivers folder.
 add_executable(quorvane.client.wrappers.e2e tests/WrappersLoaderE2ETests.cpp tests/ClientModelE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
-target_link_libraries(quorvane.client.wrappers.e2e PRIVATE quorvane.client.wrappers CURL::libcurl GTest::gtest)
+target_link_libraries(quorvane.client.wrappers.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
 target_include_directories(quorvane.client.wrappers.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
   ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.client.wrappers.e2e PRIVATE

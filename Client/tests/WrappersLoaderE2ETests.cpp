@@ -6,6 +6,7 @@
 #include "ClientModelE2ESupport.h"
 #include "E2ESetUp.h"
 #include "v8.Objects.h"
+#include "Script.Session.h"
 #include "v8.wrappers.part1.Loader.h"
 #include "v8.wrappers.part1.Sessions.h"
 
@@ -77,8 +78,8 @@ protected:
     // The engine with the product object and the sessions over the model session, one context.
     void Start(TSession* ASession) {
         fEngine = std::make_unique<Tv8Engine>(nullptr, nullptr, ASession);
-        RegisterLoaderJS(*fEngine);
-        RegisterSessionsJS(*fEngine);
+        TScriptExport exporter(*fEngine, false);
+        ExportSessionClasses(exporter);
         fEngine->ExportClasses();
         fContext = fEngine->NewContext(false, {});
         ASession->_js_context = fContext;

@@ -9,6 +9,7 @@
 #include "v8.Objects.h"
 #include "v8.wrappers.part1.Loader.h"
 #include "v8.wrappers.part1.Sessions.h"
+#include "Script.Session.h"
 
 #include "Client.Session.h"
 
@@ -116,8 +117,8 @@ struct WrappersFixture : ::testing::Test {
         Session = ClientAppsTests::AppsSession(Server.get(), QDir(Home.path()).canonicalPath());
         Session->fIsDeveloperMode = DeveloperMode;
         Engine = std::make_unique<Tv8Engine>(nullptr, nullptr, Session.get());
-        RegisterLoaderJS(*Engine);
-        RegisterSessionsJS(*Engine);
+        TScriptExport exporter(*Engine, DeveloperMode);
+        ExportSessionClasses(exporter);
         Engine->ExportClasses();
         QDir().mkpath(Session->fAppsRootDir);
         Context = Engine->NewContext(DeveloperMode, [this](TErrorData* AError) {

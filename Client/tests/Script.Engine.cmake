@@ -1,0 +1,36 @@
+# The session's script engine, registration pass, bootstrap scripts and session classes on the real
+# engine over a recording session (label unit), and the main road through the real server (label
+# e2e). Not under ThreadSanitizer: libnode is not instrumented.
+add_executable(quorvane.client.script.engine.tests tests/ScriptEngineTests.cpp tests/ScriptSessionTests.cpp
+  tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientAppsTestSession.h
+  tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
+target_include_directories(quorvane.client.script.engine.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
+target_link_libraries(quorvane.client.script.engine.tests PRIVATE quorvane.client.script GTest::gtest)
+add_dependencies(quorvane.client.script.engine.tests quorvane.client.model.tests.data)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.script.engine.tests PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.script.engine COMMAND quorvane.client.script.engine.tests)
+  set_tests_properties(client.script.engine PROPERTIES LABELS unit TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()
+
+# The main road through the real server program.
+add_executable(quorvane.client.script.e2e tests/ScriptEngineE2ETests.cpp tests/ClientModelE2ESupport.h
+  ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
+target_link_libraries(quorvane.client.script.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
+target_include_directories(quorvane.client.script.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
+  ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
+target_compile_definitions(quorvane.client.script.e2e PRIVATE
+  QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+  QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/script-records")
+add_dependencies(quorvane.client.script.e2e quorvane.server quorvane.client.model.tests.data)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.client.script.e2e PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME client.script.e2e COMMAND quorvane.client.script.e2e)
+  set_tests_properties(client.script.e2e PROPERTIES LABELS e2e TIMEOUT 600
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

@@ -4,7 +4,9 @@
 # the wrappers below it, so it takes the rank above them.
 quorvane_layer(client.script RANK 20 SOURCES
   Script.Export.h Script.Export.cpp
-  Script.Engine.h Script.Engine.cpp)
+  Script.Engine.h Script.Engine.cpp
+  Script.OS.h Script.OS.cpp Script.Files.h Script.Files.cpp
+  Script.Environment.h Script.Environment.cpp Script.TimerLibrary.h Script.TimerLibrary.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -14,4 +16,5 @@ endif()
 add_library(quorvane.client.script STATIC)
 target_link_libraries(quorvane.client.script PUBLIC quorvane.layer.client.script)
 if(QUORVANE_TESTS)
+  include(tests/Script.HostServices.cmake)
 endif()

@@ -2,12 +2,16 @@
 
 #include "Client.Session.h"
 
+#include "Common.MainThread.h"
 #include "Common.Utils.h"
 
 #include <QDir>
+#include <QThreadPool>
 #include <QFileInfo>
 
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace Wrappers {
 
@@ -88,6 +92,73 @@ TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, bool 
         context, [state, work = std::move(work)] { state->fResult = work(); },
         [context, state] { Settle(context, state.get(), nullptr); },
         [context, state](const QString& failure) { Settle(context, state.get(), &failure); });
+    return promise->AsVariant();
+}
+
+} // namespace Wrappers
+
+// ----- asynchronous work of one host object, in call order (files, ZIP archives) -----
+namespace Wrappers {
+
+struct TSerialWork::TState {
+    std::mutex Lock;
+    std::deque<std::function<void()>> Jobs;
+    bool Running = false;
+};
+
+TSerialWork::TSerialWork() : fState(std::make_shared<TState>()) {}
+
+void TSerialWork::Post(std::function<void()> job) {
+    {
+        const std::lock_guard<std::mutex> guard(fState->Lock);
+        fState->Jobs.push_back(std::move(job));
+        if (fState->Running) return;
+        fState->Running = true;
+    }
+    QThreadPool::globalInstance()->start([state = fState] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                const std::lock_guard<std::mutex> guard(state->Lock);
+                if (state->Jobs.empty()) {
+                    state->Running = false;
+                    return;
+                }
+                next = std::move(state->Jobs.front());
+                state->Jobs.pop_front();
+            }
+            next();
+        }
+    });
+}
+
+TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, TSerialWork& serial,
+                      TRef<Tv8Object> keep) {
+    const TRef<TPromiseState> state(new TPromiseState);
+    state->fResolver = v8_promise_resolver_new(context->Isolate(), context->Handle());
+    const TRef<Tv8Promise> promise(
+        new Tv8Promise(context, v8_promise_resolver_get(context->Isolate(), context->Handle(), state->fResolver), 305));
+    TRef<Tv8LiveFlag> live = context->LiveFlag();
+    serial.Post([context, live, state, work = std::move(work), keep = std::move(keep)]() mutable {
+        QString failure;
+        bool failed = false;
+        try {
+            state->fResult = work();
+        } catch (const Exception& e) {
+            failed = true;
+            failure = e.Message();
+        } catch (...) {
+            failed = true;
+            failure = QStringLiteral("Unknown error in asynchronous host work");
+        }
+        // What the work holds goes here; the object itself ends on the main thread.
+        work = nullptr;
+        TMainThread::Queue([context, live, state, failed, failure, keep = std::move(keep)] {
+            if (!live->fLive) return;
+            Settle(context, state.get(), failed ? &failure : nullptr);
+            if (failed) context->Error(2, failure);
+        });
+    });
     return promise->AsVariant();
 }
 

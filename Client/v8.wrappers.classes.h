@@ -4,6 +4,9 @@
 
 #include "v8.Async.h"
 
+#include <functional>
+#include <memory>
+
 class TSession;
 
 namespace Wrappers {
@@ -34,5 +37,27 @@ TVariant BytesVariant(const QByteArray& bytes);
 // (script paths, options objects, document files). pooled: the work runs on Qt's pool and the
 // promise is settled on the main thread; otherwise it runs at once and settles at once.
 TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, bool pooled = true);
+
+} // namespace Wrappers
+
+// ----- asynchronous work of one host object, in call order (files, ZIP archives) -----
+namespace Wrappers {
+
+// Runs the jobs posted to it one after another on Qt's pool, in the order they were posted, never
+// two at once. Any thread may post; a job left when the queue ends still runs.
+class TSerialWork {
+public:
+    TSerialWork();
+    void Post(std::function<void()> job);
+
+private:
+    struct TState;
+    std::shared_ptr<TState> fState;
+};
+
+// A promise of the work's result, the work run through the object's queue; the promise is settled
+// on the main thread, which also drops the last reference to keep (the object the work acts on).
+TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, TSerialWork& serial,
+                      TRef<Tv8Object> keep);
 
 } // namespace Wrappers

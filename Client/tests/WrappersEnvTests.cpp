@@ -80,10 +80,10 @@ TEST_F(EnvTest, SessionAndServerValues) {
         {"isDeveloperMode", QStringLiteral("false")},
         {"isDebuggerMode", QStringLiteral("false")},
         {"exeName", Environment().fApplicationFileName},
-        // Never handed to scripts, whatever the session or the server holds.
-        {"password", QString()},
-        {"logintoken", QString()},
-        {"serverAIapiKey", QString()},
+        // No members: never handed to scripts, whatever the session or the server holds.
+        {"password", QStringLiteral("undefined")},
+        {"logintoken", QStringLiteral("undefined")},
+        {"serverAIapiKey", QStringLiteral("undefined")},
         {"certificates.length", QStringLiteral("0")},
         {"args", QStringLiteral("undefined")},
     };

@@ -7,6 +7,8 @@
 #include "v8.Objects.h"
 #include "v8TestSupport.h"
 
+#include "Script.Environment.h"
+
 #include "v8.wrappers.part2.Env.h"
 #include "v8.wrappers.part2.Storages.h"
 
@@ -37,8 +39,8 @@ protected:
         fEngine = std::make_unique<Tv8Engine>(nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {},
                                               fFirst.get());
         fProduct.Publish(*fEngine, QDir(fFolder.path()).canonicalPath());
-        RegisterStoragesJS(*fEngine);
-        RegisterEnvJS(*fEngine);
+        TScriptExport publish(*fEngine, false);
+        ExportEnvironmentClasses(publish);
         fEngine->Function<void, int64_t>(QStringLiteral("endSession"), [](Tv8Context* context, const int64_t& id) {
             Wrappers::ContextSession(context).EndSession(id);
         });

@@ -131,8 +131,8 @@ TWork ReadAllWork(Tv8Context* AContext, const QString& APath, const TVariant& AO
     const QString path = TFileJS::ResolvePath(AContext, APath);
     const TFileJS::TOptions options = TFileJS::TOptions::From(AOptions);
     return [path, options, AText]() -> TVariant {
+        if (!AText) return TFileJS::ReadAllBytes(path, options);
         const QByteArray bytes = TFileJS::ReadAll(path, options);
-        if (!AText) return Wrappers::BytesVariant(bytes);
         QStringDecoder decoder(TFileJS::GetEncoding(options.encoding), QStringConverter::Flag::ConvertInitialBom);
         return TVariant(QString(decoder.decode(bytes)));
     };
@@ -187,7 +187,7 @@ void ExportFile(TScriptExport& AExport) {
         file->StaticFunction<TVariant, QString, TVariant>(
             QLatin1String(name),
             [text](Tv8Context* context, const QString& path, const TVariant& options) {
-                return ReadAllWork(context, path, options, text)();
+                return Wrappers::ScriptBytes(context, ReadAllWork(context, path, options, text)());
             },
             QStringLiteral("static %1( path: string, options?: FileOptions ): %2")
                 .arg(QLatin1String(name), QLatin1String(result)));
@@ -215,7 +215,9 @@ void ExportFile(TScriptExport& AExport) {
     const QString range = QStringLiteral("( position?: number | 0, length?: number | 0 /*all*/ ): ");
     file->Function<TVariant, int64_t, int64_t>(
         QStringLiteral("read"),
-        [](Tv8Context*, T* f, const int64_t& p, const int64_t& n) { return Wrappers::BytesVariant(f->read(p, n)); },
+        [](Tv8Context* context, T* f, const int64_t& p, const int64_t& n) {
+            return Wrappers::ScriptBytes(context, Wrappers::BytesVariant(f->read(p, n)));
+        },
         QStringLiteral("read") + range + QStringLiteral("Uint8Array"));
     AsyncFunction<int64_t, int64_t>(
         file, QStringLiteral("readAsync"),
@@ -353,7 +355,9 @@ void ExportZip(TScriptExport& AExport) {
     for (const auto& buffer : buffers) {
         zip->Function<TVariant, TVariant>(
             QLatin1String(buffer.Name),
-            [f = buffer.Convert](Tv8Context*, Z*, const TVariant& bytes) { return Wrappers::BytesVariant(f(bytes)); },
+            [f = buffer.Convert](Tv8Context* context, Z*, const TVariant& bytes) {
+                return Wrappers::ScriptBytes(context, Wrappers::BytesVariant(f(bytes)));
+            },
             QStringLiteral("%1( buffer: Uint8Array ): Uint8Array").arg(QLatin1String(buffer.Name)));
         AsyncFunction<TVariant>(
             zip, QLatin1String(buffer.Name) + QStringLiteral("Async"),

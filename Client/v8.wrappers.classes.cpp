@@ -1,5 +1,7 @@
 #include "v8.wrappers.classes.h"
 
+#include "v8.Objects.h"
+
 #include "Client.Session.h"
 
 #include "Common.MainThread.h"
@@ -46,6 +48,15 @@ TVariant BytesVariant(const QByteArray& bytes) {
     return result;
 }
 
+TVariant ScriptBytes(Tv8Context* context, const TVariant& value) {
+    if (!context || !value.IsArray() || value.ArrayElementType() != varByte) return value;
+    const TRef<Tv8Function> view =
+        context->Eval<TRef<Tv8Function>>(QStringLiteral("__bytes.js"), QStringLiteral("(b) => new Uint8Array(b)"));
+    // Held as the script object it is: a Variant of it would turn back into host bytes.
+    const TRef<Tv8JsObject> array = view->CallAsFunction<TRef<Tv8JsObject>>(nullptr, {}, {}, value);
+    return array ? array->AsVariant() : value;
+}
+
 namespace {
 
 // What the pending work shares with its settlement: the raw resolver, handed back to the bridge
@@ -65,6 +76,8 @@ void Settle(Tv8Context* context, TPromiseState* state, const QString* failure) {
         return;
     }
     TArg<TVariant> result;
+    // A byte array settles as the Uint8Array the synchronous members give.
+    state->fResult = ScriptBytes(context, state->fResult);
     result.set(context, state->fResult);
     v8_promise_resolve(context->Isolate(), context->Handle(), resolver, result.Slot(), 1);
     state->fResult = TVariant();

@@ -30,7 +30,7 @@ namespace Wrappers {
 // when no script file is running.
 QString ScriptRelativePath(Tv8Context* context, const QString& path);
 
-// The bytes as a script byte array (a Uint8Array, also when empty).
+// The bytes as a host byte array; it reaches scripts as an ArrayBuffer (see ScriptBytes).
 TVariant BytesVariant(const QByteArray& bytes);
 
 // A promise of the work's result for members that must prepare their arguments on the main thread
@@ -54,6 +54,10 @@ private:
     struct TState;
     std::shared_ptr<TState> fState;
 };
+
+// A host byte array as the script's Uint8Array (a view over the buffer the engine makes of it, also
+// when empty); any other value as it is. Main thread.
+TVariant ScriptBytes(Tv8Context* context, const TVariant& value);
 
 // A promise of the work's result, the work run through the object's queue; the promise is settled
 // on the main thread, which also drops the last reference to keep (the object the work acts on).

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 // One opener of a file as the share table knows it: what it does and what it lets others do.
@@ -248,7 +249,8 @@ void TFileJS::write(const TVariant& data, int64_t position, int64_t length) {
 QByteArray TFileJS::read(int64_t position, int64_t length) {
     TFileStream& stream = Stream();
     const int64_t size = stream.Size();
-    int64_t start = 0;
+    // Without a position the read goes on from where the last one ended.
+    int64_t start = std::min(stream.Position(), size);
     if (position > 0) {
         start = std::min(position, size);
         stream.SetPosition(start);
@@ -306,13 +308,37 @@ void TFileJS::close() {
     fPath.clear();
 }
 
-QByteArray TFileJS::ReadAll(const QString& path, const TOptions& options) {
+namespace {
+
+// Reads the file from where the options put it (the start without them) to its end into the
+// buffer that make gives for the count.
+template <class B, class Make, class Data> B ReadRest(const QString& path, const TFileJS::TOptions& options, Make make, Data data) {
     TFileJS file(nullptr, TVariant(), path, options);
-    TFileStream& stream = file.Stream();
-    const int64_t size = stream.Size();
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    stream.ReadBuffer(bytes.data(), size);
+    if (!file._fileStream) throw EInOutError(QStringLiteral("File is closed."));
+    TFileStream& stream = *file._fileStream;
+    const int64_t size = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+    B bytes = make(size);
+    if (size > 0) stream.ReadBuffer(data(bytes), size);
     return bytes;
+}
+
+} // namespace
+
+QByteArray TFileJS::ReadAll(const QString& path, const TOptions& options) {
+    return ReadRest<QByteArray>(
+        path, options, [](int64_t size) { return QByteArray(qsizetype(size), Qt::Uninitialized); },
+        [](QByteArray& bytes) { return bytes.data(); });
+}
+
+TVariant TFileJS::ReadAllBytes(const QString& path, const TOptions& options) {
+    return ReadRest<TVariant>(
+        path, options,
+        [&path](int64_t size) {
+            if (size > std::numeric_limits<int32_t>::max())
+                throw EInOutError(Format(QStringLiteral("The file \"%s\" is too large for a byte array."), path));
+            return VarCreateVector(varByte, int32_t(size));
+        },
+        [](TVariant& bytes) { return static_cast<char*>(bytes.ArrayDataForWrite()); });
 }
 
 void TFileJS::WriteAll(const QString& path, const TVariant& data, const TVariant& options) {

@@ -54,8 +54,11 @@ public:
     int64_t size() const { return _fileStream ? _fileStream->Size() : -1; }
     void close();
 
-    // The whole file read as the constructor opens it with the options; the path as resolved.
+    // The file read from where the constructor puts it with the options (the start without them)
+    // to its end; the path as resolved.
     static QByteArray ReadAll(const QString& path, const TOptions& options);
+    // The same read straight into a host byte array.
+    static TVariant ReadAllBytes(const QString& path, const TOptions& options);
     // Opens with the options (without any: "w", overwrite, shareRead), writes the data, closes.
     static void WriteAll(const QString& path, const TVariant& data, const TVariant& options);
     static void WriteAll(const QString& path, const TVariant& data, const TOptions& options);

@@ -345,6 +345,33 @@ TEST_F(ScriptHostTest, RelativePathsResolveAgainstTheCallingScriptBeforeTheWorkL
     EXPECT_EQ(ReadFile(Path(QStringLiteral("made/one.txt"))), QByteArray("first"));
 }
 
+TEST_F(ScriptHostTest, BytesReachScriptsAsUint8ArraysSynchronousOrNot) {
+    WriteFile(Path(QStringLiteral("four.bin")), QByteArray("\x01\x02\x03\x04", 4));
+    Eval(QStringLiteral("globalThis.p = %1; globalThis.z = new Zip(p + '.zip'); "
+                        "globalThis.kind = (b) => Object.prototype.toString.call(b) + ':' + Array.from(b).join(); 'ok'")
+             .arg(Quoted(QStringLiteral("four.bin"))));
+    const struct {
+        const char* Code;
+        const char* Expected;
+    } cases[] = {
+        {"kind(__file.read(p))", "[object Uint8Array]:1,2,3,4"},
+        {"(() => { const f = new __file(undefined, p); const b = f.read(0, 10); f.close(); return kind(b); })()",
+         "[object Uint8Array]:1,2,3,4"},
+        {"(() => { const f = new __file(undefined, p); f.read(); const r = kind(f.read()) + ' ' + kind(f.read(1)); f.close(); return r; })()",
+         "[object Uint8Array]: [object Uint8Array]:2,3,4"},
+        {"kind(z.inflate(z.deflate(__file.read(p))))", "[object Uint8Array]:1,2,3,4"},
+        {"kind(__file.read(p, { position: 3 }))", "[object Uint8Array]:4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Code);
+        EXPECT_EQ(Eval(QLatin1String(c.Code)), QLatin1String(c.Expected));
+    }
+    for (const char* code : {"__file.readAsync(p).then(kind)", "(() => { const f = new __file(undefined, p); return f.readAsync(2).then((b) => { f.close(); return kind(b); }); })()",
+                             "z.deflateAsync(__file.read(p)).then((d) => z.inflateAsync(d)).then(kind)"})
+        EXPECT_TRUE(Settled(QLatin1String(code)).startsWith(QStringLiteral("ok:[object Uint8Array]:"))) << code;
+    EXPECT_EQ(Thrown("z.deflate('x')"), QStringLiteral("File.deflate(buffer) buffer is of invalid type."));
+}
+
 TEST_F(ScriptHostTest, OneObjectsAsynchronousCallsRunOneAtATimeInCallOrder) {
     // Large enough that overlapping reads of one stream would mix positions.
     QByteArray content(4 << 20, Qt::Uninitialized);
@@ -352,8 +379,8 @@ TEST_F(ScriptHostTest, OneObjectsAsynchronousCallsRunOneAtATimeInCallOrder) {
     WriteFile(Path(QStringLiteral("big.txt")), content);
     Eval(QStringLiteral("globalThis.order = []; globalThis.f = new __file(undefined, %1, { flags: 'r+', shareRead: true });"
                         "globalThis.all = Promise.all(["
-                        "  f.readAsync(0, 0).then(b => { order.push('a' + b.byteLength + text(b.slice(0, 1))); }),"
-                        "  f.readAsync(1, 0).then(b => { order.push('b' + b.byteLength + text(b.slice(0, 1))); }),"
+                        "  f.readAsync(0, 0).then(b => { order.push('a' + b.byteLength + String.fromCharCode(b[0])); }),"
+                        "  f.readAsync(1, 0).then(b => { order.push('b' + b.byteLength + String.fromCharCode(b[0])); }),"
                         "  f.writeAsync('Z', 2).then(() => { order.push('w'); }),"
                         "  f.readTextAsync(2, 3).then(t => { order.push('c' + t); })]); 'ok'")
              .arg(Quoted(QStringLiteral("big.txt"))));

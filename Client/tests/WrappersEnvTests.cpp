@@ -89,6 +89,9 @@ TEST_F(EnvTest, SessionAndServerValues) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Eval(QStringLiteral("String(Environment.%1)").arg(QLatin1String(c.member))), c.expected) << c.member;
+    // The console runner's session.
+    fSession->fIsCommandMode = true;
+    EXPECT_EQ(Eval("String(env.isCommandMode)"), QStringLiteral("true"));
     fServer->Info->Add(QStringLiteral("systemName"), TVariant(QStringLiteral("Acme")), QString());
     EXPECT_EQ(Eval("env.systemName"), QStringLiteral("Acme"));
     EXPECT_EQ(Thrown("new Environment()"),

@@ -3,6 +3,7 @@
 // server settings with their typed values.
 #include "WrappersPart2TestSupport.h"
 
+#include "Common.Environment.h"
 #include "Common.Settings.h"
 
 using namespace WrappersTests;
@@ -42,6 +43,18 @@ TEST_F(StoragesTest, AppsKeepTheirKeysUnderTheirNameAndClearingOneKeepsTheRest) 
     EXPECT_EQ(Eval("String(localStorage.getItem('B.x')) + ' ' + localStorage.getItem('UI.ComponentsPositions')"),
               QStringLiteral("undefined kept"));
     EXPECT_EQ(V2Str(SettingsUI()->GetValue(QStringLiteral("Style"))), QStringLiteral("Dark"));
+}
+
+TEST_F(StoragesTest, ALocalValueOutlivesLogoutAndRestartASessionValueOnlyTheSession) {
+    Eval("localStorage.setItem('road.local', 'kept'); sessionStorage.setItem('road.session', 'short'); ''");
+    EXPECT_EQ(Eval("new SessionStorage('any').getItem('road.session')"), QStringLiteral("short"));
+    fSession->Clear();
+    EXPECT_EQ(Eval("String(Environment.sessionStorage.getItem('road.session'))"), QStringLiteral("undefined"));
+    EXPECT_EQ(Eval("Environment.localStorage.getItem('road.local')"), QStringLiteral("kept"));
+    // A new program reads the settings file anew.
+    const TRef<TSettings> restarted = MakeRef<TSettings>(Environment().fApplicationName, nullptr);
+    EXPECT_EQ(V2Str(restarted->GetValue(QStringLiteral("road.local"))), QStringLiteral("kept"));
+    Eval("localStorage.removeItem('road.local'); ''");
 }
 
 TEST_F(StoragesTest, TheDesktopClientsComponentPositionsAreNeverRemoved) {

@@ -330,6 +330,30 @@ TEST_F(ScriptHostTest, HaltReturnsAndLogsOutOnTheNextTurn) {
     EXPECT_TRUE(PumpUntil([this] { return server->Calls.contains(QStringLiteral("GranteeLogOut")); }));
 }
 
+TEST_F(ScriptHostTest, MissingPathsAreNothingAndReadOnlyTakesEveryWriteBit) {
+    const QString file = Path(QStringLiteral("ro.txt"));
+    WriteFile(file, "x");
+    QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    Eval(QStringLiteral("globalThis.m = %1; globalThis.f = %2; 'ok'")
+             .arg(Quoted(QStringLiteral("none/at/all")), QuotedJsString(file)));
+    const struct {
+        const char* Code;
+        const char* Expected;
+    } cases[] = {
+        {"__path.join('a', 'b/c')", "a/b/c"},
+        {"[__path.isDir(m), __path.isFile(m), __path.exists(m), __file.exists(m), __file.size(m)].join()",
+         "false,false,false,false,-1"},
+        {"__path.chmod(f, [0]); [__path.isFile(f), __file.size(f)].join()", "true,1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(QLatin1String(c.Code)), QLatin1String(c.Expected)) << c.Code;
+    const QFileDevice::Permissions writable =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(file) & writable, QFileDevice::Permissions());
+    Eval("__path.chmod(f, []); 'ok'");
+    EXPECT_TRUE(QFile::permissions(file) & QFileDevice::WriteOwner);
+}
+
 TEST_F(ScriptHostTest, RelativePathsResolveAgainstTheCallingScriptBeforeTheWorkLeaves) {
     EXPECT_EQ(EvalInFolder("__file.write('made/one.txt', 'first'); __file.readText('made/one.txt')"),
               QStringLiteral("first"));

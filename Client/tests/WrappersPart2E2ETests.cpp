@@ -145,7 +145,7 @@ TEST_F(WrappersPart2E2ETest, TheClerkGetsNoSecretCannotForceAnUnlockAndRootEndsI
     std::unique_ptr<TSession> clerk = Model(clerkServer.get());
     const auto inClerk = [&](const QString& code) {
         fEngine->SessionStackPush(clerk.get());
-        const QString result = Eval(code);
+        QString result = Eval(code);
         fEngine->SessionStackPop(clerk.get());
         return result;
     };

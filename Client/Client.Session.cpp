@@ -85,6 +85,8 @@ void TSession::Clear() {
     fSystemGenerators = nullptr;
     fSystemGeneratorsRef = nullptr;
     fServerSettingsRef = nullptr;
+    // Scripts' session storage lives until the logout.
+    fSessionSettingsRef = nullptr;
     // Storage records name their data classes: the storage lists go before the classes.
     fStorages = nullptr;
     fStoragesRef = nullptr;

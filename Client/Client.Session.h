@@ -607,8 +607,8 @@ private:
 public:
     // The session of the console runner (no user interface).
     bool fIsCommandMode = false;
-    // The store of scripts' session storage, in memory: made on the first call and kept as long as
-    // the session object.
+    // The store of scripts' session storage, in memory: made on the first call and kept until the
+    // logout (Clear) or the session's end.
     ISettingsStorage* GetSessionSettings();
     // The record locks and the open sessions the server knows, asked for only when the logged-in
     // user is an administrator; none for anyone else.

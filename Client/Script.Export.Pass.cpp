@@ -1,6 +1,10 @@
 #include "Script.Export.Pass.h"
 
 #include "Script.Attributes.h"
+#include "Script.Environment.h"
+#include "Script.Files.h"
+#include "Script.OS.h"
+#include "Script.TimerLibrary.h"
 #include "Script.Session.h"
 #include "v8.Globals.h"
 #include "v8.wrappers.part1.DataClass.h"
@@ -144,11 +148,11 @@ void AddClasses(TScriptExport& E, std::vector<TFinish>& F) {
 // The class registrations in class-Part order; each topic adds its export function on its line.
 const TScriptExportFunction SChains[] = {
     ExportSessionClasses,        // Quorvane, Session, SessionContext
-                                 // OS, __path
-                                 // __file, Zip
-                                 // Environment, LocalStorage, SessionStorage, ServerStorage
+    ExportOSClasses,             // OS, __path
+    ExportFileClasses,           // __file, Zip
+    ExportEnvironmentClasses,    // Environment, LocalStorage, SessionStorage, ServerStorage
                                  // Management, Storages, Generator, Generators, Storage, DataStorage, FileStorage
-                                 // Timer, Library, LibraryMethod
+    ExportTimerLibraryClasses,   // Timer, Library, LibraryMethod
                                  // __record
                                  // __record_field, __record_row, __record_data, __records, __record_array
                                  // Note, Notes, __log, __logs, __grantee, __grantees
@@ -173,13 +177,6 @@ const TScriptExportFunction SChains[] = {
 // otherwise add a second template of the same name. Remove a line when its topic's export function
 // is in SChains.
 void RegisterWrappersForNow(Tv8Engine& AEngine) {
-    RegisterPathJS(AEngine);
-    RegisterFileJS(AEngine);
-    RegisterZipJS(AEngine);
-    RegisterEnvJS(AEngine);
-    RegisterStoragesJS(AEngine);
-    RegisterTimerJS(AEngine);
-    RegisterLibraryJS(AEngine);
     RegisterDataClassJS(AEngine);
     RegisterLocalizationJS(AEngine);
     RegisterQueryJS(AEngine);

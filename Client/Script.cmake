@@ -10,7 +10,9 @@ quorvane_layer(client.script RANK 20 SOURCES
   Script.Attributes.Fonts.cpp Script.Attributes.Design.h Script.Attributes.Design.cpp
   Script.Export.Pass.h Script.Export.Pass.cpp
   Script.Bootstrap.h Script.Bootstrap.cpp
-  Script.Session.h Script.Session.cpp)
+  Script.Session.h Script.Session.cpp
+  Script.OS.h Script.OS.cpp Script.Files.h Script.Files.cpp
+  Script.Environment.h Script.Environment.cpp Script.TimerLibrary.h Script.TimerLibrary.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -23,4 +25,5 @@ if(QUORVANE_TESTS)
   include(tests/Script.Client.cmake)
   include(tests/Script.Attributes.cmake)
   include(tests/Script.Engine.cmake)
+  include(tests/Script.HostServices.cmake)
 endif()

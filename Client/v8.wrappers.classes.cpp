@@ -1,13 +1,19 @@
 #include "v8.wrappers.classes.h"
 
+#include "v8.Objects.h"
+
 #include "Client.Session.h"
 
+#include "Common.MainThread.h"
 #include "Common.Utils.h"
 
 #include <QDir>
+#include <QThreadPool>
 #include <QFileInfo>
 
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 namespace Wrappers {
 
@@ -42,6 +48,15 @@ TVariant BytesVariant(const QByteArray& bytes) {
     return result;
 }
 
+TVariant ScriptBytes(Tv8Context* context, const TVariant& value) {
+    if (!context || !value.IsArray() || value.ArrayElementType() != varByte) return value;
+    const TRef<Tv8Function> view =
+        context->Eval<TRef<Tv8Function>>(QStringLiteral("__bytes.js"), QStringLiteral("(b) => new Uint8Array(b)"));
+    // Held as the script object it is: a Variant of it would turn back into host bytes.
+    const TRef<Tv8JsObject> array = view->CallAsFunction<TRef<Tv8JsObject>>(nullptr, {}, {}, value);
+    return array ? array->AsVariant() : value;
+}
+
 namespace {
 
 // What the pending work shares with its settlement: the raw resolver, handed back to the bridge
@@ -61,6 +76,8 @@ void Settle(Tv8Context* context, TPromiseState* state, const QString* failure) {
         return;
     }
     TArg<TVariant> result;
+    // A byte array settles as the Uint8Array the synchronous members give.
+    state->fResult = ScriptBytes(context, state->fResult);
     result.set(context, state->fResult);
     v8_promise_resolve(context->Isolate(), context->Handle(), resolver, result.Slot(), 1);
     state->fResult = TVariant();
@@ -88,6 +105,73 @@ TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, bool 
         context, [state, work = std::move(work)] { state->fResult = work(); },
         [context, state] { Settle(context, state.get(), nullptr); },
         [context, state](const QString& failure) { Settle(context, state.get(), &failure); });
+    return promise->AsVariant();
+}
+
+} // namespace Wrappers
+
+// ----- asynchronous work of one host object, in call order (files, ZIP archives) -----
+namespace Wrappers {
+
+struct TSerialWork::TState {
+    std::mutex Lock;
+    std::deque<std::function<void()>> Jobs;
+    bool Running = false;
+};
+
+TSerialWork::TSerialWork() : fState(std::make_shared<TState>()) {}
+
+void TSerialWork::Post(std::function<void()> job) {
+    {
+        const std::lock_guard<std::mutex> guard(fState->Lock);
+        fState->Jobs.push_back(std::move(job));
+        if (fState->Running) return;
+        fState->Running = true;
+    }
+    QThreadPool::globalInstance()->start([state = fState] {
+        for (;;) {
+            std::function<void()> next;
+            {
+                const std::lock_guard<std::mutex> guard(state->Lock);
+                if (state->Jobs.empty()) {
+                    state->Running = false;
+                    return;
+                }
+                next = std::move(state->Jobs.front());
+                state->Jobs.pop_front();
+            }
+            next();
+        }
+    });
+}
+
+TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, TSerialWork& serial,
+                      TRef<Tv8Object> keep) {
+    const TRef<TPromiseState> state(new TPromiseState);
+    state->fResolver = v8_promise_resolver_new(context->Isolate(), context->Handle());
+    const TRef<Tv8Promise> promise(
+        new Tv8Promise(context, v8_promise_resolver_get(context->Isolate(), context->Handle(), state->fResolver), 305));
+    TRef<Tv8LiveFlag> live = context->LiveFlag();
+    serial.Post([context, live, state, work = std::move(work), keep = std::move(keep)]() mutable {
+        QString failure;
+        bool failed = false;
+        try {
+            state->fResult = work();
+        } catch (const Exception& e) {
+            failed = true;
+            failure = e.Message();
+        } catch (...) {
+            failed = true;
+            failure = QStringLiteral("Unknown error in asynchronous host work");
+        }
+        // What the work holds goes here; the object itself ends on the main thread.
+        work = nullptr;
+        TMainThread::Queue([context, live, state, failed, failure, keep = std::move(keep)] {
+            if (!live->fLive) return;
+            Settle(context, state.get(), failed ? &failure : nullptr);
+            if (failed) context->Error(2, failure);
+        });
+    });
     return promise->AsVariant();
 }
 

@@ -4,6 +4,9 @@
 
 #include "v8.Async.h"
 
+#include <functional>
+#include <memory>
+
 class TSession;
 
 namespace Wrappers {
@@ -27,12 +30,38 @@ namespace Wrappers {
 // when no script file is running.
 QString ScriptRelativePath(Tv8Context* context, const QString& path);
 
-// The bytes as a script byte array (a Uint8Array, also when empty).
+// The bytes as a host byte array; it reaches scripts as an ArrayBuffer (see ScriptBytes).
 TVariant BytesVariant(const QByteArray& bytes);
 
 // A promise of the work's result for members that must prepare their arguments on the main thread
 // (script paths, options objects, document files). pooled: the work runs on Qt's pool and the
 // promise is settled on the main thread; otherwise it runs at once and settles at once.
 TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, bool pooled = true);
+
+} // namespace Wrappers
+
+// ----- asynchronous work of one host object, in call order (files, ZIP archives) -----
+namespace Wrappers {
+
+// Runs the jobs posted to it one after another on Qt's pool, in the order they were posted, never
+// two at once. Any thread may post; a job left when the queue ends still runs.
+class TSerialWork {
+public:
+    TSerialWork();
+    void Post(std::function<void()> job);
+
+private:
+    struct TState;
+    std::shared_ptr<TState> fState;
+};
+
+// A host byte array as the script's Uint8Array (a view over the buffer the engine makes of it, also
+// when empty); any other value as it is. Main thread.
+TVariant ScriptBytes(Tv8Context* context, const TVariant& value);
+
+// A promise of the work's result, the work run through the object's queue; the promise is settled
+// on the main thread, which also drops the last reference to keep (the object the work acts on).
+TVariant AsyncPromise(Tv8Context* context, std::function<TVariant()> work, TSerialWork& serial,
+                      TRef<Tv8Object> keep);
 
 } // namespace Wrappers

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 // One opener of a file as the share table knows it: what it does and what it lets others do.
@@ -174,7 +175,7 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
 
     const bool hasData = !VarIsNullOrEmptyOrClear(data);
     // Refused before the file is created or emptied.
-    if (hasData && !VarTypeIsStr(data.VType()) && !data.IsArray()) RaiseInvalidData();
+    CheckData(data);
     uint16_t mode = access;
     if (options.overwrite) mode |= kCreate;
     if (options.shareExclusive) mode |= 0x10;
@@ -248,7 +249,8 @@ void TFileJS::write(const TVariant& data, int64_t position, int64_t length) {
 QByteArray TFileJS::read(int64_t position, int64_t length) {
     TFileStream& stream = Stream();
     const int64_t size = stream.Size();
-    int64_t start = 0;
+    // Without a position the read goes on from where the last one ended.
+    int64_t start = std::min(stream.Position(), size);
     if (position > 0) {
         start = std::min(position, size);
         stream.SetPosition(start);
@@ -306,22 +308,53 @@ void TFileJS::close() {
     fPath.clear();
 }
 
-QByteArray TFileJS::ReadAll(const QString& path, const TOptions& options) {
+namespace {
+
+// Reads the file from where the options put it (the start without them) to its end into the
+// buffer that make gives for the count.
+template <class B, class Make, class Data> B ReadRest(const QString& path, const TFileJS::TOptions& options, Make make, Data data) {
     TFileJS file(nullptr, TVariant(), path, options);
-    TFileStream& stream = file.Stream();
-    const int64_t size = stream.Size();
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    stream.ReadBuffer(bytes.data(), size);
+    if (!file._fileStream) throw EInOutError(QStringLiteral("File is closed."));
+    TFileStream& stream = *file._fileStream;
+    const int64_t size = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+    B bytes = make(size);
+    if (size > 0) stream.ReadBuffer(data(bytes), size);
     return bytes;
 }
 
+} // namespace
+
+QByteArray TFileJS::ReadAll(const QString& path, const TOptions& options) {
+    return ReadRest<QByteArray>(
+        path, options, [](int64_t size) { return QByteArray(qsizetype(size), Qt::Uninitialized); },
+        [](QByteArray& bytes) { return bytes.data(); });
+}
+
+TVariant TFileJS::ReadAllBytes(const QString& path, const TOptions& options) {
+    return ReadRest<TVariant>(
+        path, options,
+        [&path](int64_t size) {
+            if (size > std::numeric_limits<int32_t>::max())
+                throw EInOutError(Format(QStringLiteral("The file \"%s\" is too large for a byte array."), path));
+            return VarCreateVector(varByte, int32_t(size));
+        },
+        [](TVariant& bytes) { return static_cast<char*>(bytes.ArrayDataForWrite()); });
+}
+
 void TFileJS::WriteAll(const QString& path, const TVariant& data, const TVariant& options) {
-    if (TTypeHelper::VariantAsObject<Tv8JsObject>(options))
-        return WriteAll(path, data, TOptions::From(options));
+    WriteAll(path, data, WriteOptions(options));
+}
+
+TFileJS::TOptions TFileJS::WriteOptions(const TVariant& options) {
+    if (TTypeHelper::VariantAsObject<Tv8JsObject>(options)) return TOptions::From(options);
     TOptions defaults;
     defaults.flags = QStringLiteral("w");
     defaults.overwrite = true;
-    WriteAll(path, data, defaults);
+    return defaults;
+}
+
+void TFileJS::CheckData(const TVariant& data) {
+    if (!VarIsNullOrEmptyOrClear(data) && !VarTypeIsStr(data.VType()) && !data.IsArray()) RaiseInvalidData();
 }
 
 void TFileJS::WriteAll(const QString& path, const TVariant& data, const TOptions& options) {
@@ -350,149 +383,4 @@ void TFileJS::remove(const QString& path) {
 
 bool TFileJS::exists(const QString& path) {
     return QFileInfo::exists(path);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// The static reads: the path and the options are taken on the main thread.
-TVariant StaticRead(Tv8Context* context, const QString& path, const TVariant& options, bool text,
-                    bool async) {
-    const QString resolved = TFileJS::ResolvePath(context, path);
-    const TFileJS::TOptions read = TFileJS::TOptions::From(options);
-    auto work = [resolved, read, text]() -> TVariant {
-        const QByteArray bytes = TFileJS::ReadAll(resolved, read);
-        if (!text) return Wrappers::BytesVariant(bytes);
-        QStringDecoder decoder(TFileJS::GetEncoding(read.encoding),
-                               QStringConverter::Flag::ConvertInitialBom);
-        return TVariant(QString(decoder.decode(bytes)));
-    };
-    return async ? Wrappers::AsyncPromise(context, work) : work();
-}
-
-TVariant StaticWrite(Tv8Context* context, const QString& path, const TVariant& data, const TVariant& options,
-                     bool async) {
-    const QString resolved = TFileJS::ResolvePath(context, path);
-    TFileJS::TOptions write;
-    if (TTypeHelper::VariantAsObject<Tv8JsObject>(options)) {
-        write = TFileJS::TOptions::From(options);
-    } else {
-        write.flags = QStringLiteral("w");
-        write.overwrite = true;
-    }
-    // Only texts and byte arrays travel to the pool; anything else is refused here.
-    if (!VarIsNullOrEmptyOrClear(data) && !VarTypeIsStr(data.VType()) && !data.IsArray()) RaiseInvalidData();
-    auto work = [resolved, data, write]() -> TVariant {
-        TFileJS::WriteAll(resolved, data, write);
-        return TVariant();
-    };
-    return async ? Wrappers::AsyncPromise(context, work) : work();
-}
-
-} // namespace
-
-void RegisterFileJS(Tv8Engine& engine) {
-    using T = TFileJS;
-    const QString pos = QStringLiteral("position?: number | 0");
-    auto* file = engine.AddClass<TFileJS>(QStringLiteral("__file"));
-    file->New<TVariant, QString, TVariant>(
-        [](Tv8Context* context, const QString&, V8Persistent, const TVariant& bytes, const QString& name,
-           const TVariant& options) { return new TFileJS(context, bytes, name, options); },
-        QStringLiteral("constructor( bytes: any, name: string, options?: FileOptions )"));
-    for (const bool async : {false, true}) {
-        const QString suffix = async ? QStringLiteral("Async") : QString();
-        file->Function<TVariant, int64_t, int64_t>(
-                QStringLiteral("read") + suffix,
-                [](Tv8Context*, T* f, const int64_t& p, const int64_t& n) {
-                    return Wrappers::BytesVariant(f->read(p, n));
-                },
-                async ? QString()
-                      : QStringLiteral("read( %1, length?: number | 0 /*all*/ ): Uint8Array").arg(pos),
-                async)
-            ->Function<QString, int64_t, int64_t>(
-                QStringLiteral("readText") + suffix,
-                [](Tv8Context*, T* f, const int64_t& p, const int64_t& n) { return f->readText(p, n); },
-                async ? QString()
-                      : QStringLiteral("readText( %1, length?: number | 0 /*all*/ ): string ").arg(pos),
-                async)
-            ->Function<void, TVariant, int64_t, int64_t>(
-                QStringLiteral("write") + suffix,
-                [](Tv8Context*, T* f, const TVariant& data, const int64_t& p, const int64_t& n) {
-                    f->write(data, p, n);
-                },
-                async
-                    ? QString()
-                    : QStringLiteral("write( data: any, %1, length?: number | 0 /*all*/  ): void ").arg(pos),
-                async)
-            ->StaticFunction<TVariant, QString, TVariant>(
-                QStringLiteral("read") + suffix,
-                [async](Tv8Context* context, const QString& path, const TVariant& options) {
-                    return StaticRead(context, path, options, false, async);
-                },
-                async ? QString()
-                      : QStringLiteral("static read( path: string, options?: FileOptions ): Uint8Array"))
-            ->StaticFunction<TVariant, QString, TVariant>(
-                QStringLiteral("readText") + suffix,
-                [async](Tv8Context* context, const QString& path, const TVariant& options) {
-                    return StaticRead(context, path, options, true, async);
-                },
-                async ? QString()
-                      : QStringLiteral("static readText( path: string, options?: FileOptions ): string"))
-            ->StaticFunction<TVariant, QString, TVariant, TVariant>(
-                QStringLiteral("write") + suffix,
-                [async](Tv8Context* context, const QString& path, const TVariant& data,
-                        const TVariant& options) { return StaticWrite(context, path, data, options, async); },
-                async
-                    ? QString()
-                    : QStringLiteral("static write( path: string, data: any, options?: FileOptions ): void"));
-        if (async) {
-            file->StaticFunction<void, QString, QString>(
-                    QStringLiteral("moveAsync"),
-                    [](Tv8Context*, const QString& a, const QString& b) { T::move(a, b); }, QString(), true)
-                ->StaticFunction<void, QString, QString>(
-                    QStringLiteral("copyAsync"),
-                    [](Tv8Context*, const QString& a, const QString& b) { T::copy(a, b); }, QString(), true)
-                ->StaticFunction<void, QString>(
-                    QStringLiteral("deleteAsync"), [](Tv8Context*, const QString& p) { T::remove(p); },
-                    QString(), true);
-        }
-    }
-    file->Function<QString, int64_t>(
-            QStringLiteral("readLine"), [](Tv8Context*, T* f, const int64_t& p) { return f->readLine(p); },
-            QStringLiteral("readLine( %1 ): string").arg(pos))
-        ->Function<void, TVariant, int64_t>(
-            QStringLiteral("writeLine"),
-            [](Tv8Context*, T* f, const TVariant& data, const int64_t& p) { f->writeLine(data, p); },
-            QStringLiteral("writeLine( data: any, position?: number | 0 /*all*/  ) "))
-        ->Property<QString>(
-            QStringLiteral("name"), [](Tv8Context*, T* f) { return f->name(); }, nullptr,
-            QStringLiteral("readonly name: string"))
-        ->Property<QString>(
-            QStringLiteral("path"), [](Tv8Context*, T* f) { return f->path(); }, nullptr,
-            QStringLiteral("readonly path: string"))
-        ->Property<double>(
-            QStringLiteral("size"), [](Tv8Context*, T* f) { return double(f->size()); }, nullptr,
-            QStringLiteral("readonly size: number"))
-        ->Function<void>(
-            QStringLiteral("close"), [](Tv8Context*, T* f) { f->close(); }, QStringLiteral("close(): void"))
-        ->StaticFunction<void, QString, QString>(
-            QStringLiteral("rename"),
-            [](Tv8Context*, const QString& a, const QString& b) { T::rename(a, b); },
-            QStringLiteral("static rename( from: string, to: string ): void"))
-        ->StaticFunction<void, QString, QString>(
-            QStringLiteral("move"), [](Tv8Context*, const QString& a, const QString& b) { T::move(a, b); },
-            QStringLiteral("static move( from: string, to: string ): void"))
-        ->StaticFunction<void, QString, QString>(
-            QStringLiteral("copy"), [](Tv8Context*, const QString& a, const QString& b) { T::copy(a, b); },
-            QStringLiteral("static copy( from: string, to: string ): void"))
-        ->StaticFunction<void, QString>(
-            QStringLiteral("delete"), [](Tv8Context*, const QString& p) { T::remove(p); },
-            QStringLiteral("static delete( path: string ): void"))
-        ->StaticFunction<bool, QString>(
-            QStringLiteral("exists"), [](Tv8Context*, const QString& p) { return T::exists(p); },
-            QStringLiteral("static exists( path: string ): boolean"))
-        ->StaticFunction<double, QString>(
-            QStringLiteral("size"), [](Tv8Context*, const QString& p) { return double(GetFileSize(p)); },
-            QStringLiteral("static size( path: string ): number"));
 }

@@ -54,11 +54,18 @@ public:
     int64_t size() const { return _fileStream ? _fileStream->Size() : -1; }
     void close();
 
-    // The whole file read as the constructor opens it with the options; the path as resolved.
+    // The file read from where the constructor puts it with the options (the start without them)
+    // to its end; the path as resolved.
     static QByteArray ReadAll(const QString& path, const TOptions& options);
+    // The same read straight into a host byte array.
+    static TVariant ReadAllBytes(const QString& path, const TOptions& options);
     // Opens with the options (without any: "w", overwrite, shareRead), writes the data, closes.
     static void WriteAll(const QString& path, const TVariant& data, const TVariant& options);
     static void WriteAll(const QString& path, const TVariant& data, const TOptions& options);
+    // The options of a whole-file write: without an options object "w" with overwrite, shareRead.
+    static TOptions WriteOptions(const TVariant& options);
+    // Refuses data that is neither a text nor a byte array; none passes.
+    static void CheckData(const TVariant& data);
     static void rename(const QString& from, const QString& to);
     static void move(const QString& from, const QString& to);
     static void copy(const QString& from, const QString& to);
@@ -67,6 +74,8 @@ public:
 
     std::unique_ptr<TFileStream> _fileStream;
     QStringConverter::Encoding _encoding = QStringConverter::Utf8;
+    // The object's asynchronous calls, one at a time in call order.
+    Wrappers::TSerialWork _serial;
 
 private:
     void Open(const TVariant& data, const QString& path, const TOptions& options);
@@ -74,6 +83,3 @@ private:
     QString fPath;
     std::unique_ptr<TFileShareEntry> fShare;
 };
-
-// Publishes `__file`.
-void RegisterFileJS(Tv8Engine& engine);

@@ -82,6 +82,3 @@ struct TLibraryMethodJSHelper {
     [[noreturn]] static TLibraryMethodJS* _new();
     static TVariant _call(Tv8Context* context, TLibraryMethodJS* method, const QList<TVariant>& args);
 };
-
-// Publishes `Library` and `LibraryMethod`.
-void RegisterLibraryJS(Tv8Engine& engine);

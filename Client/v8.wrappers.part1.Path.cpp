@@ -52,7 +52,9 @@ void CheckPath(const QString& path) {
     if (path.contains(QChar(0))) throw EArgumentException(QStringLiteral("Invalid characters in path"));
 }
 
-TDateTime FileTime(const QString& path, QFileDevice::FileTime which) {
+} // namespace
+
+TDateTime TPathJS::fileTime(const QString& path, QFileDevice::FileTime which) {
     CheckPath(path);
     const QFileInfo info(path);
     if (!info.exists()) RaisePath(path, ENOENT);
@@ -61,6 +63,8 @@ TDateTime FileTime(const QString& path, QFileDevice::FileTime which) {
     if (!time.isValid()) time = info.fileTime(QFileDevice::FileMetadataChangeTime);
     return QDateTimeToDateTime(time.toUTC());
 }
+
+namespace {
 
 // A program started with its argument list (no shell) and waited for; -1 when it cannot start.
 int RunProgram(const QString& program, const QStringList& args) {
@@ -227,8 +231,19 @@ QString TPathJS::getTmpFile(const QString& ext) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// What the last failed start of this thread left (2: nothing was opened).
+thread_local int32_t tLastError = 0;
+} // namespace
+
 int32_t TOSJS::exec(const QString& program, const QStringList& args) {
-    return RunProgram(QStringLiteral("xdg-open"), QStringList{program} + args) == 0 ? 42 : 2;
+    if (RunProgram(QStringLiteral("xdg-open"), QStringList{program} + args) == 0) return 42;
+    tLastError = ENOENT;
+    return 2;
+}
+
+int32_t TOSJS::lastError() {
+    return tLastError;
 }
 
 bool TOSJS::print(const QString& file_path, const QStringList& args) {
@@ -263,187 +278,35 @@ QString TOSJS::errorMessage(int32_t code) {
     return ErrnoText(code);
 }
 
-// ---------------------------------------------------------------------------------------------
-
-void RegisterPathJS(Tv8Engine& engine) {
-    using P = TPathJS;
-    auto* path = engine.AddClass<TPathJS>(QStringLiteral("__path"));
-    path->New([](Tv8Context*, const QString&, V8Persistent) -> TPathJS* {
-        Wrappers::Refuse(QStringLiteral("Cannot create Path object. Use Path's static members instead."));
+void TOSJS::halt(Tv8Context* context) {
+    auto* session = context ? dynamic_cast<TSession*>(context->Session()) : nullptr;
+    TRef<ISession> server(session ? session->Server() : nullptr);
+    TMainThread::Queue([server] {
+        // The program ends even when the server cannot be told.
+        try {
+            if (server) server->GranteeLogOut();
+        } catch (const Exception&) { // NOLINT(bugprone-empty-catch): nothing is left to report to
+        }
+        QCoreApplication::exit(0);
     });
-    const QString pathDecl = QStringLiteral("static %1(path: string): string");
-    path->StaticFunction<QString, QString>(
-            QStringLiteral("dir"), [](Tv8Context*, const QString& p) { return P::dir(p); },
-            pathDecl.arg(QStringLiteral("dir")))
-        ->StaticFunction<QString, QString, bool>(
-            QStringLiteral("fileName"),
-            [](Tv8Context*, const QString& p, const bool& noext) { return P::fileName(p, noext); },
-            QStringLiteral("static fileName(path: string, noext?: boolean | false ): string"))
-        ->StaticFunction<QString, QString>(
-            QStringLiteral("root"), [](Tv8Context*, const QString& p) { return P::root(p); },
-            pathDecl.arg(QStringLiteral("root")))
-        ->StaticFunction<QString, QString>(
-            QStringLiteral("ext"), [](Tv8Context*, const QString& p) { return P::ext(p); },
-            QStringLiteral("static ext(path: string): string"))
-        ->StaticFunction<QString, QString, QString>(
-            QStringLiteral("changeext"),
-            [](Tv8Context*, const QString& p, const QString& e) { return P::changeext(p, e); },
-            QStringLiteral("static changeext(path: string, ext: string): string"))
-        ->StaticFunction<QString, QString>(
-            QStringLiteral("resolve"),
-            [](Tv8Context* context, const QString& p) { return P::resolve(context, p); },
-            QStringLiteral("static resolve(path: string): string"))
-        ->StaticFunction<QString, TOpenArray<QString>>(
-            QStringLiteral("join"),
-            [](Tv8Context*, const TOpenArray<QString>& parts) {
-                return P::join(QStringList(parts.begin(), parts.end()));
-            },
-            QStringLiteral("static join(...args: string[]): string"));
-    for (const char* name : {"readdir", "readDir"})
-        path->StaticFunction<QStringList, QString, QString>(
-            QLatin1String(name),
-            [](Tv8Context*, const QString& p, const QString& pattern) { return P::readdir(p, pattern); },
-            QStringLiteral("static %1(path: string, searchPattern?: string | '*' )")
-                .arg(QLatin1String(name)));
-    const struct {
-        const char* Name;
-        bool (*Test)(const QString&);
-    } tests[] = {{"isAbsolute", &P::isAbsolute},
-                 {"isRelative", &P::isRelative},
-                 {"isFile", &P::isFile},
-                 {"isDir", &P::isDir},
-                 {"exists", [](const QString& p) { return QFileInfo::exists(p); }}};
-    for (const auto& test : tests)
-        path->StaticFunction<bool, QString>(
-            QLatin1String(test.Name), [f = test.Test](Tv8Context*, const QString& p) { return f(p); },
-            QStringLiteral("static %1(path: string): boolean").arg(QLatin1String(test.Name)));
-    path->StaticFunction<void, QString, TVariant>(
-        QStringLiteral("chmod"),
-        [](Tv8Context*, const QString& p, const TVariant& attrs) {
-            QList<int32_t> numbers;
-            for (const TVariant& a : TVarUtils::VariantToVariantArray(attrs))
-                numbers << V2Int(a, -1);
-            P::chmod(p, numbers);
-        },
-        QStringLiteral("static chmod(path: string, attrs: FileAttribute[]): void"));
-    const struct {
-        const char* Name;
-        QFileDevice::FileTime Which;
-    } times[] = {{"atime", QFileDevice::FileAccessTime},
-                 {"mtime", QFileDevice::FileModificationTime},
-                 {"ctime", QFileDevice::FileBirthTime}};
-    for (const auto& time : times)
-        path->StaticFunction<Tv8DateTime, QString>(
-            QLatin1String(time.Name),
-            [which = time.Which](Tv8Context*, const QString& p) { return Tv8DateTime{FileTime(p, which)}; },
-            QStringLiteral("static %1( path: string ): Date").arg(QLatin1String(time.Name)));
-    for (const char* name : {"tmpdir", "tempDirectory"})
-        path->StaticProperty<QString>(
-            QLatin1String(name), [](Tv8Context*) { return Environment().fTempDir; }, nullptr,
-            QStringLiteral("static readonly %1: string").arg(QLatin1String(name)));
-    for (const char* name : {"tmpfile", "getTmpFile", "getTempFile"})
-        path->StaticFunction<QString, QString>(
-            QLatin1String(name), [](Tv8Context*, const QString& e) { return P::getTmpFile(e); },
-            QLatin1String(name) == QLatin1String("tmpfile")
-                ? QString()
-                : QStringLiteral("static %1( ext?: string | \".~tmp\" ): string").arg(QLatin1String(name)));
-    const struct {
-        const char* Name;
-        QStandardPaths::StandardLocation Location;
-    } folders[] = {{"picturesDirectory", QStandardPaths::PicturesLocation},
-                   {"musicDirectory", QStandardPaths::MusicLocation},
-                   {"videosDirectory", QStandardPaths::MoviesLocation},
-                   {"documentsDirectory", QStandardPaths::DocumentsLocation},
-                   {"downloadsDirectory", QStandardPaths::DownloadLocation}};
-    for (const auto& folder : folders)
-        path->StaticProperty<QString>(
-            QLatin1String(folder.Name),
-            [location = folder.Location](Tv8Context*) { return QStandardPaths::writableLocation(location); },
-            nullptr, QStringLiteral("static readonly %1: string").arg(QLatin1String(folder.Name)));
-    path->StaticProperty<QString>(
-            QStringLiteral("delimiter"), [](Tv8Context*) { return QStringLiteral(":"); }, nullptr,
-            QStringLiteral("static readonly delimiter: string"))
-        ->StaticProperty<QString>(
-            QStringLiteral("separator"), [](Tv8Context*) { return QStringLiteral("/"); }, nullptr,
-            QStringLiteral("static readonly separator: string"));
+}
 
-    auto* os = engine.AddClass<TOSJS>(QStringLiteral("OS"));
-    os->New([](Tv8Context*, const QString&, V8Persistent) -> TOSJS* {
-        Wrappers::Refuse(
-            QStringLiteral("Cannot create \"os\" object on its own. os has only static members."));
-    });
-    os->StaticFunction<int32_t, QString, TOpenArray<QString>>(
-          QStringLiteral("exec"),
-          [](Tv8Context*, const QString& program, const TOpenArray<QString>& args) {
-              return TOSJS::exec(program, QStringList(args.begin(), args.end()));
-          },
-          QStringLiteral("static exec( program: string, ...args: string[] ): number"))
-        ->StaticFunction<int32_t, QString, TOpenArray<QString>>(
-            QStringLiteral("execAsync"),
-            [](Tv8Context*, const QString& program, const TOpenArray<QString>& args) {
-                return TOSJS::exec(program, QStringList(args.begin(), args.end()));
-            },
-            QStringLiteral("static execAsync( program: string, ...args: string[] ): Promise<number>"), true)
-        ->StaticFunction<bool, QString, QString, QString, QString>(
-            QStringLiteral("createShortcut"),
-            [](Tv8Context*, const QString& location, const QString& name, const QString& path,
-               const QString& args) { return TOSJS::createShortcut(location, name, path, args); },
-            QStringLiteral("static createShortcut( location: string, name: string, path: string, args: "
-                           "string ): boolean"))
-        ->StaticFunction<void>(
-            QStringLiteral("halt"),
-            [](Tv8Context* context) {
-                auto* session = context ? dynamic_cast<TSession*>(context->Session()) : nullptr;
-                TRef<ISession> server(session ? session->Server() : nullptr);
-                TMainThread::Queue([server] {
-                    // The program ends even when the server cannot be told.
-                    try {
-                        if (server) server->GranteeLogOut();
-                    } catch (const Exception&) { // NOLINT(bugprone-empty-catch): nothing is left to report to
-                    }
-                    QCoreApplication::exit(0);
-                });
-            },
-            QStringLiteral("static halt(): void"))
-        ->StaticProperty<int32_t>(
-            QStringLiteral("lastError"), [](Tv8Context*) { return int32_t(errno); }, nullptr,
-            QStringLiteral("static readonly lastError: number"))
-        ->StaticProperty<QString>(
-            QStringLiteral("lastErrorMessage"), [](Tv8Context*) { return TOSJS::errorMessage(errno); },
-            nullptr, QStringLiteral("static readonly lastErrorMessage: string"))
-        ->StaticFunction<QString, int32_t>(
-            QStringLiteral("errorMessage"),
-            [](Tv8Context*, const int32_t& code) { return TOSJS::errorMessage(code); },
-            QStringLiteral("static errorMessage( code: number ): string"))
-        ->StaticFunction<bool, QString, TOpenArray<QString>>(
-            QStringLiteral("print"),
-            [](Tv8Context*, const QString& file, const TOpenArray<QString>& args) {
-                return TOSJS::print(file, QStringList(args.begin(), args.end()));
-            },
-            QStringLiteral("static print( file_path: string, ...args: string[] ): boolean"))
-        ->StaticFunction<QString>(
-            QStringLiteral("selectPrinter"),
-            [](Tv8Context* context) {
-                TUIManager* ui = SessionUI(context);
-                return ui ? ui->SelectPrinter() : QString();
-            },
-            QStringLiteral("static selectPrinter(): string"))
-        ->StaticProperty<TVariant>(
-            QStringLiteral("printers"),
-            [](Tv8Context* context) {
-                TUIManager* ui = SessionUI(context);
-                const TVariant printers = ui ? ui->Printers() : TVariant();
-                return printers.IsArray() ? printers : TVarUtils::StringArrayToVariantArray({});
-            },
-            nullptr, QStringLiteral("static readonly printers: string[]"))
-        ->StaticProperty<QString>(
-            QStringLiteral("defaultPrinter"),
-            [](Tv8Context* context) {
-                TUIManager* ui = SessionUI(context);
-                return ui ? ui->GetDefaultPrinter() : QString();
-            },
-            [](Tv8Context* context, const QString& printer) {
-                if (TUIManager* ui = SessionUI(context)) ui->SetDefaultPrinter(printer);
-            },
-            QStringLiteral("static defaultPrinter: string"));
+QString TOSJS::selectPrinter(Tv8Context* context) {
+    TUIManager* ui = SessionUI(context);
+    return ui ? ui->SelectPrinter() : QString();
+}
+
+TVariant TOSJS::printers(Tv8Context* context) {
+    TUIManager* ui = SessionUI(context);
+    const TVariant printers = ui ? ui->Printers() : TVariant();
+    return printers.IsArray() ? printers : TVarUtils::StringArrayToVariantArray({});
+}
+
+QString TOSJS::defaultPrinter(Tv8Context* context) {
+    TUIManager* ui = SessionUI(context);
+    return ui ? ui->GetDefaultPrinter() : QString();
+}
+
+void TOSJS::setDefaultPrinter(Tv8Context* context, const QString& printer) {
+    if (TUIManager* ui = SessionUI(context)) ui->SetDefaultPrinter(printer);
 }

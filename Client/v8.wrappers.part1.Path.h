@@ -6,6 +6,7 @@
 
 #include "v8.wrappers.classes.h"
 
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,8 @@ public:
     // The attribute numbers a path has, as chmod sets them.
     static QList<int32_t> attributes(const QString& path);
     static QString getTmpFile(const QString& ext);
+    // A time of the file in UTC; a file system without creation times gives the entry's change.
+    static TDateTime fileTime(const QString& path, QFileDevice::FileTime which);
 };
 
 class TOSJS : public Tv8Object {
@@ -42,13 +45,20 @@ class TOSJS : public Tv8Object {
 public:
     // xdg-open with the program and the arguments: 42 when it succeeded, 2 when it did not.
     static int32_t exec(const QString& program, const QStringList& args);
+    // The error the last failed start of the calling thread left (2 for a program not opened), 0
+    // before any. The script's statements between the call and the question leave it alone.
+    static int32_t lastError();
     // lp with the arguments and the file; true when it accepted the request.
     static bool print(const QString& file_path, const QStringList& args);
     // name + ".desktop" in the folder (the desktop for none), starting path with args.
     static bool createShortcut(const QString& location, const QString& name, const QString& path,
                                const QString& args);
     static QString errorMessage(int32_t code);
+    // Queues the logout and the end of the program to the main thread and returns at once.
+    static void halt(Tv8Context* context);
+    // The printers of the session's UI object: "", [] and "" without one (the console runner).
+    static QString selectPrinter(Tv8Context* context);
+    static TVariant printers(Tv8Context* context);
+    static QString defaultPrinter(Tv8Context* context);
+    static void setDefaultPrinter(Tv8Context* context, const QString& printer);
 };
-
-// Publishes `__path` and `OS`.
-void RegisterPathJS(Tv8Engine& engine);

@@ -25,6 +25,7 @@ TTimerJS::TTimerJS(Tv8Context* context, uint32_t interval, const TRef<Tv8Functio
     _timer->SetInterval(interval);
     // The thread timer is freed before this object, so the handler never outlives it.
     _timer->SetOnTimer([this](TThreadTimer*) { OnTimer(); });
+    fCount = sCount;
     ++sPending;
 }
 
@@ -44,6 +45,7 @@ TTimerJS::~TTimerJS() {
                                "app/view Close event."),
                 sPending));
         sPending = 0;
+        ++sCount;
     }
     clear();
 }
@@ -63,7 +65,7 @@ void TTimerJS::stop() {
 void TTimerJS::clear() {
     stop();
     if (!_timer) return;
-    --sPending;
+    if (fCount == sCount) --sPending;
     if (_func && Live(_func.get())) _func->MakeWeak();
     _func = nullptr;
     _timer.reset();
@@ -78,21 +80,4 @@ void TTimerJS::OnTimer() {
     } catch (const Exception& e) {
         if (auto* context = static_cast<Tv8Context*>(_js_context)) context->Error(2, e.Message());
     }
-}
-
-void RegisterTimerJS(Tv8Engine& engine) {
-    engine.AddClass<TTimerJS>(QStringLiteral("Timer"))
-        ->New<uint32_t, TRef<Tv8Function>>(
-            [](Tv8Context* context, const QString&, V8Persistent, const uint32_t& interval,
-               const TRef<Tv8Function>& callback) { return new TTimerJS(context, interval, callback); },
-            QStringLiteral("constructor( interval: number, callback: ()=>any )"))
-        ->Function<void>(
-            QStringLiteral("start"), [](Tv8Context*, TTimerJS* t) { t->start(); },
-            QStringLiteral("start(): void"))
-        ->Function<void>(
-            QStringLiteral("stop"), [](Tv8Context*, TTimerJS* t) { t->stop(); },
-            QStringLiteral("stop(): void"))
-        ->Function<void>(
-            QStringLiteral("clear"), [](Tv8Context*, TTimerJS* t) { t->clear(); },
-            QStringLiteral("clear(): void"));
 }

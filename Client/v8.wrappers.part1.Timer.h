@@ -34,10 +34,11 @@ public:
 
 private:
     void OnTimer();
+    // The count the timer went into; a warning starts a new count, which a timer of an older one
+    // leaves alone when it is cleared.
+    uint32_t fCount = 0;
     static inline bool sEnabled = true;
     static inline int32_t sPending = 0;
+    static inline uint32_t sCount = 0;
     static inline bool sWarning = false;
 };
-
-// Publishes `Timer`.
-void RegisterTimerJS(Tv8Engine& engine);

@@ -88,12 +88,18 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
             Format(QStringLiteral("Cannot create file \"%s\". %s"), path, file.errorString()));
 }
 
-// Every entry name resolved under the folder before anything is written.
-QStringList TargetsUnder(const QString& folder, const QStringList& names) {
+// Every entry name resolved under the folder before anything is written; an entry that stands for a
+// symbolic link could lead anywhere and is refused the same way.
+QStringList TargetsUnder(TZipFile& archive, const QString& folder, const QStringList& names) {
     QStringList targets;
     targets.reserve(names.size());
-    for (const QString& name : names)
+    for (const QString& name : names) {
         targets << TPathHelper::ResolveUnderRoot(folder, name);
+        if (archive.IsSymbolicLink(archive.IndexOf(name)))
+            throw EPathOutsideRoot(
+                Format(QStringLiteral("The entry \"%s\" is a symbolic link and is not extracted into \"%s\""),
+                       name, folder));
+    }
     return targets;
 }
 
@@ -118,12 +124,6 @@ void CollectFiles(IZipDocumentFile* file, QStringList& files) {
     }
     file->Retrieve();
     files << file->Path();
-}
-
-// A document file takes part: the work stays on the main thread.
-bool AnyDocumentFile(std::initializer_list<const TVariant*> values) {
-    return std::any_of(values.begin(), values.end(),
-                       [](const TVariant* v) { return ZipDocumentFile(*v) != nullptr; });
 }
 
 } // namespace
@@ -209,7 +209,7 @@ void TZipJS::extract(const QString& fileName, const TVariant& targetPathOrFile) 
     if (file) {
         CheckMayWrite(file.get());
         // The names must stay under the document's folder too.
-        TargetsUnder(file->Path(), taken);
+        TargetsUnder(*_ZipFile, file->Path(), taken);
         for (const QString& name : taken) {
             if (name.endsWith(u'/')) continue;
             const QString path = file->AddFile(name);
@@ -218,7 +218,7 @@ void TZipJS::extract(const QString& fileName, const TVariant& targetPathOrFile) 
         }
         return;
     }
-    const QStringList targets = TargetsUnder(targetPathOrFile.AsString(), taken);
+    const QStringList targets = TargetsUnder(*_ZipFile, targetPathOrFile.AsString(), taken);
     for (qsizetype i = 0; i < taken.size(); ++i) {
         if (taken[i].endsWith(u'/')) {
             QDir().mkpath(targets[i]);
@@ -254,7 +254,7 @@ void TZipJS::_extract_all(const TVariant& zipPathOrFile, const TVariant& targetP
     const QStringList names = zip.FileNames();
     if (names.isEmpty()) zip.Read(0);
     const QStringList taken = names.size() < 2 ? names.mid(0, 1) : names;
-    TargetsUnder(root, taken);
+    TargetsUnder(zip, root, taken);
     for (const QString& name : taken)
         zip.Extract(name, root);
     if (names.size() < 2 || !target || !target->IsFolder()) return;
@@ -297,90 +297,4 @@ QByteArray TZipJS::deflate(const TVariant& buffer) {
 
 QByteArray TZipJS::inflate(const TVariant& buffer) {
     return ZlibBuffer(buffer, false);
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void RegisterZipJS(Tv8Engine& engine) {
-    auto* zip = engine.AddClass<TZipJS>(QStringLiteral("Zip"));
-    zip->New<TVariant, QString>(
-           [](Tv8Context* context, const QString&, V8Persistent, const TVariant& pathOrFile,
-              const QString& password) { return new TZipJS(context, pathOrFile, password); },
-           QStringLiteral("constructor( zipPathOrFile: string | DocumentFile, password?: string | '' )"))
-        ->Function<void, bool>(
-            QStringLiteral("open"), [](Tv8Context*, TZipJS* z, const bool& write) { z->open(write); },
-            QStringLiteral("open( write?: boolean | false ): void"))
-        ->Function<void>(
-            QStringLiteral("close"), [](Tv8Context*, TZipJS* z) { z->close(); },
-            QStringLiteral("close(): void"))
-        ->Property<QStringList>(
-            QStringLiteral("fileNames"), [](Tv8Context*, TZipJS* z) { return z->fileNames(); }, nullptr,
-            QStringLiteral("readonly fileNames: string[]"));
-    for (const bool async : {false, true}) {
-        const QString suffix = async ? QStringLiteral("Async") : QString();
-        auto run = [async](Tv8Context* context, bool pooled, std::function<TVariant()> work) -> TVariant {
-            return async ? Wrappers::AsyncPromise(context, std::move(work), pooled) : work();
-        };
-        zip->Function<TVariant, QString, TVariant>(
-               QStringLiteral("add") + suffix,
-               [run](Tv8Context* context, TZipJS* z, const QString& name, const TVariant& source) {
-                   const TRef<TZipJS> self(z);
-                   return run(context, !AnyDocumentFile({&source}), [self, name, source] {
-                       self->add(name, source);
-                       return TVariant();
-                   });
-               },
-               async ? QString()
-                     : QStringLiteral("add( fileName: string, pathDataOrFile: string | DocumentFile ): void"))
-            ->Function<TVariant, QString, TVariant>(
-                QStringLiteral("extract") + suffix,
-                [run](Tv8Context* context, TZipJS* z, const QString& name, const TVariant& target) {
-                    const TRef<TZipJS> self(z);
-                    return run(context, !AnyDocumentFile({&target}), [self, name, target] {
-                        self->extract(name, target);
-                        return TVariant();
-                    });
-                },
-                async ? QString()
-                      : QStringLiteral("extract( fileName: string, targetPathOrFile?: string | DocumentFile "
-                                       "| unassigned ): void"))
-            ->StaticFunction<TVariant, TVariant, TVariant>(
-                QStringLiteral("extractAll") + suffix,
-                [run](Tv8Context* context, const TVariant& archive, const TVariant& target) {
-                    return run(context, !AnyDocumentFile({&archive, &target}), [archive, target] {
-                        TZipJS::_extract_all(archive, target);
-                        return TVariant();
-                    });
-                },
-                async ? QString()
-                      : QStringLiteral("static extractAll( zipPathOrFile: string | DocumentFile, "
-                                       "targetPathOrFile: string | "
-                                       "DocumentFile ): void"))
-            ->StaticFunction<TVariant, TVariant, TVariant>(
-                QStringLiteral("zipDir") + suffix,
-                [run](Tv8Context* context, const TVariant& source, const TVariant& archive) {
-                    return run(context, !AnyDocumentFile({&source, &archive}), [source, archive] {
-                        TZipJS::_zip_dir(source, archive);
-                        return TVariant();
-                    });
-                },
-                async ? QString()
-                      : QStringLiteral("static zipDir( sourcePathOrFileOrDir: string | DocumentFile, "
-                                       "zipPathOrFile: string | "
-                                       "DocumentFile ): void"))
-            ->Function<TVariant, TVariant>(
-                QStringLiteral("deflate") + suffix,
-                [run](Tv8Context* context, TZipJS*, const TVariant& buffer) {
-                    return run(context, true,
-                               [buffer] { return Wrappers::BytesVariant(TZipJS::deflate(buffer)); });
-                },
-                async ? QString() : QStringLiteral("deflate( buffer: Uint8Array ): Uint8Array"))
-            ->Function<TVariant, TVariant>(
-                QStringLiteral("inflate") + suffix,
-                [run](Tv8Context* context, TZipJS*, const TVariant& buffer) {
-                    return run(context, true,
-                               [buffer] { return Wrappers::BytesVariant(TZipJS::inflate(buffer)); });
-                },
-                async ? QString() : QStringLiteral("inflate( buffer: Uint8Array ): Uint8Array"));
-    }
 }

@@ -66,11 +66,10 @@ public:
     std::unique_ptr<TZipFile> _ZipFile;
     QString _path;
     QString _password;
+    // The object's asynchronous calls, one at a time in call order.
+    Wrappers::TSerialWork _serial;
 
 private:
     // An archive object of the right kind, opened in the mode; read-write needs an existing file.
     void OpenArchive(TZipMode mode);
 };
-
-// Publishes `Zip`.
-void RegisterZipJS(Tv8Engine& engine);

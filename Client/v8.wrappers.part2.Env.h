@@ -72,6 +72,3 @@ public:
     static TLocalStorageJS* _get_local_storage(Tv8Context* AContext);
     static TSessionStorageJS* _get_session_storage(Tv8Context* AContext);
 };
-
-// Registers "Environment".
-void RegisterEnvJS(Tv8Engine& AEngine);

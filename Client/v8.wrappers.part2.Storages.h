@@ -45,7 +45,8 @@ public:
     TVariant GetItem(const QString& AKey, const TVariant& ADefault) override;
     // The desktop client's own "UI.ComponentsPositions" is never removed.
     void RemoveItem(const QString& AKey) override;
-    // Without a prefix the program's whole store; with one only the keys that begin with it.
+    // The values whose keys begin with the prefix (all without one), the program's own settings
+    // sections and "UI.ComponentsPositions" excepted.
     void Clear() override;
     QStringList Names() override;
 
@@ -73,20 +74,10 @@ class TServerStorageJS : public TStorageJS {
     Q_GADGET
     QV_OBJECT(TServerStorageJS)
 public:
+    // What the server lets the session read: a user who is not an administrator gets no secret
+    // setting from it.
     static TServerStorageJS* Create(TSession* ASession);
-
-    // The server setting that holds the AI service's credential is not a script's: it reads as
-    // absent, is not listed, and writing or removing it is refused.
-    void SetItem(const QString& AKey, const TVariant& AValue) override;
-    TVariant GetItem(const QString& AKey, const TVariant& ADefault) override;
-    void RemoveItem(const QString& AKey) override;
-    QStringList Names() override;
-
-    static bool IsWithheld(const QString& AKey);
 
 private:
     using TStorageJS::TStorageJS;
 };
-
-// Registers LocalStorage, SessionStorage and ServerStorage.
-void RegisterStoragesJS(Tv8Engine& AEngine);

@@ -236,6 +236,15 @@ void TZipFile::Extract(const QString& archiveName, const QString& path) {
     ExtractEntry(index, path);
 }
 
+bool TZipFile::IsSymbolicLink(int32_t index) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(Handle(false), zip_uint64_t(index), 0, &system, &attributes) != 0)
+        return false;
+    // The Unix mode lives in the high half of the attributes.
+    return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0170000) == 0120000;
+}
+
 void TZipFile::ExtractAll(const QString& path) {
     const int32_t count = FileCount();
     for (int32_t i = 0; i < count; ++i)

@@ -63,6 +63,8 @@ public:
     // of the folder raises EPathOutsideRoot and writes nothing.
     void Extract(const QString& archiveName, const QString& path);
     void ExtractAll(const QString& path);
+    // The entry stands for a symbolic link (its Unix mode says so).
+    bool IsSymbolicLink(int32_t index);
 
 protected:
     // The password entries are encrypted and decrypted with; empty for a plain archive.

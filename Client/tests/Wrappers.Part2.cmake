@@ -8,7 +8,7 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
     tests/ClientTestMain.cpp)
   target_include_directories(quorvane.client.wrappers.part2.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
-  target_link_libraries(quorvane.client.wrappers.part2.tests PRIVATE quorvane.client.wrappers GTest::gtest)
+  target_link_libraries(quorvane.client.wrappers.part2.tests PRIVATE quorvane.client.script GTest::gtest)
   # The bootstrap classes read their definition files from the program folder.
   add_dependencies(quorvane.client.wrappers.part2.tests quorvane.client.model.tests.data)
   if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
@@ -22,7 +22,7 @@ endif()
 if(NOT QUORVANE_TSAN)
   add_executable(quorvane.client.wrappers.part2.e2e tests/WrappersPart2E2ETests.cpp tests/ClientE2ESupport.h
     tests/v8TestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
-  target_link_libraries(quorvane.client.wrappers.part2.e2e PRIVATE quorvane.client.wrappers quorvane.client
+  target_link_libraries(quorvane.client.wrappers.part2.e2e PRIVATE quorvane.client.script quorvane.client
     CURL::libcurl GTest::gtest)
   target_include_directories(quorvane.client.wrappers.part2.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
     ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)

@@ -80,15 +80,18 @@ TEST_F(EnvTest, SessionAndServerValues) {
         {"isDeveloperMode", QStringLiteral("false")},
         {"isDebuggerMode", QStringLiteral("false")},
         {"exeName", Environment().fApplicationFileName},
-        // Never handed to scripts, whatever the session or the server holds.
-        {"password", QString()},
-        {"logintoken", QString()},
-        {"serverAIapiKey", QString()},
+        // No members: never handed to scripts, whatever the session or the server holds.
+        {"password", QStringLiteral("undefined")},
+        {"logintoken", QStringLiteral("undefined")},
+        {"serverAIapiKey", QStringLiteral("undefined")},
         {"certificates.length", QStringLiteral("0")},
         {"args", QStringLiteral("undefined")},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Eval(QStringLiteral("String(Environment.%1)").arg(QLatin1String(c.member))), c.expected) << c.member;
+    // The console runner's session.
+    fSession->fIsCommandMode = true;
+    EXPECT_EQ(Eval("String(env.isCommandMode)"), QStringLiteral("true"));
     fServer->Info->Add(QStringLiteral("systemName"), TVariant(QStringLiteral("Acme")), QString());
     EXPECT_EQ(Eval("env.systemName"), QStringLiteral("Acme"));
     EXPECT_EQ(Thrown("new Environment()"),

@@ -95,10 +95,10 @@ TEST_F(FileTest, ReadsAndWritesMoveThePosition) {
     const QString file = Quoted(QStringLiteral("p.txt"));
     EXPECT_EQ(
         Eval(QStringLiteral("{ const f = new __file(undefined, %1); const a = text(f.read()); "
-                            "let second; try { f.read(); second = 'read'; } catch (e) { second = e.message; }"
+                            "let second; try { second = 'read ' + f.read().byteLength; } catch (e) { second = e.message; }"
                             "const b = text(f.read(1)); f.close(); [a, second, b].join('|') }")
                  .arg(file)),
-        QStringLiteral("abcd|Stream read error|bcd"));
+        QStringLiteral("abcd|read 0|bcd"));
     EXPECT_EQ(Eval(QStringLiteral("{ const f = new __file(undefined, %1); const n = f.read(0, "
                                   "10).byteLength; f.close(); String(n) }")
                        .arg(file)),

@@ -6,6 +6,10 @@
 #include "ClientRecordingSession.h"
 #include "v8TestSupport.h"
 
+#include "Script.Files.h"
+#include "Script.OS.h"
+#include "Script.TimerLibrary.h"
+
 #include "v8.wrappers.part1.File.h"
 #include "v8.wrappers.part1.Library.h"
 #include "v8.wrappers.part1.Path.h"
@@ -60,11 +64,10 @@ protected:
         fEngine = std::make_unique<Tv8Engine>(
             nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {}, session.get());
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
-        RegisterLibraryJS(*fEngine);
-        RegisterFileJS(*fEngine);
-        RegisterTimerJS(*fEngine);
-        RegisterPathJS(*fEngine);
-        RegisterZipJS(*fEngine);
+        TScriptExport publish(*fEngine, false);
+        ExportOSClasses(publish);
+        ExportFileClasses(publish);
+        ExportTimerLibraryClasses(publish);
         Publish(*fEngine);
     }
     void Start(bool developer_mode = false) {

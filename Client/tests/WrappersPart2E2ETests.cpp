@@ -7,6 +7,8 @@
 #include "v8.Objects.h"
 #include "v8TestSupport.h"
 
+#include "Script.Environment.h"
+
 #include "v8.wrappers.part2.Env.h"
 #include "v8.wrappers.part2.Storages.h"
 
@@ -37,8 +39,8 @@ protected:
         fEngine = std::make_unique<Tv8Engine>(nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {},
                                               fFirst.get());
         fProduct.Publish(*fEngine, QDir(fFolder.path()).canonicalPath());
-        RegisterStoragesJS(*fEngine);
-        RegisterEnvJS(*fEngine);
+        TScriptExport publish(*fEngine, false);
+        ExportEnvironmentClasses(publish);
         fEngine->Function<void, int64_t>(QStringLiteral("endSession"), [](Tv8Context* context, const int64_t& id) {
             Wrappers::ContextSession(context).EndSession(id);
         });
@@ -135,6 +137,60 @@ TEST_F(WrappersPart2E2ETest, ALockIsListedWithItsHolderAndReleasedByItsEntry) {
     Eval("held[0].unlock(); globalThis.held = undefined; ''");
     EXPECT_EQ(Eval<int32_t>("Environment.lockedRecords.filter((l) => l.id === 'road-lock-1').length"), 0)
         << "the first session released the second's lock by force";
+}
+
+// The clerk beside root: what a user who is not an administrator meets through the same classes.
+TEST_F(WrappersPart2E2ETest, TheClerkGetsNoSecretCannotForceAnUnlockAndRootEndsItsSession) {
+    TRef<TClientSession> clerkServer = LoggedIn(SClerk, SClerkPassword);
+    std::unique_ptr<TSession> clerk = Model(clerkServer.get());
+    const auto inClerk = [&](const QString& code) {
+        fEngine->SessionStackPush(clerk.get());
+        QString result = Eval(code);
+        fEngine->SessionStackPop(clerk.get());
+        return result;
+    };
+
+    // The server's own values.
+    EXPECT_EQ(Eval("Environment.host"), QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort));
+    EXPECT_EQ(Eval("Environment.sessionId"), QString::number(fFirstServer->ID()));
+    EXPECT_EQ(inClerk("Environment.sessionId"), QString::number(clerkServer->ID()));
+    const TRef<INamedProperty> systemName = fFirstServer->ServerInfo()->Get(QStringLiteral("systemName"));
+    ASSERT_TRUE(systemName);
+    EXPECT_EQ(Eval("Environment.systemName"), V2Str(systemName->GetValue()));
+
+    // A secret setting reaches administrators only; the AI credential, as the server keeps it, no one.
+    Eval("{ const s = Environment.serverStorage; s.setItem('openai-auth', 'sk-road-1'); s.setItem('road-password', 'pw-1');"
+         " s.setItem('road-colour', 'blue'); } ''");
+    EXPECT_EQ(Eval("[Environment.serverStorage.getItem('road-password'), Environment.serverStorage.getItem('road-colour'),"
+                   " String(Environment.serverStorage.getItem('openai-auth'))].join()"),
+              QStringLiteral("pw-1,blue,undefined"));
+    EXPECT_EQ(inClerk("[String(Environment.serverStorage.getItem('road-password')), Environment.serverStorage.getItem('road-colour'),"
+                      " String(Environment.serverStorage.getItem('openai-auth')),"
+                      " Object.keys(Environment.serverStorage).some((k) => /password|auth/i.test(k))].join()"),
+              QStringLiteral("undefined,blue,undefined,false"));
+    Eval("for (const k of ['openai-auth', 'road-password', 'road-colour']) Environment.serverStorage.removeItem(k); ''");
+
+    // Root's lock names its holder; the clerk cannot take it away.
+    TRef<IRecordLockInfos> locks(MakeRef<TRecordLockInfos>().get());
+    IRecordLockInfo* wanted = locks->Add();
+    wanted->SetCls(QStringLiteral("CONTACT"));
+    wanted->SetID(QStringLiteral("road-lock-2"));
+    ASSERT_TRUE(fFirstServer->RecordsLock(locks));
+    EXPECT_EQ(Eval("Environment.lockedRecords.find((l) => l.id === 'road-lock-2').lockUser"),
+              QStringLiteral("root (Administrator)"));
+    EXPECT_EQ(inClerk("(() => { try { Environment.unlockRecord('road-lock-2'); return 'unlocked'; } "
+                      "catch (e) { return e.message; } })()"),
+              QStringLiteral("Forced unlocking of records is reserved for administrators only!"));
+    EXPECT_EQ(Eval<int32_t>("Environment.lockedRecords.filter((l) => l.id === 'road-lock-2').length"), 1);
+    Eval("Environment.lockedRecords.find((l) => l.id === 'road-lock-2').unlock(); ''");
+    EXPECT_EQ(Eval<int32_t>("Environment.lockedRecords.filter((l) => l.id === 'road-lock-2').length"), 0);
+
+    // Root lists both users and ends the clerk's session through its entry.
+    const QString clerkSid = QString::number(clerkServer->ID());
+    EXPECT_EQ(Eval(QStringLiteral("Environment.loggedUsers.find((u) => String(u.sid) === '%1').name").arg(clerkSid)),
+              SClerk);
+    Eval(QStringLiteral("Environment.loggedUsers.find((u) => String(u.sid) === '%1').terminate(); ''").arg(clerkSid));
+    EXPECT_FALSE(Eval("Environment.loggedUsers.map((u) => String(u.sid)).join()").split(u',').contains(clerkSid));
 }
 
 } // namespace

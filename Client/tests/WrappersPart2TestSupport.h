@@ -12,6 +12,8 @@
 #include "v8.Properties.h"
 #include "v8TestSupport.h"
 
+#include "Script.Environment.h"
+
 #include "v8.wrappers.part2.Env.h"
 #include "v8.wrappers.part2.Localization.h"
 #include "v8.wrappers.part2.Storages.h"
@@ -102,8 +104,8 @@ protected:
         fEngine = std::make_unique<Tv8Engine>(nullptr, [](Tv8Context*, const QString&, TClassTemplate*) {},
                                               fSession.get());
         fProduct.Publish(*fEngine, QDir(fRootDir.path()).canonicalPath());
-        RegisterStoragesJS(*fEngine);
-        RegisterEnvJS(*fEngine);
+        TScriptExport publish(*fEngine, false);
+        ExportEnvironmentClasses(publish);
         RegisterLocalizationJS(*fEngine);
         fEngine->Function<void, int64_t>(QStringLiteral("endSession"), [this](Tv8Context*, const int64_t& id) {
             fSession->EndSession(id);

@@ -1,8 +1,9 @@
 // Scripts' LocalStorage, SessionStorage and ServerStorage on the real engine: app prefixes over
-// the program's settings (in a home of the test's own), the process-wide app session stores, the
-// server settings with their typed values, and the one server setting scripts never see.
+// the program's settings (in a home of the test's own), the process-wide app session stores and the
+// server settings with their typed values.
 #include "WrappersPart2TestSupport.h"
 
+#include "Common.Environment.h"
 #include "Common.Settings.h"
 
 using namespace WrappersTests;
@@ -37,6 +38,23 @@ TEST_F(StoragesTest, AppsKeepTheirKeysUnderTheirNameAndClearingOneKeepsTheRest) 
     EXPECT_EQ(Eval("localStorage.getItem('UI.ComponentsPositions')"), QStringLiteral("kept"));
     EXPECT_EQ(V2Str(SettingsUI()->GetValue(QStringLiteral("Style"))), QStringLiteral("Dark"))
         << "the desktop client's own entries stay";
+    // Without a prefix only the values go: the program's own sections and the positions stay.
+    Eval("localStorage.clear(); ''");
+    EXPECT_EQ(Eval("String(localStorage.getItem('B.x')) + ' ' + localStorage.getItem('UI.ComponentsPositions')"),
+              QStringLiteral("undefined kept"));
+    EXPECT_EQ(V2Str(SettingsUI()->GetValue(QStringLiteral("Style"))), QStringLiteral("Dark"));
+}
+
+TEST_F(StoragesTest, ALocalValueOutlivesLogoutAndRestartASessionValueOnlyTheSession) {
+    Eval("localStorage.setItem('road.local', 'kept'); sessionStorage.setItem('road.session', 'short'); ''");
+    EXPECT_EQ(Eval("new SessionStorage('any').getItem('road.session')"), QStringLiteral("short"));
+    fSession->Clear();
+    EXPECT_EQ(Eval("String(Environment.sessionStorage.getItem('road.session'))"), QStringLiteral("undefined"));
+    EXPECT_EQ(Eval("Environment.localStorage.getItem('road.local')"), QStringLiteral("kept"));
+    // A new program reads the settings file anew.
+    const TRef<TSettings> restarted = MakeRef<TSettings>(Environment().fApplicationName, nullptr);
+    EXPECT_EQ(V2Str(restarted->GetValue(QStringLiteral("road.local"))), QStringLiteral("kept"));
+    Eval("localStorage.removeItem('road.local'); ''");
 }
 
 TEST_F(StoragesTest, TheDesktopClientsComponentPositionsAreNeverRemoved) {
@@ -121,32 +139,6 @@ TEST_F(StoragesTest, ServerValuesTravelTypedAndEveryChangeReadsAgain) {
               QStringLiteral("boolean,true,number,42,2.5,true,undefined"));
     EXPECT_EQ(fServer->Calls.filter(QStringLiteral("SettingsRead")).size(), 1) << "one read serves until a change";
     EXPECT_EQ(Thrown("serverStorage.clear()"), QStringLiteral("TypeError: serverStorage.clear is not a function"));
-}
-
-TEST_F(StoragesTest, TheAICredentialIsNeverAScriptsServerSetting) {
-    fServer->Settings = {{QStringLiteral("openai-auth"), QStringLiteral("sk-secret")},
-                         {QStringLiteral("mail"), QStringLiteral("on")}};
-    struct TCase {
-        const char* code;
-        const char* expected;
-    };
-    const TCase cases[] = {
-        {"serverStorage.getItem('openai-auth', 'none')", "none"},
-        {"String(serverStorage['OpenAI-Auth'])", "undefined"},
-        {"Object.keys(serverStorage).join()", "mail"},
-        {"String(new ServerStorage('').getItem('OPENAI-AUTH'))", "undefined"},
-    };
-    for (const TCase& c : cases) EXPECT_EQ(Eval(QLatin1String(c.code)), QLatin1String(c.expected)) << c.code;
-    fServer->Calls.clear();
-    EXPECT_EQ(Thrown("serverStorage.setItem('openai-auth', 'mine')"),
-              QStringLiteral("Error: ServerStorage.setItem() cannot change the server setting \"openai-auth\"."));
-    EXPECT_EQ(Thrown("serverStorage['Openai-Auth'] = 'mine'"),
-              QStringLiteral("Error: ServerStorage.setItem() cannot change the server setting \"Openai-Auth\"."));
-    EXPECT_EQ(Thrown("serverStorage.removeItem('openai-auth')"),
-              QStringLiteral("Error: ServerStorage.removeItem() cannot remove the server setting \"openai-auth\"."));
-    EXPECT_TRUE(fServer->Calls.filter(QStringLiteral("SettingsUpdate")).isEmpty());
-    EXPECT_TRUE(fServer->Calls.filter(QStringLiteral("SettingsDelete")).isEmpty());
-    EXPECT_EQ(fServer->Settings.first().second, QStringLiteral("sk-secret"));
 }
 
 } // namespace

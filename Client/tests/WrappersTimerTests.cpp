@@ -123,8 +123,8 @@ TEST_F(TimerWarningTest, DeveloperModeWarnsOnceOfTheTimersNeverCleared) {
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("There are 2 Timer(s) that are not cleared!"));
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Suggestion: Call timer.Clear()")));
-    // Set to 0 by the warning, then each of the two destroyed timers clears itself once more.
-    EXPECT_EQ(fPendingAfter, -2);
+    // Set to 0 by the warning; the two destroyed timers belong to the count before it.
+    EXPECT_EQ(fPendingAfter, 0);
 }
 
 TEST_F(TimerWarningTest, NoWarningOutsideDeveloperMode) {

@@ -2,7 +2,6 @@
 
 #include "Client.ApplicationInstances.h"
 #include "Client.DataClass.h"
-#include "Client.Files.h"
 #include "Client.Grantees.h"
 #include "Client.Session.h"
 #include "Client.UIObject.h"
@@ -155,7 +154,7 @@ TRef<TRecord> TSigner::CreateRecord() {
 
 void TSigner::Sign(const QString& AInFile, const QString& AOutFile, TCertificate* ACertificate,
                    TSuccessCallback<> AOnSuccess, TErrorCallback AOnError) {
-    if (!ClientPlugins::MainFile(this)) throw Exception(Format(SNoMainFile, GetName()));
+    if (!Main()) throw Exception(Format(SNoMainFile, GetName()));
     ClientPlugins::CallAppFunction(this, SSignScript, QStringLiteral("__sign.js"), "Sign",
                                    {TVariant(AInFile), TVariant(AOutFile), UIScript::VariantOf(ACertificate)},
                                    std::move(AOnSuccess), std::move(AOnError));
@@ -214,11 +213,6 @@ void TSession::ClearSigningLists() {
     fSignersRef = nullptr;
     fConverters = nullptr;
     fConvertersRef = nullptr;
-}
-
-TDocumentFile* ClientPlugins::MainFile(TApplication* AApp) {
-    if (TDocumentFiles* files = AApp->Files()) files->Open();
-    return AApp->Main();
 }
 
 void ClientPlugins::OpenChildApps(TApplications* AApps, const QString& AParentID) {

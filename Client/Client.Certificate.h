@@ -104,9 +104,6 @@ bool SameFormat(const QString& A, const QString& B);
 void CallAppFunction(TApplication* AApp, const QString& ATemplate, const QString& AScriptName,
                      const char* AMethodName, const TVariantArray& AArguments, TSuccessCallback<> AOnSuccess,
                      TErrorCallback AOnError);
-// The app's main file, its file list read first when it has not been (a listed app's files are
-// read when first needed).
-TDocumentFile* MainFile(TApplication* AApp);
 // Opens the apps whose PARENT is the ID and excludes their cache folder from the cache cleaner.
 void OpenChildApps(TApplications* AApps, const QString& AParentID);
 } // namespace ClientPlugins

@@ -35,7 +35,7 @@ const std::vector<TConverter::TFormat>& TConverter::OutFormats() {
 
 void TConverter::LoadFormats() {
     fOutFormats.clear();
-    TDocumentFile* main = ClientPlugins::MainFile(this);
+    TDocumentFile* main = Main();
     if (!main) return;
     const QString text = ApplicationScripts::Build(this, SFormatsScript, "OutFormats");
     const TVariant value = fClientSession->JSEval(
@@ -59,7 +59,7 @@ void TConverter::LoadFormats() {
 
 void TConverter::Convert(const QString& AInFile, const QString& AOutFile, const QString& AFormat,
                          TSuccessCallback<> AOnSuccess, TErrorCallback AOnError) {
-    if (!ClientPlugins::MainFile(this)) throw Exception(Format(SNoMainFile, GetName()));
+    if (!Main()) throw Exception(Format(SNoMainFile, GetName()));
     ClientPlugins::CallAppFunction(this, SConvertScript, QStringLiteral("__convert.js"), "Convert",
                                    {TVariant(AInFile), TVariant(AOutFile), TVariant(AFormat)},
                                    std::move(AOnSuccess), std::move(AOnError));

@@ -1,6 +1,7 @@
 // Signing and converting document files over the recording session and the test script binding:
 // the refusals before any script runs, the signer and converter the entry's extension picks, what
-// a signature leaves on the entry, and the copy of a file into its own format.
+// a signature leaves on the entry, and the copy of a file into its own format; an app's compile
+// fetching the app's files.
 #include "ClientFilesTestSupport.h"
 #include "ClientUITestHosts.h"
 
@@ -177,6 +178,27 @@ TEST_F(SignFixture, ConvertingCopiesIntoTheOwnFormatAndElseTakesTheFirstConverte
     const QStringList evaluated = binding.Evaluated.filter(QStringLiteral("__convert.js"));
     ASSERT_EQ(evaluated.size(), 1);
     EXPECT_TRUE(evaluated[0].contains(QLatin1String("import(`quorvane:converters.pdf`)"))) << "the first converter";
+}
+
+TEST_F(SignFixture, CompilingFetchesEveryFileOfTheAppBeforeTheImport) {
+    TRef<TApplications> apps(new TApplications(session.get()));
+    apps->Load(ClientDataTests::Table(SAppColumns, {TVariantArray{NewGuid(), QStringLiteral("Sales.Orders"),
+                                                                  QStringLiteral("Orders"), QStringLiteral("A"),
+                                                                  QString()}})
+                   .get());
+    TApplication* app = apps->First();
+    server->Archive.insert(QStringLiteral("A1"), "export class Orders {}");
+    server->Archive.insert(QStringLiteral("A2"), "export const x = 1;");
+    server->FilesAnswers.push_back(Files({Row("m1", "index.mjs", 0, "A1"), Row("m2", "util.mjs", 0, "A2")}));
+    app->Compile();
+    EXPECT_EQ(server->Fetches(), 2);
+    TDocumentFiles* files = app->Files();
+    ASSERT_EQ(files->Count(), 2);
+    EXPECT_EQ(Read(files->Get(0)->Path()), "export class Orders {}");
+    EXPECT_EQ(Read(files->Get(1)->Path()), "export const x = 1;");
+    ASSERT_EQ(binding.Evaluated.size(), 1);
+    EXPECT_TRUE(binding.Evaluated[0].startsWith(app->CacheDir() + QStringLiteral("__compile.js|")))
+        << binding.Evaluated[0].toStdString();
 }
 
 } // namespace

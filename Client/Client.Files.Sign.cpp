@@ -41,12 +41,12 @@ void TDocumentFile::Sign(TCertificate* ACertificate, TSuccessCallback<> AOnSucce
     const TRef<TDocumentFile> self(this);
     signer->Sign(
         path, path, ACertificate,
-        [self, AOnSuccess] {
+        [self, onSuccess = std::move(AOnSuccess)] {
             self->Quietly("FLAG", TVariant(int32_t(self->GetFlags().setFlag(TDocumentFileFlagBit::ffSigned).toInt())));
             const TDateTime written = self->PathLastWriteTime();
             self->Quietly("SDAT", IsNoDate(written) ? TVariant::Null() : TVariant::FromDate(written));
             self->SetModified(true);
-            if (AOnSuccess) AOnSuccess();
+            if (onSuccess) onSuccess();
         },
         std::move(AOnError));
 }

@@ -243,9 +243,11 @@ TVariant TApplication::NewAppInstanceAsync(IApplicationArguments* AArguments) {
 }
 
 void TApplication::Compile() {
-    // The file list of the record model keeps no downloads of its own: the module loader fetches
-    // the files when the import runs.
+    // The script text is checked before anything is fetched.
     const QString text = ApplicationScripts::Build(this, ApplicationScripts::SCompile, "Compile");
+    if (TDocumentFiles* files = OpenedFiles())
+        for (int32_t i = 0; i < files->Count(); ++i)
+            files->Get(i)->Retrieve();
     fClientSession->JSEval(Combine(FilesCacheDir(), QStringLiteral("__compile.js")), text, [](const TVariant&) {},
                            [](TErrorData*) {});
 }

@@ -48,8 +48,7 @@ bool RunsByDoubleClick(const QString& AKind) {
 }
 
 bool MainOnDisk(TDocumentFile* AMain) {
-    int64_t milliseconds = 0;
-    return AMain && !AMain->Path().isEmpty() && FileLastWriteTime(AMain->Path(), milliseconds);
+    return AMain && AMain->PathExists();
 }
 
 // Every occurrence of each placeholder, in the order given.
@@ -190,11 +189,11 @@ QString EscapeLiteral(const QString& AValue) {
     return result;
 }
 
+// The entry's local copy's last write time (UTC); empty without a copy.
 QString LastWrite(TDocumentFile* AFile) {
-    int64_t milliseconds = 0;
-    if (!AFile || AFile->Path().isEmpty() || !FileLastWriteTime(AFile->Path(), milliseconds))
-        return QString();
-    return DateToISO8601(UnixMillisecondsToDateTime(milliseconds));
+    if (!MainOnDisk(AFile)) return QString();
+    const TDateTime written = AFile->PathLastWriteTime();
+    return IsNoDate(written) ? QString() : DateToISO8601(written);
 }
 
 TRunTemplate Choose(TApplication* AApp) {

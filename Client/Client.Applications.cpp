@@ -256,8 +256,14 @@ TApplications* TApplication::Children() {
     return fChildren.get();
 }
 
-TDocumentFile* TApplication::Main() {
+TDocumentFiles* TApplication::OpenedFiles() {
     TDocumentFiles* files = Files();
+    if (files) files->Open();
+    return files;
+}
+
+TDocumentFile* TApplication::Main() {
+    TDocumentFiles* files = OpenedFiles();
     if (!files) return nullptr;
     for (const char* name : {"index.mjs", "index.js", "package.json"})
         if (TDocumentFile* file = files->GetByName(QLatin1String(name))) return file;
@@ -265,7 +271,7 @@ TDocumentFile* TApplication::Main() {
 }
 
 TDocumentFile* TApplication::MainHtml() {
-    TDocumentFiles* files = Files();
+    TDocumentFiles* files = OpenedFiles();
     return files ? files->GetByName(QStringLiteral("index.html")) : nullptr;
 }
 

@@ -168,6 +168,9 @@ public:
     // without a file list.
     TDocumentFile* Main();
     TDocumentFile* MainHtml();
+    // The document files, read when they have not been yet (a listed app's files are read when
+    // first needed).
+    TDocumentFiles* OpenedFiles();
     // The instance's creation time; 0 for a generic record.
     TDateTime InstanceCreationTime() const { return fCreationTime; }
     // Raises unless NAME is dotted script identifiers.

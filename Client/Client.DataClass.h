@@ -23,6 +23,7 @@
 class TDataClassDependencys;
 class TObjectLocalization;
 class TOCRTemplates;
+class TUIAttributes;
 class TSession;
 
 // The text before the encrypted content of a cache file.
@@ -286,6 +287,17 @@ public:
         if (!fAttributesLayoutCode.isEmpty())
             ScriptBinding()->Set(_js_class_instance, QStringLiteral("__attributesLayout"), TVariant());
     }
+
+    // ----- script values as data classes and class fields, the script layout (Client.ItemConversions.cpp) -----
+    // A script value that holds a data class: the class record itself (by its interface or the
+    // object behind the value) or a script description of a class.
+    static bool IsDataClassObject(const TVariant& AValue, TRef<IDataClass>& AClass);
+    static bool IsDataClassObject(const TVariant& AValue, TDataClass*& AClass);
+    // A script value that holds the script object of a class field, with its definition.
+    static bool IsDataClassFieldObject(const TVariant& AValue, TClassField*& AField);
+    // The "attributesLayout" of the class's script description as UI attributes; none while the
+    // class has no script description or the value is no attribute list.
+    TRef<TUIAttributes> AttributesLayout();
 };
 
 class TDataClasses : public TDataRecords, public virtual IDataClasses {

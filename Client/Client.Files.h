@@ -27,12 +27,15 @@
 #include <vector>
 
 class ICommand;
+class TCertificate;
+class TConverter;
 class TDataClass;
 class TDataRecord;
 class TDataRecordVersion;
 class TDocumentFiles;
 class TIcon;
 class TSession;
+class TSigner;
 class TUser;
 
 // As Client.Commands declares it; the commands stand above the record, which holds this tree.
@@ -161,6 +164,24 @@ public:
     TRecord* Container() const { return fParent ? static_cast<TRecord*>(fParent) : fOwner; }
     // The entry belongs to the document's current version; false without a document.
     bool IsLatestVersion() const;
+
+    // ----- signing and converting (Client.Files.Sign.cpp) -----
+    // The signer of the entry's extension; none when the system has none.
+    TSigner* GetSigner() const;
+    // Not for a read-only entry, a link or an extension without signer.
+    bool CanSign() const;
+    // Fetches the content and hands the local copy to the signer as input and output; on success
+    // the entry is flagged signed at the copy's last-write time and marked modified, so that the
+    // next save stores the signed file. Raises before any callback for a link, a document that is
+    // neither new nor checked out by the user, and an extension without signer.
+    void Sign(TCertificate* ACertificate, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError);
+    // The converters whose input format is the entry's extension, in list order.
+    std::vector<TConverter*> GetConvereters() const;
+    bool CanConvert(const QString& AFormat) const;
+    // Into the output path: a copy of the content for the entry's own format, else through the
+    // first converter offering the format. Raises when none does.
+    void Convert(const QString& AFormat, const QString& AOutputPath, TSuccessCallback<> AOnSuccess,
+                 TErrorCallback AOnError);
 
     // ----- content -----
     // Makes the local copy current: reused when not older than LWT, else fetched, decrypted and

@@ -1,5 +1,8 @@
 #include "Client.ItemConversions.h"
 
+#include "Client.Attributes.h"
+#include "Client.DataClass.h"
+
 namespace {
 
 // The object a script value holds, or none.
@@ -99,4 +102,41 @@ bool TSummaryItemHelper::IsSummaryItem(const TVariant& AValue, TRef<TSummaryItem
     AItem->SetPosition(TextMember(plain, QStringLiteral("position"), text) ? text : QStringLiteral("footer"));
     if (TextMember(plain, QStringLiteral("format"), text)) AItem->SetFormat(text);
     return true;
+}
+
+bool TDataClass::IsDataClassObject(const TVariant& AValue, TDataClass*& AClass) {
+    AClass = nullptr;
+    TObject* object = ObjectOf(AValue);
+    if (auto* description = dynamic_cast<IScriptDataClassInfo*>(object))
+        AClass = description->ScriptDataClass();
+    else
+        AClass = dynamic_cast<TDataClass*>(object);
+    return AClass != nullptr;
+}
+
+bool TDataClass::IsDataClassObject(const TVariant& AValue, TRef<IDataClass>& AClass) {
+    AClass = nullptr;
+    TDataClass* cls = nullptr;
+    if (IsDataClassObject(AValue, cls)) {
+        AClass = TRef<IDataClass>(static_cast<IDataClass*>(cls));
+        return true;
+    }
+    // A data class of another kind, by its interface.
+    if (AValue.IsInterface() && AValue.RawInterface())
+        AClass = TRef<IDataClass>(dynamic_cast<IDataClass*>(AValue.RawInterface()));
+    return bool(AClass);
+}
+
+bool TDataClass::IsDataClassFieldObject(const TVariant& AValue, TClassField*& AField) {
+    auto* field = dynamic_cast<IAttributeField*>(ObjectOf(AValue));
+    AField = field ? field->AttributeFieldDefinition() : nullptr;
+    return AField != nullptr;
+}
+
+TRef<TUIAttributes> TDataClass::AttributesLayout() {
+    TRef<TUIAttributes> layout;
+    if (!_js_class_instance) return layout;
+    const TVariant value = ScriptBinding()->Get(_js_class_instance, QStringLiteral("attributesLayout"));
+    if (!TUIAttributes::IsAttributesObject(Session(), value, layout)) layout = nullptr;
+    return layout;
 }

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+class TDataClass;
+
 // What a conversion reads of a script field object (the field class that scripts reach through a
 // data class's script object implements it).
 class IScriptFieldInfo {
@@ -27,6 +29,15 @@ public:
     virtual QString ScriptRootDataClassName() = 0;
     // The alias, or the name used in SQL.
     virtual QString ScriptSqlAliasOrName() = 0;
+};
+
+// What a conversion reads of a script data-class object (the script description of a data class
+// implements it).
+class IScriptDataClassInfo {
+public:
+    virtual ~IScriptDataClassInfo() = default;
+    // The data class described; none for a description without one.
+    virtual TDataClass* ScriptDataClass() = 0;
 };
 
 // Each answers whether the value describes an item and gives it in AItem (emptied first): a host

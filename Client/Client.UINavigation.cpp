@@ -13,6 +13,7 @@
 #include "Common.SysUtils.h"
 #include "Common.Utils.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <map>
@@ -163,7 +164,7 @@ void TUINavigationNode::App(TApplication* AApp, bool AForce) {
 
 TDocumentFile* TUINavigationNode::File() const {
     if (fPlaceholder) return fNavigation ? fNavigation->DummyFile() : nullptr;
-    return fFile;
+    return fFile.get();
 }
 
 void TUINavigationNode::File(TDocumentFile* AFile) {
@@ -177,11 +178,10 @@ void TUINavigationNode::File(TDocumentFile* AFile) {
         fOverlayIcon = nullptr;
         return;
     }
-    fFile = AFile;
+    fFile = TRef<TDocumentFile>(AFile);
     if (!AFile) return;
     fText = AFile->GetShortName();
-    // The file list of the stand-in model has no icons yet.
-    fIcon = nullptr;
+    fIcon = TRef<IIcon>(static_cast<IIcon*>(AFile->GetIcon()));
     fStateIcon = nullptr;
     fOverlayIcon = nullptr;
     Updated();
@@ -246,14 +246,51 @@ void TUINavigationNode::ListFiles() {
             nodes->Delete(nodes->Get(i));
             break;
         }
-    // The top-level files of the app (as its list holds them; nothing is fetched).
-    if (fFile || !fApp) return;
-    TDocumentFiles* files = fApp->Files();
+    if (!fApp) return;
+    // A folder's contents, or the app's own files.
+    TDocumentFiles* files = fFile ? fFile->Files() : fApp->OpenedFiles();
     if (!files) return;
+    files->Open();
+    TUIManager* ui = fNavigation->UI();
     for (int32_t i = 0; i < files->Count(); ++i) {
         TDocumentFile* file = files->Get(i);
-        if (file->GetShortName().isEmpty()) continue;
-        nodes->Add(fApp.get(), file);
+        if (file->GetShortName().isEmpty()) {
+            // An entry without name stands for the files of a stored folder: fetched, not shown.
+            ui->LockUI();
+            const TScopeGuard unlock([ui] { ui->UnlockUI(); });
+            file->Retrieve();
+            continue;
+        }
+        TUINavigationNode* node = nodes->Add(fApp.get(), file);
+        if (file->GetIsFolder()) node->Nodes()->Add(fApp.get(), fNavigation->DummyFile());
+    }
+    AddCachedFiles(files);
+}
+
+// What lies in the list's cache folder (one level) and the tree does not show yet: entries made
+// for them, named by their path under the app's files cache folder.
+void TUINavigationNode::AddCachedFiles(TDocumentFiles* AFiles) {
+    const QString folder = AFiles->CacheDir();
+    QString root = fApp->FilesCacheDir();
+    if (folder.isEmpty() || root.isEmpty() || !QFileInfo(folder).isDir()) return;
+    if (!root.endsWith(u'/')) root += u'/';
+    const QDir dir(folder);
+    for (const bool folders : {true, false}) {
+        const QFileInfoList entries =
+            dir.entryInfoList((folders ? QDir::Dirs : QDir::Files) | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo& entry : entries) {
+            const QString path = QDir::cleanPath(entry.absoluteFilePath());
+            if (folders ? FindPath(path) != nullptr : FindFile(path) != nullptr) continue;
+            QString name = path;
+            if (name.startsWith(root, Qt::CaseInsensitive)) name = name.mid(root.size());
+            name.replace(u'\\', TDocumentFile::PathSeparator());
+            const TRef<TRecord> made = AFiles->CreateRecord();
+            auto* file = static_cast<TDocumentFile*>(made.get());
+            file->SetValueByName(QStringLiteral("NAME"), name);
+            if (folders) file->SetIsFolder(true);
+            TUINavigationNode* node = Nodes()->Add(fApp.get(), file);
+            if (folders) node->Nodes()->Add(fApp.get(), fNavigation->DummyFile());
+        }
     }
 }
 
@@ -346,9 +383,8 @@ void TUINavigationNode::Remove() {
 void TUINavigationNode::Delete() {
     const TRef<TUINavigationNode> self(this);
     if (fFile && fApp) {
-        if (fFile == fApp->Main()) throw Exception(TUINavigation::SMainFileDelete);
-        // The stand-in file list cannot delete a file yet: refused rather than pretended.
-        throw Exception(Format("The file %s cannot be deleted from the navigation tree.", fFile->GetName()));
+        if (fFile.get() == fApp->Main()) throw Exception(TUINavigation::SMainFileDelete);
+        fFile->Delete();
     }
     if (fApp && !fFile && !fPlaceholder) fApp->Delete();
     Remove();

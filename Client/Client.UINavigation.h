@@ -21,6 +21,7 @@
 class TApplication;
 class TApplications;
 class TDocumentFile;
+class TDocumentFiles;
 class TUIManager;
 class TUINavigation;
 class TUINavigationNode;
@@ -192,13 +193,14 @@ private:
     bool Walk(const std::function<bool(TUINavigationNode*)>& AVisit);
     // IDE mode: the node's files in place of its placeholder.
     void ListFiles();
+    void AddCachedFiles(TDocumentFiles* AFiles);
 
     TUINavigation* fNavigation;
     TUINavigationNodes* fOwner; // not owned: the list holds this node
     TRef<TUINavigationNodes> fNodes;
     bool fListed = false;
     TRef<TApplication> fApp;
-    TDocumentFile* fFile = nullptr;
+    TRef<TDocumentFile> fFile;
     bool fPlaceholder = false;
     QString fText;
     TRef<IIcon> fIcon;

@@ -54,6 +54,16 @@ TDataClass* TClassFieldJS::RootDataClass() const {
     return root ? root->DataClass() : nullptr;
 }
 
+QString TClassFieldJS::ScriptFieldDataClassName() {
+    TDataClass* cls = DataClass();
+    return cls ? cls->GetName() : QString();
+}
+
+QString TClassFieldJS::ScriptRootDataClassName() {
+    TDataClass* cls = RootDataClass();
+    return cls ? cls->GetName() : QString();
+}
+
 TDataClassField::DataType TClassFieldJS::DataType() const {
     return fField ? fField->DataType() : TDataClassField::dtVarString;
 }

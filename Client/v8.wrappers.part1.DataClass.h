@@ -10,6 +10,7 @@
 #include "v8.wrappers.classes.h"
 
 #include "Client.Attributes.h"
+#include "Client.ItemConversions.h"
 
 #include "Common.Interfaces.h"
 #include "Common.Security.h"
@@ -27,7 +28,7 @@ class TRecords;
 
 // A data class as one source of a query: its names, its alias within the query and the
 // description through which it was reached.
-class TDataClassJS : public Tv8Object {
+class TDataClassJS : public Tv8Object, public IScriptDataClassInfo {
     Q_GADGET
     QV_OBJECT(TDataClassJS)
 public:
@@ -49,6 +50,9 @@ public:
         return name.isEmpty() ? QString() : name + u'_';
     }
 
+    // Conversions of script values see the class described.
+    TDataClass* ScriptDataClass() override { return DataClass(); }
+
 private:
     TRef<TDataClass> fDataClass;
     TRef<TDataClassJS> fParent;
@@ -59,7 +63,7 @@ private:
 
 // One field of a data class as a query term; a field reached through lookup fields keeps the
 // lookup field it was reached through as its parent.
-class TClassFieldJS : public Tv8Object, public IAttributeField {
+class TClassFieldJS : public Tv8Object, public IAttributeField, public IScriptFieldInfo {
     Q_GADGET
     QV_OBJECT(TClassFieldJS)
 public:
@@ -108,6 +112,13 @@ public:
     // An attribute made from the field takes its name and its definition's label, width and type.
     QString AttributeFieldName() override { return Name(); }
     TClassField* AttributeFieldDefinition() override { return Field(); }
+    // Sort, group and summary items made from the field take its class, names and path.
+    QString ScriptFieldDataClassName() override;
+    QString ScriptFieldName() override { return Name(); }
+    QString ScriptFieldAlias() override { return Alias(); }
+    IScriptFieldInfo* ScriptParentField() override { return ParentFieldJS(); }
+    QString ScriptRootDataClassName() override;
+    QString ScriptSqlAliasOrName() override { return sql_AliasOrName(); }
 
     // A copy of every name, the alias and the parent, with the aggregate given.
     TClassFieldJS* Copy(const QString& AAggregate) const;

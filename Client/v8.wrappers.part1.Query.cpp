@@ -14,6 +14,8 @@
 #include "Common.Parameters.h"
 #include "Common.Utils.h"
 
+#include <QSet>
+
 namespace {
 
 TClassFieldJS* FieldOf(const TVariant& AValue) {
@@ -256,6 +258,25 @@ template <class R> R* Loaded(R* ARecords, const TDataArray& ARows) {
     return ARecords;
 }
 
+// A result of several classes gets one field per column name: a column whose name an earlier one
+// already has is named after its class ("COUNTRY_NAME"), so that each column stays readable.
+void DistinctColumnNames(TQuerySelects& AItems, const QStringList& AOwners) {
+    QSet<QString> taken;
+    for (size_t i = 0; i < AItems.size(); ++i) {
+        TQuerySelect& item = AItems[i];
+        QString alias = item.FieldAlias.isEmpty() ? item.FieldName : item.FieldAlias;
+        if (taken.contains(alias.toUpper())) {
+            const QString owner = i < size_t(AOwners.size()) ? AOwners[qsizetype(i)] : QString();
+            const QString named = owner.isEmpty() ? alias : owner + u'_' + alias;
+            alias = named;
+            for (int32_t n = 2; taken.contains(alias.toUpper()); ++n)
+                alias = named + u'_' + QString::number(n);
+            item.FieldAlias = item.FieldAliasJS = alias;
+        }
+        taken.insert(alias.toUpper());
+    }
+}
+
 struct TSelection {
     TQuerySelects Items;
     QStringList Sources;
@@ -280,14 +301,17 @@ TSelection Selection(TQuery* AQuery, TDataClassJS* AWrapper, const TOpenArray<TV
         if (!source.isEmpty() && !selection.Sources.contains(source)) selection.Sources << source;
         fields.push_back(field);
     }
+    // The name of the class each item was selected from, for columns of one name.
+    QStringList owners;
     for (TClassFieldJS* field : fields) {
+        TDataClassJS* owner = field->DataClassJS();
         if (field->Field()) {
             const QString alias = AliasOrName(field);
             selection.Items.push_back(Select(field->Field(), FieldSource(AQuery, field), field->Name(), alias, alias,
                                              field->sql_Aggregate()));
+            owners << (owner ? owner->sql_AliasOrName() : QString());
             continue;
         }
-        TDataClassJS* owner = field->DataClassJS();
         if (!owner) continue;
         QString prefix;
         if (_force_alias(AQuery, field))
@@ -295,7 +319,10 @@ TSelection Selection(TQuery* AQuery, TDataClassJS* AWrapper, const TOpenArray<TV
         else if (!owner->sql_Alias().isEmpty())
             prefix = owner->sql_Alias() + u'_';
         SelectAll(selection.Items, owner->GetIDataClass(), QString(), field->Alias().isEmpty() ? prefix : field->Alias() + u'_');
+        while (owners.size() < qsizetype(selection.Items.size()))
+            owners << owner->sql_AliasOrName();
     }
+    if (selection.Sources.size() > 1) DistinctColumnNames(selection.Items, owners);
     return selection;
 }
 
@@ -340,7 +367,12 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
                         wrapper->NameJS() + QStringLiteral("_anonymous_") + key);
     if (!rows.empty() && rows.front()) {
         TClassFields* definition = temporary->GetDefinition()->GetFields();
+        QSet<QString> named;
         for (const QString& column : rows.front()->GetFields()) {
+            // One field per name: a second column of a name (a server that does not keep the
+            // select list's names) would declare the field twice in the class's module.
+            if (named.contains(column.toUpper())) continue;
+            named.insert(column.toUpper());
             for (const TQuerySelect& item : selection.Items) {
                 if (item.FieldAlias.compare(column, Qt::CaseInsensitive) != 0 || !item.Field) continue;
                 TClassField* field = definition->Add(item.Field);

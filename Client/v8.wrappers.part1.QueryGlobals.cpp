@@ -82,6 +82,9 @@ TDataRecords* ExecuteSQL(Tv8Context* AContext, TSession& ASession, const TStorag
     TClassFields* fields = temporary->GetDefinition()->GetFields();
     for (int32_t i = 0; i < rows->GetFieldsCount(); ++i) {
         const QString column = rows->GetFields().at(i);
+        // One field per name (the records read the first column of a name); a second would be
+        // declared twice in the class's module.
+        if (fields->ByName(column)) continue;
         TDataClassField::DataType type = rows->GetRecordsCount() ? TypeFromVariant(rows->GetValue(0, i))
                                                                  : TDataClassField::dtVarString;
         if (type == TDataClassField::dtSpec) type = TDataClassField::dtVarString;

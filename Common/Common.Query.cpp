@@ -755,6 +755,7 @@ IQuery* TQuery::Join(const QString& ATable, const QString& AAlias, const QString
     fCurrentFrom = fFroms->Add(ATable, AAlias, AJoinType);
     fCurrentJoinOn = nullptr;
     fChainFirst = fChainLast = -1;
+    fChainLed = false;
     fHasJoins = true;
     return this;
 }
@@ -763,6 +764,7 @@ IQuery* TQuery::Join(IDataClass* ADataClass, const QString& AAlias, const QStrin
     fDataClasses.push_back(TRef<IDataClass>(ADataClass));
     fDataClassAliases.append(AAlias);
     fChainFirst = fChainLast = -1;
+    fChainLed = false;
     const int32_t first = fFroms->Count();
     fCurrentFrom = InternalJoin(ADataClass, AAlias, AJoinType);
     fCurrentJoinOn = nullptr;
@@ -785,12 +787,37 @@ IQuery* TQuery::On(const QString& ALeft, const QString& ARight, const QString& A
             if (!fFroms->ByAliasOrTable(table))
                 throw Exception(Format("Query.on() field %s not found in any of joined classes", operand));
     }
+    // After the line was led by its first condition's table, a condition that names a later table
+    // of the line can only follow that table's key condition, as a further conjunct.
+    if (fCurrentJoinOn && fChainLed) {
+        const int32_t named = ChainIndexOf(ALeft, ARight);
+        if (named > fChainFirst) {
+            if (!ABind.startsWith(QLatin1String("and")))
+                throw Exception(Format("Query.on() condition %s=%s names another table of the joined class than "
+                                       "its first condition and can only be added with and",
+                                       ALeft, ARight));
+            fFroms->Get(fChainLast)->JoinOn(ALeft, ARight, ABind);
+            return this;
+        }
+    }
     if (fCurrentJoinOn) {
         fCurrentJoinOn->On(ALeft, ARight, ABind);
         JoinChainBaseOn(ALeft, ARight, ABind);
         return this;
     }
     if (!fCurrentFrom) throw Exception(notAfterJoin);
+    // The first condition of a class with base classes that joins no key of its tables to the
+    // tables before them: the table it names leads the line and takes it.
+    if (fChainFirst >= 0) {
+        JoinChainBaseOn(ALeft, ARight, ABind);
+        if (fFroms->Get(fChainFirst)->JoinOnList()->Count() == 0) {
+            const int32_t named = ChainIndexOf(ALeft, ARight);
+            LeadChainWith(named >= 0 ? named : fChainLast);
+            fCurrentFrom = fFroms->Get(fChainFirst);
+            fCurrentJoinOn = fCurrentFrom->JoinOn(ALeft, ARight, ABind);
+            return this;
+        }
+    }
     // The own table of a class with base classes is already joined on its base's key: the
     // caller's condition follows that one as a further conjunct.
     QString bind = ABind;
@@ -799,8 +826,37 @@ IQuery* TQuery::On(const QString& ALeft, const QString& ARight, const QString& A
         else if (bind == QLatin1String("not")) bind = QStringLiteral("and not");
     }
     fCurrentJoinOn = fCurrentFrom->JoinOn(ALeft, ARight, bind);
-    JoinChainBaseOn(ALeft, ARight, bind);
     return this;
+}
+
+int32_t TQuery::ChainIndexOf(const QString& ALeft, const QString& ARight) const {
+    for (const QString& operand : {ALeft, ARight}) {
+        QString table, column;
+        TQueryWhere::SplitField(operand, table, column);
+        if (table.isEmpty()) continue;
+        for (int32_t i = fChainFirst; i >= 0 && i <= fChainLast; ++i)
+            if (fFroms->Get(i)->AliasOrTable().compare(table, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+// The FROM items keep their places and join types; the leading table takes the first place, and
+// every other table of the line is joined on its key (each table of the line holds the same key).
+void TQuery::LeadChainWith(int32_t AIndex) {
+    TQueryFrom* first = fFroms->Get(fChainFirst);
+    TQueryFrom* lead = fFroms->Get(AIndex);
+    const QString table = lead->Table(), alias = lead->Alias();
+    lead->SetTable(first->Table());
+    lead->SetAlias(first->Alias());
+    first->SetTable(table);
+    first->SetAlias(alias);
+    const QString leadKey = first->AliasOrTable() + u'.' + KeyColumn();
+    for (int32_t i = fChainFirst + 1; i <= fChainLast; ++i) {
+        TQueryFrom* other = fFroms->Get(i);
+        other->JoinOnList()->_Clear();
+        other->JoinOn(leadKey, other->AliasOrTable() + u'.' + KeyColumn(), QString());
+    }
+    fChainLed = true;
 }
 
 bool TQuery::NamesChainTable(const QString& AOperand) const {

@@ -1201,6 +1201,9 @@ protected:
     bool NamesChainTable(const QString& AOperand) const;
     bool IsChainKey(const QString& AOperand) const;
     void JoinChainBaseOn(const QString& ALeft, const QString& ARight, const QString& ABind);
+    // The line's table that a condition names (-1 for none), and the line led by another of its tables.
+    int32_t ChainIndexOf(const QString& ALeft, const QString& ARight) const;
+    void LeadChainWith(int32_t AIndex);
     // The write values of an insert or update, per target table.
     void ProcessParameters(const std::vector<TParameterRec>& AParams, bool AInsert);
 
@@ -1252,6 +1255,8 @@ private:
     TQueryFromJoinOn* fCurrentJoinOn = nullptr;
     int32_t fChainFirst = -1;
     int32_t fChainLast = -1;
+    // The line's first table is the one its first condition named, the others joined on its key.
+    bool fChainLed = false;
     TQueryWhere* fCurrentWhere;
     std::recursive_mutex fLock;
     bool fExecuted = false;

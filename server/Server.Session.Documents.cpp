@@ -108,7 +108,9 @@ TRef<IData> TServerSession::FilesRead(ITransaction* ATransaction, IDataClass* AD
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
                QStringLiteral("fa"), true);
-    return fServiceCreator->DocumentService()->FilesRead(transaction.get(), ADataClass, AStorage, AVersionID);
+    const TRef<IData> files =
+        fServiceCreator->DocumentService()->FilesRead(transaction.get(), ADataClass, AStorage, AVersionID);
+    return LimitCertificateFiles(transaction.get(), ADataClass, AStorage, files.get());
 }
 
 TRef<IData> TServerSession::FileVersionsRead(ITransaction* ATransaction, IDataClass* ADataClass,
@@ -116,8 +118,9 @@ TRef<IData> TServerSession::FileVersionsRead(ITransaction* ATransaction, IDataCl
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), QString::fromUtf16(SClassObjectID),
                QStringLiteral("fa"), true);
-    return fServiceCreator->DocumentService()->FileVersionsRead(transaction.get(), ADataClass, AStorage,
-                                                                AFileID);
+    const TRef<IData> files =
+        fServiceCreator->DocumentService()->FileVersionsRead(transaction.get(), ADataClass, AStorage, AFileID);
+    return LimitCertificateFiles(transaction.get(), ADataClass, AStorage, files.get());
 }
 
 void TServerSession::FileRetrieve(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,

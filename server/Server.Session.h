@@ -346,6 +346,10 @@ public:
     // The certificate of that ID is the user's or one of the user's groups'.
     bool CertificateOwned(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
                           const QString& AID);
+    // For a SYS$CERT file list of a non-administrator: only the rows of versions of the user's
+    // certificates; administrators' lists and any other class's rows unchanged.
+    TRef<IData> LimitCertificateFiles(ITransaction* ATransaction, IDataClass* ADataClass, IStorage* AStorage,
+                                      IData* AData);
 
 protected:
     // Read without the session lock: a login swaps the whole record.

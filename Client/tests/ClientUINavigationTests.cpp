@@ -20,7 +20,9 @@
 
 #include "Common.Environment.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -481,6 +483,72 @@ TEST_F(NavigationFixture, InIDEModeAppsWithFilesGetAPlaceholderThatTheFirstExpan
     EXPECT_EQ(Shape(orders), QStringLiteral("index.js"));
     orders->Expand(false, false);
     EXPECT_EQ(Shape(orders), QStringLiteral("index.js")) << "listed once";
+}
+
+// The file rows of an app as the server lists them: names, with the folder flag where asked.
+TRef<IData> AppFiles(const QList<std::pair<QString, bool>>& AFiles) {
+    QList<TVariantArray> rows;
+    for (const auto& [name, folder] : AFiles)
+        rows << TVariantArray{QStringLiteral("f%1").arg(rows.size()), QStringLiteral("v1"), name, int32_t(1),
+                              int32_t(folder ? int32_t(TDocumentFileFlagBit::ffFolder) : 0)};
+    return TRef<IData>(ClientDataTests::Table({"ID", "VER", "NAME", "BUILD", "FLAG"}, rows).get());
+}
+
+void Touch(const QString& APath) {
+    QDir().mkpath(QFileInfo(APath).absolutePath());
+    QFile file(APath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << APath.toStdString();
+}
+
+TEST_F(NavigationFixture, InIDEModeAnExpansionListsTheFilesFoldersAndWhatTheCacheFolderHoldsBeyondThem) {
+    session->fIsIDEMode = true;
+    Install();
+    TUINavigation* navigation = Built({App(QStringLiteral("a1"), QStringLiteral("Sales")),
+                                       App(QStringLiteral("c1"), QStringLiteral("Orders"), QStringLiteral("a1"))});
+    TUINavigationNode* orders = navigation->FindApp(QStringLiteral("Orders"));
+    const QString cache = orders->App()->FilesCacheDir();
+    // On disk: a listed file and folder, and a file and a folder of nobody's list.
+    Touch(cache + QStringLiteral("index.js"));
+    Touch(cache + QStringLiteral("lib/b.js"));
+    Touch(cache + QStringLiteral("extra.txt"));
+    QDir().mkpath(cache + QStringLiteral("more"));
+    server->FilesAnswers.push_back(AppFiles({{QString(), false},
+                                             {QStringLiteral("index.js"), false},
+                                             {QStringLiteral("lib"), true},
+                                             {QStringLiteral("lib/a.js"), false}}));
+    window.Calls.clear();
+    orders->Expand(false, false);
+    EXPECT_EQ(Shape(orders), QStringLiteral("index.js lib[...] more[...] extra.txt"));
+    EXPECT_EQ(Log(window.Calls), Log({"OnUILock", "OnUIUnlock"})) << "the entry without name is fetched, not shown";
+    TUINavigationNode* lib = orders->Nodes()->Get(1);
+    ASSERT_TRUE(lib->Icon());
+    EXPECT_EQ(lib->Icon()->Name(), QStringLiteral("folder")) << "a file node takes its file's icon";
+    TUINavigationNode* more = orders->Nodes()->Get(2);
+    ASSERT_TRUE(more->File());
+    EXPECT_TRUE(more->File()->GetIsFolder());
+    EXPECT_EQ(more->File()->GetName(), QStringLiteral("more"));
+    EXPECT_EQ(orders->Nodes()->Get(3)->File()->Path(), QDir::cleanPath(cache + QStringLiteral("extra.txt")));
+
+    // A folder shows its contents, then what lies in its folder beyond them.
+    lib->Expand(false, false);
+    EXPECT_EQ(Shape(lib), QStringLiteral("a.js b.js"));
+    EXPECT_EQ(lib->Nodes()->Get(1)->File()->GetName(), QStringLiteral("lib/b.js"));
+    orders->Expand(false, false);
+    EXPECT_EQ(Shape(orders), QStringLiteral("index.js lib[a.js b.js] more[...] extra.txt")) << "listed once";
+
+    // A file node other than the main file deletes its file.
+    TDocumentFiles* files = orders->App()->Files();
+    const int32_t before = files->Count();
+    TDocumentFile* a = lib->Nodes()->Get(0)->File();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Raised([&] { orders->Nodes()->Get(0)->Delete(); }), QStringLiteral("Cannot delete app's index.(m)js file!"));
+    EXPECT_EQ(Raised([&] { orders->Nodes()->Get(3)->Delete(); }), QStringLiteral("<nothing raised>"));
+    EXPECT_EQ(Shape(orders), QStringLiteral("index.js lib[a.js b.js] more[...]"));
+    EXPECT_EQ(files->Count(), before) << "a file of no list leaves the list as it is";
+    EXPECT_FALSE(QFileInfo::exists(cache + QStringLiteral("extra.txt"))) << "its local copy is deleted";
+    EXPECT_EQ(Raised([&] { lib->Nodes()->Get(0)->Delete(); }), QStringLiteral("<nothing raised>"));
+    EXPECT_EQ(Shape(lib), QStringLiteral("b.js"));
+    EXPECT_EQ(lib->File()->Files()->Count(), 0) << "the folder's entry is gone from its list";
 }
 
 // ---------------------------------------------------------------------------------------------

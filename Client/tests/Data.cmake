@@ -31,6 +31,7 @@ add_executable(quorvane.client.model.tests
   tests/ClientSystemListsSession.h tests/ClientFileViewersTests.cpp tests/ClientRemarksTests.cpp tests/viewers/TestViewerPlugin.h
   tests/ClientPackageTests.cpp tests/ClientSessionFacadeTests.cpp ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h
   tests/ClientSignersTests.cpp
+  tests/ClientFilesSignTests.cpp
   tests/ClientFilesTestSupport.h tests/ClientFilesTests.cpp tests/ClientFilesRetrieveTests.cpp
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.tests PRIVATE quorvane.client.model GTest::gtest)

@@ -1,6 +1,7 @@
 # The data-class, field and record wrappers, the query builder and the query globals on the real
 # script engine, over a recording session (not under ThreadSanitizer: libnode is not instrumented).
 add_executable(quorvane.client.wrappers.queries.tests tests/WrappersQueryTests.cpp tests/WrappersQueryTestSupport.h
+  tests/WrappersConversionsTests.cpp
   tests/ClientRelationsTestSupport.h tests/ClientRecordingSession.h tests/v8TestSupport.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)

@@ -95,6 +95,15 @@ TEST_F(WrappersE2E, ContactWhereAndUpdateSeenByAnotherSessionAndTheClerksSQLRefu
                                        ".select(amount, kname).count())");
     EXPECT_EQ(scripts.Eval(bob.arg(QLatin1String("__join"))), QStringLiteral("0"));
     EXPECT_EQ(scripts.Eval(bob.arg(QLatin1String("__joinLeft"))), QStringLiteral("1"));
+    // A join on no key of the joined class: its own table leads its tables and takes the condition.
+    const QString byName = QStringLiteral("String(C.%1(K).on(name, kname).where(name, WhereOperator.Equal, 'Ann')"
+                                          ".select(amount, kname).count())");
+    EXPECT_EQ(scripts.Eval(byName.arg(QLatin1String("__join"))), QStringLiteral("0"));
+    EXPECT_EQ(scripts.Eval(byName.arg(QLatin1String("__joinLeft"))), QStringLiteral("1"));
+    // NAME of both classes: one field each, the second named after its class.
+    EXPECT_EQ(scripts.Eval(QStringLiteral("const n = C.__join(K).on(cc, kid).where(name, WhereOperator.Equal, 'Ann')"
+                                          ".select(name, kname); n.get(0).nAME + ' ' + n.get(0).cOUNTRY_NAME")),
+              QStringLiteral("Ann Austria"));
     EXPECT_EQ(scripts.Failure(QStringLiteral("C.where(name, WhereOperator.Equal, 'Ann').update(amount).values(5)")),
               QString());
     const TRef<TClientSession> other = Root();

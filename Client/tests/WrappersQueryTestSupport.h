@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& AText, std::ostream* AOut) {
@@ -39,11 +40,13 @@ namespace WrappersTests {
 
 using namespace ClientRelationsTests;
 
-// What the canned queries answer and what they saw.
+// What the canned queries answer and what they saw; asynchronous selects note their texts from
+// the pool.
 struct TQueryJournal {
     TDataArray Rows;
     QStringList Texts;
     QStringList Updates;
+    std::mutex Lock;
 };
 
 class TCannedQuery : public TQuery {
@@ -52,10 +55,16 @@ public:
                  bool ASecurity)
         : TQuery(nullptr, AStorages, AClass, AAlias, ASecurity), fJournal(AJournal) {}
     TDataArray ReadDataMany() override {
-        fJournal->Texts << ToString();
+        const QString text = ToString();
+        const std::lock_guard<std::mutex> lock(fJournal->Lock);
+        fJournal->Texts << text;
         return fJournal->Rows;
     }
-    void UpdateData() override { fJournal->Updates << ToString(); }
+    void UpdateData() override {
+        const QString text = ToString();
+        const std::lock_guard<std::mutex> lock(fJournal->Lock);
+        fJournal->Updates << text;
+    }
 
 private:
     TQueryJournal* fJournal;

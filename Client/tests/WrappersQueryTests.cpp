@@ -160,6 +160,33 @@ TEST_F(Wrappers, TwoClassesWithoutRowsGiveAReadOnlyEmptySetOfAClassWithoutFields
     EXPECT_TRUE(temporary->GetName().startsWith(QLatin1String("CUSTOMER_anonymous_")));
 }
 
+// Columns of one name from two classes: the second is named after its class, so the temporary
+// class has one field per name and both columns stay readable; a server answering two columns of
+// one name still gives one field of that name.
+TEST_F(Wrappers, TwoClassesColumnsOfOneNameGiveOneFieldPerName) {
+    const QString select = QStringLiteral(
+        "Customer.dataClass.__join(Orders.dataClass).on(Customer.id, Orders.customer).select(Customer.id, Orders.id)");
+    Answer({QStringLiteral("ID"), QStringLiteral("ORDERS_ID")}, {{QStringLiteral("c1"), QStringLiteral("o1")}});
+    EXPECT_EQ(Eval(QStringLiteral("const s = %1; [s.count(), s.get(0).iD, s.get(0).oRDERS_ID].join(' ')").arg(select)),
+              QStringLiteral("1 c1 o1"));
+    EXPECT_TRUE(server->Journal.Texts.last().contains(QLatin1String("ORDERS_ID"))) << server->Journal.Texts.last().toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
+
+    Answer({QStringLiteral("ID"), QStringLiteral("ID")}, {{QStringLiteral("c1"), QStringLiteral("o1")}});
+    TDataRecords* set = Records(select);
+    ASSERT_NE(set, nullptr);
+    TClassFields* fields = set->DataClass()->GetDefinition()->GetFields();
+    ASSERT_EQ(fields->Count(), 1);
+    EXPECT_EQ(fields->Get(0)->GetName(), QStringLiteral("ID"));
+    EXPECT_EQ(set->Get<TDataRecord>(0)->GetValueByName(QStringLiteral("ID")).AsString(), QStringLiteral("c1"));
+
+    // An SQL result of two columns of one name: one field, the first column's.
+    server->SQLRows = TRef<IData>(Table({QStringLiteral("NAME"), QStringLiteral("NAME")},
+                                        {{QStringLiteral("Ann"), QStringLiteral("Bob")}}).get());
+    EXPECT_EQ(Eval(QStringLiteral("const q = executeSQL({}, 'select 1'); q.get(0).nAME")), QStringLiteral("Ann"));
+    server->SQLRows = nullptr;
+}
+
 TEST_F(Wrappers, JoinsOnAndOrderThroughALookup) {
     EXPECT_EQ(Failure(QStringLiteral("Customer.dataClass.__join(Customer.dataClass)")),
               QStringLiteral("Invalid join parameter! When joining the same data class multiple times you must use "

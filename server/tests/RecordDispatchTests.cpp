@@ -697,6 +697,33 @@ TEST_F(RecordDispatchTest, CertificatesAreReadByTheirOwnersAndAdministratorsSeeN
         EXPECT_TRUE(query.Success()) << query.Error().toStdString();
         EXPECT_EQ(query.IDs(), row.all);
     }
+    // The file lists of a certificate's version and of one of its files: its owners' (and every
+    // list the administrator's, whose reads hold every row).
+    for (const auto& c : certificates) {
+        const QString id = QLatin1String(c.id);
+        Sql(QStringLiteral("insert into SYS$DATA$V (ID, VER, MAJOR, MINOR, VERC, VERCD) values ('%1', 'V%1', 1, 0, "
+                           "'%2', current_timestamp)")
+                .arg(id, SAliceID));
+        Sql(QStringLiteral("insert into SYS$DATA$F (ID, VER, NAME, BUILD, ARCHID, FLAG) values ('F%1', 'V%1', "
+                           "'key.pem', 1, 'A%1', 0)")
+                .arg(id));
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& c : certificates) {
+            const QString id = QLatin1String(c.id);
+            const QStringList listed = row.client == alice.get() || row.all.contains(id) ? QStringList{u'F' + id}
+                                                                                          : QStringList{};
+            const TAnswer files = Call(*row.client, "/document/files",
+                                       {{"CLS", QStringLiteral("SYS$CERT")}, {"VER", u'V' + id}});
+            EXPECT_TRUE(files.Success()) << files.Error().toStdString();
+            EXPECT_EQ(files.IDs(), listed) << c.id;
+            const TAnswer versions = Call(*row.client, "/document/file/versions",
+                                          {{"CLS", QStringLiteral("SYS$CERT")}, {"ID", u'F' + id}});
+            EXPECT_TRUE(versions.Success()) << versions.Error().toStdString();
+            EXPECT_EQ(versions.IDs(), listed) << c.id;
+        }
+    }
     // The administrator's own row keeps its secrets; the others' come without them.
     const TAnswer read = Call(*alice, "/record/read", {{"CLS", QStringLiteral("SYS$CERT")}});
     ASSERT_EQ(read.Tables.size(), 1u);

@@ -186,6 +186,70 @@ TEST(SQLFragments, AJoinedClassWithABaseClassJoinsEachOfItsTables) {
                                   "CONTACT.ID=D_SYS$DATA.ID) "));
 }
 
+// A joined class with a base class whose first condition compares no key of its tables: the table
+// that condition names (the class's own when it names none) leads the class's tables and takes the
+// condition, the other tables are joined on its key; a later condition on another of its tables
+// follows that table's key condition, and one that would join it with "or" is refused.
+TEST(SQLFragments, AJoinWhoseConditionsCompareNoKeyLeadsWithTheTableTheyName) {
+    const TTestSyntax dialect;
+    const TRef<TTestDataClass> data = MakeRef<TTestDataClass>(QStringLiteral("SYS$DATA"));
+    const TRef<TTestDataClass> country = MakeRef<TTestDataClass>(QStringLiteral("COUNTRY"), QString(), data.get());
+    const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
+    struct TCase {
+        const char* JoinType;
+        const char* Left;
+        const char* Right;
+        const char* AndLeft; // a second condition, or nullptr
+        const char* AndRight;
+        const char* From;
+    };
+    const TCase cases[] = {
+        {"inner join", "CONTACT.CODE", "K_COUNTRY.CODE", nullptr, nullptr,
+         "\r\nfrom CONTACT CONTACT \r\ninner join COUNTRY K_COUNTRY on (CONTACT.CODE=K_COUNTRY.CODE) "
+         "\r\ninner join SYS$DATA K_SYS$DATA on (K_COUNTRY.ID=K_SYS$DATA.ID) "},
+        {"left outer join", "K_COUNTRY.CODE", "CONTACT.CODE", nullptr, nullptr,
+         "\r\nfrom CONTACT CONTACT \r\nleft outer join COUNTRY K_COUNTRY on (K_COUNTRY.CODE=CONTACT.CODE) "
+         "\r\nleft outer join SYS$DATA K_SYS$DATA on (K_COUNTRY.ID=K_SYS$DATA.ID) "},
+        // Unqualified sides name no table: the class's own table leads.
+        {"inner join", "CODE", "COUNTRY_CODE", nullptr, nullptr,
+         "\r\nfrom CONTACT CONTACT \r\ninner join COUNTRY K_COUNTRY on (CODE=COUNTRY_CODE) "
+         "\r\ninner join SYS$DATA K_SYS$DATA on (K_COUNTRY.ID=K_SYS$DATA.ID) "},
+        // A column of the base table first, then one of the class's own table.
+        {"inner join", "CONTACT.NAME", "K_SYS$DATA.NAME", "K_COUNTRY.CODE", "CONTACT.CODE",
+         "\r\nfrom CONTACT CONTACT \r\ninner join SYS$DATA K_SYS$DATA on (CONTACT.NAME=K_SYS$DATA.NAME) "
+         "\r\ninner join COUNTRY K_COUNTRY on (K_SYS$DATA.ID=K_COUNTRY.ID and K_COUNTRY.CODE=CONTACT.CODE) "},
+        // The key compared second: the own table leads, the base follows on its key and the condition.
+        {"inner join", "K_COUNTRY.CODE", "CONTACT.CODE", "CONTACT.COUNTRY", "K_SYS$DATA.ID",
+         "\r\nfrom CONTACT CONTACT \r\ninner join COUNTRY K_COUNTRY on (K_COUNTRY.CODE=CONTACT.CODE) "
+         "\r\ninner join SYS$DATA K_SYS$DATA on (K_COUNTRY.ID=K_SYS$DATA.ID and CONTACT.COUNTRY=K_SYS$DATA.ID) "},
+    };
+    for (const TCase& c : cases) {
+        const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, contact.get(), QString(), false);
+        query->Join(country.get(), QStringLiteral("K"), QLatin1String(c.JoinType))
+            ->On(QLatin1String(c.Left), QLatin1String(c.Right));
+        if (c.AndLeft) query->AndOn(QLatin1String(c.AndLeft), QLatin1String(c.AndRight));
+        QString sql;
+        TAliasTable aliases(true, QStringLiteral("A"));
+        ProcessFroms(dialect.Dialect, query.get(), sql, aliases);
+        EXPECT_EQ(sql, QLatin1String(c.From)) << c.Left;
+    }
+    const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, contact.get(), QString(), false);
+    query->Join(country.get(), QStringLiteral("K"), QStringLiteral("inner join"))
+        ->On(QStringLiteral("K_COUNTRY.CODE"), QStringLiteral("CONTACT.CODE"));
+    EXPECT_THROW(query->OrOn(QStringLiteral("K_SYS$DATA.NAME"), QStringLiteral("CONTACT.NAME")), Exception);
+    // Joined again, the next class's tables keep their own order.
+    const TRef<TTestDataClass> region = MakeRef<TTestDataClass>(QStringLiteral("REGION"), QString(), data.get());
+    query->Join(region.get(), QStringLiteral("R"), QStringLiteral("inner join"))
+        ->On(QStringLiteral("R_SYS$DATA.ID"), QStringLiteral("CONTACT.REGION"));
+    QString sql;
+    TAliasTable aliases(true, QStringLiteral("A"));
+    ProcessFroms(dialect.Dialect, query.get(), sql, aliases);
+    EXPECT_TRUE(sql.endsWith(QLatin1String("\r\ninner join SYS$DATA R_SYS$DATA on (R_SYS$DATA.ID=CONTACT.REGION) "
+                                           "\r\ninner join REGION R_REGION on (R_SYS$DATA.ID=R_REGION.ID and "
+                                           "R_SYS$DATA.ID=CONTACT.REGION) ")))
+        << sql.toStdString();
+}
+
 // A read of a class with record-level security that a condition or a limit narrows looks each row's
 // access up by the rights table's key; a whole-class read keeps the join with the rights view.
 TEST(SQLStatements, TheAccessFilterOfANarrowedReadLooksEachRowUp) {

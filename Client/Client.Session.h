@@ -589,6 +589,13 @@ public:
 private:
     TRef<TLoginFlag> fLoginFlag;
 
+    // ----- the transaction of a script's open transaction scope (Script.DataClasses) -----
+public:
+    // Set while a script's transaction scope is open: the queries scripts start run in it; none
+    // outside a scope, where each query takes a new transaction of the session.
+    TRef<ITransaction> fScopeTransaction;
+    TRef<ITransaction> ScriptTransaction() { return fScopeTransaction ? fScopeTransaction : AcquireTransaction(); }
+
     // ----- what scripts' storages and environment object read (Client.Session.Scripts.cpp) -----
 public:
     // The session of the console runner (no user interface).

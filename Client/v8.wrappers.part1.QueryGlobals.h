@@ -79,6 +79,5 @@ namespace TFilterJS {
 TFiltering* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArguments);
 } // namespace TFilterJS
 
-// Registers the global functions, "Parameter", "QueryParameter", "Filter", "__record_data" and
-// "__record_row".
+// Registers the global functions, "__record_data" and "__record_row".
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine);

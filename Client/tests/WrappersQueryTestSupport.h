@@ -7,6 +7,8 @@
 #pragma once
 
 #include "ClientRelationsTestSupport.h"
+#include "Script.DataClasses.h"
+#include "Script.Queries.h"
 #include "v8.Globals.h"
 #include "v8.Properties.h"
 #include "v8.wrappers.part1.DataClass.h"
@@ -148,8 +150,10 @@ public:
         product.Publish(*engine, QDir(ARoot).canonicalPath());
         RegisterHostRecords();
         RegisterDataClassJS(*engine);
-        RegisterQueryJS(*engine);
         RegisterQueryGlobalsJS(*engine);
+        TScriptExport api(*engine, false);
+        ExportDataClassClasses(api);
+        ExportQueryClasses(api);
         engine->Function<TData*>(QStringLiteral("testTable"), [](Tv8Context*) {
             auto* table = ForScript(new TData(), nullptr);
             table->GetFields() = QStringList{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")};

@@ -1,5 +1,6 @@
 #include "Script.AI.h"
 
+#include "v8.Members.h"
 #include "v8.wrappers.part2.AI.h"
 
 void ExportAIClass(TScriptExport& AExport) {

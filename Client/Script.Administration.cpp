@@ -1,5 +1,6 @@
 #include "Script.Administration.h"
 
+#include "v8.Members.h"
 #include "v8.Properties.h"
 #include "v8.wrappers.part1.Management.h"
 

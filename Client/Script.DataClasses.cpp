@@ -1,5 +1,6 @@
 #include "Script.DataClasses.h"
 
+#include "v8.Members.h"
 #include "v8.Properties.h"
 #include "v8.wrappers.part1.Query.h"
 

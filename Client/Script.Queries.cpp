@@ -1,5 +1,6 @@
 #include "Script.Queries.h"
 
+#include "v8.Members.h"
 #include "v8.Properties.h"
 #include "v8.wrappers.part1.Query.h"
 #include "v8.wrappers.part1.QueryGlobals.h"

@@ -58,6 +58,7 @@ public:
         return fJournal->Rows;
     }
     void UpdateData() override { fJournal->Updates << ToString(); }
+    void DeleteData() override { fJournal->Updates << QStringLiteral("delete ") + ToString(); }
 
 private:
     TQueryJournal* fJournal;
@@ -68,6 +69,10 @@ public:
     TCannedTransaction(QStringList* ACalls, TQueryJournal* AJournal) : TRecordingTransaction(ACalls, 9), fJournal(AJournal) {}
     TRef<IQuery> Query(const TStorageArray& AStorages, IDataClass* AClass, const QString& AAlias, bool ASecurity) override {
         return TRef<IQuery>(new TCannedQuery(fJournal, AStorages, AClass, AAlias, ASecurity));
+    }
+    TRef<ISchema> Schema(IStorage*, IDataClass* AClass) override {
+        fJournal->Texts << QStringLiteral("schema ") + (AClass ? AClass->GetName() : QString());
+        return {};
     }
 
 private:
@@ -143,7 +148,9 @@ public:
     Tv8Context* context = nullptr;
     TSession* session = nullptr;
 
-    void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses) {
+    // AMore registers further classes of the script API before the engine publishes them.
+    void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses,
+               const std::function<void(TScriptExport&)>& AMore = {}) {
         session = ASession;
         engine = std::make_unique<Tv8Engine>(
             [this](Tv8Context*, Tv8Object* AObject) { return Resolve(AObject); }, nullptr, session);
@@ -154,6 +161,7 @@ public:
         TScriptExport api(*engine, false);
         ExportDataClassClasses(api);
         ExportQueryClasses(api);
+        if (AMore) AMore(api);
         engine->Function<TData*>(QStringLiteral("testTable"), [](Tv8Context*) {
             auto* table = ForScript(new TData(), nullptr);
             table->GetFields() = QStringList{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")};

@@ -42,9 +42,9 @@ TEST_F(DataClasses, AClassGivesItsNamesFlagsAndNoIconOrParent) {
     EXPECT_EQ(Eval(QStringLiteral("String(Country.dataClass.hasFiles === Country.dataClass.isDocumentClass)")),
               QStringLiteral("true"));
     EXPECT_EQ(Eval(QStringLiteral("Contact.dataClass.as('A').classAlias")), QStringLiteral("A"));
-    // A class without security: no rights, and checkRight answers as the record does.
-    EXPECT_EQ(Eval(QStringLiteral("const c = Contact.dataClass; c.rights.length + ' ' + c.availableRights.length")),
-              QStringLiteral("0 0"));
+    // The rights of the class's own record: what it offers, and no access list.
+    EXPECT_EQ(Eval(QStringLiteral("const c = Contact.dataClass; c.rights.length + ' ' + (c.availableRights[0] instanceof Right)")),
+              QStringLiteral("0 true"));
     EXPECT_EQ(Failure(QStringLiteral("new __class('NOPE', 'Nope', '')")),
               QStringLiteral("Cannot create NOPE record object because Data Class cannot be found. Data Class index "
                              "is incorect. Please, check JavaScript generation.!"));
@@ -61,18 +61,20 @@ TEST_F(DataClasses, EveryQueryMemberStartsAFreshQuery) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->WhereRoot()->Count(), 1);
     // Each query takes a new transaction of the session outside a scope, and the scope's inside one.
-    server->Calls.clear();
+    server->Acquired = 0;
     Value(QStringLiteral("Contact.dataClass.query()"));
-    EXPECT_EQ(server->Calls.count(QStringLiteral("AcquireTransaction")), 1);
+    EXPECT_EQ(server->Acquired, 1);
     session->fScopeTransaction = server->AcquireTransaction();
-    server->Calls.clear();
+    server->Acquired = 0;
     Value(QStringLiteral("Contact.dataClass.query()"));
-    EXPECT_EQ(server->Calls.count(QStringLiteral("AcquireTransaction")), 0);
+    EXPECT_EQ(server->Acquired, 0);
     session->fScopeTransaction = nullptr;
-    // A select runs the query of the class under the class's alias.
+    // A select runs a query of the class, its lookups joined.
     Answer({QStringLiteral("ID"), QStringLiteral("NAME")}, {{QStringLiteral("r1"), QStringLiteral("Ann")}});
-    EXPECT_EQ(Eval(QStringLiteral("String(Contact.dataClass.as('A').select().count())")), QStringLiteral("1"));
-    EXPECT_TRUE(LastQuery().contains(QLatin1String("CONTACT A"))) << LastQuery().toStdString();
+    EXPECT_EQ(Eval(QStringLiteral("String(Contact.dataClass.select().count())")), QStringLiteral("1"));
+    EXPECT_TRUE(LastQuery().contains(QLatin1String(
+        "\"from\":[{\"table\":\"CONTACT\"},{\"table\":\"COUNTRY\",\"alias\":\"CONTACT_COUNTRY_COUNTRY\",\"joinType\":\"left outer join\"")))
+        << LastQuery().toStdString();
 }
 
 TEST_F(DataClasses, FieldObjectsGiveNamesTypesAndLists) {

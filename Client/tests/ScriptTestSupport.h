@@ -39,9 +39,19 @@ inline const QString SContactFields =
     QStringLiteral("</field2><field3>") + LookupOfCountry(QStringLiteral("HOME"), QStringLiteral("home"), false) +
     QStringLiteral("</field3>");
 
+// Counts the transactions it hands out.
+class TScriptSession : public TWrapperSession {
+public:
+    int32_t Acquired = 0;
+    TRef<ITransaction> AcquireTransaction() override {
+        ++Acquired;
+        return TWrapperSession::AcquireTransaction();
+    }
+};
+
 struct ScriptFixture : ::testing::Test {
     QTemporaryDir root;
-    TRef<TWrapperSession> server{new TWrapperSession()};
+    TRef<TScriptSession> server{new TScriptSession()};
     std::unique_ptr<TSession> session;
     TRef<TDataClass> country;
     TRef<TDataClass> contact;
@@ -79,8 +89,9 @@ struct ScriptFixture : ::testing::Test {
         RelationFixture::Describe(contact.get(), SContactID, QStringLiteral("CONTACT"), 0x8200,
                                   Definition(QStringLiteral("CONTACT"), QStringLiteral("Contact"), SContactFields));
         TClassFields* fields = contact->GetNormalizedFields();
-        for (const char* lookup : {"COUNTRY", "HOME"})
-            fields->ByName(QLatin1String(lookup))->GetLookUp()->SetDataClassObject(static_cast<IDataClass*>(country.get()));
+        for (TClassFields* list : {fields, contact->GetFields()})
+            for (const char* lookup : {"COUNTRY", "HOME"})
+                list->ByName(QLatin1String(lookup))->GetLookUp()->SetDataClassObject(static_cast<IDataClass*>(country.get()));
         fields->ByName(QStringLiteral("NAME"))
             ->SetVisibilityFlags(TDataClassField::VisibilityBit::inSearch | TDataClassField::VisibilityBit::inAttribute);
         classes->Append(country.get(), false, false, false);
@@ -91,7 +102,8 @@ struct ScriptFixture : ::testing::Test {
     int32_t Index(TDataClass* AClass, const char* AName) const {
         return AClass->GetNormalizedFields()->IndexOfName(QLatin1String(AName));
     }
-    QString Eval(const QString& ACode) { return scripts.Eval(ACode); }
+    // The code runs in a block of its own: its declarations stay there.
+    QString Eval(const QString& ACode) { return scripts.Eval(u'{' + ACode + QStringLiteral("\n}")); }
     QString Failure(const QString& ACode) { return scripts.Failure(ACode); }
     TVariant Value(const QString& ACode) {
         fKeep = session->JSEval(QStringLiteral("value.js"), ACode);

@@ -4,10 +4,6 @@
 #include "ScriptTestSupport.h"
 #include "Script.DataClasses.h"
 
-#include "Common.MainThread.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -119,14 +115,7 @@ TEST_F(DataClasses, TheSchemaComesAtOnceAndOnTheNextTurn) {
                         "e => settled = e.message); ''"));
     // Nothing before the main thread's next turn.
     EXPECT_TRUE(server->Journal.Texts.isEmpty());
-    QElapsedTimer timer;
-    timer.start();
-    while (Eval(QStringLiteral("settled")).isEmpty() && timer.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        TMainThread::CheckSynchronize(10);
-        scripts.context->ProcessMessages(true);
-    }
-    EXPECT_EQ(Eval(QStringLiteral("settled")), QStringLiteral("resolved"));
+    EXPECT_EQ(Settled(QStringLiteral("settled")), QStringLiteral("resolved"));
     EXPECT_EQ(LastQuery(), QStringLiteral("schema CONTACT"));
 }
 

@@ -10,6 +10,13 @@
 #include "WrappersQueryTestSupport.h"
 
 #include "Common.ClassFields.h"
+#include "Common.MainThread.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <map>
 
 namespace ScriptTests {
 
@@ -39,13 +46,43 @@ inline const QString SContactFields =
     QStringLiteral("</field2><field3>") + LookupOfCountry(QStringLiteral("HOME"), QStringLiteral("home"), false) +
     QStringLiteral("</field3>");
 
-// Counts the transactions it hands out.
+// Counts the transactions it hands out, answers the generator list and draws 7, and journals the
+// storages and generators it is asked to add.
 class TScriptSession : public TWrapperSession {
 public:
     int32_t Acquired = 0;
+    TRef<IData> GeneratorRows;
     TRef<ITransaction> AcquireTransaction() override {
         ++Acquired;
         return TWrapperSession::AcquireTransaction();
+    }
+    TRef<IData> GeneratorsRead() override { return GeneratorRows ? GeneratorRows : TRef<IData>(new TData()); }
+    TVariant GeneratorNextValue(const QString&) override { return TVariant(int32_t(7)); }
+    void GeneratorAdd(const QString&, const QString& AName, const QString&, int32_t, int32_t) override {
+        Calls << QStringLiteral("GeneratorAdd ") + AName;
+    }
+    void GeneratorEdit(const QString&, const QString& AName, const QString&, int32_t, int32_t, bool) override {
+        Calls << QStringLiteral("GeneratorEdit ") + AName;
+    }
+    // The rows of the read of one record by ID; none: not found.
+    std::map<QString, TRef<IData>> Records;
+    TRef<IData> RecordRead(ITransaction*, IDataClass* ADataClass, IStorage*, const QString& AID) override {
+        Calls << QStringLiteral("RecordRead %1 %2").arg(ADataClass ? ADataClass->GetName() : QString(), AID);
+        const auto found = Records.find(AID);
+        return found != Records.end() ? found->second : TRef<IData>(new TData());
+    }
+    // The AI requests; they run on the pool.
+    std::function<QString(const QString&)> OnAIAsk = [](const QString&) { return QString(); };
+    std::function<bool(const QString&, bool, QString&)> OnAIAnswer = [](const QString&, bool, QString&) { return true; };
+    QString AIAsk(const QString& AInput) override { return OnAIAsk(AInput); }
+    bool AIAnswer(const QString& ARequest, bool AFull, QString& AOutput) override {
+        return OnAIAnswer(ARequest, AFull, AOutput);
+    }
+    void StorageAdd(const QString&, TStorageType, const QString& AName, const QString&, const QString&, bool, bool,
+                    const QString&, const QString&, const QString&, const QString&, const QString& ADSPassword,
+                    const QString&, bool, const QString&, int32_t, const QString&, const QString&, const QString&,
+                    const QString& AFSPassword, const QString&, int32_t) override {
+        Calls << QStringLiteral("StorageAdd %1|%2|%3|").arg(AName, ADSPassword, AFSPassword);
     }
 };
 
@@ -110,6 +147,19 @@ struct ScriptFixture : ::testing::Test {
         return fKeep;
     }
     template <class T> T* Host(const QString& ACode) { return TTypeHelper::VariantAsObject<T>(Value(ACode)); }
+    // Runs the main thread's queues and the context until the script expression is not empty.
+    QString Settled(const QString& AExpression, int32_t ATimeoutMs = 20000) {
+        QElapsedTimer timer;
+        timer.start();
+        QString value = Eval(AExpression);
+        while (value.isEmpty() && timer.elapsed() < ATimeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            TMainThread::CheckSynchronize(10);
+            scripts.context->ProcessMessages(true);
+            value = Eval(AExpression);
+        }
+        return value;
+    }
     // A set of rows as the server answers a select.
     void Answer(const QStringList& AFields, const QList<TVariantArray>& ARows) {
         server->Journal.Rows.clear();

@@ -13,8 +13,9 @@ function(quorvane_script_test NAME LABEL)
     target_link_libraries(${program} PRIVATE quorvane.client CURL::libcurl)
     target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
     target_compile_definitions(${program} PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
-      QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/script-${NAME}")
-    add_dependencies(${program} quorvane.server)
+      QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/script-${NAME}"
+      QUORVANE_FAKE_AI_DRIVER="$<TARGET_FILE:quorvane.fakeai>")
+    add_dependencies(${program} quorvane.server quorvane.fakeai)
   endif()
   if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
     target_compile_options(${program} PRIVATE -fno-sanitize=vptr)

@@ -8,7 +8,11 @@
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
+#include "Client.Grantees.h"
+#include "Client.Security.h"
 #include "Client.Session.h"
+
+#include "Common.Security.h"
 
 #include <QTemporaryDir>
 
@@ -163,6 +167,45 @@ TEST_F(ScriptE2E, RootsScriptQueriesUpdatesDeletesDrawsAndAsksAndTheClerksAskIsR
     EXPECT_TRUE(refused.startsWith(QLatin1String("error:"))) << refused.toStdString();
     EXPECT_TRUE(refused.contains(QLatin1String("right"), Qt::CaseInsensitive)) << refused.toStdString();
     clerkScripts.Stop();
+}
+
+TEST_F(ScriptE2E, TheClerksSelectHidesASecretItsAccessListDoesNotName) {
+    const TRef<TClientSession> root = Root();
+    const std::unique_ptr<TSession> model = Model(root.get(), QStringLiteral("root"));
+    TDataClass* secret = model->GetDataClasses()->ClassByName(QStringLiteral("SECRET"));
+    ASSERT_NE(secret, nullptr);
+    TRef<TDataRecords> secrets(new TDataRecords(model.get(), secret));
+    secrets->Open();
+    TUser* clerk = model->GetUsers()->GetByName(SClerk);
+    ASSERT_NE(clerk, nullptr);
+    for (const char* name : {"Vault", "Hidden"}) {
+        auto* record = static_cast<TDataRecord*>(secrets->Add());
+        record->SetValueByName(QStringLiteral("NAME"), QString::fromLatin1(name));
+        record->Save();
+        // Only the vault's access list names the clerk.
+        if (QLatin1String(name) == QLatin1String("Vault")) {
+            ASSERT_NE(record->Security(), nullptr);
+            record->Security()->GrantRights(clerk, TRights(RightDelete), TRights());
+        }
+    }
+    TDataClass* data = model->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA"));
+    TDataClass* grantees = model->GetDataClasses()->ClassByName(QStringLiteral("SYS$GRANTEE"));
+    ASSERT_TRUE(data && grantees);
+    for (TDataClass* cls : {model->GetChickenEggDataClass(), data, grantees, secret})
+        root->RightsOnObjectGrant(cls, SClassObjectID, SClerkID, SClerk.toUtf8() + ":d");
+
+    const TRef<TClientSession> clerkServer = LoggedIn(SClerk, SClerkPassword);
+    const std::unique_ptr<TSession> clerkModel = Model(clerkServer.get(), QStringLiteral("clerk"));
+    TDataClass* clerkSecret = clerkModel->GetDataClasses()->ClassByName(QStringLiteral("SECRET"));
+    TDataClass* clerkBase = clerkModel->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA"));
+    ASSERT_TRUE(clerkSecret && clerkBase);
+    WrappersTests::TWrapperEngine scripts;
+    Start(scripts, clerkModel.get(), {clerkBase, clerkSecret});
+    const int32_t name = Index(clerkSecret, "NAME");
+    EXPECT_EQ(scripts.Eval(QStringLiteral("const s = secret.dataClass.select(); s.count() + ' ' + s.get(0).__getV(%1)")
+                               .arg(name)),
+              QStringLiteral("1 Vault"));
+    scripts.Stop();
 }
 
 } // namespace

@@ -314,7 +314,10 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
     TSession& session = Wrappers::ContextSession(AContext);
     TSelection selection = Selection(AQuery, wrapper, AFields);
     TDataClass* cls = wrapper->DataClass();
-    if (cls->HasSecurity()) selection.Items.push_back(Select(nullptr, QString(), QStringLiteral("ACL"), QString(), QString(), QString()));
+    // The access list's column comes with the access list's join, which only a query without the
+    // rights filter has (an administrator's); the server's filter of anyone else's query joins none.
+    if (cls->HasSecurity() && !AQuery->Security())
+        selection.Items.push_back(Select(nullptr, QString(), QStringLiteral("ACL"), QString(), QString(), QString()));
     if (session.GetIsDeveloperMode()) AQuery->SetVerifyQuery(true);
     const TDataArray rows = AQuery->IsExecuted() ? AQuery->ReadDataMany() : AQuery->Select(selection.Items);
 

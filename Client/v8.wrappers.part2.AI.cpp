@@ -42,7 +42,7 @@ const rapidjson::Value* Member(const rapidjson::Value& AObject, const char* ANam
 // The text of an argument; the fault text (code -32602) when it is missing or empty.
 QString Required(const rapidjson::Value& AArguments, const char* AName, const QString& AMissing) {
     const rapidjson::Value* value = Member(AArguments, AName);
-    const QString text = value ? mcp_json_value_text(*value) : QString();
+    QString text = value ? mcp_json_value_text(*value) : QString();
     if (text.isEmpty()) RaiseCoded(InvalidParams, AMissing);
     return text;
 }

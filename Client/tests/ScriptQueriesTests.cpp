@@ -108,6 +108,14 @@ TEST_F(Queries, DeleteNeedsAConditionOrALimitAndNoJoin) {
     EXPECT_EQ(server->Journal.Updates.size(), 2);
 }
 
+TEST_F(Queries, DeleteWithoutTheDeleteRightIsRefusedAndDeletesNothing) {
+    // A user who is not an administrator and whom the class's access list does not name.
+    session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("bob")));
+    EXPECT_EQ(Failure(QStringLiteral("Contact.dataClass.limit(10).delete()")),
+              QStringLiteral("You do not have 'Delete Contact' right granted on Contact"));
+    EXPECT_TRUE(server->Journal.Updates.isEmpty());
+}
+
 TEST_F(Queries, JoinsNameTheAliasOrTheScriptNameAndRefuseTheRootWithoutAlias) {
     EXPECT_EQ(Failure(QStringLiteral("Contact.dataClass.__join(Contact.dataClass)")),
               QStringLiteral("Invalid join parameter! When joining the same data class multiple times you must use "

@@ -34,6 +34,8 @@ class TDocumentFiles;
 class TIcon;
 class TSession;
 class TUser;
+class TSigner;
+class TCertificate;
 
 // As Client.Commands declares it; the commands stand above the record, which holds this tree.
 using TCommandArray = std::vector<TRef<ICommand>>;
@@ -176,6 +178,19 @@ public:
     // file's again (the file comes back when it was deleted, its folders with it), and the
     // document is saved; a document that was not checked out is checked out and in around it.
     void RevertToThisVersion();
+
+    // ----- signing and converting (Client.Files.Signing.cpp) -----
+    // The session's signer for the file's extension; none when none is configured.
+    TSigner* GetSigner() const;
+    // False for a read-only file, a link and a file no signer takes.
+    bool CanSign() const;
+    // Fetches the content and hands it to the signer; its success marks the file signed (the
+    // content is stored with the document's next save). The callbacks run when the signer ends.
+    void Sign(TCertificate* ACertificate, TSuccessCallback<> AOnSuccess, TErrorCallback AOnError);
+    // The content in the format at AOutputPath: copied when the file already has that extension,
+    // else made by the first converter that offers the format.
+    void Convert(const QString& AFormat, const QString& AOutputPath, TSuccessCallback<> AOnSuccess,
+                 TErrorCallback AOnError);
 
 private:
     friend class TDocumentFiles;

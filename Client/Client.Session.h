@@ -621,4 +621,13 @@ public:
         virtual void Release() = 0;
     };
     std::unique_ptr<TScripts> fScripts;
+
+    // ----- what the record classes of scripts keep for the session (Script.Records) -----
+public:
+    // The transaction that script transaction scopes share; records that scripts make while it is
+    // started take it.
+    TRef<ITransaction> fScopeTransaction;
+    // The built-in grantees scripts see (everyone, developers, administrators), made on first use
+    // and dropped at logout.
+    TRef<IBaseInterface> fScriptGrantees[3];
 };

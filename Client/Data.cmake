@@ -30,7 +30,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Package.h Client.Package.cpp
   Client.Certificate.h Client.Certificate.cpp Client.Converter.h Client.Converter.cpp
   Client.Attributes.h Client.Attributes.cpp Client.Attributes.Conversion.cpp Client.Attributes.Code.cpp
-  Client.Session.Scripts.cpp)
+  Client.Session.Scripts.cpp
+  Client.DataRecord.Scripts.cpp Client.Files.Signing.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 # Viewer libraries are loaded at run time; their signatures are checked with OpenSSL.
 target_link_libraries(quorvane.layer.client.model PRIVATE ${CMAKE_DL_LIBS} OpenSSL::Crypto)

@@ -4,7 +4,8 @@
 # the wrappers below it, so it takes the rank above them.
 quorvane_layer(client.script RANK 20 SOURCES
   Script.Export.h Script.Export.cpp
-  Script.Engine.h Script.Engine.cpp)
+  Script.Engine.h Script.Engine.cpp
+  Script.Records.h Script.Records.cpp Script.Records.Sets.cpp Script.Records.Grantees.cpp Script.Records.Files.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -14,4 +15,5 @@ endif()
 add_library(quorvane.client.script STATIC)
 target_link_libraries(quorvane.client.script PUBLIC quorvane.layer.client.script)
 if(QUORVANE_TESTS)
+  include(tests/Script.Records.cmake)
 endif()

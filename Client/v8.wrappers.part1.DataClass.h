@@ -237,7 +237,7 @@ template <class T> TClassTemplateT<T>* ScriptClassOf(Tv8Engine& AEngine, const Q
 // a host object), none for anything else.
 Tv8Object* HostObjectOf(const TVariant& AValue);
 
-// Registers "__class" (constructor, names, rights), "__field", "__record_field", "Right",
-// "__recordRight", and adds the members of this unit to "__record" and "__records" (made when the
-// engine has none yet).
+// Registers "__class" (constructor, names, rights) and "__field". The record classes of this unit
+// ("__record_field", "Right", "__recordRight") and the members of "__record" and "__records" are
+// registered by the script API's record exports (Script.Records).
 void RegisterDataClassJS(Tv8Engine& AEngine);

@@ -79,6 +79,6 @@ namespace TFilterJS {
 TFiltering* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArguments);
 } // namespace TFilterJS
 
-// Registers the global functions, "Parameter", "QueryParameter", "Filter", "__record_data" and
-// "__record_row".
+// Registers the global functions, "Parameter", "QueryParameter" and "Filter" ("__record_data" and
+// "__record_row" are registered by the script API's record exports, Script.Records).
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine);

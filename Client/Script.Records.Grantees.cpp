@@ -13,6 +13,7 @@
 
 #include "Common.Attributes.h"
 #include "Common.JS.h"
+#include "Common.Utils.h"
 
 namespace {
 
@@ -75,6 +76,8 @@ void ExportLogs(TScriptExport& AExport) {
         QStringLiteral("attributes"),
         [](Tv8Context* AContext, TLogChange* A) {
             std::vector<TRef<Tv8JsObject>> entries;
+            // An entry without attributes has none to parse.
+            if (V2Str(A->GetValueByName(QStringLiteral("RATTRS"))).isEmpty()) return entries;
             ILogAttributes* attributes = A->ChangedAttributes();
             for (int32_t i = 0; attributes && i < attributes->Count(); ++i) {
                 const TRef<IAttribute> attribute = attributes->Get(i);

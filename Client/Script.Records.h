@@ -3,7 +3,9 @@
 // "__record_array"), notes, change logs and grantees ("Note", "Notes", "__log", "__logs",
 // "__grantee", "__grantees"), document files ("DocumentFile", "DocumentFiles") and rights
 // ("Right", "__recordRight"). Each export registers its classes' constructors and members in one
-// chain per class; the session's registration pass calls them. Script thread only.
+// chain per class; the session's registration pass calls them, in the order of the declarations
+// below: a class inherits only a class whose constructor is registered ("__log" and "__grantee"
+// extend "__record", "__logs" and "__grantees" extend "__records"). Script thread only.
 #pragma once
 
 #include "Script.Export.h"

@@ -42,6 +42,9 @@ class TClassPropertyTemplate : public Tv8Base {
 public:
     TClassPropertyTemplate(const QString& name, const QString& desc) : _name(name), _desc(desc) {}
     QString _name, _desc;
+    // The bridge record of an instance property (none for the other families): a subclass installs
+    // it on its own instances too.
+    TClassTemplatePropertyData* _instance_data = nullptr;
 };
 
 // The base of global functions: a bridge function template named in every context.
@@ -118,6 +121,8 @@ public:
     TList<TClassPropertyTemplate> _named_properties;
     TList<TClassPropertyTemplate> _indexed_properties;
     QStringList _additiona_type_defines;
+    // The instance accessors of the bases, installed on this class's instances (Inherits).
+    std::vector<TClassTemplatePropertyData*> _inherited_properties;
 
 protected:
     template <class E> static E* Find(const TList<E>& list, const QString& name) {

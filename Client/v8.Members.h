@@ -496,6 +496,20 @@ template <class B>
 TClassTemplateT<T>* TClassTemplateT<T>::Inherits(TClassTemplateT<B>* base) {
     v8_class_template_inherit(_isolate, _class_data._template, base->_class_data._template);
     _class_data._base = &base->_class_data;
+    // Instance accessors live on each class's own instance template, which V8 does not hand on to
+    // the instances of a subclass: the base's accessors (its own and those it inherited) are
+    // installed here too, with the base's callbacks and no declaration of this class.
+    for (const auto& property : base->_inherited_properties)
+        v8_class_template_property(_isolate, _class_data._template, property,
+                                   v8_members::Hidden(QString::fromUtf16(property->_name)));
+    for (const auto& property : base->_properties)
+        if (property->_instance_data) {
+            v8_class_template_property(_isolate, _class_data._template, property->_instance_data,
+                                       v8_members::Hidden(property->_name));
+            _inherited_properties.push_back(property->_instance_data);
+        }
+    _inherited_properties.insert(_inherited_properties.begin(), base->_inherited_properties.begin(),
+                                 base->_inherited_properties.end());
     return this;
 }
 

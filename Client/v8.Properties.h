@@ -71,6 +71,7 @@ public:
         _prop_data._type_template = v8_members::ResultClass<R>(class_template->_engine);
         _prop_data._get = _get_callback ? reinterpret_cast<void*>(&PropertyGetCallback) : nullptr;
         _prop_data._set = _set_callback ? reinterpret_cast<void*>(&PropertySetCallback) : nullptr;
+        _instance_data = &_prop_data;
         v8_class_template_property(class_template->_isolate, class_template->_class_data._template,
                                    &_prop_data, v8_members::Hidden(_name));
     }

@@ -217,9 +217,9 @@ public:
     // tests on record sets: a count and a read by position.
     void RegisterHostRecords() {
         TScriptExport exports(*engine, false);
-        ExportGranteeClasses(exports);
-        ExportRecordSetClasses(exports);
         ExportRecordClasses(exports);
+        ExportRecordSetClasses(exports);
+        ExportGranteeClasses(exports);
         ExportDocumentFileClasses(exports);
         ExportRightClasses(exports);
         ScriptClassOf<TDataRecords>(*engine, QStringLiteral("__records"))

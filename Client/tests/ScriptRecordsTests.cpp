@@ -20,6 +20,7 @@ using namespace WrappersTests;
 
 const QString SItemID = QStringLiteral("c0000000000000000000000000000003");
 const QString SLogID = QStringLiteral("c0000000000000000000000000000004");
+const QString SSecureID = QStringLiteral("c0000000000000000000000000000005");
 
 const QString SItemFields = QStringLiteral(
     "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size></field0>"
@@ -40,7 +41,17 @@ const QString SLogFields = QStringLiteral(
 class TRecordsSession : public TWrapperSession {
 public:
     TRef<IData> GranteesRead() override { return Empty(QStringLiteral("GranteesRead")); }
-    TRef<IData> GranteesRead(int16_t AType) override { return Empty(QStringLiteral("GranteesRead %1").arg(AType)); }
+    // One user, bob.
+    TRef<IData> GranteesRead(int16_t AType) override {
+        Calls << QStringLiteral("GranteesRead %1").arg(AType);
+        QList<TVariantArray> rows;
+        if (AType == GranteeTypeUser)
+            rows << TVariantArray{QStringLiteral("b0000000000000000000000000000001"), QStringLiteral("bob"),
+                                  TVariant(int32_t(GranteeTypeUser)), QStringLiteral("T")};
+        return TRef<IData>(
+            Table({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("TYP"), QStringLiteral("ENABLED")}, rows)
+                .get());
+    }
     TRef<IData> GranteeMembersRead(const QString& AID, const QString&) override {
         return Empty(QStringLiteral("GranteeMembersRead ") + AID);
     }
@@ -50,6 +61,9 @@ public:
     void GranteeAdd(const QString& AID, const QString& AName, const QString&, const QString&, bool, int16_t,
                     const QString&, const QString&, const QString&, const QString&, int32_t) override {
         Calls << QStringLiteral("GranteeAdd %1 %2").arg(AID, AName);
+    }
+    void RightsOnObjectRevoke(IDataClass* AClass, const QString&, const QString& AGranteeID, const QByteArray&) override {
+        Calls << QStringLiteral("RightsOnObjectRevoke %1 %2").arg(AClass->GetName(), AGranteeID);
     }
     void GranteeResetPassword(const QString& AID, const QString&) override {
         Calls << QStringLiteral("GranteeResetPassword ") + AID;
@@ -73,7 +87,7 @@ struct ScriptRecords : ::testing::Test {
     QTemporaryDir root;
     TRef<TRecordsSession> server{new TRecordsSession()};
     std::unique_ptr<TSession> session;
-    TRef<TDataClass> customer, orders, item, log;
+    TRef<TDataClass> customer, orders, item, log, secure;
     TWrapperEngine scripts;
     QStringList warnings;
 
@@ -89,6 +103,10 @@ struct ScriptRecords : ::testing::Test {
                                                int32_t(TDataClassTypes::MasterDetailDependency), int32_t(0)};
         MakeClasses();
         scripts.BeforeExport = [this](Tv8Engine& AEngine) {
+            // The session's user bob as scripts get grantees.
+            AEngine.Function<TGrantee*>(QStringLiteral("__bobOf"), [this](Tv8Context*) -> TGrantee* {
+                return session->GetUsers()->GetByName(QStringLiteral("bob"));
+            });
             AEngine.Function<TDocumentFile*>(QStringLiteral("testFolder"), [this](Tv8Context* C) {
                 TRef<TDocumentFile> folder = TDocumentFile::Detached(session.get());
                 folder->SetIsFolder(true);
@@ -103,14 +121,14 @@ struct ScriptRecords : ::testing::Test {
                             .arg(QString::fromUtf16(AError->_error))
                             .arg(AError->_call_stack_size);
         };
-        scripts.Start(session.get(), root.path(), {customer.get(), orders.get(), item.get()});
+        scripts.Start(session.get(), root.path(), {customer.get(), orders.get(), item.get(), secure.get()});
         Eval(QStringLiteral("globalThis.Grantee = __grantee; globalThis.Grantees = __grantees; ''"));
         server->Calls.clear();
     }
     void TearDown() override {
         scripts.Stop();
         SetScriptDataClassResolver({});
-        log = item = orders = customer = nullptr;
+        secure = log = item = orders = customer = nullptr;
         session.reset();
     }
     void Login(bool AAdministrator) {
@@ -133,6 +151,8 @@ struct ScriptRecords : ::testing::Test {
             ->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
         item = Class(SItemID, QStringLiteral("ITEM"), QStringLiteral("Item"), 0, SItemFields);
         log = Class(SLogID, QStringLiteral("LOG$DEFAULT"), QStringLiteral("LogDefault"), 0, SLogFields);
+        secure = Class(SSecureID, QStringLiteral("SECURE"), QStringLiteral("Secure"), DataClassFlags::HasSecurity,
+                       SItemFields);
     }
     int32_t ItemField(const char* AName) const { return item->GetNormalizedFields()->IndexOfName(QLatin1String(AName)); }
 
@@ -212,6 +232,36 @@ TEST_F(ScriptRecords, ARecordReadsItsClassAndItsOwnState) {
                                   "[w.rights.length, w.availableRights.length, w.maximumRight.length].join(',')")),
               QStringLiteral("0,0,0"));
     EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
+}
+
+TEST_F(ScriptRecords, GrantedCodesAreTakenOnceAndOldRightObjectsKeepTheirCodes) {
+    const struct {
+        const char* Allow;
+        const char* Deny;
+        const char* Allowed;
+        const char* Denied;
+    } cases[] = {
+        {"['r', 'r', '']", "null", "r", ""},
+        {"'r,w'", "[]", "r,w", ""},
+        {"['r']", "['d']", "r", "d"},
+        {"5", "'w'", "", "w"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Eval(QStringLiteral("{ const w = new Secure(); w.grantRights(__bobOf(), %1, %2); const r = w.rights.find(x => "
+                                      "x.grantee && x.grantee.getField('NAME').value === 'bob'); "
+                                      "r ? [r.allowed.join(','), r.denied.join(',')].join('|') : 'none' }")
+                           .arg(QLatin1String(c.Allow), QLatin1String(c.Deny))),
+                  QStringLiteral("%1|%2").arg(QLatin1String(c.Allowed), QLatin1String(c.Denied)))
+            << c.Allow << " " << c.Deny;
+    }
+    // A right object read before a revoke keeps its codes; reading again shows the revoke.
+    EXPECT_EQ(Eval(QStringLiteral("const v = new Secure(); v.grantRights(__bobOf(), 'r', null); const old = v.rights; "
+                                  "v.revokeRights(__bobOf()); "
+                                  "[old.length, old[0].allowed.join(','), v.rights.filter(x => x.allowed.length).length]"
+                                  ".join(',')")),
+              QStringLiteral("1,r,0"));
+    EXPECT_FALSE(server->Calls.join(u'\n').contains(QStringLiteral("RightsOnObjectGrant")))
+        << "a new record's grants wait for its save";
 }
 
 TEST_F(ScriptRecords, ANewRecordTakesTheOpenScopeTransactionOnly) {

@@ -7,7 +7,6 @@
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
-#include "Client.Remarks.h"
 #include "Client.Session.h"
 
 #include <QFile>
@@ -108,28 +107,27 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
 
     root->RightsOnObjectGrant(letter, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
     const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
-    TSession clerkModel(clerk.get());
-    clerkModel.SetLoggedUser(LastLoginAnswer);
-    clerkModel.fClassRootDir = folder.filePath(QStringLiteral("ClerkClasses/"));
-    clerkModel.fCacheRootDir = folder.filePath(QStringLiteral("ClerkCache/"));
-    TDataClass* clerkLetter = clerkModel.GetDataClasses()->ClassByName(QStringLiteral("LETTER"));
-    ASSERT_NE(clerkLetter, nullptr);
-    TRef<TDataRecords> set(new TDataRecords(&clerkModel, clerkLetter));
-    set->Open();
-    auto* read = set->GetByID<TDataRecord>(id);
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->VersionMajor(), 1);
-    EXPECT_EQ(read->VersionMinor(), 1);
-    TRemarks* notes = read->GetRemarks();
-    notes->Open();
-    ASSERT_EQ(notes->Count(), 1);
-    EXPECT_EQ(notes->Get(0)->GetRemarkAsText(), QStringLiteral("read me"));
-    ASSERT_EQ(read->Files()->Count(), 1);
-    TDocumentFile* file = read->Files()->Get(0);
-    file->Retrieve();
-    QFile copy(file->Path());
+    const TRef<IData> row = clerk->RecordRead(nullptr, letter, false, id);
+    ASSERT_EQ(row->GetRecordsCount(), 1);
+    EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MAJOR")).AsInteger(), 1);
+    EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MINOR")).AsInteger(), 1);
+    const QString version = V2Str(row->GetValueByName(0, QStringLiteral("VER"))).trimmed();
+    const TRef<IData> files = clerk->FilesRead(nullptr, letter, nullptr, version);
+    ASSERT_EQ(files->GetRecordsCount(), 1);
+    EXPECT_EQ(V2Str(files->GetValueByName(0, QStringLiteral("NAME"))).trimmed(), QStringLiteral("road.txt"));
+    QString target = folder.filePath(QStringLiteral("clerk/road.txt"));
+    QString extension;
+    TDocumentFileFlags flags;
+    clerk->FileRetrieve(nullptr, letter, nullptr, V2Str(files->GetValueByName(0, QStringLiteral("ARCHID"))).trimmed(),
+                        target, false, extension, false, flags);
+    QFile copy(target);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), bytes);
+    const TRef<IData> notes = clerk->RemarksRead(nullptr, letter, nullptr, id);
+    ASSERT_EQ(notes->GetRecordsCount(), 1);
+    const TVariant note = notes->GetValueByName(0, QStringLiteral("NOTE"));
+    EXPECT_EQ(note.IsArray() ? QString::fromUtf8(TVarUtils::VariantArrayToBytes(note)) : V2Str(note),
+              QStringLiteral("read me"));
 }
 
 TEST_F(ScriptRecordsE2E, AnExportedRecordImportsBackEqual) {

@@ -1,6 +1,7 @@
 // The script record classes on the main road, through the real server program: records a script
 // makes inside a transaction scope are seen by another session only after the commit; root's script
-// checks out a letter, adds a file by its absolute path, checks it in as 1.1 and adds a note, which
+// checks out a letter, adds a file by its absolute path, checks it in as 1.1 (a major version
+// given as letters counts as none: the current one stays) and adds a note, which
 // the clerk reads with the file's bytes; a record's export imports back into a new record.
 #include "ClientE2ESupport.h"
 #include "WrappersQueryTestSupport.h"
@@ -98,7 +99,7 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
     }
     const QString id = scripts.Eval(
         QStringLiteral("globalThis.d = new letter(); d.getField('TITLE').value = 'Scripted letter'; d.save();"
-                       "d.checkOut(); const f = d.files.add('%1'); d.checkIn('first', 1, 1); d.save();"
+                       "d.checkOut(); const f = d.files.add('%1'); d.checkIn('first', 'x', 1); d.save();"
                        "d.notes.add('read me'); d.getField('ID').value")
             .arg(source));
     ASSERT_FALSE(id.isEmpty());

@@ -47,10 +47,14 @@ public:
         QList<TVariantArray> rows;
         if (AType == GranteeTypeUser)
             rows << TVariantArray{QStringLiteral("b0000000000000000000000000000001"), QStringLiteral("bob"),
-                                  TVariant(int32_t(GranteeTypeUser)), QStringLiteral("T")};
-        return TRef<IData>(
-            Table({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("TYP"), QStringLiteral("ENABLED")}, rows)
-                .get());
+                                  TVariant(int32_t(GranteeTypeUser)), QStringLiteral("T"), QString()}
+                 << TVariantArray{QStringLiteral("b0000000000000000000000000000002"), QStringLiteral("dora"),
+                                  TVariant(int32_t(GranteeTypeUser)), QStringLiteral("T"),
+                                  QStringLiteral("CN=dora,DC=example")};
+        return TRef<IData>(Table({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("TYP"),
+                                  QStringLiteral("ENABLED"), QStringLiteral("DSDN")},
+                                 rows)
+                               .get());
     }
     TRef<IData> GranteeMembersRead(const QString& AID, const QString&) override {
         return Empty(QStringLiteral("GranteeMembersRead ") + AID);
@@ -106,6 +110,18 @@ struct ScriptRecords : ::testing::Test {
             // The session's user bob as scripts get grantees.
             AEngine.Function<TGrantee*>(QStringLiteral("__bobOf"), [this](Tv8Context*) -> TGrantee* {
                 return session->GetUsers()->GetByName(QStringLiteral("bob"));
+            });
+            AEngine.Function<TGrantee*>(QStringLiteral("__doraOf"), [this](Tv8Context*) -> TGrantee* {
+                return session->GetUsers()->GetByName(QStringLiteral("dora"));
+            });
+            // A table with two columns of one name.
+            AEngine.Function<TData*>(QStringLiteral("testTwinTable"), [](Tv8Context*) {
+                auto* table = ForScript(new TData(), nullptr);
+                table->GetFields() = QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a")};
+                table->SetValue(0, 0, QStringLiteral("first"));
+                table->SetValue(0, 1, QStringLiteral("b"));
+                table->SetValue(0, 2, QStringLiteral("second"));
+                return table;
             });
             AEngine.Function<TDocumentFile*>(QStringLiteral("testFolder"), [this](Tv8Context* C) {
                 TRef<TDocumentFile> folder = TDocumentFile::Detached(session.get());
@@ -254,6 +270,11 @@ TEST_F(ScriptRecords, GrantedCodesAreTakenOnceAndOldRightObjectsKeepTheirCodes) 
                   QStringLiteral("%1|%2").arg(QLatin1String(c.Allowed), QLatin1String(c.Denied)))
             << c.Allow << " " << c.Deny;
     }
+    // An entry of a name that is neither a user nor a group of the session is left out.
+    EXPECT_EQ(Eval(QStringLiteral("{ const x = new Secure(); x.grantRights(Grantee.everyone, 'r', null); "
+                                  "x.grantRights(__bobOf(), 'w', null); "
+                                  "x.rights.map(r => r.grantee.getField('NAME').value).join(',') }")),
+              QStringLiteral("bob"));
     // A right object read before a revoke keeps its codes; reading again shows the revoke.
     EXPECT_EQ(Eval(QStringLiteral("const v = new Secure(); v.grantRights(__bobOf(), 'r', null); const old = v.rights; "
                                   "v.revokeRights(__bobOf()); "
@@ -311,17 +332,20 @@ TEST_F(ScriptRecords, RowsReadOneColumnByAnyCaseAndWriteEveryColumnOfTheName) {
     EXPECT_EQ(Eval(QStringLiteral("const w = testTable()[0]; w.missing = 1; w.name = 'Zoe'; "
                                   "[w[1], String(w.missing), w.length].join(',')")),
               QStringLiteral("Zoe,undefined,3"));
+    EXPECT_EQ(Eval(QStringLiteral("const z = testTwinTable()[0]; const first = z.a; z.A = 'both'; "
+                                  "[first, z[0], z[2], z[1]].join(',')")),
+              QStringLiteral("first,both,both,b"));
 }
 
 TEST_F(ScriptRecords, PushOnDetailsInDeveloperModeWarnsAndAppends) {
     session->fIsDeveloperMode = true;
     EXPECT_EQ(Eval(QStringLiteral("const c = new Customer(); const d = c.__getD(0); const o = new Orders(); "
-                                  "d.push(o); String(d.length)")),
+                                  "const f1 = () => d.push(o), f2 = () => f1(), f3 = () => f2(), f4 = () => f3(), "
+                                  "f5 = () => f4(); f5(); String(d.length)")),
               QStringLiteral("1"));
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith(QStringLiteral(
-        "1 You should not use append() method on record's details. Use record.detailsName.add().")))
-        << warnings[0].toStdString();
+    EXPECT_EQ(warnings[0], QStringLiteral("1 You should not use append() method on record's details. Use "
+                                          "record.detailsName.add(). frames=5"));
     // Outside developer mode, and on a set that holds no details, nothing is reported.
     session->fIsDeveloperMode = false;
     Eval(QStringLiteral("new Customer().__getD(0).append(new Orders()); ''"));
@@ -360,9 +384,18 @@ TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {
     Login(false);
     EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.resetPassword('x')")),
               QStringLiteral("User password reset is reserved for administrators only!"));
+    EXPECT_EQ(Failure(QStringLiteral("__bobOf().resetPassword('x')")),
+              QStringLiteral("User password reset is reserved for administrators only!"));
     Login(true);
+    server->Calls.clear();
+    // A group: nothing; a domain user: refused; a user of the server: the request.
     EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.resetPassword('x')")), QString());
     EXPECT_TRUE(server->Calls.isEmpty());
+    EXPECT_EQ(Failure(QStringLiteral("__doraOf().resetPassword('x')")),
+              QStringLiteral("Cannot reset pasword of a domain user!"));
+    EXPECT_EQ(Failure(QStringLiteral("__bobOf().resetPassword('x')")), QString());
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("ResetPassword")),
+              QStringList{QStringLiteral("GranteeResetPassword b0000000000000000000000000000001")});
 }
 
 TEST_F(ScriptRecords, GranteeSetsAddButNeverDelete) {

@@ -267,10 +267,14 @@ void ExportDocument(TClassTemplateT<R>* ACls) {
                    QStringLiteral("readonly canCheckUndoOut: boolean"));
     ReadOnly<bool>(ACls, QStringLiteral("canCheckIn"), [](Tv8Context*, R* A) { return A->CanCheckIn(); },
                    QStringLiteral("readonly canCheckIn: boolean"));
-    // The file list of a document; other records have none.
+    // The file list of a document whose files the user may reach ("fa", as the model's own file
+    // operations check it); other records have none.
     ReadOnly<TDocumentFiles*>(
         ACls, QStringLiteral("files"),
-        [](Tv8Context*, R* A) { return Flag(A, &IDataClass::IsDocumentClass) ? A->Files() : nullptr; },
+        [](Tv8Context*, R* A) {
+            const bool reachable = Flag(A, &IDataClass::IsDocumentClass) && A->CheckRightSilent(QStringLiteral("fa"), true);
+            return reachable ? A->Files() : nullptr;
+        },
         QStringLiteral("readonly files: DocumentFiles"));
     ReadOnly<TGrantee*>(ACls, QStringLiteral("versionCreator"),
                         [](Tv8Context*, R* A) { return Grantee(A->VersionCreator()); },

@@ -21,6 +21,9 @@ using namespace WrappersTests;
 const QString SItemID = QStringLiteral("c0000000000000000000000000000003");
 const QString SLogID = QStringLiteral("c0000000000000000000000000000004");
 const QString SSecureID = QStringLiteral("c0000000000000000000000000000005");
+const QString SPaperID = QStringLiteral("c0000000000000000000000000000006");
+// The document flag of a data class.
+constexpr int32_t SDocumentFlag = 0x200;
 
 const QString SItemFields = QStringLiteral(
     "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size></field0>"
@@ -91,7 +94,7 @@ struct ScriptRecords : ::testing::Test {
     QTemporaryDir root;
     TRef<TRecordsSession> server{new TRecordsSession()};
     std::unique_ptr<TSession> session;
-    TRef<TDataClass> customer, orders, item, log, secure;
+    TRef<TDataClass> customer, orders, item, log, secure, paper;
     TWrapperEngine scripts;
     QStringList warnings;
 
@@ -137,14 +140,14 @@ struct ScriptRecords : ::testing::Test {
                             .arg(QString::fromUtf16(AError->_error))
                             .arg(AError->_call_stack_size);
         };
-        scripts.Start(session.get(), root.path(), {customer.get(), orders.get(), item.get(), secure.get()});
+        scripts.Start(session.get(), root.path(), {customer.get(), orders.get(), item.get(), secure.get(), paper.get()});
         Eval(QStringLiteral("globalThis.Grantee = __grantee; globalThis.Grantees = __grantees; ''"));
         server->Calls.clear();
     }
     void TearDown() override {
         scripts.Stop();
         SetScriptDataClassResolver({});
-        secure = log = item = orders = customer = nullptr;
+        paper = secure = log = item = orders = customer = nullptr;
         session.reset();
     }
     void Login(bool AAdministrator) {
@@ -169,6 +172,7 @@ struct ScriptRecords : ::testing::Test {
         log = Class(SLogID, QStringLiteral("LOG$DEFAULT"), QStringLiteral("LogDefault"), 0, SLogFields);
         secure = Class(SSecureID, QStringLiteral("SECURE"), QStringLiteral("Secure"), DataClassFlags::HasSecurity,
                        SItemFields);
+        paper = Class(SPaperID, QStringLiteral("PAPER"), QStringLiteral("Paper"), SDocumentFlag, SItemFields);
     }
     int32_t ItemField(const char* AName) const { return item->GetNormalizedFields()->IndexOfName(QLatin1String(AName)); }
 
@@ -242,6 +246,12 @@ TEST_F(ScriptRecords, ARecordReadsItsClassAndItsOwnState) {
                                   "r.checkIntegrity(), String(r.masterRecord)].join(',')")),
               QStringLiteral("true,false,false,false,false,false,undefined,0,true,undefined"));
     EXPECT_EQ(Eval(QStringLiteral("String(new Customer().hasDetails)")), QStringLiteral("true"));
+    // A document's files: a top-level file's container and document are the record; the new file is a
+    // local change.
+    EXPECT_EQ(Eval(QStringLiteral("const p = new Paper(); const f = p.files.add('a.txt'); "
+                                  "[p.isDocument, p.files instanceof DocumentFiles, f.container === p, f.document === p, "
+                                  "f.isLatestVersion, p.isFilesChangedLocally].join(',')")),
+              QStringLiteral("true,true,true,true,true,true"));
     // Without security: empty arrays and no request.
     EXPECT_EQ(Eval(QStringLiteral("const w = new Item(); w.grantRights(Grantee.everyone, ['a'], null); "
                                   "w.revokeRights(Grantee.everyone);"

@@ -445,8 +445,20 @@ TEST_F(ScriptRecords, DocumentFilesOfNoDocument) {
                                   "String(p instanceof Promise)")),
               QStringLiteral("true"));
     Await(QStringLiteral("String(rejected !== '')"));
-    EXPECT_FALSE(Eval(QStringLiteral("rejected")).isEmpty());
-    EXPECT_NE(Eval(QStringLiteral("rejected")), QStringLiteral("resolved"));
+    // The session of these tests has no converters at all: the start fails at once, as a rejection.
+    EXPECT_EQ(Eval(QStringLiteral("rejected")), QStringLiteral("The data class SYS$APP does not exist."));
+    // A file already in the format asked for is copied to the output path.
+    const QString out = root.path() + QStringLiteral("/copy.txt");
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.copied = ''; const doc = new Paper(); const real = doc.files.add('%1'); "
+                                  "real.convertAsync('.TXT', '%2').then(() => { copied = 'resolved'; }, "
+                                  "(e) => { copied = String(e.message ?? e); }); real.name")
+                       .arg(existing.fileName(), out)),
+              QStringLiteral("real.txt"));
+    Await(QStringLiteral("String(copied !== '')"));
+    EXPECT_EQ(Eval(QStringLiteral("copied")), QStringLiteral("resolved"));
+    QFile copy(out);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("content"));
 }
 
 TEST_F(ScriptRecords, DeclarationsStandAsTheyAreGiven) {

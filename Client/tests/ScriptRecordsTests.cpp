@@ -382,6 +382,10 @@ TEST_F(ScriptRecords, NotesLogsAndTheBuiltInGrantees) {
                                   "Grantee.dev.getField('ID').value.slice(-1), e.isNew, e.isGroup].join(',')")),
               QStringLiteral("true,all,0000000000000000000000000000000E,admin,D,true,false"));
     EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
+    // The session's users reach scripts as grantee objects.
+    EXPECT_EQ(Eval(QStringLiteral("{ const o = new Item(); o.owner = __bobOf(); "
+                                  "[o.owner instanceof __grantee, o.owner.getField('NAME').value].join(',') }")),
+              QStringLiteral("true,bob"));
     EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.isMemberOf(42)")),
               QStringLiteral("When calling method isMemberOf(group), group parameter can be only a group name or "
                              "Grantee object."));

@@ -15,6 +15,9 @@
 #include "v8.wrappers.part1.TemporaryDataClass.h"
 #include "v8TestSupport.h"
 #include "Script.Records.h"
+#include "Client.Grantees.h"
+#include "Client.LogChanges.h"
+#include "Client.Remarks.h"
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
@@ -217,6 +220,23 @@ public:
     // tests on record sets: a count and a read by position.
     void RegisterHostRecords() {
         TScriptExport exports(*engine, false);
+        // The classes first, as the pass adds them before any member.
+        exports.Class<TGrantee>(QStringLiteral("__grantee"));
+        exports.Class<TGrantees>(QStringLiteral("__grantees"));
+        exports.Class<TRemark>(QStringLiteral("Note"));
+        exports.Class<TRemarks>(QStringLiteral("Notes"));
+        exports.Class<TDataRowJS>(QStringLiteral("__record_row"));
+        exports.Class<TData>(QStringLiteral("__record_data"));
+        exports.Class<TDataRecord>(QStringLiteral("__record"));
+        exports.Class<TDataRecords>(QStringLiteral("__records"));
+        exports.Class<TDataRecordsArray>(QStringLiteral("__record_array"));
+        exports.Class<TDataRecordFieldJS>(QStringLiteral("__record_field"));
+        exports.Class<TLogChange>(QStringLiteral("__log"));
+        exports.Class<TLogChanges>(QStringLiteral("__logs"));
+        exports.Class<TDocumentFile>(QStringLiteral("DocumentFile"));
+        exports.Class<TDocumentFiles>(QStringLiteral("DocumentFiles"));
+        exports.Class<TRightJS>(QStringLiteral("Right"));
+        exports.Class<TDataRecordRightJS>(QStringLiteral("__recordRight"));
         ExportRecordClasses(exports);
         ExportRecordSetClasses(exports);
         ExportGranteeClasses(exports);

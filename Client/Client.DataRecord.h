@@ -332,6 +332,13 @@ public:
     TDataRecordVersions* Versions();
     bool VersionsCreated() const { return fVersions != nullptr; }
 
+    // ----- what record scripts read (Client.DataRecord.Scripts.cpp) -----
+    // True, except for an unchanged record of a class with RHASH whose hash differs from
+    // CalcRecordHash.
+    bool CheckIntegrity();
+    // A document whose file list exists and has files changed locally.
+    bool IsFilesChangedLocally();
+
 protected:
     // The position the data class caches for the field; -1 without data class.
     int32_t FieldAt(int32_t TDataClass::* APosition) const;

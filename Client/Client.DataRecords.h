@@ -122,6 +122,10 @@ public:
     bool DisableSecurity() const { return fDisableSecurity > 0; }
     void SetDisableSecurity(bool V) { fDisableSecurity += V ? 1 : -1; }
 
+    // ----- what record-set scripts read (Client.DataRecord.Scripts.cpp) -----
+    // The right on the set's data: refused when the set denies it, else the data class's check.
+    bool CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights);
+
 protected:
     TDataClass* fDataClass = nullptr; // the same object as fClass
     TRef<IDataClass> fClass;

@@ -37,6 +37,8 @@ class TIcon;
 class TSession;
 class TSigner;
 class TUser;
+class TSigner;
+class TCertificate;
 
 // As Client.Commands declares it; the commands stand above the record, which holds this tree.
 using TCommandArray = std::vector<TRef<ICommand>>;

@@ -76,6 +76,9 @@ void TSession::Clear() {
     fOCRTemplatesRef = nullptr;
     fGenerators = nullptr;
 
+    // The built-in grantees of scripts are records of the grantee class.
+    for (auto& grantee : fScriptGrantees)
+        grantee = nullptr;
     ClearGrantees();
 
     // The classes hold their translations; the translations go first.

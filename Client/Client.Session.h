@@ -800,4 +800,11 @@ public:
     TRef<ITransaction> fScopeTransaction;
     // The number of scopes open on fScopeTransaction.
     int32_t fScopeCount = 0;
+
+    // ----- what the record classes of scripts keep for the session (Script.Records) -----
+public:
+    // Records that scripts make while a scope is open take fScopeTransaction.
+    // The built-in grantees scripts see (everyone, developers, administrators), made on first use
+    // and dropped at logout.
+    TRef<IBaseInterface> fScriptGrantees[3];
 };

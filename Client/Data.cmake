@@ -32,7 +32,8 @@ quorvane_layer(client.model RANK 17 SOURCES
   Client.Certificate.h Client.Certificate.cpp Client.Converter.h Client.Converter.cpp
   Client.Attributes.h Client.Attributes.cpp Client.Attributes.Conversion.cpp Client.Attributes.Code.cpp
   Client.Session.Scripts.cpp
-  Client.Session.Login.cpp Client.Session.Caches.cpp Client.Events.h Client.Events.cpp)
+  Client.Session.Login.cpp Client.Session.Caches.cpp Client.Events.h Client.Events.cpp
+  Client.DataRecord.Scripts.cpp)
 target_link_libraries(quorvane.layer.client.model PUBLIC quorvane.common)
 # Viewer libraries are loaded at run time; their signatures are checked with OpenSSL.
 target_link_libraries(quorvane.layer.client.model PRIVATE ${CMAKE_DL_LIBS} OpenSSL::Crypto)

@@ -8,6 +8,7 @@
 #include "Script.Files.h"
 #include "Script.OS.h"
 #include "Script.Queries.h"
+#include "Script.Records.h"
 #include "Script.TimerLibrary.h"
 #include "Script.Session.h"
 #include "v8.Globals.h"
@@ -160,14 +161,14 @@ const TScriptExportFunction SChains[] = {
     ExportEnvironmentClasses,    // Environment, LocalStorage, SessionStorage, ServerStorage
     ExportAdministrationClasses, // Management, Storages, Generator, Generators, Storage, DataStorage, FileStorage
     ExportTimerLibraryClasses,   // Timer, Library, LibraryMethod
-                                 // __record
-                                 // __record_field, __record_row, __record_data, __records, __record_array
-                                 // Note, Notes, __log, __logs, __grantee, __grantees
-                                 // DocumentFile, DocumentFiles
+    ExportRecordClasses,         // __record
+    ExportRecordSetClasses,      // __record_field, __record_row, __record_data, __records, __record_array
+    ExportGranteeClasses,        // Note, Notes, __log, __logs, __grantee, __grantees
+    ExportDocumentFileClasses,   // DocumentFile, DocumentFiles
     ExportDataClassClasses,      // __class, __field
     ExportTransactionScopeClass, // TransactionScope
     ScriptExportPass::ExportGlobalFunctions,
-                                 // Right, __recordRight
+    ExportRightClasses,          // Right, __recordRight
     ExportAttributeValueClasses,   // AttributeValue, DesignPropertyValue, AttributeValues
     ExportAttributeClass,          // Attribute
     ExportLayoutAttributeClasses,  // AttributePanel ... Attributes, AttributeCommand
@@ -184,9 +185,7 @@ const TScriptExportFunction SChains[] = {
 // otherwise add a second template of the same name. Remove a line when its topic's export function
 // is in SChains.
 void RegisterWrappersForNow(Tv8Engine& AEngine) {
-    RegisterDataClassJS(AEngine);
     RegisterLocalizationJS(AEngine);
-    RegisterQueryValueObjectsJS(AEngine);
 }
 // ----- end of the wrappers' registrations -----
 

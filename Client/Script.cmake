@@ -16,7 +16,8 @@ quorvane_layer(client.script RANK 20 SOURCES
   Script.Queries.h Script.Queries.cpp
   Script.DataClasses.h Script.DataClasses.cpp
   Script.Administration.h Script.Administration.cpp
-  Script.AI.h Script.AI.cpp)
+  Script.AI.h Script.AI.cpp
+  Script.Records.h Script.Records.cpp Script.Records.Sets.cpp Script.Records.Grantees.cpp Script.Records.Files.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -36,4 +37,5 @@ if(QUORVANE_TESTS)
   include(tests/Script.Administration.cmake)
   include(tests/Script.AI.cmake)
   include(tests/Script.E2E.cmake)
+  include(tests/Script.Records.cmake)
 endif()

@@ -248,6 +248,3 @@ template <class T> TClassTemplateT<T>* ScriptClassOf(Tv8Engine& AEngine, const Q
 // a host object), none for anything else.
 Tv8Object* HostObjectOf(const TVariant& AValue);
 
-// Registers "__record_field", "Right", "__recordRight", and adds the members of this unit to
-// "__record" and "__records" (made when the engine has none yet).
-void RegisterDataClassJS(Tv8Engine& AEngine);

@@ -270,47 +270,8 @@ void RegisterGlobals(Tv8Engine& AEngine) {
         ->Function<void, int64_t>(QStringLiteral("endSession"), &TQueryGlobalJS::_end_session);
 }
 
-void RegisterTables(Tv8Engine& AEngine) {
-    auto* data = ScriptClassOf<TData>(AEngine, QStringLiteral("__record_data"));
-    data->New([](Tv8Context*, const QString&, V8Persistent) -> TData* {
-        Wrappers::Refuse(QStringLiteral("Cannot create Data object in javascript."));
-    });
-    data->IndexedProperty<TDataRowJS*>(
-        [](Tv8Context* C, TData* A, int32_t AIndex) {
-            return ForScript(new TDataRowJS(A, AIndex), C);
-        },
-        nullptr, [](Tv8Context*, TData* A) { return A->GetRecordsCount(); }, nullptr,
-        QStringLiteral("[Symbol.iterator](): Iterator<__row>"));
-    data->Property<int32_t>(QStringLiteral("length"), [](Tv8Context*, TData* A) { return A->GetRecordsCount(); },
-                            nullptr);
-
-    auto* row = ScriptClassOf<TDataRowJS>(AEngine, QStringLiteral("__record_row"));
-    row->New([](Tv8Context*, const QString&, V8Persistent) -> TDataRowJS* {
-        Wrappers::Refuse(QStringLiteral("Cannot create DataRow in javascript.."));
-    });
-    row->IndexedProperty<TVariant>(
-        [](Tv8Context*, TDataRowJS* A, int32_t AIndex) { return A->Get(AIndex); },
-        [](Tv8Context*, TDataRowJS* A, int32_t AIndex, const TVariant& V) { A->Set(AIndex, V); },
-        [](Tv8Context*, TDataRowJS* A) { return A->Length(); }, nullptr,
-        QStringLiteral("[Symbol.iterator](): Iterator<any>"));
-    // The handler answers every name: "length" is the row's own.
-    row->NamedProperty<TVariant>(
-        [](Tv8Context*, TDataRowJS* A, const QString& AName) {
-            return AName == QLatin1String("length") ? TVariant(A->Length()) : A->GetByName(AName);
-        },
-        [](Tv8Context*, TDataRowJS* A, const QString& AName, const TVariant& V) { A->SetByName(AName, V); }, nullptr,
-        QStringLiteral("[x: string | number | symbol]: any"));
-    row->Property<int32_t>(QStringLiteral("length"), [](Tv8Context*, TDataRowJS* A) { return A->Length(); }, nullptr,
-                           QStringLiteral("readonly length: number"));
-}
-
 } // namespace
 
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine) {
     RegisterGlobals(AEngine);
-    RegisterTables(AEngine);
-}
-
-void RegisterQueryValueObjectsJS(Tv8Engine& AEngine) {
-    RegisterTables(AEngine);
 }

@@ -82,7 +82,6 @@ namespace TFilterJS {
 TFiltering* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArguments);
 } // namespace TFilterJS
 
-// Registers the global functions, "__record_data" and "__record_row".
+// Registers the global functions with their declarations (the script tests' own registration; the
+// session's registration pass registers them itself).
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine);
-// "__record_data" and "__record_row" alone (the session's registration pass registers the globals).
-void RegisterQueryValueObjectsJS(Tv8Engine& AEngine);

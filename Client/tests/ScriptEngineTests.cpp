@@ -102,7 +102,7 @@ TEST_F(DeveloperFixture, DeclarationFileHoldsEveryClass) {
     EXPECT_FALSE(block.contains(QStringLiteral("downloadModule")));
     EXPECT_FALSE(block.contains(QStringLiteral("jsHighPriority")));
     EXPECT_TRUE(block.contains(QStringLiteral("  static readonly rootDir: string;\r\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("declare class Note {\r\n}\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("declare class Note {\r\n")));
     EXPECT_TRUE(text.contains(
         QStringLiteral("declare class Session {\r\n  constructor( system: string, user: string, password: string );\r\n"
                        "  readonly isValid: boolean;\r\n}\r\n")));

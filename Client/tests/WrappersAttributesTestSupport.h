@@ -86,7 +86,6 @@ protected:
                 return field;
             });
         // The data-class field wrapper over a definition of the fixture's own.
-        RegisterDataClassJS(*fEngine);
         TScriptExport classes(*fEngine, false);
         ExportDataClassClasses(classes);
         fEngine->Function<TClassFieldJS*, QString, QString>(

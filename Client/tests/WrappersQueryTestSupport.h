@@ -1,9 +1,9 @@
 // What the data-access wrapper tests share: CUSTOMER (NAME, CITY, RANK) and ORDERS (a lookup of
 // CUSTOMER by reference with NAME and CITY copied, an AMOUNT) over a recording session whose
 // transactions make real query objects that answer canned rows and keep the text of every query
-// they ran; an engine with the wrappers registered, the base types, a bootstrap double over the
-// host "__record" and "__records" (values kept in the records) and the two classes' generated
-// modules evaluated as classic scripts.
+// they ran; an engine with the wrappers and the record classes registered, the base types, a
+// bootstrap double over the host "__record" and "__records" and the two classes' generated modules
+// evaluated as classic scripts.
 #pragma once
 
 #include "ClientRelationsTestSupport.h"
@@ -16,6 +16,10 @@
 #include "v8.wrappers.part1.QueryGlobals.h"
 #include "v8.wrappers.part1.TemporaryDataClass.h"
 #include "v8TestSupport.h"
+#include "Script.Records.h"
+#include "Client.Grantees.h"
+#include "Client.LogChanges.h"
+#include "Client.Remarks.h"
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
@@ -160,6 +164,10 @@ public:
     std::unique_ptr<Tv8Engine> engine;
     Tv8Context* context = nullptr;
     TSession* session = nullptr;
+    // What a test adds to the engine before its classes are published, and the context's error
+    // handler.
+    std::function<void(Tv8Engine&)> BeforeExport;
+    TErrorCallback OnError;
 
     // AMore registers further classes of the script API before the engine publishes them.
     void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses,
@@ -169,7 +177,6 @@ public:
             [this](Tv8Context*, Tv8Object* AObject) { return Resolve(AObject); }, nullptr, session);
         product.Publish(*engine, QDir(ARoot).canonicalPath());
         RegisterHostRecords();
-        RegisterDataClassJS(*engine);
         RegisterQueryGlobalsJS(*engine);
         TScriptExport api(*engine, false);
         ExportDataClassClasses(api);
@@ -183,8 +190,9 @@ public:
             table->SetValue(1, 1, QStringLiteral("Bob"));
             return table;
         });
+        if (BeforeExport) BeforeExport(*engine);
         engine->ExportClasses();
-        context = engine->NewContext(false, {});
+        context = engine->NewContext(false, OnError);
         session->_js_context = context;
         context->Eval<TVoid>(QStringLiteral("attributes.js"),
                              QStringLiteral("globalThis.Attribute = class Attribute {};"
@@ -232,25 +240,33 @@ public:
         return templ;
     }
 
-    // The host record classes as the session registers them: constructors over a description,
-    // value access by field index, and a set read by position.
+    // The record classes as the session's registration pass exports them, and two helpers of the
+    // tests on record sets: a count and a read by position.
     void RegisterHostRecords() {
-        TSession* s = session;
-        engine->AddClass<TDataRecord>(QStringLiteral("__record"))
-            ->New<TDataClassJS*>([s](Tv8Context* C, const QString&, V8Persistent, TDataClassJS* const& AClass) {
-                return ForScript(new TDataRecord(s, AClass->DataClass(), nullptr), C);
-            })
-            ->Function<TVariant, int32_t>(QStringLiteral("__getV"),
-                                          [](Tv8Context*, TDataRecord* A, const int32_t& I) { return A->GetValueByIndex(I); })
-            ->Function<void, int32_t, TVariant, int32_t>(
-                QStringLiteral("__setV"),
-                [](Tv8Context*, TDataRecord* A, const int32_t& I, const TVariant& V, const int32_t&) {
-                    A->SetValueByIndex(I, V);
-                });
-        engine->AddClass<TDataRecords>(QStringLiteral("__records"))
-            ->New<TDataClassJS*>([s](Tv8Context* C, const QString&, V8Persistent, TDataClassJS* const& AClass) {
-                return ForScript(new TDataRecords(s, AClass->DataClass()), C);
-            })
+        TScriptExport exports(*engine, false);
+        // The classes first, as the pass adds them before any member.
+        exports.Class<TGrantee>(QStringLiteral("__grantee"));
+        exports.Class<TGrantees>(QStringLiteral("__grantees"));
+        exports.Class<TRemark>(QStringLiteral("Note"));
+        exports.Class<TRemarks>(QStringLiteral("Notes"));
+        exports.Class<TDataRowJS>(QStringLiteral("__record_row"));
+        exports.Class<TData>(QStringLiteral("__record_data"));
+        exports.Class<TDataRecord>(QStringLiteral("__record"));
+        exports.Class<TDataRecords>(QStringLiteral("__records"));
+        exports.Class<TDataRecordsArray>(QStringLiteral("__record_array"));
+        exports.Class<TDataRecordFieldJS>(QStringLiteral("__record_field"));
+        exports.Class<TLogChange>(QStringLiteral("__log"));
+        exports.Class<TLogChanges>(QStringLiteral("__logs"));
+        exports.Class<TDocumentFile>(QStringLiteral("DocumentFile"));
+        exports.Class<TDocumentFiles>(QStringLiteral("DocumentFiles"));
+        exports.Class<TRightJS>(QStringLiteral("Right"));
+        exports.Class<TDataRecordRightJS>(QStringLiteral("__recordRight"));
+        ExportRecordClasses(exports);
+        ExportRecordSetClasses(exports);
+        ExportGranteeClasses(exports);
+        ExportDocumentFileClasses(exports);
+        ExportRightClasses(exports);
+        ScriptClassOf<TDataRecords>(*engine, QStringLiteral("__records"))
             ->Function<int32_t>(QStringLiteral("count"), [](Tv8Context*, TDataRecords* A) { return A->Count(); })
             ->Function<TRecord*, int32_t>(QStringLiteral("get"),
                                           [](Tv8Context*, TDataRecords* A, const int32_t& I) { return A->Get(I); });

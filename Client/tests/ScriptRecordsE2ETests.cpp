@@ -1,0 +1,148 @@
+// The script record classes on the main road, through the real server program: records a script
+// makes inside a transaction scope are seen by another session only after the commit; root's script
+// checks out a letter, adds a file by its absolute path, checks it in as 1.1 (a major version
+// given as letters counts as none: the current one stays) and adds a note, which
+// the clerk reads with the file's bytes; a record's export imports back into a new record.
+#include "ClientE2ESupport.h"
+#include "WrappersQueryTestSupport.h"
+
+#include "Client.DataClass.h"
+#include "Client.DataRecords.h"
+#include "Client.Session.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The shared-pointer copies libnode binds to, instantiated here first (see the build file).
+[[maybe_unused]] const auto SSharedCopies = [] {
+    std::shared_ptr<int> a = std::make_shared<int>(0);
+    std::shared_ptr<int> b = a; // NOLINT(performance-unnecessary-copy-initialization): the copy is the point
+    std::weak_ptr<int> w = b;
+    return w.use_count();
+}();
+
+using namespace e2e;
+
+class ScriptRecordsE2E : public ClientTests::TClientE2ETest {
+protected:
+    QTemporaryDir folder;
+    TRef<TClientSession> root;
+    std::unique_ptr<TSession> model;
+    WrappersTests::TWrapperEngine scripts;
+
+    // Root's model session with the modules of the classes named (after their base).
+    void Start(const QStringList& AClasses) {
+        root = Root();
+        model = std::make_unique<TSession>(root.get());
+        model->SetLoggedUser(LastLoginAnswer);
+        model->fClassRootDir = folder.filePath(QStringLiteral("Classes/"));
+        model->fCacheRootDir = folder.filePath(QStringLiteral("Cache/"));
+        std::vector<TDataClass*> classes{Class("SYS$DATA")};
+        for (const QString& name : AClasses)
+            classes.push_back(Class(name.toUtf8().constData()));
+        scripts.Start(model.get(), folder.path(), classes);
+    }
+    void TearDown() override {
+        if (model) model->fScopeTransaction = nullptr;
+        scripts.Stop();
+        SetScriptDataClassResolver({});
+        model.reset();
+        TClientE2ETest::TearDown();
+    }
+    TDataClass* Class(const char* AName) {
+        TDataClass* cls = model->GetDataClasses()->ClassByName(QLatin1String(AName));
+        EXPECT_NE(cls, nullptr) << AName;
+        return cls;
+    }
+    // The NAME values of CONTACT that a session of its own reads.
+    QStringList ContactNames() {
+        const TRef<TClientSession> other = Root();
+        const TDataArray tables =
+            other->RecordsRead(nullptr, Class("CONTACT"), nullptr, false, nullptr, nullptr, 0, false);
+        QStringList names;
+        for (int32_t r = 0; !tables.empty() && r < tables[0]->GetRecordsCount(); ++r)
+            names << V2Str(tables[0]->GetValueByName(r, QStringLiteral("NAME")));
+        names.sort();
+        return names;
+    }
+};
+
+TEST_F(ScriptRecordsE2E, ScopedRecordsReachAnotherSessionOnlyWithTheCommit) {
+    Start({QStringLiteral("CONTACT")});
+    const TRef<ITransaction> scope = root->AcquireTransaction();
+    model->fScopeTransaction = scope;
+    const QString adds = QStringLiteral("for (const n of ['%1 one', '%1 two']) { const c = new contact(); "
+                                        "c.getField('NAME').value = n; c.save(); } ''");
+    scope->Start();
+    EXPECT_EQ(scripts.Failure(adds.arg(QStringLiteral("Dropped"))), QString());
+    scope->Rollback();
+    EXPECT_FALSE(ContactNames().join(u',').contains(QStringLiteral("Dropped")));
+    scope->Start();
+    EXPECT_EQ(scripts.Failure(adds.arg(QStringLiteral("Kept"))), QString());
+    scope->Commit();
+    const QStringList names = ContactNames();
+    EXPECT_TRUE(names.contains(QStringLiteral("Kept one")) && names.contains(QStringLiteral("Kept two")))
+        << names.join(u',').toStdString();
+}
+
+TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) {
+    Start({QStringLiteral("LETTER")});
+    TDataClass* letter = Class("LETTER");
+    const QString source = folder.filePath(QStringLiteral("road.txt"));
+    const QByteArray bytes = QByteArray("a file of the road\n").repeated(100);
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString id = scripts.Eval(
+        QStringLiteral("globalThis.d = new letter(); d.getField('TITLE').value = 'Scripted letter'; d.save();"
+                       "d.checkOut(); const f = d.files.add('%1'); d.checkIn('first', 'x', 1); d.save();"
+                       "d.notes.add('read me'); d.getField('ID').value")
+            .arg(source));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(scripts.Eval(QStringLiteral("[d.versionMajor, d.versionMinor, d.isCheckedOut, d.files.length].join(',')")),
+              QStringLiteral("1,1,false,1"));
+
+    root->RightsOnObjectGrant(letter, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
+    const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
+    const TRef<IData> row = clerk->RecordRead(nullptr, letter, false, id);
+    ASSERT_EQ(row->GetRecordsCount(), 1);
+    EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MAJOR")).AsInteger(), 1);
+    EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MINOR")).AsInteger(), 1);
+    const QString version = V2Str(row->GetValueByName(0, QStringLiteral("VER"))).trimmed();
+    const TRef<IData> files = clerk->FilesRead(nullptr, letter, nullptr, version);
+    ASSERT_EQ(files->GetRecordsCount(), 1);
+    EXPECT_EQ(V2Str(files->GetValueByName(0, QStringLiteral("NAME"))).trimmed(), QStringLiteral("road.txt"));
+    QString target = folder.filePath(QStringLiteral("clerk/road.txt"));
+    QString extension;
+    TDocumentFileFlags flags;
+    clerk->FileRetrieve(nullptr, letter, nullptr, V2Str(files->GetValueByName(0, QStringLiteral("ARCHID"))).trimmed(),
+                        target, false, extension, false, flags);
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), bytes);
+    const TRef<IData> notes = clerk->RemarksRead(nullptr, letter, nullptr, id);
+    ASSERT_EQ(notes->GetRecordsCount(), 1);
+    const TVariant note = notes->GetValueByName(0, QStringLiteral("NOTE"));
+    EXPECT_EQ(note.IsArray() ? QString::fromUtf8(TVarUtils::VariantArrayToBytes(note)) : V2Str(note),
+              QStringLiteral("read me"));
+}
+
+TEST_F(ScriptRecordsE2E, AnExportedRecordImportsBackEqual) {
+    Start({QStringLiteral("CONTACT")});
+    const QString target = folder.filePath(QStringLiteral("export/one"));
+    EXPECT_EQ(scripts.Eval(QStringLiteral("const c = new contact(); c.getField('NAME').value = 'Exported';"
+                                          "c.getField('AMOUNT').value = 42; c.save(); c.export('%1');"
+                                          "const d = new contact(); d.import('%1');"
+                                          "[d.getField('NAME').value, d.getField('AMOUNT').value, "
+                                          "d.getField('ID').value === c.getField('ID').value].join(',')")
+                               .arg(target)),
+              QStringLiteral("Exported,42,true"));
+    EXPECT_FALSE(scripts.Failure(QStringLiteral("new contact().import('%1')").arg(folder.filePath(QStringLiteral("none"))))
+                     .startsWith(QStringLiteral("Uncaught")));
+}
+
+} // namespace

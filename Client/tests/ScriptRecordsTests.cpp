@@ -1,0 +1,495 @@
+// The record classes of the script API on the real engine, over a recording session: generated
+// modules of small classes (a text, a Boolean, an Integer and a Date field, a field named "3", a
+// lookup, a detail), the change-log class and the built-in grantees.
+#include "WrappersQueryTestSupport.h"
+
+#include "Script.Records.h"
+#include "v8.wrappers.part1.RecordSide.h"
+
+#include "Client.Files.h"
+#include "Client.Grantees.h"
+
+#include "Common.MainThread.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+namespace {
+
+using namespace WrappersTests;
+
+const QString SItemID = QStringLiteral("c0000000000000000000000000000003");
+const QString SLogID = QStringLiteral("c0000000000000000000000000000004");
+const QString SSecureID = QStringLiteral("c0000000000000000000000000000005");
+const QString SPaperID = QStringLiteral("c0000000000000000000000000000006");
+// The document flag of a data class.
+constexpr int32_t SDocumentFlag = 0x200;
+
+const QString SItemFields = QStringLiteral(
+    "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size></field0>"
+    "<field1><name>ACTIVE</name><jsName>active</jsName><label>Active</label><type>Bool</type></field1>"
+    "<field2><name>QTY</name><jsName>qty</jsName><label>Quantity</label><type>Int</type></field2>"
+    "<field3><name>DUE</name><jsName>due</jsName><label>Due</label><type>Date</type></field3>"
+    "<field4><name>3</name><label>Three</label><type>VarString</type><size>8</size></field4>");
+const QString SLogFields = QStringLiteral(
+    "<field0><name>LABEL</name><type>VarString</type><size>64</size></field0>"
+    "<field1><name>ACTION</name><type>VarString</type><size>16</size></field1>"
+    "<field2><name>DAT</name><type>DateTime</type></field2>"
+    "<field3><name>USR</name><type>VarString</type><size>64</size></field3>"
+    "<field4><name>RCLS</name><type>VarString</type><size>64</size></field4>"
+    "<field5><name>RID</name><type>VarString</type><size>32</size></field5>"
+    "<field6><name>RATTRS</name><type>Memo</type></field6>");
+
+// The grantee requests answer empty lists and are journalled; remarks are journalled.
+class TRecordsSession : public TWrapperSession {
+public:
+    TRef<IData> GranteesRead() override { return Empty(QStringLiteral("GranteesRead")); }
+    // One user, bob.
+    TRef<IData> GranteesRead(int16_t AType) override {
+        Calls << QStringLiteral("GranteesRead %1").arg(AType);
+        QList<TVariantArray> rows;
+        if (AType == GranteeTypeUser)
+            rows << TVariantArray{QStringLiteral("b0000000000000000000000000000001"), QStringLiteral("bob"),
+                                  TVariant(int32_t(GranteeTypeUser)), QStringLiteral("T"), QString()}
+                 << TVariantArray{QStringLiteral("b0000000000000000000000000000002"), QStringLiteral("dora"),
+                                  TVariant(int32_t(GranteeTypeUser)), QStringLiteral("T"),
+                                  QStringLiteral("CN=dora,DC=example")};
+        return TRef<IData>(Table({QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("TYP"),
+                                  QStringLiteral("ENABLED"), QStringLiteral("DSDN")},
+                                 rows)
+                               .get());
+    }
+    TRef<IData> GranteeMembersRead(const QString& AID, const QString&) override {
+        return Empty(QStringLiteral("GranteeMembersRead ") + AID);
+    }
+    TRef<IData> GranteeMemberOfRead(const QString& AID, const QString&) override {
+        return Empty(QStringLiteral("GranteeMemberOfRead ") + AID);
+    }
+    void GranteeAdd(const QString& AID, const QString& AName, const QString&, const QString&, bool, int16_t,
+                    const QString&, const QString&, const QString&, const QString&, int32_t) override {
+        Calls << QStringLiteral("GranteeAdd %1 %2").arg(AID, AName);
+    }
+    void RightsOnObjectRevoke(IDataClass* AClass, const QString&, const QString& AGranteeID, const QByteArray&) override {
+        Calls << QStringLiteral("RightsOnObjectRevoke %1 %2").arg(AClass->GetName(), AGranteeID);
+    }
+    void GranteeResetPassword(const QString& AID, const QString&) override {
+        Calls << QStringLiteral("GranteeResetPassword ") + AID;
+    }
+    void RemarkAdd(ITransaction*, IDataClass* AClass, const QString& ARecordID, TDateTime,
+                   const QString& AText) override {
+        Calls << QStringLiteral("RemarkAdd %1 %2 %3").arg(AClass->GetName(), ARecordID, AText);
+    }
+    TRef<IData> RemarksRead(ITransaction*, IDataClass*, IStorage*, const QString& AID) override {
+        return Empty(QStringLiteral("RemarksRead ") + AID);
+    }
+
+private:
+    TRef<IData> Empty(const QString& ACall) {
+        Calls << ACall;
+        return TRef<IData>(new TData());
+    }
+};
+
+struct ScriptRecords : ::testing::Test {
+    QTemporaryDir root;
+    TRef<TRecordsSession> server{new TRecordsSession()};
+    std::unique_ptr<TSession> session;
+    TRef<TDataClass> customer, orders, item, log, secure, paper;
+    TWrapperEngine scripts;
+    QStringList warnings;
+
+    void SetUp() override {
+        session = std::make_unique<TSession>(server.get());
+        // The rights checks of the model are not what most of these tests are about.
+        Login(true);
+        session->fClassRootDir = root.path() + QStringLiteral("/classes/");
+        // ORDERS is CUSTOMER's detail.
+        server->DependantRows << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("ID"),
+                                               QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER"),
+                                               QStringLiteral("Orders"), QStringLiteral("Orders"),
+                                               int32_t(TDataClassTypes::MasterDetailDependency), int32_t(0)};
+        MakeClasses();
+        scripts.BeforeExport = [this](Tv8Engine& AEngine) {
+            // The session's user bob as scripts get grantees.
+            AEngine.Function<TGrantee*>(QStringLiteral("__bobOf"), [this](Tv8Context*) -> TGrantee* {
+                return session->GetUsers()->GetByName(QStringLiteral("bob"));
+            });
+            AEngine.Function<TGrantee*>(QStringLiteral("__doraOf"), [this](Tv8Context*) -> TGrantee* {
+                return session->GetUsers()->GetByName(QStringLiteral("dora"));
+            });
+            // A table with two columns of one name.
+            AEngine.Function<TData*>(QStringLiteral("testTwinTable"), [](Tv8Context*) {
+                auto* table = ForScript(new TData(), nullptr);
+                table->GetFields() = QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a")};
+                table->SetValue(0, 0, QStringLiteral("first"));
+                table->SetValue(0, 1, QStringLiteral("b"));
+                table->SetValue(0, 2, QStringLiteral("second"));
+                return table;
+            });
+            AEngine.Function<TDocumentFile*>(QStringLiteral("testFolder"), [this](Tv8Context* C) {
+                TRef<TDocumentFile> folder = TDocumentFile::Detached(session.get());
+                folder->SetIsFolder(true);
+                TDocumentFile* made = folder.Detach();
+                TInterfacedObject::HandOver(made);
+                return ForScript(made, C);
+            });
+        };
+        scripts.OnError = [this](TErrorData* AError) {
+            warnings << QStringLiteral("%1 %2 frames=%3")
+                            .arg(AError->_kind)
+                            .arg(QString::fromUtf16(AError->_error))
+                            .arg(AError->_call_stack_size);
+        };
+        scripts.Start(session.get(), root.path(), {customer.get(), orders.get(), item.get(), secure.get(), paper.get()});
+        Eval(QStringLiteral("globalThis.Grantee = __grantee; globalThis.Grantees = __grantees; ''"));
+        server->Calls.clear();
+    }
+    void TearDown() override {
+        // Logout first, as a program does: it lets go of the lists' script twins while the context
+        // that holds them lives.
+        session->Logout();
+        scripts.Stop();
+        SetScriptDataClassResolver({});
+        paper = secure = log = item = orders = customer = nullptr;
+        session.reset();
+    }
+    void Login(bool AAdministrator) {
+        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, AAdministrator));
+    }
+    TRef<TDataClass> Class(const QString& AID, const QString& AName, const QString& AJSName, int32_t AFlags,
+                           const QString& AFields) {
+        TRef<TDataClass> cls(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
+        RelationFixture::Describe(cls.get(), AID, AName, AFlags, Definition(AName, AJSName, AFields));
+        session->GetDataClasses()->Append(cls.get(), false, false, false);
+        return cls;
+    }
+    void MakeClasses() {
+        customer = Class(SCustomerID, QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), 0x8000,
+                         SCustomerScriptFields);
+        orders = Class(SOrdersID, QStringLiteral("ORDERS"), QStringLiteral("Orders"), 0, SOrdersScriptFields);
+        TClassFields* fields = orders->GetNormalizedFields();
+        fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
+            ->GetLookUp()
+            ->SetDataClassObject(static_cast<IDataClass*>(customer.get()));
+        item = Class(SItemID, QStringLiteral("ITEM"), QStringLiteral("Item"), 0, SItemFields);
+        log = Class(SLogID, QStringLiteral("LOG$DEFAULT"), QStringLiteral("LogDefault"), 0, SLogFields);
+        secure = Class(SSecureID, QStringLiteral("SECURE"), QStringLiteral("Secure"), DataClassFlags::HasSecurity,
+                       SItemFields);
+        paper = Class(SPaperID, QStringLiteral("PAPER"), QStringLiteral("Paper"), SDocumentFlag, SItemFields);
+    }
+    int32_t ItemField(const char* AName) const { return item->GetNormalizedFields()->IndexOfName(QLatin1String(AName)); }
+
+    QString Eval(const QString& ACode) { return scripts.Eval(ACode); }
+    QString Failure(const QString& ACode) { return scripts.Failure(ACode); }
+    // Runs the main thread's queue until the script's flag is set.
+    void Await(const QString& AFlag) {
+        for (int i = 0; i < 500 && Eval(AFlag) != QLatin1String("true"); ++i) {
+            TMainThread::CheckSynchronize(10);
+            QCoreApplication::processEvents();
+            scripts.context->ProcessMessages(true);
+        }
+    }
+};
+
+TEST_F(ScriptRecords, ConstructorsThatRefuseNameWhereTheObjectComesFrom) {
+    const struct {
+        const char* Code;
+        const char* Refusal;
+    } cases[] = {
+        {"new __record()", "Cannot create __record record object because Data Class parameter is missing!"},
+        {"new __records()", "Cannot create __records records object because Data Class parameter is missing!"},
+        {"new __record_field()", "Cannot create record field in javascript. Fields are read only."},
+        {"new __record_row()", "Cannot create DataRow in javascript.."},
+        {"new __record_data()", "Cannot create Data object in javascript."},
+        {"new Note()", "Cannot create Remark on its own. Use record.remarks.add(\"remark text\") instead."},
+        {"new Notes()", "Cannot create Remarks on its own. Use record.remarks instead."},
+        {"new __logs()", "Cannot create __logs in javascript! Use record.changes property."},
+        {"new __grantee()", "Cannot create Grantee. Use Grantee Management App."},
+        {"new __grantees()", "Cannot create Grantees. Use Grantee Management App."},
+        {"new __recordRight()", "Cannot create RecordRight on its own. Use record.rights instead."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Failure(QLatin1String(c.Code)), QLatin1String(c.Refusal)) << c.Code;
+}
+
+TEST_F(ScriptRecords, FieldsConvertTheirValuesAndKeepThemOnAFailure) {
+    const int32_t active = ItemField("ACTIVE"), qty = ItemField("QTY");
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.i = new Item(); i.active = true; typeof i.__getV(%1) + i.__getV(%1) + i.active")
+                       .arg(active)),
+              QStringLiteral("stringTtrue"));
+    // Only "T" reads true.
+    EXPECT_EQ(Eval(QStringLiteral("i.__setV(%1, 'x', 258); String(i.active)").arg(active)), QStringLiteral("false"));
+    EXPECT_EQ(Eval(QStringLiteral("i.__setV(%1, false, 258); i.__getV(%1)").arg(active)), QStringLiteral("F"));
+    EXPECT_EQ(Eval(QStringLiteral("i.__setV(%1, '12', 3); typeof i.qty + i.qty").arg(qty)), QStringLiteral("number12"));
+    EXPECT_FALSE(Failure(QStringLiteral("i.__setV(%1, 'abc', 3)").arg(qty)).isEmpty());
+    EXPECT_EQ(Eval(QStringLiteral("String(i.qty)")), QStringLiteral("12"));
+    EXPECT_EQ(Eval(QStringLiteral("i.__setV(%1, null, 3); String(i.qty)").arg(qty)), QStringLiteral("undefined"));
+    EXPECT_EQ(Eval(QStringLiteral("i.__isetV(%1, '7', 3); String(i.qty)").arg(qty)), QStringLiteral("7"));
+    EXPECT_EQ(Failure(QStringLiteral("i.__getV(99)")), QStringLiteral("Invalid field index 99."));
+
+    // A text names a field, a number is its position.
+    EXPECT_EQ(Eval(QStringLiteral("[i.getField('3').label, i.getField(3).dbName, String(i.getField(-1)), "
+                                  "String(i.getField(%1)), String(i.getField('nope'))].join(',')").arg(item->GetNormalizedFields()->Count())),
+              QStringLiteral("Three,DUE,undefined,undefined,undefined"));
+    EXPECT_EQ(Eval(QStringLiteral("const f = i.getField('QTY'); [f.name, f.isLookup, f.isOptional, f.value].join(',')")),
+              QStringLiteral("qty,false,true,7"));
+    EXPECT_EQ(Failure(QStringLiteral("i.getField('NAME').value = new Item()")),
+              QStringLiteral("Invalid parameter! Cannot set record object as field value for non-lookup field NAME."));
+    // A key text into a lookup is its raw value.
+    EXPECT_EQ(Eval(QStringLiteral("const o = new Orders(); o.getField('CUSTOMER').value = 'k1'; o.__getV(%1)")
+                       .arg(orders->GetNormalizedFields()->IndexOfName(QStringLiteral("CUSTOMER")))),
+              QStringLiteral("k1"));
+    EXPECT_EQ(Failure(QStringLiteral("i.revertoToThis()")),
+              QStringLiteral("Pethod revertoToThis() exists only on RecordVersion object."));
+}
+
+TEST_F(ScriptRecords, ARecordReadsItsClassAndItsOwnState) {
+    EXPECT_EQ(Eval(QStringLiteral("const r = new Item(); [r.isNew, r.isModified, r.isDocument, r.hasDetails, "
+                                  "r.isFilesChangedLocally, r.logsChanges, String(r.files), r.changes.length, "
+                                  "r.checkIntegrity(), String(r.masterRecord)].join(',')")),
+              QStringLiteral("true,false,false,false,false,false,undefined,0,true,undefined"));
+    EXPECT_EQ(Eval(QStringLiteral("String(new Customer().hasDetails)")), QStringLiteral("true"));
+    // A document's files: a top-level file's container and document are the record; the new file is a
+    // local change.
+    EXPECT_EQ(Eval(QStringLiteral("const p = new Paper(); const f = p.files.add('a.txt'); "
+                                  "[p.isDocument, p.files instanceof DocumentFiles, f.container === p, f.document === p, "
+                                  "f.isLatestVersion, p.isFilesChangedLocally].join(',')")),
+              QStringLiteral("true,true,true,true,true,true"));
+    // Without security: empty arrays and no request.
+    EXPECT_EQ(Eval(QStringLiteral("const w = new Item(); w.grantRights(Grantee.everyone, ['a'], null); "
+                                  "w.revokeRights(Grantee.everyone);"
+                                  "[w.rights.length, w.availableRights.length, w.maximumRight.length].join(',')")),
+              QStringLiteral("0,0,0"));
+    EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
+}
+
+TEST_F(ScriptRecords, GrantedCodesAreTakenOnceAndOldRightObjectsKeepTheirCodes) {
+    const struct {
+        const char* Allow;
+        const char* Deny;
+        const char* Allowed;
+        const char* Denied;
+    } cases[] = {
+        {"['r', 'r', '']", "null", "r", ""},
+        {"'r,w'", "[]", "r,w", ""},
+        {"['r']", "['d']", "r", "d"},
+        {"5", "'w'", "", "w"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Eval(QStringLiteral("{ const w = new Secure(); w.grantRights(__bobOf(), %1, %2); const r = w.rights.find(x => "
+                                      "x.grantee && x.grantee.getField('NAME').value === 'bob'); "
+                                      "r ? [r.allowed.join(','), r.denied.join(',')].join('|') : 'none' }")
+                           .arg(QLatin1String(c.Allow), QLatin1String(c.Deny))),
+                  QStringLiteral("%1|%2").arg(QLatin1String(c.Allowed), QLatin1String(c.Denied)))
+            << c.Allow << " " << c.Deny;
+    }
+    // An entry of a name that is neither a user nor a group of the session is left out.
+    EXPECT_EQ(Eval(QStringLiteral("{ const x = new Secure(); x.grantRights(Grantee.everyone, 'r', null); "
+                                  "x.grantRights(__bobOf(), 'w', null); "
+                                  "x.rights.map(r => r.grantee.getField('NAME').value).join(',') }")),
+              QStringLiteral("bob"));
+    // A right object read before a revoke keeps its codes; reading again shows the revoke.
+    EXPECT_EQ(Eval(QStringLiteral("const v = new Secure(); v.grantRights(__bobOf(), 'r', null); const old = v.rights; "
+                                  "v.revokeRights(__bobOf()); "
+                                  "[old.length, old[0].allowed.join(','), v.rights.filter(x => x.allowed.length).length]"
+                                  ".join(',')")),
+              QStringLiteral("1,r,0"));
+    EXPECT_FALSE(server->Calls.join(u'\n').contains(QStringLiteral("RightsOnObjectGrant")))
+        << "a new record's grants wait for its save";
+}
+
+TEST_F(ScriptRecords, ANewRecordTakesTheOpenScopeTransactionOnly) {
+    TRef<ITransaction> scope = server->AcquireTransaction();
+    session->fScopeTransaction = scope;
+    auto recordOf = [this](const QString& ACode) {
+        return dynamic_cast<TDataRecord*>(TRecord::FromVariant(session->JSEval(QStringLiteral("r.js"), ACode)));
+    };
+    EXPECT_EQ(recordOf(QStringLiteral("globalThis.a = new Item(); a"))->GetTransaction(), nullptr);
+    scope->Start();
+    EXPECT_EQ(recordOf(QStringLiteral("globalThis.b = new Item(); b"))->GetTransaction(), scope.get());
+    scope->Rollback();
+    session->fScopeTransaction = nullptr;
+}
+
+TEST_F(ScriptRecords, SaveAsyncReturnsBeforeTheSaveAndSettlesAfterIt) {
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.done = false; const r = new Item(); r.name = 'x';"
+                                  "const p = r.saveAsync(); p.then(() => { done = true; }, (e) => { done = String(e); }); "
+                                  "String(p instanceof Promise)")),
+              QStringLiteral("true"));
+    EXPECT_FALSE(server->Calls.join(u'\n').contains(QStringLiteral("RecordAdd")));
+    Await(QStringLiteral("String(done)"));
+    EXPECT_EQ(Eval(QStringLiteral("String(done)")), QStringLiteral("true"));
+    EXPECT_TRUE(server->Calls.join(u'\n').contains(QStringLiteral("RecordAdd"))) << server->Calls.join(u'\n').toStdString();
+}
+
+TEST_F(ScriptRecords, SetsAndArraysReadInsideOnly) {
+    EXPECT_EQ(Eval(QStringLiteral("const s = new Items(); s.add(); s.add(); "
+                                  "[String(s[-1]), String(s[s.length]), s.length].join(',')")),
+              QStringLiteral("undefined,undefined,2"));
+    EXPECT_EQ(Eval(QStringLiteral("const t = new Items(); t.add(); t.delete(t.length); String(t.length)")), QStringLiteral("1"));
+    EXPECT_EQ(Eval(QStringLiteral("const u = new Items(); const x = new Item(); String(u.append(x) === x && u[0] === x)")),
+              QStringLiteral("true"));
+    EXPECT_EQ(Eval(QStringLiteral("const a = new __record_array(3); const r1 = new Item(); "
+                                  "[a.length, String(a[0]), a.append(r1) === r1, a.length].join(',')")),
+              QStringLiteral("3,undefined,true,4"));
+    EXPECT_EQ(Eval(QStringLiteral("const b = new __record_array(0); const p = new Item(), q = new Item(); "
+                                  "b.append(p); b.append(q); b.append(p); b[3] = q; b[-1] = p; b.remove(p); "
+                                  "[b.length, b[0] === q, b[1] === q].join(',')")),
+              QStringLiteral("2,true,true"));
+}
+
+TEST_F(ScriptRecords, RowsReadOneColumnByAnyCaseAndWriteEveryColumnOfTheName) {
+    EXPECT_EQ(Eval(QStringLiteral("const t = testTable(); const r = t[1]; [r.NAME, r.name, r.Name, String(r.missing)]"
+                                  ".join(',')")),
+              QStringLiteral("Bob,Bob,Bob,undefined"));
+    EXPECT_EQ(Eval(QStringLiteral("const w = testTable()[0]; w.missing = 1; w.name = 'Zoe'; "
+                                  "[w[1], String(w.missing), w.length].join(',')")),
+              QStringLiteral("Zoe,undefined,3"));
+    EXPECT_EQ(Eval(QStringLiteral("const z = testTwinTable()[0]; const first = z.a; z.A = 'both'; "
+                                  "[first, z[0], z[2], z[1]].join(',')")),
+              QStringLiteral("first,both,both,b"));
+}
+
+TEST_F(ScriptRecords, PushOnDetailsInDeveloperModeWarnsAndAppends) {
+    session->fIsDeveloperMode = true;
+    EXPECT_EQ(Eval(QStringLiteral("const c = new Customer(); const d = c.__getD(0); const o = new Orders(); "
+                                  "const f1 = () => d.push(o), f2 = () => f1(), f3 = () => f2(), f4 = () => f3(), "
+                                  "f5 = () => f4(); f5(); String(d.length)")),
+              QStringLiteral("1"));
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0], QStringLiteral("1 You should not use append() method on record's details. Use "
+                                          "record.detailsName.add(). frames=5"));
+    // Outside developer mode, and on a set that holds no details, nothing is reported.
+    session->fIsDeveloperMode = false;
+    Eval(QStringLiteral("new Customer().__getD(0).append(new Orders()); ''"));
+    EXPECT_EQ(warnings.size(), 1);
+}
+
+TEST_F(ScriptRecords, NotesLogsAndTheBuiltInGrantees) {
+    EXPECT_EQ(Eval(QStringLiteral("const c = new Item(); const n = c.notes.add('hello'); "
+                                  "[n.text, c.notes.length, c.notes[0] === n].join(',')")),
+              QStringLiteral("hello,1,true"));
+    EXPECT_TRUE(server->Calls.join(u'\n').contains(QStringLiteral("RemarkAdd ITEM"))) << server->Calls.join(u'\n').toStdString();
+    server->Calls.clear();
+    EXPECT_EQ(Eval(QStringLiteral("const l = new __log('edit', 'Edited', 'ITEM', 'r1', null); "
+                                  "[l instanceof __record, l.attributes.length, String(l.__getV(l.getField('RATTRS').index)), "
+                                  "l.getField('USR').value, l.isNew].join(',')")),
+              QStringLiteral("true,0,undefined,ann,false"));
+    EXPECT_TRUE(server->Calls.join(u'\n').contains(QStringLiteral("RecordAdd"))) << server->Calls.join(u'\n').toStdString();
+    EXPECT_EQ(Eval(QStringLiteral("const m = new __log('edit', 'Edited', 'ITEM', 'r1', [{name: 'A', value: 1}]); "
+                                  "m.getField('RATTRS').value")),
+              QStringLiteral("[{\"name\":\"A\",\"value\":1}]"));
+    server->Calls.clear();
+    EXPECT_EQ(Eval(QStringLiteral("const e = Grantee.everyone; [e === Grantee.everyone, e.getField('NAME').value, "
+                                  "e.getField('ID').value, Grantee.admin.getField('NAME').value, "
+                                  "Grantee.dev.getField('ID').value.slice(-1), e.isNew, e.isGroup].join(',')")),
+              QStringLiteral("true,all,0000000000000000000000000000000E,admin,D,true,false"));
+    EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
+    // The session's users reach scripts as grantee objects.
+    EXPECT_EQ(Eval(QStringLiteral("{ const o = new Item(); o.owner = __bobOf(); "
+                                  "[o.owner instanceof __grantee, o.owner.getField('NAME').value].join(',') }")),
+              QStringLiteral("true,bob"));
+    EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.isMemberOf(42)")),
+              QStringLiteral("When calling method isMemberOf(group), group parameter can be only a group name or "
+                             "Grantee object."));
+    // Logout drops them.
+    session->fScriptGrantees[0] = nullptr;
+    EXPECT_EQ(Eval(QStringLiteral("String(Grantee.everyone === e)")), QStringLiteral("false"));
+}
+
+TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {
+    Login(false);
+    EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.resetPassword('x')")),
+              QStringLiteral("User password reset is reserved for administrators only!"));
+    EXPECT_EQ(Failure(QStringLiteral("__bobOf().resetPassword('x')")),
+              QStringLiteral("User password reset is reserved for administrators only!"));
+    Login(true);
+    server->Calls.clear();
+    // A group: nothing; a domain user: refused; a user of the server: the request.
+    EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.resetPassword('x')")), QString());
+    EXPECT_TRUE(server->Calls.isEmpty());
+    EXPECT_EQ(Failure(QStringLiteral("__doraOf().resetPassword('x')")),
+              QStringLiteral("Cannot reset pasword of a domain user!"));
+    EXPECT_EQ(Failure(QStringLiteral("__bobOf().resetPassword('x')")), QString());
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("ResetPassword")),
+              QStringList{QStringLiteral("GranteeResetPassword b0000000000000000000000000000001")});
+}
+
+TEST_F(ScriptRecords, GranteeSetsAddButNeverDelete) {
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.g = Grantee.everyone.memberOf; const n = g.add('newbie', 'New'); "
+                                  "[n.getField('NAME').value, n.isNew, n instanceof __record, g.length].join(',')")),
+              QStringLiteral("newbie,true,true,1"));
+    EXPECT_FALSE(server->Calls.join(u'\n').contains(QStringLiteral("GranteeAdd")));
+    EXPECT_EQ(Failure(QStringLiteral("g.delete(0)")), QStringLiteral("Cannot delete Grantee. Use Grantee Management App."));
+    EXPECT_EQ(Failure(QStringLiteral("delete g[0]")), QStringLiteral("Cannot delete Grantee. Use Grantee Management App."));
+    EXPECT_EQ(Eval(QStringLiteral("String(g.length)")), QStringLiteral("1"));
+    EXPECT_EQ(Failure(QStringLiteral("g.add(5)")), QStringLiteral("Cannot call Grantees.add() with these arguments. "
+                                                                   "Can be called as add( name, label ) or add( grantee )"));
+}
+
+TEST_F(ScriptRecords, DocumentFilesOfNoDocument) {
+    QFile existing(root.path() + QStringLiteral("/real.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("content");
+    existing.close();
+    EXPECT_EQ(Eval(QStringLiteral("const f = new DocumentFile('x'); const n1 = f.name; f.name = 'A.PDF'; "
+                                  "[JSON.stringify(n1), f.icon, f.ext, testFolder().icon, DocumentFile.folderSeparator]"
+                                  ".join(',')")),
+              QStringLiteral("\"\",file.pdf,.pdf,folder,/"));
+    EXPECT_EQ(Failure(QStringLiteral("new DocumentFiles().add(5)")),
+              QStringLiteral("Invalid parameter! DocumentFiles.Add(fileOrFilePath) method accepts only file path or "
+                             "other file object as parameter."));
+    EXPECT_EQ(Eval(QStringLiteral("const l = new DocumentFiles(); const a = l.add('rel/x.txt'); const b = l.add('%1'); "
+                                  "[a.name, b.name, l.length].join(',')")
+                       .arg(root.path() + QStringLiteral("/missing.txt"))),
+              QStringLiteral("rel/x.txt,%1,2").arg(root.path() + QStringLiteral("/missing.txt")));
+    EXPECT_EQ(Eval(QStringLiteral("const folder = testFolder(); folder.isCompressed = false; String(folder.isCompressed)")),
+              QStringLiteral("false"));
+    EXPECT_FALSE(Failure(QStringLiteral("testFolder().isCompressed = true")).isEmpty());
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.rejected = ''; const c = new DocumentFile(''); c.name = 'a.txt'; "
+                                  "const p = c.convertAsync('pdf', '/tmp/out.pdf'); "
+                                  "p.then(() => { rejected = 'resolved'; }, (e) => { rejected = String(e.message ?? e); }); "
+                                  "String(p instanceof Promise)")),
+              QStringLiteral("true"));
+    Await(QStringLiteral("String(rejected !== '')"));
+    // The session of these tests has no converters at all: the start fails at once, as a rejection.
+    EXPECT_EQ(Eval(QStringLiteral("rejected")), QStringLiteral("The data class SYS$APP does not exist."));
+    // A file already in the format asked for is copied to the output path.
+    const QString out = root.path() + QStringLiteral("/copy.txt");
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.copied = ''; const doc = new Paper(); const real = doc.files.add('%1'); "
+                                  "real.convertAsync('.TXT', '%2').then(() => { copied = 'resolved'; }, "
+                                  "(e) => { copied = String(e.message ?? e); }); real.name")
+                       .arg(existing.fileName(), out)),
+              QStringLiteral("real.txt"));
+    Await(QStringLiteral("String(copied !== '')"));
+    EXPECT_EQ(Eval(QStringLiteral("copied")), QStringLiteral("resolved"));
+    QFile copy(out);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("content"));
+}
+
+TEST_F(ScriptRecords, DeclarationsStandAsTheyAreGiven) {
+    TClassTemplate* grantee = scripts.engine->GetClass(QStringLiteral("__grantee"));
+    ASSERT_TRUE(grantee);
+    EXPECT_TRUE(grantee->GenerateTypeDeclaration(false, true).startsWith(QStringLiteral("declare class __grantee extends __record {")))
+        << grantee->GenerateTypeDeclaration(false, true).toStdString();
+    const QString record = scripts.engine->GetClass(QStringLiteral("__record"))->GenerateTypeDeclaration(false, true);
+    for (const QString& line :
+         {QStringLiteral("  /*isChanged => isNew or isModified*/\r  readonly isChanged: boolean;"),
+          QStringLiteral("  saveAsync(): Promise;"), QStringLiteral("  readonly changes: LogChange[];"),
+          QStringLiteral("  checkIn( comment?: string, versionMajor?: number | -1, versionMinor?: number | -1 ): void;")})
+        EXPECT_TRUE(record.contains(line)) << line.toStdString();
+    EXPECT_FALSE(record.contains(QStringLiteral("__getV")));
+    EXPECT_FALSE(record.contains(QStringLiteral("constructor")));
+    const QString records = scripts.engine->GetClass(QStringLiteral("__records"))->GenerateTypeDeclaration(false, true);
+    EXPECT_TRUE(records.contains(QStringLiteral("  push( r: __record | __record[] | __records ): number;")));
+    EXPECT_FALSE(records.contains(QStringLiteral("findRecursive")));
+    const QString grantees = scripts.engine->GetClass(QStringLiteral("__grantees"))->GenerateTypeDeclaration(false, true);
+    EXPECT_FALSE(grantees.contains(QStringLiteral("  add(): __grantee;")));
+    EXPECT_TRUE(grantees.contains(QStringLiteral("add( nameOrGrantee: string | Grantee, label?: string ): Grantee;")));
+    const QString files = scripts.engine->GetClass(QStringLiteral("DocumentFile"))->GenerateTypeDeclaration(false, true);
+    EXPECT_TRUE(files.contains(QStringLiteral("  constructor( filePath: string );")));
+    EXPECT_TRUE(files.contains(QStringLiteral("  static readonly folderSeparator: string;")));
+}
+
+} // namespace

@@ -4,7 +4,8 @@
 # the wrappers below it, so it takes the rank above them.
 quorvane_layer(client.script RANK 20 SOURCES
   Script.Export.h Script.Export.cpp
-  Script.Engine.h Script.Engine.cpp)
+  Script.Engine.h Script.Engine.cpp
+  Script.Apps.h Script.Apps.cpp Script.UI.h Script.UI.cpp Script.UI.Views.h Script.UI.Views.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -14,4 +15,6 @@ endif()
 add_library(quorvane.client.script STATIC)
 target_link_libraries(quorvane.client.script PUBLIC quorvane.layer.client.script)
 if(QUORVANE_TESTS)
+  include(tests/Script.Apps.cmake)
+  include(tests/Script.UI.cmake)
 endif()

@@ -118,6 +118,7 @@ void ExportApp(TScriptExport& AExport) {
             QStringLiteral("views"),
             [](Tv8Context*, TApp* AApp) {
                 std::vector<TUIView*> views;
+                views.reserve(size_t(AApp->TopMostViewCount()));
                 for (int32_t i = 0; i < AApp->TopMostViewCount(); ++i)
                     views.push_back(AApp->TopMostView(i));
                 return views;

@@ -210,6 +210,7 @@ template <class T> void ViewProperties(TClassTemplateT<T>* AClass, bool ADeclare
             QStringLiteral("children"),
             [](Tv8Context*, T* AView) {
                 std::vector<TView*> children;
+                children.reserve(size_t(AView->Children().Count()));
                 for (int32_t i = 0; i < AView->Children().Count(); ++i)
                     children.push_back(AView->Children().GetObject(i));
                 return children;

@@ -256,7 +256,7 @@ QString ChildOfName(const TVariant& AValue) {
     Tv8Object* object = UIScript::ObjectOf(AValue);
     if (auto* app = dynamic_cast<TApplication*>(object)) return app->GetName();
     if (dynamic_cast<Tv8ClassConstructor*>(object)) {
-        const QString name = UIJS::ScriptClassName(AValue);
+        QString name = UIJS::ScriptClassName(AValue);
         if (!name.isEmpty()) return name;
     }
     Wrappers::Refuse(UIScriptTexts::SIsChildOf);

@@ -146,7 +146,7 @@ TUIManager* TUIJS::_new(Tv8Context*) {
 QString TUIJS::ToastImageUrl(Tv8Context* AContext, TSession& ASession, const TVariant& AImage,
                              QString& ATemporaryFile) {
     if (!AImage.IsString()) return {};
-    const QString image = AImage.AsString();
+    QString image = AImage.AsString();
     if (image.isEmpty()) return {};
     if (StartsWithUrlScheme(image)) return image;
     if (QDir::isAbsolutePath(image)) return QUrl::fromLocalFile(image).toString();

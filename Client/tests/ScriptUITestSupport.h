@@ -80,6 +80,7 @@ struct ScriptUIFixture : ::testing::Test {
             ->IndexedProperty<TDataRecord*>(
                 [](Tv8Context*, TDataRecordsArray* AArray, int32_t AIndex) { return AArray->Get(AIndex); }, nullptr,
                 [](Tv8Context*, TDataRecordsArray* AArray) { return AArray->Count(); }, nullptr);
+        Register();
         Engine->ExportClasses();
         QDir().mkpath(Session->fAppsRootDir);
         Context = Engine->NewContext(DeveloperMode, [this](TErrorData* AError) {
@@ -121,6 +122,9 @@ struct ScriptUIFixture : ::testing::Test {
         Engine.reset();
         Session.reset();
     }
+
+    // Further registrations of a test, before the classes are published.
+    virtual void Register() {}
 
     void InstallHosts() {
         TUIManager* ui = Session->GetUI();

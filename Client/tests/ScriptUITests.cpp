@@ -209,6 +209,9 @@ TEST_F(ScriptNavigationFixture, ClickHandlersAndTheDefaultDoubleClick) {
               QStringLiteral("undefined|true|2"));
     EXPECT_EQ(Eval("n.dblClick(() => 'mine'); n.doubleClick()"), QStringLiteral("mine"));
     EXPECT_EQ(Eval("String(n.contextMenu(5))"), QStringLiteral("undefined"));
+    // Without a double-click handler the node starts its app: this one has no main file.
+    EXPECT_EQ(Message("UI.navigation.find('Orders').dblClick()"),
+              QStringLiteral("Application is missing index file and cannot be run!"));
 }
 
 TEST_F(ScriptNavigationFixture, IsChildOfTakesNamesClassesAndApps) {

@@ -197,9 +197,7 @@ void ExportApp(TScriptExport& AExport) {
             nullptr, QStringLiteral("readonly localStorage: LocalStorage"))
         ->Property<TSessionStorageJS*>(
             QStringLiteral("sessionStorage"),
-            [](Tv8Context* AContext, TApp* AApp) {
-                return TSessionStorageJS::Create(&Wrappers::ContextSession(AContext), AApp->GetName());
-            },
+            &TAppJS::_session_storage,
             nullptr, QStringLiteral("readonly sessionStorage: SessionStorage"));
 }
 

@@ -1,6 +1,7 @@
 #include "v8.wrappers.part1.Apps.h"
 
 #include "v8.wrappers.part1.UI.h"
+#include "v8.wrappers.part2.Storages.h"
 
 #include "Client.Commands.h"
 #include "Client.DataClass.h"
@@ -10,6 +11,45 @@
 
 // ---------------------------------------------------------------------------------------------
 // Apps
+
+namespace {
+
+// The keys of a store that begin with the prefix, seen without it. Names are compared without
+// regard to case, as the stores compare them.
+class TPrefixedSettings : public TInterfacedObject, public ISettingsStorage {
+public:
+    TPrefixedSettings(ISettingsStorage* AStore, const QString& APrefix) : fStore(AStore), fPrefix(APrefix) {}
+
+    void Clear() override {
+        for (const QString& name : fStore->Identifiers())
+            if (name.startsWith(fPrefix, Qt::CaseInsensitive)) fStore->DeleteValue(name);
+    }
+    TVariant GetValue(const QString& AIdent) override { return fStore->GetValue(fPrefix + AIdent); }
+    void SetValue(const QString& AIdent, const TVariant& AValue) override { fStore->SetValue(fPrefix + AIdent, AValue); }
+    void DeleteValue(const QString& AIdent) override { fStore->DeleteValue(fPrefix + AIdent); }
+    QStringList Identifiers() override {
+        QStringList own;
+        for (const QString& name : fStore->Identifiers())
+            if (name.startsWith(fPrefix, Qt::CaseInsensitive)) own << name.mid(fPrefix.size());
+        return own;
+    }
+    bool ValueExists(const QString& AIdent) override { return fStore->ValueExists(fPrefix + AIdent); }
+    TVariant ValueDefault(const QString& AIdent, const TVariant& ADefault) override {
+        return fStore->ValueDefault(fPrefix + AIdent, ADefault);
+    }
+
+private:
+    TRef<ISettingsStorage> fStore;
+    QString fPrefix;
+};
+
+} // namespace
+
+TSessionStorageJS* TAppJS::_session_storage(Tv8Context* AContext, TApplication* AApp) {
+    TSession& session = Wrappers::ContextSession(AContext);
+    return new TSessionStorageJS(&session,
+                                 new TPrefixedSettings(session.GetSessionSettings(), AApp->GetName() + u'.'));
+}
 
 TApplication* TAppJS::_new_script(Tv8Context* AContext, const QString& AScriptClassName) {
     return TAppJS::New(&Wrappers::ContextSession(AContext), AScriptClassName);

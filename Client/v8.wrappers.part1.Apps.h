@@ -11,6 +11,7 @@
 #include <QString>
 
 class TCommand;
+class TSessionStorageJS;
 class TDataRecordsArray;
 
 namespace AppsJS {
@@ -47,6 +48,9 @@ TDataRecordsArray* _instances(Tv8Context* AContext);
 // The server's run of the app with no languages and no metadata; its result text.
 QString _run_on_server(Tv8Context* AContext, const QString& AID, const QString& AName, const QString& AArgs,
                        bool AWait);
+// The app's keys of the session's in-memory store (the app name and "." before each key), gone with
+// the session.
+TSessionStorageJS* _session_storage(Tv8Context* AContext, TApplication* AApp);
 // The records set of SYS$APP that the script class __apps makes.
 TApplications* _new_apps(Tv8Context* AContext);
 } // namespace TAppJS

@@ -133,6 +133,21 @@ TEST_F(ScriptAppsFixture, NewInstanceLaunchesTheModuleWithItsArguments) {
                 "if (typeof gc === 'function') { gc(); gc(); }");
 }
 
+TEST_F(ScriptAppsFixture, AnAppsSessionStorageIsTheSessionsStoreUnderItsName) {
+    EXPECT_EQ(Eval("globalThis.a = new App(); a.name = 'Shop'; a.sessionStorage.setItem('k', 'v');"
+                   "UI.sessionStorage.setItem('other', 1);"
+                   "[UI.sessionStorage.getItem('Shop.k'), a.sessionStorage.getItem('k'),"
+                   " a.sessionStorage.getItem('other', 'none')].join()"),
+              QStringLiteral("v,v,none"));
+    EXPECT_EQ(Session->GetSessionSettings()->GetValue(QStringLiteral("Shop.k")).AsString(), QStringLiteral("v"));
+    Eval<TVoid>("a.sessionStorage.clear()");
+    EXPECT_FALSE(Session->GetSessionSettings()->ValueExists(QStringLiteral("Shop.k")));
+    EXPECT_TRUE(Session->GetSessionSettings()->ValueExists(QStringLiteral("other")));
+    // The local store of an app is the settings' keys under its name.
+    EXPECT_EQ(Eval("a.localStorage.setItem('k', 'w'); UI.localStorage.getItem('Shop.k')"), QStringLiteral("w"));
+    Eval<TVoid>("a.localStorage.removeItem('k')");
+}
+
 TEST_F(ScriptAppsFixture, AppListsAndArguments) {
     EXPECT_EQ(Eval("const list = new __apps(); String(list[-1]) + String(list[0]) + list.length"),
               QStringLiteral("undefinedundefined0"));

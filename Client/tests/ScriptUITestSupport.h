@@ -10,6 +10,7 @@
 #include "ClientUITestHosts.h"
 #include "WrappersTestSupport.h"
 #include "v8.wrappers.part2.Attributes.h"
+#include "v8.wrappers.part2.Storages.h"
 
 #include "Script.Apps.h"
 #include "Script.Export.h"
@@ -70,6 +71,7 @@ struct ScriptUIFixture : ::testing::Test {
         RegisterLoaderJS(*Engine);
         // Fonts and margins, which views hand out.
         RegisterAttributesJS(*Engine);
+        RegisterStoragesJS(*Engine);
         Export = std::make_unique<TScriptExport>(*Engine, DeveloperMode);
         ExportAppClasses(*Export);
         ExportUISessionClasses(*Export);

@@ -59,8 +59,12 @@ TUINavigationNodes::TUINavigationNodes(TUINavigation* ANavigation, TUINavigation
 
 TUINavigationNodes::~TUINavigationNodes() {
     if (fNavigation) fNavigation->fLiveLists.erase(this);
-    for (const TRef<TUINavigationNode>& node : fNodes)
+    for (const TRef<TUINavigationNode>& node : fNodes) {
         if (node->fOwner == this) node->fOwner = nullptr;
+        // The list's strong hold on the node's script object goes with the list, as when a node is
+        // taken out: a script object the list made strong would keep its node forever otherwise.
+        node->MakeWeak();
+    }
 }
 
 TSession* TUINavigationNodes::js_session() const {

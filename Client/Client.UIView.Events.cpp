@@ -564,7 +564,9 @@ void TUIView::LeaveApp() {
 }
 
 void TUIView::FireDispose() {
-    if (!BuiltinEvent(beDispose)) return;
+    // No event object without a handler: a view may go while the collector runs, when no script
+    // may run.
+    if (!BuiltinEvent(beDispose) || !Event(QStringLiteral("dispose"))) return;
     const TRef<Tv8JsViewDisposeEvent> event = NewEvent<Tv8JsViewDisposeEvent>(this);
     event->Target(this);
     event->OriginalTarget(this);

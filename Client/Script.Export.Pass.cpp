@@ -2,6 +2,7 @@
 
 #include "Script.AI.h"
 #include "Script.Administration.h"
+#include "Script.Apps.h"
 #include "Script.Attributes.h"
 #include "Script.DataClasses.h"
 #include "Script.Environment.h"
@@ -10,6 +11,8 @@
 #include "Script.Queries.h"
 #include "Script.Records.h"
 #include "Script.TimerLibrary.h"
+#include "Script.UI.Views.h"
+#include "Script.UI.h"
 #include "Script.Session.h"
 #include "v8.Globals.h"
 #include "v8.wrappers.part1.DataClass.h"
@@ -174,9 +177,9 @@ const TScriptExportFunction SChains[] = {
     ExportLayoutAttributeClasses,  // AttributePanel ... Attributes, AttributeCommand
     ExportMarginFontClasses,       // ObjectLocalization, Margins, Font, FontStyle
     ExportQueryClasses,          // __query, Parameter, QueryParameter, Sorting, Grouping, Summary, Filter
-                                 // __app, __apps, Command, AppArguments
-                                 // UI, UISession, UINavigation ... UIStatus
-                                 // View, TopmostView
+    ExportAppClasses,            // __app, __apps, Command, AppArguments
+    ExportUISessionClasses,      // UI, UISession, UINavigation ... UIStatus
+    ExportViewClasses,           // View, TopmostView
     ExportAIClass,               // _ai
 };
 

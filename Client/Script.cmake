@@ -17,7 +17,8 @@ quorvane_layer(client.script RANK 20 SOURCES
   Script.DataClasses.h Script.DataClasses.cpp
   Script.Administration.h Script.Administration.cpp
   Script.AI.h Script.AI.cpp
-  Script.Records.h Script.Records.cpp Script.Records.Sets.cpp Script.Records.Grantees.cpp Script.Records.Files.cpp)
+  Script.Records.h Script.Records.cpp Script.Records.Sets.cpp Script.Records.Grantees.cpp Script.Records.Files.cpp
+  Script.Apps.h Script.Apps.cpp Script.UI.h Script.UI.cpp Script.UI.Views.h Script.UI.Views.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -38,4 +39,6 @@ if(QUORVANE_TESTS)
   include(tests/Script.AI.cmake)
   include(tests/Script.E2E.cmake)
   include(tests/Script.Records.cmake)
+  include(tests/Script.Apps.cmake)
+  include(tests/Script.UI.cmake)
 endif()

@@ -19,7 +19,9 @@ quorvane_layer(client.wrappers RANK 19 SOURCES
   v8.wrappers.part1.QueryGlobals.h v8.wrappers.part1.QueryGlobals.cpp
   v8.wrappers.part1.Management.h v8.wrappers.part1.Management.cpp
   v8.wrappers.part2.AI.h v8.wrappers.part2.AI.cpp
-  v8.wrappers.part1.RecordSide.h v8.wrappers.part1.RecordSide.cpp)
+  v8.wrappers.part1.RecordSide.h v8.wrappers.part1.RecordSide.cpp
+  v8.wrappers.part1.UI.h v8.wrappers.part1.UI.cpp
+  v8.wrappers.part1.Apps.h v8.wrappers.part1.Apps.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 # A script's Session logs in over the client's socket session unless the program gives a creator.
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client)

@@ -129,9 +129,13 @@ void TClassConstructorTemplate::Init(Tv8Context* context, Tv8Object* obj, V8Box 
     if (obj->_js_track) context->TrackedObjects().append(obj);
 }
 
-bool TClassConstructorTemplate::Substitute(Tv8Context* context, Tv8Object* obj, bool derived,
-                                           V8FunctionCallbackInfo info, TClassTemplateClassData* class_data) {
+bool TClassConstructorTemplate::Substitute(Tv8Context* context, Tv8Object* obj, V8Persistent constructing,
+                                           bool derived, V8FunctionCallbackInfo info,
+                                           TClassTemplateClassData* class_data) {
     if (!obj || !info) return false;
+    // A host object that took the script object under construction as its own is bound to it as
+    // usual: it is no other object to answer with.
+    if (obj->_js_instance && obj->_js_instance == constructing) return false;
     if (!obj->_js_instance) {
         if (!derived) return false;
         TClassTemplate* own = context->GetClassTemplate(obj);

@@ -23,8 +23,8 @@ public:
     // A construction whose host object has its script object already, or is of a class that is
     // published under another script class than the one constructed (derived: true), answers with
     // that object's script object: the call's result is set to it and true returned.
-    static bool Substitute(Tv8Context* context, Tv8Object* obj, bool derived, V8FunctionCallbackInfo info,
-                           TClassTemplateClassData* class_data);
+    static bool Substitute(Tv8Context* context, Tv8Object* obj, V8Persistent constructing, bool derived,
+                           V8FunctionCallbackInfo info, TClassTemplateClassData* class_data);
 
     TClassTemplateClassData* _class_data;
     QString _desc;

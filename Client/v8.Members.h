@@ -448,7 +448,7 @@ public:
                 return self->_callback(context, name, v8obj, values...);
             })
                                              : nullptr;
-            if (Substitute(context, obj, obj && obj->GetMetaObject() != &T::staticMetaObject, info,
+            if (Substitute(context, obj, v8obj, obj && obj->GetMetaObject() != &T::staticMetaObject, info,
                            self->_class_data))
                 return;
             if (obj && !dynamic_cast<T*>(obj))

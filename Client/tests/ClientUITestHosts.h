@@ -230,7 +230,10 @@ public:
         Log(u"OnSetBounds", AView,
             QStringLiteral("%1 %2 %3 %4").arg(ALeft).arg(ATop).arg(AWidth).arg(AHeight));
     }
+    // Bounds with fractions that OnGetBounds answers for a view, in place of its integer state.
+    std::map<const TUIView*, TRectF> FractionalBounds;
     TRectF OnGetBounds(TUIView* AView) override {
+        if (const auto found = FractionalBounds.find(AView); found != FractionalBounds.end()) return found->second;
         const TState& state = State(AView);
         return TRectF{float(state.Left), float(state.Top), float(state.Left + state.Width),
                       float(state.Top + state.Height)};
@@ -309,7 +312,12 @@ public:
     void OnInvalidate(TUIView* AView) override { Log(u"OnInvalidate", AView); }
     void OnUILock(TUIView* AView) override { Log(u"OnUILock", AView); }
     void OnUIUnLock(TUIView* AView) override { Log(u"OnUIUnLock", AView); }
-    TVariant OnShow(TUIView* AView, const QStringList& AButtons, TViewCloseCallback) override {
+    // The close callback of the last show, for the test to call; a show that raises when set.
+    TViewCloseCallback ShowCallback;
+    bool FailShow = false;
+    TVariant OnShow(TUIView* AView, const QStringList& AButtons, TViewCloseCallback ACallback) override {
+        if (FailShow) throw Exception(QStringLiteral("cannot show"));
+        ShowCallback = std::move(ACallback);
         Log(u"OnShow", AView, AButtons.join(u','));
         return TVariant(QStringLiteral("shown"));
     }
@@ -322,7 +330,7 @@ public:
     TVariant OnCall(TUIView* AView, const QString& AMethod, const TVariantArray& AParams) override {
         QStringList params;
         for (const TVariant& param : AParams)
-            params << param.AsString();
+            params << (param.IsInterface() ? QStringLiteral("<object>") : param.AsString());
         Log(u"OnCall", AView, AMethod + u'(' + params.join(u',') + u')');
         return OnCallAnswer ? OnCallAnswer(AMethod, AParams) : TVariant();
     }

@@ -603,6 +603,12 @@ public:
 private:
     TRef<TLoginFlag> fLoginFlag;
 
+    // ----- the transaction of a script's open transaction scope (Script.DataClasses) -----
+public:
+    // The queries scripts start run in the open scope's transaction (fScopeTransaction); outside a
+    // scope each query takes a new transaction of the session.
+    TRef<ITransaction> ScriptTransaction() { return fScopeTransaction ? fScopeTransaction : AcquireTransaction(); }
+
     // ----- what scripts' storages and environment object read (Client.Session.Scripts.cpp) -----
 public:
     // The session of the console runner (no user interface).

@@ -1,9 +1,13 @@
 #include "Script.Export.Pass.h"
 
+#include "Script.AI.h"
+#include "Script.Administration.h"
 #include "Script.Attributes.h"
+#include "Script.DataClasses.h"
 #include "Script.Environment.h"
 #include "Script.Files.h"
 #include "Script.OS.h"
+#include "Script.Queries.h"
 #include "Script.TimerLibrary.h"
 #include "Script.Session.h"
 #include "v8.Globals.h"
@@ -11,12 +15,14 @@
 #include "v8.wrappers.part1.File.h"
 #include "v8.wrappers.part1.Library.h"
 #include "v8.wrappers.part1.Loader.h"
+#include "v8.wrappers.part1.Management.h"
 #include "v8.wrappers.part1.Path.h"
 #include "v8.wrappers.part1.Query.h"
 #include "v8.wrappers.part1.QueryGlobals.h"
 #include "v8.wrappers.part1.Sessions.h"
 #include "v8.wrappers.part1.Timer.h"
 #include "v8.wrappers.part1.Zip.h"
+#include "v8.wrappers.part2.AI.h"
 #include "v8.wrappers.part2.Env.h"
 #include "v8.wrappers.part2.Localization.h"
 #include "v8.wrappers.part2.Storages.h"
@@ -99,8 +105,9 @@ void AddClasses(TScriptExport& E, std::vector<TFinish>& F) {
     Add<TQuery>(E, "__query", F);
     Add<TQueryParameter>(E, "QueryParameter", F);
     Add<TParameter>(E, "Parameter", F);
-    // "Sorting" (TSortingItem), "Grouping" (TGroupingItem) and "Summary" (TSummaryItem): their host
-    // types are not script objects in this build yet.
+    Add<TSortingItem>(E, "Sorting", F);
+    Add<TGroupingItem>(E, "Grouping", F);
+    Add<TSummaryItem>(E, "Summary", F);
     Add<TFiltering>(E, "Filter", F);
     Add<TApplication>(E, "__app", F);
     Add<TApplications>(E, "__apps", F);
@@ -131,7 +138,7 @@ void AddClasses(TScriptExport& E, std::vector<TFinish>& F) {
     Add<TPathJS>(E, "__path", F);
     Add<TFileJS>(E, "__file", F);
     Add<TZipJS>(E, "Zip", F);
-    // "Management" (TManagementJS): its host type is not in this build yet (see the wrappers' block).
+    Add<TManagementJS>(E, "Management", F);
     Add<TDataClassStorages>(E, "Storages", F);
     Add<TDataClassStorage>(E, "Storage", F);
     Add<TDataStorage>(E, "DataStorage", F);
@@ -142,7 +149,7 @@ void AddClasses(TScriptExport& E, std::vector<TFinish>& F) {
     Add<TRightJS>(E, "Right", F);
     Add<TDataRecordRightJS>(E, "__recordRight", F);
     Add<TObjectLocalizationJS>(E, "ObjectLocalization", F);
-    // "_ai" (TAIJS): its host type is not in this build yet (see the wrappers' block).
+    Add<TAIJS>(E, "_ai", F);
 }
 
 // The class registrations in class-Part order; each topic adds its export function on its line.
@@ -151,13 +158,13 @@ const TScriptExportFunction SChains[] = {
     ExportOSClasses,             // OS, __path
     ExportFileClasses,           // __file, Zip
     ExportEnvironmentClasses,    // Environment, LocalStorage, SessionStorage, ServerStorage
-                                 // Management, Storages, Generator, Generators, Storage, DataStorage, FileStorage
+    ExportAdministrationClasses, // Management, Storages, Generator, Generators, Storage, DataStorage, FileStorage
     ExportTimerLibraryClasses,   // Timer, Library, LibraryMethod
                                  // __record
                                  // __record_field, __record_row, __record_data, __records, __record_array
                                  // Note, Notes, __log, __logs, __grantee, __grantees
                                  // DocumentFile, DocumentFiles
-                                 // __class, __field
+    ExportDataClassClasses,      // __class, __field
     ExportTransactionScopeClass, // TransactionScope
     ScriptExportPass::ExportGlobalFunctions,
                                  // Right, __recordRight
@@ -165,11 +172,11 @@ const TScriptExportFunction SChains[] = {
     ExportAttributeClass,          // Attribute
     ExportLayoutAttributeClasses,  // AttributePanel ... Attributes, AttributeCommand
     ExportMarginFontClasses,       // ObjectLocalization, Margins, Font, FontStyle
-                                 // __query, Parameter, QueryParameter, Sorting, Grouping, Summary, Filter
+    ExportQueryClasses,          // __query, Parameter, QueryParameter, Sorting, Grouping, Summary, Filter
                                  // __app, __apps, Command, AppArguments
                                  // UI, UISession, UINavigation ... UIStatus
                                  // View, TopmostView
-                                 // _ai
+    ExportAIClass,               // _ai
 };
 
 // ----- the wrappers' own registrations, until each topic's export function stands in SChains -----
@@ -179,14 +186,7 @@ const TScriptExportFunction SChains[] = {
 void RegisterWrappersForNow(Tv8Engine& AEngine) {
     RegisterDataClassJS(AEngine);
     RegisterLocalizationJS(AEngine);
-    RegisterQueryJS(AEngine);
     RegisterQueryValueObjectsJS(AEngine);
-    // "Management" and "_ai" stand in until their host types exist: the bootstrap names them.
-    for (const char* name : {"Management", "_ai"})
-        AEngine.AddClass<TScriptPlaceholderJS>(QLatin1String(name))
-            ->New([](Tv8Context*, const QString& AClass, V8Persistent) -> TScriptPlaceholderJS* {
-                throw Tv8Exception(3, Format(QStringLiteral("Cannot create instance of %s class."), AClass));
-            });
 }
 // ----- end of the wrappers' registrations -----
 

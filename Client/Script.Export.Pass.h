@@ -8,13 +8,6 @@
 
 #include <QString>
 
-// Stands for a script class whose host type this build does not have yet: published so that the
-// scripts that name the class run, refusing construction.
-class TScriptPlaceholderJS : public Tv8Object {
-    Q_GADGET
-    QV_OBJECT(TScriptPlaceholderJS)
-};
-
 namespace ScriptExportPass {
 
 // Steps 2 to 5 of the pass on the engine (the caller has checked that no context exists): every

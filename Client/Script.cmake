@@ -12,7 +12,11 @@ quorvane_layer(client.script RANK 20 SOURCES
   Script.Bootstrap.h Script.Bootstrap.cpp
   Script.Session.h Script.Session.cpp
   Script.OS.h Script.OS.cpp Script.Files.h Script.Files.cpp
-  Script.Environment.h Script.Environment.cpp Script.TimerLibrary.h Script.TimerLibrary.cpp)
+  Script.Environment.h Script.Environment.cpp Script.TimerLibrary.h Script.TimerLibrary.cpp
+  Script.Queries.h Script.Queries.cpp
+  Script.DataClasses.h Script.DataClasses.cpp
+  Script.Administration.h Script.Administration.cpp
+  Script.AI.h Script.AI.cpp)
 target_link_libraries(quorvane.layer.client.script PUBLIC quorvane.client.wrappers)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # libnode binds to a program's copies of the standard library's shared pointers.
@@ -26,4 +30,10 @@ if(QUORVANE_TESTS)
   include(tests/Script.Attributes.cmake)
   include(tests/Script.Engine.cmake)
   include(tests/Script.HostServices.cmake)
+  include(tests/Script.Support.cmake)
+  include(tests/Script.Queries.cmake)
+  include(tests/Script.DataClasses.cmake)
+  include(tests/Script.Administration.cmake)
+  include(tests/Script.AI.cmake)
+  include(tests/Script.E2E.cmake)
 endif()

@@ -16,7 +16,9 @@ quorvane_layer(client.wrappers RANK 19 SOURCES
   v8.wrappers.part1.TemporaryDataClass.h v8.wrappers.part1.TemporaryDataClass.cpp
   v8.wrappers.part1.DataClass.h v8.wrappers.part1.DataClass.cpp
   v8.wrappers.part1.Query.h v8.wrappers.part1.Query.cpp
-  v8.wrappers.part1.QueryGlobals.h v8.wrappers.part1.QueryGlobals.cpp)
+  v8.wrappers.part1.QueryGlobals.h v8.wrappers.part1.QueryGlobals.cpp
+  v8.wrappers.part1.Management.h v8.wrappers.part1.Management.cpp
+  v8.wrappers.part2.AI.h v8.wrappers.part2.AI.cpp)
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client.v8 quorvane.client.model)
 # A script's Session logs in over the client's socket session unless the program gives a creator.
 target_link_libraries(quorvane.layer.client.wrappers PUBLIC quorvane.client)

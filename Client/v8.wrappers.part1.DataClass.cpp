@@ -224,8 +224,9 @@ TClassFieldJS* _new(Tv8Context* AContext, TDataClassJS* ADataClass, int32_t AInd
     TDataClass* cls = ADataClass ? ADataClass->DataClass() : nullptr;
     TClassFields* fields = cls ? cls->GetNormalizedFields() : nullptr;
     TClassField* field = nullptr;
-    if (AIndex != -1) {
-        if (!fields || AIndex < 0 || AIndex >= fields->Count())
+    // A negative index stands for a field object without definition (the bootstrap's "all").
+    if (AIndex >= 0) {
+        if (!fields || AIndex >= fields->Count())
             throw EAssertionFailed(Format("Cannot find data class field at position %d in the data class %s. Check "
                                           "data class JavaScript generation.!",
                                           AIndex, ADataClass ? ADataClass->NameJS() : QString()));
@@ -434,58 +435,6 @@ template <class T, class R> void ReadOnly(TClassTemplateT<T>* AClass, const QStr
     AClass->template Property<R>(AName, std::move(AGet), nullptr);
 }
 
-void RegisterDescriptions(Tv8Engine& AEngine) {
-    auto* cls = ScriptClassOf<TDataClassJS>(AEngine, QStringLiteral("__class"));
-    cls->New<QString, QString, QString, TDataClassJS*>(
-        [](Tv8Context* AContext, const QString&, V8Persistent, const QString& AName, const QString& AJSName,
-           const QString& AAlias, TDataClassJS* const& AParent) {
-            return TDataClassJSHelper::_new(AContext, AName, AJSName, AAlias, AParent);
-        },
-        QStringLiteral("constructor( dcDBName: string, dcJSname: string, dcAlias: string, parentClass?: __class )"));
-    ReadOnly<TDataClassJS, QString>(cls, QStringLiteral("className"),
-                                    [](Tv8Context*, TDataClassJS* A) { return A->NameJS(); });
-    ReadOnly<TDataClassJS, QString>(cls, QStringLiteral("classAlias"),
-                                    [](Tv8Context*, TDataClassJS* A) { return A->sql_Alias(); });
-    ReadOnly<TDataClassJS, TDataClassJS*>(cls, QStringLiteral("classParent"),
-                                          [](Tv8Context*, TDataClassJS* A) { return A->ParentDataClassJS(); });
-    // What the generated "as" of every class-description class hands to its constructor.
-    ReadOnly<TDataClassJS, QString>(cls, QStringLiteral("classDatabaseName"),
-                                    [](Tv8Context*, TDataClassJS* A) { return A->Name(); });
-    RegisterRights(cls, [](TDataClassJS* A) -> TDataRecord* { return A->DataClass(); });
-}
-
-void RegisterFields(Tv8Engine& AEngine) {
-    auto* field = ScriptClassOf<TClassFieldJS>(AEngine, QStringLiteral("__field"));
-    field->New<TDataClassJS*, int32_t, QString, QString, QString, TClassFieldJS*>(
-        [](Tv8Context* AContext, const QString&, V8Persistent, TDataClassJS* const& ADataClass, const int32_t& AIndex,
-           const QString& ASource, const QString& AName, const QString& AJSName, TClassFieldJS* const& AParent) {
-            return TClassFieldJSHelper::_new(AContext, ADataClass, AIndex, ASource, AName, AJSName, AParent);
-        },
-        QStringLiteral("constructor( dataClass, fieldIndex, fieldSource, fieldName, fieldJSname, parent )"));
-    using F = TClassFieldJS;
-    ReadOnly<F, TDataClassJS*>(field, QStringLiteral("dataClass"), [](Tv8Context*, F* A) { return A->DataClassJS(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldName"), [](Tv8Context*, F* A) { return A->NameJS(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldFullName"), [](Tv8Context*, F* A) { return A->FullNameJS(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldDatabaseName"), [](Tv8Context*, F* A) { return A->Name(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldLabel"), [](Tv8Context*, F* A) { return A->Label(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldHint"), [](Tv8Context*, F* A) { return A->Hint(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldDefaultValue"),
-                         [](Tv8Context*, F* A) { return A->DefaultValue(); });
-    ReadOnly<F, int32_t>(field, QStringLiteral("fieldSize"), [](Tv8Context*, F* A) { return A->Size(); });
-    ReadOnly<F, int32_t>(field, QStringLiteral("fieldIndex"), [](Tv8Context*, F* A) { return A->FieldIndex(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldSource"), [](Tv8Context*, F* A) { return A->Source(); });
-    ReadOnly<F, QString>(field, QStringLiteral("fieldAlias"), [](Tv8Context*, F* A) { return A->Alias(); });
-    ReadOnly<F, TClassFieldJS*>(field, QStringLiteral("fieldParent"),
-                                [](Tv8Context*, F* A) { return A->ParentFieldJS(); });
-    ReadOnly<F, bool>(field, QStringLiteral("isLookup"), [](Tv8Context*, F* A) { return A->IsLookup(); });
-    for (const char* aggregate : {"COUNT", "MAX", "MIN", "AVG", "SUM"}) {
-        const QString name = QLatin1String(aggregate);
-        ReadOnly<F, TClassFieldJS*>(field, name, [name](Tv8Context*, F* A) { return A->Copy(name); });
-    }
-    ReadOnly<F, QList<TVariant>>(field, QStringLiteral("lookupFields"),
-                                 [](Tv8Context*, F* A) { return A->LookupFields(); });
-}
-
 void RegisterRecordFields(Tv8Engine& AEngine) {
     auto* field = ScriptClassOf<TDataRecordFieldJS>(AEngine, QStringLiteral("__record_field"));
     field->New(
@@ -576,8 +525,6 @@ void RegisterRecords(Tv8Engine& AEngine) {
 } // namespace
 
 void RegisterDataClassJS(Tv8Engine& AEngine) {
-    RegisterDescriptions(AEngine);
-    RegisterFields(AEngine);
     RegisterRecordFields(AEngine);
     RegisterRightClasses(AEngine);
     RegisterRecords(AEngine);

@@ -192,7 +192,7 @@ TDataClassJS* _new(Tv8Context* AContext, const QString& AName, const QString& AJ
 } // namespace TDataClassJSHelper
 
 namespace TClassFieldJSHelper {
-// "__field" constructed; index -1 stands for all fields of the class.
+// "__field" constructed; a negative index (-1: all fields of the class) gives no definition.
 TClassFieldJS* _new(Tv8Context* AContext, TDataClassJS* ADataClass, int32_t AIndex, const QString& ASource,
                     const QString& AName, const QString& AJSName, TClassFieldJS* AParent);
 } // namespace TClassFieldJSHelper
@@ -248,7 +248,6 @@ template <class T> TClassTemplateT<T>* ScriptClassOf(Tv8Engine& AEngine, const Q
 // a host object), none for anything else.
 Tv8Object* HostObjectOf(const TVariant& AValue);
 
-// Registers "__class" (constructor, names, rights), "__field", "__record_field", "Right",
-// "__recordRight", and adds the members of this unit to "__record" and "__records" (made when the
-// engine has none yet).
+// Registers "__record_field", "Right", "__recordRight", and adds the members of this unit to
+// "__record" and "__records" (made when the engine has none yet).
 void RegisterDataClassJS(Tv8Engine& AEngine);

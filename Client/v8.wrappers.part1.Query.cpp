@@ -51,7 +51,7 @@ TRef<TQuery> Start(Tv8Context* AContext, TDataClassJS* ADataClass) {
     TSession& session = Wrappers::ContextSession(AContext);
     TDataClass* cls = ADataClass ? ADataClass->DataClass() : nullptr;
     if (!cls) Wrappers::Refuse(QStringLiteral("A query needs a data class to start from."));
-    const TRef<ITransaction> transaction = session.AcquireTransaction();
+    const TRef<ITransaction> transaction = session.ScriptTransaction();
     TStorageArray storages;
     if (TRef<IStorages> working = cls->GetWorkingStorages()) storages = working->ToArray();
     IGrantee* user = session.GetLoggedUser();
@@ -63,6 +63,15 @@ TRef<TQuery> Start(Tv8Context* AContext, TDataClassJS* ADataClass) {
     ForScript(query.get(), AContext);
     query->_jsDataClass = ADataClass;
     return query;
+}
+
+TQuery* HandedOver(Tv8Context* AContext, const TRef<TQuery>& AQuery) {
+    if (!AQuery->_js_instance) {
+        TClassTemplate* templ = AContext->GetClassTemplate(AQuery.get());
+        if (!templ) throw EAssertionFailed(QStringLiteral("TQuery class is not published to javascript environment."));
+        templ->NewV8AndWrap(AContext, AQuery.get(), false, true);
+    }
+    return AQuery.get();
 }
 
 bool _force_alias(TQuery* AQuery, TClassFieldJS* AField) {
@@ -332,7 +341,10 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
     TSession& session = Wrappers::ContextSession(AContext);
     TSelection selection = Selection(AQuery, wrapper, AFields);
     TDataClass* cls = wrapper->DataClass();
-    if (cls->HasSecurity()) selection.Items.push_back(Select(nullptr, QString(), QStringLiteral("ACL"), QString(), QString(), QString()));
+    // The access list's column comes with the access list's join, which only a query without the
+    // rights filter has (an administrator's); the server's filter of anyone else's query joins none.
+    if (cls->HasSecurity() && !AQuery->Security())
+        selection.Items.push_back(Select(nullptr, QString(), QStringLiteral("ACL"), QString(), QString(), QString()));
     if (session.GetIsDeveloperMode()) AQuery->SetVerifyQuery(true);
     const TDataArray rows = AQuery->IsExecuted() ? AQuery->ReadDataMany() : AQuery->Select(selection.Items);
 
@@ -474,170 +486,3 @@ TQuery* _join_on(TQuery* AQuery, const TVariant& ALeft, const TVariant& ARight, 
 }
 
 } // namespace TQueryJS
-
-// ---------------------------------------------------------------------------------------------
-// Registration
-
-namespace {
-
-using TFieldArgs = TOpenArray<TVariant>;
-
-const char* const SWhereDesc = "where( field: string | __field, op: WhereOperator, value?: any, case_ins?: boolean | false ): __Query<Ts>";
-const char* const SHavingDesc = "having( field: string | __field, op: WhereOperator, value?: any, case_ins?: boolean | false ): __QueryHaving<Ts>";
-const char* const SWhereExistsDesc = "whereExists( subQuery: any /*__Query<Ts>*/ ): __Query<Ts>";
-const char* const SOrderDesc = "orderBy( field: string | __field, order?: SortOrder | SortOrder.Asc ): __Query<Ts>";
-const char* const SGroupDesc = "groupBy( field: string | __field ): __Query<Ts>";
-const char* const SLimitDesc = "limit( limit: number ): __Query<Ts>";
-const char* const SOffsetDesc = "offset( offset: number ): __Query<Ts>";
-const char* const SSelectDesc = "select( ...fields: (string|__field)[] ): Ts";
-const char* const SSelectAsyncDesc = "selectAsync( ...fields: (string|__field)[] ): Promise<Ts>";
-const char* const SDistinctDesc = "selectDistinct( ...fields: (string|__field)[] ): Ts";
-const char* const SDistinctAsyncDesc = "selectDistinctAsync( ...fields: (string|__field)[] ): Promise<Ts>";
-const char* const SJoinDesc = "%1( dataClass: any /*__class*/ ): __Query<Ts>";
-const char* const SOnDesc = "%1( leftField: string|__field, rightField: string|__field ): __Query<Ts>";
-
-const std::pair<const char*, const char*> SJoins[] = {
-    {"join", "inner join"}, {"joinLeft", "left outer join"}, {"joinRight", "right outer join"}, {"joinFull", "full join"}};
-
-TQuery* Raw(TQuery* AQuery) {
-    return AQuery;
-}
-TQuery* Raw(const TRef<TQuery>& AQuery) {
-    return AQuery.get();
-}
-
-// A query the script gets: its twin is made now, so that it holds the query once the host's own
-// reference goes.
-TQuery* HandedOver(Tv8Context* AContext, const TRef<TQuery>& AQuery) {
-    if (!AQuery->_js_instance) {
-        TClassTemplate* templ = AContext->GetClassTemplate(AQuery.get());
-        if (!templ) throw EAssertionFailed(QStringLiteral("TQuery class is not published to javascript environment."));
-        templ->NewV8AndWrap(AContext, AQuery.get(), false, true);
-    }
-    return AQuery.get();
-}
-
-// The chain members of one receiver type: R gives the query each member works on (the query itself
-// for "__query", a new one for the shortcuts of "__class"), Q what the chained call returns.
-template <class T, class Q> void RegisterChain(TClassTemplateT<T>* AClass, const QString& AJoinPrefix,
-                                              std::function<Q(Tv8Context*, T*)> AQueryOf,
-                                              std::function<TQuery*(Tv8Context*, const Q&)> ARaw) {
-    const auto name = [](const char* ADesc) { return QString::fromLatin1(ADesc).section(u'(', 0, 0); };
-    AClass->template Function<TQuery*, TVariant, int32_t, TVariant, TVariant>(
-        QStringLiteral("where"),
-        [AQueryOf, ARaw](Tv8Context* C, T* A, const TVariant& F, const int32_t& O, const TVariant& V, const TVariant& I) {
-            const Q q = AQueryOf(C, A);
-            return TQueryJS::_where(ARaw(C, q), F, O, V, I);
-        },
-        QLatin1String(SWhereDesc));
-    AClass->template Function<TQuery*, TVariant>(
-        QStringLiteral("whereExists"),
-        [AQueryOf, ARaw](Tv8Context* C, T* A, const TVariant& S) {
-            const Q q = AQueryOf(C, A);
-            return TQueryJS::_where_exists(ARaw(C, q), S);
-        },
-        QLatin1String(SWhereExistsDesc));
-    AClass->template Function<TQuery*, TVariant, int32_t, TVariant, TVariant>(
-        QStringLiteral("having"),
-        [AQueryOf, ARaw](Tv8Context* C, T* A, const TVariant& F, const int32_t& O, const TVariant& V, const TVariant& I) {
-            const Q q = AQueryOf(C, A);
-            return TQueryJS::_having(ARaw(C, q), F, O, V, I);
-        },
-        QLatin1String(SHavingDesc));
-    AClass->template Function<TQuery*, TVariant, TVariant>(
-        QStringLiteral("orderBy"),
-        [AQueryOf, ARaw](Tv8Context* C, T* A, const TVariant& F, const TVariant& O) {
-            const Q q = AQueryOf(C, A);
-            return TQueryJS::_order(ARaw(C, q), F, O);
-        },
-        QLatin1String(SOrderDesc));
-    AClass->template Function<TQuery*, TVariant>(
-        QStringLiteral("groupBy"),
-        [AQueryOf, ARaw](Tv8Context* C, T* A, const TVariant& F) {
-            const Q q = AQueryOf(C, A);
-            return TQueryJS::_group(ARaw(C, q), F);
-        },
-        QLatin1String(SGroupDesc));
-    AClass->template Function<TQuery*, int32_t>(
-        QStringLiteral("limit"),
-        [AQueryOf, ARaw](Tv8Context* C, T* A, const int32_t& L) {
-            const Q q = AQueryOf(C, A);
-            return TQueryJS::_limit(ARaw(C, q), L);
-        },
-        QLatin1String(SLimitDesc));
-    AClass->template Function<TQuery*, int32_t>(
-        QStringLiteral("offset"),
-        [AQueryOf, ARaw](Tv8Context* C, T* A, const int32_t& L) {
-            const Q q = AQueryOf(C, A);
-            return TQueryJS::_offset(ARaw(C, q), L);
-        },
-        QLatin1String(SOffsetDesc));
-    for (const auto& [member, kind] : SJoins) {
-        const QString joinKind = QLatin1String(kind);
-        AClass->template Function<TQuery*, TVariant>(
-            AJoinPrefix + QLatin1String(member),
-            [AQueryOf, ARaw, joinKind](Tv8Context* C, T* A, const TVariant& D) {
-                const Q q = AQueryOf(C, A);
-                return TQueryJS::_join(ARaw(C, q), D, joinKind);
-            },
-            QString::fromLatin1(SJoinDesc).arg(AJoinPrefix + QLatin1String(member)));
-    }
-    for (const auto& [select, async, distinct] :
-         {std::tuple{SSelectDesc, false, false}, std::tuple{SSelectAsyncDesc, true, false},
-          std::tuple{SDistinctDesc, false, true}, std::tuple{SDistinctAsyncDesc, true, true}}) {
-        const bool isDistinct = distinct;
-        AClass->template Function<TDataRecords*, TFieldArgs>(
-            name(select),
-            [AQueryOf, ARaw, isDistinct](Tv8Context* C, T* A, const TFieldArgs& F) {
-                const Q q = AQueryOf(C, A);
-                return isDistinct ? TQueryJS::_select_distinct(C, Raw(q), F) : TQueryJS::_select(C, Raw(q), F);
-            },
-            QLatin1String(select), async);
-    }
-    (void)name;
-}
-
-} // namespace
-
-void RegisterQueryJS(Tv8Engine& AEngine) {
-    auto* query = ScriptClassOf<TQuery>(AEngine, QStringLiteral("__query"));
-    query->New([](Tv8Context*, const QString&, V8Persistent) -> TQuery* { TQueryJS::_new(); });
-    RegisterChain<TQuery, TQuery*>(
-        query, QString(), [](Tv8Context*, TQuery* A) { return A; }, [](Tv8Context*, TQuery* const& Q) { return Q; });
-    query->Function<TQuery*, TFieldArgs>(
-        QStringLiteral("update"), [](Tv8Context*, TQuery* A, const TFieldArgs& F) { return TQueryJS::_update(A, F); },
-        QStringLiteral("update( ...fields: (string|__field)[] ): __Query<Ts>"));
-    query->Function<void, TOpenArray<TVariant>>(
-        QStringLiteral("values"), [](Tv8Context*, TQuery* A, const TOpenArray<TVariant>& V) { TQueryJS::_values(A, V); },
-        QStringLiteral("values( ...vals: any[] ): void"));
-    const std::pair<const char*, const char*> ons[] = {{"on", ""},        {"notOn", "not"}, {"andOn", "and"},
-                                                       {"andNotOn", "and not"}, {"orOn", "or"}, {"orNotOn", "or not"}};
-    for (const auto& [member, word] : ons) {
-        const QString bind = QLatin1String(word);
-        query->Function<TQuery*, TVariant, TVariant>(
-            QLatin1String(member),
-            [bind](Tv8Context*, TQuery* A, const TVariant& L, const TVariant& R) {
-                return TQueryJS::_join_on(A, L, R, bind);
-            },
-            QString::fromLatin1(SOnDesc).arg(QLatin1String(member)));
-    }
-    // The model's own chain words, without argument conversion.
-    const std::pair<const char*, IQuery* (TQuery::*)()> words[] = {
-        {"openBracket", &TQuery::OpenBracket}, {"closeBracket", &TQuery::CloseBracket}, {"not", &TQuery::Not},
-        {"and", &TQuery::And}, {"andNot", &TQuery::AndNot}, {"or", &TQuery::Or}, {"orNot", &TQuery::OrNot}};
-    for (const auto& [member, call] : words) {
-        const auto method = call;
-        query->Function<TQuery*>(QLatin1String(member), [method](Tv8Context*, TQuery* A) {
-            (A->*method)();
-            return A;
-        });
-    }
-
-    auto* cls = ScriptClassOf<TDataClassJS>(AEngine, QStringLiteral("__class"));
-    RegisterChain<TDataClassJS, TRef<TQuery>>(
-        cls, QStringLiteral("__"), [](Tv8Context* C, TDataClassJS* A) { return TQueryJS::Start(C, A); },
-        [](Tv8Context* C, const TRef<TQuery>& Q) { return HandedOver(C, Q); });
-    cls->Function<TQuery*>(QStringLiteral("query"), [](Tv8Context* C, TDataClassJS* A) {
-        return HandedOver(C, TQueryJS::Start(C, A));
-    });
-}

@@ -20,9 +20,13 @@ class TDataRecords;
 
 namespace TQueryJS {
 
-// A query on the session's transaction over the class's working storages under the description's
-// alias, security checked unless the logged-in user is an administrator, the description attached.
+// A query on the transaction of the script's open transaction scope, else on a new transaction of
+// the session, over the class's working storages under the description's alias, security checked
+// unless the logged-in user is an administrator, the description attached.
 TRef<TQuery> Start(Tv8Context* AContext, TDataClassJS* ADataClass);
+// A query the script gets: its twin is made now, so that it holds the query once the host's own
+// reference goes.
+TQuery* HandedOver(Tv8Context* AContext, const TRef<TQuery>& AQuery);
 
 // True when the data class at the root of the field's path is not the query's root class.
 bool _force_alias(TQuery* AQuery, TClassFieldJS* AField);
@@ -55,6 +59,3 @@ TQuery* _join(TQuery* AQuery, const TVariant& ADataClass, const QString& AKind);
 TQuery* _join_on(TQuery* AQuery, const TVariant& ALeft, const TVariant& ARight, const QString& AWord);
 
 } // namespace TQueryJS
-
-// Registers "__query" and adds the query shortcuts to "__class".
-void RegisterQueryJS(Tv8Engine& AEngine);

@@ -270,46 +270,6 @@ void RegisterGlobals(Tv8Engine& AEngine) {
         ->Function<void, int64_t>(QStringLiteral("endSession"), &TQueryGlobalJS::_end_session);
 }
 
-void RegisterValueObjects(Tv8Engine& AEngine) {
-    auto* parameter = ScriptClassOf<TParameter>(AEngine, QStringLiteral("Parameter"));
-    parameter->New<QString, TVariant>(
-        [](Tv8Context* C, const QString&, V8Persistent, const QString& AName, const TVariant& AValue) {
-            return TParameterJS::_new(C, AName, AValue);
-        },
-        QStringLiteral("constructor(name: string, value: any)"));
-    parameter->Property<QString>(
-        QStringLiteral("name"), [](Tv8Context*, TParameter* A) { return A->GetName(); },
-        [](Tv8Context*, TParameter* A, const QString& V) { A->SetName(V); });
-    parameter->Property<TVariant>(
-        QStringLiteral("value"), [](Tv8Context*, TParameter* A) { return A->GetValue(); },
-        [](Tv8Context*, TParameter* A, const TVariant& V) { A->SetValue(V); });
-
-    auto* queryParameter = ScriptClassOf<TQueryParameter>(AEngine, QStringLiteral("QueryParameter"));
-    queryParameter->New<TOpenArray<TVariant>>(
-        [](Tv8Context* C, const QString&, V8Persistent, const TOpenArray<TVariant>& A) {
-            return TQueryParameterJS::_new(C, A);
-        },
-        QStringLiteral("constructor(fieldOrDict: string | __field | __class | QueryParameterIntf, value?: any, "
-                       "values?: AttributeValueArray | (()=>AttributeValueArray))"));
-    queryParameter->Property<QString>(QStringLiteral("name"), [](Tv8Context*, TQueryParameter* A) { return A->Name(); },
-                                      nullptr);
-    queryParameter->Property<int32_t>(
-        QStringLiteral("operator"), [](Tv8Context*, TQueryParameter* A) { return int32_t(A->Operator()); }, nullptr);
-    queryParameter->Property<TVariant>(
-        QStringLiteral("value"), [](Tv8Context*, TQueryParameter* A) { return A->Value(); },
-        [](Tv8Context*, TQueryParameter* A, const TVariant& V) { A->Value(V); });
-
-    auto* filter = ScriptClassOf<TFiltering>(AEngine, QStringLiteral("Filter"));
-    filter->New<TOpenArray<TVariant>>(
-        [](Tv8Context* C, const QString&, V8Persistent, const TOpenArray<TVariant>& A) { return TFilterJS::_new(C, A); },
-        QStringLiteral("constructor( fieldOrDict: string | __field | FilterIntf, operator?: WhereOperator, value?: any )"));
-    filter->Property<QString>(QStringLiteral("field"), [](Tv8Context*, TFiltering* A) { return A->GetField(); }, nullptr);
-    filter->Property<int32_t>(
-        QStringLiteral("operator"), [](Tv8Context*, TFiltering* A) { return int32_t(A->GetOperator()); }, nullptr);
-    filter->Property<TVariant>(QStringLiteral("value"), [](Tv8Context*, TFiltering* A) { return A->GetValue(); },
-                               nullptr);
-}
-
 void RegisterTables(Tv8Engine& AEngine) {
     auto* data = ScriptClassOf<TData>(AEngine, QStringLiteral("__record_data"));
     data->New([](Tv8Context*, const QString&, V8Persistent) -> TData* {
@@ -348,10 +308,9 @@ void RegisterTables(Tv8Engine& AEngine) {
 
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine) {
     RegisterGlobals(AEngine);
-    RegisterQueryValueObjectsJS(AEngine);
+    RegisterTables(AEngine);
 }
 
 void RegisterQueryValueObjectsJS(Tv8Engine& AEngine) {
-    RegisterValueObjects(AEngine);
     RegisterTables(AEngine);
 }

@@ -82,8 +82,7 @@ namespace TFilterJS {
 TFiltering* _new(Tv8Context* AContext, const TOpenArray<TVariant>& AArguments);
 } // namespace TFilterJS
 
-// Registers the global functions, "Parameter", "QueryParameter", "Filter", "__record_data" and
-// "__record_row".
+// Registers the global functions, "__record_data" and "__record_row".
 void RegisterQueryGlobalsJS(Tv8Engine& AEngine);
-// The same without the global functions (the session's registration pass registers those).
+// "__record_data" and "__record_row" alone (the session's registration pass registers the globals).
 void RegisterQueryValueObjectsJS(Tv8Engine& AEngine);

@@ -44,8 +44,9 @@ protected:
     TNotifyEvent fOnChange;
 };
 
-// An item of a setting list: it raises its list's flag when one of its values changes.
-class TViewSettingItem : public TInterfacedObject {
+// An item of a setting list: it raises its list's flag when one of its values changes. Scripts hold
+// items as objects of their own (Sorting, Grouping, Summary).
+class TViewSettingItem : public Tv8Object {
     Q_GADGET
     QV_OBJECT(TViewSettingItem)
 public:

@@ -252,6 +252,8 @@ void TQueryGuard::CheckQuery(TQuery* AQuery, const TSources& AOuter, bool ASubQu
     }
 
     for (int32_t i = 0; i < froms->Count(); ++i) {
+        // A rights join of the text goes, and its grantee parameter with it.
+        if (i > 0 && !froms->Get(i)->JoinType().isEmpty() && IsRightsTable(froms->Get(i)->Table(), first)) continue;
         TQueryFromJoinOn* join = froms->Get(i)->JoinOnList();
         for (int32_t p = 0; join && p < join->Count(); ++p)
             for (const QString& operand : {join->Item(p)->Left(), join->Item(p)->Right()}) {

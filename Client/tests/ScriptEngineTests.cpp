@@ -9,6 +9,7 @@
 #include "v8.wrappers.part1.TemporaryDataClass.h"
 
 #include "Client.Applications.h"
+#include "Client.Attributes.h"
 
 #include "Common.Query.h"
 
@@ -165,7 +166,7 @@ TEST_F(ScriptEngineFixture, HelpersNeedAContext) {
         std::function<void()> Call;
         const char* Text;
     } const cases[] = {
-        {[this] { Scripts().NewV8Object<TScriptPlaceholderJS>(); }, "Cannot create V8Object without JSContext!"},
+        {[this] { Scripts().NewV8Object<TUIAttributeValue>(); }, "Cannot create V8Object without JSContext!"},
         {[this] { Scripts().NewV8Event<Tv8JsObject>(); }, "Cannot create V8Event without JSContext!"},
         {[this] { Scripts().NewV8EventPtr<Tv8JsObject>(); }, "Cannot create V8Event without JSContext!"},
     };

@@ -6,7 +6,7 @@ add_executable(quorvane.client.wrappers.queries.tests tests/WrappersQueryTests.c
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 # The engine first, as for the record model's script tests.
-target_link_libraries(quorvane.client.wrappers.queries.tests PRIVATE quorvane.client.wrappers GTest::gtest)
+target_link_libraries(quorvane.client.wrappers.queries.tests PRIVATE quorvane.client.script GTest::gtest)
 target_include_directories(quorvane.client.wrappers.queries.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_dependencies(quorvane.client.wrappers.queries.tests quorvane.client.model.tests.data)
@@ -31,7 +31,7 @@ set_tests_properties(client.wrappers.registry PROPERTIES LABELS unit TIMEOUT 120
 # The main road through the real server program (label e2e).
 add_executable(quorvane.client.wrappers.queries.e2e tests/WrappersQueryE2ETests.cpp tests/WrappersQueryTestSupport.h
   tests/ClientE2ESupport.h tests/ClientTestMain.cpp)
-target_link_libraries(quorvane.client.wrappers.queries.e2e PRIVATE quorvane.client.wrappers quorvane.client
+target_link_libraries(quorvane.client.wrappers.queries.e2e PRIVATE quorvane.client.script quorvane.client
   CURL::libcurl GTest::gtest)
 target_include_directories(quorvane.client.wrappers.queries.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
   ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "v8.Globals.h"
+#include "Script.DataClasses.h"
 #include "v8.wrappers.part1.DataClass.h"
 #include "v8TestSupport.h"
 
@@ -86,6 +87,8 @@ protected:
             });
         // The data-class field wrapper over a definition of the fixture's own.
         RegisterDataClassJS(*fEngine);
+        TScriptExport classes(*fEngine, false);
+        ExportDataClassClasses(classes);
         fEngine->Function<TClassFieldJS*, QString, QString>(
             QStringLiteral("fieldWrapper"), [this](Tv8Context* C, const QString& AName, const QString& AWidth) {
                 TClassField* definition = fFieldDefinitions.Add(AName, AName, AName, TDataClassField::Data,

@@ -82,7 +82,7 @@ TEST_F(WrappersE2E, ContactWhereAndUpdateSeenByAnotherSessionAndTheClerksSQLRefu
               QStringLiteral("contacts 1 1"));
     // Two classes in one select: a temporary class of the result's columns.
     EXPECT_EQ(scripts.Failure(QStringLiteral("globalThis.both = C.where(name, WhereOperator.Equal, 'Ann')"
-                                             ".and().whereExists(K.where(kname, WhereOperator.Equal, 'Austria')).select(name)")),
+                                             ".and.whereExists(K.where(kname, WhereOperator.Equal, 'Austria')).select(name)")),
               QString());
     // A join with a class that has a base class: each of its tables is joined on the key.
     EXPECT_EQ(scripts.Failure(QStringLiteral("globalThis.joined = C.__join(K).on(cc, kid)"

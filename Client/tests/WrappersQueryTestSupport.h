@@ -7,6 +7,8 @@
 #pragma once
 
 #include "ClientRelationsTestSupport.h"
+#include "Script.DataClasses.h"
+#include "Script.Queries.h"
 #include "v8.Globals.h"
 #include "v8.Properties.h"
 #include "v8.wrappers.part1.DataClass.h"
@@ -65,6 +67,11 @@ public:
         const std::lock_guard<std::mutex> lock(fJournal->Lock);
         fJournal->Updates << text;
     }
+    void DeleteData() override {
+        const QString text = QStringLiteral("delete ") + ToString();
+        const std::lock_guard<std::mutex> lock(fJournal->Lock);
+        fJournal->Updates << text;
+    }
 
 private:
     TQueryJournal* fJournal;
@@ -75,6 +82,10 @@ public:
     TCannedTransaction(QStringList* ACalls, TQueryJournal* AJournal) : TRecordingTransaction(ACalls, 9), fJournal(AJournal) {}
     TRef<IQuery> Query(const TStorageArray& AStorages, IDataClass* AClass, const QString& AAlias, bool ASecurity) override {
         return TRef<IQuery>(new TCannedQuery(fJournal, AStorages, AClass, AAlias, ASecurity));
+    }
+    TRef<ISchema> Schema(IStorage*, IDataClass* AClass) override {
+        fJournal->Texts << QStringLiteral("schema ") + (AClass ? AClass->GetName() : QString());
+        return {};
     }
 
 private:
@@ -150,15 +161,20 @@ public:
     Tv8Context* context = nullptr;
     TSession* session = nullptr;
 
-    void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses) {
+    // AMore registers further classes of the script API before the engine publishes them.
+    void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses,
+               const std::function<void(TScriptExport&)>& AMore = {}) {
         session = ASession;
         engine = std::make_unique<Tv8Engine>(
             [this](Tv8Context*, Tv8Object* AObject) { return Resolve(AObject); }, nullptr, session);
         product.Publish(*engine, QDir(ARoot).canonicalPath());
         RegisterHostRecords();
         RegisterDataClassJS(*engine);
-        RegisterQueryJS(*engine);
         RegisterQueryGlobalsJS(*engine);
+        TScriptExport api(*engine, false);
+        ExportDataClassClasses(api);
+        ExportQueryClasses(api);
+        if (AMore) AMore(api);
         engine->Function<TData*>(QStringLiteral("testTable"), [](Tv8Context*) {
             auto* table = ForScript(new TData(), nullptr);
             table->GetFields() = QStringList{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")};

@@ -120,6 +120,7 @@ private:
     void Pump(const bool& ADone);
     TRef<IApplication> App(const QString& AID);
     void RunEntryApp();
+    void ReleaseConverters();
     void Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError);
     static void Close(const TRef<IApplication>& AInstance);
 };
@@ -198,8 +199,11 @@ void TCommandRun::Pump(const bool& ADone) {
 }
 
 TRef<IApplication> TCommandRun::App(const QString& AID) {
-    const TRef<TDataRecord> record = fClient->GetDataRecord(QStringLiteral("SYS$APP"), AID, false, nullptr);
-    return TRef<IApplication>(dynamic_cast<IApplication*>(record.get()));
+    const TRef<TApplications> apps(new TApplications(fClient->Session()));
+    apps->Condition()->Where(QStringLiteral("SYS$APP.ID"), coEqual, TVariant(AID));
+    apps->Open();
+    if (apps->Count() == 0) return {};
+    return TRef<IApplication>(apps->First());
 }
 
 void TCommandRun::Close(const TRef<IApplication>& AInstance) {
@@ -214,6 +218,7 @@ void TCommandRun::Close(const TRef<IApplication>& AInstance) {
 void TCommandRun::RunEntryApp() {
     const TRef<IApplication> app = App(SEntryAppID);
     if (!app) {
+        ReleaseConverters();
         Fail(QStringLiteral("The entry app %1 does not exist.").arg(SEntryAppID));
         return;
     }
@@ -239,10 +244,14 @@ void TCommandRun::RunEntryApp() {
             Pump(fTerminated);
         }
     }
+    ReleaseConverters();
+    Close(instance);
+}
+
+void TCommandRun::ReleaseConverters() {
     fGetResult = TVariant();
     fGetResultMeta = TVariant();
     fGetResultContent = TVariant();
-    Close(instance);
 }
 
 void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta,
@@ -329,7 +338,9 @@ int TCommandRun::Run() {
         }
         if (fClient->GetIsLoggedUser()) fClient->Logout();
     } catch (const std::exception& e) {
+        ReleaseConverters();
         Fail(QString::fromUtf8(e.what()));
+        if (fClient && fClient->GetIsLoggedUser()) fClient->Logout();
     }
     fClient.reset();
     fChannel.reset();

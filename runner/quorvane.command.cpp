@@ -3,6 +3,8 @@
 // serves the server's run commands over the channel until "quit".
 #include "Command.Run.h"
 
+#include "Common.MainThread.h"
+
 #include <QCoreApplication>
 
 #include <memory>
@@ -21,6 +23,7 @@ namespace {
 
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
+    TMainThread::SetMainThread();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return RunCommand(arguments);

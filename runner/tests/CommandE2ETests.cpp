@@ -118,9 +118,7 @@ TEST_F(RunnerSwitchesE2ETest, UnusableInAndOutFilesEndWithoutALogin) {
 class RunnerE2ETest : public ClientModelTests::TClientModelE2ETest {
 protected:
     void SetUp() override {
-        // The system's own classes only.
-        SetUpKind = e2e::TSetUp::System;
-        TServerTest::SetUp();
+        TClientModelE2ETest::SetUp();
         if (HasFatalFailure()) return;
         fServer = Login(QStringLiteral("pc-runner"));
         const QString root = QDir(fHome.path()).canonicalPath() + QStringLiteral("/model/");

@@ -242,6 +242,12 @@ TLocalizations* TSession::GetLocalizations() {
     if (candidates.isEmpty() && fLanguage.isEmpty()) return nullptr;
     TDataClasses* classes = DataClassesIfCreated();
     TDataClass* cls = classes ? classes->ClassByName(QStringLiteral("SYS$LOCAL")) : nullptr;
+    // Making the set may read SYS$LOCAL's own definition, whose labels ask for the set again: that
+    // read goes without translations instead of making the set without end.
+    thread_local bool making = false;
+    if (making) return nullptr;
+    making = true;
+    const TScopeGuard made([] { making = false; });
     TRef<TLocalizations> set(new TLocalizations(this, cls));
     set->Sorting()->Add(QStringLiteral("TEXTOBJ"), QStringLiteral("asc"));
     // Kept before the read: classes that the read reaches find the set (still empty) instead of

@@ -4,3 +4,24 @@ target_include_directories(quorvane.runner.tests PRIVATE ${CMAKE_SOURCE_DIR}/Com
 target_link_libraries(quorvane.runner.tests PRIVATE quorvane.layer.runner GTest::gtest GTest::gtest_main)
 add_test(NAME runner.units COMMAND quorvane.runner.tests)
 set_tests_properties(runner.units PROPERTIES LABELS unit TIMEOUT 120)
+
+# The program against the real server program (label e2e). Not under ThreadSanitizer: libnode is
+# not instrumented.
+add_executable(quorvane.runner.e2e tests/CommandE2ETests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientModelE2ESupport.h
+  ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
+target_link_libraries(quorvane.runner.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
+target_include_directories(quorvane.runner.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_SOURCE_DIR}/Client/tests
+  ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
+target_compile_definitions(quorvane.runner.e2e PRIVATE
+  QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+  QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
+  QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/runner-records")
+add_dependencies(quorvane.runner.e2e quorvane.server quorvane.command)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  target_compile_options(quorvane.runner.e2e PRIVATE -fno-sanitize=vptr)
+endif()
+if(NOT QUORVANE_TSAN)
+  add_test(NAME runner.e2e COMMAND quorvane.runner.e2e)
+  set_tests_properties(runner.e2e PROPERTIES LABELS e2e TIMEOUT 900
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+endif()

@@ -1,0 +1,365 @@
+#include "Command.Run.h"
+
+#include "Command.Output.h"
+#include "Command.Switches.h"
+
+#include "Client.ApplicationInstances.h"
+#include "Client.Applications.h"
+#include "Client.UIObject.h"
+#include "Client.h"
+#include "Script.Engine.h"
+#include "Session.Socket.h"
+
+#include "Common.Crypto.h"
+#include "Common.Environment.h"
+#include "Common.Log.h"
+#include "Common.MainThread.h"
+#include "Common.ProcessCommunication.h"
+#include "Common.Utils.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cfenv>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+const QString SEntryAppID = QStringLiteral("00000000000000000000000000100000");
+const QString SApplicationType = QStringLiteral("quor.vane.cmd");
+// How long a token handed over by the server stays good, in minutes.
+constexpr int32_t STokenValidity = 5;
+
+const char16_t* const SUIStub = u"class PageView {}\n"
+                                u"class View {}\n"
+                                u"class ScrollableView {}\n"
+                                u"class RecordsView {}\n"
+                                u"class AttributesView {}\n"
+                                u"class FilesView {}\n"
+                                u"class FileView {}\n"
+                                u"class NotesView {}\n"
+                                u"class TextView {}\n"
+                                u"class TextEditView {}\n"
+                                u"class MemoView {}\n"
+                                u"class CheckBoxView {}\n"
+                                u"class RadioButtonView {}\n"
+                                u"class ComboBoxView {}\n"
+                                u"class ComboBoxExView {}\n"
+                                u"class DateTimeView {}\n"
+                                u"class LinkView {}\n"
+                                u"class ProgressView {}\n"
+                                u"class SliderView {}\n"
+                                u"class Button {}\n"
+                                u"class ImageView {}\n"
+                                u"class TabView {}\n"
+                                u"class DialogView {}\n"
+                                u"class QueryParametersView {}\n"
+                                u"class DataClassView {}\n"
+                                u"class PackageManagerView {}\n"
+                                u"class CodeView {}\n"
+                                u"class CalendarView {}\n"
+                                u"class IDEView {}\n"
+                                u"HostView = View;";
+
+const char16_t* const SToString = u"(arg) => {  if (typeof arg === 'string' || arg instanceof String)    return arg;"
+                                  u"  else    return JSON.stringify(arg);}";
+const char16_t* const SGetResultMeta = u"(arg) => {  if (arg instanceof HTTPResponse)    if (arg.headers)"
+                                       u"      return JSON.stringify(arg.headers);  return \"\";}";
+const char16_t* const SGetResultContent =
+    u"(arg) => {  if (arg instanceof HTTPResponse)    arg  = arg.data;"
+    u"  if (typeof arg === 'string' || arg instanceof String)    return arg;  else    return JSON.stringify(arg);}";
+
+ILog* DefaultLog() { return Log(QString()); }
+
+QString Text(const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); }
+
+QString FormatError(const TErrorData* AError) {
+    if (!AError) return {};
+    QList<TRunnerFrame> frames;
+    for (int32_t i = 0; i < AError->_call_stack_size && AError->_call_stack; ++i) {
+        const TStackFrameInfo& frame = AError->_call_stack[i];
+        frames.append({Text(frame._source_url), frame._line, frame._column, QString()});
+    }
+    return FormatErrorMessage(Text(AError->_error), Text(AError->_source_url), AError->_line, AError->_column,
+                              frames, Environment().fCacheRootDir);
+}
+
+// The run of the program: one object for the whole run, on the main thread.
+class TCommandRun {
+public:
+    explicit TCommandRun(const TRunnerSwitches& ASwitches) : fSwitches(ASwitches) {}
+
+    int Run();
+
+private:
+    const TRunnerSwitches& fSwitches;
+    std::unique_ptr<TProcessCommunicatorListener> fChannel;
+    std::unique_ptr<TYRClient> fClient;
+    bool fTerminated = false;
+    bool fFailed = false;
+    TVariant fGetResult;
+    TVariant fGetResultMeta;
+    TVariant fGetResultContent;
+
+    TSessionScripts& Scripts() { return TSessionScripts::Of(*fClient->Session()); }
+    // A failure: logged, sent over the channel or written to the ".error" file of "out".
+    void Fail(const QString& AText);
+    void WriteError(const QString& AText);
+    bool Credentials(QString& AUser, QString& APassword) const;
+    void LogFolders(const QString& AUser);
+    void CreateScripts();
+    TVariant Converter(const QString& AName, const char16_t* AText);
+    QString Convert(const TVariant& AConverter, const TVariant& AValue);
+    // Pumps the context, the main thread's calls and Qt's queue until the flag is set.
+    void Pump(const bool& ADone);
+    TRef<IApplication> App(const QString& AID);
+    void RunEntryApp();
+    void ReleaseConverters();
+    void Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError);
+    static void Close(const TRef<IApplication>& AInstance);
+};
+
+void TCommandRun::WriteError(const QString& AText) {
+    if (!fSwitches.Out.isEmpty() && CheckOutFile(fSwitches.Out).isEmpty())
+        WriteTextWithBom(ErrorFilePath(fSwitches.Out), AText);
+}
+
+void TCommandRun::Fail(const QString& AText) {
+    fFailed = true;
+    DefaultLog()->LogError(AText);
+    if (fChannel) fChannel->SendError(AText);
+    else WriteError(AText);
+}
+
+bool TCommandRun::Credentials(QString& AUser, QString& APassword) const {
+    AUser = fSwitches.User;
+    APassword = fSwitches.Password;
+    QString token;
+    if (!fSwitches.LoginToken.isEmpty()) token = ReceiveLoginToken(fSwitches.LoginToken);
+    else if (!fSwitches.LoginTokenFile.isEmpty()) token = ReadLoginTokenFile(fSwitches.LoginTokenFile);
+    if (!token.isEmpty()) return DecodeLoginToken(token, AUser, APassword, STokenValidity);
+    if (fSwitches.PasswordFromStdin) {
+        QTextStream input(stdin);
+        APassword = input.readLine();
+    }
+    return true;
+}
+
+void TCommandRun::LogFolders(const QString& AUser) {
+    const TYREnvironment& environment = Environment();
+    ILog* log = DefaultLog();
+    log->LogOperation(QStringLiteral("  User: ") + AUser);
+    log->LogOperation(QStringLiteral("  SystemUser: ") + environment.fSystemUser);
+    log->LogOperation(QStringLiteral("  ApplicationDataDir: ") + environment.fAppDataDir);
+    log->LogOperation(QStringLiteral("  MyDocuments: ") + environment.fMyDocuments);
+    log->LogOperation(QStringLiteral("  CacheRootDir: ") + environment.fCacheRootDir);
+    log->LogOperation(QStringLiteral("  AppsRootDir: ") + environment.fAppsRootDir);
+    log->LogOperation(QStringLiteral("  TempDir: ") + environment.fTempDir);
+    log->LogOperation(QStringLiteral("  LogDir: ") + environment.fLogDir);
+}
+
+TVariant TCommandRun::Converter(const QString& AName, const char16_t* AText) {
+    return Scripts().JSEval<TVariant>(Environment().fAppsRootDir + AName, QString::fromUtf16(AText));
+}
+
+void TCommandRun::CreateScripts() {
+    fClient->JSEngineCreate();
+    fClient->JSContextCreate(fSwitches.Debug);
+    Scripts().JSEval<TVariant>(Environment().fAppsRootDir + QStringLiteral("dummyuibase.js"),
+                               QString::fromUtf16(SUIStub));
+    if (!fSwitches.Out.isEmpty() || !fSwitches.AppRunner.isEmpty())
+        fGetResult = Converter(QStringLiteral("_toString.js"), SToString);
+    if (!fSwitches.AppRunner.isEmpty()) {
+        fGetResultMeta = Converter(QStringLiteral("_getResultMeta.js"), SGetResultMeta);
+        fGetResultContent = Converter(QStringLiteral("_getResultContent.js"), SGetResultContent);
+    }
+}
+
+QString TCommandRun::Convert(const TVariant& AConverter, const TVariant& AValue) {
+    Tv8Object* function = UIScript::ObjectOf(AConverter);
+    if (!function) return {};
+    return V2Str(UIScript::CallFunction(function, nullptr, {AValue}), QString());
+}
+
+void TCommandRun::Pump(const bool& ADone) {
+    while (!ADone) {
+        fClient->JSContextProcessMessages(true);
+        if (ADone) break;
+        TMainThread::CheckSynchronize(0);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (ADone) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TRef<IApplication> TCommandRun::App(const QString& AID) {
+    const TRef<TApplications> apps(new TApplications(fClient->Session()));
+    apps->Condition()->Where(QStringLiteral("SYS$APP.ID"), coEqual, TVariant(AID));
+    apps->Open();
+    if (apps->Count() == 0) return {};
+    return TRef<IApplication>(apps->First());
+}
+
+void TCommandRun::Close(const TRef<IApplication>& AInstance) {
+    if (!AInstance) return;
+    try {
+        AInstance->MakeWeak();
+        if (auto* app = dynamic_cast<TApplication*>(AInstance.get())) app->Close({}, {});
+    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): errors of closing are ignored
+    }
+}
+
+void TCommandRun::RunEntryApp() {
+    const TRef<IApplication> app = App(SEntryAppID);
+    if (!app) {
+        ReleaseConverters();
+        Fail(QStringLiteral("The entry app %1 does not exist.").arg(SEntryAppID));
+        return;
+    }
+    const TRef<IApplication> instance = app->NewAppInstance(fClient->GetApplicationArguments());
+    if (instance) {
+        instance->MakeStrong();
+        fTerminated = false;
+        instance->Run(
+            [this](const TVariant& AResult) {
+                const QString text = Convert(fGetResult, AResult);
+                if (!fSwitches.Out.isEmpty() && !WriteTextWithBom(fSwitches.Out, text)) fFailed = true;
+                fTerminated = true;
+            },
+            [this](TErrorData* AError) {
+                fFailed = true;
+                WriteError(FormatError(AError));
+                fTerminated = true;
+            });
+        if (fChannel) {
+            fChannel->OnCommand([this](const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta,
+                                       QString* AError) { Command(AID, AArgs, AResult, AMeta, AError); });
+        } else {
+            Pump(fTerminated);
+        }
+    }
+    ReleaseConverters();
+    Close(instance);
+}
+
+void TCommandRun::ReleaseConverters() {
+    fGetResult = TVariant();
+    fGetResultMeta = TVariant();
+    fGetResultContent = TVariant();
+}
+
+void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta,
+                          QString* AError) {
+    const TRef<IApplication> app = App(AID);
+    if (!app) return;
+    TRef<IApplication> instance;
+    try {
+        const TRef<TApplicationArguments> arguments = fClient->NewApplicationArguments(AArgs);
+        instance = app->NewAppInstance(arguments.get());
+        if (instance) {
+            instance->MakeStrong();
+            bool done = false;
+            instance->Run(
+                [&](const TVariant& AValue) {
+                    QString content;
+                    if (AResult && AMeta) {
+                        *AMeta = Convert(fGetResultMeta, AValue);
+                        content = Convert(fGetResultContent, AValue);
+                    } else if (AResult) {
+                        content = Convert(fGetResult, AValue);
+                    }
+                    if (AResult) *AResult = content;
+                    if (AResult && isatty(STDOUT_FILENO)) std::cout << content.toStdString() << std::endl;
+                    done = true;
+                },
+                [&](TErrorData* AErrorData) {
+                    if (AError) *AError = FormatError(AErrorData);
+                    done = true;
+                });
+            Pump(done);
+        }
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        DefaultLog()->LogError(text);
+        if (AError) *AError = text;
+    }
+    Close(instance);
+}
+
+int TCommandRun::Run() {
+    if (!fSwitches.In.isEmpty()) {
+        const QString text = CheckInFile(fSwitches.In);
+        if (!text.isEmpty()) {
+            DefaultLog()->LogError(text);
+            WriteError(text);
+            return 1;
+        }
+    }
+    if (!fSwitches.Out.isEmpty()) {
+        const QString text = CheckOutFile(fSwitches.Out);
+        if (!text.isEmpty()) {
+            DefaultLog()->LogError(text);
+            return 1;
+        }
+    }
+    try {
+        if (!fSwitches.AppRunner.isEmpty())
+            fChannel = std::make_unique<TProcessCommunicatorListener>(fSwitches.AppRunner);
+        fClient = std::make_unique<TYRClient>([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
+                                              [](TErrorData* AError) {
+                                                  const QString text = FormatError(AError);
+                                                  if (AError && AError->_kind == 0) DefaultLog()->LogOperation(text);
+                                                  else DefaultLog()->LogError(text);
+                                              });
+        QString user;
+        QString password;
+        Credentials(user, password);
+        const QString system = QStringLiteral("%1:%2").arg(fSwitches.Host).arg(fSwitches.Port);
+        bool loggedIn = false;
+        try {
+            loggedIn = fClient->Login(system, user, password, SApplicationType, false);
+        } catch (const Exception& e) {
+            DefaultLog()->LogError(e.Message());
+        }
+        password.fill(u'\0');
+        if (!loggedIn || !fClient->GetIsLoggedUser()) {
+            Fail(QStringLiteral("Failed login to %1:%2 with %3/****").arg(fSwitches.Host).arg(fSwitches.Port).arg(user));
+        } else {
+            fClient->SetIsCommandMode(true);
+            LogFolders(user);
+            CreateScripts();
+            RunEntryApp();
+        }
+        if (fClient->GetIsLoggedUser()) fClient->Logout();
+    } catch (const std::exception& e) {
+        ReleaseConverters();
+        Fail(QString::fromUtf8(e.what()));
+        if (fClient && fClient->GetIsLoggedUser()) fClient->Logout();
+    }
+    fClient.reset();
+    fChannel.reset();
+    return fFailed ? 1 : 0;
+}
+
+} // namespace
+
+int RunCommand(const QStringList& AArguments) {
+    fedisableexcept(FE_ALL_EXCEPT);
+    const TRunnerSwitches switches = TRunnerSwitches::Parse(AArguments);
+    if (switches.Help || switches.Lone) {
+        std::cout << RunnerUsage().toStdString() << std::flush;
+        if (isatty(STDIN_FILENO)) {
+            std::string line;
+            std::getline(std::cin, line);
+        }
+        return switches.Help ? 0 : 1;
+    }
+    TCommandRun run(switches);
+    return run.Run();
+}

@@ -151,7 +151,7 @@ QStringList Buttons(const TOpenArray<QString>& AButtons) {
     return buttons;
 }
 
-template <class C> void Geometry(C* AClass, bool ADeclared) {
+template <class C> void Geometry(C* AClass) {
     using TGet = TVariant (TView::*)();
     using TSet = void (TView::*)(const TVariant&);
     const struct {
@@ -167,7 +167,7 @@ template <class C> void Geometry(C* AClass, bool ADeclared) {
         AClass->template Property<TVariant>(
             QLatin1String(size.Name), [get = size.Get](Tv8Context*, auto* AView) { return (AView->*get)(); },
             [set = size.Set](Tv8Context*, auto* AView, const TVariant& AValue) { (AView->*set)(AValue); },
-            ADeclared ? QString(QLatin1String(size.Desc)) : QString());
+            QString(QLatin1String(size.Desc)));
 }
 
 template <class T> auto Getter(T (TView::*AGet)()) {
@@ -181,15 +181,14 @@ template <class T> auto Setter(void (TView::*ASet)(T)) {
 }
 
 // The properties of views; TopmostView gets them from View through Inherits.
-template <class T> void ViewProperties(TClassTemplateT<T>* AClass, bool ADeclared) {
-    const auto D = [ADeclared](const QString& AText) { return ADeclared ? AText : QString(); };
+template <class T> void ViewProperties(TClassTemplateT<T>* AClass) {
     AClass
         ->template Property<TApplication*>(
             QStringLiteral("app"), [](Tv8Context*, T* AView) { return AView->App(); }, nullptr,
-            D(QStringLiteral("readonly app: App")))
+            QStringLiteral("readonly app: App"))
         ->template Property<TApplication*>(
             QStringLiteral("application"), [](Tv8Context*, T* AView) { return AView->App(); }, nullptr,
-            D(QStringLiteral("readonly application: App")))
+            QStringLiteral("readonly application: App"))
         ->template Property<TVariant>(
             QStringLiteral("parent"),
             [](Tv8Context*, T* AView) {
@@ -201,10 +200,10 @@ template <class T> void ViewProperties(TClassTemplateT<T>* AClass, bool ADeclare
                 if (!parent) Wrappers::Refuse(ViewScriptTexts::SParent);
                 AView->SetParent(parent);
             },
-            D(QStringLiteral("parent: View")))
+            QStringLiteral("parent: View"))
         ->template Property<int64_t>(
             QStringLiteral("hwnd"), [](Tv8Context*, T* AView) { return int64_t(AView->HWND()); }, nullptr,
-            D(QStringLiteral("readonly hwnd: number")))
+            QStringLiteral("readonly hwnd: number"))
         ->template Property<std::vector<TView*>>(
             QStringLiteral("children"),
             [](Tv8Context*, T* AView) {
@@ -214,57 +213,57 @@ template <class T> void ViewProperties(TClassTemplateT<T>* AClass, bool ADeclare
                     children.push_back(AView->Children().GetObject(i));
                 return children;
             },
-            nullptr, D(QStringLiteral("readonly children: View[]")))
+            nullptr, QStringLiteral("readonly children: View[]"))
         ->template Property<QString>(QStringLiteral("name"), Getter(&TView::GetName), Setter(&TView::SetName),
-                            D(QStringLiteral("name: string")))
+                            QStringLiteral("name: string"))
         ->template Property<QString>(QStringLiteral("caption"), Getter(&TView::GetCaption), Setter(&TView::SetCaption),
-                            D(QStringLiteral("caption: string")))
+                            QStringLiteral("caption: string"))
         ->template Property<int32_t>(QStringLiteral("align"), Getter(&TView::GetAlign), Setter(&TView::SetAlign),
-                            D(QStringLiteral("align: Align")));
-    Geometry(AClass, ADeclared);
+                            QStringLiteral("align: Align"));
+    Geometry(AClass);
     AClass
         ->template Property<TVariant>(
             QStringLiteral("bounds"),
             [](Tv8Context* AContext, T* AView) { return Rectangle(AContext, AView->GetBounds(), true); },
             [](Tv8Context*, T* AView, const TVariant& AValue) { SetRectangle(AView, AValue, true); },
-            D(QStringLiteral("bounds: { left: number, top: number, width: number, height: number }")))
+            QStringLiteral("bounds: { left: number, top: number, width: number, height: number }"))
         ->template Property<TVariant>(
             QStringLiteral("boundsF"),
             [](Tv8Context* AContext, T* AView) { return Rectangle(AContext, AView->GetBounds(), false); },
             [](Tv8Context*, T* AView, const TVariant& AValue) { SetRectangle(AView, AValue, false); },
-            D(QStringLiteral("boundsF: { left: float, top: float, width: float, height: float }")))
+            QStringLiteral("boundsF: { left: float, top: float, width: float, height: float }"))
         ->template Property<bool>(QStringLiteral("visible"), Getter(&TView::GetVisible), Setter(&TView::SetVisible),
-                         D(QStringLiteral("visible: boolean")))
+                         QStringLiteral("visible: boolean"))
         ->template Property<bool>(QStringLiteral("enabled"), Getter(&TView::GetEnabled), Setter(&TView::SetEnabled),
-                         D(QStringLiteral("enabled: boolean")))
+                         QStringLiteral("enabled: boolean"))
         ->template Property<bool>(QStringLiteral("border"), Getter(&TView::GetBorder), Setter(&TView::SetBorder),
-                         D(QStringLiteral("border: boolean")))
+                         QStringLiteral("border: boolean"))
         ->template Property<TVariant>(
             QStringLiteral("margins"),
             [](Tv8Context*, T* AView) { return UIScript::VariantOf(AView->GetMargins()); }, &SetMargins,
-            D(QStringLiteral("get margins(): Margins")))
+            QStringLiteral("get margins(): Margins"))
         ->template Property<QString>(QStringLiteral("background"), Getter(&TView::GetBackground), Setter(&TView::SetBackground),
-                            D(QStringLiteral("background: string")))
+                            QStringLiteral("background: string"))
         ->template Property<QString>(QStringLiteral("foreground"), Getter(&TView::GetForeground), Setter(&TView::SetForeground),
-                            D(QStringLiteral("foreground: string")))
+                            QStringLiteral("foreground: string"))
         ->template Property<QString>(QStringLiteral("hint"), Getter(&TView::GetHint), Setter(&TView::SetHint),
-                            D(QStringLiteral("hint: string")))
+                            QStringLiteral("hint: string"))
         ->template Property<TVariant>(
             QStringLiteral("font"), [](Tv8Context*, T* AView) { return UIScript::VariantOf(AView->GetFont()); },
             [](Tv8Context*, T* AView, const TVariant& AValue) {
                 if (auto* font = dynamic_cast<TUIFont*>(UIScript::ObjectOf(AValue))) AView->SetFont(font);
             },
-            D(QStringLiteral("font: Font")))
+            QStringLiteral("font: Font"))
         ->template Property<int32_t>(QStringLiteral("cursor"), Getter(&TView::GetCursor), Setter(&TView::SetCursor),
-                            D(QStringLiteral("cursor: Cursor")))
+                            QStringLiteral("cursor: Cursor"))
         ->template Property<bool>(QStringLiteral("tabStop"), Getter(&TView::GetTabStop), Setter(&TView::SetTabStop),
-                         D(QStringLiteral("tabStop: boolean")))
+                         QStringLiteral("tabStop: boolean"))
         ->template Property<int32_t>(QStringLiteral("tabOrder"), Getter(&TView::GetTabOrder), Setter(&TView::SetTabOrder),
-                            D(QStringLiteral("tabOrder: number")))
+                            QStringLiteral("tabOrder: number"))
         ->template Property<bool>(
             QStringLiteral("disposed"), [](Tv8Context*, T* AView) { return AView->Implementation() == nullptr; },
-            nullptr, D(QStringLiteral("readonly disposed: boolean")));
-    if (ADeclared) AClass->TypeDefine(QStringLiteral("set margins(m: Margins | MarginsIntf | number | string): void"));
+            nullptr, QStringLiteral("readonly disposed: boolean"));
+    AClass->TypeDefine(QStringLiteral("set margins(m: Margins | MarginsIntf | number | string): void"));
 }
 
 void ExportView(TScriptExport& AExport) {
@@ -274,7 +273,7 @@ void ExportView(TScriptExport& AExport) {
            const QString& AImplementation, const TVariant& AOwner) {
             return NewView(AContext, AClassName, AObject, ALibrary, AImplementation, AOwner);
         });
-    ViewProperties(view, true);
+    ViewProperties(view);
     view
         ->Function<TVoid>(
             QStringLiteral("invalidate"),

@@ -301,6 +301,19 @@ QByteArray mcp_json_text(const rapidjson::Value& AValue) {
     return EscapeNonASCII(buffer.GetString(), buffer.GetSize());
 }
 
+bool mcp_filter_operand(const TClassField& AField, TConditionOperator AOperator, const rapidjson::Value* AValue,
+                        TVariant& AOperand) {
+    if (AOperator != coIn && AOperator != coBetween) {
+        AOperand = json2Variant(AField, AValue);
+        return true;
+    }
+    if (!AValue || !AValue->IsArray()) return false;
+    AOperand = TVariant::CreateArray(varVariant, 0, int32_t(AValue->Size()) - 1);
+    for (rapidjson::SizeType i = 0; i < AValue->Size(); ++i)
+        AOperand.PutElement(int32_t(i), json2Variant(AField, &(*AValue)[i]));
+    return true;
+}
+
 TVariant json2Variant(const TClassField& AField, const rapidjson::Value* AValue) {
     if (!AValue || AValue->IsNull()) return TVariant::Null();
     if (AValue->IsObject() || AValue->IsArray())

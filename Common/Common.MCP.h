@@ -41,6 +41,10 @@ QString mcp_type_name(TDataClassField::DataType AType);
 
 // A JSON value (nullptr for none) as a value of the field's type; EConvertError when it does not fit.
 TVariant json2Variant(const TClassField& AField, const rapidjson::Value* AValue);
+// The operand of a filter term on the field: for "in" and "between" the array's items each as a
+// value of the field's type, else the value itself; false (nothing set) when those two get no array.
+bool mcp_filter_operand(const TClassField& AField, TConditionOperator AOperator, const rapidjson::Value* AValue,
+                        TVariant& AOperand);
 // A field's value as JSON, allocated in the allocator; EConvertError for a value of no JSON form.
 rapidjson::Value variant2json(const TClassField& AField, const TVariant& AValue,
                               rapidjson::Document::AllocatorType& AAllocator);

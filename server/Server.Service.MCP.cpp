@@ -365,15 +365,8 @@ rapidjson::Value TMCPService::Tool_SearchDocument(const QString& AClassName, con
             }
             const rapidjson::Value* value = Member(term, "value");
             TVariant operand;
-            if (op == coIn || op == coBetween) {
-                if (!value || !value->IsArray())
-                    RaiseCoded(InvalidParams, QStringLiteral("Invalid Filter field Value: ") + name);
-                operand = TVariant::CreateArray(varVariant, 0, int32_t(value->Size()) - 1);
-                for (rapidjson::SizeType i = 0; i < value->Size(); ++i)
-                    operand.PutElement(int32_t(i), json2Variant(*field, &(*value)[i]));
-            } else {
-                operand = json2Variant(*field, value);
-            }
+            if (!mcp_filter_operand(*field, op, value, operand))
+                RaiseCoded(InvalidParams, QStringLiteral("Invalid Filter field Value: ") + name);
             built = built->And()->Where(field->GetName(), op, operand);
         }
     }

@@ -116,6 +116,7 @@ public:
                                                    Home.path() + QLatin1String(folder)});
                 EXPECT_TRUE(copy.Succeeded()) << copy.Errors.toStdString();
             }
+            PointArchiveHere();
         }
     }
     ~TServerProcess() {
@@ -278,6 +279,25 @@ private:
         config.HttpPort = HttpPort;
         config.Lines = QStringLiteral("SessionTimeout=15\n");
         WriteFile(ConfigFile(), config.Text());
+    }
+    // The system storage's row names the archive of the home that made the set-up; a copy's server
+    // must write into its own, never into a folder that another test's server may be filling.
+    void PointArchiveHere() const {
+        const QString database = DataFolder() + QStringLiteral("YRSYSTEM.fdb");
+        if (!QFileInfo::exists(database)) return;
+        const QString archive = Home.path() + QStringLiteral("/archive");
+        const QByteArray script = "update SYS$STORAGE set FSHOST = '" +
+                                  QString(archive).replace(u'\'', QStringLiteral("''")).toUtf8() +
+                                  "' where FSDRIVER = 'builtin';\ncommit;\n";
+        TToolOptions options;
+        options.Input = script;
+        options.MergeErrors = true;
+        options.TimeoutMs = 60000;
+        const TToolResult update =
+            RunTool(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"),
+                                                QStringLiteral("-user"), QStringLiteral("SYSDBA"), database},
+                    options);
+        EXPECT_TRUE(update.Succeeded() && update.Output.trimmed().isEmpty()) << update.Output.toStdString();
     }
     // The home whose set-up every other one copies: made once per build of the program (the test
     // programs of one CTest run share it, under a file lock) and remade when the program changes.

@@ -6,6 +6,7 @@
 #include "v8.wrappers.part2.AI.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -55,6 +56,46 @@ TEST_F(AI, AskResolvesEmptyAtOnceWithoutARequestAndWaitsAnIntervalBeforeTheFirst
     EXPECT_GE(firstCheck.load(), 1000);
 }
 
+TEST_F(AI, TheBootstrapsAskSendsObjectsAsJSONAndParsesTheRawAnswer) {
+    TAIJS::AskIntervalMs = 20;
+    std::mutex lock;
+    QStringList asked;
+    server->OnAIAsk = [&](const QString& AInput) {
+        const std::lock_guard<std::mutex> guard(lock);
+        asked << AInput;
+        return QStringLiteral("r%1").arg(asked.size());
+    };
+    // The raw answer is the driver's whole record; the text answer is what the model said.
+    QString raw;
+    server->OnAIAnswer = [&](const QString&, bool AFull, QString& AOutput) {
+        const std::lock_guard<std::mutex> guard(lock);
+        AOutput = AFull ? raw : QStringLiteral("{\"said\":\"hi\"}");
+        return true;
+    };
+    struct TCase {
+        const char* Call;
+        const char* Raw;
+        const char* Outcome;
+        const char* Asked;
+    };
+    const TCase cases[] = {
+        // An object goes as its JSON text; the raw answer comes back parsed.
+        {"AI.ask({q: 1, list: ['a']}, true).then(o => typeof o + ' ' + o.choices[0].text)",
+         R"j({"choices":[{"text":"hi"}]})j", "ok:object hi", R"j({"q":1,"list":["a"]})j"},
+        // A raw answer that is no JSON stays the text.
+        {"AI.ask(new String('plain'), true).then(o => typeof o + ' ' + o)", "not json", "ok:string not json", "plain"},
+        // Without the raw flag the answer is the text, even when it reads as JSON.
+        {"AI.ask('hello').then(o => typeof o + ' ' + o)", "", R"j(ok:string {"said":"hi"})j", "hello"},
+        {"AI.ask(42, false).then(o => typeof o)", "", "ok:string", "42"},
+    };
+    for (const TCase& c : cases) {
+        raw = QString::fromUtf8(c.Raw);
+        EXPECT_EQ(Run(QLatin1String(c.Call)), QString::fromUtf8(c.Outcome)) << c.Call;
+        const std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(asked.isEmpty() ? QString() : asked.last(), QString::fromUtf8(c.Asked)) << c.Call;
+    }
+}
+
 TEST_F(AI, ThePollEndsAfterItsRoundsOrWithTheLogin) {
     TAIJS::AskRounds = 3;
     TAIJS::AskIntervalMs = 400;
@@ -64,7 +105,7 @@ TEST_F(AI, ThePollEndsAfterItsRoundsOrWithTheLogin) {
     EXPECT_EQ(Run(QStringLiteral("_ai.ask('q', false)")),
               QStringLiteral("error:The AI answer did not arrive within 1 seconds."));
     EXPECT_EQ(rounds.load(), 3);
-    session->LoginFlag()->fLive = false;
+    Session->LoginFlag()->fLive = false;
     EXPECT_EQ(Run(QStringLiteral("_ai.ask('q', false)")),
               QStringLiteral("error:The session ended before the AI answer arrived."));
 }

@@ -44,7 +44,6 @@ struct Administration : ScriptFixture {
                                                      QStringLiteral("ORDERS"), 1, 5}})
                                                 .get());
         ScriptFixture::SetUp();
-        session->fCacheRootDir = root.path() + QStringLiteral("/Cache/");
     }
 };
 
@@ -68,7 +67,7 @@ TEST_F(Administration, TheListsAndTheirPartsAreNotMadeByScripts) {
 }
 
 TEST_F(Administration, StoragesAreTheSessionsListAndANewOneIsNewUntilItsSave) {
-    const int32_t count = session->GetStorages()->Count();
+    const int32_t count = Session->GetStorages()->Count();
     EXPECT_EQ(Eval(QStringLiteral("const s = Management.storages; [s.length, s[1].name, s[1].dataStorage.host, "
                                   "String(s[5]), s === Management.storages].join('|')")),
               QStringLiteral("%1|SECOND|dbhost|undefined|true").arg(count));
@@ -95,22 +94,26 @@ TEST_F(Administration, GeneratorsByNameAndTheirValues) {
     EXPECT_EQ(Eval(QStringLiteral("const g = Management.generators.add(); String(g.isChanged)")), QStringLiteral("true"));
 }
 
-TEST(AdministrationDeclarations, TheStorageHalvesDeclareTheUserName) {
-    TRef<TRecordingSession> server(new TRecordingSession());
-    TSession session(server.get());
-    Tv8Engine engine({}, nullptr, &session);
-    TScriptExport api(engine, false);
-    ExportAdministrationClasses(api);
-    for (const char* part : {"DataStorage", "FileStorage"}) {
-        const QString text = engine.GetClass(QLatin1String(part))->GenerateTypeDeclaration(false, true);
-        EXPECT_TRUE(text.contains(QLatin1String("  userName: string;\r\n")) ||
-                    text.contains(QLatin1String("  userName: string;\n")))
-            << text.toStdString();
+// The declarations as the registration pass writes them in developer mode.
+struct AdministrationDeclarations : ScriptEngineTests::ScriptEngineFixture {
+    AdministrationDeclarations() { DeveloperMode = true; }
+    // The block of the class's declaration in the file, up to its closing brace.
+    static QString Block(const QString& AText, const QString& AHead) {
+        const qsizetype head = AText.indexOf(AHead);
+        return head < 0 ? QString() : AText.mid(head, AText.indexOf(QLatin1String("\n}"), head) - head);
     }
-    const QString storages = engine.GetClass(QStringLiteral("Storages"))->GenerateTypeDeclaration(false, true);
+};
+
+TEST_F(AdministrationDeclarations, TheStorageHalvesDeclareTheUserName) {
+    StartEngine();
+    const QString text = QString::fromUtf8(ReadBytes(DeclarationFile()));
+    for (const char* part : {"DataStorage", "FileStorage"}) {
+        const QString block = Block(text, QStringLiteral("declare class %1 ").arg(QLatin1String(part)));
+        EXPECT_TRUE(block.contains(QLatin1String("  userName: string;"))) << part << text.toStdString();
+    }
+    const QString storages = Block(text, QStringLiteral("declare class Storages "));
     EXPECT_TRUE(storages.contains(QLatin1String("add(): Storage"))) << storages.toStdString();
     EXPECT_FALSE(storages.contains(QLatin1String("findRecursive")));
-    engine.Destroy();
 }
 
 } // namespace

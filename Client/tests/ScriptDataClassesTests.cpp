@@ -60,14 +60,14 @@ TEST_F(DataClasses, EveryQueryMemberStartsAFreshQuery) {
     server->Acquired = 0;
     Value(QStringLiteral("Contact.dataClass.query()"));
     EXPECT_EQ(server->Acquired, 1);
-    session->fScopeTransaction = server->AcquireTransaction();
+    Session->fScopeTransaction = server->AcquireTransaction();
     server->Acquired = 0;
     Value(QStringLiteral("Contact.dataClass.query()"));
     EXPECT_EQ(server->Acquired, 0);
-    session->fScopeTransaction = nullptr;
+    Session->fScopeTransaction = nullptr;
     // A select runs a query of the class, its lookups joined.
     Answer({QStringLiteral("ID"), QStringLiteral("NAME")}, {{QStringLiteral("r1"), QStringLiteral("Ann")}});
-    EXPECT_EQ(Eval(QStringLiteral("String(Contact.dataClass.select().count())")), QStringLiteral("1"));
+    EXPECT_EQ(Eval(QStringLiteral("String(Contact.dataClass.select().length)")), QStringLiteral("1"));
     EXPECT_TRUE(LastQuery().contains(QLatin1String(
         "\"from\":[{\"table\":\"CONTACT\"},{\"table\":\"COUNTRY\",\"alias\":\"CONTACT_COUNTRY_COUNTRY\",\"joinType\":\"left outer join\"")))
         << LastQuery().toStdString();

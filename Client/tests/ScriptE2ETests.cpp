@@ -1,19 +1,28 @@
 // The script API's query, administration and AI classes on the main road, through the real server
-// program with the fake AI driver in its drivers folder: root's script selects CONTACT by a
+// program with the fake AI driver in its drivers folder, on the script side as a login starts it
+// (the registration pass, the real bootstrap, the classes' modules): root's script selects CONTACT by a
 // condition, an order and a limit, joins COUNTRY, updates and deletes by a condition (a second
 // session sees the changes), draws a new generator's values and asks the AI; the clerk's ask is
 // refused by the server.
 #include "ClientE2ESupport.h"
-#include "ScriptTestSupport.h"
+#include "ClientTestText.h"
 
+#include "Script.Engine.h"
+
+#include "Client.Applications.h"
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
+#include "Client.Files.h"
 #include "Client.Grantees.h"
 #include "Client.Security.h"
 #include "Client.Session.h"
 
+#include "Common.MainThread.h"
 #include "Common.Security.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 namespace {
@@ -44,37 +53,79 @@ protected:
         Server->Start();
     }
 
-    // A model session of the logged-in user over its own folders.
+    // A model session of the logged-in user whose folders lie as the environment lays them out,
+    // below a root of its own.
     std::unique_ptr<TSession> Model(TClientSession* AServer, const QString& AName) {
         auto model = std::make_unique<TSession>(AServer);
         model->SetLoggedUser(LastLoginAnswer);
-        model->fClassRootDir = fFolder.filePath(AName + QStringLiteral("/Classes/"));
-        model->fCacheRootDir = fFolder.filePath(AName + QStringLiteral("/Cache/"));
+        const QString root = QDir(fFolder.path()).canonicalPath() + u'/' + AName + u'/';
+        model->fSystemRootDir = root;
+        model->fCacheRootDir = root;
+        model->fClassRootDir = root + QStringLiteral("Classes/");
+        model->fAppsRootDir = root + QStringLiteral("Apps/");
+        QDir().mkpath(model->fAppsRootDir);
+        model->OnError = [this](int32_t AKind, const QString& AText) { Reports << QString::number(AKind) + u' ' + AText; };
+        // The bootstrap's scripts name the app class "App"; the set-up names it otherwise.
+        model->GetAppDataClass()->SetJSName(QStringLiteral("App"));
         return model;
     }
-    // The engine over the model with the classes' modules, their base first.
-    void Start(WrappersTests::TWrapperEngine& AScripts, TSession* AModel, const std::vector<TDataClass*>& AClasses) {
-        AScripts.Start(AModel, fFolder.path(), AClasses, [](TScriptExport& AExport) {
-            ExportAdministrationClasses(AExport);
-            ExportAIClass(AExport);
-        });
+    // The container app the bootstrap imports, saved through the model.
+    void SaveContainer(TSession* AModel) {
+        TRef<TApplications> apps(new TApplications(AModel));
+        auto* app = static_cast<TApplication*>(apps->Add());
+        app->SetName(QStringLiteral("System.Internals.Container"));
+        app->SetLabel(QStringLiteral("Container"));
+        app->SetKind(QStringLiteral("A"));
+        const QString source = fFolder.filePath(QStringLiteral("container/index.mjs"));
+        QDir().mkpath(QFileInfo(source).path());
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("export class Container extends App {}\n");
+        file.close();
+        app->Files()->Add(QStringLiteral("index.mjs"), source);
+        app->Save();
     }
-    static QString Settled(WrappersTests::TWrapperEngine& AScripts, const QString& ACall) {
-        AScripts.Eval(QStringLiteral("globalThis.outcome = ''; %1.then(t => outcome = 'ok:' + t, "
-                                     "e => outcome = 'error:' + e.message); ''")
-                          .arg(ACall));
+    // The model's script side as a login starts it (the registration pass, a context with the
+    // real bootstrap), the classes' modules imported and their exports made global.
+    TSessionScripts& Start(TSession* AModel, const QStringList& AClasses) {
+        TSessionScripts& scripts = TSessionScripts::Of(*AModel);
+        scripts.JSEngineCreate();
+        scripts.JSExportClasses();
+        scripts.JSContextCreate(false);
+        EXPECT_TRUE(scripts.JSContextCreated()) << Reports.join(u'|').toStdString();
+        QStringList imports;
+        for (const QString& name : AClasses) imports << QStringLiteral("import('class:%1')").arg(name);
+        EXPECT_EQ(Eval(scripts, QStringLiteral("Promise.all([%1]).then(ms => { for (const m of ms) "
+                                               "Object.assign(globalThis, m); return ''; })")
+                                    .arg(imports.join(u','))),
+                  QString());
+        return scripts;
+    }
+    static QString Eval(TSessionScripts& AScripts, const QString& ACode) {
+        return AScripts.JSEval<QString>(QStringLiteral("road.js"), ACode);
+    }
+    // The failure text of a script, empty when it ran.
+    static QString Failure(TSessionScripts& AScripts, const QString& ACode) {
+        return Eval(AScripts, QStringLiteral("(() => { try { %1; return ''; } catch (e) { return e.message ?? String(e); } })()")
+                                  .arg(ACode));
+    }
+    static QString Settled(TSessionScripts& AScripts, const QString& ACall) {
+        Eval(AScripts, QStringLiteral("globalThis.outcome = ''; %1.then(t => outcome = 'ok:' + t, "
+                                      "e => outcome = 'error:' + e.message); ''")
+                           .arg(ACall));
         QElapsedTimer timer;
         timer.start();
         QString value;
-        while ((value = AScripts.Eval(QStringLiteral("outcome"))).isEmpty() && timer.elapsed() < 30000) {
+        while ((value = Eval(AScripts, QStringLiteral("outcome"))).isEmpty() && timer.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             TMainThread::CheckSynchronize(10);
-            AScripts.context->ProcessMessages(true);
+            AScripts.Context()->ProcessMessages(true);
         }
         return value;
     }
 
     QTemporaryDir fFolder;
+    QStringList Reports;
 };
 
 int32_t Index(TDataClass* AClass, const char* AName) {
@@ -97,8 +148,7 @@ TEST_F(ScriptE2E, RootsScriptQueriesUpdatesDeletesDrawsAndAsksAndTheClerksAskIsR
     const std::unique_ptr<TSession> model = Model(root.get(), QStringLiteral("root"));
     TDataClass* contact = model->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
     TDataClass* country = model->GetDataClasses()->ClassByName(QStringLiteral("COUNTRY"));
-    TDataClass* base = model->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA"));
-    ASSERT_TRUE(contact && country && base);
+    ASSERT_TRUE(contact && country);
     {
         TRef<TDataRecords> set(new TDataRecords(model.get(), contact));
         set->Open();
@@ -113,9 +163,9 @@ TEST_F(ScriptE2E, RootsScriptQueriesUpdatesDeletesDrawsAndAsksAndTheClerksAskIsR
         }
     }
 
-    WrappersTests::TWrapperEngine scripts;
-    Start(scripts, model.get(), {base, country, contact});
-    scripts.Eval(QStringLiteral("globalThis.C = contact.dataClass; globalThis.K = country.dataClass;"
+    SaveContainer(model.get());
+    TSessionScripts& scripts = Start(model.get(), {QStringLiteral("country"), QStringLiteral("contact")});
+    Eval(scripts, QStringLiteral("globalThis.C = contact.dataClass; globalThis.K = country.dataClass;"
                                 "globalThis.name = new __Field(C, %1, 'CONTACT', 'NAME', 'name');"
                                 "globalThis.amount = new __Field(C, %2, 'CONTACT', 'AMOUNT', 'amount');"
                                 "globalThis.cc = new __Field(C, %3, 'CONTACT', 'COUNTRY', 'country');"
@@ -127,46 +177,51 @@ TEST_F(ScriptE2E, RootsScriptQueriesUpdatesDeletesDrawsAndAsksAndTheClerksAskIsR
                      .arg(Index(country, "ID"))
                      .arg(Index(country, "NAME")));
     // Where, order and limit: the two largest amounts of the names with "A".
-    EXPECT_EQ(scripts.Eval(QStringLiteral("const s = C.where(name, WhereOperator.Like, 'A%')"
-                                          ".orderBy(amount, 'desc').limit(2).select();"
-                                          "[s.count(), s.get(0).__getV(%1), s.get(1).__getV(%1)].join(',')")
+    EXPECT_EQ(Eval(scripts, QStringLiteral("const s = C.where(name, WhereOperator.Like, 'A%')"
+                                           ".orderBy(amount, 'desc').limit(2).select();"
+                                           "[s.length, s[0].__getV(%1), s[1].__getV(%1)].join(',')")
                                .arg(Index(contact, "NAME"))),
               QStringLiteral("2,Abe,Amy"));
     // A lookup join: the country's name beside the amount.
-    EXPECT_EQ(scripts.Eval(QStringLiteral("const j = C.__join(K).on(cc, kid).where(name, WhereOperator.Equal, 'Ann')"
-                                          ".select(amount, kname); j.count() + ' ' + j.get(0).__getV(1)")),
+    EXPECT_EQ(Eval(scripts, QStringLiteral("const j = C.__join(K).on(cc, kid).where(name, WhereOperator.Equal, 'Ann')"
+                                           ".select(amount, kname); j.length + ' ' + j[0].__getV(1)")),
               QStringLiteral("1 Austria"));
     // Update with values, and delete with a condition: a second session sees both.
-    EXPECT_EQ(scripts.Failure(QStringLiteral("C.where(name, WhereOperator.Equal, 'Ann').update(amount).values(5)")),
+    EXPECT_EQ(Failure(scripts, QStringLiteral("C.where(name, WhereOperator.Equal, 'Ann').update(amount).values(5)")),
               QString());
-    EXPECT_EQ(scripts.Failure(QStringLiteral("C.where(name, WhereOperator.Equal, 'Bob').delete()")), QString());
-    EXPECT_EQ(scripts.Failure(QStringLiteral("C.query().delete()")),
+    EXPECT_EQ(Failure(scripts, QStringLiteral("C.where(name, WhereOperator.Equal, 'Bob').delete()")), QString());
+    EXPECT_EQ(Failure(scripts, QStringLiteral("C.query().delete()")),
               QStringLiteral("Delete() is not allowed on queries without condition or limit!"));
     const TRef<TClientSession> other = Root();
     EXPECT_EQ(Contacts(*other, contact), QStringLiteral("Abe=7,Amy=4,Ann=5"));
 
     // A new generator saved by the script draws values that rise by its increment.
-    EXPECT_EQ(scripts.Failure(QStringLiteral("const g = Management.generators.add(); g.name = 'E2E_NUMBERS';"
+    EXPECT_EQ(Failure(scripts, QStringLiteral("const g = Management.generators.add(); g.name = 'E2E_NUMBERS';"
                                              "g.startWith = 10; g.incrementBy = 5; g.save();"
                                              "globalThis.drawn = [g.nextValue(), g.nextValue()]")),
               QString());
-    EXPECT_EQ(scripts.Eval(QStringLiteral("String(Number(drawn[1]) - Number(drawn[0]))")), QStringLiteral("5"));
-    EXPECT_EQ(scripts.Eval(QStringLiteral("String(Management.storages.length > 0)")), QStringLiteral("true"));
+    EXPECT_EQ(Eval(scripts, QStringLiteral("String(Number(drawn[1]) - Number(drawn[0]))")), QStringLiteral("5"));
+    EXPECT_EQ(Eval(scripts, QStringLiteral("String(Management.storages.length > 0)")), QStringLiteral("true"));
 
     // The AI through the server's fake driver.
     EXPECT_EQ(Settled(scripts, QStringLiteral("_ai.ask('answer:hello from the road', false)")),
               QStringLiteral("ok:hello from the road"));
-    scripts.Stop();
+    // The bootstrap's ask: an object goes as its JSON text, the driver's whole record comes back parsed.
+    EXPECT_EQ(Settled(scripts, QStringLiteral("AI.ask({question: 'raw'}, true).then(o => typeof o + ' ' + o.fake)")),
+              QStringLiteral("ok:object response"));
+    EXPECT_EQ(Settled(scripts, QStringLiteral("AI.ask('answer:plain').then(o => typeof o + ' ' + o)")),
+              QStringLiteral("ok:string plain"));
+    scripts.JSContextDestroy();
+    model->fScripts.reset();
 
     // The clerk holds no "ai": the server refuses the request.
     const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
     const std::unique_ptr<TSession> clerkModel = Model(clerk.get(), QStringLiteral("clerk"));
-    WrappersTests::TWrapperEngine clerkScripts;
-    Start(clerkScripts, clerkModel.get(), {});
+    TSessionScripts& clerkScripts = Start(clerkModel.get(), {});
     const QString refused = Settled(clerkScripts, QStringLiteral("_ai.ask('answer:x', false)"));
     EXPECT_TRUE(refused.startsWith(QLatin1String("error:"))) << refused.toStdString();
     EXPECT_TRUE(refused.contains(QLatin1String("right"), Qt::CaseInsensitive)) << refused.toStdString();
-    clerkScripts.Stop();
+    clerkScripts.JSContextDestroy();
 }
 
 TEST_F(ScriptE2E, TheClerksSelectHidesASecretItsAccessListDoesNotName) {
@@ -197,15 +252,13 @@ TEST_F(ScriptE2E, TheClerksSelectHidesASecretItsAccessListDoesNotName) {
     const TRef<TClientSession> clerkServer = LoggedIn(SClerk, SClerkPassword);
     const std::unique_ptr<TSession> clerkModel = Model(clerkServer.get(), QStringLiteral("clerk"));
     TDataClass* clerkSecret = clerkModel->GetDataClasses()->ClassByName(QStringLiteral("SECRET"));
-    TDataClass* clerkBase = clerkModel->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA"));
-    ASSERT_TRUE(clerkSecret && clerkBase);
-    WrappersTests::TWrapperEngine scripts;
-    Start(scripts, clerkModel.get(), {clerkBase, clerkSecret});
+    ASSERT_NE(clerkSecret, nullptr);
+    TSessionScripts& scripts = Start(clerkModel.get(), {QStringLiteral("secret")});
     const int32_t name = Index(clerkSecret, "NAME");
-    EXPECT_EQ(scripts.Eval(QStringLiteral("const s = secret.dataClass.select(); s.count() + ' ' + s.get(0).__getV(%1)")
+    EXPECT_EQ(Eval(scripts, QStringLiteral("const s = secret.dataClass.select(); s.length + ' ' + s[0].__getV(%1)")
                                .arg(name)),
               QStringLiteral("1 Vault"));
-    scripts.Stop();
+    scripts.JSContextDestroy();
 }
 
 } // namespace

@@ -60,6 +60,33 @@ struct ScriptEngineFixture : ::testing::Test {
         QFile file(APath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
+
+    // A context as a session makes it: the container app the bootstrap imports, stored as the
+    // server answers its record and file; the folders as the environment lays them out (all below
+    // the system root), the app class under its usual script name, the engine with every class and
+    // a context with the real bootstrap.
+    static inline const QString SContainerID = QStringLiteral("c0000000000000000000000000000001");
+    void StoreContainer() {
+        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                                   {TVariantArray{SContainerID, QStringLiteral("System.Internals.Container"),
+                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"),
+                                                  SContainerID}})
+                .get())});
+        Server->Files[SContainerID] = {{QStringLiteral("index.mjs"),
+                                        QStringLiteral("export class Container extends App {}\n"), NoDate}};
+    }
+    void LayFolders() {
+        Session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+        Session->fCacheRootDir = Session->fSystemRootDir;
+        Session->fClassRootDir = Session->fSystemRootDir + QStringLiteral("Classes/");
+    }
+    void StartContext() {
+        LayFolders();
+        StartEngine();
+        StoreContainer();
+        Scripts().JSContextCreate(false);
+    }
 };
 
 } // namespace ScriptEngineTests

@@ -110,7 +110,7 @@ TEST_F(Queries, DeleteNeedsAConditionOrALimitAndNoJoin) {
 
 TEST_F(Queries, DeleteWithoutTheDeleteRightIsRefusedAndDeletesNothing) {
     // A user who is not an administrator and whom the class's access list does not name.
-    session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("bob")));
+    Session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("bob")));
     EXPECT_EQ(Failure(QStringLiteral("Contact.dataClass.limit(10).delete()")),
               QStringLiteral("You do not have 'Delete Contact' right granted on Contact"));
     EXPECT_TRUE(server->Journal.Updates.isEmpty());
@@ -182,39 +182,41 @@ TEST_F(Queries, ParametersKeepANameAndACopyOfTheValue) {
               QStringLiteral("mv"));
 }
 
-// Developer-mode declarations: the query's interface header, the fixed blocks with CR LF and an
-// empty line after each, and nothing outside developer mode.
-TEST(QueryDeclarations, DeveloperModeWritesTheBlocksExactly) {
-    TRef<TRecordingSession> server(new TRecordingSession());
-    TSession session(server.get());
-    {
-        Tv8Engine engine({}, nullptr, &session);
-        TScriptExport plain(engine, false);
-        ExportQueryClasses(plain);
-        EXPECT_EQ(plain.Declarations(), QString());
-        engine.Destroy();
-    }
-    Tv8Engine engine({}, nullptr, &session);
-    TScriptExport developer(engine, true);
-    ExportQueryClasses(developer);
-    const QString text = developer.Declarations();
-    EXPECT_TRUE(text.startsWith(QLatin1String("declare interface ParameterIntf {\r\n  name?: string;\r\n  value?: any;\r\n}\r\n")))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QLatin1String(
+// Developer-mode declarations as the registration pass writes them: the query's interface header,
+// the fixed blocks with CR LF and an empty line after each; outside developer mode no file.
+struct QueryDeclarations : ScriptEngineTests::ScriptEngineFixture {
+    QueryDeclarations() { DeveloperMode = true; }
+};
+
+TEST_F(Queries, NoDeclarationsOutsideDeveloperMode) {
+    EXPECT_FALSE(QFileInfo::exists(DeclarationFile()));
+}
+
+TEST_F(QueryDeclarations, DeveloperModeWritesTheBlocksExactly) {
+    StartEngine();
+    const QString text = QString::fromUtf8(ReadBytes(DeclarationFile()));
+    const QString parameter = QStringLiteral("declare interface ParameterIntf {\r\n  name?: string;\r\n  value?: any;\r\n}\r\n");
+    EXPECT_TRUE(text.contains(parameter)) << text.toStdString();
+    const QString queryParameter = QStringLiteral(
         "declare interface QueryParameterIntf {\r\n  name?: string | __field | __class;\r\n"
         "  operator?: WhereOperator;            \r\n  value?: any;\r\n"
-        "  values?: AttributeValueArray | any[] | ((p: QueryParameter)=> (AttributeValueArray | any[]))\r\n}\r\n\r\n")));
-    EXPECT_TRUE(text.endsWith(QLatin1String("declare interface FilterIntf {\r\n  field?: string | __field | __class;\r\n"
-                                            "  operator?: WhereOperator;\r\n  value?: any;\r\n}\r\n\r\n")));
-    const QString query = engine.GetClass(QStringLiteral("__query"))->GenerateTypeDeclaration(false, true);
-    EXPECT_TRUE(query.startsWith(QLatin1String("declare interface __Query<Ts> {"))) << query.toStdString();
+        "  values?: AttributeValueArray | any[] | ((p: QueryParameter)=> (AttributeValueArray | any[]))\r\n}\r\n\r\n");
+    EXPECT_TRUE(text.contains(queryParameter));
+    const QString filter = QStringLiteral("declare interface FilterIntf {\r\n  field?: string | __field | __class;\r\n"
+                                          "  operator?: WhereOperator;\r\n  value?: any;\r\n}\r\n\r\n");
+    EXPECT_TRUE(text.contains(filter));
+    // The fixed blocks in their order, the parameter's first.
+    EXPECT_LT(text.indexOf(parameter), text.indexOf(queryParameter));
+    EXPECT_LT(text.indexOf(queryParameter), text.indexOf(filter));
+    const qsizetype head = text.indexOf(QLatin1String("declare interface __Query<Ts> {"));
+    ASSERT_GE(head, 0);
+    const QString query = text.mid(head, text.indexOf(QLatin1String("\n}"), head) - head);
     // Properties before functions, the joins under their script-side names.
     EXPECT_LT(query.indexOf(QLatin1String("readonly parameters: QueryParameter[]")),
               query.indexOf(QLatin1String("where( field")));
     EXPECT_TRUE(query.contains(QLatin1String("  joinLeft( dataClass: any /*__class*/  ): __Query<Ts>;")));
     EXPECT_TRUE(query.contains(QLatin1String("having( field: string | __field, op: WhereOperator, value?: any, "
                                              "case_ins?: boolean | false ): __QueryHaving<Ts>;")));
-    engine.Destroy();
 }
 
 } // namespace

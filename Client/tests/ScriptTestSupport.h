@@ -1,12 +1,11 @@
 // What the script API's class tests share: COUNTRY (NAME, CODE) and CONTACT (NAME, AMOUNT, a lookup
-// COUNTRY by reference, a lookup HOME of COUNTRY not by reference, classes with details) over the
-// recording session of the wrapper tests, whose queries keep their texts and answer canned rows;
-// an engine with the wrappers and the script API's classes registered, the base types, the
-// bootstrap double and the two classes' generated modules.
+// COUNTRY by reference, a lookup HOME of COUNTRY not by reference, classes with details) over a
+// recording server whose queries keep their texts and answer canned rows; the session's script side
+// as a session starts it (the registration pass, a context with the real bootstrap) and the two
+// classes' modules imported through the module loader and made global.
 #pragma once
 
-#include "Script.Administration.h"
-#include "Script.AI.h"
+#include "ScriptEngineTestSupport.h"
 #include "WrappersQueryTestSupport.h"
 
 #include "Common.ClassFields.h"
@@ -46,15 +45,22 @@ inline const QString SContactFields =
     QStringLiteral("</field2><field3>") + LookupOfCountry(QStringLiteral("HOME"), QStringLiteral("home"), false) +
     QStringLiteral("</field3>");
 
-// Counts the transactions it hands out, answers the generator list and draws 7, and journals the
-// storages and generators it is asked to add.
-class TScriptSession : public TWrapperSession {
+// The wrappers' server (app files, logins) whose transactions make the canned queries; it counts
+// the transactions it hands out, answers the generator list and draws 7, and journals the storages
+// and generators it is asked to add.
+class TScriptSession : public TWrappersServer {
 public:
+    TQueryJournal Journal;
     int32_t Acquired = 0;
     TRef<IData> GeneratorRows;
     TRef<ITransaction> AcquireTransaction() override {
         ++Acquired;
-        return TWrapperSession::AcquireTransaction();
+        return TRef<ITransaction>(new TCannedTransaction(&Calls, &Journal));
+    }
+    // No class names another as its master or lookup.
+    TRef<IData> DataClassDependencysRead(ITransaction*, IDataClass* ADataClass,
+                                         TDataClassTypes::DependencyRelation ARelation) override {
+        return DependencyTable({}, ADataClass, ARelation);
     }
     TRef<IData> GeneratorsRead() override { return GeneratorRows ? GeneratorRows : TRef<IData>(new TData()); }
     TVariant GeneratorNextValue(const QString&) override { return TVariant(int32_t(7)); }
@@ -86,42 +92,46 @@ public:
     }
 };
 
-struct ScriptFixture : ::testing::Test {
-    QTemporaryDir root;
-    TRef<TScriptSession> server{new TScriptSession()};
-    std::unique_ptr<TSession> session;
+struct ScriptFixture : ScriptEngineTests::ScriptEngineFixture {
+    // The fixture's server, typed.
+    TScriptSession* server = new TScriptSession();
     TRef<TDataClass> country;
     TRef<TDataClass> contact;
-    TWrapperEngine scripts;
-    QStringList errors;
 
+    ScriptFixture() { Server = TRef<TWrappersServer>(server); }
     void SetUp() override {
-        session = std::make_unique<TSession>(server.get());
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
-        session->fClassRootDir = root.path() + QStringLiteral("/classes/");
-        session->OnError = [this](int32_t ALevel, const QString& AText) { errors << QString::number(ALevel) + u' ' + AText; };
+        ScriptEngineFixture::SetUp();
+        if (HasFatalFailure()) return;
         MakeClasses();
-        scripts.Start(session.get(), root.path(), {country.get(), contact.get()}, [](TScriptExport& AExport) {
-            ExportAdministrationClasses(AExport);
-            ExportAIClass(AExport);
-        });
+        StartContext();
+        ASSERT_TRUE(Scripts().JSContextCreated()) << Reports.join(u'|').toStdString();
+        // The classes' modules as scripts import them, their exports made global.
+        ASSERT_EQ(ScriptEngineFixture::Eval(QStringLiteral("Promise.all([import('class:Country'), import('class:Contact')])"
+                                               ".then(ms => { for (const m of ms) Object.assign(globalThis, m); "
+                                               "return typeof Contact + typeof Country; })")),
+                  QStringLiteral("functionfunction"))
+            << Reports.join(u'|').toStdString();
+        // The bootstrap and the imports report nothing but the class that has no script name.
+        EXPECT_EQ(Reports, QStringList{QStringLiteral("1 Data class doesn't have JSName defined: SYS$ICON")});
+        Reports.clear();
+        server->Calls.clear();
+        server->Journal.Texts.clear();
     }
     void TearDown() override {
         fKeep = TVariant();
-        scripts.Stop();
-        SetScriptDataClassResolver({});
+        if (Session) Scripts().JSContextDestroy();
+        ScriptEngineFixture::TearDown();
         contact = nullptr;
         country = nullptr;
-        session.reset();
     }
 
     void MakeClasses() {
-        TDataClasses* classes = session->GetDataClasses();
-        TDataClass* meta = session->GetChickenEggDataClass();
-        country = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
+        TDataClasses* classes = Session->GetDataClasses();
+        TDataClass* meta = Session->GetChickenEggDataClass();
+        country = TRef<TDataClass>(new TDataClass(Session.get(), meta, nullptr));
         RelationFixture::Describe(country.get(), SCountryID, QStringLiteral("COUNTRY"), 0,
                                   Definition(QStringLiteral("COUNTRY"), QStringLiteral("Country"), SCountryFields));
-        contact = TRef<TDataClass>(new TDataClass(session.get(), meta, nullptr));
+        contact = TRef<TDataClass>(new TDataClass(Session.get(), meta, nullptr));
         // Files (bit 9) and details (bit 15).
         RelationFixture::Describe(contact.get(), SContactID, QStringLiteral("CONTACT"), 0x8200,
                                   Definition(QStringLiteral("CONTACT"), QStringLiteral("Contact"), SContactFields));
@@ -136,14 +146,15 @@ struct ScriptFixture : ::testing::Test {
         server->Calls.clear();
     }
 
-    int32_t Index(TDataClass* AClass, const char* AName) const {
-        return AClass->GetNormalizedFields()->IndexOfName(QLatin1String(AName));
-    }
     // The code runs in a block of its own: its declarations stay there.
-    QString Eval(const QString& ACode) { return scripts.Eval(u'{' + ACode + QStringLiteral("\n}")); }
-    QString Failure(const QString& ACode) { return scripts.Failure(ACode); }
+    QString Eval(const QString& ACode) { return ScriptEngineFixture::Eval(u'{' + ACode + QStringLiteral("\n}")); }
+    // The failure text of a script, empty when it ran.
+    QString Failure(const QString& ACode) {
+        const QString message = Message(ACode);
+        return message == QLatin1String("no error") ? QString() : message;
+    }
     TVariant Value(const QString& ACode) {
-        fKeep = session->JSEval(QStringLiteral("value.js"), ACode);
+        fKeep = Session->JSEval(QStringLiteral("value.js"), ACode);
         return fKeep;
     }
     template <class T> T* Host(const QString& ACode) { return TTypeHelper::VariantAsObject<T>(Value(ACode)); }
@@ -155,7 +166,7 @@ struct ScriptFixture : ::testing::Test {
         while (value.isEmpty() && timer.elapsed() < ATimeoutMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             TMainThread::CheckSynchronize(10);
-            scripts.context->ProcessMessages(true);
+            Scripts().Context()->ProcessMessages(true);
             value = Eval(AExpression);
         }
         return value;

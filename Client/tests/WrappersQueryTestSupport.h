@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ClientRelationsTestSupport.h"
+#include "ClientTestText.h"
 #include "Script.DataClasses.h"
 #include "Script.Queries.h"
 #include "v8.Globals.h"
@@ -35,12 +36,6 @@
 
 #include <memory>
 #include <mutex>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& AText, std::ostream* AOut) {
-    *AOut << '"' << AText.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace WrappersTests {
 

@@ -6,6 +6,7 @@
 #include "ClientAppsTestSession.h"
 #include "ClientDataTestSupport.h"
 #include "ClientRecordingSession.h"
+#include "ClientTestText.h"
 #include "v8.Objects.h"
 #include "v8.wrappers.part1.Loader.h"
 #include "v8.wrappers.part1.Sessions.h"
@@ -27,12 +28,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& AText, std::ostream* AOut) {
-    *AOut << '"' << AText.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace WrappersTests {
 

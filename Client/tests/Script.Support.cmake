@@ -3,8 +3,9 @@
 # ThreadSanitizer (libnode is not instrumented).
 function(quorvane_script_test NAME LABEL)
   set(program quorvane.client.script.${NAME}.tests)
-  add_executable(${program} ${ARGN} tests/ScriptTestSupport.h tests/WrappersQueryTestSupport.h
-    tests/ClientRelationsTestSupport.h tests/ClientRecordingSession.h tests/v8TestSupport.h tests/ClientTestMain.cpp
+  add_executable(${program} ${ARGN} tests/ScriptTestSupport.h tests/ScriptEngineTestSupport.h
+    tests/WrappersTestSupport.h tests/WrappersQueryTestSupport.h tests/ClientRelationsTestSupport.h
+    tests/ClientAppsTestSession.h tests/ClientRecordingSession.h tests/v8TestSupport.h tests/ClientTestMain.cpp
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h)
   target_link_libraries(${program} PRIVATE quorvane.client.script GTest::gtest)
   target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)

@@ -43,7 +43,9 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(ProgramFolder().isEmpty());
         const QString driver = ProgramFolder() + QStringLiteral("drivers/quorvane.fakeai.so");
-        if (!QFileInfo::exists(driver)) ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_FAKE_AI_DRIVER), driver));
+        if (!QFileInfo::exists(driver)) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVANE_FAKE_AI_DRIVER), driver));
+        }
         Server = std::make_unique<TServerProcess>(SetUpKind);
         if (HasFatalFailure()) return;
         QFile config(Server->ConfigFile());
@@ -100,6 +102,14 @@ protected:
                                     .arg(imports.join(u','))),
                   QString());
         return scripts;
+    }
+    // The clerk may read every class, the list of classes included: its bootstrap imports the
+    // system classes' modules and initialises them.
+    static void GrantTheClassesToTheClerk(TClientSession& ARoot, TSession* ARootModel) {
+        ARoot.RightsOnObjectGrant(ARootModel->GetChickenEggDataClass(), SClassObjectID, SClerkID, SClerk.toUtf8() + ":d");
+        TDataClasses* classes = ARootModel->GetDataClasses();
+        for (int32_t i = 0; i < classes->Count(); ++i)
+            ARoot.RightsOnObjectGrant(classes->ClassAt(i), SClassObjectID, SClerkID, SClerk.toUtf8() + ":d");
     }
     static QString Eval(TSessionScripts& AScripts, const QString& ACode) {
         return AScripts.JSEval<QString>(QStringLiteral("road.js"), ACode);
@@ -215,6 +225,7 @@ TEST_F(ScriptE2E, RootsScriptQueriesUpdatesDeletesDrawsAndAsksAndTheClerksAskIsR
     model->fScripts.reset();
 
     // The clerk holds no "ai": the server refuses the request.
+    GrantTheClassesToTheClerk(*root, model.get());
     const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
     const std::unique_ptr<TSession> clerkModel = Model(clerk.get(), QStringLiteral("clerk"));
     TSessionScripts& clerkScripts = Start(clerkModel.get(), {});
@@ -243,11 +254,8 @@ TEST_F(ScriptE2E, TheClerksSelectHidesASecretItsAccessListDoesNotName) {
             record->Security()->GrantRights(clerk, TRights(RightDelete), TRights());
         }
     }
-    TDataClass* data = model->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA"));
-    TDataClass* grantees = model->GetDataClasses()->ClassByName(QStringLiteral("SYS$GRANTEE"));
-    ASSERT_TRUE(data && grantees);
-    for (TDataClass* cls : {model->GetChickenEggDataClass(), data, grantees, secret})
-        root->RightsOnObjectGrant(cls, SClassObjectID, SClerkID, SClerk.toUtf8() + ":d");
+    SaveContainer(model.get());
+    GrantTheClassesToTheClerk(*root, model.get());
 
     const TRef<TClientSession> clerkServer = LoggedIn(SClerk, SClerkPassword);
     const std::unique_ptr<TSession> clerkModel = Model(clerkServer.get(), QStringLiteral("clerk"));

@@ -164,9 +164,7 @@ public:
     std::function<void(Tv8Engine&)> BeforeExport;
     TErrorCallback OnError;
 
-    // AMore registers further classes of the script API before the engine publishes them.
-    void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses,
-               const std::function<void(TScriptExport&)>& AMore = {}) {
+    void Start(TSession* ASession, const QString& ARoot, const std::vector<TDataClass*>& AClasses) {
         session = ASession;
         engine = std::make_unique<Tv8Engine>(
             [this](Tv8Context*, Tv8Object* AObject) { return Resolve(AObject); }, nullptr, session);
@@ -176,7 +174,6 @@ public:
         TScriptExport api(*engine, false);
         ExportDataClassClasses(api);
         ExportQueryClasses(api);
-        if (AMore) AMore(api);
         engine->Function<TData*>(QStringLiteral("testTable"), [](Tv8Context*) {
             auto* table = ForScript(new TData(), nullptr);
             table->GetFields() = QStringList{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")};

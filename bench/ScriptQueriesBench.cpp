@@ -45,7 +45,7 @@ TBench* Bench() {
 void BM_ScriptSelect(benchmark::State& AState) {
     TBench& bench = *Bench();
     for (auto _ : AState) {
-        const QString count = bench.Eval(QStringLiteral("String(Contact.dataClass.select().count())"));
+        const QString count = bench.Eval(QStringLiteral("String(Contact.dataClass.select().length)"));
         if (count.toInt() != SRows) AState.SkipWithError("the select lost rows");
     }
     bench.Eval(QStringLiteral("gc(); ''"));
@@ -56,12 +56,12 @@ void BM_SessionReadData(benchmark::State& AState) {
     TBench& bench = *Bench();
     TDataClass* contact = bench.contact.get();
     for (auto _ : AState) {
-        const TRef<ITransaction> transaction = bench.session->AcquireTransaction();
+        const TRef<ITransaction> transaction = bench.Session->AcquireTransaction();
         TStorageArray storages;
         if (TRef<IStorages> working = contact->GetWorkingStorages()) storages = working->ToArray();
         const TRef<IQuery> query = transaction->Query(storages, static_cast<IDataClass*>(contact), QString(), false);
         const TDataArray rows = query->ReadDataMany();
-        const TRef<TDataRecords> set(new TDataRecords(bench.session.get(), contact));
+        const TRef<TDataRecords> set(new TDataRecords(bench.Session.get(), contact));
         for (const TRef<IData>& table : rows) set->Load(table.get());
         if (set->Count() != SRows) AState.SkipWithError("the read lost rows");
     }

@@ -94,6 +94,11 @@ TEST_F(AI, TheBootstrapsAskSendsObjectsAsJSONAndParsesTheRawAnswer) {
         const std::lock_guard<std::mutex> guard(lock);
         EXPECT_EQ(asked.isEmpty() ? QString() : asked.last(), QString::fromUtf8(c.Asked)) << c.Call;
     }
+    // The answer request's error rejects the ask, raw or not.
+    server->OnAIAnswer = [](const QString&, bool, QString&) -> bool {
+        throw Exception(QStringLiteral("AI Service Request failed: quota"));
+    };
+    EXPECT_EQ(Run(QStringLiteral("AI.ask({q: 2}, true)")), QStringLiteral("error:AI Service Request failed: quota"));
 }
 
 TEST_F(AI, ThePollEndsAfterItsRoundsOrWithTheLogin) {

@@ -221,6 +221,13 @@ TEST_F(ScriptE2E, RootsScriptQueriesUpdatesDeletesDrawsAndAsksAndTheClerksAskIsR
               QStringLiteral("ok:object response"));
     EXPECT_EQ(Settled(scripts, QStringLiteral("AI.ask('answer:plain').then(o => typeof o + ' ' + o)")),
               QStringLiteral("ok:string plain"));
+    // The driver's error ends the ask with the server's text (its line break as the server sends
+    // it); the raw answer is the driver's record, which holds the error.
+    EXPECT_EQ(Settled(scripts, QStringLiteral("AI.ask('errorobject:quota exceeded')")).trimmed(),
+              QStringLiteral("error:AI Service Request failed: quota exceeded"));
+    EXPECT_EQ(Settled(scripts, QStringLiteral("AI.ask('errorobject:quota exceeded', true)"
+                                              ".then(o => typeof o + ' ' + o.error.message)")),
+              QStringLiteral("ok:object quota exceeded"));
     scripts.JSContextDestroy();
     model->fScripts.reset();
 

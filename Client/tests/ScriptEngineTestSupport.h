@@ -12,6 +12,26 @@ namespace ScriptEngineTests {
 
 using WrappersTests::TWrappersServer;
 
+// ----- a session laid out for real contexts (the client object's and the attribute family's tests) -----
+// The folders lie as the environment lays them out, everything below the system root, and the app
+// class has its usual script name.
+inline void LayOutForContexts(TSession& ASession) {
+    ASession.GetAppDataClass()->SetJSName(QStringLiteral("App"));
+    ASession.fCacheRootDir = ASession.fSystemRootDir;
+    ASession.fClassRootDir = ASession.fSystemRootDir + QStringLiteral("Classes/");
+}
+// The container app that each context's bootstrap imports, for the server's next app read.
+inline void StoreContainer(TWrappersServer& AServer) {
+    const QString id = QStringLiteral("c0000000000000000000000000000001");
+    AServer.RecordsAnswers.push_back(TDataArray{TRef<IData>(
+        ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                               {TVariantArray{id, QStringLiteral("System.Internals.Container"),
+                                              QStringLiteral("Container"), QString(), QStringLiteral("A"), id}})
+            .get())});
+    AServer.Files[id] = {{QStringLiteral("index.mjs"), QStringLiteral("export class Container extends App {}\n"), NoDate}};
+}
+// ----- end of the laid-out session -----
+
 struct ScriptEngineFixture : ::testing::Test {
     QTemporaryDir Home;
     TRef<TWrappersServer> Server{new TWrappersServer()};
@@ -60,6 +80,16 @@ struct ScriptEngineFixture : ::testing::Test {
         QFile file(APath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
+
+    // ----- a real context over the laid-out session -----
+    // The engine with every class registered, then a context with the real bootstrap.
+    void StartContext(bool ADebug = false) {
+        LayOutForContexts(*Session);
+        StartEngine();
+        StoreContainer(*Server);
+        Scripts().JSContextCreate(ADebug);
+    }
+    // ----- end of the real context -----
 };
 
 } // namespace ScriptEngineTests

@@ -60,11 +60,11 @@ TRef<TDataRecord> NewRecordOf(TSession* ASession, TDataClass* AClass, ITransacti
     return record;
 }
 
-TDataClass* ModelClass(IDataClass* AClass) {
+} // namespace
+
+TDataClass* TYRClient::ModelClass(IDataClass* AClass) {
     return AClass ? dynamic_cast<TDataClass*>(AClass->_obj()) : nullptr;
 }
-
-} // namespace
 
 TYRClient::TYRClient(TSessionCreator ACommunicationSessionCreator, TErrorCallback error_callback)
     : _session(std::make_unique<TSession>(std::move(ACommunicationSessionCreator), std::move(error_callback))),
@@ -167,13 +167,13 @@ TRef<TDataRecord> TYRClient::GetDataRecord(const QString& AClassName, const QStr
 }
 
 TRef<Tv8JsObject> TYRClient::NewV8jsObject() {
-    Tv8Context* context = TSessionScripts::Of(*_session).Context();
+    Tv8Context* context = Scripts().Context();
     Assert(context != nullptr, "Cannot create V8jsObject without JSContext!");
     return context->NewObject();
 }
 
 TRef<Tv8PromiseResolver> TYRClient::NewV8PromiseResolver() {
-    Tv8Context* context = TSessionScripts::Of(*_session).Context();
+    Tv8Context* context = Scripts().Context();
     Assert(context != nullptr, "Cannot create V8PromiseResolver without JSContext!");
     return context->NewPromiseResolver();
 }
@@ -202,53 +202,53 @@ TRef<TSearch> TYRClient::CreateSearch() {
 // ----- the session's script engine -----
 
 void TYRClient::JSEngineCreate() {
-    TSessionScripts& scripts = TSessionScripts::Of(*_session);
+    TSessionScripts& scripts = Scripts();
     scripts.JSEngineCreate();
     scripts.JSExportClasses();
 }
 
 void TYRClient::JSEngineDestroy() {
-    TSessionScripts::Of(*_session).JSEngineDestroy();
+    Scripts().JSEngineDestroy();
 }
 
 void TYRClient::JSContextCreate(bool debug) {
-    TSessionScripts::Of(*_session).JSContextCreate(debug);
+    Scripts().JSContextCreate(debug);
 }
 
 void TYRClient::JSContextDestroy() {
-    TSessionScripts::Of(*_session).JSContextDestroy();
+    Scripts().JSContextDestroy();
 }
 
 void TYRClient::JSContextProcessMessages(bool high_priority) {
-    TSessionScripts::Of(*_session).JSContextProcessMessages(high_priority);
+    Scripts().JSContextProcessMessages(high_priority);
 }
 
 void TYRClient::JSDebuggerStart(int32_t wait_timeout) {
-    TSessionScripts::Of(*_session).JSDebuggerStart(wait_timeout);
+    Scripts().JSDebuggerStart(wait_timeout);
 }
 
 void TYRClient::JSDebuggerStop() {
-    TSessionScripts::Of(*_session).JSDebuggerStop();
+    Scripts().JSDebuggerStop();
 }
 
 bool TYRClient::JSDebuggerWaitForDebuggerClient() {
-    return TSessionScripts::Of(*_session).JSDebuggerWaitForDebuggerClient();
+    return Scripts().JSDebuggerWaitForDebuggerClient();
 }
 
 void TYRClient::JSDebuggerWaitForDebuggerClientStop() {
-    TSessionScripts::Of(*_session).JSDebuggerWaitForDebuggerClientStop();
+    Scripts().JSDebuggerWaitForDebuggerClientStop();
 }
 
 bool TYRClient::JSDebuggerWaitingForDebuggerClient() {
-    return TSessionScripts::Of(*_session).JSDebuggerWaitingForDebuggerClient();
+    return Scripts().JSDebuggerWaitingForDebuggerClient();
 }
 
 void TYRClient::JSCheck() {
-    TSessionScripts::Of(*_session).JSCheck();
+    Scripts().JSCheck();
 }
 
 int32_t TYRClient::JSObjectCount() {
-    return TSessionScripts::Of(*_session).JSObjectCount();
+    return Scripts().JSObjectCount();
 }
 
 void TYRClient::JSInitSystemModules(std::function<void(const QString&)> progress, std::function<void()> done) {

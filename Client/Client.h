@@ -9,6 +9,7 @@
 #include "Client.Files.h"
 #include "Client.Package.h"
 #include "Client.Session.h"
+#include "Script.Engine.h"
 
 #include "Common.RecordLockInfo.h"
 #include "Common.UserStatistics.h"
@@ -144,6 +145,22 @@ public:
                                     ITransaction* ATrans);
     TRef<TDataRecord> GetDataRecord(const QString& AClassName, const QString& ADataID, bool ASearchArchive,
                                     ITransaction* ATrans);
+    // The record of that ID in the storage, made as a record of the class its row names; none when
+    // the server holds none.
+    TRef<TDataRecord> GetDataRecord(IStorage* AStorage, const QString& ADataID, ITransaction* ATrans) {
+        return Scripts().Get<TDataRecord>(nullptr, AStorage, ADataID, ATrans);
+    }
+    // A set of the first record's class holding the records in order; none for no records.
+    TRef<TDataRecords> FromArray(const std::vector<TDataRecord*>& ARecords) {
+        return Scripts().FromArray<TDataRecords>(ARecords);
+    }
+    // The rows of the SQL text as an opened set of T of the data class; the right "sql" is checked
+    // before anything is sent.
+    template <class T>
+    TRef<T> ExecuteSQL(const TStorageArray& AStorages, IDataClass* ADataClass, const QString& ASQL,
+                       IParameters* AParams, ITransaction* ATrans) {
+        return Scripts().ExecuteSQL<T>(AStorages, ModelClass(ADataClass), ASQL, AParams, ATrans);
+    }
     TRef<IPackage> NewPackage() { return _session->NewPackage(); }
     TRef<TDocumentFile> NewFile() { return _session->NewFile(); }
     // A new script object and promise resolver in the session's script context; the assertions
@@ -186,6 +203,16 @@ public:
     }
     // A new event object of class T in the session's script context.
     template <class T> TRef<T> NewV8Event() { return _session->NewV8Event<T>(); }
+    // A new host object of class T bound to the session's script context; the assertion "Cannot
+    // create V8Object without JSContext!" without one.
+    template <class T> TRef<T> NewV8Object() { return Scripts().NewV8Object<T>(); }
+    // Evaluates the script under the name in the session's script context; the assertion "Cannot
+    // evaluate JavaScript without JSContext!" without one.
+    template <class T>
+    T JSEval(const QString& script, const QString& name, TSuccessCallback<T> success = {},
+             TErrorCallback error = {}) {
+        return Scripts().JSEval<T>(name, script, std::move(success), std::move(error));
+    }
     // A new search of the logged user; none before a login.
     TRef<TSearch> CreateSearch();
 
@@ -215,6 +242,8 @@ public:
     void OnServerMessage(IServerMessage* AMsg);
 
 private:
+    TSessionScripts& Scripts() { return TSessionScripts::Of(*_session); }
+    static TDataClass* ModelClass(IDataClass* AClass);
     void Deliver(IServerMessage* AMsg);
     TDataClass* UsableClass(const QString& AClassName, const char* AMethod, const QString& ANoUserText,
                             const char* AUnknownMethod);

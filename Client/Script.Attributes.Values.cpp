@@ -265,5 +265,6 @@ void ExportAttributeValueClasses(TScriptExport& AExport) {
                 if (InRange(AList, AIndex)) AList->Delete(AIndex);
             },
             QStringLiteral("[Symbol.iterator](): Iterator<AttributeValue>"))
+        ->Iterable()
         ->TypeDefine(QStringLiteral("readonly length: number"));
 }

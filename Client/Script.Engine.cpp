@@ -87,9 +87,12 @@ void TSessionScripts::JSEngineCreate() {
     fJavaScriptEngine = std::make_unique<Tv8Engine>(
         [this](Tv8Context* AContext, Tv8Object* AObject) { return ResolveObjectsJsClassTemplate(AContext, AObject); },
         [this](Tv8Context*, const QString& AName, TClassTemplate*) { fScriptClasses << AName; }, &fSession);
+    // The session's error reports carry the frames of the running script while the engine lives.
+    fSession.JSGetStackFrames = [this](int32_t ADepth) { return ScriptFrames(ADepth); };
 }
 
 void TSessionScripts::JSEngineDestroy() {
+    fSession.JSGetStackFrames = nullptr;
     JSContextDestroy();
     if (IsClone() || !fJavaScriptEngine) return;
     fJavaScriptEngine->Destroy();
@@ -391,6 +394,17 @@ bool TSessionScripts::JSDebuggerWaitingForDebuggerClient() {
 Tv8StackFrames TSessionScripts::JSGetStackFrames(int32_t ACount) const {
     Tv8Context* context = Context();
     return context ? context->GetStackFrames(ACount) : Tv8StackFrames();
+}
+
+std::vector<TSession::TScriptFrame> TSessionScripts::ScriptFrames(int32_t ACount) const {
+    const Tv8StackFrames frames = JSGetStackFrames(ACount);
+    const auto text = [](const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); };
+    std::vector<TSession::TScriptFrame> copies;
+    copies.reserve(frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        copies.push_back({frames[i]._line, frames[i]._column, text(frames[i]._source_line),
+                          text(frames[i]._source_url), text(frames[i]._source)});
+    return copies;
 }
 
 int32_t TSessionScripts::JSObjectCount() const {

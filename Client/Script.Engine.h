@@ -58,6 +58,9 @@ public:
     bool JSDebuggerWaitingForDebuggerClient();
     // The innermost frames of the running script, at most ACount; none without a context.
     Tv8StackFrames JSGetStackFrames(int32_t ACount) const;
+    // The same frames as copies of their texts: what the session's hook (TSession::JSGetStackFrames)
+    // answers while the engine lives.
+    std::vector<TSession::TScriptFrame> ScriptFrames(int32_t ACount) const;
     int32_t JSObjectCount() const;
     // Looks for the scanner add-on module and reports what is missing.
     void JSCheck();
@@ -88,7 +91,9 @@ public:
     // the server has no such record.
     template <class T>
     TRef<T> Get(IDataClass* ADataClass, IStorage* AStorage, const QString& AID, ITransaction* ATransaction) {
-        const TRef<IData> data = fSession.RecordRead(ATransaction, ADataClass, AStorage, AID);
+        // Without a data class the storage alone names where the record is.
+        const TRef<IData> data = ADataClass ? fSession.RecordRead(ATransaction, ADataClass, AStorage, AID)
+                                            : fSession.Server()->RecordRead(ATransaction, AStorage, AID);
         if (!data || data->GetRecordsCount() == 0) return {};
         TRef<T> record = New<T>(V2Str(data->GetValueByName(0, QStringLiteral("CLS"))), ATransaction);
         if (record) record->Load(data.get(), 0);

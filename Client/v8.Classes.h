@@ -243,6 +243,12 @@ public:
     TClassTemplateT* IndexedProperty(G get, S set, L length, D remove, const QString& desc = QString());
     template <class V> TClassTemplateT* Const(const QString& name, const V& value);
 
+    // Instances iterate in scripts as arrays do, over the indexed property (for ... of, spreading);
+    // after the constructor, which makes the script class.
+    TClassTemplateT* Iterable() {
+        v8_class_template_iterable(_isolate, _class_data._template);
+        return this;
+    }
     TClassTemplateT* Sealable(bool seal) {
         _sealable = seal;
         return this;

@@ -662,6 +662,15 @@ void v8_class_template_indexed_property(V8Isolate handle, V8Box templ, TClassTem
                                            member);
 }
 
+void v8_class_template_iterable(V8Isolate handle, V8Box templ) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty()) return;
+    owner->PrototypeTemplate()->SetIntrinsicDataProperty(v8::Symbol::GetIterator(isolate), v8::kArrayProto_values,
+                                                         v8::DontEnum);
+}
+
 void v8_class_template_const(V8Isolate handle, V8Box templ, const char16_t* name, V8Slot* value) {
     v8::Isolate* isolate = IsolateOr(handle);
     TEngineScope scope(isolate);

@@ -286,6 +286,9 @@ V8_BRIDGE_EXPORT void v8_class_template_named_property(V8Isolate isolate, V8Box 
 V8_BRIDGE_EXPORT void v8_class_template_indexed_property(V8Isolate isolate, V8Box templ,
                                                          TClassTemplateIndexedPropertyData* data);
 V8_BRIDGE_EXPORT void v8_class_template_const(V8Isolate isolate, V8Box templ, const char16_t* name, V8Slot* value);
+/* Instances iterate as arrays do: Symbol.iterator on the prototype walks indices 0 to length - 1,
+   reading length at every step (for a class with an indexed property handler). */
+V8_BRIDGE_EXPORT void v8_class_template_iterable(V8Isolate isolate, V8Box templ);
 V8_BRIDGE_EXPORT V8Box v8_class_template_get(V8Isolate isolate, V8Context context, const char16_t* name);
 V8_BRIDGE_EXPORT V8Box v8_function_template_new(V8Isolate isolate, TFunctionData* data);
 V8_BRIDGE_EXPORT void v8_global_add_class(V8Isolate isolate, V8Box global_template, const char16_t* name, V8Box templ);

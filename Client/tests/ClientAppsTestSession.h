@@ -29,8 +29,9 @@ inline QString ProgramFile(const QString& AName) {
 }
 
 // The session logged in as an administrator "ann", its class, cache and system folders under
-// AHome (apps under "System/Apps/"), its class list read; the server's calls cleared.
-inline std::unique_ptr<TSession> AppsSession(ClientModelTests::TRecordingSession* AServer, const QString& AHome) {
+// AHome (apps under "System/Apps/"), its class list read; the server's calls cleared. The session
+// is the caller's, made over AServer.
+inline void PrepareAppsSession(TSession& ASession, ClientModelTests::TRecordingSession* AServer, const QString& AHome) {
     static const QString SIconDefinition =
         QStringLiteral("<object version=\"4.0\" className=\"TClassDefinition\"><name>SYS$ICON</name><fields>"
                        "<field0><name>NAME</name><type>VarString</type><size>64</size></field0>"
@@ -38,7 +39,7 @@ inline std::unique_ptr<TSession> AppsSession(ClientModelTests::TRecordingSession
                        "</fields></object>");
     AServer->Info->Add(QStringLiteral("EncryptionKey"), QString::fromLatin1(QByteArray(32, '\x21').toBase64()),
                        QString());
-    auto session = std::make_unique<TSession>(AServer);
+    TSession* session = &ASession;
     session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
     session->fClassRootDir = AHome + QStringLiteral("/Classes/");
     session->fCacheRootDir = AHome + QStringLiteral("/Cache/");
@@ -62,6 +63,12 @@ inline std::unique_ptr<TSession> AppsSession(ClientModelTests::TRecordingSession
     AServer->MetadataAnswers.push_back(metas);
     EXPECT_NE(session->GetAppDataClass(), nullptr);
     AServer->Calls.clear();
+}
+
+// The same on a new session over AServer.
+inline std::unique_ptr<TSession> AppsSession(ClientModelTests::TRecordingSession* AServer, const QString& AHome) {
+    auto session = std::make_unique<TSession>(AServer);
+    PrepareAppsSession(*session, AServer, AHome);
     return session;
 }
 

@@ -3,7 +3,10 @@
 # the real server (label e2e). Not under ThreadSanitizer: libnode is not instrumented.
 if(NOT QUORVANE_TSAN)
   add_executable(quorvane.client.script.client.tests tests/ScriptClientTests.cpp tests/ScriptClientFakeServer.h
-    tests/ClientTestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h tests/ClientTestMain.cpp)
+    tests/ClientTestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h tests/ClientTestMain.cpp
+    tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientAppsTestSession.h tests/ClientRecordingSession.h
+    tests/ClientTestStorages.h
+    ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
   target_include_directories(quorvane.client.script.client.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
    )
   target_link_libraries(quorvane.client.script.client.tests PRIVATE quorvane.client.script quorvane.client

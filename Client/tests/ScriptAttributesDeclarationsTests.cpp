@@ -1,7 +1,9 @@
-// The attribute family's developer-mode declarations, byte for byte: the prelude, the generated
-// dictionary interfaces with their Omit lists, the fixed margins and font blocks; nothing outside
-// developer mode.
+// The attribute family's developer-mode declarations as the session's registration pass writes
+// them, byte for byte: the prelude, the generated dictionary interfaces with their Omit lists, the
+// fixed margins and font blocks, the classes' declarations; nothing outside developer mode.
 #include "ScriptAttributesTestSupport.h"
+
+#include "Common.JS.h"
 
 using namespace ScriptAttributesTests;
 
@@ -17,26 +19,20 @@ QString Lines(std::initializer_list<const char*> ALines) {
     return text;
 }
 
-class ScriptAttributesDeclarationsTest : public ::testing::Test {
+// The declaration file that the session's registration pass writes, and the class declarations
+// of its engine.
+class ScriptAttributesDeclarationsTest : public ScriptEngineTests::ScriptEngineFixture {
 protected:
     void Start(bool ADeveloperMode) {
-        ASSERT_TRUE(fRootDir.isValid());
-        session = std::make_unique<TSession>(server.get());
-        fFamily.Start(*session, ADeveloperMode, QDir(fRootDir.path()).canonicalPath());
+        DeveloperMode = ADeveloperMode;
+        Session->fIsDeveloperMode = ADeveloperMode;
+        StartEngine();
     }
-    void TearDown() override {
-        fFamily.Stop();
-        session.reset();
-    }
+    QString File() { return QString::fromUtf8(ReadBytes(DeclarationFile())); }
     // The declaration of a class as the declaration file writes it.
     QString ClassDeclaration(const char* AName) {
-        return fFamily.fEngine->GetClass(QLatin1String(AName))->GenerateTypeDeclaration(false, true);
+        return Scripts().Engine()->GetClass(QLatin1String(AName))->GenerateTypeDeclaration(false, true);
     }
-
-    QTemporaryDir fRootDir;
-    TRef<ClientModelTests::TRecordingSession> server{new ClientModelTests::TRecordingSession()};
-    std::unique_ptr<TSession> session;
-    TFamily fFamily;
 };
 
 const QString SOmitted =
@@ -45,9 +41,9 @@ const QString SOmitted =
                    "'defaultValue' | 'values' | 'getValues' | 'readOnly' | 'getReadOnly' | 'formatDisplay' | "
                    "'formatEdit' | 'editorUnderlined'");
 
+// The family's declarations, from AttributeValueIntf to FontStyleIntf, in the pass's order.
 QString Expected() {
-    QString text = AttributeDeclarationsPrelude();
-    text += Lines({"declare interface AttributeValueIntf {", "  label?: string;", "  value?: any;", "  icon?: string;", "}",
+    QString text = Lines({"declare interface AttributeValueIntf {", "  label?: string;", "  value?: any;", "  icon?: string;", "}",
                    ""});
     text += Lines({"declare interface DesignPropertyValueIntf extends AttributeValueIntf {", "  identifier?: string;", "}",
                    ""});
@@ -143,8 +139,13 @@ QString Expected() {
 
 TEST_F(ScriptAttributesDeclarationsTest, DeveloperModeWritesThePreludeAndEveryInterfaceInOrder) {
     Start(true);
-    const QString actual = fFamily.fDeclarations;
+    const QString file = File();
+    EXPECT_TRUE(file.startsWith(AttributeDeclarationsPrelude())) << "the prelude opens the declarations";
     const QString expected = Expected();
+    const int32_t start = int32_t(file.indexOf(QStringLiteral("declare interface AttributeValueIntf {")));
+    ASSERT_GE(start, 0);
+    EXPECT_EQ(file.count(QStringLiteral("declare interface AttributeValueIntf {")), 1);
+    const QString actual = file.mid(start, expected.size());
     EXPECT_EQ(actual.size(), expected.size());
     // Where they differ, shown from the line before.
     int32_t at = 0;
@@ -177,12 +178,25 @@ TEST_F(ScriptAttributesDeclarationsTest, ThePreludesFixedLines) {
 }
 
 TEST_F(ScriptAttributesDeclarationsTest, OutsideDeveloperModeNothingIsDeclared) {
+    {
+        // The pass's buffer stays empty (the thread's one engine for the while).
+        Tv8Engine engine(nullptr, nullptr, Session.get());
+        TScriptExport pass(engine, false);
+        ScriptExportPass::Run(pass);
+        EXPECT_EQ(pass.Declarations(), QString());
+        engine.Destroy();
+    }
     Start(false);
-    EXPECT_EQ(fFamily.fDeclarations, QString());
+    EXPECT_FALSE(QFileInfo::exists(DeclarationFile()));
 }
 
 TEST_F(ScriptAttributesDeclarationsTest, ClassDeclarationsCarryTheExtraLines) {
     Start(true);
+    const QString file = File();
+    for (const char* name : {"AttributeValue", "DesignPropertyValue", "AttributeValues", "Attribute", "AttributePanel",
+                             "AttributeHorizontalSplit", "AttributeSheet", "AttributeSpace", "AttributeButton",
+                             "AttributeImage", "Attributes", "AttributeCommand", "Margins", "Font", "FontStyle"})
+        EXPECT_TRUE(file.contains(ClassDeclaration(name) + QStringLiteral("\r\n"))) << name;
     EXPECT_EQ(ClassDeclaration("AttributeValues"),
               Lines({"declare class AttributeValues {", "  constructor( values: AttributeValueArray | any[] );",
                      "  [Symbol.iterator](): Iterator<AttributeValue>;",

@@ -80,6 +80,19 @@ TEST_P(ScriptAttributesTest, AttributeValuesListsKeepAcceptedElementsAndGuardThe
     EXPECT_EQ(Text("l.length"), QStringLiteral("0"));
 }
 
+TEST_P(ScriptAttributesTest, AttributeValuesListsAreIterable) {
+    Eval("globalThis.l = new AttributeValues(['a', { value: 'b', label: 'B' }, 'c']); 'ok'");
+    EXPECT_EQ(Text("{ const seen = []; for (const v of l) seen.push(v.value + (v instanceof AttributeValue)); seen.join() }"),
+              QStringLiteral("atrue,btrue,ctrue"));
+    EXPECT_EQ(Text("[...l].map((v) => v.label).join('|')"), QStringLiteral("|B|"));
+    EXPECT_TRUE(True("Array.from(l)[1] === l[1]")) << "the list's own entries, no copies";
+    EXPECT_TRUE(True("[...new AttributeValues()].length === 0"));
+    // The length is read at every step: an entry appended while iterating is reached too.
+    EXPECT_EQ(Text("{ const seen = []; for (const v of l) { seen.push(v.value); if (v.value === 'c') l.append(new AttributeValue('d')); }"
+                   " seen.join() }"),
+              QStringLiteral("a,b,c,d"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Attribute
 
@@ -433,7 +446,7 @@ TEST_P(ScriptAttributesTest, TheAttributeDesignRowsExistOnlyInDeveloperMode) {
                              "new AttributeButton({ name: 'b' })", "new AttributeImage({ name: 'i' })"};
     for (const char* made : classes) {
         const QString code = QStringLiteral("%1.__designProperties().length").arg(QLatin1String(made));
-        if (!DeveloperMode()) EXPECT_EQ(V2Int(Eval(code)), 0) << made;
+        if (!DeveloperMode) EXPECT_EQ(V2Int(Eval(code)), 0) << made;
         else EXPECT_GT(V2Int(Eval(code)), 5) << made;
     }
 }

@@ -1,12 +1,16 @@
 // The program-level client object over a fake server: the login's refusals and version checks,
 // developer mode, the folders of the session (and the names refused as folders), the logout, the
 // hand-over of server messages to the main thread, the record factories' checks and the copy of
-// the system modules.
+// the system modules; and over a recording server with the real engine, registration pass and
+// bootstrap, the forwards to the session's script side and the stack frames of its reports.
+#include "ClientTestStorages.h"
 #include "ScriptClientFakeServer.h"
 #include "TestHome.h"
+#include "ScriptEngineTestSupport.h"
 
 #include "Client.Events.h"
 #include "Client.h"
+#include "v8.Globals.h"
 #include "v8.h"
 
 #include "Common.Environment.h"
@@ -322,6 +326,174 @@ TEST_F(ClientFixture, AdministratorChecksForAPlainUser) {
         EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Only administrators can resset user passwords!"));
     }
     EXPECT_EQ(peer.Count(RequestID::Logout), before);
+}
+
+// ----- the session's script side -----
+
+// The wrappers' recording server that also reads a record by storage alone (R1 is an app record)
+// and answers every SQL text with two rows, both written into its journal.
+class TScriptsServer : public ScriptEngineTests::TWrappersServer {
+public:
+    TRef<ISessionEventDispatcher> GetEventDispatcher() override { return {}; }
+    TRef<IData> RecordRead(ITransaction*, IStorage* AStorage, const QString& AID) override {
+        Calls << QStringLiteral("RecordRead storage=%1 %2").arg(AStorage ? AStorage->GetName() : QStringLiteral("-"), AID);
+        QList<TVariantArray> rows;
+        if (AID == u"R1") rows << TVariantArray{AID, QStringLiteral("SYS$APP"), QStringLiteral("Ledger")};
+        return TRef<IData>(ClientDataTests::Table({"ID", "CLS", "NAME"}, rows).get());
+    }
+    TRef<IData> ExecuteSQL(ITransaction*, const TStorageArray& AStorages, const QString& ASQL, IParameters*) override {
+        Calls << QStringLiteral("ExecuteSQL storages=%1 %2").arg(AStorages.size()).arg(ASQL);
+        return TRef<IData>(ClientDataTests::Table({"ID", "NAME"}, {TVariantArray{QStringLiteral("A1"), QStringLiteral("one")},
+                                                                  TVariantArray{QStringLiteral("A2"), QStringLiteral("two")}})
+                               .get());
+    }
+};
+
+// A report the client's error callback received, with its frames' sources and lines.
+struct TClientReport {
+    int32_t Kind = 0;
+    QString Text;
+    QStringList Frames;
+};
+
+// A client over the recording server, its session logged in as the administrator "ann" with the
+// app class; the engine and context are the tests' to start.
+struct ClientScriptsFixture : ::testing::Test {
+    QTemporaryDir Home;
+    TRef<TScriptsServer> Server{new TScriptsServer()};
+    std::vector<TClientReport> Reports;
+    std::unique_ptr<TYRClient> client;
+
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        client = std::make_unique<TYRClient>([this] { return TRef<ISession>(Server.get()); },
+                                             [this](TErrorData* AError) { Keep(AError); });
+        ClientAppsTests::PrepareAppsSession(*client->Session(), Server.get(), QDir(Home.path()).canonicalPath());
+        ScriptEngineTests::LayOutForContexts(*client->Session());
+        QDir().mkpath(client->Session()->fAppsRootDir);
+    }
+    void TearDown() override { client.reset(); }
+    // A context with the real bootstrap.
+    void StartContext() {
+        ScriptEngineTests::StoreContainer(*Server);
+        client->JSContextCreate(false);
+    }
+
+    void Keep(TErrorData* AError) {
+        const auto text = [](const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); };
+        TClientReport report{AError->_kind, text(AError->_error), {}};
+        for (int32_t i = 0; i < AError->_call_stack_size; ++i)
+            report.Frames << QStringLiteral("%1:%2")
+                                 .arg(QFileInfo(text(AError->_call_stack[i]._source_url)).fileName())
+                                 .arg(AError->_call_stack[i]._line);
+        Reports.push_back(report);
+    }
+    TDataClass* AppClass() { return client->Session()->GetAppDataClass(); }
+    TSessionScripts& Scripts() { return TSessionScripts::Of(*client->Session()); }
+    QString ScriptName(const char* AName) { return client->Session()->fAppsRootDir + QLatin1String(AName); }
+};
+
+TEST_F(ClientScriptsFixture, ScriptHelpersWithoutAContextRaiseTheirAssertions) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Call;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"JSEval", [&] { client->JSEval<QString>(QStringLiteral("'x'"), ScriptName("a.js")); },
+         "Cannot evaluate JavaScript without JSContext!"},
+        {"NewV8Object", [&] { client->NewV8Object<TUIAttributeValue>(); }, "Cannot create V8Object without JSContext!"},
+    };
+    for (bool engine : {false, true}) {
+        if (engine) client->JSEngineCreate();
+        for (const TCase& c : cases)
+            EXPECT_TRUE(ErrorText(c.Call).contains(QLatin1String(c.Error))) << c.Name << " engine=" << engine;
+    }
+}
+
+TEST_F(ClientScriptsFixture, ScriptHelpersReachTheSessionsContext) {
+    client->JSEngineCreate();
+    StartContext();
+    Tv8Context* context = Scripts().Context();
+    ASSERT_NE(context, nullptr);
+
+    // The script comes first, its name second; the name is what the script's stack tells.
+    EXPECT_EQ(client->JSEval<int32_t>(QStringLiteral("6 * 7"), ScriptName("answer.js")), 42);
+    EXPECT_TRUE(client->JSEval<QString>(QStringLiteral("new Error('x').stack"), ScriptName("named.js"))
+                    .contains(QStringLiteral("named.js")));
+    QString succeeded;
+    client->JSEval<QString>(QStringLiteral("'done'"), ScriptName("b.js"),
+                            [&](const QString& AResult) { succeeded = AResult; });
+    EXPECT_EQ(succeeded, QStringLiteral("done"));
+
+    const TRef<TUIAttributeValue> value = client->NewV8Object<TUIAttributeValue>();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->_js_context, context);
+}
+
+TEST_F(ClientScriptsFixture, RecordHelpersReachTheSessionsScriptSide) {
+    // A set of the first record's class holding the records in order; none for none.
+    const TRef<TDataRecord> first = client->NewDataRecord(static_cast<IDataClass*>(AppClass()), nullptr);
+    const TRef<TDataRecord> second = client->NewDataRecord(static_cast<IDataClass*>(AppClass()), nullptr);
+    const TRef<TDataRecords> set = client->FromArray({first.get(), second.get()});
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->DataClass(), AppClass());
+    ASSERT_EQ(set->Count(), 2);
+    EXPECT_EQ(set->Get<TDataRecord>(0), first.get());
+    EXPECT_EQ(set->Get<TDataRecord>(1), second.get());
+    EXPECT_FALSE(client->FromArray({}));
+
+    // By storage alone: the request names no class, the row names the record's.
+    const TRef<IStorage> storage(new ClientModelTests::TTestStorage(QStringLiteral("MAIN")));
+    const TRef<TDataRecord> read = client->GetDataRecord(storage.get(), QStringLiteral("R1"), nullptr);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->DataClass(), AppClass());
+    EXPECT_EQ(V2Str(read->GetValueByName(QStringLiteral("NAME"))), QStringLiteral("Ledger"));
+    EXPECT_FALSE(client->GetDataRecord(storage.get(), QStringLiteral("R2"), nullptr));
+    EXPECT_EQ(Server->Calls, (QStringList{QStringLiteral("RecordRead storage=MAIN R1"),
+                                          QStringLiteral("RecordRead storage=MAIN R2")}));
+
+    Server->Calls.clear();
+    const TRef<TDataRecords> rows = client->ExecuteSQL<TDataRecords>(
+        TStorageArray{storage}, static_cast<IDataClass*>(AppClass()), QStringLiteral("select 1"), nullptr, nullptr);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->DataClass(), AppClass());
+    EXPECT_TRUE(rows->IsOpened());
+    EXPECT_EQ(rows->Count(), 2);
+    EXPECT_EQ(Server->Calls, QStringList{QStringLiteral("ExecuteSQL storages=1 select 1")});
+}
+
+TEST_F(ClientScriptsFixture, ReportsCarryTheFramesOfTheRunningScriptWhileTheEngineLives) {
+    EXPECT_FALSE(client->Session()->JSGetStackFrames) << "no engine, no frames";
+    client->JSEngineCreate();
+    // A global of the test's own that reports while the script runs.
+    Scripts().Engine()->Function<void>(QStringLiteral("probe"), [this](Tv8Context*) {
+        client->Error(1, QStringLiteral("probe"), TVariant(), 5);
+    });
+    StartContext();
+    Reports.clear();
+    client->JSEval<TVoid>(QStringLiteral("function inner() { probe(); }\nfunction outer() { inner(); }\nouter();"),
+                          ScriptName("probe.js"));
+    ASSERT_EQ(Reports.size(), 1U);
+    EXPECT_EQ(Reports[0].Text, QStringLiteral("probe"));
+    // The innermost first, at most the five asked for (the evaluator's own frames follow the script's).
+    EXPECT_EQ(Reports[0].Frames.mid(0, 3),
+              (QStringList{QStringLiteral("probe.js:1"), QStringLiteral("probe.js:2"), QStringLiteral("probe.js:3")}));
+    EXPECT_EQ(Reports[0].Frames.size(), 5);
+
+    // Information carries none; outside a script there are none.
+    client->Error(0, QStringLiteral("info"), TVariant(), 5);
+    client->Error(1, QStringLiteral("idle"), TVariant(), 5);
+    ASSERT_EQ(Reports.size(), 3U);
+    EXPECT_TRUE(Reports[1].Frames.isEmpty());
+    EXPECT_TRUE(Reports[2].Frames.isEmpty());
+
+    client->JSEngineDestroy();
+    EXPECT_FALSE(client->Session()->JSGetStackFrames) << "the ended engine's hook is gone";
+    client->JSEngineCreate();
+    EXPECT_TRUE(client->Session()->JSGetStackFrames);
+    client->Session()->fScripts.reset();
+    EXPECT_FALSE(client->Session()->JSGetStackFrames) << "the script side's end clears it too";
 }
 
 // ----- system modules -----

@@ -12,6 +12,26 @@ namespace ScriptEngineTests {
 
 using WrappersTests::TWrappersServer;
 
+// ----- a session laid out for real contexts (the client object's and the attribute family's tests) -----
+// The folders lie as the environment lays them out, everything below the system root, and the app
+// class has its usual script name.
+inline void LayOutForContexts(TSession& ASession) {
+    ASession.GetAppDataClass()->SetJSName(QStringLiteral("App"));
+    ASession.fCacheRootDir = ASession.fSystemRootDir;
+    ASession.fClassRootDir = ASession.fSystemRootDir + QStringLiteral("Classes/");
+}
+// The container app that each context's bootstrap imports, for the server's next app read.
+inline void StoreContainer(TWrappersServer& AServer) {
+    const QString id = QStringLiteral("c0000000000000000000000000000001");
+    AServer.RecordsAnswers.push_back(TDataArray{TRef<IData>(
+        ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                               {TVariantArray{id, QStringLiteral("System.Internals.Container"),
+                                              QStringLiteral("Container"), QString(), QStringLiteral("A"), id}})
+            .get())});
+    AServer.Files[id] = {{QStringLiteral("index.mjs"), QStringLiteral("export class Container extends App {}\n"), NoDate}};
+}
+// ----- end of the laid-out session -----
+
 struct ScriptEngineFixture : ::testing::Test {
     QTemporaryDir Home;
     TRef<TWrappersServer> Server{new TWrappersServer()};
@@ -61,32 +81,17 @@ struct ScriptEngineFixture : ::testing::Test {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
 
-    // A context as a session makes it: the container app the bootstrap imports, stored as the
-    // server answers its record and file; the folders as the environment lays them out (all below
-    // the system root), the app class under its usual script name, the engine with every class and
-    // a context with the real bootstrap.
-    static inline const QString SContainerID = QStringLiteral("c0000000000000000000000000000001");
-    void StoreContainer() {
-        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
-            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
-                                   {TVariantArray{SContainerID, QStringLiteral("System.Internals.Container"),
-                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"),
-                                                  SContainerID}})
-                .get())});
-        Server->Files[SContainerID] = {{QStringLiteral("index.mjs"),
-                                        QStringLiteral("export class Container extends App {}\n"), NoDate}};
-    }
-    void LayFolders() {
-        Session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
-        Session->fCacheRootDir = Session->fSystemRootDir;
-        Session->fClassRootDir = Session->fSystemRootDir + QStringLiteral("Classes/");
-    }
-    void StartContext() {
+    // ----- a real context over the laid-out session -----
+    void StoreContainer() { ScriptEngineTests::StoreContainer(*Server); }
+    void LayFolders() { LayOutForContexts(*Session); }
+    // The engine with every class registered, then a context with the real bootstrap.
+    void StartContext(bool ADebug = false) {
         LayFolders();
         StartEngine();
         StoreContainer();
-        Scripts().JSContextCreate(false);
+        Scripts().JSContextCreate(ADebug);
     }
+    // ----- end of the real context -----
 };
 
 } // namespace ScriptEngineTests

@@ -179,6 +179,7 @@ static V8Box classes(void) {
     indexed_b._delete = indexed_delete;
     indexed_b._length = indexed_length;
     v8_class_template_indexed_property(isolate, class_rows._template, &indexed_b);
+    v8_class_template_iterable(isolate, class_rows._template);
     int32_t limit = 7;
     V8Slot constant = {V8_INT32, &limit, 0, NULL};
     v8_class_template_const(isolate, class_a._template, u"LIMIT", &constant);
@@ -339,6 +340,10 @@ TEST_CASE(templates, named_and_indexed_handlers) {
     CHECK_STR(run(context, "const s = new Rows(); [s.length, s.length, s[2]].join(' ')"), "3 3 20");
     CHECK_INT(seen.length_calls, lengths + 2);
     CHECK_STR(run(context, "s.own = 1; Object.keys(s).join(',')"), "0,1,2,length,own");
+    /* Rows iterate as arrays do; A was not made iterable. */
+    CHECK_STR(run(context, "const seen = []; for (const e of s) seen.push(e); [seen.join(' '), [...new Rows()].length,"
+                           " typeof new A()[Symbol.iterator]].join('|')"),
+              "0 10 20|3|undefined");
     CHECK_STR(run(context, "const a = new A(); a.p = 41; [a.p, A.LIMIT, HALF].join(' ')"), "41 7 3.5");
     fixture_free_context(context);
     V8Context later = context_with(classes());

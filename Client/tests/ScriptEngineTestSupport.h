@@ -60,6 +60,33 @@ struct ScriptEngineFixture : ::testing::Test {
         QFile file(APath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
+
+    // ----- contexts as a login makes them -----
+    // The app class under its usual script name and the folders below the system root, as the
+    // environment lays them out.
+    void LayOutAsLogin() {
+        Session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+        Session->fCacheRootDir = Session->fSystemRootDir;
+        Session->fClassRootDir = Session->fSystemRootDir + QStringLiteral("Classes/");
+    }
+    // The server's answers to the bootstrap's import of the container app: its record and module.
+    void StoreContainer() {
+        const QString id = QStringLiteral("c0000000000000000000000000000001");
+        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                                   {TVariantArray{id, QStringLiteral("System.Internals.Container"),
+                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"), id}})
+                .get())});
+        Server->Files[id] = {{QStringLiteral("index.mjs"), QStringLiteral("export class Container extends App {}\n"), NoDate}};
+    }
+    // The engine, the pass and a context with the real bootstrap.
+    Tv8Context* BootstrapContext() {
+        LayOutAsLogin();
+        StartEngine();
+        StoreContainer();
+        Scripts().JSContextCreate(false);
+        return Scripts().Context();
+    }
 };
 
 } // namespace ScriptEngineTests

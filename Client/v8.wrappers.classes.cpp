@@ -63,13 +63,15 @@ TVariant BytesVariant(QByteArray bytes) {
 
 TVariant ScriptBytes(Tv8Context* context, const TVariant& value) {
     if (!context) return value;
-    if (auto* own = value.VType() == varUnknown ? dynamic_cast<TScriptBytes*>(value.RawInterface()) : nullptr) {
+    if (auto* own =
+            value.VType() == varUnknown ? dynamic_cast<TScriptBytes*>(value.RawInterface()) : nullptr) {
         auto* held = new QByteArray(std::move(own->fBytes));
         const auto size = size_t(held->size());
         // data() makes a shared array the engine's own.
         void* data = size ? held->data() : nullptr;
         const TRef<Tv8JsObject> array(new Tv8JsObject(
-            context, v8_uint8array_adopt(context->Isolate(), context->Handle(), data, size, &FreeBytes, held), 302));
+            context, v8_uint8array_adopt(context->Isolate(), context->Handle(), data, size, &FreeBytes, held),
+            302));
         return array->AsVariant();
     }
     if (!value.IsArray() || value.ArrayElementType() != varByte) return value;

@@ -71,14 +71,17 @@ public:
         Set("XDG_DATA_HOME", Home.path() + QStringLiteral("/.local/share"));
         for (const char* name : {"xdg-open", "lp"}) {
             const QString stub = Bin.filePath(QLatin1String(name));
-            QByteArray text = QByteArrayLiteral("#!/bin/sh\n{ echo \"$(basename \"$0\")\"; for a in \"$@\"; do "
-                                                "echo \"[$a]\"; done; } >> \"") +
-                              QFile::encodeName(Bin.filePath(QStringLiteral("calls.log"))) + "\"\n";
-            if (missingFails && QLatin1String(name) == QLatin1String("xdg-open")) text += "[ -e \"$1\" ] || exit 2\n";
+            QByteArray text =
+                QByteArrayLiteral("#!/bin/sh\n{ echo \"$(basename \"$0\")\"; for a in \"$@\"; do "
+                                  "echo \"[$a]\"; done; } >> \"") +
+                QFile::encodeName(Bin.filePath(QStringLiteral("calls.log"))) + "\"\n";
+            if (missingFails && QLatin1String(name) == QLatin1String("xdg-open"))
+                text += "[ -e \"$1\" ] || exit 2\n";
             WriteFile(stub, text);
             QFile::setPermissions(stub, QFile::permissions(stub) | QFileDevice::ExeOwner);
         }
-        fEnv.push_back(std::make_unique<TScopedEnv>("PATH", QFile::encodeName(Bin.path()) + ':' + qgetenv("PATH")));
+        fEnv.push_back(
+            std::make_unique<TScopedEnv>("PATH", QFile::encodeName(Bin.path()) + ':' + qgetenv("PATH")));
     }
     QString Calls() const { return QString::fromUtf8(ReadFile(Bin.filePath(QStringLiteral("calls.log")))); }
 

@@ -72,12 +72,14 @@ struct ScriptEngineFixture : ::testing::Test {
     // The server's answers to the bootstrap's import of the container app: its record and module.
     void StoreContainer() {
         const QString id = QStringLiteral("c0000000000000000000000000000001");
-        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
-            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
-                                   {TVariantArray{id, QStringLiteral("System.Internals.Container"),
-                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"), id}})
-                .get())});
-        Server->Files[id] = {{QStringLiteral("index.mjs"), QStringLiteral("export class Container extends App {}\n"), NoDate}};
+        Server->RecordsAnswers.push_back(TDataArray{
+            TRef<IData>(ClientDataTests::Table(
+                            {"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                            {TVariantArray{id, QStringLiteral("System.Internals.Container"),
+                                           QStringLiteral("Container"), QString(), QStringLiteral("A"), id}})
+                            .get())});
+        Server->Files[id] = {
+            {QStringLiteral("index.mjs"), QStringLiteral("export class Container extends App {}\n"), NoDate}};
     }
     // The engine, the pass and a context with the real bootstrap.
     Tv8Context* BootstrapContext() {

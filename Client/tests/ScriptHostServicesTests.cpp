@@ -342,8 +342,9 @@ TEST_F(ScriptHostTest, ExecAnswersAboveThirtyTwoOrTwoAndKeepsTheError) {
               QStringLiteral("2 2 true"));
     EXPECT_EQ(Settled("os.execAsync('/bin/true').then(code => code > 32)"), QStringLiteral("ok:true"));
     EXPECT_EQ(Eval("String(os.print('/bin/true', '-n', '2'))"), QStringLiteral("true"));
-    EXPECT_EQ(fHost.Calls(), QStringLiteral("xdg-open\n[/bin/true]\nxdg-open\n[/no/such/program]\nxdg-open\n[/bin/"
-                                            "true]\nlp\n[-n]\n[2]\n[/bin/true]\n"));
+    EXPECT_EQ(fHost.Calls(),
+              QStringLiteral("xdg-open\n[/bin/true]\nxdg-open\n[/no/such/program]\nxdg-open\n[/bin/"
+                             "true]\nlp\n[-n]\n[2]\n[/bin/true]\n"));
 }
 
 TEST_F(ScriptHostTest, HaltReturnsAndLogsOutOnTheNextTurn) {
@@ -498,7 +499,8 @@ TEST_F(ScriptHostTest, TheBootstrapsGlobalsAreTheClassesAndTheirStores) {
         "os === OS",
         "io === IO && io.file === __file && io.File === __file && io.path === __path && io.Path === __path",
         "env === Environment",
-        "localStorage instanceof LocalStorage && sessionStorage instanceof SessionStorage && "
+        "localStorage instanceof LocalStorage",
+        "sessionStorage instanceof SessionStorage",
         "serverStorage instanceof ServerStorage",
         // The globals are views on the environment's stores.
         "localStorage.setItem('seen', 'local'); env.localStorage.getItem('seen') === 'local'",
@@ -506,17 +508,20 @@ TEST_F(ScriptHostTest, TheBootstrapsGlobalsAreTheClassesAndTheirStores) {
         "io.file.write(io.path.join(dir, 'g.txt'), 'g'); io.file.readText(dir + '/g.txt') === 'g'",
     };
     Eval(QStringLiteral("globalThis.dir = %1; 'ok'").arg(QuotedJsString(fDir.path())));
-    for (const char* code : cases) EXPECT_TRUE(Eval<bool>(QLatin1String(code))) << code;
+    for (const char* code : cases)
+        EXPECT_TRUE(Eval<bool>(QLatin1String(code))) << code;
 }
 
 TEST_F(ScriptHostTest, TheUsersFoldersLieInItsHome) {
     for (const char* owner : {"io.path", "env"})
-        for (const char* folder :
-             {"picturesDirectory", "musicDirectory", "videosDirectory", "documentsDirectory", "downloadsDirectory"}) {
+        for (const char* folder : {"picturesDirectory", "musicDirectory", "videosDirectory",
+                                   "documentsDirectory", "downloadsDirectory"}) {
             const QString code = QStringLiteral("%1.%2").arg(QLatin1String(owner), QLatin1String(folder));
-            EXPECT_TRUE(Eval(code).startsWith(QDir(fHost.Home.path()).canonicalPath() + u'/')) << code.toStdString();
+            EXPECT_TRUE(Eval(code).startsWith(QDir(fHost.Home.path()).canonicalPath() + u'/'))
+                << code.toStdString();
         }
-    EXPECT_EQ(Eval("String(io.path.tmpdir.endsWith('/') && !env.workspace.endsWith('/') && env.rootDir.endsWith('/'))"),
+    EXPECT_EQ(Eval("String(io.path.tmpdir.endsWith('/') && !env.workspace.endsWith('/') && "
+                   "env.rootDir.endsWith('/'))"),
               QStringLiteral("true"));
 }
 
@@ -537,19 +542,22 @@ TEST_F(ScriptHostTest, LibrariesLoadByNameAndCheckTheirCallsBeforeAnyNativeCode)
         {"lib.getMethod('echo', 'cdecl', 'char*', 'char*')('plain')", "plain"},
         {"String(lib.getMethod('absent', 'cdecl', 'int'))", "undefined"},
         {"try { lib.getMethod('add', 'cdecl', 'int', 'int', 'int')(1, 2, 3) } catch (e) { e.message }",
-         "Library.getMethod(, ...args) and returned LibraryMethod.call(...args) 'args' parameters are miss-matched."},
+         "Library.getMethod(, ...args) and returned LibraryMethod.call(...args) 'args' parameters are "
+         "miss-matched."},
         {"try { new Library('/no/such/lib'); 'loaded' } catch (e) { e.message }",
          "Library /no/such/lib.dll or /no/such/lib.x64.dll) does not exists!"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Eval(QLatin1String(c.Code)), QString::fromUtf8(c.Expected)) << c.Code;
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(QLatin1String(c.Code)), QString::fromUtf8(c.Expected)) << c.Code;
 }
 
 TEST_F(ScriptHostTest, ADestroyedContextStopsTicksAndUnloadsItsLibrariesAndTheNextOneTicksAgain) {
     const QString log = Path(QStringLiteral("ticks.txt"));
     // A timer never started calls nothing; one stopped and started again goes on.
-    Eval(QStringLiteral("globalThis.lib = new Library(%1); globalThis.idle = 0; new Timer(5, () => { ++idle; });"
-                        "globalThis.n = 0; globalThis.t = new Timer(10, () => io.file.write(%2, String(++n)));"
-                        "t.start(); t.stop(); t.start(); 'ok'")
+    Eval(QStringLiteral(
+             "globalThis.lib = new Library(%1); globalThis.idle = 0; new Timer(5, () => { ++idle; });"
+             "globalThis.n = 0; globalThis.t = new Timer(10, () => io.file.write(%2, String(++n)));"
+             "t.start(); t.stop(); t.start(); 'ok'")
              .arg(TestLibrary(), QuotedJsString(log)));
     ASSERT_TRUE(PumpUntilTrue(QStringLiteral("n >= 2")));
     EXPECT_EQ(Eval<int32_t>("idle"), 0);
@@ -568,7 +576,8 @@ TEST_F(ScriptHostTest, ADestroyedContextStopsTicksAndUnloadsItsLibrariesAndTheNe
     Scripts().JSContextCreate(false);
     fContext = Scripts().Context();
     ASSERT_NE(fContext, nullptr);
-    Eval("globalThis.ticks = 0; globalThis.t = new Timer(10, () => { if (++ticks === 2) t.clear(); }); t.start(); 'ok'");
+    Eval("globalThis.ticks = 0; globalThis.t = new Timer(10, () => { if (++ticks === 2) t.clear(); }); "
+         "t.start(); 'ok'");
     EXPECT_TRUE(PumpUntilTrue(QStringLiteral("ticks === 2")));
 }
 
@@ -581,7 +590,8 @@ TEST_F(ScriptHostDeveloperTest, TheDeclarationFileHoldsEachClassWithItsMembersTe
     const QString file = QString::fromUtf8(ReadBytes(DeclarationFile()));
     // Each class's block: the constructor line, then static properties, properties, static
     // functions, named properties, functions and the constants, each kind in registration order.
-    const K order[] = {K::StaticProperty, K::Property, K::StaticFunction, K::Named, K::Function, K::TypeDefine};
+    const K order[] = {K::StaticProperty, K::Property, K::StaticFunction,
+                       K::Named,          K::Function, K::TypeDefine};
     QStringList classes;
     for (const TMember& m : kMembers)
         if (!classes.contains(QLatin1String(m.Class))) classes << QLatin1String(m.Class);
@@ -599,8 +609,9 @@ TEST_F(ScriptHostDeveloperTest, TheDeclarationFileHoldsEachClassWithItsMembersTe
     }
     // The bootstrap's globals are declared as they are made.
     EXPECT_TRUE(file.contains(QStringLiteral("var os = OS;\nvar env = Environment;\n")));
-    EXPECT_TRUE(file.contains(QStringLiteral("var localStorage: LocalStorage;\nvar sessionStorage: SessionStorage;\n"
-                                             "var serverStorage: ServerStorage;\n")));
+    EXPECT_TRUE(
+        file.contains(QStringLiteral("var localStorage: LocalStorage;\nvar sessionStorage: SessionStorage;\n"
+                                     "var serverStorage: ServerStorage;\n")));
 }
 
 } // namespace

@@ -187,9 +187,11 @@ TEST_CASE(calls, adopted_bytes) {
     unsigned char* bytes = malloc(4);
     memcpy(bytes, "\x01\x02\x03\x04", 4);
     V8Box array = v8_uint8array_adopt(isolate, context, bytes, 4, free_bytes, bytes);
-    CHECK_INT(eval_int(context, "globalThis.look = (a) => { globalThis.kept = a; a[0] = 9; "
-                                "return (a instanceof Uint8Array) * 100000 + a.length * 1000 + a[1] * 10 + a[3]; }; 1"),
-              1);
+    CHECK_INT(
+        eval_int(context,
+                 "globalThis.look = (a) => { globalThis.kept = a; a[0] = 9; "
+                 "return (a instanceof Uint8Array) * 100000 + a.length * 1000 + a[1] * 10 + a[3]; }; 1"),
+        1);
     V8Box look = v8_class_template_get(isolate, context, u"look");
     V8Slot argument = {V8_OBJECT_BOX, &array, 0, NULL};
     V8Slot* arguments[] = {&argument};
@@ -203,7 +205,8 @@ TEST_CASE(calls, adopted_bytes) {
     unsigned char* orphan = malloc(3);
     V8Box none = v8_uint8array_adopt(isolate, NULL, orphan, 3, free_bytes, orphan);
     CHECK_INT(freed_bytes, 3);
-    for (V8Box* box = (V8Box[]){array, look, none, NULL}; *box; ++box) v8_class_template_free(*box);
+    for (V8Box* box = (V8Box[]){array, look, none, NULL}; *box; ++box)
+        v8_class_template_free(*box);
     fixture_free_context(context);
 }
 

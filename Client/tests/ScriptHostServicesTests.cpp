@@ -1,9 +1,12 @@
 // The script classes of the operating system, paths, files, ZIP archives, the environment, the
-// value stores, timers and native libraries as their registration publishes them: every member in
-// its order with its kind, declaration and async flag; the refusals of the static classes; and
-// what the host services' own tests leave to the published members: the start error of os, halt's
-// logout, the relative-path rule of the asynchronous members, one object's asynchronous calls in
-// call order, link entries of archives and a timer that clears itself.
+// value stores, timers and native libraries in a context that the session's registration pass and
+// bootstrap make: every member in its order with its kind, declaration and async flag, and each
+// class's block of the declaration file; the bootstrap's globals; the refusals of the static
+// classes; and what the host services' own tests leave to the published members: the start error
+// of os and the print stub, the user's folders in a temporary home, halt's logout, the
+// relative-path rule of the asynchronous members, one object's asynchronous calls in call order,
+// link entries of archives, the test library's calls, timers that clear themselves and the end
+// of a context's timers and libraries.
 #include "HostEnvironmentSupport.h"
 #include "ScriptEngineTestSupport.h"
 
@@ -376,6 +379,28 @@ TEST_F(ScriptHostTest, MissingPathsAreNothingAndReadOnlyTakesEveryWriteBit) {
     EXPECT_EQ(QFile::permissions(file) & writable, QFileDevice::Permissions());
     Eval("__path.chmod(f, []); 'ok'");
     EXPECT_TRUE(QFile::permissions(file) & QFileDevice::WriteOwner);
+}
+
+TEST_F(ScriptHostTest, PathTextsTemporaryNamesPrintersAndTheme) {
+    const struct {
+        const char* Code;
+        const char* Expected;
+    } cases[] = {
+        {"io.path.join()", ""},
+        {"io.path.join('a', 'b/c')", "a/b/c"},
+        {"io.path.separator + ' ' + io.path.delimiter", "/ :"},
+        // Temporary names: 32 hexadecimal digits and the extension, given with its dot or without.
+        {"[io.path.getTmpFile(), io.path.getTmpFile('txt'), env.getTempFile('.txt')]"
+         ".map(p => io.path.fileName(p).replace(/^[0-9a-f]{32}/, '')).join()",
+         ".~tmp,.txt,.txt"},
+        {"String(io.path.tmpfile() !== io.path.tmpfile())", "true"},
+        // No UI manager: the console runner's answers.
+        {"JSON.stringify([os.printers, os.selectPrinter(), os.defaultPrinter])", "[[],\"\",\"\"]"},
+        // Without a style setting the theme is light.
+        {"[env.isSystemTheme, env.isLightTheme, env.isDarkTheme].join()", "false,true,false"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(QLatin1String(c.Code)), QString::fromUtf8(c.Expected)) << c.Code;
 }
 
 TEST_F(ScriptHostTest, RelativePathsResolveAgainstTheCallingScriptBeforeTheWorkLeaves) {

@@ -337,17 +337,18 @@ TEST_F(ScriptHostTest, TheStaticClassesAndTheLibraryFunctionRefuseConstruction) 
 }
 
 TEST_F(ScriptHostTest, ExecAnswersAboveThirtyTwoOrTwoAndKeepsTheError) {
-    EXPECT_EQ(Eval<int32_t>("os.lastError"), 0);
     EXPECT_GT(Eval<int32_t>("os.exec('/bin/true')"), 32);
     // Statements between the call and the question leave the error as the start left it.
     EXPECT_EQ(Eval("const code = os.exec('/no/such/program'); const filler = [1, 2, 3].map(String).join(); "
                    "code + ' ' + os.lastError + ' ' + (os.lastErrorMessage === os.errorMessage(2))"),
               QStringLiteral("2 2 true"));
+    // As the system's own last error, a later start that succeeds leaves it as the failed one left it.
+    EXPECT_EQ(Eval<int32_t>("os.exec('/bin/true') > 32 ? os.lastError : -1"), 2);
     EXPECT_EQ(Settled("os.execAsync('/bin/true').then(code => code > 32)"), QStringLiteral("ok:true"));
     EXPECT_EQ(Eval("String(os.print('/bin/true', '-n', '2'))"), QStringLiteral("true"));
     EXPECT_EQ(fHost.Calls(),
-              QStringLiteral("xdg-open\n[/bin/true]\nxdg-open\n[/no/such/program]\nxdg-open\n[/bin/"
-                             "true]\nlp\n[-n]\n[2]\n[/bin/true]\n"));
+              QStringLiteral("xdg-open\n[/bin/true]\nxdg-open\n[/no/such/program]\nxdg-open\n"
+                             "[/bin/true]\nxdg-open\n[/bin/true]\nlp\n[-n]\n[2]\n[/bin/true]\n"));
 }
 
 TEST_F(ScriptHostTest, HaltReturnsAndLogsOutOnTheNextTurn) {

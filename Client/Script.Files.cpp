@@ -131,7 +131,7 @@ TWork ReadAllWork(Tv8Context* AContext, const QString& APath, const TVariant& AO
     const QString path = TFileJS::ResolvePath(AContext, APath);
     const TFileJS::TOptions options = TFileJS::TOptions::From(AOptions);
     return [path, options, AText]() -> TVariant {
-        if (!AText) return TFileJS::ReadAllBytes(path, options);
+        if (!AText) return Wrappers::BytesVariant(TFileJS::ReadAllBytes(path, options));
         const QByteArray bytes = TFileJS::ReadAll(path, options);
         QStringDecoder decoder(TFileJS::GetEncoding(options.encoding), QStringConverter::Flag::ConvertInitialBom);
         return TVariant(QString(decoder.decode(bytes)));

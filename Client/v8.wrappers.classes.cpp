@@ -11,7 +11,6 @@
 #include <QThreadPool>
 #include <QFileInfo>
 
-#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -42,14 +41,40 @@ QString ScriptRelativePath(Tv8Context* context, const QString& path) {
     return TPathHelper::SmartCombine(QFileInfo(script).path(), path);
 }
 
-TVariant BytesVariant(const QByteArray& bytes) {
-    TVariant result = VarCreateVector(varByte, int32_t(bytes.size()));
-    if (!bytes.isEmpty()) std::memcpy(result.ArrayDataForWrite(), bytes.constData(), size_t(bytes.size()));
-    return result;
+namespace {
+
+// The bytes of BytesVariant until a script's array takes them over.
+class TScriptBytes : public TInterfacedObject {
+public:
+    explicit TScriptBytes(QByteArray bytes) : fBytes(std::move(bytes)) {}
+    QByteArray fBytes;
+};
+
+// The engine's end of the memory it took over: may run on any of the engine's threads.
+void FreeBytes(void*, size_t, void* held) {
+    delete static_cast<QByteArray*>(held);
+}
+
+} // namespace
+
+TVariant BytesVariant(QByteArray bytes) {
+    return TVariant(TRef<TScriptBytes>(new TScriptBytes(std::move(bytes))));
 }
 
 TVariant ScriptBytes(Tv8Context* context, const TVariant& value) {
-    if (!context || !value.IsArray() || value.ArrayElementType() != varByte) return value;
+    if (!context) return value;
+    if (auto* own =
+            value.VType() == varUnknown ? dynamic_cast<TScriptBytes*>(value.RawInterface()) : nullptr) {
+        auto* held = new QByteArray(std::move(own->fBytes));
+        const auto size = size_t(held->size());
+        // data() makes a shared array the engine's own.
+        void* data = size ? held->data() : nullptr;
+        const TRef<Tv8JsObject> array(new Tv8JsObject(
+            context, v8_uint8array_adopt(context->Isolate(), context->Handle(), data, size, &FreeBytes, held),
+            302));
+        return array->AsVariant();
+    }
+    if (!value.IsArray() || value.ArrayElementType() != varByte) return value;
     const TRef<Tv8Function> view =
         context->Eval<TRef<Tv8Function>>(QStringLiteral("__bytes.js"), QStringLiteral("(b) => new Uint8Array(b)"));
     // Held as the script object it is: a Variant of it would turn back into host bytes.

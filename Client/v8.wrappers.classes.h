@@ -30,8 +30,9 @@ namespace Wrappers {
 // when no script file is running.
 QString ScriptRelativePath(Tv8Context* context, const QString& path);
 
-// The bytes as a host byte array; it reaches scripts as an ArrayBuffer (see ScriptBytes).
-TVariant BytesVariant(const QByteArray& bytes);
+// The bytes on their way to a script, made on any thread: ScriptBytes hands their own memory to a
+// Uint8Array without a copy (a shared array is copied once, so that script writes reach no one else).
+TVariant BytesVariant(QByteArray bytes);
 
 // A promise of the work's result for members that must prepare their arguments on the main thread
 // (script paths, options objects, document files). pooled: the work runs on Qt's pool and the
@@ -55,8 +56,8 @@ private:
     std::shared_ptr<TState> fState;
 };
 
-// A host byte array as the script's Uint8Array (a view over the buffer the engine makes of it, also
-// when empty); any other value as it is. Main thread.
+// The bytes of BytesVariant (once) and host byte arrays as the script's Uint8Array (a view over
+// the buffer the engine takes over or makes, also when empty); any other value as it is. Main thread.
 TVariant ScriptBytes(Tv8Context* context, const TVariant& value);
 
 // A promise of the work's result, the work run through the object's queue; the promise is settled

@@ -330,15 +330,15 @@ QByteArray TFileJS::ReadAll(const QString& path, const TOptions& options) {
         [](QByteArray& bytes) { return bytes.data(); });
 }
 
-TVariant TFileJS::ReadAllBytes(const QString& path, const TOptions& options) {
-    return ReadRest<TVariant>(
+QByteArray TFileJS::ReadAllBytes(const QString& path, const TOptions& options) {
+    return ReadRest<QByteArray>(
         path, options,
         [&path](int64_t size) {
             if (size > std::numeric_limits<int32_t>::max())
                 throw EInOutError(Format(QStringLiteral("The file \"%s\" is too large for a byte array."), path));
-            return VarCreateVector(varByte, int32_t(size));
+            return QByteArray(qsizetype(size), Qt::Uninitialized);
         },
-        [](TVariant& bytes) { return static_cast<char*>(bytes.ArrayDataForWrite()); });
+        [](QByteArray& bytes) { return bytes.data(); });
 }
 
 void TFileJS::WriteAll(const QString& path, const TVariant& data, const TVariant& options) {

@@ -57,8 +57,8 @@ public:
     // The file read from where the constructor puts it with the options (the start without them)
     // to its end; the path as resolved.
     static QByteArray ReadAll(const QString& path, const TOptions& options);
-    // The same read straight into a host byte array.
-    static TVariant ReadAllBytes(const QString& path, const TOptions& options);
+    // The same read for a script's byte array: refused above 2 GiB before anything is read.
+    static QByteArray ReadAllBytes(const QString& path, const TOptions& options);
     // Opens with the options (without any: "w", overwrite, shareRead), writes the data, closes.
     static void WriteAll(const QString& path, const TVariant& data, const TVariant& options);
     static void WriteAll(const QString& path, const TVariant& data, const TOptions& options);

@@ -331,6 +331,17 @@ V8Box v8_promise_resolver_new(V8Isolate handle, V8Context box) {
     return NewBox(isolate, resolver);
 }
 
+V8Box v8_uint8array_adopt(V8Isolate handle, V8Context box, void* data, size_t size, V8FreeMemory free_memory,
+                          void* free_data) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    std::shared_ptr<v8::BackingStore> store =
+        v8::ArrayBuffer::NewBackingStore(data, size, free_memory, free_data);
+    TContextScope scope(isolate, box);
+    if (scope.fContext.IsEmpty() || size > v8::TypedArray::kMaxLength) return new TBox;
+    v8::Local<v8::ArrayBuffer> buffer = v8::ArrayBuffer::New(isolate, std::move(store));
+    return NewBox(isolate, v8::Uint8Array::New(buffer, 0, size));
+}
+
 V8Box v8_promise_resolver_get(V8Isolate handle, V8Context box, V8Box resolver) {
     auto* isolate = static_cast<v8::Isolate*>(handle);
     TContextScope scope(isolate, box);

@@ -4,6 +4,7 @@
 #ifndef QUORVANE_V8DLL_H
 #define QUORVANE_V8DLL_H
 
+#include <stddef.h>
 #include <stdint.h>
 #include <uchar.h>
 
@@ -344,6 +345,12 @@ V8_BRIDGE_EXPORT void v8_promise_resolve(V8Isolate isolate, V8Context context, V
                                          uint8_t release);
 V8_BRIDGE_EXPORT void v8_promise_reject(V8Isolate isolate, V8Context context, V8Box resolver, const char16_t* text,
                                         uint8_t release);
+/* A Uint8Array over size bytes of host memory that the engine takes over without a copy:
+ * free_memory(data, size, free_data) runs when its buffer goes. The memory is the engine's from the
+ * call on, also when the array cannot be made (an empty box then). */
+typedef void (*V8FreeMemory)(void* data, size_t size, void* free_data);
+V8_BRIDGE_EXPORT V8Box v8_uint8array_adopt(V8Isolate isolate, V8Context context, void* data, size_t size,
+                                           V8FreeMemory free_memory, void* free_data);
 
 /* Array elements in bulk: items[i] stands for index first + i, prepared as for v8_array_get and
  * v8_array_set, so that one call (one lock, one handle scope) serves many elements. A read stops

@@ -1,16 +1,19 @@
 # The script classes of the operating system, paths, files, ZIP archives, the environment, the
-# value stores, timers and native libraries as the registration publishes them, on the real
-# engine over the recording session (label unit). Not under ThreadSanitizer: libnode is not
-# instrumented.
+# value stores, timers and native libraries as the registration pass publishes them, in a context
+# with the real bootstrap over the recording session (label unit). Not under ThreadSanitizer:
+# libnode is not instrumented.
 if(NOT QUORVANE_TSAN)
   add_executable(quorvane.client.script.host.tests tests/ScriptHostServicesTests.cpp
-    tests/WrappersHostSupport.h tests/ClientRecordingSession.h tests/v8TestSupport.h
-    tests/ClientTestMain.cpp)
+    tests/HostEnvironmentSupport.h tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h
+    tests/ClientAppsTestSession.h tests/ClientRecordingSession.h
+    ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
   target_link_libraries(quorvane.client.script.host.tests PRIVATE quorvane.client.script GTest::gtest)
   target_include_directories(quorvane.client.script.host.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
   target_compile_definitions(quorvane.client.script.host.tests PRIVATE
     QUORVANE_WRAPPERS_TEST_LIBRARY="$<TARGET_FILE:quorvane.client.wrappers.testlib>")
-  add_dependencies(quorvane.client.script.host.tests quorvane.client.wrappers.testlib)
+  # The app class's definition comes from the program folder.
+  add_dependencies(quorvane.client.script.host.tests quorvane.client.wrappers.testlib
+    quorvane.client.model.tests.data)
   if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
     target_compile_options(quorvane.client.script.host.tests PRIVATE -fno-sanitize=vptr)
   endif()

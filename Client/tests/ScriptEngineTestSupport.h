@@ -91,6 +91,10 @@ struct ScriptEngineFixture : ::testing::Test {
         StoreContainer();
         Scripts().JSContextCreate(ADebug);
     }
+    Tv8Context* BootstrapContext() {
+        StartContext();
+        return Scripts().Context();
+    }
     // ----- end of the real context -----
 };
 

@@ -1,16 +1,20 @@
 // The script classes of the operating system, paths, files, ZIP archives, the environment, the
-// value stores, timers and native libraries as their registration publishes them: every member in
-// its order with its kind, declaration and async flag; the refusals of the static classes; and
-// what the host services' own tests leave to the published members: the start error of os, halt's
-// logout, the relative-path rule of the asynchronous members, one object's asynchronous calls in
-// call order, link entries of archives and a timer that clears itself.
-#include "WrappersHostSupport.h"
-
-#include "Script.Environment.h"
+// value stores, timers and native libraries in a context that the session's registration pass and
+// bootstrap make: every member in its order with its kind, declaration and async flag, and each
+// class's block of the declaration file; the bootstrap's globals; the refusals of the static
+// classes; and what the host services' own tests leave to the published members: the start error
+// of os and the print stub, the user's folders in a temporary home, halt's logout, the
+// relative-path rule of the asynchronous members, one object's asynchronous calls in call order,
+// link entries of archives, the test library's calls, timers that clear themselves and the end
+// of a context's timers and libraries.
+#include "HostEnvironmentSupport.h"
+#include "ScriptEngineTestSupport.h"
 
 #include "v8.Classes.h"
 
 #include <QProcess>
+
+#include <dlfcn.h>
 
 #include <map>
 
@@ -206,43 +210,62 @@ const TMember kMembers[] = {
     {"LibraryMethod", K::Function, "__call", false, ""},
 };
 
-// The recording session that also records the logout.
-class TLogoutSession : public ClientModelTests::TRecordingSession {
-public:
-    void GranteeLogOut() override { Calls << QStringLiteral("GranteeLogOut"); }
-};
-
-class ScriptHostTest : public WrappersTests::WrappersTest {
+// A session's script side as a login makes it: the real pass and bootstrap over the recording
+// server, in a temporary HOME whose xdg-open answers 2 for what does not exist, with a folder of
+// the test's files.
+class ScriptHostTest : public ScriptEngineTests::ScriptEngineFixture {
 protected:
     void SetUp() override {
-        server = new TLogoutSession();
-        WrappersTest::SetUp();
-        ASSERT_TRUE(fBin.isValid());
-        // xdg-open opens what exists and fails (2) for anything else.
-        const QString stub = fBin.filePath(QStringLiteral("xdg-open"));
-        WriteFile(stub, "#!/bin/sh\n[ -e \"$1\" ] || exit 2\n");
-        QFile::setPermissions(stub, QFile::permissions(stub) | QFileDevice::ExeOwner);
-        fPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(fBin.path()) + ':' + fPath);
-        Start();
+        ASSERT_TRUE(fDir.isValid());
+        ScriptEngineFixture::SetUp();
+        fContext = BootstrapContext();
+        ASSERT_NE(fContext, nullptr) << Reports.join(u'|').toStdString();
+        // Texts to bytes and back, for the byte arrays the classes take and give.
+        Eval("globalThis.bytes = s => new TextEncoder().encode(s); "
+             "globalThis.text = b => new TextDecoder().decode(b); 'ok'");
     }
-    void TearDown() override {
-        WrappersTest::TearDown();
-        qputenv("PATH", fPath);
+
+    template <class T = QString>
+    T Eval(const QString& code, const QString& name = QStringLiteral("test.js")) {
+        return fContext->Eval<T>(name, code);
     }
-    void Publish(Tv8Engine& engine) override {
-        TScriptExport publish(engine, false);
-        ExportEnvironmentClasses(publish);
+    // The code run as the script file main.js of the test folder, so that relative paths have a base.
+    template <class T = QString> T EvalInFolder(const QString& code) {
+        return Eval<T>(code, Path(QStringLiteral("main.js")));
+    }
+    // The text a script statement throws ("nothing thrown" when it does not).
+    QString Thrown(const QString& code, const QString& name = QStringLiteral("test.js")) {
+        return Eval(QStringLiteral("try { %1; 'nothing thrown' } catch (e) { String(e && e.message !== "
+                                   "undefined ? e.message : e) }")
+                        .arg(code),
+                    name);
+    }
+    // The settled outcome of a promise-valued expression: "ok:<value>" or "failed:<message>".
+    QString Settled(const QString& expression) {
+        Eval(QStringLiteral("globalThis.__settled = undefined; Promise.resolve(%1).then("
+                            "v => { globalThis.__settled = 'ok:' + String(v); }, "
+                            "e => { globalThis.__settled = 'failed:' + (e && e.message !== undefined ? "
+                            "e.message : e); }); 'ok'")
+                 .arg(expression));
+        PumpUntilTrue(QStringLiteral("globalThis.__settled !== undefined"));
+        return Eval(QStringLiteral("String(globalThis.__settled)"));
     }
     // Runs the main thread's queue and the engine until the script's expression holds.
-    bool PumpUntilTrue(const QString& expression) {
-        return PumpUntil([&] {
-            fContext->ProcessMessages(false);
-            return Eval<bool>(expression);
-        });
+    bool PumpUntilTrue(const QString& expression, int timeoutMs = 5000) {
+        return PumpUntil(
+            [&] {
+                fContext->ProcessMessages(false);
+                return Eval<bool>(expression);
+            },
+            timeoutMs);
     }
-    QTemporaryDir fBin;
-    QByteArray fPath;
+    QString Path(const QString& name) const { return QDir(fDir.path()).filePath(name); }
+    // A script literal of the path under the test folder.
+    QString Quoted(const QString& name) const { return QuotedJsString(Path(name)); }
+
+    WrappersTests::THostEnvironment fHost{true};
+    QTemporaryDir fDir;
+    Tv8Context* fContext = nullptr;
 };
 
 template <class E> QStringList Described(const std::vector<std::unique_ptr<E>>& AList) {
@@ -281,7 +304,7 @@ TEST_F(ScriptHostTest, EveryMemberInItsOrderWithItsKindDeclarationAndAsyncFlag) 
     for (const QString& name : classes) {
         SCOPED_TRACE(name.toStdString());
         const auto want = [&](K kind) { return expected[std::make_pair(name, kind)]; };
-        TClassTemplate* templ = fEngine->GetClass(name);
+        TClassTemplate* templ = Scripts().Engine()->GetClass(name);
         ASSERT_NE(templ, nullptr);
         ASSERT_NE(templ->Constructor(), nullptr);
         EXPECT_EQ(QStringList{templ->Constructor()->_desc}, want(K::Ctor));
@@ -314,20 +337,25 @@ TEST_F(ScriptHostTest, TheStaticClassesAndTheLibraryFunctionRefuseConstruction) 
 }
 
 TEST_F(ScriptHostTest, ExecAnswersAboveThirtyTwoOrTwoAndKeepsTheError) {
-    EXPECT_EQ(Eval<int32_t>("OS.lastError"), 0);
-    EXPECT_GT(Eval<int32_t>("OS.exec('/bin/true')"), 32);
+    EXPECT_GT(Eval<int32_t>("os.exec('/bin/true')"), 32);
     // Statements between the call and the question leave the error as the start left it.
-    EXPECT_EQ(Eval("const code = OS.exec('/no/such/program'); const filler = [1, 2, 3].map(String).join(); "
-                   "code + ' ' + OS.lastError + ' ' + (OS.lastErrorMessage === OS.errorMessage(2))"),
+    EXPECT_EQ(Eval("const code = os.exec('/no/such/program'); const filler = [1, 2, 3].map(String).join(); "
+                   "code + ' ' + os.lastError + ' ' + (os.lastErrorMessage === os.errorMessage(2))"),
               QStringLiteral("2 2 true"));
-    EXPECT_EQ(Settled("OS.execAsync('/bin/true').then(code => code > 32)"), QStringLiteral("ok:true"));
+    // As the system's own last error, a later start that succeeds leaves it as the failed one left it.
+    EXPECT_EQ(Eval<int32_t>("os.exec('/bin/true') > 32 ? os.lastError : -1"), 2);
+    EXPECT_EQ(Settled("os.execAsync('/bin/true').then(code => code > 32)"), QStringLiteral("ok:true"));
+    EXPECT_EQ(Eval("String(os.print('/bin/true', '-n', '2'))"), QStringLiteral("true"));
+    EXPECT_EQ(fHost.Calls(),
+              QStringLiteral("xdg-open\n[/bin/true]\nxdg-open\n[/no/such/program]\nxdg-open\n"
+                             "[/bin/true]\nxdg-open\n[/bin/true]\nlp\n[-n]\n[2]\n[/bin/true]\n"));
 }
 
 TEST_F(ScriptHostTest, HaltReturnsAndLogsOutOnTheNextTurn) {
-    server->Calls.clear();
+    Server->Calls.clear();
     EXPECT_EQ(Eval("OS.halt(); 'returned'"), QStringLiteral("returned"));
-    EXPECT_FALSE(server->Calls.contains(QStringLiteral("GranteeLogOut")));
-    EXPECT_TRUE(PumpUntil([this] { return server->Calls.contains(QStringLiteral("GranteeLogOut")); }));
+    EXPECT_FALSE(Server->Calls.contains(QStringLiteral("GranteeLogOut")));
+    EXPECT_TRUE(PumpUntil([this] { return Server->Calls.contains(QStringLiteral("GranteeLogOut")); }));
 }
 
 TEST_F(ScriptHostTest, MissingPathsAreNothingAndReadOnlyTakesEveryWriteBit) {
@@ -352,6 +380,28 @@ TEST_F(ScriptHostTest, MissingPathsAreNothingAndReadOnlyTakesEveryWriteBit) {
     EXPECT_EQ(QFile::permissions(file) & writable, QFileDevice::Permissions());
     Eval("__path.chmod(f, []); 'ok'");
     EXPECT_TRUE(QFile::permissions(file) & QFileDevice::WriteOwner);
+}
+
+TEST_F(ScriptHostTest, PathTextsTemporaryNamesPrintersAndTheme) {
+    const struct {
+        const char* Code;
+        const char* Expected;
+    } cases[] = {
+        {"io.path.join()", ""},
+        {"io.path.join('a', 'b/c')", "a/b/c"},
+        {"io.path.separator + ' ' + io.path.delimiter", "/ :"},
+        // Temporary names: 32 hexadecimal digits and the extension, given with its dot or without.
+        {"[io.path.getTmpFile(), io.path.getTmpFile('txt'), env.getTempFile('.txt')]"
+         ".map(p => io.path.fileName(p).replace(/^[0-9a-f]{32}/, '')).join()",
+         ".~tmp,.txt,.txt"},
+        {"String(io.path.tmpfile() !== io.path.tmpfile())", "true"},
+        // No UI manager: the console runner's answers.
+        {"JSON.stringify([os.printers, os.selectPrinter(), os.defaultPrinter])", "[[],\"\",\"\"]"},
+        // Without a style setting the theme is light.
+        {"[env.isSystemTheme, env.isLightTheme, env.isDarkTheme].join()", "false,true,false"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(QLatin1String(c.Code)), QString::fromUtf8(c.Expected)) << c.Code;
 }
 
 TEST_F(ScriptHostTest, RelativePathsResolveAgainstTheCallingScriptBeforeTheWorkLeaves) {
@@ -468,6 +518,126 @@ TEST_F(ScriptHostTest, ATimerThatClearsItselfFromItsCallbackEndsAtOnce) {
     PumpUntil([this] { fContext->ProcessMessages(false); return false; }, 200);
     EXPECT_EQ(Eval<int32_t>("ticks"), 1);
     EXPECT_EQ(Thrown("t.start()"), QStringLiteral("Timer is already cleared, therefeore cannot be started."));
+}
+
+TEST_F(ScriptHostTest, TheBootstrapsGlobalsAreTheClassesAndTheirStores) {
+    const char* const cases[] = {
+        "os === OS",
+        "io === IO && io.file === __file && io.File === __file && io.path === __path && io.Path === __path",
+        "env === Environment",
+        "localStorage instanceof LocalStorage",
+        "sessionStorage instanceof SessionStorage",
+        "serverStorage instanceof ServerStorage",
+        // The globals are views on the environment's stores.
+        "localStorage.setItem('seen', 'local'); env.localStorage.getItem('seen') === 'local'",
+        "sessionStorage.setItem('seen', 'session'); env.sessionStorage.getItem('seen') === 'session'",
+        "io.file.write(io.path.join(dir, 'g.txt'), 'g'); io.file.readText(dir + '/g.txt') === 'g'",
+    };
+    Eval(QStringLiteral("globalThis.dir = %1; 'ok'").arg(QuotedJsString(fDir.path())));
+    for (const char* code : cases)
+        EXPECT_TRUE(Eval<bool>(QLatin1String(code))) << code;
+}
+
+TEST_F(ScriptHostTest, TheUsersFoldersLieInItsHome) {
+    for (const char* owner : {"io.path", "env"})
+        for (const char* folder : {"picturesDirectory", "musicDirectory", "videosDirectory",
+                                   "documentsDirectory", "downloadsDirectory"}) {
+            const QString code = QStringLiteral("%1.%2").arg(QLatin1String(owner), QLatin1String(folder));
+            EXPECT_TRUE(Eval(code).startsWith(QDir(fHost.Home.path()).canonicalPath() + u'/'))
+                << code.toStdString();
+        }
+    EXPECT_EQ(Eval("String(io.path.tmpdir.endsWith('/') && !env.workspace.endsWith('/') && "
+                   "env.rootDir.endsWith('/'))"),
+              QStringLiteral("true"));
+}
+
+// The test library by its path without ".so".
+QString TestLibrary() {
+    return QuotedJsString(QStringLiteral(QUORVANE_WRAPPERS_TEST_LIBRARY).chopped(3));
+}
+
+TEST_F(ScriptHostTest, LibrariesLoadByNameAndCheckTheirCallsBeforeAnyNativeCode) {
+    Eval(QStringLiteral("globalThis.lib = new Library(%1); 'ok'").arg(TestLibrary()));
+    const struct {
+        const char* Code;
+        const char* Expected;
+    } cases[] = {
+        // Any convention this platform does not know is the default one.
+        {"String(lib.getMethod('add', 'fastest', 'int', 'int', 'int')(2, 3))", "5"},
+        {"lib.getMethod('echo', 'cdecl', 'const char*', 'const char*')('const')", "const"},
+        {"lib.getMethod('echo', 'cdecl', 'char*', 'char*')('plain')", "plain"},
+        {"String(lib.getMethod('absent', 'cdecl', 'int'))", "undefined"},
+        {"try { lib.getMethod('add', 'cdecl', 'int', 'int', 'int')(1, 2, 3) } catch (e) { e.message }",
+         "Library.getMethod(, ...args) and returned LibraryMethod.call(...args) 'args' parameters are "
+         "miss-matched."},
+        {"try { new Library('/no/such/lib'); 'loaded' } catch (e) { e.message }",
+         "Library /no/such/lib.dll or /no/such/lib.x64.dll) does not exists!"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(QLatin1String(c.Code)), QString::fromUtf8(c.Expected)) << c.Code;
+}
+
+TEST_F(ScriptHostTest, ADestroyedContextStopsTicksAndUnloadsItsLibrariesAndTheNextOneTicksAgain) {
+    const QString log = Path(QStringLiteral("ticks.txt"));
+    // A timer never started calls nothing; one stopped and started again goes on.
+    Eval(QStringLiteral(
+             "globalThis.lib = new Library(%1); globalThis.idle = 0; new Timer(5, () => { ++idle; });"
+             "globalThis.n = 0; globalThis.t = new Timer(10, () => io.file.write(%2, String(++n)));"
+             "t.start(); t.stop(); t.start(); 'ok'")
+             .arg(TestLibrary(), QuotedJsString(log)));
+    ASSERT_TRUE(PumpUntilTrue(QStringLiteral("n >= 2")));
+    EXPECT_EQ(Eval<int32_t>("idle"), 0);
+    const QByteArray library = QByteArrayLiteral(QUORVANE_WRAPPERS_TEST_LIBRARY);
+    void* probe = dlopen(library.constData(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(probe, nullptr);
+    dlclose(probe);
+
+    Scripts().JSContextDestroy();
+    const QByteArray last = ReadFile(log);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(ReadFile(log), last);
+    EXPECT_EQ(dlopen(library.constData(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+
+    StoreContainer();
+    Scripts().JSContextCreate(false);
+    fContext = Scripts().Context();
+    ASSERT_NE(fContext, nullptr);
+    Eval("globalThis.ticks = 0; globalThis.t = new Timer(10, () => { if (++ticks === 2) t.clear(); }); "
+         "t.start(); 'ok'");
+    EXPECT_TRUE(PumpUntilTrue(QStringLiteral("ticks === 2")));
+}
+
+// The same context in developer mode, whose pass writes the declaration file.
+struct ScriptHostDeveloperTest : ScriptHostTest {
+    ScriptHostDeveloperTest() { DeveloperMode = true; }
+};
+
+TEST_F(ScriptHostDeveloperTest, TheDeclarationFileHoldsEachClassWithItsMembersTextsAsTheyStand) {
+    const QString file = QString::fromUtf8(ReadBytes(DeclarationFile()));
+    // Each class's block: the constructor line, then static properties, properties, static
+    // functions, named properties, functions and the constants, each kind in registration order.
+    const K order[] = {K::StaticProperty, K::Property, K::StaticFunction,
+                       K::Named,          K::Function, K::TypeDefine};
+    QStringList classes;
+    for (const TMember& m : kMembers)
+        if (!classes.contains(QLatin1String(m.Class))) classes << QLatin1String(m.Class);
+    for (const QString& name : classes) {
+        QString block = QStringLiteral("declare class %1 {\r\n").arg(name);
+        for (const TMember& m : kMembers)
+            if (name == QLatin1String(m.Class) && m.Kind == K::Ctor && *m.Declaration)
+                block += QStringLiteral("  %1;\r\n").arg(QString::fromUtf8(m.Declaration));
+        for (const K kind : order)
+            for (const TMember& m : kMembers)
+                if (name == QLatin1String(m.Class) && m.Kind == kind && *m.Declaration)
+                    block += QStringLiteral("  %1;\r\n").arg(QString::fromUtf8(m.Declaration));
+        block += QStringLiteral("}\r\n");
+        EXPECT_TRUE(file.contains(block)) << block.toStdString();
+    }
+    // The bootstrap's globals are declared as they are made.
+    EXPECT_TRUE(file.contains(QStringLiteral("var os = OS;\nvar env = Environment;\n")));
+    EXPECT_TRUE(
+        file.contains(QStringLiteral("var localStorage: LocalStorage;\nvar sessionStorage: SessionStorage;\n"
+                                     "var serverStorage: ServerStorage;\n")));
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 add_library(quorvane.client.wrappers.testlib SHARED tests/WrappersTestLibrary.cpp)
 set_target_properties(quorvane.client.wrappers.testlib PROPERTIES OUTPUT_NAME wrapperstest PREFIX lib)
 
-add_executable(quorvane.client.wrappers.host.tests tests/WrappersHostSupport.h
+add_executable(quorvane.client.wrappers.host.tests tests/WrappersHostSupport.h tests/HostEnvironmentSupport.h
   tests/WrappersLibraryTests.cpp tests/WrappersFileTests.cpp tests/WrappersTimerTests.cpp
   tests/WrappersPathTests.cpp tests/WrappersZipTests.cpp tests/WrappersDocumentFileDouble.h
   tests/ClientFilesTestSupport.h tests/ClientDocumentSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ClientRecordingSession.h"
+#include "HostEnvironmentSupport.h"
 #include "v8TestSupport.h"
 
 #include "Script.Files.h"
@@ -18,13 +19,10 @@
 
 #include "Client.Session.h"
 
-#include "Common.MainThread.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -36,25 +34,6 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 QT_END_NAMESPACE
 
 namespace WrappersTests {
-
-// Runs the main thread's queue until done says so or the time is up.
-inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    for (int waited = 0; waited < timeoutMs && !done(); waited += 10)
-        TMainThread::CheckSynchronize(10);
-    return done();
-}
-
-inline QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-inline void WriteFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 class WrappersTest : public ::testing::Test {
 protected:

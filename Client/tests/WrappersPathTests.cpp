@@ -4,64 +4,30 @@
 
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace {
 
 using WrappersTests::ReadFile;
 using WrappersTests::WriteFile;
 
-// The environment variable set for the test's life and then restored.
-class TScopedEnv {
-public:
-    TScopedEnv(const char* name, const QByteArray& value)
-        : fName(name), fOld(qgetenv(name)), fHad(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~TScopedEnv() {
-        if (fHad)
-            qputenv(fName, fOld);
-        else
-            qunsetenv(fName);
-    }
-    TScopedEnv(const TScopedEnv&) = delete;
-    TScopedEnv& operator=(const TScopedEnv&) = delete;
-
-private:
-    const char* fName;
-    QByteArray fOld;
-    bool fHad;
-};
+using WrappersTests::TScopedEnv;
 
 class PathTest : public WrappersTests::WrappersTest {
 protected:
     void SetUp() override {
         WrappersTest::SetUp();
-        ASSERT_TRUE(fHome.isValid() && fBin.isValid());
-        fEnv.push_back(std::make_unique<TScopedEnv>("HOME", QFile::encodeName(fHome.path())));
-        fEnv.push_back(std::make_unique<TScopedEnv>(
-            "XDG_CONFIG_HOME", QFile::encodeName(fHome.path() + QStringLiteral("/.config"))));
-        fEnv.push_back(std::make_unique<TScopedEnv>(
-            "XDG_DATA_HOME", QFile::encodeName(fHome.path() + QStringLiteral("/.local/share"))));
-        // Stubs that write their name and arguments, one per line, into calls.log.
-        for (const char* name : {"xdg-open", "lp"}) {
-            const QString stub = fBin.filePath(QLatin1String(name));
-            WriteFile(stub, QByteArrayLiteral("#!/bin/sh\n{ echo \"$(basename \"$0\")\"; for a in \"$@\"; do "
-                                              "echo \"[$a]\"; done; } >> \"") +
-                                QFile::encodeName(fBin.filePath(QStringLiteral("calls.log"))) + "\"\n");
-            QFile::setPermissions(stub, QFile::permissions(stub) | QFileDevice::ExeOwner);
-        }
-        fEnv.push_back(
-            std::make_unique<TScopedEnv>("PATH", QFile::encodeName(fBin.path()) + ':' + qgetenv("PATH")));
+        fHost.emplace();
         Start();
     }
     void TearDown() override {
         WrappersTest::TearDown();
-        fEnv.clear();
+        fHost.reset();
     }
-    QString Calls() { return QString::fromUtf8(ReadFile(fBin.filePath(QStringLiteral("calls.log")))); }
+    QString Calls() const { return fHost->Calls(); }
+    QString HomePath() const { return fHost->Home.path(); }
 
-    QTemporaryDir fHome;
-    QTemporaryDir fBin;
-    std::vector<std::unique_ptr<TScopedEnv>> fEnv;
+    std::optional<WrappersTests::THostEnvironment> fHost;
 };
 
 TEST_F(PathTest, PathFunctions) {
@@ -161,7 +127,7 @@ TEST_F(PathTest, OpenAndPrintGoThroughXdgOpenAndLp) {
     EXPECT_EQ(Settled("OS.execAsync('https://example.org/')"), QStringLiteral("ok:42"));
     EXPECT_EQ(Calls(), QStringLiteral("xdg-open\n[/docs/a b.pdf]\n[--x]\n[y "
                                       "z]\nlp\n[/docs/report.pdf]\nxdg-open\n[https://example.org/]\n"));
-    const TScopedEnv nothing("PATH", QFile::encodeName(fHome.path()));
+    const TScopedEnv nothing("PATH", QFile::encodeName(HomePath()));
     EXPECT_EQ(Eval("String(OS.exec('/docs/a.pdf'))"), QStringLiteral("2"));
     EXPECT_EQ(Eval("String(OS.print('/docs/a.pdf'))"), QStringLiteral("false"));
 }
@@ -171,7 +137,7 @@ TEST_F(PathTest, ADesktopShortcutLandsOnTheDesktop) {
               QStringLiteral("true"));
     const QString link = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) +
                          QStringLiteral("/My Tool.desktop");
-    ASSERT_TRUE(link.startsWith(fHome.path())) << link.toStdString();
+    ASSERT_TRUE(link.startsWith(HomePath())) << link.toStdString();
     const QString text = QString::fromUtf8(ReadFile(link));
     EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"/opt/tool/run\" --fast\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Path=/opt/tool\n"))) << text.toStdString();

@@ -172,6 +172,44 @@ TEST_CASE(calls, arrays) {
     fixture_free_context(context);
 }
 
+static int freed_bytes;
+static void free_bytes(void* data, size_t size, void* free_data) {
+    CHECK(free_data == data);
+    freed_bytes += (int)size;
+    free(data);
+}
+
+/* Host memory as a Uint8Array without a copy: the script reads and writes the host's bytes; without
+ * a context the memory is freed at once. The array's own end shows under the leak checker. */
+TEST_CASE(calls, adopted_bytes) {
+    V8Context context = fixture_context();
+    V8Isolate isolate = fixture_isolate();
+    unsigned char* bytes = malloc(4);
+    memcpy(bytes, "\x01\x02\x03\x04", 4);
+    V8Box array = v8_uint8array_adopt(isolate, context, bytes, 4, free_bytes, bytes);
+    CHECK_INT(
+        eval_int(context,
+                 "globalThis.look = (a) => { globalThis.kept = a; a[0] = 9; "
+                 "return (a instanceof Uint8Array) * 100000 + a.length * 1000 + a[1] * 10 + a[3]; }; 1"),
+        1);
+    V8Box look = v8_class_template_get(isolate, context, u"look");
+    V8Slot argument = {V8_OBJECT_BOX, &array, 0, NULL};
+    V8Slot* arguments[] = {&argument};
+    int32_t answer = 0;
+    V8Slot result = {V8_INT32, &answer, 0, NULL};
+    TCallContext call = sync_call(context);
+    CHECK_INT(v8_function_call(&call, NULL, look, &result, 1, arguments), 1);
+    CHECK_INT(answer, 104024);
+    CHECK_INT(bytes[0], 9);
+    CHECK_INT(freed_bytes, 0);
+    unsigned char* orphan = malloc(3);
+    V8Box none = v8_uint8array_adopt(isolate, NULL, orphan, 3, free_bytes, orphan);
+    CHECK_INT(freed_bytes, 3);
+    for (V8Box* box = (V8Box[]){array, look, none, NULL}; *box; ++box)
+        v8_class_template_free(*box);
+    fixture_free_context(context);
+}
+
 /* Many elements per call: a mixed read, a read that stops at its first mismatch, a write, and the
  * release of what the reads left (a leak would show under the leak checker). */
 TEST_CASE(calls, array_ranges) {

@@ -1,0 +1,98 @@
+// What the host-service tests share beside their engine: the main thread's pump, whole-file reads
+// and writes, environment variables set for a test's life, and a temporary HOME with its XDG
+// folders and recording xdg-open and lp stubs first on PATH.
+#pragma once
+
+#include "Common.MainThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace WrappersTests {
+
+// Runs the main thread's queue until done says so or the time is up.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    for (int waited = 0; waited < timeoutMs && !done(); waited += 10)
+        TMainThread::CheckSynchronize(10);
+    return done();
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// The environment variable set for the test's life and then restored.
+class TScopedEnv {
+public:
+    TScopedEnv(const char* name, const QByteArray& value)
+        : fName(name), fOld(qgetenv(name)), fHad(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~TScopedEnv() {
+        if (fHad)
+            qputenv(fName, fOld);
+        else
+            qunsetenv(fName);
+    }
+    TScopedEnv(const TScopedEnv&) = delete;
+    TScopedEnv& operator=(const TScopedEnv&) = delete;
+
+private:
+    const char* fName;
+    QByteArray fOld;
+    bool fHad;
+};
+
+// A temporary HOME with XDG_CONFIG_HOME and XDG_DATA_HOME below it, and stubs of xdg-open and lp
+// first on PATH that write their name and arguments, one per line, into calls.log and answer 0;
+// xdg-open answers 2 instead for a first argument that names no file when missingFails is set.
+class THostEnvironment {
+public:
+    explicit THostEnvironment(bool missingFails = false) {
+        EXPECT_TRUE(Home.isValid() && Bin.isValid());
+        Set("HOME", Home.path());
+        Set("XDG_CONFIG_HOME", Home.path() + QStringLiteral("/.config"));
+        Set("XDG_DATA_HOME", Home.path() + QStringLiteral("/.local/share"));
+        for (const char* name : {"xdg-open", "lp"}) {
+            const QString stub = Bin.filePath(QLatin1String(name));
+            QByteArray text =
+                QByteArrayLiteral("#!/bin/sh\n{ echo \"$(basename \"$0\")\"; for a in \"$@\"; do "
+                                  "echo \"[$a]\"; done; } >> \"") +
+                QFile::encodeName(Bin.filePath(QStringLiteral("calls.log"))) + "\"\n";
+            if (missingFails && QLatin1String(name) == QLatin1String("xdg-open"))
+                text += "[ -e \"$1\" ] || exit 2\n";
+            WriteFile(stub, text);
+            QFile::setPermissions(stub, QFile::permissions(stub) | QFileDevice::ExeOwner);
+        }
+        fEnv.push_back(
+            std::make_unique<TScopedEnv>("PATH", QFile::encodeName(Bin.path()) + ':' + qgetenv("PATH")));
+    }
+    QString Calls() const { return QString::fromUtf8(ReadFile(Bin.filePath(QStringLiteral("calls.log")))); }
+
+    QTemporaryDir Home;
+    QTemporaryDir Bin;
+
+private:
+    void Set(const char* name, const QString& value) {
+        fEnv.push_back(std::make_unique<TScopedEnv>(name, QFile::encodeName(value)));
+    }
+    std::vector<std::unique_ptr<TScopedEnv>> fEnv;
+};
+
+} // namespace WrappersTests

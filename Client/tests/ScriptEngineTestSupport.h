@@ -8,6 +8,8 @@
 #include "Script.Engine.h"
 #include "Script.Export.Pass.h"
 
+#include <functional>
+
 namespace ScriptEngineTests {
 
 using WrappersTests::TWrappersServer;
@@ -59,6 +61,42 @@ struct ScriptEngineFixture : ::testing::Test {
     QByteArray ReadBytes(const QString& APath) {
         QFile file(APath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+
+    // ----- a context as a login makes it -----
+    // The app class under its usual script name and the folders as the environment lays them out:
+    // everything below the system root.
+    void LayOutAsLoggedIn() {
+        Session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+        Session->fCacheRootDir = Session->fSystemRootDir;
+        Session->fClassRootDir = Session->fSystemRootDir + QStringLiteral("Classes/");
+    }
+    // The container app that context creation imports, answered by the server's next read.
+    void StoreContainer() {
+        static const QString id = QStringLiteral("c0000000000000000000000000000001");
+        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                                   {TVariantArray{id, QStringLiteral("System.Internals.Container"),
+                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"), id}})
+                .get())});
+        Server->Files[id] = {{QStringLiteral("index.mjs"), QStringLiteral("export class Container extends App {}\n"), NoDate}};
+    }
+    // A bootstrapped context over the registration pass; ABeforePass adds the test's own globals to
+    // the engine first.
+    void StartContext(const std::function<void(Tv8Engine&)>& ABeforePass = {}) {
+        LayOutAsLoggedIn();
+        Scripts().JSEngineCreate();
+        if (ABeforePass) ABeforePass(*Scripts().Engine());
+        Scripts().JSExportClasses();
+        StoreContainer();
+        Scripts().JSContextCreate(false);
+    }
+    // The generated modules of the classes of these script names imported, each class and its set
+    // class made global.
+    void ImportClasses(const QStringList& AScriptNames) {
+        Eval<TVoid>(QStringLiteral("(async () => { for (const n of ['%1']) { const m = await import('class:' + n); "
+                                   "globalThis[n] = m[n]; globalThis[n + 's'] = m[n + 's']; } })()")
+                        .arg(AScriptNames.join(QStringLiteral("', '"))));
     }
 };
 

@@ -346,27 +346,12 @@ TEST_F(DeveloperFixture, ConsoleGoesToTheSessionsMessagesInDeveloperMode) {
 
 namespace {
 
-const QString SContainerID = QStringLiteral("c0000000000000000000000000000001");
-
-// A session whose app class has its usual script name and whose server holds the container app.
+// A session whose app class has its usual script name and whose folders lie as a login lays them out.
 struct ContextFixture : ScriptEngineFixture {
     void SetUp() override {
         ScriptEngineFixture::SetUp();
-        Session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
-        // The folders lie as the environment lays them out: everything below the system root.
-        Session->fCacheRootDir = Session->fSystemRootDir;
-        Session->fClassRootDir = Session->fSystemRootDir + QStringLiteral("Classes/");
+        LayOutAsLoggedIn();
         StartEngine();
-    }
-    void StoreContainer() {
-        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
-            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
-                                   {TVariantArray{SContainerID, QStringLiteral("System.Internals.Container"),
-                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"),
-                                                  SContainerID}})
-                .get())});
-        Server->Files[SContainerID] = {{QStringLiteral("index.mjs"),
-                                        QStringLiteral("export class Container extends App {}\n"), NoDate}};
     }
 };
 

@@ -155,9 +155,8 @@ struct ScriptRecords : ScriptEngineFixture {
         // Logout first, as a program does: it lets go of the lists' script twins while the context
         // that holds them lives.
         if (Session) Session->Logout();
-        ScriptEngineFixture::TearDown();
-        SetScriptDataClassResolver({});
         paper = secure = log = item = orders = customer = grantee = nullptr;
+        ScriptEngineFixture::TearDown();
     }
     // What the tests reach from scripts besides the script API: the session's users bob and dora,
     // tables and a folder.

@@ -551,6 +551,7 @@ TEST_F(ScriptRecordsDeclarations, DeclarationsStandAsTheyAreGiven) {
     };
     for (const auto& c : cases) {
         const QString block = Block(text, QLatin1String(c.Head));
+        EXPECT_TRUE(block.startsWith(QLatin1String(c.Head))) << block.toStdString();
         for (const char* line : c.Present)
             EXPECT_TRUE(block.contains(QLatin1String(line))) << c.Head << line << "\n" << block.toStdString();
         for (const char* line : c.Absent)

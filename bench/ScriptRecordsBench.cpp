@@ -1,8 +1,9 @@
 // 1,000 records of a small class made, three fields set and each saved in one transaction scope:
-// from a script through the generated module and the script record class, beside the same through
-// TDataRecord in C++, both over the recording session (whose journal line per save is part of
-// both figures).
-#include "WrappersQueryTestSupport.h"
+// from a script through the real generator's module and the script record class, on the session's
+// registration pass and bootstrap, beside the same through TDataRecord in C++; both over the
+// recording session (whose journal line per save is part of both figures).
+#include "ClientRelationsTestSupport.h"
+#include "ScriptEngineTestSupport.h"
 
 #include "Common.MainThread.h"
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-using namespace WrappersTests;
-
 constexpr int kRecords = 1000;
 
 const QString SItemFields = QStringLiteral(
@@ -21,38 +20,46 @@ const QString SItemFields = QStringLiteral(
     "<field1><name>QTY</name><jsName>qty</jsName><type>Int</type></field1>"
     "<field2><name>ACTIVE</name><jsName>active</jsName><type>Bool</type></field2>");
 
+// The script engine tests' session and context, started outside a test.
+struct TScripts : ScriptEngineTests::ScriptEngineFixture {
+    void TestBody() override {}
+};
+
 struct TFixture {
     int argc = 1;
     char name[6] = "bench";
     char* argv[2] = {name, nullptr};
     QCoreApplication app{argc, argv};
-    QTemporaryDir root;
-    TRef<TWrapperSession> server{new TWrapperSession()};
-    std::unique_ptr<TSession> session;
+    TScripts scripts;
     TRef<TDataClass> item;
     TRef<ITransaction> scope;
-    TWrapperEngine scripts;
 
     TFixture() {
         TMainThread::SetMainThread();
-        session = std::make_unique<TSession>(server.get());
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
-        session->fClassRootDir = root.path() + QStringLiteral("/classes/");
-        item = TRef<TDataClass>(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
-        RelationFixture::Describe(item.get(), QStringLiteral("c0000000000000000000000000000003"), QStringLiteral("ITEM"),
-                                  0, Definition(QStringLiteral("ITEM"), QStringLiteral("Item"), SItemFields));
+        scripts.SetUp();
+        TSession* session = scripts.Session.get();
+        item = TRef<TDataClass>(new TDataClass(session, session->GetChickenEggDataClass(), nullptr));
+        ClientRelationsTests::RelationFixture::Describe(
+            item.get(), QStringLiteral("c0000000000000000000000000000003"), QStringLiteral("ITEM"), 0,
+            ClientRelationsTests::Definition(QStringLiteral("ITEM"), QStringLiteral("Item"), SItemFields));
         session->GetDataClasses()->Append(item.get(), false, false, false);
-        scripts.Start(session.get(), root.path(), {item.get()});
-        scope = server->AcquireTransaction();
+        scripts.StartContext();
+        scripts.ImportClasses({QStringLiteral("Item")});
+        scope = scripts.Server->AcquireTransaction();
         session->fScopeTransaction = scope;
     }
     ~TFixture() {
-        session->fScopeTransaction = nullptr;
+        scripts.Session->fScopeTransaction = nullptr;
         scope = nullptr;
-        scripts.Stop();
-        SetScriptDataClassResolver({});
+        scripts.Session->Logout();
         item = nullptr;
-        session.reset();
+        scripts.TearDown();
+    }
+    void Eval(const QString& ACode) { scripts.Eval<TVoid>(ACode); }
+    // Each record reached the session once: a figure of fewer saves measures nothing.
+    void CheckSaves(benchmark::State& AState) {
+        if (scripts.Server->Calls.filter(QStringLiteral("RecordAdd")).size() != kRecords)
+            AState.SkipWithError("the session did not receive every record");
     }
 };
 
@@ -64,13 +71,14 @@ TFixture& Fixture() {
 void BM_ScriptRecords(benchmark::State& state) {
     TFixture& f = Fixture();
     for (auto _ : state) {
-        f.server->Calls.clear();
+        f.scripts.Server->Calls.clear();
         f.scope->Start();
-        f.scripts.Eval(QStringLiteral("for (let i = 0; i < %1; ++i) { const r = new Item(); r.name = 'n' + i; "
-                                      "r.qty = i; r.active = true; r.save(); } ''")
-                           .arg(kRecords));
+        f.Eval(QStringLiteral("for (let i = 0; i < %1; ++i) { const r = new Item(); r.name = 'n' + i; "
+                              "r.qty = i; r.active = true; r.save(); }")
+                   .arg(kRecords));
         f.scope->Commit();
     }
+    f.CheckSaves(state);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_ScriptRecords)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -81,10 +89,10 @@ void BM_ModelRecords(benchmark::State& state) {
     const int32_t name = fields->IndexOfName(QStringLiteral("NAME")), qty = fields->IndexOfName(QStringLiteral("QTY")),
                   active = fields->IndexOfName(QStringLiteral("ACTIVE"));
     for (auto _ : state) {
-        f.server->Calls.clear();
+        f.scripts.Server->Calls.clear();
         f.scope->Start();
         for (int i = 0; i < kRecords; ++i) {
-            TRef<TDataRecord> record(new TDataRecord(f.session.get(), f.item.get(), nullptr));
+            TRef<TDataRecord> record(new TDataRecord(f.scripts.Session.get(), f.item.get(), nullptr));
             record->SetTransaction(f.scope.get());
             record->InitDefaultValues();
             record->SetValueByIndex(name, QStringLiteral("n%1").arg(i));
@@ -94,6 +102,7 @@ void BM_ModelRecords(benchmark::State& state) {
         }
         f.scope->Commit();
     }
+    f.CheckSaves(state);
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_ModelRecords)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,7 @@ endif()
 
 # The main road through the real server program.
 add_executable(quorvane.client.script.e2e tests/ScriptEngineE2ETests.cpp tests/ClientModelE2ESupport.h
+  tests/ScriptContextE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.script.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
 target_include_directories(quorvane.client.script.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests

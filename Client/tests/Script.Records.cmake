@@ -1,7 +1,8 @@
-# The record classes of the script API on the real engine, over a recording session (not under
-# ThreadSanitizer: libnode is not instrumented).
-add_executable(quorvane.client.script.records.tests tests/ScriptRecordsTests.cpp tests/WrappersQueryTestSupport.h
-  tests/ClientRelationsTestSupport.h tests/ClientRecordingSession.h tests/v8TestSupport.h
+# The record classes of the script API on the registration pass and bootstrap, over a recording
+# session (not under ThreadSanitizer: libnode is not instrumented).
+add_executable(quorvane.client.script.records.tests tests/ScriptRecordsTests.cpp tests/ScriptEngineTestSupport.h
+  tests/WrappersTestSupport.h tests/ClientAppsTestSession.h tests/ClientRelationsTestSupport.h
+  tests/ClientRecordingSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.script.records.tests PRIVATE quorvane.client.script GTest::gtest)
@@ -18,7 +19,7 @@ if(NOT QUORVANE_TSAN)
 endif()
 
 # The main road through the real server program (label e2e).
-add_executable(quorvane.client.script.records.e2e tests/ScriptRecordsE2ETests.cpp tests/WrappersQueryTestSupport.h
+add_executable(quorvane.client.script.records.e2e tests/ScriptRecordsE2ETests.cpp tests/ScriptContextE2ESupport.h
   tests/ClientE2ESupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.script.records.e2e PRIVATE quorvane.client.script quorvane.client

@@ -8,6 +8,8 @@
 #include "Script.Engine.h"
 #include "Script.Export.Pass.h"
 
+#include <functional>
+
 namespace ScriptEngineTests {
 
 using WrappersTests::TWrappersServer;
@@ -84,16 +86,26 @@ struct ScriptEngineFixture : ::testing::Test {
     // ----- a real context over the laid-out session -----
     void StoreContainer() { ScriptEngineTests::StoreContainer(*Server); }
     void LayFolders() { LayOutForContexts(*Session); }
-    // The engine with every class registered, then a context with the real bootstrap.
-    void StartContext(bool ADebug = false) {
+    // The engine with every class registered, then a context with the real bootstrap; ABeforePass
+    // adds the test's own globals to the engine before the pass.
+    void StartContext(const std::function<void(Tv8Engine&)>& ABeforePass = {}, bool ADebug = false) {
         LayFolders();
-        StartEngine();
+        Scripts().JSEngineCreate();
+        if (ABeforePass) ABeforePass(*Scripts().Engine());
+        Scripts().JSExportClasses();
         StoreContainer();
         Scripts().JSContextCreate(ADebug);
     }
     Tv8Context* BootstrapContext() {
         StartContext();
         return Scripts().Context();
+    }
+    // The generated modules of the classes of these script names imported, each class and its set
+    // class made global.
+    void ImportClasses(const QStringList& AScriptNames) {
+        Eval<TVoid>(QStringLiteral("(async () => { for (const n of ['%1']) { const m = await import('class:' + n); "
+                                   "globalThis[n] = m[n]; globalThis[n + 's'] = m[n + 's']; } })()")
+                        .arg(AScriptNames.join(QStringLiteral("', '"))));
     }
     // ----- end of the real context -----
 };

@@ -4,7 +4,7 @@
 // given as letters counts as none: the current one stays) and adds a note, which
 // the clerk reads with the file's bytes; a record's export imports back into a new record.
 #include "ClientE2ESupport.h"
-#include "WrappersQueryTestSupport.h"
+#include "ScriptContextE2ESupport.h"
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
@@ -30,26 +30,44 @@ protected:
     QTemporaryDir folder;
     TRef<TClientSession> root;
     std::unique_ptr<TSession> model;
-    WrappersTests::TWrapperEngine scripts;
+    QStringList reports;
 
-    // Root's model session with the modules of the classes named (after their base).
+    // Root's model session, its folders below the test's own, bootstrapped as a login bootstraps
+    // it, with the generated modules of the classes of these script names imported.
     void Start(const QStringList& AClasses) {
         root = Root();
         model = std::make_unique<TSession>(root.get());
         model->SetLoggedUser(LastLoginAnswer);
-        model->fClassRootDir = folder.filePath(QStringLiteral("Classes/"));
-        model->fCacheRootDir = folder.filePath(QStringLiteral("Cache/"));
-        std::vector<TDataClass*> classes{Class("SYS$DATA")};
-        for (const QString& name : AClasses)
-            classes.push_back(Class(name.toUtf8().constData()));
-        scripts.Start(model.get(), folder.path(), classes);
+        const QString home = QDir(folder.path()).canonicalPath() + u'/';
+        model->fClassRootDir = home + QStringLiteral("Classes/");
+        model->fCacheRootDir = home;
+        model->fSystemRootDir = home;
+        model->fAppsRootDir = home + QStringLiteral("Apps/");
+        QDir().mkpath(model->fAppsRootDir);
+        model->OnError = [this](int32_t AKind, const QString& AText) { reports << QString::number(AKind) + u' ' + AText; };
+        ScriptContextE2E::SaveContainer(model.get(), folder.path());
+        TSessionScripts& scripts = ScriptContextE2E::StartContext(*model);
+        ASSERT_TRUE(scripts.JSContextCreated()) << reports.join(u'|').toStdString();
+        scripts.JSEval<TVoid>(model->fAppsRootDir + QStringLiteral("import.js"),
+                              QStringLiteral("(async () => { for (const n of ['%1']) { const m = await import('class:' + n); "
+                                             "globalThis[n] = m[n]; globalThis[n + 's'] = m[n + 's']; } })()")
+                                  .arg(AClasses.join(QStringLiteral("', '"))));
     }
     void TearDown() override {
-        if (model) model->fScopeTransaction = nullptr;
-        scripts.Stop();
-        SetScriptDataClassResolver({});
+        if (model) {
+            model->fScopeTransaction = nullptr;
+            model->Clear();
+        }
         model.reset();
         TClientE2ETest::TearDown();
+    }
+    QString Eval(const QString& ACode) {
+        return TSessionScripts::Of(*model).JSEval<QString>(model->fAppsRootDir + QStringLiteral("road.js"), ACode);
+    }
+    // The failure text of a script, empty when it ran.
+    QString Failure(const QString& ACode) {
+        return Eval(QStringLiteral("(() => { try { %1; return ''; } catch (e) { return e.message ?? String(e); } })()")
+                        .arg(ACode));
     }
     TDataClass* Class(const char* AName) {
         TDataClass* cls = model->GetDataClasses()->ClassByName(QLatin1String(AName));
@@ -70,17 +88,17 @@ protected:
 };
 
 TEST_F(ScriptRecordsE2E, ScopedRecordsReachAnotherSessionOnlyWithTheCommit) {
-    Start({QStringLiteral("CONTACT")});
+    Start({QStringLiteral("contact")});
     const TRef<ITransaction> scope = root->AcquireTransaction();
     model->fScopeTransaction = scope;
     const QString adds = QStringLiteral("for (const n of ['%1 one', '%1 two']) { const c = new contact(); "
                                         "c.getField('NAME').value = n; c.save(); } ''");
     scope->Start();
-    EXPECT_EQ(scripts.Failure(adds.arg(QStringLiteral("Dropped"))), QString());
+    EXPECT_EQ(Failure(adds.arg(QStringLiteral("Dropped"))), QString());
     scope->Rollback();
     EXPECT_FALSE(ContactNames().join(u',').contains(QStringLiteral("Dropped")));
     scope->Start();
-    EXPECT_EQ(scripts.Failure(adds.arg(QStringLiteral("Kept"))), QString());
+    EXPECT_EQ(Failure(adds.arg(QStringLiteral("Kept"))), QString());
     scope->Commit();
     const QStringList names = ContactNames();
     EXPECT_TRUE(names.contains(QStringLiteral("Kept one")) && names.contains(QStringLiteral("Kept two")))
@@ -88,7 +106,7 @@ TEST_F(ScriptRecordsE2E, ScopedRecordsReachAnotherSessionOnlyWithTheCommit) {
 }
 
 TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) {
-    Start({QStringLiteral("LETTER")});
+    Start({QStringLiteral("letter")});
     TDataClass* letter = Class("LETTER");
     const QString source = folder.filePath(QStringLiteral("road.txt"));
     const QByteArray bytes = QByteArray("a file of the road\n").repeated(100);
@@ -97,13 +115,13 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    const QString id = scripts.Eval(
+    const QString id = Eval(
         QStringLiteral("globalThis.d = new letter(); d.getField('TITLE').value = 'Scripted letter'; d.save();"
                        "d.checkOut(); const f = d.files.add('%1'); d.checkIn('first', 'x', 1); d.save();"
                        "d.notes.add('read me'); d.getField('ID').value")
             .arg(source));
     ASSERT_FALSE(id.isEmpty());
-    EXPECT_EQ(scripts.Eval(QStringLiteral("[d.versionMajor, d.versionMinor, d.isCheckedOut, d.files.length].join(',')")),
+    EXPECT_EQ(Eval(QStringLiteral("[d.versionMajor, d.versionMinor, d.isCheckedOut, d.files.length].join(',')")),
               QStringLiteral("1,1,false,1"));
 
     root->RightsOnObjectGrant(letter, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
@@ -132,16 +150,16 @@ TEST_F(ScriptRecordsE2E, RootChecksInALetterWithAFileAndANoteThatTheClerkReads) 
 }
 
 TEST_F(ScriptRecordsE2E, AnExportedRecordImportsBackEqual) {
-    Start({QStringLiteral("CONTACT")});
+    Start({QStringLiteral("contact")});
     const QString target = folder.filePath(QStringLiteral("export/one"));
-    EXPECT_EQ(scripts.Eval(QStringLiteral("const c = new contact(); c.getField('NAME').value = 'Exported';"
+    EXPECT_EQ(Eval(QStringLiteral("const c = new contact(); c.getField('NAME').value = 'Exported';"
                                           "c.getField('AMOUNT').value = 42; c.save(); c.export('%1');"
                                           "const d = new contact(); d.import('%1');"
                                           "[d.getField('NAME').value, d.getField('AMOUNT').value, "
                                           "d.getField('ID').value === c.getField('ID').value].join(',')")
                                .arg(target)),
               QStringLiteral("Exported,42,true"));
-    EXPECT_FALSE(scripts.Failure(QStringLiteral("new contact().import('%1')").arg(folder.filePath(QStringLiteral("none"))))
+    EXPECT_FALSE(Failure(QStringLiteral("new contact().import('%1')").arg(folder.filePath(QStringLiteral("none"))))
                      .startsWith(QStringLiteral("Uncaught")));
 }
 

@@ -1,9 +1,12 @@
-// The record classes of the script API on the real engine, over a recording session: generated
-// modules of small classes (a text, a Boolean, an Integer and a Date field, a field named "3", a
-// lookup, a detail), the change-log class and the built-in grantees.
-#include "WrappersQueryTestSupport.h"
+// The record classes of the script API on the session's registration pass and bootstrap, over a
+// recording session: the real generators' modules of small classes (a text, a Boolean, an Integer
+// and a Date field, a field named "3", a lookup, a detail, a secured and a document class), the
+// change-log class and the built-in grantees.
+#include "ClientRelationsTestSupport.h"
+#include "ScriptEngineTestSupport.h"
 
 #include "Script.Records.h"
+#include "v8.Globals.h"
 #include "v8.wrappers.part1.RecordSide.h"
 
 #include "Client.Files.h"
@@ -16,7 +19,12 @@
 
 namespace {
 
-using namespace WrappersTests;
+using ClientDataTests::Table;
+using ClientRelationsTests::Definition;
+using ClientRelationsTests::RelationFixture;
+using ClientRelationsTests::SCustomerID;
+using ClientRelationsTests::SOrdersID;
+using ScriptEngineTests::ScriptEngineFixture;
 
 const QString SItemID = QStringLiteral("c0000000000000000000000000000003");
 const QString SLogID = QStringLiteral("c0000000000000000000000000000004");
@@ -25,6 +33,20 @@ const QString SPaperID = QStringLiteral("c0000000000000000000000000000006");
 // The document flag of a data class.
 constexpr int32_t SDocumentFlag = 0x200;
 
+// CUSTOMER (a master of ORDERS) and ORDERS (a lookup of CUSTOMER by reference with two fields
+// copied), with script names for their fields.
+const QString SCustomerFields = QStringLiteral(
+    "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size></field0>"
+    "<field1><name>CITY</name><jsName>city</jsName><label>City</label><type>VarString</type><size>64</size></field1>"
+    "<field2><name>RANK</name><jsName>rank</jsName><label>Rank</label><type>Int</type></field2>");
+const QString SOrdersFields = QStringLiteral(
+    "<field0><name>CUSTOMER</name><jsName>customer</jsName><label>Customer</label><kind>LookUp</kind>"
+    "<type>FixString</type><size>32</size><lookUp><dataClass>CUSTOMER</dataClass><type>list</type><byRef>true</byRef>"
+    "<keyField>ID</keyField><fields>"
+    "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size></field0>"
+    "<field1><name>CITY</name><jsName>city</jsName><label>City</label><type>VarString</type><size>64</size></field1>"
+    "</fields></lookUp></field0>"
+    "<field1><name>AMOUNT</name><jsName>amount</jsName><label>Amount</label><type>Int</type></field1>");
 const QString SItemFields = QStringLiteral(
     "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size></field0>"
     "<field1><name>ACTIVE</name><jsName>active</jsName><label>Active</label><type>Bool</type></field1>"
@@ -40,11 +62,17 @@ const QString SLogFields = QStringLiteral(
     "<field5><name>RID</name><type>VarString</type><size>32</size></field5>"
     "<field6><name>RATTRS</name><type>Memo</type></field6>");
 
-// The grantee requests answer empty lists and are journalled; remarks are journalled.
-class TRecordsSession : public TWrapperSession {
+// The grantee requests answer two users and empty lists and are journalled; remarks are journalled;
+// the dependency rows make ORDERS a detail of CUSTOMER.
+class TRecordsServer : public WrappersTests::TWrappersServer {
 public:
+    QList<TVariantArray> DependantRows;
+    TRef<IData> DataClassDependencysRead(ITransaction*, IDataClass* ADataClass,
+                                         TDataClassTypes::DependencyRelation ARelation) override {
+        return ClientRelationsTests::DependencyTable(DependantRows, ADataClass, ARelation);
+    }
     TRef<IData> GranteesRead() override { return Empty(QStringLiteral("GranteesRead")); }
-    // One user, bob.
+    // The users bob and dora (of a directory).
     TRef<IData> GranteesRead(int16_t AType) override {
         Calls << QStringLiteral("GranteesRead %1").arg(AType);
         QList<TVariantArray> rows;
@@ -90,83 +118,101 @@ private:
     }
 };
 
-struct ScriptRecords : ::testing::Test {
-    QTemporaryDir root;
-    TRef<TRecordsSession> server{new TRecordsSession()};
-    std::unique_ptr<TSession> session;
-    TRef<TDataClass> customer, orders, item, log, secure, paper;
-    TWrapperEngine scripts;
+// A session of the recording server logged in as ann, the test classes in its class list and a
+// context made as a login makes it, with the test classes' modules imported.
+struct ScriptRecords : ScriptEngineFixture {
+    TRecordsServer* server = nullptr;
+    TRef<TDataClass> grantee, customer, orders, item, log, secure, paper;
     QStringList warnings;
 
+    ScriptRecords() {
+        server = new TRecordsServer();
+        Server = TRef<WrappersTests::TWrappersServer>(server);
+    }
     void SetUp() override {
-        session = std::make_unique<TSession>(server.get());
+        ScriptEngineFixture::SetUp();
         // The rights checks of the model are not what most of these tests are about.
         Login(true);
-        session->fClassRootDir = root.path() + QStringLiteral("/classes/");
         // ORDERS is CUSTOMER's detail.
         server->DependantRows << TVariantArray{QStringLiteral("CUSTOMER"), QStringLiteral("ID"),
                                                QStringLiteral("ORDERS"), QStringLiteral("CUSTOMER"),
                                                QStringLiteral("Orders"), QStringLiteral("Orders"),
                                                int32_t(TDataClassTypes::MasterDetailDependency), int32_t(0)};
         MakeClasses();
-        scripts.BeforeExport = [this](Tv8Engine& AEngine) {
-            // The session's user bob as scripts get grantees.
-            AEngine.Function<TGrantee*>(QStringLiteral("__bobOf"), [this](Tv8Context*) -> TGrantee* {
-                return session->GetUsers()->GetByName(QStringLiteral("bob"));
-            });
-            AEngine.Function<TGrantee*>(QStringLiteral("__doraOf"), [this](Tv8Context*) -> TGrantee* {
-                return session->GetUsers()->GetByName(QStringLiteral("dora"));
-            });
-            // A table with two columns of one name.
-            AEngine.Function<TData*>(QStringLiteral("testTwinTable"), [](Tv8Context*) {
-                auto* table = ForScript(new TData(), nullptr);
-                table->GetFields() = QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a")};
-                table->SetValue(0, 0, QStringLiteral("first"));
-                table->SetValue(0, 1, QStringLiteral("b"));
-                table->SetValue(0, 2, QStringLiteral("second"));
-                return table;
-            });
-            AEngine.Function<TDocumentFile*>(QStringLiteral("testFolder"), [this](Tv8Context* C) {
-                TRef<TDocumentFile> folder = TDocumentFile::Detached(session.get());
-                folder->SetIsFolder(true);
-                TDocumentFile* made = folder.Detach();
-                TInterfacedObject::HandOver(made);
-                return ForScript(made, C);
-            });
-        };
-        scripts.OnError = [this](TErrorData* AError) {
+        StartContext([this](Tv8Engine& AEngine) { AddTestGlobals(AEngine); });
+        ASSERT_TRUE(Scripts().JSContextCreated()) << Reports.join(u'|').toStdString();
+        ImportClasses({QStringLiteral("Customer"), QStringLiteral("Orders"), QStringLiteral("Item"),
+                       QStringLiteral("Secure"), QStringLiteral("Paper")});
+        Scripts().OnReport = [this](TErrorData* AError) {
             warnings << QStringLiteral("%1 %2 frames=%3")
                             .arg(AError->_kind)
                             .arg(QString::fromUtf16(AError->_error))
                             .arg(AError->_call_stack_size);
         };
-        scripts.Start(session.get(), root.path(), {customer.get(), orders.get(), item.get(), secure.get(), paper.get()});
-        Eval(QStringLiteral("globalThis.Grantee = __grantee; globalThis.Grantees = __grantees; ''"));
         server->Calls.clear();
     }
     void TearDown() override {
         // Logout first, as a program does: it lets go of the lists' script twins while the context
         // that holds them lives.
-        session->Logout();
-        scripts.Stop();
-        SetScriptDataClassResolver({});
-        paper = secure = log = item = orders = customer = nullptr;
-        session.reset();
+        if (Session) Session->Logout();
+        paper = secure = log = item = orders = customer = grantee = nullptr;
+        ScriptEngineFixture::TearDown();
+    }
+    // What the tests reach from scripts besides the script API: the session's users bob and dora,
+    // tables and a folder.
+    void AddTestGlobals(Tv8Engine& AEngine) {
+        AEngine.Function<TGrantee*>(QStringLiteral("__bobOf"), [this](Tv8Context*) -> TGrantee* {
+            return Session->GetUsers()->GetByName(QStringLiteral("bob"));
+        });
+        AEngine.Function<TGrantee*>(QStringLiteral("__doraOf"), [this](Tv8Context*) -> TGrantee* {
+            return Session->GetUsers()->GetByName(QStringLiteral("dora"));
+        });
+        // Three columns; the second row's NAME is Bob.
+        AEngine.Function<TData*>(QStringLiteral("testTable"), [](Tv8Context*) {
+            auto* table = ForScript(new TData(), nullptr);
+            table->GetFields() = QStringList{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("CITY")};
+            table->SetValue(0, 0, QStringLiteral("r1"));
+            table->SetValue(0, 1, QStringLiteral("Ann"));
+            table->SetValue(1, 1, QStringLiteral("Bob"));
+            return table;
+        });
+        // A table with two columns of one name.
+        AEngine.Function<TData*>(QStringLiteral("testTwinTable"), [](Tv8Context*) {
+            auto* table = ForScript(new TData(), nullptr);
+            table->GetFields() = QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a")};
+            table->SetValue(0, 0, QStringLiteral("first"));
+            table->SetValue(0, 1, QStringLiteral("b"));
+            table->SetValue(0, 2, QStringLiteral("second"));
+            return table;
+        });
+        AEngine.Function<TDocumentFile*>(QStringLiteral("testFolder"), [this](Tv8Context* C) {
+            TRef<TDocumentFile> folder = TDocumentFile::Detached(Session.get());
+            folder->SetIsFolder(true);
+            TDocumentFile* made = folder.Detach();
+            TInterfacedObject::HandOver(made);
+            return ForScript(made, C);
+        });
     }
     void Login(bool AAdministrator) {
-        session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, AAdministrator));
+        Session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, AAdministrator));
     }
     TRef<TDataClass> Class(const QString& AID, const QString& AName, const QString& AJSName, int32_t AFlags,
                            const QString& AFields) {
-        TRef<TDataClass> cls(new TDataClass(session.get(), session->GetChickenEggDataClass(), nullptr));
+        TRef<TDataClass> cls(new TDataClass(Session.get(), Session->GetChickenEggDataClass(), nullptr));
         RelationFixture::Describe(cls.get(), AID, AName, AFlags, Definition(AName, AJSName, AFields));
-        session->GetDataClasses()->Append(cls.get(), false, false, false);
+        Session->GetDataClasses()->Append(cls.get(), false, false, false);
         return cls;
     }
     void MakeClasses() {
-        customer = Class(SCustomerID, QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), 0x8000,
-                         SCustomerScriptFields);
-        orders = Class(SOrdersID, QStringLiteral("ORDERS"), QStringLiteral("Orders"), 0, SOrdersScriptFields);
+        // The grantee class as a login's class list holds it: grantees reach scripts as objects of
+        // its generated module, which the bootstrap imports.
+        grantee = TRef<TDataClass>(new TDataClass(Session.get(), Session->GetChickenEggDataClass(), nullptr));
+        RelationFixture::Describe(grantee.get(), QStringLiteral("00000000000000000000000000000004"),
+                                  QStringLiteral("SYS$GRANTEE"), 0, ClientAppsTests::ProgramFile(QStringLiteral("$grantee.def")));
+        grantee->SetJSName(QStringLiteral("sysGrantee"));
+        Session->GetDataClasses()->Append(grantee.get(), false, false, false);
+        customer = Class(SCustomerID, QStringLiteral("CUSTOMER"), QStringLiteral("Customer"), 0x8000, SCustomerFields);
+        orders = Class(SOrdersID, QStringLiteral("ORDERS"), QStringLiteral("Orders"), 0, SOrdersFields);
         TClassFields* fields = orders->GetNormalizedFields();
         fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
             ->GetLookUp()
@@ -179,14 +225,18 @@ struct ScriptRecords : ::testing::Test {
     }
     int32_t ItemField(const char* AName) const { return item->GetNormalizedFields()->IndexOfName(QLatin1String(AName)); }
 
-    QString Eval(const QString& ACode) { return scripts.Eval(ACode); }
-    QString Failure(const QString& ACode) { return scripts.Failure(ACode); }
+    QString Eval(const QString& ACode) { return ScriptEngineFixture::Eval(ACode); }
+    // The failure text of a script, empty when it ran.
+    QString Failure(const QString& ACode) {
+        const QString message = Message(ACode);
+        return message == QLatin1String("no error") ? QString() : message;
+    }
     // Runs the main thread's queue until the script's flag is set.
     void Await(const QString& AFlag) {
         for (int i = 0; i < 500 && Eval(AFlag) != QLatin1String("true"); ++i) {
             TMainThread::CheckSynchronize(10);
             QCoreApplication::processEvents();
-            scripts.context->ProcessMessages(true);
+            Scripts().JSContextProcessMessages(true);
         }
     }
 };
@@ -256,8 +306,8 @@ TEST_F(ScriptRecords, ARecordReadsItsClassAndItsOwnState) {
                                   "f.isLatestVersion, p.isFilesChangedLocally].join(',')")),
               QStringLiteral("true,true,true,true,true,true"));
     // Without security: empty arrays and no request.
-    EXPECT_EQ(Eval(QStringLiteral("const w = new Item(); w.grantRights(Grantee.everyone, ['a'], null); "
-                                  "w.revokeRights(Grantee.everyone);"
+    EXPECT_EQ(Eval(QStringLiteral("const w = new Item(); w.grantRights(__Grantee.everyone, ['a'], null); "
+                                  "w.revokeRights(__Grantee.everyone);"
                                   "[w.rights.length, w.availableRights.length, w.maximumRight.length].join(',')")),
               QStringLiteral("0,0,0"));
     EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
@@ -284,7 +334,7 @@ TEST_F(ScriptRecords, GrantedCodesAreTakenOnceAndOldRightObjectsKeepTheirCodes) 
             << c.Allow << " " << c.Deny;
     }
     // An entry of a name that is neither a user nor a group of the session is left out.
-    EXPECT_EQ(Eval(QStringLiteral("{ const x = new Secure(); x.grantRights(Grantee.everyone, 'r', null); "
+    EXPECT_EQ(Eval(QStringLiteral("{ const x = new Secure(); x.grantRights(__Grantee.everyone, 'r', null); "
                                   "x.grantRights(__bobOf(), 'w', null); "
                                   "x.rights.map(r => r.grantee.getField('NAME').value).join(',') }")),
               QStringLiteral("bob"));
@@ -300,15 +350,15 @@ TEST_F(ScriptRecords, GrantedCodesAreTakenOnceAndOldRightObjectsKeepTheirCodes) 
 
 TEST_F(ScriptRecords, ANewRecordTakesTheOpenScopeTransactionOnly) {
     TRef<ITransaction> scope = server->AcquireTransaction();
-    session->fScopeTransaction = scope;
+    Session->fScopeTransaction = scope;
     auto recordOf = [this](const QString& ACode) {
-        return dynamic_cast<TDataRecord*>(TRecord::FromVariant(session->JSEval(QStringLiteral("r.js"), ACode)));
+        return dynamic_cast<TDataRecord*>(TRecord::FromVariant(Session->JSEval(QStringLiteral("r.js"), ACode)));
     };
     EXPECT_EQ(recordOf(QStringLiteral("globalThis.a = new Item(); a"))->GetTransaction(), nullptr);
     scope->Start();
     EXPECT_EQ(recordOf(QStringLiteral("globalThis.b = new Item(); b"))->GetTransaction(), scope.get());
     scope->Rollback();
-    session->fScopeTransaction = nullptr;
+    Session->fScopeTransaction = nullptr;
 }
 
 TEST_F(ScriptRecords, SaveAsyncReturnsBeforeTheSaveAndSettlesAfterIt) {
@@ -351,7 +401,7 @@ TEST_F(ScriptRecords, RowsReadOneColumnByAnyCaseAndWriteEveryColumnOfTheName) {
 }
 
 TEST_F(ScriptRecords, PushOnDetailsInDeveloperModeWarnsAndAppends) {
-    session->fIsDeveloperMode = true;
+    Session->fIsDeveloperMode = true;
     EXPECT_EQ(Eval(QStringLiteral("const c = new Customer(); const d = c.__getD(0); const o = new Orders(); "
                                   "const f1 = () => d.push(o), f2 = () => f1(), f3 = () => f2(), f4 = () => f3(), "
                                   "f5 = () => f4(); f5(); String(d.length)")),
@@ -360,7 +410,7 @@ TEST_F(ScriptRecords, PushOnDetailsInDeveloperModeWarnsAndAppends) {
     EXPECT_EQ(warnings[0], QStringLiteral("1 You should not use append() method on record's details. Use "
                                           "record.detailsName.add(). frames=5"));
     // Outside developer mode, and on a set that holds no details, nothing is reported.
-    session->fIsDeveloperMode = false;
+    Session->fIsDeveloperMode = false;
     Eval(QStringLiteral("new Customer().__getD(0).append(new Orders()); ''"));
     EXPECT_EQ(warnings.size(), 1);
 }
@@ -380,33 +430,33 @@ TEST_F(ScriptRecords, NotesLogsAndTheBuiltInGrantees) {
                                   "m.getField('RATTRS').value")),
               QStringLiteral("[{\"name\":\"A\",\"value\":1}]"));
     server->Calls.clear();
-    EXPECT_EQ(Eval(QStringLiteral("const e = Grantee.everyone; [e === Grantee.everyone, e.getField('NAME').value, "
-                                  "e.getField('ID').value, Grantee.admin.getField('NAME').value, "
-                                  "Grantee.dev.getField('ID').value.slice(-1), e.isNew, e.isGroup].join(',')")),
+    EXPECT_EQ(Eval(QStringLiteral("const e = __Grantee.everyone; [e === __Grantee.everyone, e.getField('NAME').value, "
+                                  "e.getField('ID').value, __Grantee.admin.getField('NAME').value, "
+                                  "__Grantee.dev.getField('ID').value.slice(-1), e.isNew, e.isGroup].join(',')")),
               QStringLiteral("true,all,0000000000000000000000000000000E,admin,D,true,false"));
     EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
     // The session's users reach scripts as grantee objects.
     EXPECT_EQ(Eval(QStringLiteral("{ const o = new Item(); o.owner = __bobOf(); "
                                   "[o.owner instanceof __grantee, o.owner.getField('NAME').value].join(',') }")),
               QStringLiteral("true,bob"));
-    EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.isMemberOf(42)")),
+    EXPECT_EQ(Failure(QStringLiteral("__Grantee.everyone.isMemberOf(42)")),
               QStringLiteral("When calling method isMemberOf(group), group parameter can be only a group name or "
                              "Grantee object."));
     // Logout drops them.
-    session->fScriptGrantees[0] = nullptr;
-    EXPECT_EQ(Eval(QStringLiteral("String(Grantee.everyone === e)")), QStringLiteral("false"));
+    Session->fScriptGrantees[0] = nullptr;
+    EXPECT_EQ(Eval(QStringLiteral("String(__Grantee.everyone === e)")), QStringLiteral("false"));
 }
 
 TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {
     Login(false);
-    EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.resetPassword('x')")),
+    EXPECT_EQ(Failure(QStringLiteral("__Grantee.everyone.resetPassword('x')")),
               QStringLiteral("User password reset is reserved for administrators only!"));
     EXPECT_EQ(Failure(QStringLiteral("__bobOf().resetPassword('x')")),
               QStringLiteral("User password reset is reserved for administrators only!"));
     Login(true);
     server->Calls.clear();
     // A group: nothing; a domain user: refused; a user of the server: the request.
-    EXPECT_EQ(Failure(QStringLiteral("Grantee.everyone.resetPassword('x')")), QString());
+    EXPECT_EQ(Failure(QStringLiteral("__Grantee.everyone.resetPassword('x')")), QString());
     EXPECT_TRUE(server->Calls.isEmpty());
     EXPECT_EQ(Failure(QStringLiteral("__doraOf().resetPassword('x')")),
               QStringLiteral("Cannot reset pasword of a domain user!"));
@@ -416,7 +466,7 @@ TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {
 }
 
 TEST_F(ScriptRecords, GranteeSetsAddButNeverDelete) {
-    EXPECT_EQ(Eval(QStringLiteral("globalThis.g = Grantee.everyone.memberOf; const n = g.add('newbie', 'New'); "
+    EXPECT_EQ(Eval(QStringLiteral("globalThis.g = __Grantee.everyone.memberOf; const n = g.add('newbie', 'New'); "
                                   "[n.getField('NAME').value, n.isNew, n instanceof __record, g.length].join(',')")),
               QStringLiteral("newbie,true,true,1"));
     EXPECT_FALSE(server->Calls.join(u'\n').contains(QStringLiteral("GranteeAdd")));
@@ -428,7 +478,7 @@ TEST_F(ScriptRecords, GranteeSetsAddButNeverDelete) {
 }
 
 TEST_F(ScriptRecords, DocumentFilesOfNoDocument) {
-    QFile existing(root.path() + QStringLiteral("/real.txt"));
+    QFile existing(Home.path() + QStringLiteral("/real.txt"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.write("content");
     existing.close();
@@ -441,8 +491,8 @@ TEST_F(ScriptRecords, DocumentFilesOfNoDocument) {
                              "other file object as parameter."));
     EXPECT_EQ(Eval(QStringLiteral("const l = new DocumentFiles(); const a = l.add('rel/x.txt'); const b = l.add('%1'); "
                                   "[a.name, b.name, l.length].join(',')")
-                       .arg(root.path() + QStringLiteral("/missing.txt"))),
-              QStringLiteral("rel/x.txt,%1,2").arg(root.path() + QStringLiteral("/missing.txt")));
+                       .arg(Home.path() + QStringLiteral("/missing.txt"))),
+              QStringLiteral("rel/x.txt,%1,2").arg(Home.path() + QStringLiteral("/missing.txt")));
     EXPECT_EQ(Eval(QStringLiteral("const folder = testFolder(); folder.isCompressed = false; String(folder.isCompressed)")),
               QStringLiteral("false"));
     EXPECT_FALSE(Failure(QStringLiteral("testFolder().isCompressed = true")).isEmpty());
@@ -453,9 +503,9 @@ TEST_F(ScriptRecords, DocumentFilesOfNoDocument) {
               QStringLiteral("true"));
     Await(QStringLiteral("String(rejected !== '')"));
     // The session of these tests has no converters at all: the start fails at once, as a rejection.
-    EXPECT_EQ(Eval(QStringLiteral("rejected")), QStringLiteral("The data class SYS$APP does not exist."));
+    EXPECT_EQ(Eval(QStringLiteral("rejected")), QStringLiteral("No matching converter found to convert txt to pdf."));
     // A file already in the format asked for is copied to the output path.
-    const QString out = root.path() + QStringLiteral("/copy.txt");
+    const QString out = Home.path() + QStringLiteral("/copy.txt");
     EXPECT_EQ(Eval(QStringLiteral("globalThis.copied = ''; const doc = new Paper(); const real = doc.files.add('%1'); "
                                   "real.convertAsync('.TXT', '%2').then(() => { copied = 'resolved'; }, "
                                   "(e) => { copied = String(e.message ?? e); }); real.name")
@@ -468,28 +518,45 @@ TEST_F(ScriptRecords, DocumentFilesOfNoDocument) {
     EXPECT_EQ(copy.readAll(), QByteArray("content"));
 }
 
-TEST_F(ScriptRecords, DeclarationsStandAsTheyAreGiven) {
-    TClassTemplate* grantee = scripts.engine->GetClass(QStringLiteral("__grantee"));
-    ASSERT_TRUE(grantee);
-    EXPECT_TRUE(grantee->GenerateTypeDeclaration(false, true).startsWith(QStringLiteral("declare class __grantee extends __record {")))
-        << grantee->GenerateTypeDeclaration(false, true).toStdString();
-    const QString record = scripts.engine->GetClass(QStringLiteral("__record"))->GenerateTypeDeclaration(false, true);
-    for (const QString& line :
-         {QStringLiteral("  /*isChanged => isNew or isModified*/\r  readonly isChanged: boolean;"),
-          QStringLiteral("  saveAsync(): Promise;"), QStringLiteral("  readonly changes: LogChange[];"),
-          QStringLiteral("  checkIn( comment?: string, versionMajor?: number | -1, versionMinor?: number | -1 ): void;")})
-        EXPECT_TRUE(record.contains(line)) << line.toStdString();
-    EXPECT_FALSE(record.contains(QStringLiteral("__getV")));
-    EXPECT_FALSE(record.contains(QStringLiteral("constructor")));
-    const QString records = scripts.engine->GetClass(QStringLiteral("__records"))->GenerateTypeDeclaration(false, true);
-    EXPECT_TRUE(records.contains(QStringLiteral("  push( r: __record | __record[] | __records ): number;")));
-    EXPECT_FALSE(records.contains(QStringLiteral("findRecursive")));
-    const QString grantees = scripts.engine->GetClass(QStringLiteral("__grantees"))->GenerateTypeDeclaration(false, true);
-    EXPECT_FALSE(grantees.contains(QStringLiteral("  add(): __grantee;")));
-    EXPECT_TRUE(grantees.contains(QStringLiteral("add( nameOrGrantee: string | Grantee, label?: string ): Grantee;")));
-    const QString files = scripts.engine->GetClass(QStringLiteral("DocumentFile"))->GenerateTypeDeclaration(false, true);
-    EXPECT_TRUE(files.contains(QStringLiteral("  constructor( filePath: string );")));
-    EXPECT_TRUE(files.contains(QStringLiteral("  static readonly folderSeparator: string;")));
+// The registration pass of a developer-mode session, without a context: the declaration file.
+struct ScriptRecordsDeclarations : ScriptEngineFixture {
+    ScriptRecordsDeclarations() { DeveloperMode = true; }
+    // The block of the file that declares the class, up to its closing line.
+    QString Block(const QString& AText, const QString& AHead) {
+        const qsizetype at = AText.indexOf(AHead);
+        if (at < 0) return QStringLiteral("<no %1>").arg(AHead);
+        return AText.mid(at, AText.indexOf(QStringLiteral("\r\n}\r\n"), at) + 5 - at);
+    }
+};
+
+TEST_F(ScriptRecordsDeclarations, DeclarationsStandAsTheyAreGiven) {
+    StartEngine();
+    const QString text = QString::fromUtf8(ReadBytes(DeclarationFile()));
+    const struct {
+        const char* Head;
+        std::vector<const char*> Present, Absent;
+    } cases[] = {
+        {"declare class __grantee extends __record {\r\n", {}, {"  add(): __grantee;"}},
+        {"declare class __record {\r\n",
+         {"  /*isChanged => isNew or isModified*/\r  readonly isChanged: boolean;\r\n", "  saveAsync(): Promise;\r\n",
+          "  readonly changes: LogChange[];\r\n",
+          "  checkIn( comment?: string, versionMajor?: number | -1, versionMinor?: number | -1 ): void;\r\n"},
+         {"__getV", "constructor"}},
+        {"declare class __records {\r\n", {"  push( r: __record | __record[] | __records ): number;\r\n"},
+         {"findRecursive"}},
+        {"declare class __grantees extends __records {\r\n", {"add( nameOrGrantee: string | Grantee, label?: string ): Grantee;\r\n"},
+         {"  add(): __grantee;"}},
+        {"declare class DocumentFile {\r\n",
+         {"  constructor( filePath: string );\r\n", "  static readonly folderSeparator: string;\r\n"}, {}},
+    };
+    for (const auto& c : cases) {
+        const QString block = Block(text, QLatin1String(c.Head));
+        EXPECT_TRUE(block.startsWith(QLatin1String(c.Head))) << block.toStdString();
+        for (const char* line : c.Present)
+            EXPECT_TRUE(block.contains(QLatin1String(line))) << c.Head << line << "\n" << block.toStdString();
+        for (const char* line : c.Absent)
+            EXPECT_FALSE(block.contains(QLatin1String(line))) << c.Head << line << "\n" << block.toStdString();
+    }
 }
 
 } // namespace

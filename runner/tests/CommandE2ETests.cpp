@@ -323,9 +323,9 @@ protected:
     static QString Area(const char16_t* AArea) { return QString::fromUtf16(AArea); }
     // The command to the runner, logged in as root with the token it reads from its descriptor.
     void Send(const QString& ACommand, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError) {
+        fTokens << EncodeLoginToken(QStringLiteral("root"), Server->RootPassword);
         fChannel->SendCommand(e2e::ProgramFolder() + QStringLiteral("quorvane.command"),
-                              {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"),
-                               EncodeLoginToken(QStringLiteral("root"), Server->RootPassword)},
+                              {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"), fTokens.last()},
                               ACommand, AArgs, true, AResult, AMeta, AError);
     }
 
@@ -333,6 +333,7 @@ protected:
     std::unique_ptr<TProcessCommunicator> fChannel;
     std::unique_ptr<TSharedMemory> fBlock;
     std::vector<std::pair<const char*, QByteArray>> fSavedEnvironment;
+    QStringList fTokens; // every token handed to the runner
 };
 
 TEST_F(RunnerChannelE2ETest, EachAnswerComesWithItsStatusInsideItsArea) {
@@ -404,6 +405,11 @@ TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQu
     EXPECT_NE(kill(pid, 0), 0) << "the runner has ended";
     EXPECT_EQ(Block().Pid, 0u);
     EXPECT_EQ(int(Block().Status), TSharedData::Terminate);
+    // The password reached the runner in a token on its descriptor; no log shows either.
+    const QByteArray logs = e2e::AllLogs(*Server);
+    for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(logs.contains(form)) << "a password form in the logs";
+    for (const QString& token : fTokens) EXPECT_FALSE(logs.contains(token.toUtf8())) << "a token in the logs";
 }
 
 TEST_F(RunnerE2ETest, TheServersRunsGoThroughTheRealRunnerWhoseCommandLineHoldsNoSecret) {

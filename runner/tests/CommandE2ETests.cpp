@@ -23,6 +23,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -151,6 +152,19 @@ TEST_F(RunnerSwitchesE2ETest, UnusableInAndOutFilesEndWithoutALogin) {
         else EXPECT_EQ(ReadAll(errorFile), SBom + c.Text.toUtf8());
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+TEST_F(RunnerSwitchesE2ETest, AChannelOpenToOthersIsRefusedBeforeALogin) {
+    const QString id = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    TProcessCommunicator channel(id);
+    ASSERT_EQ(chmod(QFile::encodeName(QStringLiteral("/dev/shm/") + id).constData(), 0644), 0);
+    const TRunnerRun run = RunRunner(fHome.path(), {QStringLiteral("-apprunner"), id, QStringLiteral("-host"),
+                                                    QStringLiteral("127.0.0.1:9"), QStringLiteral("-user"),
+                                                    QStringLiteral("clerk")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("Failed to create shared memory at \"%1\". Error: 13").arg(id)))
+        << run.Output.toStdString();
+    EXPECT_FALSE(run.Output.contains(QStringLiteral("Failed login")));
 }
 
 class RunnerE2ETest : public ClientModelTests::TClientModelE2ETest {
@@ -395,6 +409,17 @@ TEST_F(RunnerChannelE2ETest, EachAnswerComesWithItsStatusInsideItsArea) {
             EXPECT_FALSE(QFile::exists(Area(Block().Args))) << "the runner deletes the file it has read";
         }
     }
+}
+
+TEST_F(RunnerChannelE2ETest, ARefusedLoginIsTheCommandsErrorAndHidesThePassword) {
+    QString result, error;
+    fTokens << EncodeLoginToken(e2e::SClerk, QStringLiteral("Wrong-Pw-77"));
+    fChannel->SendCommand(e2e::ProgramFolder() + QStringLiteral("quorvane.command"),
+                          {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"), fTokens.last()}, SAnswerID,
+                          QStringLiteral("{}"), true, &result, nullptr, &error);
+    EXPECT_EQ(error, QStringLiteral("Failed login to 127.0.0.1:%1 with clerk/****").arg(Server->SocketPort));
+    EXPECT_EQ(result, QString());
+    EXPECT_FALSE(e2e::AllLogs(*Server).contains("Wrong-Pw-77"));
 }
 
 TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQuitEndsTheRunner) {

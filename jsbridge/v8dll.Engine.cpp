@@ -57,7 +57,11 @@ TEngineOptions BuildOptions(int32_t argc, char** argv) {
             result.fError = std::string("the switch \"") + argv[i] + "\" has no folder";
             continue;
         }
-        (read ? result.fRead : result.fWrite).push_back(argv[++i]);
+        // A folder pattern ends in "*" (everything below it); the restriction is granted on the
+        // folder itself.
+        std::string folder = argv[++i];
+        if (folder.size() > 1 && folder.back() == '*') folder.pop_back();
+        (read ? result.fRead : result.fWrite).push_back(std::move(folder));
     }
     result.fOptions = {"Quorvane", "--title=Quorvane", "--expose-gc", "--expose-internals", "--experimental-vm-modules",
                        "--disable-warning=ExperimentalWarning"};
@@ -212,6 +216,8 @@ V8Isolate v8_isolate_new(void) {
         v8::Isolate::Scope scope(isolate);
         isolate->SetData(kEventLoopSlot, loop);
         isolate->SetData(kStateSlot, new TIsolateState);
+        // An error report carries the frames of the throw, not only of the place that caught it.
+        isolate->SetCaptureStackTraceForUncaughtExceptions(true, 10, v8::StackTrace::kDetailed);
         // Both ends of a collection: one nested in another's callbacks calls none of its own.
         constexpr auto kOldGeneration =
             static_cast<v8::GCType>(v8::kGCTypeAll & ~(v8::kGCTypeScavenge | v8::kGCTypeMinorMarkCompact));

@@ -10,7 +10,9 @@
 #include "Common.Utils.h"
 #include "Server.RunnerTokens.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <condition_variable>
@@ -68,23 +70,31 @@ QStringList ConfiguredEntries(const QString& AList) {
 }
 
 // The switches every run of the user passes, as an argument vector: no value is quoted or split.
-QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& AUserName,
-                           const QString& ALangs, const QString& AToken) {
+QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& ASystemName,
+                           const QString& AUserName, const QString& ALangs, const QString& AToken) {
     const TYREnvironment& environment = Environment();
     const QString temp = Slashed(environment.fTempDir);
     QString runnerTemp = temp;
     if (!environment.fApplicationName.isEmpty())
         runnerTemp.replace(environment.fApplicationName, QStringLiteral("quorvane.command"));
-    const QString cacheRoot = Slashed(environment.fCacheRootDir);
-    // The user's own cache folder, never one beside it.
-    const QString userCache = TPathHelper::ResolveUnderRoot(cacheRoot, AUserName) + u'/';
+    // The runner's cache folders as its login lays them out: below the cache folders of the
+    // program family, the system's folder (read), and in it the user's own (written), never one
+    // beside them.
+    const QString runnerCacheRoot = Slashed(environment.fCacheRootDirDefault) + QStringLiteral("Quorvane");
+    const QString system = ASystemName.isEmpty() ? QStringLiteral("Quorvane") : ASystemName;
+    const QString cacheRoot = TPathHelper::ResolveUnderRoot(runnerCacheRoot, AdjustForFileSystem(system)) + u'/';
+    const QString userCache = TPathHelper::ResolveUnderRoot(cacheRoot, AdjustForFileSystem(AUserName)) + u'/';
 
     QStringList switches{QStringLiteral("-host"),
                          QStringLiteral("127.0.0.1:") +
                              QString::number(AConfiguration ? AConfiguration->Port() : 0),
                          SLoginToken, AToken};
     if (!ALangs.isEmpty()) switches << QStringLiteral("-langs") << ALangs;
-    QStringList read{temp + u'*', runnerTemp + u'*', cacheRoot + u'*'};
+    // The engine grants only folders that exist.
+    for (const QString& folder : {temp, runnerTemp, cacheRoot, userCache}) QDir().mkpath(folder);
+    // The runner reads the definitions beside it.
+    const QString programFolder = Slashed(QFileInfo(environment.fCommandPath).absolutePath()) + u'/';
+    QStringList read{temp + u'*', runnerTemp + u'*', cacheRoot + u'*', programFolder + u'*'};
     QStringList write{temp + u'*', runnerTemp + u'*', userCache + u'*'};
     if (AConfiguration) {
         read += ConfiguredEntries(AConfiguration->CommandReadAccess());
@@ -178,7 +188,8 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         user, SessionNowUTC(), configuration ? configuration->AuthTokenTimeout() : DefaultTokenValidity,
         fRunnerToken);
     // The runner gets its user with the secret, as one token it decodes.
-    QStringList switches = RunnerSwitches(configuration, user, ALangs, EncodeLoginToken(user, fRunnerToken));
+    QStringList switches = RunnerSwitches(configuration, fServer ? fServer->GetSystemName() : QString(), user,
+                                          ALangs, EncodeLoginToken(user, fRunnerToken));
     if (AWait) {
         if (fProcessCommunicator) {
             const TDateTime startedAt = fProcessCommunicator->ProcessRunAt();

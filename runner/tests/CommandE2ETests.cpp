@@ -9,11 +9,24 @@
 #include "Client.Files.h"
 
 #include "Common.Crypto.h"
+#include "Common.ProcessCommunication.h"
+#include "Common.SharedMemory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include <memory>
 
@@ -33,7 +46,19 @@ struct TRunnerRun {
     QString Output;
 };
 
-// The program with a home of its own, so that its folders and log stay inside the test's.
+// The runner where the server finds it: in the run's program folder, whose log it writes; its
+// operations are logged too.
+QString RunnerProgram() {
+    static const QString program = [] {
+        QFile config(e2e::ProgramFolder() + QStringLiteral("quorvane.command.log.cfg"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Log]\nLogLevel=[Error, Operation]\n");
+        return e2e::ProgramFolder() + QStringLiteral("quorvane.command");
+    }();
+    return program;
+}
+
+// The program with a home of its own, so that its folders stay inside the test's.
 TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -44,10 +69,24 @@ TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(QUORVANE_COMMAND_PROGRAM), AArguments);
+    process.start(RunnerProgram(), AArguments);
     EXPECT_TRUE(process.waitForFinished(180000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAll())};
+}
+
+// A formatted error of a throw in the app Runner.<AApp>: the message, the module's path relative to
+// the cache root with the position of the throw, then one line per frame (functions unnamed).
+QRegularExpression ErrorPattern(const QString& AMessage, const QString& AApp, std::initializer_list<const char*> APlaces) {
+    const QString module = QStringLiteral("[^/\r\n][^\r\n]*/Runner/") + AApp + QStringLiteral("/index\\.mjs");
+    QString pattern = QStringLiteral("^Uncaught Error: ") + QRegularExpression::escape(AMessage);
+    bool first = true;
+    for (const char* place : APlaces) {
+        pattern += QStringLiteral("\r\n\t>") + module + QStringLiteral("\\(") + QLatin1String(place) +
+                   (first ? QStringLiteral("\\)") : QStringLiteral("\\): "));
+        first = false;
+    }
+    return QRegularExpression(pattern + u'$');
 }
 
 QByteArray ReadAll(const QString& APath) {
@@ -113,6 +152,19 @@ TEST_F(RunnerSwitchesE2ETest, UnusableInAndOutFilesEndWithoutALogin) {
         else EXPECT_EQ(ReadAll(errorFile), SBom + c.Text.toUtf8());
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+TEST_F(RunnerSwitchesE2ETest, AChannelOpenToOthersIsRefusedBeforeALogin) {
+    const QString id = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    TProcessCommunicator channel(id);
+    ASSERT_EQ(chmod(QFile::encodeName(QStringLiteral("/dev/shm/") + id).constData(), 0644), 0);
+    const TRunnerRun run = RunRunner(fHome.path(), {QStringLiteral("-apprunner"), id, QStringLiteral("-host"),
+                                                    QStringLiteral("127.0.0.1:9"), QStringLiteral("-user"),
+                                                    QStringLiteral("clerk")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("Failed to create shared memory at \"%1\". Error: 13").arg(id)))
+        << run.Output.toStdString();
+    EXPECT_FALSE(run.Output.contains(QStringLiteral("Failed login")));
 }
 
 class RunnerE2ETest : public ClientModelTests::TClientModelE2ETest {
@@ -204,9 +256,7 @@ struct TResultCase {
 // Each case on a server of its own: the entry app's ID is saved once.
 class RunnerResultE2ETest : public RunnerE2ETest, public ::testing::WithParamInterface<TResultCase> {};
 
-// Off until the app class's generated module gives the bootstrap its field objects ("App.id" is
-// still undefined in a runner's context, so the entry app's run fails before it starts).
-TEST_P(RunnerResultE2ETest, DISABLED_TheEntryAppsResultIsWrittenWithAByteOrderMark) {
+TEST_P(RunnerResultE2ETest, TheEntryAppsResultIsWrittenWithAByteOrderMark) {
     SaveEntry(GetParam().Run);
     const TRunnerRun run = RunAsRoot();
     if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
@@ -214,6 +264,18 @@ TEST_P(RunnerResultE2ETest, DISABLED_TheEntryAppsResultIsWrittenWithAByteOrderMa
     EXPECT_EQ(ReadAll(Out()), SBom + GetParam().Written) << run.Output.toStdString();
     EXPECT_FALSE(QFile::exists(ErrorFile())) << ReadAll(ErrorFile()).toStdString();
     EXPECT_FALSE(run.Output.contains(Server->RootPassword));
+    // The log names the user and the run's folders in this order; the cache folder is the user's
+    // below the system's.
+    qsizetype at = 0;
+    for (const char* label : {"  User: root\n", "  SystemUser: ", "  ApplicationDataDir: ", "  MyDocuments: ",
+                              "  CacheRootDir: ", "  AppsRootDir: ", "  TempDir: ", "  LogDir: "}) {
+        const qsizetype found = run.Output.indexOf(QLatin1String(label), at);
+        ASSERT_NE(found, -1) << label << " after " << at << ": " << run.Output.toStdString();
+        at = found;
+    }
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("  CacheRootDir: ") + fHome.path() +
+                                    QStringLiteral("/run/.cache/Quorvane/E2E/root/\n")))
+        << run.Output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,23 +284,216 @@ INSTANTIATE_TEST_SUITE_P(
         TResultCase{"Object", "  run() { return { n: 1, page: typeof PageView, host: HostView === View }; }\n",
                     R"({"n":1,"page":"function","host":true})"},
         TResultCase{"String", "  run() { return 'as it is'; }\n", "as it is"},
+        TResultCase{"CommandMode", "  run() { return [env.isCommandMode, UI.hwnd]; }\n", "[true,-1]"},
         TResultCase{"Awaited",
                     "  async run() { await new Promise((r) => setTimeout(r, 5)); return [1, 'two']; }\n",
                     R"([1,"two"])"}),
     [](const ::testing::TestParamInfo<TResultCase>& AInfo) { return std::string(AInfo.param.Name); });
 
-// Off for the same reason as the results above.
-TEST_F(RunnerE2ETest, DISABLED_AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
-    SaveEntry("  run() {\n    throw new Error('broken\\r\\nrun');\n  }\n");
+TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
+    SaveEntry("  run() {\n    return this.fail();\n  }\n  fail() {\n    throw new Error('broken\\r\\nrun');\n  }\n");
     const TRunnerRun run = RunAsRoot();
     if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
     EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
-    const QByteArray text = ReadAll(ErrorFile());
-    EXPECT_TRUE(text.startsWith(SBom + "Error: broken run\r\n\t>") || text.startsWith(SBom + "broken run\r\n\t>"))
+    // The message with its line break made a blank, the module's path relative to the cache root
+    // with the throw's line and column, then the frames of the throw: fail(), then run().
+    const QByteArray bytes = ReadAll(ErrorFile());
+    EXPECT_TRUE(bytes.startsWith(SBom));
+    const QString text = QString::fromUtf8(bytes.mid(SBom.size()));
+    EXPECT_TRUE(ErrorPattern(QStringLiteral("broken run"), QStringLiteral("Entry"), {"6:4", "6:11", "3:17"})
+                    .match(text)
+                    .hasMatch())
         << text.toStdString();
-    EXPECT_TRUE(text.contains("Runner.Entry")) << text.toStdString();
-    EXPECT_FALSE(text.contains(fHome.path().toUtf8() + "/run/.cache")) << "the path lies below the cache root";
     EXPECT_FALSE(QFile::exists(Out()));
+}
+
+// The channel's server end in the test, the real runner at the other: the one app answers as its
+// arguments' "kind" asks.
+const QString SAnswerID = QStringLiteral("AA0000000000000000000000000000A1");
+const QByteArray SAnswerApp = "export class Answer extends App {\n"
+                              "  run() {\n"
+                              "    const a = this.args;\n"
+                              "    switch (a.kind) {\n"
+                              "      case 'text': return 'x'.repeat(a.n);\n"
+                              "      case 'http': return new HTTPResponse({ 'X-Long': 'h'.repeat(a.h) }, a.data);\n"
+                              "      case 'throw': throw new Error('e'.repeat(a.n));\n"
+                              "      case 'pid': return { pid: process.pid };\n"
+                              "      default: return { kind: a.kind ?? null, size: (a.pad ?? '').length };\n"
+                              "    }\n"
+                              "  }\n"
+                              "}\n";
+
+class RunnerChannelE2ETest : public RunnerE2ETest {
+protected:
+    void SetUp() override {
+        RunnerE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        SaveEntry("  run() { return 'ready'; }\n");
+        SaveApp(SAnswerID, QStringLiteral("Runner.Answer"), SAnswerApp);
+        // The runner inherits the test's environment: its home is the test's.
+        for (const auto& [name, folder] : {std::pair{"HOME", ""}, std::pair{"XDG_CACHE_HOME", "/.cache"},
+                                           std::pair{"XDG_CONFIG_HOME", "/.config"},
+                                           std::pair{"XDG_DATA_HOME", "/.local/share"}}) {
+            fSavedEnvironment.emplace_back(name, qgetenv(name));
+            qputenv(name, (fHome.path() + QStringLiteral("/runner") + QLatin1String(folder)).toUtf8());
+        }
+        fID = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+        fChannel = std::make_unique<TProcessCommunicator>(fID);
+        int error = 0;
+        fBlock = TSharedMemory::Open(fID, sizeof(TSharedData), error);
+        ASSERT_TRUE(fBlock) << error;
+    }
+    void TearDown() override {
+        fChannel.reset();
+        fBlock.reset();
+        for (const auto& [name, value] : fSavedEnvironment) qputenv(name, value);
+        RunnerE2ETest::TearDown();
+    }
+    const TSharedData& Block() const { return *static_cast<const TSharedData*>(fBlock->View()); }
+    static QString Area(const char16_t* AArea) { return QString::fromUtf16(AArea); }
+    // The command to the runner, logged in as root with the token it reads from its descriptor.
+    void Send(const QString& ACommand, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError) {
+        fTokens << EncodeLoginToken(QStringLiteral("root"), Server->RootPassword);
+        fChannel->SendCommand(e2e::ProgramFolder() + QStringLiteral("quorvane.command"),
+                              {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"), fTokens.last()},
+                              ACommand, AArgs, true, AResult, AMeta, AError);
+    }
+
+    QString fID;
+    std::unique_ptr<TProcessCommunicator> fChannel;
+    std::unique_ptr<TSharedMemory> fBlock;
+    std::vector<std::pair<const char*, QByteArray>> fSavedEnvironment;
+    QStringList fTokens; // every token handed to the runner
+};
+
+TEST_F(RunnerChannelE2ETest, EachAnswerComesWithItsStatusInsideItsArea) {
+    const QString longArgs = QStringLiteral("{\"pad\":\"%1\"}").arg(QString(131072, u'p'));
+    struct TCase {
+        const char* Name;
+        QString Args;
+        bool Meta; // content and metadata asked; else the content alone
+        int Status;
+        QString Result; // empty: only its length is checked
+        qsizetype ResultSize;
+        QString MetaText;
+    };
+    const TCase cases[] = {
+        {"an object as JSON", QStringLiteral("{\"kind\":\"plain\"}"), false, TSharedData::ResultInMemory,
+         QStringLiteral("{\"kind\":\"plain\",\"size\":0}"), 0, QString()},
+        {"the area's length inline", QStringLiteral("{\"kind\":\"text\",\"n\":131072}"), false,
+         TSharedData::ResultInMemory, QString(), 131072, QString()},
+        {"one more through a file", QStringLiteral("{\"kind\":\"text\",\"n\":131073}"), false,
+         TSharedData::ResultInFile, QString(), 131073, QString()},
+        {"a response's data and headers apart", QStringLiteral("{\"kind\":\"http\",\"h\":2,\"data\":\"body\"}"), true,
+         TSharedData::ResultInMemory, QStringLiteral("body"), 0, QStringLiteral("{\"X-Long\":\"hh\"}")},
+        {"a response whole without metadata", QStringLiteral("{\"kind\":\"http\",\"h\":1,\"data\":\"body\"}"), false,
+         TSharedData::ResultInMemory, QStringLiteral("{\"headers\":{\"X-Long\":\"h\"},\"data\":\"body\"}"), 0,
+         QString()},
+        {"metadata cut at its area", QStringLiteral("{\"kind\":\"http\",\"h\":9000,\"data\":\"d\"}"), true,
+         TSharedData::ResultInMemory, QStringLiteral("d"), 0, QStringLiteral("{\"X-Long\":\"") + QString(8181, u'h')},
+        {"arguments through a file", longArgs, false, TSharedData::ResultInMemory,
+         QStringLiteral("{\"kind\":null,\"size\":131072}"), 0, QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString result, meta, error;
+        Send(SAnswerID, c.Args, &result, c.Meta ? &meta : nullptr, &error);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(int(Block().Status), c.Status);
+        if (c.Result.isEmpty()) EXPECT_EQ(result.size(), c.ResultSize);
+        else EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(meta, c.MetaText);
+        if (c.Status == TSharedData::ResultInFile) EXPECT_FALSE(QFile::exists(Area(Block().Result)));
+        if (Block().Flags & TSharedData::ArgsInFile) {
+            EXPECT_TRUE(Area(Block().Args).startsWith(QDir::tempPath())) << Area(Block().Args).toStdString();
+            EXPECT_FALSE(QFile::exists(Area(Block().Args))) << "the runner deletes the file it has read";
+        }
+    }
+}
+
+TEST_F(RunnerChannelE2ETest, ARefusedLoginIsTheCommandsErrorAndHidesThePassword) {
+    QString result, error;
+    fTokens << EncodeLoginToken(e2e::SClerk, QStringLiteral("Wrong-Pw-77"));
+    fChannel->SendCommand(e2e::ProgramFolder() + QStringLiteral("quorvane.command"),
+                          {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"), fTokens.last()}, SAnswerID,
+                          QStringLiteral("{}"), true, &result, nullptr, &error);
+    EXPECT_EQ(error, QStringLiteral("Failed login to 127.0.0.1:%1 with clerk/****").arg(Server->SocketPort));
+    EXPECT_EQ(result, QString());
+    EXPECT_FALSE(e2e::AllLogs(*Server).contains("Wrong-Pw-77"));
+}
+
+TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQuitEndsTheRunner) {
+    QString result, error;
+    Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":3}"), &result, nullptr, &error);
+    EXPECT_EQ(int(Block().Status), TSharedData::ErrorInMemory);
+    EXPECT_TRUE(ErrorPattern(QStringLiteral("eee"), QStringLiteral("Answer"), {"7:20", "7:27"}).match(error).hasMatch())
+        << error.toStdString();
+    EXPECT_EQ(result, QString());
+    Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":140000}"), &result, nullptr, &error);
+    EXPECT_EQ(int(Block().Status), TSharedData::ErrorInMemory);
+    EXPECT_EQ(error.size(), TSharedData::InMemoryLimit);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Uncaught Error: eee")));
+
+    const pid_t pid = pid_t(Block().Pid);
+    ASSERT_NE(pid, 0);
+    Send(QStringLiteral("QUIT"), QString(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(int(Block().Status), TSharedData::Terminate);
+    // The runner logs out and leaves the channel: no runner attached, status 5.
+    for (int i = 0; i < 600 && kill(pid, 0) == 0; ++i) QThread::msleep(50);
+    EXPECT_NE(kill(pid, 0), 0) << "the runner has ended";
+    EXPECT_EQ(Block().Pid, 0u);
+    EXPECT_EQ(int(Block().Status), TSharedData::Terminate);
+    // The password reached the runner in a token on its descriptor; no log shows either.
+    const QByteArray logs = e2e::AllLogs(*Server);
+    for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(logs.contains(form)) << "a password form in the logs";
+    for (const QString& token : fTokens) EXPECT_FALSE(logs.contains(token.toUtf8())) << "a token in the logs";
+}
+
+TEST_F(RunnerE2ETest, TheServersRunsGoThroughTheRealRunnerWhoseCommandLineHoldsNoSecret) {
+    // The entry app of a one-shot run fails when the switches name the failing app.
+    SaveEntry("  run() {\n"
+              "    if (String(this.args?.app ?? '') === 'Runner.Fail') throw new Error('the named app failed');\n"
+              "    return 'ready';\n"
+              "  }\n");
+    SaveApp(SAnswerID, QStringLiteral("Runner.Answer"), SAnswerApp);
+    SaveApp(QString(), QStringLiteral("Runner.Fail"), "export class Fail extends App {}\n");
+
+    QString result, meta;
+    const auto runnerPid = [&] {
+        fServer->AppRun(SAnswerID, QStringLiteral("Runner.Answer"), QStringLiteral("{\"kind\":\"pid\"}"), QString(), true,
+                        &result, &meta);
+        return QJsonDocument::fromJson(result.toUtf8()).object().value(QStringLiteral("pid")).toInt();
+    };
+    const int pid = runnerPid();
+    ASSERT_GT(pid, 0) << result.toStdString();
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QList<QByteArray> argv = cmdline.readAll().split('\0');
+    const qsizetype token = argv.indexOf("-logintoken");
+    ASSERT_NE(token, -1);
+    EXPECT_EQ(argv.value(token + 1), QByteArray("fd:3"));
+    EXPECT_TRUE(argv.contains("-apprunner"));
+    for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        for (const QByteArray& argument : argv) EXPECT_FALSE(argument.contains(form)) << argument.toStdString();
+
+    // The next waiting run is answered by the same runner, the metadata apart.
+    fServer->AppRun(SAnswerID, QStringLiteral("Runner.Answer"), QStringLiteral("{\"kind\":\"http\",\"h\":1,\"data\":\"d\"}"),
+                    QString(), true, &result, &meta);
+    EXPECT_EQ(result, QStringLiteral("d"));
+    EXPECT_EQ(meta, QStringLiteral("{\"X-Long\":\"h\"}"));
+    EXPECT_EQ(runnerPid(), pid);
+
+    // A one-shot run that fails leaves its error line, naming the app, in the server's log.
+    fServer->AppRun(QString(), QStringLiteral("Runner.Fail"), QStringLiteral("{}"), QString(), false, nullptr, nullptr);
+    QByteArray logs;
+    for (int i = 0; i < 1200 && !logs.contains("App Runner.Fail failed: "); ++i) {
+        QThread::msleep(50);
+        logs = e2e::AllLogs(*Server);
+    }
+    EXPECT_TRUE(logs.contains("App Runner.Fail failed: Uncaught Error: the named app failed")) << logs.right(3000).toStdString();
+    for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(logs.contains(form)) << "a password form in the logs";
 }
 
 } // namespace

@@ -91,10 +91,13 @@ const char* const SAppHead =
     "    this.args = args;\n"
     "    const desc = this.constructor.__description();\n"
     "    if (desc) {\n"
-    "      this.__isetV(App.id.fieldIndex, desc.__id, AttributeRawType.String);\n"
-    "      this.__isetV(App.name.fieldIndex, desc.__name, AttributeRawType.String);\n"
-    "      this.__isetV(App.label.fieldIndex, desc.__label, AttributeRawType.String);\n"
-    "      this.__isetV(App.description.fieldIndex, desc.__desc, AttributeRawType.String);\n"
+    // An app class whose fields have no script names has no field objects: the record's own
+    // field of that name stands in.
+    "      const at = (field, name) => field?.fieldIndex ?? this.getField(name).index;\n"
+    "      this.__isetV(at(App.id, 'ID'), desc.__id, AttributeRawType.String);\n"
+    "      this.__isetV(at(App.name, 'NAME'), desc.__name, AttributeRawType.String);\n"
+    "      this.__isetV(at(App.label, 'LABEL'), desc.__label, AttributeRawType.String);\n"
+    "      this.__isetV(at(App.description, 'DESCRIPTION'), desc.__desc, AttributeRawType.String);\n"
     "    }\n"
     "  }\n"
     "  static get singleInstance() { return false; }\n"

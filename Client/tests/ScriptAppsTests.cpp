@@ -17,36 +17,23 @@ using namespace ScriptUITests;
 namespace {
 
 struct ScriptAppsFixture : ScriptUIFixture {
-    void SetUp() override {
-        ScriptUIFixture::SetUp();
-        // The public app class of the bootstrap, and the module loader finding "quorvane:<name>" in
-        // the apps folder of the test.
-        Eval<TVoid>(QStringLiteral("globalThis.App = class App extends __app {};"
-                                   "Quorvane.downloadModule = (kind, scheme, request, parent, record) => {"
-                                   "  record.__dir = '%1' + request; record.__path = record.__dir + '/index.mjs';"
-                                   "  record.__name = request; return true; };")
-                        .arg(Session->fAppsRootDir));
-    }
-    // An app record of that name with a local main file holding the module text (none: no file).
-    TVariant Record(const QString& AName, const QByteArray& AModule = {}) {
-        TRef<TApplication> app(new TApplication(Session.get(), nullptr, nullptr));
-        app->SetName(AName);
-        if (!AModule.isEmpty()) {
-            TDocumentFile* file = app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
-            QDir().mkpath(QFileInfo(file->Path()).absolutePath());
-            QFile out(file->Path());
-            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(AModule);
-            QDir().mkpath(Session->fAppsRootDir + AName);
-            QFile module(Session->fAppsRootDir + AName + QStringLiteral("/index.mjs"));
-            EXPECT_TRUE(module.open(QIODevice::WriteOnly));
-            module.write(AModule);
-        }
+    // An app record of that name whose version on the server holds the main module (none: no file).
+    TVariant Record(const QString& AName, const QString& AModule = {}) {
+        const QString id = QStringLiteral("a%1").arg(++fApps, 31, 10, QLatin1Char('0'));
+        if (!AModule.isEmpty()) Server->Files[id] = {{QStringLiteral("index.mjs"), AModule, NoDate}};
+        TRef<TApplications> apps(new TApplications(Session.get()));
+        apps->Load(ClientDataTests::Table({"ID", "NAME", "LABEL", "TYP", "VER"},
+                                          {TVariantArray{id, AName, AName, QStringLiteral("A"), id}})
+                       .get());
+        const TRef<TRecord> app = apps->Get(0)->Detach();
         return UIScript::VariantOf(app.get());
     }
     TApplication* Host(const char* AName) {
         return dynamic_cast<TApplication*>(UIScript::ObjectOf(Eval<TVariant>(QString::fromLatin1(AName))));
     }
+
+private:
+    int fApps = 0;
 };
 
 TEST_F(ScriptAppsFixture, TheSingleInstanceFlagIsBitFour) {
@@ -180,12 +167,12 @@ struct ScriptAppsDeveloperFixture : ScriptAppsFixture {
 };
 
 TEST_F(ScriptAppsDeveloperFixture, TheCommandInterfaceListsItsSevenMembers) {
-    EXPECT_TRUE(Export->Declarations().contains(QStringLiteral(
+    EXPECT_TRUE(Declarations().contains(QStringLiteral(
         "declare interface CommandIntf {\r\n  group?: string;\r\n  label?: string | (()=>string);\r\n"
         "  shortcut?: string;\r\n  icon?: string;\r\n  visible?: boolean | (()=>boolean);\r\n"
         "  enabled?: boolean | (()=>boolean);\r\n  checked?: boolean | (()=>boolean);\r\n}\r\n")))
-        << Export->Declarations().toStdString();
-    const QString app = Engine->GetClass(QStringLiteral("__app"))->GenerateTypeDeclaration(false, true);
+        << Declarations().toStdString();
+    const QString app = Scripts().Engine()->GetClass(QStringLiteral("__app"))->GenerateTypeDeclaration(false, true);
     EXPECT_TRUE(app.contains(QLatin1String("  set base(b: App | string): void;"))) << app.toStdString();
     EXPECT_TRUE(app.contains(QLatin1String("extends __record"))) << app.toStdString();
 }

@@ -60,6 +60,27 @@ struct ScriptEngineFixture : ::testing::Test {
         QFile file(APath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
+
+    // ----- a context made as a session makes it -----
+    // The next read of SYS$APP answers this app, whose version holds that main module.
+    void StoreApp(const QString& AID, const QString& AName, const QString& AModule) {
+        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
+            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
+                                   {TVariantArray{AID, AName, AName, QString(), QStringLiteral("A"), AID}})
+                .get())});
+        Server->Files[AID] = {{QStringLiteral("index.mjs"), AModule, NoDate}};
+    }
+    // The app class with its usual script name, the folders as the environment lays them out, the
+    // engine with every class, and the context with the real bootstrap (which imports the container app).
+    void CreateContext() {
+        Session->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+        Session->fCacheRootDir = Session->fSystemRootDir;
+        Session->fClassRootDir = Session->fSystemRootDir + QStringLiteral("Classes/");
+        StartEngine();
+        StoreApp(QStringLiteral("c0000000000000000000000000000001"), QStringLiteral("System.Internals.Container"),
+                 QStringLiteral("export class Container extends App {}\n"));
+        Scripts().JSContextCreate(false);
+    }
 };
 
 } // namespace ScriptEngineTests

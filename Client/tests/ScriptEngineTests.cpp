@@ -359,14 +359,8 @@ struct ContextFixture : ScriptEngineFixture {
         StartEngine();
     }
     void StoreContainer() {
-        Server->RecordsAnswers.push_back(TDataArray{TRef<IData>(
-            ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
-                                   {TVariantArray{SContainerID, QStringLiteral("System.Internals.Container"),
-                                                  QStringLiteral("Container"), QString(), QStringLiteral("A"),
-                                                  SContainerID}})
-                .get())});
-        Server->Files[SContainerID] = {{QStringLiteral("index.mjs"),
-                                        QStringLiteral("export class Container extends App {}\n"), NoDate}};
+        StoreApp(SContainerID, QStringLiteral("System.Internals.Container"),
+                 QStringLiteral("export class Container extends App {}\n"));
     }
 };
 

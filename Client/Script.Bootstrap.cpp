@@ -112,7 +112,8 @@ const char* const SAppHead =
     "  get localization() { return this.class.localization; }\n";
 
 const char* const SAppTail =
-    "  static get instances() { return __app.__instances.filter(i => i instanceof this); }\n"
+    // The records array the host gives is no script array: it is copied into one.
+    "  static get instances() { return Array.from(__app.__instances).filter(i => i instanceof this); }\n"
     "  static __parsed(result) {\n"
     "    try { return JSON.parse(result); } catch { return result; }\n"
     "  }\n"

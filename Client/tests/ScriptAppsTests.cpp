@@ -110,6 +110,10 @@ TEST_F(ScriptAppsFixture, NewInstanceLaunchesTheModuleWithItsArguments) {
     // Its page makes it a running instance of the session.
     EXPECT_TRUE(Eval<bool>("const all = __app.__instances;"
                            "Array.from({ length: all.length }, (_, i) => all[i]).includes(running)"));
+    // An app class lists its own instances only.
+    EXPECT_EQ(Eval("String(running.constructor.instances.includes(running)) + App.instances.includes(running) +"
+                   "Container.instances.length"),
+              QStringLiteral("truetrue0"));
     Global(QStringLiteral("empty"), Record(QStringLiteral("Empty")));
     EXPECT_EQ(Message("empty.newInstance(new AppArguments())"),
               QStringLiteral("App Empty either does not have index.mjs file, or user has insufficient rights to "

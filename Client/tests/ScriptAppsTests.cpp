@@ -149,6 +149,21 @@ TEST_F(ScriptAppsFixture, AppListsAndArguments) {
     EXPECT_EQ(Eval("String(args.missing) + args.a"), QStringLiteral("undefinedx"));
 }
 
+TEST_F(ScriptAppsFixture, AppListsTakeTheClassAtThePositionTheContextRecorded) {
+    TDataClasses* classes = Session->GetDataClasses();
+    const int32_t recorded = TSessionScripts::AppClassIndex;
+    ASSERT_EQ(classes->ClassAt(recorded), Session->GetAppDataClass());
+    auto* list = dynamic_cast<TApplications*>(UIScript::ObjectOf(Eval<TVariant>("globalThis.list = new __apps()")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->DataClass(), Session->GetAppDataClass());
+    // No position, one past the list, and a position that holds another class.
+    for (const int32_t index : {-1, classes->Count(), classes->IndexOf(classes->ClassByName(QStringLiteral("SYS$ICON")))}) {
+        TSessionScripts::AppClassIndex = index;
+        EXPECT_EQ(Message("new __apps()"), AppsJS::SNoAppClass) << index;
+    }
+    TSessionScripts::AppClassIndex = recorded;
+}
+
 TEST_F(ScriptAppsFixture, RunsOnTheServerCarryNoLanguagesOrMetadata) {
     EXPECT_EQ(Eval("__app.__runOnServer('id-1', 'Shop', '{}', true)"), QStringLiteral("{\"done\":true}"));
     EXPECT_EQ(Server->Calls, QStringList{QStringLiteral("AppRun id-1 Shop {} langs= wait=1 meta=none")});

@@ -84,7 +84,7 @@ TVariant IScriptBinding::CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, c
 }
 
 TVariant IScriptBinding::NewObject(TObject* AContext, const QStringList& ANames, const TVariantArray& AValues) {
-    const TVariant object = Eval(AContext, QStringLiteral("__event.js"), QStringLiteral("({})"), {}, {});
+    TVariant object = Eval(AContext, QStringLiteral("__event.js"), QStringLiteral("({})"), {}, {});
     auto* base = object.IsInterface() && object.RawInterface() ? dynamic_cast<IBaseInterface*>(object.RawInterface())
                                                                : nullptr;
     if (auto* target = base ? dynamic_cast<Tv8Object*>(base->_obj()) : nullptr)

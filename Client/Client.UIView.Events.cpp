@@ -33,7 +33,7 @@ QString UIViewEvents::TakeError(TErrorData* AError) {
 
 TVariant TSession::NewV8EventObject() {
     Assert(_js_context != nullptr, SNoContext);
-    return JSEval(QStringLiteral("__event.js"), QStringLiteral("({})"));
+    return ScriptBinding()->NewObject(_js_context, {}, {});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -59,6 +59,12 @@ void Tv8JsViewEvent::OriginalTarget(Tv8Object* AValue) {
     _hasOriginalTarget = AValue != nullptr;
 }
 
+void Tv8JsViewEvent::SetAll(const QStringList& ANames, const TVariantArray& AValues) {
+    for (qsizetype i = 0; i < ANames.size(); ++i)
+        Set(ANames[i], AValues[i]);
+    Made(UIScript::ObjectOf(AValues[0]), UIScript::ObjectOf(AValues[1]));
+}
+
 void Tv8JsViewEvent::Clear() {
     if (!fObject) return;
     if (std::exchange(_hasTarget, false)) Set(STarget, TVariant::Null());
@@ -82,33 +88,49 @@ bool Tv8JsViewCloseEvent::Cancel() const {
     return UIScript::ToBoolean(Get(SCancel), false);
 }
 
+const QStringList& Tv8JsViewKeyEvent::Names() {
+    static const QStringList names{STarget, SOriginalTarget, SHandled, QStringLiteral("keyCode"), QStringLiteral("key"),
+                                   QStringLiteral("shift"), QStringLiteral("alt"), QStringLiteral("ctrl")};
+    return names;
+}
+
+TVariantArray Tv8JsViewKeyEvent::Values(Tv8Object* ATarget, const TKeyEventArg& AArg) {
+    return {UIScript::VariantOf(ATarget), UIScript::VariantOf(AArg.origin.get()), TVariant(false),
+            TVariant(int32_t(AArg.keyCode)), TVariant(AArg.key), TVariant(AArg.shift), TVariant(AArg.alt),
+            TVariant(AArg.ctrl)};
+}
+
 void Tv8JsViewKeyEvent::Init(Tv8Object* ATarget, const TKeyEventArg& AArg) {
-    Target(ATarget);
-    OriginalTarget(AArg.origin.get());
-    Set(SHandled, TVariant(false));
-    Set(QStringLiteral("keyCode"), TVariant(int32_t(AArg.keyCode)));
-    Set(QStringLiteral("key"), TVariant(AArg.key));
-    Set(QStringLiteral("shift"), TVariant(AArg.shift));
-    Set(QStringLiteral("alt"), TVariant(AArg.alt));
-    Set(QStringLiteral("ctrl"), TVariant(AArg.ctrl));
+    SetAll(Names(), Values(ATarget, AArg));
 }
 
 bool Tv8JsViewKeyEvent::Handled() const {
     return UIScript::ToBoolean(Get(SHandled), false);
 }
 
+const QStringList& Tv8JsViewMouseEvent::Names() {
+    static const QStringList names{STarget,
+                                   SOriginalTarget,
+                                   SHandled,
+                                   QStringLiteral("x"),
+                                   QStringLiteral("y"),
+                                   QStringLiteral("left"),
+                                   QStringLiteral("middle"),
+                                   QStringLiteral("right"),
+                                   QStringLiteral("shift"),
+                                   QStringLiteral("alt"),
+                                   QStringLiteral("ctrl")};
+    return names;
+}
+
+TVariantArray Tv8JsViewMouseEvent::Values(Tv8Object* ATarget, const TMouseEventArg& AArg) {
+    return {UIScript::VariantOf(ATarget), UIScript::VariantOf(AArg.origin.get()), TVariant(false), TVariant(AArg.X),
+            TVariant(AArg.Y), TVariant(AArg.left), TVariant(AArg.middle), TVariant(AArg.right), TVariant(AArg.shift),
+            TVariant(AArg.alt), TVariant(AArg.ctrl)};
+}
+
 void Tv8JsViewMouseEvent::Init(Tv8Object* ATarget, const TMouseEventArg& AArg) {
-    Target(ATarget);
-    OriginalTarget(AArg.origin.get());
-    Set(SHandled, TVariant(false));
-    Set(QStringLiteral("x"), TVariant(AArg.X));
-    Set(QStringLiteral("y"), TVariant(AArg.Y));
-    Set(QStringLiteral("left"), TVariant(AArg.left));
-    Set(QStringLiteral("middle"), TVariant(AArg.middle));
-    Set(QStringLiteral("right"), TVariant(AArg.right));
-    Set(QStringLiteral("shift"), TVariant(AArg.shift));
-    Set(QStringLiteral("alt"), TVariant(AArg.alt));
-    Set(QStringLiteral("ctrl"), TVariant(AArg.ctrl));
+    SetAll(Names(), Values(ATarget, AArg));
 }
 
 bool Tv8JsViewMouseEvent::Handled() const {
@@ -276,6 +298,14 @@ template <class T> TRef<T> NewEvent(TUIView* AView) {
     Assert(session != nullptr, SNoContext);
     return session->NewV8Event<T>();
 }
+// An event object made with the properties of a firing at once.
+template <class T, class A> TRef<T> NewEvent(TUIView* AView, Tv8Object* ATarget, const A& AArg) {
+    TSession* session = AView->js_session();
+    Assert(session != nullptr && session->_js_context != nullptr, SNoContext);
+    TRef<T> event(new T(ScriptBinding()->NewObject(session->_js_context, T::Names(), T::Values(ATarget, AArg))));
+    event->Made(ATarget, AArg.origin.get());
+    return event;
+}
 } // namespace
 
 // The steps shared by the dispatches, with access to the view's state.
@@ -313,10 +343,10 @@ struct TViewDispatch {
         if (AReusable) {
             if (!*AReusable) *AReusable = NewEvent<Tv8JsViewMouseEvent>(AView);
             event = *AReusable;
+            event->Init(AView, AArg);
         } else {
-            event = NewEvent<Tv8JsViewMouseEvent>(AView);
+            event = NewEvent<Tv8JsViewMouseEvent>(AView, AView, AArg);
         }
-        event->Init(AView, AArg);
         const TRef<TUIView> view(AView);
         AView->FireEvent(
             QLatin1String(AName), {event->AsArgument()},
@@ -363,8 +393,7 @@ bool TUIView::KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_
         if (on_success_) on_success_(false);
         return false;
     }
-    const TRef<Tv8JsViewKeyEvent> event = NewEvent<Tv8JsViewKeyEvent>(this);
-    event->Init(this, arg);
+    const TRef<Tv8JsViewKeyEvent> event = NewEvent<Tv8JsViewKeyEvent>(this, this, arg);
     const TRef<TUIView> view(this);
     FireEvent(
         QStringLiteral("keyDown"), {event->AsArgument()},
@@ -425,8 +454,7 @@ bool TUIView::DblClick(const TMouseEventArg& arg, const TSuccessCallback<>& on_s
 TCommandArray TUIView::ContextMenu(const TMouseEventArg& arg) {
     TCommandArray result;
     if (BuiltinEvent(beContextMenu)) {
-        const TRef<Tv8JsViewMouseEvent> event = NewEvent<Tv8JsViewMouseEvent>(this);
-        event->Init(this, arg);
+        const TRef<Tv8JsViewMouseEvent> event = NewEvent<Tv8JsViewMouseEvent>(this, this, arg);
         TVariant commands;
         try {
             commands = FireEvent(QStringLiteral("contextMenu"), {event->AsArgument()});

@@ -8,6 +8,7 @@
 #include "Common.Variant.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -63,6 +64,13 @@ public:
     void OriginalTarget(Tv8Object* AValue);
     // Puts back null into "target" and "originalTarget" where they were set.
     void Clear();
+    // Sets the properties in order (the first two are "target" and "originalTarget").
+    void SetAll(const QStringList& ANames, const TVariantArray& AValues);
+    // An object made with such properties: which of the two targets it holds.
+    void Made(Tv8Object* ATarget, Tv8Object* AOriginalTarget) {
+        _hasTarget = ATarget != nullptr;
+        _hasOriginalTarget = AOriginalTarget != nullptr;
+    }
     // Clears, then drops the caller's reference.
     void __Release();
 
@@ -90,6 +98,9 @@ public:
 class Tv8JsViewKeyEvent : public Tv8JsViewEvent {
 public:
     using Tv8JsViewEvent::Tv8JsViewEvent;
+    // The properties of a firing: "target", "originalTarget", "handled" false, the key's fields.
+    static const QStringList& Names();
+    static TVariantArray Values(Tv8Object* ATarget, const TKeyEventArg& AArg);
     void Init(Tv8Object* ATarget, const TKeyEventArg& AArg);
     bool Handled() const;
 };
@@ -97,6 +108,10 @@ public:
 class Tv8JsViewMouseEvent : public Tv8JsViewEvent {
 public:
     using Tv8JsViewEvent::Tv8JsViewEvent;
+    // The properties of a firing: "target", "originalTarget", "handled" false, the point and the
+    // buttons and keys held.
+    static const QStringList& Names();
+    static TVariantArray Values(Tv8Object* ATarget, const TMouseEventArg& AArg);
     void Init(Tv8Object* ATarget, const TMouseEventArg& AArg);
     bool Handled() const;
 };

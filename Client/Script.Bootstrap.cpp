@@ -91,10 +91,13 @@ const char* const SAppHead =
     "    this.args = args;\n"
     "    const desc = this.constructor.__description();\n"
     "    if (desc) {\n"
-    "      this.__isetV(App.id.fieldIndex, desc.__id, AttributeRawType.String);\n"
-    "      this.__isetV(App.name.fieldIndex, desc.__name, AttributeRawType.String);\n"
-    "      this.__isetV(App.label.fieldIndex, desc.__label, AttributeRawType.String);\n"
-    "      this.__isetV(App.description.fieldIndex, desc.__desc, AttributeRawType.String);\n"
+    // An app class whose fields have no script names has no field objects: the record's own
+    // field of that name stands in.
+    "      const at = (field, name) => field?.fieldIndex ?? this.getField(name).index;\n"
+    "      this.__isetV(at(App.id, 'ID'), desc.__id, AttributeRawType.String);\n"
+    "      this.__isetV(at(App.name, 'NAME'), desc.__name, AttributeRawType.String);\n"
+    "      this.__isetV(at(App.label, 'LABEL'), desc.__label, AttributeRawType.String);\n"
+    "      this.__isetV(at(App.description, 'DESCRIPTION'), desc.__desc, AttributeRawType.String);\n"
     "    }\n"
     "  }\n"
     "  static get singleInstance() { return false; }\n"
@@ -109,7 +112,8 @@ const char* const SAppHead =
     "  get localization() { return this.class.localization; }\n";
 
 const char* const SAppTail =
-    "  static get instances() { return __app.__instances.filter(i => i instanceof this); }\n"
+    // The records array the host gives is no script array: it is copied into one.
+    "  static get instances() { return Array.from(__app.__instances).filter(i => i instanceof this); }\n"
     "  static __parsed(result) {\n"
     "    try { return JSON.parse(result); } catch { return result; }\n"
     "  }\n"

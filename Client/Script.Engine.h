@@ -8,6 +8,7 @@
 #pragma once
 
 #include "v8.h"
+#include "v8.wrappers.part1.Apps.h"
 
 #include "Client.DataClass.h"
 #include "Client.DataRecords.h"
@@ -149,8 +150,9 @@ public:
         QString Records = QStringLiteral("TDataRecords");
     };
     THostClasses HostClasses(TDataClass* ADataClass) const { return fHostClasses.value(ADataClass); }
-    // The position of SYS$APP in the logged-in user's class list (process-wide; -1 before a context).
-    static inline int32_t AppClassIndex = -1;
+    // The position of SYS$APP in the logged-in user's class list (process-wide; -1 before a context),
+    // which the app-list constructor reads.
+    static inline int32_t& AppClassIndex = AppsJS::AppClassIndex;
 
     // Receives every report of the context (messages with their handler and frames); without one the
     // kind and text go to the session's error operation.

@@ -91,6 +91,11 @@ public:
         return Tv8CustomVariantType::Promote(static_cast<Tv8Context*>(AContext)->Eval<TVariant>(
             AName, AText, std::move(AOnSuccess), std::move(AOnError)));
     }
+    TVariant NewObject(TObject* AContext, const QStringList& ANames, const TVariantArray& AValues) override {
+        if (!AContext) throw Exception(QStringLiteral("Cannot create a script object without a script context"));
+        return Tv8CustomVariantType::Promote(
+            Tv8JsObject::New(static_cast<Tv8Context*>(AContext), ANames, AValues)->AsVariant());
+    }
     void ReportError(TObject* AContext, TErrorData* AError) override {
         if (AContext) static_cast<Tv8Context*>(AContext)->Error(AError);
     }

@@ -480,6 +480,11 @@ TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context) {
     return TRef<Tv8JsObject>(new Tv8JsObject(context, box, 302));
 }
 
+TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context, const QStringList& names, const TVariantArray& values) {
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(context));
+    return TRef<Tv8JsObject>(new Tv8JsObject(context, eval->NewObject(names, values), 302));
+}
+
 TVarType Tv8JsObject::VariantType(int32_t v8_type) {
     switch (v8_type) {
     case 303: return varV8ClassConstructor;

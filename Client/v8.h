@@ -290,6 +290,8 @@ public:
     Tv8JsObject(Tv8Context* context, V8Box box, int32_t v8_type);
     ~Tv8JsObject() override;
     static TRef<Tv8JsObject> New(Tv8Context* context);
+    // A plain object with these properties (names[i] holds values[i]), made in one bridge call.
+    static TRef<Tv8JsObject> New(Tv8Context* context, const QStringList& names, const TVariantArray& values);
 
     Tv8Context* js_context() const { return static_cast<Tv8Context*>(_js_context); }
     V8Box Box() const { return _js_instance; }
@@ -854,6 +856,8 @@ public:
     T ConstructorCall(Tv8ClassConstructor* func);
     T Get(V8Box object, const QString& name);
     void Set(V8Box object, const QString& name, const T& value);
+    // A new plain object holding the values under the names, made in one bridge call.
+    V8Box NewObject(const QStringList& names, const TVariantArray& values);
 
     const T& Result() const { return _result; }
     QString Error() const { return _error_details ? _error_details->Error() : QString(); }
@@ -1003,6 +1007,23 @@ template <class T> T Tv8Eval<T>::Get(V8Box object, const QString& name) {
         v8_object_get(&_call_context, object, reinterpret_cast<const char16_t*>(name.utf16()), result.Slot()));
     result.get();
     return result._v;
+}
+
+template <class T> V8Box Tv8Eval<T>::NewObject(const QStringList& names, const TVariantArray& values) {
+    InitCall(false);
+    const qsizetype count = std::min(names.size(), values.size());
+    const auto n = static_cast<size_t>(count);
+    std::vector<TArg<TVariant>> records(n);
+    std::vector<const char16_t*> texts(n);
+    std::vector<V8Slot> values_slots(n);
+    for (qsizetype i = 0; i < count; ++i) {
+        records[size_t(i)].set(_context, values[i]);
+        texts[size_t(i)] = reinterpret_cast<const char16_t*>(names[i].utf16());
+        values_slots[size_t(i)] = *records[size_t(i)].Slot();
+    }
+    V8Box box = v8_object_new_with_properties(&_call_context, int32_t(count), texts.data(), values_slots.data());
+    CheckError();
+    return box;
 }
 
 template <class T> void Tv8Eval<T>::Set(V8Box object, const QString& name, const T& value) {

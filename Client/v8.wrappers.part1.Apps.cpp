@@ -6,6 +6,7 @@
 #include "Client.Commands.h"
 #include "Client.DataClass.h"
 #include "Client.DataRecord.h"
+#include "Client.Grantees.h"
 #include "Client.Icons.h"
 #include "Client.Session.h"
 
@@ -131,8 +132,12 @@ QString TAppJS::_run_on_server(Tv8Context* AContext, const QString& AID, const Q
 
 TApplications* TAppJS::_new_apps(Tv8Context* AContext) {
     TSession& session = Wrappers::ContextSession(AContext);
-    TDataClass* appClass = session.GetAppDataClass();
-    if (!appClass) throw EAssertionFailed(AppsJS::SNoAppClass);
+    TUser* user = session.LoggedUser();
+    TDataClasses* classes = user ? user->GetDataClasses() : session.GetDataClasses();
+    const int32_t index = AppsJS::AppClassIndex;
+    // A list changed since the context recorded the position may hold another class there.
+    TDataClass* appClass = classes && index >= 0 && index < classes->Count() ? classes->ClassAt(index) : nullptr;
+    if (!appClass || appClass->GetName() != QLatin1String("SYS$APP")) throw EAssertionFailed(AppsJS::SNoAppClass);
     return new TApplications(&session, appClass);
 }
 

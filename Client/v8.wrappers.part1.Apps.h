@@ -26,6 +26,9 @@ inline const QString SNoAppClass = QStringLiteral(
     "Please, check JavaScript generation.!");
 // Bit 4 of an app's flags.
 inline constexpr int32_t kSingleInstance = 16;
+// The position of SYS$APP in the logged-in user's class list, recorded by context creation
+// (process-wide; -1 before a context).
+inline int32_t AppClassIndex = -1;
 } // namespace AppsJS
 
 // The script side of the app class, beside the model's seams of the same name.
@@ -51,7 +54,8 @@ QString _run_on_server(Tv8Context* AContext, const QString& AID, const QString& 
 // The app's keys of the session's in-memory store (the app name and "." before each key), gone with
 // the session.
 TSessionStorageJS* _session_storage(Tv8Context* AContext, TApplication* AApp);
-// The records set of SYS$APP that the script class __apps makes.
+// The records set of SYS$APP that the script class __apps makes: the class at the recorded position
+// of the logged-in user's class list; SNoAppClass when that position holds no SYS$APP.
 TApplications* _new_apps(Tv8Context* AContext);
 } // namespace TAppJS
 

@@ -83,6 +83,16 @@ TVariant IScriptBinding::CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, c
     return Call(AFunction, QStringLiteral("call"), arguments, {}, {});
 }
 
+TVariant IScriptBinding::NewObject(TObject* AContext, const QStringList& ANames, const TVariantArray& AValues) {
+    TVariant object = Eval(AContext, QStringLiteral("__event.js"), QStringLiteral("({})"), {}, {});
+    auto* base = object.IsInterface() && object.RawInterface() ? dynamic_cast<IBaseInterface*>(object.RawInterface())
+                                                               : nullptr;
+    if (auto* target = base ? dynamic_cast<Tv8Object*>(base->_obj()) : nullptr)
+        for (qsizetype i = 0; i < ANames.size() && i < AValues.size(); ++i)
+            Set(target, ANames[i], AValues[i]);
+    return object;
+}
+
 IScriptBinding* ScriptBinding() {
     return gScriptBinding;
 }

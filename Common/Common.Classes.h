@@ -230,6 +230,10 @@ public:
     // a promise as it is (a caller that must answer at once refuses one). By default the awaiting
     // call of the function's "call" member; the engine's binding returns the promise itself.
     virtual TVariant CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments);
+    // A new plain script object of the context (as Eval takes it) holding the values under the
+    // names. By default an evaluated "({})" and one Set per property; the engine's binding makes it
+    // in one step.
+    virtual TVariant NewObject(TObject* AContext, const QStringList& ANames, const TVariantArray& AValues);
 };
 
 // The installed binding, never none: the one without an engine until one is installed.

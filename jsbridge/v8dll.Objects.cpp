@@ -132,6 +132,25 @@ void v8_object_set(TCallContext* call, V8Box object, const char16_t* name, V8Slo
         v8_errors::ReportCaught(call, isolate, scope.fContext, tryCatch);
 }
 
+V8Box v8_object_new_with_properties(TCallContext* call, int32_t count, const char16_t* const* names, V8Slot* values) {
+    if (!call || !call->_isolate) return new TBox;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    if (scope.fContext.IsEmpty()) return new TBox;
+    v8::Local<v8::Object> object = v8::Object::New(isolate);
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    for (int32_t i = 0; i < count; ++i) {
+        v8::Local<v8::Value> value = ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, &values[i]));
+        if (object->CreateDataProperty(scope.fContext, v8_text::New(isolate, names[i]), value).IsNothing() ||
+            tryCatch.HasCaught()) {
+            v8_errors::ReportCaught(call, isolate, scope.fContext, tryCatch);
+            break;
+        }
+    }
+    return NewBox(isolate, object);
+}
+
 int32_t v8_object_get_type(V8Isolate handle, V8Context box, V8Box object, const char16_t* name) {
     auto* isolate = static_cast<v8::Isolate*>(handle);
     TContextScope scope(isolate, box);

@@ -324,6 +324,10 @@ V8_BRIDGE_EXPORT V8Box v8_object_new(V8Isolate isolate, V8Context context, V8Box
                                      ExternalObject host, TClassTemplateClassData* data, int32_t flags);
 V8_BRIDGE_EXPORT char16_t* v8_object_get(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot);
 V8_BRIDGE_EXPORT void v8_object_set(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot);
+/* A new plain object with count properties, names[i] holding values[i], made in one call; a
+   conversion failure is the call's error and ends the filling. */
+V8_BRIDGE_EXPORT V8Box v8_object_new_with_properties(TCallContext* call, int32_t count, const char16_t* const* names,
+                                                     V8Slot* values);
 V8_BRIDGE_EXPORT int32_t v8_object_get_type(V8Isolate isolate, V8Context context, V8Box object, const char16_t* name);
 V8_BRIDGE_EXPORT void v8_object_make_weak(V8Isolate isolate, V8Context context, V8Box object, uint8_t weak);
 V8_BRIDGE_EXPORT void v8_object_seal(V8Isolate isolate, V8Context context, V8Box object);

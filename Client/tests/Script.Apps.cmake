@@ -2,7 +2,7 @@
 # test apps (label unit). Not under ThreadSanitizer: libnode is not instrumented.
 if(NOT QUORVANE_TSAN)
   add_executable(quorvane.client.script.apps.tests tests/ScriptAppsTests.cpp
-    tests/ScriptUITestSupport.h tests/WrappersTestSupport.h tests/ClientUITestHosts.h tests/ClientNavigationHost.h
+    tests/ScriptUITestSupport.h tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientUITestHosts.h tests/ClientNavigationHost.h
     tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h tests/ClientTestMain.cpp)
   target_include_directories(quorvane.client.script.apps.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)

@@ -3,7 +3,7 @@
 if(NOT QUORVANE_TSAN)
   add_executable(quorvane.client.script.ui.tests tests/ScriptUITests.cpp tests/ScriptViewsTests.cpp
     tests/ScriptAttributeCallbacksTests.cpp
-    tests/ScriptUITestSupport.h tests/WrappersTestSupport.h tests/ClientUITestHosts.h tests/ClientNavigationHost.h
+    tests/ScriptUITestSupport.h tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientUITestHosts.h tests/ClientNavigationHost.h
     tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h tests/ClientTestMain.cpp)
   target_include_directories(quorvane.client.script.ui.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)

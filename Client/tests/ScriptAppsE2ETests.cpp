@@ -3,13 +3,8 @@
 // instance's run and close, and a run on the server that the server refuses with its own text.
 #include "ClientModelE2ESupport.h"
 #include "E2ESetUp.h"
-#include "v8.Objects.h"
-#include "Script.Session.h"
-#include "v8.wrappers.part1.Loader.h"
-
-#include "Script.Apps.h"
-#include "Script.UI.Views.h"
-#include "Script.UI.h"
+#include "Script.Engine.h"
+#include "v8.wrappers.part1.UI.h"
 
 #include "Client.Applications.h"
 #include "Client.Files.h"
@@ -44,48 +39,52 @@ protected:
         ASSERT_TRUE(fHome.isValid());
     }
     void TearDown() override {
-        if (fEngine) {
+        if (fModel && TSessionScripts::Of(*fModel).JSContextCreated()) {
             Eval<TVoid>("for (const key of Object.keys(globalThis)) { try { delete globalThis[key]; } catch (e) {} }"
                         "if (typeof gc === 'function') { gc(); gc(); }");
             fModel->ClearApplicationCache();
             fModel->ReleaseUI();
-            fModel->_js_context = nullptr;
-            for (const auto& context : fEngine->Contexts()) context->ReleaseContext();
-            fEngine->Destroy();
-            fEngine.reset();
+            TSessionScripts::Of(*fModel).JSContextDestroy();
         }
         fApps = nullptr;
+        if (fReader) fReader->fScripts.reset();
         fReader.reset();
         TClientModelE2ETest::TearDown();
     }
     std::unique_ptr<TSession> Folders(TClientSession* AServer, const QString& AName) {
         const QString root = QDir(fHome.path()).canonicalPath() + u'/' + AName + u'/';
         std::unique_ptr<TSession> model = Model(AServer, root + QStringLiteral("Classes/"));
-        model->fCacheRootDir = root + QStringLiteral("Cache/");
-        model->fSystemRootDir = root + QStringLiteral("System/");
-        model->fAppsRootDir = root + QStringLiteral("System/Apps/");
+        model->fCacheRootDir = root;
+        model->fSystemRootDir = root;
+        model->fAppsRootDir = root + QStringLiteral("Apps/");
         QDir().mkpath(model->fAppsRootDir);
         return model;
     }
-    // The engine with the product object and the app, UI and view classes, one context, and the
-    // public app class of the bootstrap.
+    // An app of that name saved through the session, its main module written from the text.
+    QString SaveApp(TSession* ASession, const QString& AName, const QByteArray& AModule) {
+        TRef<TApplications> stored(new TApplications(ASession));
+        auto* app = static_cast<TApplication*>(stored->Add());
+        app->SetName(AName);
+        app->SetLabel(AName + QStringLiteral(" on the road"));
+        app->SetKind(QStringLiteral("A"));
+        app->Files()->Add(QStringLiteral("index.mjs"), Source(AName + QStringLiteral("/index.mjs"), AModule));
+        app->Save();
+        return V2Str(app->GetID());
+    }
+    // The session's script side as a login starts it: the engine, the registration pass and a
+    // context with the bootstrap, which imports the container app.
     void Start(TSession* ASession) {
         fModel = ASession;
-        fEngine = std::make_unique<Tv8Engine>(nullptr, nullptr, ASession);
-        TScriptExport exporter(*fEngine, false);
-        ExportSessionClasses(exporter);
-        ExportAppClasses(exporter);
-        ExportUISessionClasses(exporter);
-        ExportViewClasses(exporter);
-        fEngine->ExportClasses();
-        fContext = fEngine->NewContext(false, {});
-        ASession->_js_context = fContext;
         fSessionRoot = ASession->fAppsRootDir;
-        Eval<TVoid>("globalThis.__App = class __App extends __app { static __descs = []; };"
-                    "globalThis.App = class App extends __App {};");
+        ASession->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+        TSessionScripts& scripts = TSessionScripts::Of(*ASession);
+        scripts.JSEngineCreate();
+        scripts.JSExportClasses();
+        scripts.JSContextCreate(false);
+        ASSERT_TRUE(scripts.JSContextCreated());
     }
     template <class T = QString> T Eval(const QString& ACode) {
-        return fContext->Eval<T>(fSessionRoot + QStringLiteral("road.js"), ACode);
+        return TSessionScripts::Of(*fModel).JSEval<T>(fSessionRoot + QStringLiteral("road.js"), ACode);
     }
     QString Message(const QString& ACode) {
         return Eval(QStringLiteral("(() => { try { %1; return 'no error'; } catch (e) { return e.message; } })()")
@@ -104,27 +103,19 @@ protected:
     std::unique_ptr<TSession> fReader;
     TRef<TApplications> fApps;
     TSession* fModel = nullptr;
-    std::unique_ptr<Tv8Engine> fEngine;
-    Tv8Context* fContext = nullptr;
     QString fSessionRoot;
 };
 
 TEST_F(ScriptAppsE2ETest, AStoredAppRunsAsANewInstanceWithItsArgumentsAndCloses) {
     const TRef<TClientSession> first = Login(QStringLiteral("pc-writer"));
     const std::unique_ptr<TSession> writer = Folders(first.get(), QStringLiteral("writer"));
-    TRef<TApplications> stored(new TApplications(writer.get()));
-    auto* app = static_cast<TApplication*>(stored->Add());
-    app->SetName(QStringLiteral("Road.Shop"));
-    app->SetLabel(QStringLiteral("Shop on the road"));
-    app->SetKind(QStringLiteral("A"));
-    app->Files()->Add(QStringLiteral("index.mjs"),
-                      Source(QStringLiteral("index.mjs"),
-                             "export class Shop extends App {\n"
-                             "  constructor(args) { super(); this.given = args.customer; }\n"
-                             "  run() { return Promise.resolve('ran ' + this.given); }\n"
-                             "}\n"));
-    app->Save();
-    const QString id = V2Str(app->GetID());
+    SaveApp(writer.get(), QStringLiteral("System.Internals.Container"), "export class Container extends App {}\n");
+    const QString id = SaveApp(writer.get(), QStringLiteral("Road.Shop"),
+                               "export class Shop extends App {\n"
+                               "  constructor(args) { super(); this.given = args.customer;"
+                               " this.page = new TopmostView('page', this); }\n"
+                               "  run() { return Promise.resolve('ran ' + this.given); }\n"
+                               "}\n");
 
     const TRef<TClientSession> second = Login(QStringLiteral("pc-reader"));
     fReader = Folders(second.get(), QStringLiteral("reader"));
@@ -142,6 +133,9 @@ TEST_F(ScriptAppsE2ETest, AStoredAppRunsAsANewInstanceWithItsArgumentsAndCloses)
                    "globalThis.running = shop.newInstance(args); running.constructor.name + ' ' + running.given"),
               QStringLiteral("Shop C-9"));
     EXPECT_EQ(Eval("running.run()"), QStringLiteral("ran C-9"));
+    // Its page makes it a running instance: one of its class's, and no other app class's.
+    EXPECT_EQ(Eval("String(running.constructor.instances.includes(running)) + App.instances.includes(running) + Container.instances.length"),
+              QStringLiteral("truetrue0"));
     EXPECT_EQ(Eval("running.close().then(v => String(v))"), QStringLiteral("true"));
     // The server has no app runner: its own text comes back unchanged.
     EXPECT_TRUE(Message(QStringLiteral("__app.__runOnServer('%1', 'Road.Shop', '{}', true)").arg(id))

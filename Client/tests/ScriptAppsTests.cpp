@@ -17,36 +17,23 @@ using namespace ScriptUITests;
 namespace {
 
 struct ScriptAppsFixture : ScriptUIFixture {
-    void SetUp() override {
-        ScriptUIFixture::SetUp();
-        // The public app class of the bootstrap, and the module loader finding "quorvane:<name>" in
-        // the apps folder of the test.
-        Eval<TVoid>(QStringLiteral("globalThis.App = class App extends __app {};"
-                                   "Quorvane.downloadModule = (kind, scheme, request, parent, record) => {"
-                                   "  record.__dir = '%1' + request; record.__path = record.__dir + '/index.mjs';"
-                                   "  record.__name = request; return true; };")
-                        .arg(Session->fAppsRootDir));
-    }
-    // An app record of that name with a local main file holding the module text (none: no file).
-    TVariant Record(const QString& AName, const QByteArray& AModule = {}) {
-        TRef<TApplication> app(new TApplication(Session.get(), nullptr, nullptr));
-        app->SetName(AName);
-        if (!AModule.isEmpty()) {
-            TDocumentFile* file = app->Files()->GetByNameOrAdd(QStringLiteral("index.mjs"));
-            QDir().mkpath(QFileInfo(file->Path()).absolutePath());
-            QFile out(file->Path());
-            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(AModule);
-            QDir().mkpath(Session->fAppsRootDir + AName);
-            QFile module(Session->fAppsRootDir + AName + QStringLiteral("/index.mjs"));
-            EXPECT_TRUE(module.open(QIODevice::WriteOnly));
-            module.write(AModule);
-        }
+    // An app record of that name whose version on the server holds the main module (none: no file).
+    TVariant Record(const QString& AName, const QString& AModule = {}) {
+        const QString id = QStringLiteral("a%1").arg(++fApps, 31, 10, QLatin1Char('0'));
+        if (!AModule.isEmpty()) Server->Files[id] = {{QStringLiteral("index.mjs"), AModule, NoDate}};
+        TRef<TApplications> apps(new TApplications(Session.get()));
+        apps->Load(ClientDataTests::Table({"ID", "NAME", "LABEL", "TYP", "VER"},
+                                          {TVariantArray{id, AName, AName, QStringLiteral("A"), id}})
+                       .get());
+        const TRef<TRecord> app = apps->Get(0)->Detach();
         return UIScript::VariantOf(app.get());
     }
     TApplication* Host(const char* AName) {
         return dynamic_cast<TApplication*>(UIScript::ObjectOf(Eval<TVariant>(QString::fromLatin1(AName))));
     }
+
+private:
+    int fApps = 0;
 };
 
 TEST_F(ScriptAppsFixture, TheSingleInstanceFlagIsBitFour) {
@@ -123,6 +110,10 @@ TEST_F(ScriptAppsFixture, NewInstanceLaunchesTheModuleWithItsArguments) {
     // Its page makes it a running instance of the session.
     EXPECT_TRUE(Eval<bool>("const all = __app.__instances;"
                            "Array.from({ length: all.length }, (_, i) => all[i]).includes(running)"));
+    // An app class lists its own instances only.
+    EXPECT_EQ(Eval("String(running.constructor.instances.includes(running)) + App.instances.includes(running) +"
+                   "Container.instances.length"),
+              QStringLiteral("truetrue0"));
     Global(QStringLiteral("empty"), Record(QStringLiteral("Empty")));
     EXPECT_EQ(Message("empty.newInstance(new AppArguments())"),
               QStringLiteral("App Empty either does not have index.mjs file, or user has insufficient rights to "
@@ -158,6 +149,21 @@ TEST_F(ScriptAppsFixture, AppListsAndArguments) {
     EXPECT_EQ(Eval("String(args.missing) + args.a"), QStringLiteral("undefinedx"));
 }
 
+TEST_F(ScriptAppsFixture, AppListsTakeTheClassAtThePositionTheContextRecorded) {
+    TDataClasses* classes = Session->GetDataClasses();
+    const int32_t recorded = TSessionScripts::AppClassIndex;
+    ASSERT_EQ(classes->ClassAt(recorded), Session->GetAppDataClass());
+    auto* list = dynamic_cast<TApplications*>(UIScript::ObjectOf(Eval<TVariant>("globalThis.list = new __apps()")));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->DataClass(), Session->GetAppDataClass());
+    // No position, one past the list, and a position that holds another class.
+    for (const int32_t index : {-1, classes->Count(), classes->IndexOf(classes->ClassByName(QStringLiteral("SYS$ICON")))}) {
+        TSessionScripts::AppClassIndex = index;
+        EXPECT_EQ(Message("new __apps()"), AppsJS::SNoAppClass) << index;
+    }
+    TSessionScripts::AppClassIndex = recorded;
+}
+
 TEST_F(ScriptAppsFixture, RunsOnTheServerCarryNoLanguagesOrMetadata) {
     EXPECT_EQ(Eval("__app.__runOnServer('id-1', 'Shop', '{}', true)"), QStringLiteral("{\"done\":true}"));
     EXPECT_EQ(Server->Calls, QStringList{QStringLiteral("AppRun id-1 Shop {} langs= wait=1 meta=none")});
@@ -180,12 +186,12 @@ struct ScriptAppsDeveloperFixture : ScriptAppsFixture {
 };
 
 TEST_F(ScriptAppsDeveloperFixture, TheCommandInterfaceListsItsSevenMembers) {
-    EXPECT_TRUE(Export->Declarations().contains(QStringLiteral(
+    EXPECT_TRUE(Declarations().contains(QStringLiteral(
         "declare interface CommandIntf {\r\n  group?: string;\r\n  label?: string | (()=>string);\r\n"
         "  shortcut?: string;\r\n  icon?: string;\r\n  visible?: boolean | (()=>boolean);\r\n"
         "  enabled?: boolean | (()=>boolean);\r\n  checked?: boolean | (()=>boolean);\r\n}\r\n")))
-        << Export->Declarations().toStdString();
-    const QString app = Engine->GetClass(QStringLiteral("__app"))->GenerateTypeDeclaration(false, true);
+        << Declarations().toStdString();
+    const QString app = Scripts().Engine()->GetClass(QStringLiteral("__app"))->GenerateTypeDeclaration(false, true);
     EXPECT_TRUE(app.contains(QLatin1String("  set base(b: App | string): void;"))) << app.toStdString();
     EXPECT_TRUE(app.contains(QLatin1String("extends __record"))) << app.toStdString();
 }

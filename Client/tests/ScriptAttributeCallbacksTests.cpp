@@ -11,15 +11,6 @@ using namespace ScriptUITests;
 namespace {
 
 struct ScriptAttributeFixture : ScriptUIFixture {
-    void Register() override {
-        auto* attribute = static_cast<TClassTemplateT<TUIAttribute>*>(Engine->GetClass(QStringLiteral("Attribute")));
-        attribute->Function<TVariant, TVariant>(QStringLiteral("keyDown"), &TUIAttributeJS::_key_down)
-            ->Function<TVariant, TVariant>(QStringLiteral("change"), &TUIAttributeJS::_change)
-            ->Function<TVariant, TVariant>(QStringLiteral("click"), &TUIAttributeJS::_click)
-            ->Function<TVariant, TVariant>(QStringLiteral("dblClick"), &TUIAttributeJS::_dbl_click)
-            ->Function<TVariant, TVariant>(QStringLiteral("doubleClick"), &TUIAttributeJS::_dbl_click)
-            ->Function<TVariant, TVariant>(QStringLiteral("buttonClick"), &TUIAttributeJS::_button_click);
-    }
     void SetUp() override {
         ScriptUIFixture::SetUp();
         Eval<TVoid>("globalThis.a = new Attribute({ name: 'total', label: 'Total' });"

@@ -22,15 +22,20 @@ inline void LayOutForContexts(TSession& ASession) {
     ASession.fCacheRootDir = ASession.fSystemRootDir;
     ASession.fClassRootDir = ASession.fSystemRootDir + QStringLiteral("Classes/");
 }
-// The container app that each context's bootstrap imports, for the server's next app read.
-inline void StoreContainer(TWrappersServer& AServer) {
-    const QString id = QStringLiteral("c0000000000000000000000000000001");
+// The server's next read of SYS$APP answers this app, whose version holds that main module.
+inline void StoreApp(TWrappersServer& AServer, const QString& AID, const QString& AName, const QString& AModule,
+                     const QString& ALabel = {}) {
     AServer.RecordsAnswers.push_back(TDataArray{TRef<IData>(
         ClientDataTests::Table({"ID", "NAME", "LABEL", "DESCRIPTION", "TYP", "VER"},
-                               {TVariantArray{id, QStringLiteral("System.Internals.Container"),
-                                              QStringLiteral("Container"), QString(), QStringLiteral("A"), id}})
+                               {TVariantArray{AID, AName, ALabel.isEmpty() ? AName : ALabel, QString(),
+                                              QStringLiteral("A"), AID}})
             .get())});
-    AServer.Files[id] = {{QStringLiteral("index.mjs"), QStringLiteral("export class Container extends App {}\n"), NoDate}};
+    AServer.Files[AID] = {{QStringLiteral("index.mjs"), AModule, NoDate}};
+}
+// The container app that each context's bootstrap imports, for the server's next app read.
+inline void StoreContainer(TWrappersServer& AServer) {
+    StoreApp(AServer, QStringLiteral("c0000000000000000000000000000001"), QStringLiteral("System.Internals.Container"),
+             QStringLiteral("export class Container extends App {}\n"), QStringLiteral("Container"));
 }
 // ----- end of the laid-out session -----
 
@@ -107,6 +112,10 @@ struct ScriptEngineFixture : ::testing::Test {
                                    "globalThis[n] = m[n]; globalThis[n + 's'] = m[n + 's']; } })()")
                         .arg(AScriptNames.join(QStringLiteral("', '"))));
     }
+    void StoreApp(const QString& AID, const QString& AName, const QString& AModule) {
+        ScriptEngineTests::StoreApp(*Server, AID, AName, AModule);
+    }
+    void CreateContext() { StartContext(); }
     // ----- end of the real context -----
 };
 

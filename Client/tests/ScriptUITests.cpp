@@ -151,17 +151,17 @@ TEST_F(ScriptUIFixture, SessionsAndTheirMessages) {
 TEST_F(ScriptUIFixture, MessagesCarryTheCallingFramesForWarningsAndErrors) {
     Eval<TVoid>("function outer() { UI.messages.addWarning('careful', () => 1); UI.messages.addInfo(42);"
                 "UI.messages.addError('broken'); } outer()");
-    ASSERT_EQ(Reports.size(), 3u);
-    EXPECT_EQ(Reports[0].Kind, 1);
-    EXPECT_EQ(Reports[0].Text, QStringLiteral("careful"));
-    EXPECT_TRUE(Reports[0].Handler);
-    EXPECT_GT(Reports[0].Frames, 0);
-    EXPECT_EQ(Reports[1].Kind, 0);
-    EXPECT_EQ(Reports[1].Text, QStringLiteral("42"));
-    EXPECT_FALSE(Reports[1].Handler);
-    EXPECT_EQ(Reports[1].Frames, 0);
-    EXPECT_EQ(Reports[2].Kind, 2);
-    EXPECT_GT(Reports[2].Frames, 0);
+    ASSERT_EQ(ContextReports.size(), 3u);
+    EXPECT_EQ(ContextReports[0].Kind, 1);
+    EXPECT_EQ(ContextReports[0].Text, QStringLiteral("careful"));
+    EXPECT_TRUE(ContextReports[0].Handler);
+    EXPECT_GT(ContextReports[0].Frames, 0);
+    EXPECT_EQ(ContextReports[1].Kind, 0);
+    EXPECT_EQ(ContextReports[1].Text, QStringLiteral("42"));
+    EXPECT_FALSE(ContextReports[1].Handler);
+    EXPECT_EQ(ContextReports[1].Frames, 0);
+    EXPECT_EQ(ContextReports[2].Kind, 2);
+    EXPECT_GT(ContextReports[2].Frames, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -286,14 +286,14 @@ TEST_F(ScriptUIDeveloperFixture, TheBrowseOptionsBlockExactly) {
         "  hideReadOnly?: boolean | false;\r\n  multiSelect?: boolean | true;\r\n  addToRecent?: boolean | true;\r\n"
         "  filter?: string[] | ['Text files (*.txt)|*.TXT', 'All files(*.*)|*.*' ];\r\n"
         "  selectFilter?: string | '';\r\n}\r\n\r\n");
-    EXPECT_TRUE(Export->Declarations().contains(expected)) << Export->Declarations().toStdString();
-    const QString ui = Engine->GetClass(QStringLiteral("UI"))->GenerateTypeDeclaration(false, true);
+    EXPECT_TRUE(Declarations().contains(expected)) << Declarations().toStdString();
+    const QString ui = Scripts().Engine()->GetClass(QStringLiteral("UI"))->GenerateTypeDeclaration(false, true);
     EXPECT_TRUE(ui.contains(QLatin1String("  static browse( options?: BrowseOptions ): string[] | undefiend;")))
         << ui.toStdString();
 }
 
 TEST_F(ScriptUIFixture, OutsideDeveloperModeNothingIsDeclared) {
-    EXPECT_TRUE(Export->Declarations().isEmpty());
+    EXPECT_FALSE(QFile::exists(DeclarationFile()));
 }
 
 } // namespace

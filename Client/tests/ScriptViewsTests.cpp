@@ -161,11 +161,12 @@ struct ScriptViewsDeveloperFixture : ScriptViewsFixture {
 
 TEST_F(ScriptViewsDeveloperFixture, TheTwelveDesignProperties) {
     MakeViews();
-    EXPECT_EQ(Eval("panel.__designProperties().map(p => p.args[0]).join()"),
+    EXPECT_EQ(Eval("panel.__designProperties().map(p => p.name).join()"),
               QStringLiteral("name,visible,align,left,top,width,height,margins,font,hint,tabStop,tabOrder"));
-    EXPECT_EQ(Eval("const d = panel.__designProperties(); d[2].args[4].map(v => v.args[3]).join()"),
+    EXPECT_EQ(Eval("const d = panel.__designProperties(); const aligns = d[2].values;"
+                   "Array.from({ length: aligns.length }, (_, i) => aligns[i].identifier).join()"),
               QStringLiteral("Align.None,Align.Left,Align.Top,Align.Right,Align.Bottom,Align.Client"));
-    EXPECT_EQ(Eval("String(d[1].args[2]) + d[1].args[3] + d[1].args[4][1].args[1] + d[10].args[3] + d[11].args[3]"),
+    EXPECT_EQ(Eval("String(d[1].value) + d[1].defaultValue + d[1].values[1].label + d[10].defaultValue + d[11].defaultValue"),
               QStringLiteral("truetrueCollapsedtrue0"));
 }
 

@@ -1,6 +1,7 @@
 // Member, property and global function templates on the real bridge: scripts call host methods,
 // static methods and constructors (fixed and variable arguments, synchronous and asynchronous),
 // read and write host properties and handlers, see class constants and call the global functions.
+#include "v8.Async.h"
 #include "v8.Globals.h"
 #include "v8.Properties.h"
 #include "v8TestSupport.h"
@@ -612,6 +613,68 @@ TEST_F(V8PropertiesTest, IndexedHandlers) {
     EXPECT_EQ(Eval("String(delete b[2]) + ' ' + (b[2] !== undefined)"), QStringLiteral("false true"));
     Eval("globalThis.b = undefined; gc();");
     bag->fItems.clear();
+}
+
+[[noreturn]] void Refuse(const char* AWhat) {
+    throw Tv8Exception(3, QLatin1String(AWhat) + QStringLiteral(" refused"));
+}
+
+// A refusal of the host (the script exception of kind 3 that refused calls raise) reaches the
+// script as a plain Error with its text from every kind of member, not as the SyntaxError that kind
+// numbers for exceptions the host throws itself; an asynchronous member rejects with such an Error.
+TEST_F(V8PropertiesTest, RefusalsOfEveryKindOfMemberAreErrorsWithTheirText) {
+    fEngine->AddClass<TOther>(QStringLiteral("Refuser"))
+        ->New([](Tv8Context*, const QString&, V8Persistent) -> TOther* { Refuse("constructor"); })
+        ->Function<QString>(QStringLiteral("method"), [](Tv8Context*, TOther*) -> QString { Refuse("method"); })
+        ->Function<QString>(
+            QStringLiteral("later"), [](Tv8Context*, TOther*) -> QString { Refuse("later"); }, QString(), true)
+        ->StaticFunction<QString>(QStringLiteral("shared"), [](Tv8Context*) -> QString { Refuse("static method"); })
+        ->Property<QString>(
+            QStringLiteral("value"), [](Tv8Context*, TOther*) -> QString { Refuse("getter"); },
+            [](Tv8Context*, TOther*, const QString&) { Refuse("setter"); })
+        ->StaticProperty<QString>(
+            QStringLiteral("setting"), [](Tv8Context*) -> QString { Refuse("static getter"); },
+            [](Tv8Context*, const QString&) { Refuse("static setter"); });
+    fEngine->AddClass<TBag>(QStringLiteral("RefusingBag"))
+        ->New([](Tv8Context*, const QString&, V8Persistent) { return new TBag; })
+        ->NamedProperty<TVariant>(
+            [](Tv8Context*, TBag*, const QString&) -> TVariant { Refuse("named getter"); },
+            [](Tv8Context*, TBag*, const QString&, const TVariant&) { Refuse("named setter"); }, nullptr)
+        ->IndexedProperty<TVariant>(
+            [](Tv8Context*, TBag*, int32_t) -> TVariant { Refuse("indexed getter"); },
+            [](Tv8Context*, TBag*, int32_t, const TVariant&) { Refuse("indexed setter"); },
+            [](Tv8Context*, TBag*) { return 1; }, nullptr);
+    fEngine->Function<QString>(QStringLiteral("refusingGlobal"), [](Tv8Context*) -> QString {
+        Refuse("global function");
+    });
+    Start();
+    const TRef<TOther> refuser = fContext->New<TOther>();
+    Eval<TRef<Tv8JsObject>>("globalThis")->Set<Tv8Object*>(QStringLiteral("r"), refuser.get());
+    Eval<TVoid>("globalThis.b = new RefusingBag()");
+    const struct {
+        const char* Code;
+        const char* Thrown;
+    } cases[] = {
+        {"new Refuser()", "Error: constructor refused"},
+        {"r.method()", "Error: method refused"},
+        {"Refuser.shared()", "Error: static method refused"},
+        {"r.value", "Error: getter refused"},
+        {"r.value = 'x'", "Error: setter refused"},
+        {"Refuser.setting", "Error: static getter refused"},
+        {"Refuser.setting = 'x'", "Error: static setter refused"},
+        {"b.anything", "Error: named getter refused"},
+        {"b.anything = 1", "Error: named setter refused"},
+        {"b[0]", "Error: indexed getter refused"},
+        {"b[0] = 1", "Error: indexed setter refused"},
+        {"refusingGlobal()", "Error: global function refused"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Thrown(QLatin1String(c.Code)), QLatin1String(c.Thrown)) << c.Code;
+    Eval<TVoid>("globalThis.settled = ''; r.later().then(() => settled = 'resolved',"
+                " (e) => settled = e.constructor.name + ': ' + e.message); 0");
+    ASSERT_TRUE(PumpUntil([&] { return !Eval("settled").isEmpty(); }));
+    EXPECT_EQ(Eval("settled"), QStringLiteral("Error: later refused"));
+    Eval("globalThis.r = globalThis.b = undefined; gc();");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -817,6 +817,29 @@ TEST_F(V8Test, EventObjectsAreEmptyScriptObjects) {
     EXPECT_EQ(eval->FunctionCall(nullptr, read.get(), {}, {}, TRef<Tv8JsObject>(event.get())), QStringLiteral("x=3"));
 }
 
+TEST_F(V8Test, ObjectsMadeWithTheirPropertiesInOneStep) {
+    // A script object among the values comes back as itself.
+    const TRef<TV8Array> kept = Eval<TRef<TV8Array>>("globalThis.kept = [4, 5]");
+    const TRef<Tv8JsObject> made = Tv8JsObject::New(
+        fContext, {"text", "number", "flag", "real", "object", "none"},
+        {TVariant(QStringLiteral("t")), TVariant(int32_t(7)), TVariant(true), TVariant(2.5), kept->AsVariant(),
+         TVariant::Null()});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->V8Type(), 302);
+    const TRef<Tv8Function> read = Eval<TRef<Tv8Function>>(
+        "(o) => Object.keys(o).join() + '=' + [o.text, o.number, o.flag, o.real, o.object === kept, o.none].join() +"
+        " ' ' + (Object.getPrototypeOf(o) === Object.prototype)");
+    const TRef<Tv8Eval<QString>> eval(new Tv8Eval<QString>(fContext));
+    EXPECT_EQ(eval->FunctionCall(nullptr, read.get(), {}, {}, made),
+              QStringLiteral("text,number,flag,real,object,none=t,7,true,2.5,true, true"));
+    // Names without values are left out; no names make an empty object.
+    const TRef<Tv8Function> keys = Eval<TRef<Tv8Function>>("(o) => Object.keys(o).join() + '.'");
+    EXPECT_EQ(eval->FunctionCall(nullptr, keys.get(), {}, {},
+                                 Tv8JsObject::New(fContext, {"a", "b"}, {TVariant(int32_t(1))})),
+              QStringLiteral("a."));
+    EXPECT_EQ(eval->FunctionCall(nullptr, keys.get(), {}, {}, Tv8JsObject::New(fContext, {}, {})), QStringLiteral("."));
+}
+
 TEST_F(V8Test, LongArraysCrossInChunks) {
     // More elements than one bridge call takes, of mixed kinds, both ways.
     const TVariant read = Eval<TVariant>("Array.from({ length: 600 }, (_, i) => i % 3 == 0 ? 's' + i : i % 3 == 1 ? i : [i])");

@@ -1,0 +1,487 @@
+// Apps from outside, on a server whose database only "quorvane.server -initdatabase" made: the
+// example package installed by the installer, its app run by the runner from the command line
+// ("-in", "-out", ".error"), through the server's "/app" (waiting and one-shot runs) and by the
+// scheduler; bad input with its texts; killed runners, a restarted and a stopped server; and no
+// password or token in any log, output, result or command line. Every program is stopped by pid.
+#include "E2ESupport.h"
+
+#include "Common.Crypto.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+using namespace e2e;
+
+namespace {
+
+const QByteArray SBom = QByteArrayLiteral("\xEF\xBB\xBF");
+const QString SExample = QStringLiteral(QUORVANE_SOURCE_DIR "/examples/first-app");
+const QString SAppName = QStringLiteral("FirstApp.Contacts");
+const QString SClerkPassword = QStringLiteral("Apps-clerk-Pw-5119");
+
+QString ReadText(const QString& APath) {
+    return QString::fromUtf8(ReadFile(APath));
+}
+
+// The JSON object of a file written with a byte-order mark; empty when the file lacks the mark.
+QJsonObject BomJson(const QString& APath) {
+    const QByteArray bytes = ReadFile(APath);
+    if (!bytes.startsWith(SBom)) return {};
+    return QJsonDocument::fromJson(bytes.mid(SBom.size())).object();
+}
+
+// Waits up to ASeconds for the condition.
+template <typename F>
+bool WaitFor(F ACondition, int ASeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ASeconds);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The pids of the running runner programs whose command line names this server's port.
+std::vector<pid_t> Runners(uint16_t APort) {
+    std::vector<pid_t> pids;
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(APort);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        const QByteArray line = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QList<QByteArray> argv = line.split('\0');
+        if (argv.isEmpty() || !argv.front().endsWith("quorvane.command")) continue;
+        if (argv.contains(host) && argv.contains("-apprunner")) pids.push_back(pid);
+    }
+    return pids;
+}
+
+class AppsE2ETest : public TServerTest {
+protected:
+    void SetUp() override {
+        SetUpKind = TSetUp::System;
+        TServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(fHome.isValid());
+        fRoot = Http(RootCredentials());
+    }
+    void TearDown() override {
+        fRoot.reset();
+        TServerTest::TearDown();
+    }
+
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
+    QString Path(const QString& AName) const { return fHome.path() + u'/' + AName; }
+    // The runner's and the installer's home: their logs and caches stay in it.
+    TToolOptions ClientOptions(const QByteArray& AInput) const {
+        TToolOptions options;
+        options.Input = AInput;
+        options.MergeErrors = true;
+        options.TimeoutMs = 180000;
+        options.Environment = HomeEnvironment(Path(QStringLiteral("client")));
+        return options;
+    }
+    void Remember(const TToolResult& AResult, const QStringList& AArguments) {
+        fOutputs += AResult.Output + '\n' + AArguments.join(u' ').toUtf8() + '\n';
+    }
+
+    // The installer as root, its password on standard input.
+    TToolResult Install(const QString& AFolder, const QString& AUser = QStringLiteral("root"),
+                        const QString& APassword = {}) {
+        const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser,
+                                    QStringLiteral("-passwordstdin"), AFolder};
+        const QString password = APassword.isEmpty() ? Server->RootPassword : APassword;
+        const TToolResult result =
+            RunTool(QStringLiteral(QUORVANE_INSTALL_PROGRAM), arguments, ClientOptions(password.toUtf8() + '\n'));
+        Remember(result, arguments);
+        return result;
+    }
+    void InstallExample() {
+        const TToolResult installed = Install(SExample);
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    }
+
+    // The runner from the command line as the user, its password on standard input.
+    TToolResult RunApp(const QStringList& AArguments, const QString& AUser = QStringLiteral("root"),
+                       const QString& APassword = {}) {
+        const QStringList arguments =
+            QStringList{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser, QStringLiteral("-passwordstdin")} +
+            AArguments;
+        const QString password = APassword.isEmpty() ? Server->RootPassword : APassword;
+        const TToolResult result =
+            RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM), arguments, ClientOptions(password.toUtf8() + '\n'));
+        Remember(result, arguments);
+        return result;
+    }
+
+    // "/app" of the app with the arguments' JSON, waiting for the result.
+    THttpAnswer AppOverHttp(const QString& AName, const QJsonObject& AArgs, bool AWait = true) {
+        const QString args = QString::fromUtf8(QJsonDocument(AArgs).toJson(QJsonDocument::Compact));
+        THttpAnswer answer = fRoot->Post("/app", Form({{"NAME", AName},
+                                                       {"args", args},
+                                                       {"wait", AWait ? QStringLiteral("true") : QStringLiteral("false")},
+                                                       {"result", QStringLiteral("true")}}));
+        fOutputs += answer.Body + '\n';
+        return answer;
+    }
+
+    // The records of a class over HTTP, each as "FIELD=value" pairs of the fields asked for.
+    QStringList Rows(const QString& AClass, const QStringList& AFields, const QString& ABatch = {}) {
+        const THttpAnswer answer = fRoot->Post("/record/read", Form({{"CLS", AClass}}));
+        EXPECT_EQ(answer.Status, 200) << answer.Body.toStdString();
+        QStringList rows;
+        for (const QJsonValue& value : Records(answer)) {
+            const QJsonObject record = value.toObject();
+            if (!ABatch.isEmpty() && record.value(QStringLiteral("BATCH")).toString() != ABatch) continue;
+            QStringList row;
+            for (const QString& field : AFields)
+                row << field + u'=' + record.value(field).toVariant().toString();
+            rows << row.join(u' ');
+        }
+        rows.sort();
+        return rows;
+    }
+
+    // A second user without rights on the app's classes.
+    void AddClerk() {
+        const THttpAnswer added = fRoot->Post(
+            "/grantee/add", Form({{"ID", QStringLiteral("A0000000000000000000000000000A81")},
+                                  {"NAME", QStringLiteral("clerk")}, {"LABEL", QStringLiteral("Clerk")},
+                                  {"DSDN", QString()}, {"ENABLED", QStringLiteral("true")}, {"TYP", QStringLiteral("1")},
+                                  {"DESCRIPTION", QString()}, {"OCCUPATION", QString()}, {"TITLE", QString()},
+                                  {"EMAIL", QString()}, {"LOCKPER", QStringLiteral("0")}, {"PWD", SClerkPassword}}));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    }
+
+    // Nothing the run showed holds a secret: the root's password (in every form), the clerk's, or
+    // a login token of either.
+    void ExpectNoSecrets() {
+        QByteArray everything = AllLogs(*Server) + fOutputs;
+        QDirIterator it(fHome.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            everything += ReadFile(it.next());
+        std::vector<QByteArray> secrets = PasswordForms(QStringLiteral("root"), Server->RootPassword);
+        secrets.push_back(SClerkPassword.toUtf8());
+        for (const QByteArray& secret : secrets)
+            EXPECT_FALSE(everything.contains(secret)) << "a secret shows: " << secret.toStdString();
+        EXPECT_FALSE(everything.contains("-password ")) << "no password on a command line";
+    }
+
+    QTemporaryDir fHome;
+    std::unique_ptr<THttpClient> fRoot;
+    QByteArray fOutputs;
+};
+
+// ----- the installer -----
+
+TEST_F(AppsE2ETest, TheInstallerBringsTheExamplesClassesAndAppOntoTheServer) {
+    const TToolResult installed = Install(SExample);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    EXPECT_TRUE(installed.Output.contains("class FA_CONTACT: saved, attached to SYSTEM")) << installed.Output.toStdString();
+    EXPECT_TRUE(installed.Output.contains("class FA_LETTER: saved, attached to SYSTEM"));
+    EXPECT_TRUE(installed.Output.contains("app FirstApp.Contacts: saved with 2 files"));
+
+    // The classes have their tables: a record added over HTTP reads back.
+    const THttpAnswer added = fRoot->Post(
+        "/record/add", Form({{"CLS", QStringLiteral("FA_CONTACT")}, {"ID", QStringLiteral("C81")},
+                             {"fields", QStringLiteral(R"([{"name":"PERSON","value":"Ida"},{"name":"AMOUNT","value":3},)"
+                                                       R"({"name":"BATCH","value":"by-hand"}])")}}));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("AMOUNT")}),
+              QStringList{QStringLiteral("PERSON=Ida AMOUNT=3")});
+    EXPECT_EQ(Rows(QStringLiteral("FA_LETTER"), {QStringLiteral("TITLE")}), QStringList());
+    // The app with its files.
+    QStringList apps = Rows(QStringLiteral("SYS$APP"), {QStringLiteral("NAME"), QStringLiteral("TYP")});
+    EXPECT_TRUE(apps.contains(QStringLiteral("NAME=FirstApp.Contacts TYP=A"))) << apps.join(u'|').toStdString();
+    ExpectNoSecrets();
+}
+
+TEST_F(AppsE2ETest, TheInstallerRefusesBadPackagesAndChangesNothing) {
+    // A package whose second class lacks its definition, and the example installed twice.
+    const QString broken = Path(QStringLiteral("broken"));
+    ASSERT_TRUE(RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), SExample, broken}).Succeeded());
+    QFile::remove(broken + QStringLiteral("/classes/FA_LETTER/class.xml"));
+    const QString empty = Path(QStringLiteral("empty"));
+    QDir().mkpath(empty);
+    struct TCase {
+        const char* Name;
+        QString Folder;
+        QString User;
+        QString Password;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {"missing folder", Path(QStringLiteral("nowhere")), QStringLiteral("root"), QString(),
+         QStringLiteral("The package folder %1 does not exist.").arg(Path(QStringLiteral("nowhere")))},
+        {"no package", empty, QStringLiteral("root"), QString(),
+         QStringLiteral("The folder holds no package (no \"package.json\" with a name).")},
+        {"class without definition", broken, QStringLiteral("root"), QString(),
+         QStringLiteral("The package's class FA_LETTER has no definition (\"classes/FA_LETTER/class.xml\").")},
+        {"refused login", SExample, QStringLiteral("root"), QStringLiteral("Wrong-Pw-81"),
+         QStringLiteral("Failed login to %1 with root/****").arg(Host())},
+    };
+    for (const TCase& c : cases) {
+        const TToolResult run = Install(c.Folder, c.User, c.Password);
+        EXPECT_EQ(run.ExitCode, 1) << c.Name;
+        EXPECT_TRUE(run.Output.contains(c.Text.toUtf8())) << c.Name << ": " << run.Output.toStdString();
+        EXPECT_FALSE(run.Output.contains("Wrong-Pw-81")) << c.Name;
+    }
+    const QStringList apps = Rows(QStringLiteral("SYS$APP"), {QStringLiteral("NAME")});
+    EXPECT_FALSE(apps.contains(QStringLiteral("NAME=FirstApp.Contacts"))) << "nothing of the broken package";
+    EXPECT_EQ(fRoot->Post("/record/read", Form({{"CLS", QStringLiteral("FA_CONTACT")}})).Status, 500)
+        << "no class of a refused package";
+
+    InstallExample();
+    const TToolResult again = Install(SExample);
+    EXPECT_EQ(again.ExitCode, 1);
+    EXPECT_TRUE(again.Output.contains("The class FA_CONTACT exists on the server already; nothing was installed."))
+        << again.Output.toStdString();
+    ExpectNoSecrets();
+}
+
+// ----- runs from the command line -----
+
+// Off until the runner runs the entry app and the set-up ships the system apps and "App".
+TEST_F(AppsE2ETest, DISABLED_ARunFromTheCommandLineWritesTheResultAndASecondSessionSeesItsRecords) {
+    InstallExample();
+    const QString in = Path(QStringLiteral("in.json"));
+    QJsonObject args = QJsonDocument::fromJson(ReadFile(SExample + QStringLiteral("/args.json"))).object();
+    args.insert(QStringLiteral("batch"), QStringLiteral("cli"));
+    WriteFile(in, QJsonDocument(args).toJson());
+    const QString out = Path(QStringLiteral("run/result.json"));
+    QDir().mkpath(Path(QStringLiteral("run")));
+    const TToolResult run =
+        RunApp({QStringLiteral("-app"), SAppName, QStringLiteral("-in"), in, QStringLiteral("-out"), out});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output.toStdString() << ReadText(Path(QStringLiteral("run/result.error"))).toStdString();
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("run/result.error"))));
+    ASSERT_TRUE(ReadFile(out).startsWith(SBom)) << "the result is written with a byte-order mark";
+    const QJsonObject result = BomJson(out);
+    EXPECT_EQ(result.value(QStringLiteral("batch")).toString(), QStringLiteral("cli"));
+    EXPECT_EQ(result.value(QStringLiteral("added")).toInt(), 4);
+    // The condition (at least 10) and the sort (largest first), with the class script's summary.
+    const QJsonArray read = result.value(QStringLiteral("read")).toArray();
+    QStringList summaries;
+    for (const QJsonValue& row : read)
+        summaries << row.toObject().value(QStringLiteral("summary")).toString() + u'=' +
+                         QString::number(row.toObject().value(QStringLiteral("amount")).toInt());
+    EXPECT_EQ(summaries, (QStringList{QStringLiteral("Anna (Graz)=42"), QStringLiteral("Dora (Graz)=25"),
+                                      QStringLiteral("Cleo (Wels)=19")}));
+    const QJsonObject letter = result.value(QStringLiteral("letter")).toObject();
+    EXPECT_EQ(letter.value(QStringLiteral("version")).toString(), QStringLiteral("1.1"));
+    const QJsonObject scope = result.value(QStringLiteral("scope")).toObject();
+    EXPECT_EQ(scope.value(QStringLiteral("rolledBack")).toInt(), 0);
+    EXPECT_EQ(scope.value(QStringLiteral("committed")).toInt(), 2);
+
+    // A second session over HTTP sees exactly that.
+    const QStringList fields{QStringLiteral("PERSON"), QStringLiteral("AMOUNT")};
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), fields, QStringLiteral("cli")),
+              (QStringList{QStringLiteral("PERSON=Anna AMOUNT=42"), QStringLiteral("PERSON=Bert AMOUNT=7"),
+                           QStringLiteral("PERSON=Cleo AMOUNT=19"), QStringLiteral("PERSON=Dora AMOUNT=25")}));
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), fields, QStringLiteral("cli-rolled-back")), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), fields, QStringLiteral("cli-committed")),
+              (QStringList{QStringLiteral("PERSON=Carl AMOUNT=4"), QStringLiteral("PERSON=Cora AMOUNT=3")}));
+    EXPECT_EQ(Rows(QStringLiteral("FA_LETTER"), {QStringLiteral("TITLE"), QStringLiteral("MAJOR"), QStringLiteral("MINOR")}),
+              QStringList{QStringLiteral("TITLE=Welcome letter MAJOR=1 MINOR=1")});
+    ExpectNoSecrets();
+}
+
+// Off until the runner runs the entry app and the set-up ships the system apps and "App".
+TEST_F(AppsE2ETest, DISABLED_BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
+    InstallExample();
+    AddClerk();
+    QDir().mkpath(Path(QStringLiteral("run")));
+    const QString out = Path(QStringLiteral("run/result.json"));
+    const QString error = Path(QStringLiteral("run/result.error"));
+    const QString in = Path(QStringLiteral("bad-args.json"));
+    // A list argument that is no JSON makes the app throw.
+    WriteFile(in, R"({"contacts": "[not json"})");
+    struct TCase {
+        const char* Name;
+        QStringList Arguments;
+        QString User;
+        QString Password;
+        QString ErrorText; // what ".error" begins with
+    };
+    const TCase cases[] = {
+        {"throwing app", {QStringLiteral("-app"), SAppName, QStringLiteral("-in"), in, QStringLiteral("-out"), out},
+         QStringLiteral("root"), QString(), QStringLiteral("SyntaxError")},
+        {"unknown app", {QStringLiteral("-app"), QStringLiteral("FirstApp.Nowhere"), QStringLiteral("-out"), out},
+         QStringLiteral("root"), QString(), QString()},
+        {"refused login", {QStringLiteral("-app"), SAppName, QStringLiteral("-out"), out}, QStringLiteral("clerk"),
+         QStringLiteral("Wrong-Pw-81"), QStringLiteral("Failed login to %1 with clerk/****").arg(Host())},
+    };
+    for (const TCase& c : cases) {
+        QFile::remove(error);
+        const TToolResult run = RunApp(c.Arguments, c.User, c.Password);
+        EXPECT_EQ(run.ExitCode, 1) << c.Name << ": " << run.Output.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << c.Name;
+        const QByteArray text = ReadFile(error);
+        EXPECT_TRUE(text.startsWith(SBom + c.ErrorText.toUtf8())) << c.Name << ": " << text.toStdString();
+        if (QLatin1String(c.Name) == QLatin1String("unknown app")) EXPECT_TRUE(text.contains("FirstApp.Nowhere"));
+        if (QLatin1String(c.Name) == QLatin1String("throwing app")) EXPECT_TRUE(text.contains("\r\n\t>"));
+    }
+    ExpectNoSecrets();
+}
+
+// ----- runs through the server -----
+
+// Off until the server's runs start the runner beside the server program with the system apps.
+TEST_F(AppsE2ETest, DISABLED_WaitingRunsAnswerTheResultThroughOneRunner) {
+    InstallExample();
+    const THttpAnswer first = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("wait-1")}});
+    ASSERT_EQ(first.Status, 200) << first.Body.toStdString();
+    const QJsonObject result =
+        QJsonDocument::fromJson(first.Json().value(QStringLiteral("result")).toString().toUtf8()).object();
+    EXPECT_EQ(result.value(QStringLiteral("batch")).toString(), QStringLiteral("wait-1"));
+    EXPECT_EQ(result.value(QStringLiteral("added")).toInt(), 3);
+    const std::vector<pid_t> runners = Runners(Server->SocketPort);
+    ASSERT_EQ(runners.size(), 1u);
+    // The runner's command line holds the token's descriptor, never a secret.
+    const QByteArray argv = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(runners.front()));
+    EXPECT_TRUE(argv.contains(QByteArray("-logintoken\0fd:3", 16)));
+    fOutputs += argv;
+
+    const THttpAnswer second = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("wait-2")}});
+    ASSERT_EQ(second.Status, 200) << second.Body.toStdString();
+    EXPECT_EQ(Runners(Server->SocketPort), runners) << "the second run reuses the runner";
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("wait-2")).size(), 3);
+    ExpectNoSecrets();
+}
+
+// Off until the server's runs start the runner beside the server program with the system apps.
+TEST_F(AppsE2ETest, DISABLED_AOneShotRunsRecordsAppearAndItsFilesGo) {
+    InstallExample();
+    const QString temp = Server->Home.path();
+    const auto files = [&] {
+        QStringList found;
+        QDirIterator it(temp, {QStringLiteral("*.in"), QStringLiteral("*.out"), QStringLiteral("*.error")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    };
+    const THttpAnswer started = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("once")}}, false);
+    ASSERT_EQ(started.Status, 200) << started.Body.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("once")).size() == 3; }, 60));
+    EXPECT_TRUE(WaitFor([&] { return files().isEmpty(); }, 30)) << files().join(u' ').toStdString();
+    ExpectNoSecrets();
+}
+
+// Off until the server's runs start the runner beside the server program with the system apps.
+TEST_F(AppsE2ETest, DISABLED_BadServerRunsAnswerTheirTexts) {
+    InstallExample();
+    const THttpAnswer throwing = AppOverHttp(SAppName, {{QStringLiteral("contacts"), QStringLiteral("[not json")}});
+    EXPECT_EQ(throwing.Status, 500);
+    EXPECT_TRUE(throwing.Body.contains("SyntaxError")) << throwing.Body.toStdString();
+    EXPECT_TRUE(throwing.Body.contains("\\r\\n\\t>")) << "the formatted error with its frames";
+    const THttpAnswer unknown = AppOverHttp(QStringLiteral("FirstApp.Nowhere"), {});
+    EXPECT_EQ(unknown.Status, 500);
+    EXPECT_TRUE(unknown.Body.contains("Cannot run app FirstApp.Nowhere because it does not exist."))
+        << unknown.Body.toStdString();
+    ExpectNoSecrets();
+}
+
+// Off until the server's runs start the runner beside the server program with the system apps.
+TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeTimes) {
+    InstallExample();
+    ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
+    // A run that holds a scope open and waits: killed inside it, none of its adds is visible.
+    const QString waiting = Path(QStringLiteral("waiting"));
+    ASSERT_TRUE(RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), SExample, waiting}).Succeeded());
+    WriteFile(waiting + QStringLiteral("/apps/FirstApp.Contacts/index.mjs"),
+              "import { addContacts } from './contacts.mjs';\n"
+              "export class Contacts extends App {\n"
+              "  async run() {\n"
+              "    const scope = new TransactionScope();\n"
+              "    addContacts('killed', [{ person: 'Kim', city: 'Graz', amount: 1 }]);\n"
+              "    await new Promise(() => {});\n"
+              "  }\n"
+              "}\n");
+    std::vector<pid_t> runners = Runners(Server->SocketPort);
+    ASSERT_EQ(runners.size(), 1u);
+    std::thread hanging([&] { AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("killed")}}); });
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(runners.front(), SIGKILL);
+    hanging.join();
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("killed")), QStringList());
+    // A new runner answers the next command once.
+    EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after")}}).Status, 200);
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("after")).size(), 3);
+
+    // Killed three times: the server gives up on it.
+    THttpAnswer last;
+    for (int round = 0; round < 3; ++round) {
+        runners = Runners(Server->SocketPort);
+        for (const pid_t pid : runners)
+            kill(pid, SIGKILL);
+        last = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("round-%1").arg(round)}});
+    }
+    EXPECT_EQ(last.Status, 500);
+    EXPECT_TRUE(last.Body.contains("wroker process is dead and cannot be restarted!")) << last.Body.toStdString();
+
+    // Every committed record is there after a restart; a stopped server ends its runners.
+    const QStringList before = Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")});
+    fRoot.reset();
+    Server->Stop();
+    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
+    Server->Start();
+    fRoot = Http(RootCredentials());
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")}), before);
+    ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("restarted")}}).Status, 200);
+    Server->Stop();
+    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
+    ExpectNoSecrets();
+}
+
+// ----- the scheduler -----
+
+// Off until the set-up ships the scheduler app and the server's runs start the runner.
+TEST_F(AppsE2ETest, DISABLED_TheSchedulerRunsDueRowsAndMovesThemOn) {
+    InstallExample();
+    const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(-5);
+    struct TRow {
+        const char* ID;
+        QString Schedule;
+    };
+    const TRow rows[] = {{"5C4ED000000000000000000000000001", QString()},
+                         {"5C4ED000000000000000000000000002", QStringLiteral("every 1 hours")}};
+    for (const TRow& row : rows) {
+        const QString fields =
+            QStringLiteral(R"([{"name":"NAME","value":"%1"},{"name":"SCHEDULE","value":"%2"},)"
+                           R"({"name":"ENABLED","value":"T"},{"name":"NEXTRUNAT","value":{"type":"date","value":"%3"}}])")
+                .arg(SAppName, row.Schedule, due.toString(Qt::ISODateWithMs));
+        const THttpAnswer added = fRoot->Post(
+            "/record/add", Form({{"CLS", QStringLiteral("SYS$SCHEDULER")}, {"ID", QLatin1String(row.ID)}, {"fields", fields}}));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    }
+    const QStringList fields{QStringLiteral("ID"), QStringLiteral("ENABLED"), QStringLiteral("LASTRUNAT"),
+                             QStringLiteral("NEXTRUNAT")};
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QStringList seen = Rows(QStringLiteral("SYS$SCHEDULER"), fields);
+            return seen.size() == 2 && !seen[0].contains(QStringLiteral("LASTRUNAT= ")) &&
+                   !seen[1].contains(QStringLiteral("LASTRUNAT= "));
+        },
+        35))
+        << Rows(QStringLiteral("SYS$SCHEDULER"), fields).join(u'\n').toStdString();
+    const QStringList seen = Rows(QStringLiteral("SYS$SCHEDULER"), fields);
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("ENABLED=F"))) << "the once-row is disabled: " << seen[0].toStdString();
+    const QString next = seen[1].section(QStringLiteral("NEXTRUNAT="), 1).trimmed();
+    EXPECT_GT(QDateTime::fromString(next, Qt::ISODate), QDateTime::currentDateTimeUtc().addSecs(3000))
+        << "the every-row moved an hour on: " << seen[1].toStdString();
+    EXPECT_FALSE(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}).isEmpty()) << "the app ran";
+    ExpectNoSecrets();
+}
+
+} // namespace

@@ -96,14 +96,15 @@ protected:
         fOutputs += AResult.Output + '\n' + AArguments.join(u' ').toUtf8() + '\n';
     }
 
-    // The installer as root, its password on standard input.
+    // The repository's install script with the built installer, the password on standard input.
     TToolResult Install(const QString& AFolder, const QString& AUser = QStringLiteral("root"),
                         const QString& APassword = {}) {
-        const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser,
-                                    QStringLiteral("-passwordstdin"), AFolder};
+        const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser, AFolder};
         const QString password = APassword.isEmpty() ? Server->RootPassword : APassword;
+        TToolOptions options = ClientOptions(password.toUtf8() + '\n');
+        options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"), QStringLiteral(QUORVANE_INSTALL_PROGRAM));
         const TToolResult result =
-            RunTool(QStringLiteral(QUORVANE_INSTALL_PROGRAM), arguments, ClientOptions(password.toUtf8() + '\n'));
+            RunTool(QStringLiteral(QUORVANE_SOURCE_DIR "/scripts/install-app"), arguments, options);
         Remember(result, arguments);
         return result;
     }

@@ -22,6 +22,12 @@
 
 using namespace e2e;
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& AText, std::ostream* AOut) {
+    *AOut << '"' << AText.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
 
 const QByteArray SBom = QByteArrayLiteral("\xEF\xBB\xBF");
@@ -92,6 +98,17 @@ protected:
         options.Environment = HomeEnvironment(Path(QStringLiteral("client")));
         return options;
     }
+    // The logs of the runner and the installer: beside their programs (a build's folder is no
+    // folder of installed programs) and in their home.
+    QByteArray ClientLogs() const {
+        QByteArray logs;
+        for (const char* program : {QUORVANE_COMMAND_PROGRAM, QUORVANE_INSTALL_PROGRAM})
+            logs += ReadFile(QString::fromUtf8(program) + QStringLiteral(".log"));
+        QDirIterator it(Path(QStringLiteral("client")), {QStringLiteral("*.log")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            logs += ReadFile(it.next());
+        return logs;
+    }
     void Remember(const TToolResult& AResult, const QStringList& AArguments) {
         fOutputs += AResult.Output + '\n' + AArguments.join(u' ').toUtf8() + '\n';
     }
@@ -126,13 +143,12 @@ protected:
         return result;
     }
 
-    // "/app" of the app with the arguments' JSON, waiting for the result.
+    // The app's REST run ("/app/<name with "/" for ".">") with the arguments' JSON as the body:
+    // POST waits for the result (the answer's body), PUT starts a one-shot run.
     THttpAnswer AppOverHttp(const QString& AName, const QJsonObject& AArgs, bool AWait = true) {
-        const QString args = QString::fromUtf8(QJsonDocument(AArgs).toJson(QJsonDocument::Compact));
-        THttpAnswer answer = fRoot->Post("/app", Form({{"NAME", AName},
-                                                       {"args", args},
-                                                       {"wait", AWait ? QStringLiteral("true") : QStringLiteral("false")},
-                                                       {"result", QStringLiteral("true")}}));
+        const QByteArray path = "/app/" + QString(AName).replace(u'.', u'/').toUtf8();
+        THttpAnswer answer = fRoot->Send(AWait ? "POST" : "PUT", path, QJsonDocument(AArgs).toJson(QJsonDocument::Compact),
+                                         "application/json");
         fOutputs += answer.Body + '\n';
         return answer;
     }
@@ -168,7 +184,7 @@ protected:
     // Nothing the run showed holds a secret: the root's password (in every form), the clerk's, or
     // a login token of either.
     void ExpectNoSecrets() {
-        QByteArray everything = AllLogs(*Server) + fOutputs;
+        QByteArray everything = AllLogs(*Server) + ClientLogs() + fOutputs;
         QDirIterator it(fHome.path(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             everything += ReadFile(it.next());
@@ -300,7 +316,6 @@ TEST_F(AppsE2ETest, DISABLED_ARunFromTheCommandLineWritesTheResultAndASecondSess
 // Off until the runner runs the entry app and the set-up ships the system apps and "App".
 TEST_F(AppsE2ETest, DISABLED_BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
     InstallExample();
-    AddClerk();
     QDir().mkpath(Path(QStringLiteral("run")));
     const QString out = Path(QStringLiteral("run/result.json"));
     const QString error = Path(QStringLiteral("run/result.error"));
@@ -319,8 +334,6 @@ TEST_F(AppsE2ETest, DISABLED_BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
          QStringLiteral("root"), QString(), QStringLiteral("SyntaxError")},
         {"unknown app", {QStringLiteral("-app"), QStringLiteral("FirstApp.Nowhere"), QStringLiteral("-out"), out},
          QStringLiteral("root"), QString(), QString()},
-        {"refused login", {QStringLiteral("-app"), SAppName, QStringLiteral("-out"), out}, QStringLiteral("clerk"),
-         QStringLiteral("Wrong-Pw-81"), QStringLiteral("Failed login to %1 with clerk/****").arg(Host())},
     };
     for (const TCase& c : cases) {
         QFile::remove(error);
@@ -342,8 +355,7 @@ TEST_F(AppsE2ETest, DISABLED_WaitingRunsAnswerTheResultThroughOneRunner) {
     InstallExample();
     const THttpAnswer first = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("wait-1")}});
     ASSERT_EQ(first.Status, 200) << first.Body.toStdString();
-    const QJsonObject result =
-        QJsonDocument::fromJson(first.Json().value(QStringLiteral("result")).toString().toUtf8()).object();
+    const QJsonObject result = first.Json();
     EXPECT_EQ(result.value(QStringLiteral("batch")).toString(), QStringLiteral("wait-1"));
     EXPECT_EQ(result.value(QStringLiteral("added")).toInt(), 3);
     const std::vector<pid_t> runners = Runners(Server->SocketPort);
@@ -379,6 +391,33 @@ TEST_F(AppsE2ETest, DISABLED_AOneShotRunsRecordsAppearAndItsFilesGo) {
     ExpectNoSecrets();
 }
 
+// What is refused before any run: a login the server refuses (the runner's ".error" names the
+// user, never the password) and an app the server does not know.
+TEST_F(AppsE2ETest, ARefusedLoginAndAnUnknownAppEndBeforeAnyRun) {
+    InstallExample();
+    AddClerk();
+    QDir().mkpath(Path(QStringLiteral("run")));
+    const QString out = Path(QStringLiteral("run/result.json"));
+    const TToolResult refused =
+        RunApp({QStringLiteral("-app"), SAppName, QStringLiteral("-out"), out}, QStringLiteral("clerk"),
+               QStringLiteral("Wrong-Pw-81"));
+    EXPECT_EQ(refused.ExitCode, 1) << refused.Output.toStdString();
+    const QString text = QStringLiteral("Failed login to %1 with clerk/****").arg(Host());
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("run/result.error"))), SBom + text.toUtf8());
+    EXPECT_TRUE(ClientLogs().contains(text.toUtf8())) << "the runner's log says it too";
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_FALSE(refused.Output.contains("Wrong-Pw-81"));
+
+    // The socket protocol's "/app" answers the request's own text; the REST path answers not found.
+    const auto client = Server->Client();
+    ASSERT_TRUE(LoginSucceeded(*client->Login(QStringLiteral("root"), Server->RootPassword)));
+    const TRef<TParameters> unknown = client->Call(QStringLiteral("/app"), {{"ID", QString()}, {"NAME", QStringLiteral("FirstApp.Nowhere")}, {"args", QStringLiteral("{}")}});
+    EXPECT_EQ(ErrorOf(*unknown), QStringLiteral("Cannot run app FirstApp.Nowhere because it does not exist."));
+    EXPECT_EQ(AppOverHttp(QStringLiteral("FirstApp.Nowhere"), {}).Status, 404);
+    EXPECT_TRUE(Runners(Server->SocketPort).empty()) << "no runner for a run that cannot be";
+    ExpectNoSecrets();
+}
+
 // Off until the server's runs start the runner beside the server program with the system apps.
 TEST_F(AppsE2ETest, DISABLED_BadServerRunsAnswerTheirTexts) {
     InstallExample();
@@ -386,10 +425,6 @@ TEST_F(AppsE2ETest, DISABLED_BadServerRunsAnswerTheirTexts) {
     EXPECT_EQ(throwing.Status, 500);
     EXPECT_TRUE(throwing.Body.contains("SyntaxError")) << throwing.Body.toStdString();
     EXPECT_TRUE(throwing.Body.contains("\\r\\n\\t>")) << "the formatted error with its frames";
-    const THttpAnswer unknown = AppOverHttp(QStringLiteral("FirstApp.Nowhere"), {});
-    EXPECT_EQ(unknown.Status, 500);
-    EXPECT_TRUE(unknown.Body.contains("Cannot run app FirstApp.Nowhere because it does not exist."))
-        << unknown.Body.toStdString();
     ExpectNoSecrets();
 }
 

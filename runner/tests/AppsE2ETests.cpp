@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -186,8 +187,11 @@ protected:
     void ExpectNoSecrets() {
         QByteArray everything = AllLogs(*Server) + ClientLogs() + fOutputs;
         QDirIterator it(fHome.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            everything += ReadFile(it.next());
+        while (it.hasNext()) {
+            const QString file = it.next();
+            // The set-up's password file is the one place the password belongs.
+            if (!file.endsWith(QLatin1String("/server.root-password"))) everything += ReadFile(file);
+        }
         std::vector<QByteArray> secrets = PasswordForms(QStringLiteral("root"), Server->RootPassword);
         secrets.push_back(SClerkPassword.toUtf8());
         for (const QByteArray& secret : secrets)
@@ -517,6 +521,56 @@ TEST_F(AppsE2ETest, DISABLED_TheSchedulerRunsDueRowsAndMovesThemOn) {
     EXPECT_GT(QDateTime::fromString(next, Qt::ISODate), QDateTime::currentDateTimeUtc().addSecs(3000))
         << "the every-row moved an hour on: " << seen[1].toStdString();
     EXPECT_FALSE(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}).isEmpty()) << "the app ran";
+    ExpectNoSecrets();
+}
+
+// ----- the README -----
+
+// The shell blocks of the README's part on apps, in their order.
+QStringList AppShellBlocks() {
+    const QString readme = ReadText(QStringLiteral(QUORVANE_SOURCE_DIR "/README.md"));
+    const QString part = readme.section(QStringLiteral("\n## Apps\n"), 1).section(QStringLiteral("\n## "), 0, 0);
+    QStringList blocks;
+    static const QRegularExpression block(QStringLiteral("```sh\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = block.globalMatch(part); it.hasNext();)
+        blocks << it.next().captured(1);
+    return blocks;
+}
+
+// Off until the runner runs the entry app and the set-up ships the system apps and "App".
+// The README's commands as they stand, in one shell from the repository's folder: only the
+// addresses, the programs' folder, the password file and the result's folder differ.
+TEST_F(AppsE2ETest, DISABLED_TheReadmesAppCommandsInstallAndRunTheExample) {
+    const QStringList blocks = AppShellBlocks();
+    ASSERT_EQ(blocks.size(), 3) << blocks.join(QStringLiteral("\n----\n")).toStdString();
+    // The set-up's password file where the install script looks for it.
+    const QString passwordFile = Path(QStringLiteral("client/config/Quorvane/server.root-password"));
+    QDir().mkpath(QFileInfo(passwordFile).path());
+    WriteFile(passwordFile, Server->RootPassword.toUtf8() + '\n');
+    QString script = QStringLiteral("unset LD_PRELOAD\nPW=$(cat '%1')\n").arg(passwordFile);
+    for (qsizetype i = 0; i < blocks.size(); ++i) {
+        QString commands = blocks[i];
+        commands.replace(QStringLiteral("~/.config/Quorvane/server.root-password"), passwordFile);
+        commands.replace(QStringLiteral("scripts/install-app "), QStringLiteral("scripts/install-app -host %1 ").arg(Host()));
+        commands.replace(QStringLiteral("build/release/server/quorvane.command"), QStringLiteral(QUORVANE_COMMAND_PROGRAM));
+        commands.replace(QStringLiteral("localhost:8090"), Host());
+        commands.replace(QStringLiteral("http://localhost:8091"), QStringLiteral("http://127.0.0.1:%1").arg(Server->HttpPort));
+        commands.replace(QStringLiteral("/tmp/contacts."), Path(QStringLiteral("contacts.")));
+        script += QStringLiteral("echo; echo '=== %1'\n").arg(i) + commands;
+    }
+    TToolOptions options = ClientOptions({});
+    options.WorkingDirectory = QStringLiteral(QUORVANE_SOURCE_DIR);
+    // The installer is the build's.
+    options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"), QStringLiteral(QUORVANE_INSTALL_PROGRAM));
+    const TToolResult run = RunTool(QStringLiteral("bash"), {QStringLiteral("-c"), script}, options);
+    Remember(run, {});
+    ASSERT_TRUE(run.Succeeded()) << run.Output.toStdString();
+    const QStringList out = QString::fromUtf8(run.Output).split(QRegularExpression(QStringLiteral("\n=== \\d+\n")));
+    ASSERT_EQ(out.size(), 4) << run.Output.toStdString();
+    EXPECT_TRUE(out[1].contains(QStringLiteral("Installed examples/first-app"))) << out[1].toStdString();
+    EXPECT_TRUE(out[2].contains(QStringLiteral("\"version\":\"1.1\""))) << out[2].toStdString();
+    EXPECT_TRUE(out[3].contains(QStringLiteral("Eva (Graz)"))) << out[3].toStdString();
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("contacts.error"))));
     ExpectNoSecrets();
 }
 

@@ -73,8 +73,11 @@ void AddMessage(Tv8Context* AContext, int32_t AKind, const TVariant& AText, cons
 void ExportUI(TScriptExport& AExport) {
     auto* ui = AExport.Class<TUIManager>(QStringLiteral("UI"));
     ui->New([](Tv8Context* AContext, const QString&, V8Persistent) -> TUIManager* { TUIJS::_new(AContext); })
-        ->StaticProperty<int64_t>(
-            QStringLiteral("hwnd"), [](Tv8Context* AContext) { return int64_t(UIOf(AContext)->HWND()); }, nullptr,
+        // A number, as declared (a 64-bit integer would reach the script as a BigInt); no window
+        // is -1.
+        ->StaticProperty<double>(
+            QStringLiteral("hwnd"),
+            [](Tv8Context* AContext) { return double(static_cast<int64_t>(UIOf(AContext)->HWND())); }, nullptr,
             QStringLiteral("static readonly hwnd: number"))
         ->StaticProperty<TUINavigation*>(
             QStringLiteral("navigation"), [](Tv8Context* AContext) { return UIOf(AContext)->Navigation(); },

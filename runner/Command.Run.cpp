@@ -235,6 +235,8 @@ void TCommandRun::RunEntryApp() {
             [this](TErrorData* AError) {
                 fFailed = true;
                 WriteError(FormatError(AError));
+                // Written here: the call raises nothing after it.
+                if (AError) AError->_handled = true;
                 fTerminated = true;
             });
         if (fChannel) {
@@ -280,6 +282,7 @@ void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* ARe
                 },
                 [&](TErrorData* AErrorData) {
                     if (AError) *AError = FormatError(AErrorData);
+                    if (AErrorData) AErrorData->_handled = true;
                     done = true;
                 });
             Pump(done);

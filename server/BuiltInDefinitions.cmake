@@ -13,7 +13,7 @@ set(classes
   "00000000000000000000000000000000|SYS$CLASS|SYS$DATA|534528|sysClass|Data classes|The data classes of the system|$class.def"
   "00000000000000000000000000000004|SYS$GRANTEE||0|sysGrantee|Users and groups|The users and groups of the system, whose rights guard system-wide operations|$grantee.def"
   "00000000000000000000000000000005|SYS$SEARCH|SYS$DATA|0|sysSearch|Saved searches|Saved searches with their definitions|$search.def"
-  "00000000000000000000000000000012|SYS$APP|SYS$DATA|512|sysApp|Apps|The apps, with their script and web files|$app.def"
+  "00000000000000000000000000000012|SYS$APP|SYS$DATA|512|App|Apps|The apps, with their script and web files|$app.def"
   "00000000000000000000000000000013|SYS$ICON||0|sysIcon|Icons|The icons of the system|$icon.def"
   "00000000000000000000000000000014|SYS$VIEWER||0|sysViewer|File viewers|The viewer libraries by file type|$viewer.def"
   "00000000000000000000000000000015|SYS$LOCAL||0|sysLocal|Localizations|The localized texts|$local.def"

@@ -35,6 +35,8 @@ TEST_F(ScriptUIFixture, ConstructorsRefuseWithTheirTexts) {
 
 TEST_F(ScriptUIFixture, WithoutHostsEveryMemberAnswersItsNeutralValue) {
     EXPECT_EQ(Eval<double>("UI.hwnd"), -1);
+    // A number, as declared: JSON.stringify refuses a BigInt.
+    EXPECT_EQ(Eval("JSON.stringify([typeof UI.hwnd, UI.hwnd])"), QStringLiteral("[\"number\",-1]"));
     EXPECT_FALSE(Eval<bool>("UI.confirm('sure?')"));
     EXPECT_EQ(Eval("String(UI.prompt('name', 'x'))"), QStringLiteral("undefined"));
     EXPECT_EQ(Eval("String(UI.browse({ title: 't' }))"), QStringLiteral("undefined"));

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -204,9 +205,7 @@ struct TResultCase {
 // Each case on a server of its own: the entry app's ID is saved once.
 class RunnerResultE2ETest : public RunnerE2ETest, public ::testing::WithParamInterface<TResultCase> {};
 
-// Off until the app class's generated module gives the bootstrap its field objects ("App.id" is
-// still undefined in a runner's context, so the entry app's run fails before it starts).
-TEST_P(RunnerResultE2ETest, DISABLED_TheEntryAppsResultIsWrittenWithAByteOrderMark) {
+TEST_P(RunnerResultE2ETest, TheEntryAppsResultIsWrittenWithAByteOrderMark) {
     SaveEntry(GetParam().Run);
     const TRunnerRun run = RunAsRoot();
     if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
@@ -222,22 +221,25 @@ INSTANTIATE_TEST_SUITE_P(
         TResultCase{"Object", "  run() { return { n: 1, page: typeof PageView, host: HostView === View }; }\n",
                     R"({"n":1,"page":"function","host":true})"},
         TResultCase{"String", "  run() { return 'as it is'; }\n", "as it is"},
+        TResultCase{"CommandMode", "  run() { return [env.isCommandMode, UI.hwnd]; }\n", "[true,-1]"},
         TResultCase{"Awaited",
                     "  async run() { await new Promise((r) => setTimeout(r, 5)); return [1, 'two']; }\n",
                     R"([1,"two"])"}),
     [](const ::testing::TestParamInfo<TResultCase>& AInfo) { return std::string(AInfo.param.Name); });
 
-// Off for the same reason as the results above.
-TEST_F(RunnerE2ETest, DISABLED_AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
-    SaveEntry("  run() {\n    throw new Error('broken\\r\\nrun');\n  }\n");
+TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
+    SaveEntry("  run() {\n    return this.fail();\n  }\n  fail() {\n    throw new Error('broken\\r\\nrun');\n  }\n");
     const TRunnerRun run = RunAsRoot();
     if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
     EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
-    const QByteArray text = ReadAll(ErrorFile());
-    EXPECT_TRUE(text.startsWith(SBom + "Error: broken run\r\n\t>") || text.startsWith(SBom + "broken run\r\n\t>"))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains("Runner.Entry")) << text.toStdString();
-    EXPECT_FALSE(text.contains(fHome.path().toUtf8() + "/run/.cache")) << "the path lies below the cache root";
+    // One line: the message with its line break made a blank, then the module's path relative to
+    // the cache root with the throw's line and column.
+    const QByteArray bytes = ReadAll(ErrorFile());
+    EXPECT_TRUE(bytes.startsWith(SBom));
+    const QString text = QString::fromUtf8(bytes.mid(SBom.size()));
+    static const QRegularExpression SExpected(QStringLiteral(
+        "^Uncaught Error: broken run\r\n\t>[^/\r\n][^\r\n]*/Runner/Entry/index\\.mjs\\(6:4\\)$"));
+    EXPECT_TRUE(SExpected.match(text).hasMatch()) << text.toStdString();
     EXPECT_FALSE(QFile::exists(Out()));
 }
 

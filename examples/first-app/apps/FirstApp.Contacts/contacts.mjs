@@ -22,8 +22,7 @@ export function readContacts(batch, minimum) {
     .orderBy(Contact.amount, SortOrder.Desc)
     .select();
   const rows = [];
-  for (let i = 0; i < found.count(); i++) {
-    const contact = found.get(i);
+  for (const contact of found) {
     rows.push({ summary: contact.summary, amount: contact.amount });
   }
   return rows;
@@ -31,5 +30,5 @@ export function readContacts(batch, minimum) {
 
 // How many contacts the batch has.
 export function batchCount(batch) {
-  return Contact.where(Contact.batch, WhereOperator.Equal, batch).select().count();
+  return Contact.where(Contact.batch, WhereOperator.Equal, batch).select().length;
 }

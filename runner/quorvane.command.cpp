@@ -3,6 +3,7 @@
 // serves the server's run commands over the channel until "quit".
 #include "Command.Run.h"
 
+#include "Common.Log.h"
 #include "Common.MainThread.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,9 @@ namespace {
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     TMainThread::SetMainThread();
+    // The log's level and form from the configuration beside the log, made with the defaults
+    // when there is none.
+    InitLog();
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return RunCommand(arguments);

@@ -68,16 +68,22 @@ QStringList ConfiguredEntries(const QString& AList) {
 }
 
 // The switches every run of the user passes, as an argument vector: no value is quoted or split.
-QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& AUserName,
-                           const QString& ALangs, const QString& AToken) {
+QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& ASystemName,
+                           const QString& AUserName, const QString& ALangs, const QString& AToken) {
     const TYREnvironment& environment = Environment();
     const QString temp = Slashed(environment.fTempDir);
     QString runnerTemp = temp;
     if (!environment.fApplicationName.isEmpty())
         runnerTemp.replace(environment.fApplicationName, QStringLiteral("quorvane.command"));
     const QString cacheRoot = Slashed(environment.fCacheRootDir);
-    // The user's own cache folder, never one beside it.
-    const QString userCache = TPathHelper::ResolveUnderRoot(cacheRoot, AUserName) + u'/';
+    // The runner's cache folder as its login lays it out: below the cache folders of the program
+    // family, the system's folder, and in it the user's own, never one beside them.
+    const QString runnerCacheRoot = Slashed(environment.fCacheRootDirDefault) + QStringLiteral("Quorvane");
+    const QString system = ASystemName.isEmpty() ? QStringLiteral("Quorvane") : ASystemName;
+    const QString userCache =
+        TPathHelper::ResolveUnderRoot(TPathHelper::ResolveUnderRoot(runnerCacheRoot, AdjustForFileSystem(system)),
+                                      AdjustForFileSystem(AUserName)) +
+        u'/';
 
     QStringList switches{QStringLiteral("-host"),
                          QStringLiteral("127.0.0.1:") +
@@ -178,7 +184,8 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         user, SessionNowUTC(), configuration ? configuration->AuthTokenTimeout() : DefaultTokenValidity,
         fRunnerToken);
     // The runner gets its user with the secret, as one token it decodes.
-    QStringList switches = RunnerSwitches(configuration, user, ALangs, EncodeLoginToken(user, fRunnerToken));
+    QStringList switches = RunnerSwitches(configuration, fServer ? fServer->GetSystemName() : QString(), user,
+                                          ALangs, EncodeLoginToken(user, fRunnerToken));
     if (AWait) {
         if (fProcessCommunicator) {
             const TDateTime startedAt = fProcessCommunicator->ProcessRunAt();

@@ -34,7 +34,19 @@ struct TRunnerRun {
     QString Output;
 };
 
-// The program with a home of its own, so that its folders and log stay inside the test's.
+// The runner where the server finds it: in the run's program folder, whose log it writes; its
+// operations are logged too.
+QString RunnerProgram() {
+    static const QString program = [] {
+        QFile config(e2e::ProgramFolder() + QStringLiteral("quorvane.command.log.cfg"));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Log]\nLogLevel=[Error, Operation]\n");
+        return e2e::ProgramFolder() + QStringLiteral("quorvane.command");
+    }();
+    return program;
+}
+
+// The program with a home of its own, so that its folders stay inside the test's.
 TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -45,7 +57,7 @@ TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral(QUORVANE_COMMAND_PROGRAM), AArguments);
+    process.start(RunnerProgram(), AArguments);
     EXPECT_TRUE(process.waitForFinished(180000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAll())};
@@ -213,6 +225,18 @@ TEST_P(RunnerResultE2ETest, TheEntryAppsResultIsWrittenWithAByteOrderMark) {
     EXPECT_EQ(ReadAll(Out()), SBom + GetParam().Written) << run.Output.toStdString();
     EXPECT_FALSE(QFile::exists(ErrorFile())) << ReadAll(ErrorFile()).toStdString();
     EXPECT_FALSE(run.Output.contains(Server->RootPassword));
+    // The log names the user and the run's folders in this order; the cache folder is the user's
+    // below the system's.
+    qsizetype at = 0;
+    for (const char* label : {"  User: root\n", "  SystemUser: ", "  ApplicationDataDir: ", "  MyDocuments: ",
+                              "  CacheRootDir: ", "  AppsRootDir: ", "  TempDir: ", "  LogDir: "}) {
+        const qsizetype found = run.Output.indexOf(QLatin1String(label), at);
+        ASSERT_NE(found, -1) << label << " after " << at << ": " << run.Output.toStdString();
+        at = found;
+    }
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("  CacheRootDir: ") + fHome.path() +
+                                    QStringLiteral("/run/.cache/Quorvane/E2E/root/\n")))
+        << run.Output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,6 +36,13 @@ protected:
         return session;
     }
 
+    // The runner's own cache folder as its login lays it out: the system's folder below the program
+    // family's cache folders, and in it the user's.
+    QString RunnerCache(const QString& AUser) const {
+        return Environment().fCacheRootDirDefault + QStringLiteral("Quorvane/") + Server->GetSystemName() + u'/' +
+               AUser + QStringLiteral("/*");
+    }
+
     // The pid a waiting run's meta names.
     static QString PidOf(const QString& AMeta) { return AMeta.section(u' ', 1); }
 
@@ -54,7 +61,7 @@ protected:
                 QStringLiteral("-allow-fs-read"),  QStringLiteral("C:/data/in/*"),
                 QStringLiteral("-allow-fs-write"), temp + u'*',
                 QStringLiteral("-allow-fs-write"), runnerTemp + u'*',
-                QStringLiteral("-allow-fs-write"), cache + AUser + QStringLiteral("/*"),
+                QStringLiteral("-allow-fs-write"), RunnerCache(AUser),
                 QStringLiteral("-allow-fs-write"), QStringLiteral("/srv/out/*")};
     }
 };
@@ -155,7 +162,7 @@ TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {
     const QStringList argv = Recorded(PidOf(meta) + QStringLiteral(".argv")).split(u'\n');
     EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 3);
     EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-write")), 3);
-    EXPECT_EQ(argv.last(), Environment().fCacheRootDir + QStringLiteral("root/*"));
+    EXPECT_EQ(argv.last(), RunnerCache(QStringLiteral("root")));
 }
 
 TEST_F(AppRunTest, TheIdsOwnRowIsCheckedAndRunWhateverNameComesWithIt) {
@@ -179,8 +186,7 @@ TEST_F(AppRunTest, TheIdsOwnRowIsCheckedAndRunWhateverNameComesWithIt) {
         Recorded(Runs(QStringLiteral(".in")).front().section(u'.', 0, 0) + QStringLiteral(".argv"))
             .split(u'\n');
     EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-app")) + 1), QStringLiteral("Alpha"));
-    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-allow-fs-write")) + 5),
-              Environment().fCacheRootDir + QStringLiteral("root/*"));
+    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-allow-fs-write")) + 5), RunnerCache(QStringLiteral("root")));
 }
 
 TEST_F(AppRunTest, FailuresAreClearAndStartNothingOrReportTheRunnersError) {

@@ -88,6 +88,17 @@ inline const QString& ProgramFolder() {
                 RunTool(QStringLiteral("cp"), QStringList{QStringLiteral("-r")} << entries << Path);
             if (!copy.Succeeded())
                 ADD_FAILURE() << "cannot copy the program folder: " << copy.Errors.toStdString();
+#ifdef QUORVANE_COMMAND_PROGRAM
+            // The console runner where the server looks for it, for the test programs that run it;
+            // linked where the file system allows (it is large), else copied. The bridge and libnode
+            // it finds through its run path.
+            const QStringList runner{QStringLiteral(QUORVANE_COMMAND_PROGRAM), Path};
+            if (!RunTool(QStringLiteral("cp"), QStringList{QStringLiteral("-l")} << runner).Succeeded()) {
+                const TToolResult copied = RunTool(QStringLiteral("cp"), runner);
+                if (!copied.Succeeded())
+                    ADD_FAILURE() << "cannot copy the console runner: " << copied.Errors.toStdString();
+            }
+#endif
         }
         ~TFolder() { QDir(Path).removeRecursively(); }
     } folder;

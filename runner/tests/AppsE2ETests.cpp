@@ -335,7 +335,7 @@ TEST_F(AppsE2ETest, DISABLED_BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
     };
     const TCase cases[] = {
         {"throwing app", {QStringLiteral("-app"), SAppName, QStringLiteral("-in"), in, QStringLiteral("-out"), out},
-         QStringLiteral("root"), QString(), QStringLiteral("SyntaxError")},
+         QStringLiteral("root"), QString(), QStringLiteral("Uncaught SyntaxError")},
         {"unknown app", {QStringLiteral("-app"), QStringLiteral("FirstApp.Nowhere"), QStringLiteral("-out"), out},
          QStringLiteral("root"), QString(), QString()},
     };

@@ -28,6 +28,8 @@ function reviseLetter(title) {
   letter.checkOut();
   letter.files[0].replace(second);
   letter.checkIn('The final text', 1, 1);
+  // The replaced file put the letter into edit: the check-in goes with its save.
+  letter.save();
   return { id: letter.id, title: letter.title, version: `${letter.versionMajor}.${letter.versionMinor}` };
 }
 

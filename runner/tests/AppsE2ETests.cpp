@@ -121,8 +121,7 @@ protected:
         const QString password = APassword.isEmpty() ? Server->RootPassword : APassword;
         TToolOptions options = ClientOptions(password.toUtf8() + '\n');
         options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"), QStringLiteral(QUORVANE_INSTALL_PROGRAM));
-        const TToolResult result =
-            RunTool(QStringLiteral(QUORVANE_SOURCE_DIR "/scripts/install-app"), arguments, options);
+        TToolResult result = RunTool(QStringLiteral(QUORVANE_SOURCE_DIR "/scripts/install-app"), arguments, options);
         Remember(result, arguments);
         return result;
     }
@@ -138,7 +137,7 @@ protected:
             QStringList{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser, QStringLiteral("-passwordstdin")} +
             AArguments;
         const QString password = APassword.isEmpty() ? Server->RootPassword : APassword;
-        const TToolResult result =
+        TToolResult result =
             RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM), arguments, ClientOptions(password.toUtf8() + '\n'));
         Remember(result, arguments);
         return result;
@@ -159,7 +158,7 @@ protected:
         const THttpAnswer answer = fRoot->Post("/record/read", Form({{"CLS", AClass}}));
         EXPECT_EQ(answer.Status, 200) << answer.Body.toStdString();
         QStringList rows;
-        for (const QJsonValue& value : Records(answer)) {
+        for (const auto& value : Records(answer)) {
             const QJsonObject record = value.toObject();
             if (!ABatch.isEmpty() && record.value(QStringLiteral("BATCH")).toString() != ABatch) continue;
             QStringList row;
@@ -293,7 +292,7 @@ TEST_F(AppsE2ETest, DISABLED_ARunFromTheCommandLineWritesTheResultAndASecondSess
     // The condition (at least 10) and the sort (largest first), with the class script's summary.
     const QJsonArray read = result.value(QStringLiteral("read")).toArray();
     QStringList summaries;
-    for (const QJsonValue& row : read)
+    for (const auto& row : read)
         summaries << row.toObject().value(QStringLiteral("summary")).toString() + u'=' +
                          QString::number(row.toObject().value(QStringLiteral("amount")).toInt());
     EXPECT_EQ(summaries, (QStringList{QStringLiteral("Anna (Graz)=42"), QStringLiteral("Dora (Graz)=25"),

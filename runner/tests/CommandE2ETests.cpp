@@ -9,12 +9,20 @@
 #include "Client.Files.h"
 
 #include "Common.Crypto.h"
+#include "Common.ProcessCommunication.h"
+#include "Common.SharedMemory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <csignal>
+#include <utility>
+#include <vector>
 
 #include <memory>
 
@@ -265,6 +273,135 @@ TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
         "^Uncaught Error: broken run\r\n\t>[^/\r\n][^\r\n]*/Runner/Entry/index\\.mjs\\(6:4\\)$"));
     EXPECT_TRUE(SExpected.match(text).hasMatch()) << text.toStdString();
     EXPECT_FALSE(QFile::exists(Out()));
+}
+
+// The channel's server end in the test, the real runner at the other: the one app answers as its
+// arguments' "kind" asks.
+const QString SAnswerID = QStringLiteral("AA0000000000000000000000000000A1");
+const QByteArray SAnswerApp = "export class Answer extends App {\n"
+                              "  run() {\n"
+                              "    const a = this.args;\n"
+                              "    switch (a.kind) {\n"
+                              "      case 'text': return 'x'.repeat(a.n);\n"
+                              "      case 'http': return new HTTPResponse({ 'X-Long': 'h'.repeat(a.h) }, a.data);\n"
+                              "      case 'throw': throw new Error('e'.repeat(a.n));\n"
+                              "      case 'pid': return { pid: process.pid };\n"
+                              "      default: return { kind: a.kind ?? null, size: (a.pad ?? '').length };\n"
+                              "    }\n"
+                              "  }\n"
+                              "}\n";
+
+class RunnerChannelE2ETest : public RunnerE2ETest {
+protected:
+    void SetUp() override {
+        RunnerE2ETest::SetUp();
+        if (HasFatalFailure()) return;
+        SaveEntry("  run() { return 'ready'; }\n");
+        SaveApp(SAnswerID, QStringLiteral("Runner.Answer"), SAnswerApp);
+        // The runner inherits the test's environment: its home is the test's.
+        for (const auto& [name, folder] : {std::pair{"HOME", ""}, std::pair{"XDG_CACHE_HOME", "/.cache"},
+                                           std::pair{"XDG_CONFIG_HOME", "/.config"},
+                                           std::pair{"XDG_DATA_HOME", "/.local/share"}}) {
+            fSavedEnvironment.emplace_back(name, qgetenv(name));
+            qputenv(name, (fHome.path() + QStringLiteral("/runner") + QLatin1String(folder)).toUtf8());
+        }
+        fID = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+        fChannel = std::make_unique<TProcessCommunicator>(fID);
+        int error = 0;
+        fBlock = TSharedMemory::Open(fID, sizeof(TSharedData), error);
+        ASSERT_TRUE(fBlock) << error;
+    }
+    void TearDown() override {
+        fChannel.reset();
+        fBlock.reset();
+        for (const auto& [name, value] : fSavedEnvironment) qputenv(name, value);
+        RunnerE2ETest::TearDown();
+    }
+    const TSharedData& Block() const { return *static_cast<const TSharedData*>(fBlock->View()); }
+    static QString Area(const char16_t* AArea) { return QString::fromUtf16(AArea); }
+    // The command to the runner, logged in as root with the token it reads from its descriptor.
+    void Send(const QString& ACommand, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError) {
+        fChannel->SendCommand(e2e::ProgramFolder() + QStringLiteral("quorvane.command"),
+                              {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"),
+                               EncodeLoginToken(QStringLiteral("root"), Server->RootPassword)},
+                              ACommand, AArgs, true, AResult, AMeta, AError);
+    }
+
+    QString fID;
+    std::unique_ptr<TProcessCommunicator> fChannel;
+    std::unique_ptr<TSharedMemory> fBlock;
+    std::vector<std::pair<const char*, QByteArray>> fSavedEnvironment;
+};
+
+TEST_F(RunnerChannelE2ETest, EachAnswerComesWithItsStatusInsideItsArea) {
+    const QString longArgs = QStringLiteral("{\"pad\":\"%1\"}").arg(QString(131072, u'p'));
+    struct TCase {
+        const char* Name;
+        QString Args;
+        bool Meta; // content and metadata asked; else the content alone
+        int Status;
+        QString Result; // empty: only its length is checked
+        qsizetype ResultSize;
+        QString MetaText;
+    };
+    const TCase cases[] = {
+        {"an object as JSON", QStringLiteral("{\"kind\":\"plain\"}"), false, TSharedData::ResultInMemory,
+         QStringLiteral("{\"kind\":\"plain\",\"size\":0}"), 0, QString()},
+        {"the area's length inline", QStringLiteral("{\"kind\":\"text\",\"n\":131072}"), false,
+         TSharedData::ResultInMemory, QString(), 131072, QString()},
+        {"one more through a file", QStringLiteral("{\"kind\":\"text\",\"n\":131073}"), false,
+         TSharedData::ResultInFile, QString(), 131073, QString()},
+        {"a response's data and headers apart", QStringLiteral("{\"kind\":\"http\",\"h\":2,\"data\":\"body\"}"), true,
+         TSharedData::ResultInMemory, QStringLiteral("body"), 0, QStringLiteral("{\"X-Long\":\"hh\"}")},
+        {"a response whole without metadata", QStringLiteral("{\"kind\":\"http\",\"h\":1,\"data\":\"body\"}"), false,
+         TSharedData::ResultInMemory, QStringLiteral("{\"headers\":{\"X-Long\":\"h\"},\"data\":\"body\"}"), 0,
+         QString()},
+        {"metadata cut at its area", QStringLiteral("{\"kind\":\"http\",\"h\":9000,\"data\":\"d\"}"), true,
+         TSharedData::ResultInMemory, QStringLiteral("d"), 0, QStringLiteral("{\"X-Long\":\"") + QString(8181, u'h')},
+        {"arguments through a file", longArgs, false, TSharedData::ResultInMemory,
+         QStringLiteral("{\"kind\":null,\"size\":131072}"), 0, QString()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString result, meta, error;
+        Send(SAnswerID, c.Args, &result, c.Meta ? &meta : nullptr, &error);
+        EXPECT_EQ(error, QString());
+        EXPECT_EQ(int(Block().Status), c.Status);
+        if (c.Result.isEmpty()) EXPECT_EQ(result.size(), c.ResultSize);
+        else EXPECT_EQ(result, c.Result);
+        EXPECT_EQ(meta, c.MetaText);
+        if (c.Status == TSharedData::ResultInFile) EXPECT_FALSE(QFile::exists(Area(Block().Result)));
+        if (Block().Flags & TSharedData::ArgsInFile) {
+            EXPECT_TRUE(Area(Block().Args).startsWith(QDir::tempPath())) << Area(Block().Args).toStdString();
+            EXPECT_FALSE(QFile::exists(Area(Block().Args))) << "the runner deletes the file it has read";
+        }
+    }
+}
+
+TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQuitEndsTheRunner) {
+    QString result, error;
+    Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":3}"), &result, nullptr, &error);
+    EXPECT_EQ(int(Block().Status), TSharedData::ErrorInMemory);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(
+                                       "^Uncaught Error: eee\\r\\n\\t>[^/\\r\\n][^\\r\\n]*/Runner/Answer/index\\.mjs\\(7:20\\)$"))
+                    .match(error)
+                    .hasMatch())
+        << error.toStdString();
+    EXPECT_EQ(result, QString());
+    Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":140000}"), &result, nullptr, &error);
+    EXPECT_EQ(int(Block().Status), TSharedData::ErrorInMemory);
+    EXPECT_EQ(error.size(), TSharedData::InMemoryLimit);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Uncaught Error: eee")));
+
+    const pid_t pid = pid_t(Block().Pid);
+    ASSERT_NE(pid, 0);
+    Send(QStringLiteral("QUIT"), QString(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(int(Block().Status), TSharedData::Terminate);
+    // The runner logs out and leaves the channel: no runner attached, status 5.
+    for (int i = 0; i < 600 && kill(pid, 0) == 0; ++i) QThread::msleep(50);
+    EXPECT_NE(kill(pid, 0), 0) << "the runner has ended";
+    EXPECT_EQ(Block().Pid, 0u);
+    EXPECT_EQ(int(Block().Status), TSharedData::Terminate);
 }
 
 } // namespace

@@ -45,22 +45,6 @@ protected:
         model->OnError = [this](int32_t AKind, const QString& AText) { Reports << QString::number(AKind) + u' ' + AText; };
         return model;
     }
-    // The container app the bootstrap imports, saved through the model.
-    void SaveContainer(TSession* ASession) {
-        TRef<TApplications> apps(new TApplications(ASession));
-        auto* app = static_cast<TApplication*>(apps->Add());
-        app->SetName(QStringLiteral("System.Internals.Container"));
-        app->SetLabel(QStringLiteral("Container"));
-        app->SetKind(QStringLiteral("A"));
-        const QString source = fHome.path() + QStringLiteral("/container/index.mjs");
-        QDir().mkpath(QFileInfo(source).path());
-        QFile file(source);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("export class Container extends App {}\n");
-        file.close();
-        app->Files()->Add(QStringLiteral("index.mjs"), source);
-        app->Save();
-    }
     QString SystemAddress() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
 
     QTemporaryDir fHome;
@@ -70,7 +54,6 @@ protected:
 TEST_F(ScriptEngineE2ETest, ALoginBootstrapsAndAClerksSessionContextIsRefusedSQL) {
     const TRef<TClientSession> root = Login(QStringLiteral("pc-scripts"));
     const std::unique_ptr<TSession> program = Folders(root.get(), QStringLiteral("root"));
-    SaveContainer(program.get());
     // The bootstrap's scripts name the app class "App"; the program's set-up names it otherwise.
     program->GetAppDataClass()->SetJSName(QStringLiteral("App"));
 

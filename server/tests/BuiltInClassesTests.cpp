@@ -2,6 +2,7 @@
 // definition, loaded by the class cache without an error; and the upgrade of a system database of an
 // earlier set-up, which lacks some of them, adding them and keeping what users made.
 #include "GranteeTestSupport.h"
+#include "SetUpFolderSupport.h"
 
 #include "Server.DataClass.h"
 
@@ -121,11 +122,7 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
     Sql(QStringLiteral("update SYS$CLASS set FLAGS = 8192 where ID = '00000000000000000000000000000002'"));
     Server.reset();
 
-    QDir().mkpath(Folders.AppDir + QStringLiteral("dbinit"));
-    for (QDirIterator files(QStringLiteral(QUORVANE_DBINIT_DIR), QDir::Files); files.hasNext();) {
-        const QString file = files.next();
-        QFile::copy(file, Folders.AppDir + QStringLiteral("dbinit/") + QFileInfo(file).fileName());
-    }
+    CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("dbinit"));
     QStringList lines;
     {
         TYRServer setup{QString()};

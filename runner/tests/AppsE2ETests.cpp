@@ -384,7 +384,7 @@ TEST_F(AppsE2ETest, DISABLED_AOneShotRunsRecordsAppearAndItsFilesGo) {
         QDirIterator it(temp, {QStringLiteral("*.in"), QStringLiteral("*.out"), QStringLiteral("*.error")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
-            found << it.next();
+            if (const QString file = it.next(); file != Server->OutputFile()) found << file;
         return found;
     };
     const THttpAnswer started = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("once")}}, false);

@@ -1,8 +1,10 @@
 // 1,000 record adds from a script app through the runner in one waiting "/app" run, beside the same
 // 1,000 adds through the bare client session in C++ against the same server program: what the
-// runner, the script engine and the record model cost over the request path alone. The server's
-// database is the set-up's alone; the example package is installed with the installer, its app
-// replaced by one that adds the records it is asked for. One run each; the second reports the ratio.
+// runner, the script engine and the record model cost over the request path alone. The same adds
+// also from one run of the runner from the command line (its start, login and engine included).
+// The server's database is the set-up's alone; the example package is installed with the installer,
+// its app replaced by one that adds the records it is asked for. One run each; the session's run
+// reports both ratios.
 #include "E2ESupport.h"
 #include "Session.Socket.h"
 #include "TestDataClasses.h"
@@ -13,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -56,6 +59,7 @@ struct TBench {
     std::unique_ptr<e2e::TServerProcess> Server;
     bool Installed = false;
     double ScriptSeconds = 0;
+    double CommandLineSeconds = 0;
 };
 
 TBench& Bench() {
@@ -101,6 +105,43 @@ void ScriptAddsThroughTheRunner(benchmark::State& state) {
     state.counters["records"] = SRecords;
 }
 
+void ScriptAddsFromTheCommandLine(benchmark::State& state) {
+    TBench& b = Bench();
+    if (!b.Installed) {
+        state.SkipWithError("the installation failed");
+        return;
+    }
+    const QString folder = b.Server->Home.path() + QStringLiteral("/command-line");
+    QDir().mkpath(folder);
+    const QString in = folder + QStringLiteral("/in.json");
+    const QString out = folder + QStringLiteral("/out.json");
+    e2e::WriteFile(in, QJsonDocument(QJsonObject{{QStringLiteral("batch"), QStringLiteral("command-line")},
+                                                 {QStringLiteral("count"), SRecords}})
+                           .toJson());
+    TToolOptions options;
+    options.Input = b.Server->RootPassword.toUtf8() + '\n';
+    options.MergeErrors = true;
+    options.TimeoutMs = 600000;
+    options.Environment = HomeEnvironment(folder);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const TToolResult run = RunTool(
+            QStringLiteral(QUORVANE_COMMAND_PROGRAM),
+            {QStringLiteral("-host"), QStringLiteral("127.0.0.1:%1").arg(b.Server->SocketPort), QStringLiteral("-user"),
+             QStringLiteral("root"), QStringLiteral("-passwordstdin"), QStringLiteral("-app"),
+             QStringLiteral("FirstApp.Contacts"), QStringLiteral("-in"), in, QStringLiteral("-out"), out},
+            options);
+        b.CommandLineSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (run.ExitCode != 0) {
+            std::fprintf(stderr, "%s\n%s\n", run.Output.constData(), e2e::ReadFile(folder + QStringLiteral("/out.error")).constData());
+            b.CommandLineSeconds = 0;
+            state.SkipWithError("the command-line run failed");
+            return;
+        }
+    }
+    state.counters["records"] = SRecords;
+}
+
 void SessionAddsInCpp(benchmark::State& state) {
     TBench& b = Bench();
     if (!b.Installed) {
@@ -133,10 +174,13 @@ void SessionAddsInCpp(benchmark::State& state) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["records"] = SRecords;
-    if (b.ScriptSeconds > 0 && seconds > 0) state.counters["script_over_session"] = b.ScriptSeconds / seconds;
+    if (b.ScriptSeconds > 0 && seconds > 0) state.counters["waiting_run_over_session"] = b.ScriptSeconds / seconds;
+    if (b.CommandLineSeconds > 0 && seconds > 0)
+        state.counters["command_line_over_session"] = b.CommandLineSeconds / seconds;
 }
 
 BENCHMARK(ScriptAddsThroughTheRunner)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ScriptAddsFromTheCommandLine)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SessionAddsInCpp)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

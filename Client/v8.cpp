@@ -238,6 +238,11 @@ Tv8Engine::Tv8Engine(TResolveJavaClassCallback resolve, TRegisterJavaClassCallba
     }
     InitializeProcess();
     _isolate = v8_isolate_new();
+    // The bridge has logged why the engine could not start; nothing may run on no isolate.
+    if (!_isolate) {
+        _destroyed = true;
+        throw Exception(QStringLiteral("The script engine cannot start"));
+    }
     v8_isolate_enter(_isolate);
     TRef<Tv8IsolateInfo> info(new Tv8IsolateInfo);
     info->isolate = _isolate;

@@ -57,7 +57,11 @@ TEngineOptions BuildOptions(int32_t argc, char** argv) {
             result.fError = std::string("the switch \"") + argv[i] + "\" has no folder";
             continue;
         }
-        (read ? result.fRead : result.fWrite).push_back(argv[++i]);
+        // A folder pattern ends in "*" (everything below it); the restriction is granted on the
+        // folder itself.
+        std::string folder = argv[++i];
+        if (folder.size() > 1 && folder.back() == '*') folder.pop_back();
+        (read ? result.fRead : result.fWrite).push_back(std::move(folder));
     }
     result.fOptions = {"Quorvane", "--title=Quorvane", "--expose-gc", "--expose-internals", "--experimental-vm-modules",
                        "--disable-warning=ExperimentalWarning"};

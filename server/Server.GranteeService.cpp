@@ -466,8 +466,11 @@ TDataArray TGranteeService::GranteeLogin(const QString& AUserName, const QString
         HasRow(grantee.get()) && TextOf(grantee.get(), 0, QStringLiteral("DSDN")).isEmpty();
     const TRef<IStorage> directory = systemUser ? nullptr : UsableDirectoryStorage();
     IStorage* authenticating = systemUser ? system.front().get() : directory.get();
-    // A console runner that this server started for the user logs in with its token.
-    const bool runner = RunnerTokens::Accepts(name, APassword, Session()->ServerTime());
+    // A console runner that this server started for the user logs in with its token, sent in the
+    // form a client sends every password.
+    QString token;
+    if (!PlainPassword(APassword, token)) token = APassword;
+    const bool runner = RunnerTokens::Accepts(name, token, Session()->ServerTime());
     if (systemUser) {
         if (!runner && !AuthenticateSystemUser(grantee.get(), name, APassword)) return {};
     } else if (!directory) {

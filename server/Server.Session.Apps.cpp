@@ -10,7 +10,9 @@
 #include "Common.Utils.h"
 #include "Server.RunnerTokens.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <condition_variable>
@@ -75,22 +77,24 @@ QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString
     QString runnerTemp = temp;
     if (!environment.fApplicationName.isEmpty())
         runnerTemp.replace(environment.fApplicationName, QStringLiteral("quorvane.command"));
-    const QString cacheRoot = Slashed(environment.fCacheRootDir);
-    // The runner's cache folder as its login lays it out: below the cache folders of the program
-    // family, the system's folder, and in it the user's own, never one beside them.
+    // The runner's cache folders as its login lays them out: below the cache folders of the
+    // program family, the system's folder (read), and in it the user's own (written), never one
+    // beside them.
     const QString runnerCacheRoot = Slashed(environment.fCacheRootDirDefault) + QStringLiteral("Quorvane");
     const QString system = ASystemName.isEmpty() ? QStringLiteral("Quorvane") : ASystemName;
-    const QString userCache =
-        TPathHelper::ResolveUnderRoot(TPathHelper::ResolveUnderRoot(runnerCacheRoot, AdjustForFileSystem(system)),
-                                      AdjustForFileSystem(AUserName)) +
-        u'/';
+    const QString cacheRoot = TPathHelper::ResolveUnderRoot(runnerCacheRoot, AdjustForFileSystem(system)) + u'/';
+    const QString userCache = TPathHelper::ResolveUnderRoot(cacheRoot, AdjustForFileSystem(AUserName)) + u'/';
 
     QStringList switches{QStringLiteral("-host"),
                          QStringLiteral("127.0.0.1:") +
                              QString::number(AConfiguration ? AConfiguration->Port() : 0),
                          SLoginToken, AToken};
     if (!ALangs.isEmpty()) switches << QStringLiteral("-langs") << ALangs;
-    QStringList read{temp + u'*', runnerTemp + u'*', cacheRoot + u'*'};
+    // The engine grants only folders that exist.
+    for (const QString& folder : {temp, runnerTemp, cacheRoot, userCache}) QDir().mkpath(folder);
+    // The runner reads the definitions beside it.
+    const QString programFolder = Slashed(QFileInfo(environment.fCommandPath).absolutePath()) + u'/';
+    QStringList read{temp + u'*', runnerTemp + u'*', cacheRoot + u'*', programFolder + u'*'};
     QStringList write{temp + u'*', runnerTemp + u'*', userCache + u'*'};
     if (AConfiguration) {
         read += ConfiguredEntries(AConfiguration->CommandReadAccess());

@@ -75,6 +75,8 @@ static const TOptionsRow option_rows[] = {
     {"longer read switch", 2, {"-allow-fs-readX", "/r"}, 9, BASE "--permission\n--allow-fs-read=/r\n--no-node-snapshot\n"},
     {"one read, two write folders", 7, {"-allow-fs-write", "/w1", "-x", "-allow-fs-read", "/r", "-allow-fs-write", "/w2"},
      11, BASE "--permission\n--allow-fs-read=/r\n--allow-fs-write=/w1\n--allow-fs-write=/w2\n--no-node-snapshot\n"},
+    {"folder patterns", 4, {"-allow-fs-read", "/r/*", "-allow-fs-write", "/w/*"}, 10,
+     BASE "--permission\n--allow-fs-read=/r/\n--allow-fs-write=/w/\n--no-node-snapshot\n"},
 };
 
 TEST_CASE(startup, engine_options) {
@@ -155,10 +157,12 @@ TEST_CASE(forked, switch_without_folder_does_not_start) { forked(switch_without_
 static const char* read_folder;
 static const char* write_folders[2];
 static const char* outside;
+/* The second write folder given as a pattern of everything below it. */
+static char write_pattern[1100];
 
 static void restricted_engine(void) {
     char* argv[] = {"-ALLOW-FS-READ", (char*)read_folder, "-allow-fs-write", (char*)write_folders[0],
-                    "-allow-fs-writeX", (char*)write_folders[1]};
+                    "-allow-fs-writeX", write_pattern};
     CHECK_INT(fixture_start(6, argv), 1);
     V8Context context = fixture_context();
     char script[4096];
@@ -182,6 +186,7 @@ TEST_CASE(forked, file_access_is_restricted_to_the_named_folders) {
     write_folders[0] = temp_folder("write1");
     write_folders[1] = temp_folder("write2");
     outside = temp_folder("outside");
+    snprintf(write_pattern, sizeof write_pattern, "%s/*", write_folders[1]);
     char path[1100];
     snprintf(path, sizeof path, "%s/in.txt", read_folder);
     write_file(path, "in");

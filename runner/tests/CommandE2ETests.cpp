@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -320,9 +322,9 @@ protected:
     static QString Area(const char16_t* AArea) { return QString::fromUtf16(AArea); }
     // The command to the runner, logged in as root with the token it reads from its descriptor.
     void Send(const QString& ACommand, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError) {
+        fTokens << EncodeLoginToken(QStringLiteral("root"), Server->RootPassword);
         fChannel->SendCommand(e2e::ProgramFolder() + QStringLiteral("quorvane.command"),
-                              {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"),
-                               EncodeLoginToken(QStringLiteral("root"), Server->RootPassword)},
+                              {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"), fTokens.last()},
                               ACommand, AArgs, true, AResult, AMeta, AError);
     }
 
@@ -330,6 +332,7 @@ protected:
     std::unique_ptr<TProcessCommunicator> fChannel;
     std::unique_ptr<TSharedMemory> fBlock;
     std::vector<std::pair<const char*, QByteArray>> fSavedEnvironment;
+    QStringList fTokens; // every token handed to the runner
 };
 
 TEST_F(RunnerChannelE2ETest, EachAnswerComesWithItsStatusInsideItsArea) {
@@ -401,6 +404,57 @@ TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQu
     EXPECT_NE(kill(pid, 0), 0) << "the runner has ended";
     EXPECT_EQ(Block().Pid, 0u);
     EXPECT_EQ(int(Block().Status), TSharedData::Terminate);
+    // The password reached the runner in a token on its descriptor; no log shows either.
+    const QByteArray logs = e2e::AllLogs(*Server);
+    for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(logs.contains(form)) << "a password form in the logs";
+    for (const QString& token : fTokens) EXPECT_FALSE(logs.contains(token.toUtf8())) << "a token in the logs";
+}
+
+TEST_F(RunnerE2ETest, TheServersRunsGoThroughTheRealRunnerWhoseCommandLineHoldsNoSecret) {
+    // The entry app of a one-shot run fails when the switches name the failing app.
+    SaveEntry("  run() {\n"
+              "    if (String(this.args?.app ?? '') === 'Runner.Fail') throw new Error('the named app failed');\n"
+              "    return 'ready';\n"
+              "  }\n");
+    SaveApp(SAnswerID, QStringLiteral("Runner.Answer"), SAnswerApp);
+    SaveApp(QString(), QStringLiteral("Runner.Fail"), "export class Fail extends App {}\n");
+
+    QString result, meta;
+    const auto runnerPid = [&] {
+        fServer->AppRun(SAnswerID, QStringLiteral("Runner.Answer"), QStringLiteral("{\"kind\":\"pid\"}"), QString(), true,
+                        &result, &meta);
+        return QJsonDocument::fromJson(result.toUtf8()).object().value(QStringLiteral("pid")).toInt();
+    };
+    const int pid = runnerPid();
+    ASSERT_GT(pid, 0) << result.toStdString();
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QList<QByteArray> argv = cmdline.readAll().split('\0');
+    const qsizetype token = argv.indexOf("-logintoken");
+    ASSERT_NE(token, -1);
+    EXPECT_EQ(argv.value(token + 1), QByteArray("fd:3"));
+    EXPECT_TRUE(argv.contains("-apprunner"));
+    for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        for (const QByteArray& argument : argv) EXPECT_FALSE(argument.contains(form)) << argument.toStdString();
+
+    // The next waiting run is answered by the same runner, the metadata apart.
+    fServer->AppRun(SAnswerID, QStringLiteral("Runner.Answer"), QStringLiteral("{\"kind\":\"http\",\"h\":1,\"data\":\"d\"}"),
+                    QString(), true, &result, &meta);
+    EXPECT_EQ(result, QStringLiteral("d"));
+    EXPECT_EQ(meta, QStringLiteral("{\"X-Long\":\"h\"}"));
+    EXPECT_EQ(runnerPid(), pid);
+
+    // A one-shot run that fails leaves its error line, naming the app, in the server's log.
+    fServer->AppRun(QString(), QStringLiteral("Runner.Fail"), QStringLiteral("{}"), QString(), false, nullptr, nullptr);
+    QByteArray logs;
+    for (int i = 0; i < 1200 && !logs.contains("App Runner.Fail failed: "); ++i) {
+        QThread::msleep(50);
+        logs = e2e::AllLogs(*Server);
+    }
+    EXPECT_TRUE(logs.contains("App Runner.Fail failed: Uncaught Error: the named app failed")) << logs.right(3000).toStdString();
+    for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(logs.contains(form)) << "a password form in the logs";
 }
 
 } // namespace

@@ -36,11 +36,11 @@ protected:
         return session;
     }
 
-    // The runner's own cache folder as its login lays it out: the system's folder below the program
+    // The runner's cache folders as its login lays them out: the system's folder below the program
     // family's cache folders, and in it the user's.
-    QString RunnerCache(const QString& AUser) const {
+    QString RunnerCache(const QString& AUser = QString()) const {
         return Environment().fCacheRootDirDefault + QStringLiteral("Quorvane/") + Server->GetSystemName() + u'/' +
-               AUser + QStringLiteral("/*");
+               (AUser.isEmpty() ? QString() : AUser + u'/') + u'*';
     }
 
     // The pid a waiting run's meta names.
@@ -51,12 +51,12 @@ protected:
         const QString temp = Environment().fTempDir;
         const QString runnerTemp =
             QString(temp).replace(Environment().fApplicationName, QStringLiteral("quorvane.command"));
-        const QString cache = Environment().fCacheRootDir;
         return {QStringLiteral("-host"),           QStringLiteral("127.0.0.1:8123"),
                 QStringLiteral("-logintoken"),     QStringLiteral("fd:3"),
                 QStringLiteral("-allow-fs-read"),  temp + u'*',
                 QStringLiteral("-allow-fs-read"),  runnerTemp + u'*',
-                QStringLiteral("-allow-fs-read"),  cache + u'*',
+                QStringLiteral("-allow-fs-read"),  RunnerCache(),
+                QStringLiteral("-allow-fs-read"),  QFileInfo(Environment().fCommandPath).absolutePath() + QStringLiteral("/*"),
                 QStringLiteral("-allow-fs-read"),  QStringLiteral("/srv/share dir/*"),
                 QStringLiteral("-allow-fs-read"),  QStringLiteral("C:/data/in/*"),
                 QStringLiteral("-allow-fs-write"), temp + u'*',
@@ -160,7 +160,7 @@ TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {
     QString result, meta;
     RootSession()->AppRun(SAlphaID, {}, QStringLiteral("{}"), {}, true, &result, &meta);
     const QStringList argv = Recorded(PidOf(meta) + QStringLiteral(".argv")).split(u'\n');
-    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 3);
+    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 4);
     EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-write")), 3);
     EXPECT_EQ(argv.last(), RunnerCache(QStringLiteral("root")));
 }

@@ -353,8 +353,7 @@ TEST_F(AppsE2ETest, DISABLED_BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
 
 // ----- runs through the server -----
 
-// Off until the server's runs start the runner beside the server program with the system apps.
-TEST_F(AppsE2ETest, DISABLED_WaitingRunsAnswerTheResultThroughOneRunner) {
+TEST_F(AppsE2ETest, WaitingRunsAnswerTheResultThroughOneRunner) {
     InstallExample();
     const THttpAnswer first = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("wait-1")}});
     ASSERT_EQ(first.Status, 200) << first.Body.toStdString();

@@ -6,8 +6,6 @@ import { Letter } from 'class:Letter';
 import { addContacts, batchCount, readContacts } from './contacts.mjs';
 
 import { writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 
 // An argument that is a list: as given, or the JSON text of one.
 function list(value, fallback) {
@@ -17,8 +15,9 @@ function list(value, fallback) {
 
 // A letter with one file, then revised: checked out, the file replaced, checked in as 1.1.
 function reviseLetter(title) {
-  const first = join(tmpdir(), `first-app-${process.pid}-draft.txt`);
-  const second = join(tmpdir(), `first-app-${process.pid}-final.txt`);
+  // New files of the run's own temporary folder, where a run may always write.
+  const first = env.tmpfile('.txt');
+  const second = env.tmpfile('.txt');
   writeFileSync(first, `${title}\nThe first draft.\n`);
   writeFileSync(second, `${title}\nThe final text.\n`);
   const letter = new Letter();

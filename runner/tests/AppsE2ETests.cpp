@@ -144,13 +144,34 @@ protected:
     }
 
     // The app's REST run ("/app/<name with "/" for ".">") with the arguments' JSON as the body:
-    // POST waits for the result (the answer's body), PUT starts a one-shot run.
-    THttpAnswer AppOverHttp(const QString& AName, const QJsonObject& AArgs, bool AWait = true) {
+    // POST waits for the result (the answer's body), PUT starts a one-shot run. On another thread
+    // than the test's, through a client of its own (AClient).
+    THttpAnswer AppOverHttp(const QString& AName, const QJsonObject& AArgs, bool AWait = true,
+                            THttpClient* AClient = nullptr) {
         const QByteArray path = "/app/" + QString(AName).replace(u'.', u'/').toUtf8();
-        THttpAnswer answer = fRoot->Send(AWait ? "POST" : "PUT", path, QJsonDocument(AArgs).toJson(QJsonDocument::Compact),
-                                         "application/json");
-        fOutputs += answer.Body + '\n';
+        THttpAnswer answer = (AClient ? AClient : fRoot.get())
+                                 ->Send(AWait ? "POST" : "PUT", path, QJsonDocument(AArgs).toJson(QJsonDocument::Compact),
+                                        "application/json");
+        if (!AClient) fOutputs += answer.Body + '\n';
         return answer;
+    }
+    // A waiting run on a thread of its own; its answer once joined.
+    struct TBackgroundRun {
+        std::unique_ptr<THttpClient> Client;
+        THttpAnswer Answer;
+        std::thread Thread;
+    };
+    std::unique_ptr<TBackgroundRun> RunInBackground(const QString& AName, const QJsonObject& AArgs) {
+        auto run = std::make_unique<TBackgroundRun>();
+        run->Client = Http(RootCredentials());
+        TBackgroundRun* raw = run.get();
+        run->Thread = std::thread([this, raw, AName, AArgs] { raw->Answer = AppOverHttp(AName, AArgs, true, raw->Client.get()); });
+        return run;
+    }
+    THttpAnswer Join(TBackgroundRun& ARun) {
+        ARun.Thread.join();
+        fOutputs += ARun.Answer.Body + '\n';
+        return ARun.Answer;
     }
 
     // The records of a class over HTTP, each as "FIELD=value" pairs of the fields asked for.
@@ -430,43 +451,89 @@ TEST_F(AppsE2ETest, DISABLED_BadServerRunsAnswerTheirTexts) {
     ExpectNoSecrets();
 }
 
-// Off until the server's runs start the runner beside the server program with the system apps.
-TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeTimes) {
-    InstallExample();
-    ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
-    // A run that holds a scope open and waits: killed inside it, none of its adds is visible.
-    const QString waiting = Path(QStringLiteral("waiting"));
-    ASSERT_TRUE(RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), SExample, waiting}).Succeeded());
-    WriteFile(waiting + QStringLiteral("/apps/FirstApp.Contacts/index.mjs"),
-              "import { addContacts } from './contacts.mjs';\n"
-              "export class Contacts extends App {\n"
+// An app beside the example's, in a package of its own: it adds a contact inside a scope that it
+// never closes and waits for ever. With "hang" other than "always" a run that finds the batch's
+// marker (a committed add made before the scope) answers at once.
+void WriteHangingPackage(const QString& AFolder) {
+    const QString app = AFolder + QStringLiteral("/apps/FirstApp.Hanging");
+    QDir().mkpath(app);
+    ASSERT_TRUE(QFile::copy(SExample + QStringLiteral("/package.json"), AFolder + QStringLiteral("/package.json")));
+    ASSERT_TRUE(QFile::copy(SExample + QStringLiteral("/apps/FirstApp.Contacts/contacts.mjs"), app + QStringLiteral("/contacts.mjs")));
+    WriteFile(AFolder + QStringLiteral("/apps.json"), "[FirstApp.Hanging]");
+    QByteArray record = ReadFile(SExample + QStringLiteral("/apps/FirstApp.Contacts.json"));
+    record.replace("FirstApp.Contacts", "FirstApp.Hanging").replace("f1a57a99c0de4c0a8b5e000000000001", "f1a57a99c0de4c0a8b5e000000000002");
+    WriteFile(AFolder + QStringLiteral("/apps/FirstApp.Hanging.json"), record);
+    WriteFile(app + QStringLiteral("/index.mjs"),
+              "import { addContacts, batchCount } from './contacts.mjs';\n"
+              "export class Hanging extends App {\n"
               "  async run() {\n"
+              "    const batch = String(this.args.batch);\n"
+              "    if (this.args.hang !== 'always') {\n"
+              "      if (batchCount(`${batch}-marker`) > 0) return { answered: batch };\n"
+              "      addContacts(`${batch}-marker`, [{ person: 'Mark', city: 'Graz', amount: 0 }]);\n"
+              "    }\n"
               "    const scope = new TransactionScope();\n"
-              "    addContacts('killed', [{ person: 'Kim', city: 'Graz', amount: 1 }]);\n"
+              "    addContacts(batch, [{ person: 'Kim', city: 'Graz', amount: 1 }]);\n"
               "    await new Promise(() => {});\n"
               "  }\n"
               "}\n");
-    std::vector<pid_t> runners = Runners(Server->SocketPort);
-    ASSERT_EQ(runners.size(), 1u);
-    std::thread hanging([&] { AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("killed")}}); });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    kill(runners.front(), SIGKILL);
-    hanging.join();
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("killed")), QStringList());
-    // A new runner answers the next command once.
-    EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after")}}).Status, 200);
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("after")).size(), 3);
+}
 
-    // Killed three times: the server gives up on it.
-    THttpAnswer last;
-    for (int round = 0; round < 3; ++round) {
-        runners = Runners(Server->SocketPort);
-        for (const pid_t pid : runners)
-            kill(pid, SIGKILL);
-        last = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("round-%1").arg(round)}});
+// Off: after a SIGKILL of the runner inside the open scope, the re-dispatched command's answer does
+// not come within a minute, and the request of the next run waits behind it.
+TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeTimes) {
+    InstallExample();
+    const QString hanging = Path(QStringLiteral("hanging"));
+    WriteHangingPackage(hanging);
+    if (HasFatalFailure()) return;
+    const TToolResult installed = Install(hanging);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
+    // The runner serving this server's session, once it is another than AOld.
+    const auto nextRunner = [&](pid_t AOld) {
+        pid_t found = 0;
+        WaitFor(
+            [&] {
+                const std::vector<pid_t> runners = Runners(Server->SocketPort);
+                found = runners.size() == 1 && runners.front() != AOld ? runners.front() : 0;
+                return found != 0;
+            },
+            60);
+        return found;
+    };
+    const QStringList person{QStringLiteral("PERSON")};
+
+    // Killed inside the open scope: none of its adds is visible, and the new runner answers the
+    // command once.
+    pid_t runner = nextRunner(0);
+    ASSERT_GT(runner, 0);
+    const std::unique_ptr<TBackgroundRun> waiting =
+        RunInBackground(QStringLiteral("FirstApp.Hanging"), {{QStringLiteral("batch"), QStringLiteral("killed")}});
+    EXPECT_TRUE(WaitFor([&] { return Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed-marker")).size() == 1; }, 60));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    kill(runner, SIGKILL);
+    THttpAnswer answer = Join(*waiting);
+    EXPECT_EQ(answer.Status, 200) << answer.Body.toStdString();
+    EXPECT_EQ(answer.Json().value(QStringLiteral("answered")).toString(), QStringLiteral("killed")) << answer.Body.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed")), QStringList());
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed-marker")).size(), 1);
+    runner = nextRunner(runner);
+    ASSERT_GT(runner, 0) << "a new runner took the command";
+    EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after")}}).Status, 200);
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("after")).size(), 3);
+
+    // A runner that dies three times under one command: the server gives up on it.
+    const std::unique_ptr<TBackgroundRun> dying = RunInBackground(
+        QStringLiteral("FirstApp.Hanging"), {{QStringLiteral("batch"), QStringLiteral("dying")}, {QStringLiteral("hang"), QStringLiteral("always")}});
+    for (int round = 0; round < 3 && runner > 0; ++round) {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        kill(runner, SIGKILL);
+        if (round < 2) runner = nextRunner(runner);
     }
-    EXPECT_EQ(last.Status, 500);
-    EXPECT_TRUE(last.Body.contains("wroker process is dead and cannot be restarted!")) << last.Body.toStdString();
+    answer = Join(*dying);
+    EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();
+    EXPECT_TRUE(answer.Body.contains("wroker process is dead and cannot be restarted!")) << answer.Body.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("dying")), QStringList());
 
     // Every committed record is there after a restart; a stopped server ends its runners.
     const QStringList before = Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")});
@@ -477,6 +544,7 @@ TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItD
     fRoot = Http(RootCredentials());
     EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")}), before);
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("restarted")}}).Status, 200);
+    ASSERT_FALSE(Runners(Server->SocketPort).empty());
     Server->Stop();
     EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
     ExpectNoSecrets();

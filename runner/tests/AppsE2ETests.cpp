@@ -441,13 +441,13 @@ TEST_F(AppsE2ETest, ARefusedLoginAndAnUnknownAppEndBeforeAnyRun) {
     ExpectNoSecrets();
 }
 
-// Off until the server's runs start the runner beside the server program with the system apps.
-TEST_F(AppsE2ETest, DISABLED_BadServerRunsAnswerTheirTexts) {
+TEST_F(AppsE2ETest, BadServerRunsAnswerTheirTexts) {
     InstallExample();
     const THttpAnswer throwing = AppOverHttp(SAppName, {{QStringLiteral("contacts"), QStringLiteral("[not json")}});
     EXPECT_EQ(throwing.Status, 500);
     EXPECT_TRUE(throwing.Body.contains("SyntaxError")) << throwing.Body.toStdString();
-    EXPECT_TRUE(throwing.Body.contains("\\r\\n\\t>")) << "the formatted error with its frames";
+    EXPECT_TRUE(throwing.Body.contains("\r\n\t>") || throwing.Body.contains("\\u000d\\u000a\\u0009>"))
+        << "the formatted error with its frames: " << throwing.Body.toStdString();
     ExpectNoSecrets();
 }
 

@@ -293,7 +293,8 @@ TEST_F(AppsE2ETest, TheInstallerRefusesBadPackagesAndChangesNothing) {
 
 // ----- runs from the command line -----
 
-// Off until the runner runs the entry app and the set-up ships the system apps and "App".
+// Off while the set-up's entry app cannot run a named app: its look-up calls count() and get(0) on
+// the selected app records, which have neither.
 TEST_F(AppsE2ETest, DISABLED_ARunFromTheCommandLineWritesTheResultAndASecondSessionSeesItsRecords) {
     InstallExample();
     const QString in = Path(QStringLiteral("in.json"));
@@ -337,7 +338,8 @@ TEST_F(AppsE2ETest, DISABLED_ARunFromTheCommandLineWritesTheResultAndASecondSess
     ExpectNoSecrets();
 }
 
-// Off until the runner runs the entry app and the set-up ships the system apps and "App".
+// Off while the set-up's entry app cannot run a named app: its look-up calls count() and get(0) on
+// the selected app records, which have neither.
 TEST_F(AppsE2ETest, DISABLED_BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
     InstallExample();
     QDir().mkpath(Path(QStringLiteral("run")));
@@ -395,7 +397,8 @@ TEST_F(AppsE2ETest, WaitingRunsAnswerTheResultThroughOneRunner) {
     ExpectNoSecrets();
 }
 
-// Off until the server's runs start the runner beside the server program with the system apps.
+// Off while the set-up's entry app cannot run a named app (a one-shot run goes through it): its
+// look-up calls count() and get(0) on the selected app records, which have neither.
 TEST_F(AppsE2ETest, DISABLED_AOneShotRunsRecordsAppearAndItsFilesGo) {
     InstallExample();
     const QString temp = Server->Home.path();
@@ -552,7 +555,8 @@ TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItD
 
 // ----- the scheduler -----
 
-// Off until the set-up ships the scheduler app and the server's runs start the runner.
+// Off while a scheduler row cannot be added from outside: "/record/add" of SYS$SCHEDULER refuses the
+// ID ("Paramemter ID in Query.values(...) does not exists in data class SYS$SCHEDULER").
 TEST_F(AppsE2ETest, DISABLED_TheSchedulerRunsDueRowsAndMovesThemOn) {
     InstallExample();
     const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(-5);
@@ -603,7 +607,8 @@ QStringList AppShellBlocks() {
     return blocks;
 }
 
-// Off until the runner runs the entry app and the set-up ships the system apps and "App".
+// Off while the set-up's entry app cannot run a named app: its look-up calls count() and get(0) on
+// the selected app records, which have neither.
 // The README's commands as they stand, in one shell from the repository's folder: only the
 // addresses, the programs' folder, the password file and the result's folder differ.
 TEST_F(AppsE2ETest, DISABLED_TheReadmesAppCommandsInstallAndRunTheExample) {

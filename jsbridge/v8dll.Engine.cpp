@@ -216,6 +216,8 @@ V8Isolate v8_isolate_new(void) {
         v8::Isolate::Scope scope(isolate);
         isolate->SetData(kEventLoopSlot, loop);
         isolate->SetData(kStateSlot, new TIsolateState);
+        // An error report carries the frames of the throw, not only of the place that caught it.
+        isolate->SetCaptureStackTraceForUncaughtExceptions(true, 10, v8::StackTrace::kDetailed);
         // Both ends of a collection: one nested in another's callbacks calls none of its own.
         constexpr auto kOldGeneration =
             static_cast<v8::GCType>(v8::kGCTypeAll & ~(v8::kGCTypeScavenge | v8::kGCTypeMinorMarkCompact));

@@ -23,6 +23,8 @@
 #include <QUuid>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -70,6 +72,20 @@ TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
     EXPECT_TRUE(process.waitForFinished(180000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAll())};
+}
+
+// A formatted error of a throw in the app Runner.<AApp>: the message, the module's path relative to
+// the cache root with the position of the throw, then one line per frame (functions unnamed).
+QRegularExpression ErrorPattern(const QString& AMessage, const QString& AApp, std::initializer_list<const char*> APlaces) {
+    const QString module = QStringLiteral("[^/\r\n][^\r\n]*/Runner/") + AApp + QStringLiteral("/index\\.mjs");
+    QString pattern = QStringLiteral("^Uncaught Error: ") + QRegularExpression::escape(AMessage);
+    bool first = true;
+    for (const char* place : APlaces) {
+        pattern += QStringLiteral("\r\n\t>") + module + QStringLiteral("\\(") + QLatin1String(place) +
+                   (first ? QStringLiteral("\\)") : QStringLiteral("\\): "));
+        first = false;
+    }
+    return QRegularExpression(pattern + u'$');
 }
 
 QByteArray ReadAll(const QString& APath) {
@@ -135,6 +151,19 @@ TEST_F(RunnerSwitchesE2ETest, UnusableInAndOutFilesEndWithoutALogin) {
         else EXPECT_EQ(ReadAll(errorFile), SBom + c.Text.toUtf8());
         EXPECT_FALSE(QFile::exists(out));
     }
+}
+
+TEST_F(RunnerSwitchesE2ETest, AChannelOpenToOthersIsRefusedBeforeALogin) {
+    const QString id = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    TProcessCommunicator channel(id);
+    ASSERT_EQ(chmod(QFile::encodeName(QStringLiteral("/dev/shm/") + id).constData(), 0644), 0);
+    const TRunnerRun run = RunRunner(fHome.path(), {QStringLiteral("-apprunner"), id, QStringLiteral("-host"),
+                                                    QStringLiteral("127.0.0.1:9"), QStringLiteral("-user"),
+                                                    QStringLiteral("clerk")});
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_TRUE(run.Output.contains(QStringLiteral("Failed to create shared memory at \"%1\". Error: 13").arg(id)))
+        << run.Output.toStdString();
+    EXPECT_FALSE(run.Output.contains(QStringLiteral("Failed login")));
 }
 
 class RunnerE2ETest : public ClientModelTests::TClientModelE2ETest {
@@ -265,14 +294,15 @@ TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
     const TRunnerRun run = RunAsRoot();
     if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
     EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
-    // One line: the message with its line break made a blank, then the module's path relative to
-    // the cache root with the throw's line and column.
+    // The message with its line break made a blank, the module's path relative to the cache root
+    // with the throw's line and column, then the frames of the throw: fail(), then run().
     const QByteArray bytes = ReadAll(ErrorFile());
     EXPECT_TRUE(bytes.startsWith(SBom));
     const QString text = QString::fromUtf8(bytes.mid(SBom.size()));
-    static const QRegularExpression SExpected(QStringLiteral(
-        "^Uncaught Error: broken run\r\n\t>[^/\r\n][^\r\n]*/Runner/Entry/index\\.mjs\\(6:4\\)$"));
-    EXPECT_TRUE(SExpected.match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(ErrorPattern(QStringLiteral("broken run"), QStringLiteral("Entry"), {"6:4", "6:11", "3:17"})
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
     EXPECT_FALSE(QFile::exists(Out()));
 }
 
@@ -380,14 +410,22 @@ TEST_F(RunnerChannelE2ETest, EachAnswerComesWithItsStatusInsideItsArea) {
     }
 }
 
+TEST_F(RunnerChannelE2ETest, ARefusedLoginIsTheCommandsErrorAndHidesThePassword) {
+    QString result, error;
+    fTokens << EncodeLoginToken(e2e::SClerk, QStringLiteral("Wrong-Pw-77"));
+    fChannel->SendCommand(e2e::ProgramFolder() + QStringLiteral("quorvane.command"),
+                          {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"), fTokens.last()}, SAnswerID,
+                          QStringLiteral("{}"), true, &result, nullptr, &error);
+    EXPECT_EQ(error, QStringLiteral("Failed login to 127.0.0.1:%1 with clerk/****").arg(Server->SocketPort));
+    EXPECT_EQ(result, QString());
+    EXPECT_FALSE(e2e::AllLogs(*Server).contains("Wrong-Pw-77"));
+}
+
 TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQuitEndsTheRunner) {
     QString result, error;
     Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":3}"), &result, nullptr, &error);
     EXPECT_EQ(int(Block().Status), TSharedData::ErrorInMemory);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                                       "^Uncaught Error: eee\\r\\n\\t>[^/\\r\\n][^\\r\\n]*/Runner/Answer/index\\.mjs\\(7:20\\)$"))
-                    .match(error)
-                    .hasMatch())
+    EXPECT_TRUE(ErrorPattern(QStringLiteral("eee"), QStringLiteral("Answer"), {"7:20", "7:27"}).match(error).hasMatch())
         << error.toStdString();
     EXPECT_EQ(result, QString());
     Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":140000}"), &result, nullptr, &error);

@@ -145,6 +145,12 @@ protected:
         return ReadFile(file);
     }
 
+    // The set-up lets every user read SYS$APP; a system whose administrators took that away
+    // answers only those they let in.
+    void WithdrawEveryonesAppAccess() {
+        Sql(QStringLiteral("delete from SYS$GRANTEE_RIGHTS where GRANTEE = '0000000000000000000000000000000E' and ID = '%1'")
+                .arg(QString::fromUtf16(SAppClassID)));
+    }
     void StoreAcl(const QString& AID, const QString& AAcl) {
         Sql(QStringLiteral("insert into SYS$ACL (ID, ACL) values ('%1', '%2')").arg(AID, AAcl));
     }

@@ -143,10 +143,11 @@ TEST_F(AppRunTest, AFailingOneShotRunLogsItsErrorNamingTheAppAndLeavesNoFile) {
     QString logName;
     const TRef<IServerSession> root = LoggedRoot(logName);
     const QStringList before = QDir(Environment().fTempDir).entryList(QDir::Files);
-    root->AppRun(QString(), QStringLiteral("Beta"), QStringLiteral("{\"error\":\"it broke\"}"), QString(), false,
-                 nullptr, nullptr);
+    root->AppRun(QString(), QStringLiteral("Beta"), QStringLiteral("{\"error\":\"it broke\"}"), QString(),
+                 false, nullptr, nullptr);
     TServerSession::WaitForAppRunners();
-    EXPECT_TRUE(log.Text({logName}).contains(QStringLiteral("App Beta failed: it broke"))) << qPrintable(log.Text({logName}));
+    EXPECT_TRUE(log.Text({logName}).contains(QStringLiteral("App Beta failed: it broke")))
+        << qPrintable(log.Text({logName}));
     EXPECT_EQ(QDir(Environment().fTempDir).entryList(QDir::Files), before);
 }
 
@@ -351,8 +352,10 @@ TEST_F(AppRunTest, TheRootSessionsRunsLogInAsServerWhomOnlyARunnerTokenLogsIn) {
     ASSERT_TRUE(Eventually([&] { return !Runs(QStringLiteral(".in")).isEmpty(); }));
     const QString pid = Runs(QStringLiteral(".in")).front().section(u'.', 0, 0);
     const QStringList argv = Recorded(pid + QStringLiteral(".argv")).split(u'\n');
-    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-app")) + 1), QStringLiteral("System.Internals.SchedulerApp"));
-    EXPECT_TRUE(argv.contains(Environment().fCacheRootDir + QStringLiteral("server/*"))) << argv.join(u' ').toStdString();
+    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-app")) + 1),
+              QStringLiteral("System.Internals.SchedulerApp"));
+    EXPECT_TRUE(argv.contains(Environment().fCacheRootDir + QStringLiteral("server/*")))
+        << argv.join(u' ').toStdString();
 
     QString user, secret;
     ASSERT_TRUE(DecodeLoginToken(Recorded(pid + QStringLiteral(".token")), user, secret, 5));
@@ -388,16 +391,19 @@ TEST_F(AppRunTest, EveryUserReadsTheSystemAppsAndRunsTheEntryAppAlone) {
         EXPECT_TRUE(alice->CheckAccessRightSilent(nullptr, apps.get(), row.id));
         EXPECT_EQ(alice->CheckRightSilent(nullptr, apps.get(), row.id, QStringLiteral("x"), false), row.runs);
         for (const char* right : {"w", "d", "m"})
-            EXPECT_FALSE(alice->CheckRightSilent(nullptr, apps.get(), row.id, QLatin1String(right), false)) << right;
+            EXPECT_FALSE(alice->CheckRightSilent(nullptr, apps.get(), row.id, QLatin1String(right), false))
+                << right;
         QString result;
         if (row.runs) {
             alice->AppRun(row.id, QString(), QStringLiteral("{}"), QString(), true, &result, nullptr);
             EXPECT_EQ(result, QStringLiteral("ran ") + row.id + QStringLiteral(" with {}"));
         } else {
-            EXPECT_THROW(alice->AppRun(row.id, QString(), QStringLiteral("{}"), QString(), true, &result, nullptr),
-                         EAccessDenied);
+            EXPECT_THROW(
+                alice->AppRun(row.id, QString(), QStringLiteral("{}"), QString(), true, &result, nullptr),
+                EAccessDenied);
         }
     }
     EXPECT_TRUE(alice->CheckAccessRightSilent(nullptr, apps.get(), QString::fromUtf16(SClassObjectID)));
-    EXPECT_FALSE(alice->CheckRightSilent(nullptr, apps.get(), QString::fromUtf16(SClassObjectID), QStringLiteral("c"), false));
+    EXPECT_FALSE(alice->CheckRightSilent(nullptr, apps.get(), QString::fromUtf16(SClassObjectID),
+                                         QStringLiteral("c"), false));
 }

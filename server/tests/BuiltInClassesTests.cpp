@@ -122,7 +122,8 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
     Sql(QStringLiteral("update SYS$CLASS set FLAGS = 8192 where ID = '00000000000000000000000000000002'"));
     // Nor did it ship the apps (their records went with SYS$DATA's rows) or the user "server"; a
     // user made an app of a built-in app's name.
-    Sql(QStringLiteral("delete from SYS$GRANTEE_RELATION where GRANTEE = '0000000000000000000000000000000F'"));
+    Sql(QStringLiteral(
+        "delete from SYS$GRANTEE_RELATION where GRANTEE = '0000000000000000000000000000000F'"));
     Sql(QStringLiteral("delete from SYS$GRANTEE where ID = '0000000000000000000000000000000F'"));
     const QString userApp = QStringLiteral("A9900000000000000000000000000C01");
     Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', '%2', 0)")
@@ -157,8 +158,10 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
               (QStringList{"00000000000000000000000000100000|System.Internals.EntryApp",
                            "00000000000000000000000000100054|System.Internals.SchedulerApp",
                            userApp + QStringLiteral("|System.Internals.Container")}));
-    EXPECT_TRUE(DefaultLogText().contains(QStringLiteral("The built-in app System.Internals.Container is not added")));
-    const QStringList files = Rows(QStringLiteral("select F.NAME, F.ARCHID from SYS$DATA$F F order by F.NAME"));
+    EXPECT_TRUE(DefaultLogText().contains(
+        QStringLiteral("The built-in app System.Internals.Container is not added")));
+    const QStringList files =
+        Rows(QStringLiteral("select F.NAME, F.ARCHID from SYS$DATA$F F order by F.NAME"));
     EXPECT_EQ(files.size(), 3) << files.join(u'\n').toStdString();
     for (const QString& file : files) {
         QString archived;

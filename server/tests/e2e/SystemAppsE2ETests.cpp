@@ -80,15 +80,16 @@ TEST_F(SystemAppsE2ETest, AFreshSystemShipsTheAppsWithTheirFilesWhichEveryUserRe
     };
     for (const auto& app : apps) {
         SCOPED_TRACE(app.name);
-        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/document/files"),
-                                          {{"CLS", QStringLiteral("SYS$APP")}, {"VER", QString::fromLatin1(app.id)}})));
+        ASSERT_TRUE(Succeeded(
+            *root->Call(QStringLiteral("/document/files"),
+                        {{"CLS", QStringLiteral("SYS$APP")}, {"VER", QString::fromLatin1(app.id)}})));
         QStringList names = Column(*root, "NAME");
         const QStringList archiveIDs = Column(*root, "ARCHID");
         names.sort();
         EXPECT_EQ(names, app.files);
         for (const QString& archiveID : archiveIDs) {
-            const THttpAnswer file =
-                http.Post("/document/file", Form({{"CLS", QStringLiteral("SYS$APP")}, {"ARCHID", archiveID}}));
+            const THttpAnswer file = http.Post(
+                "/document/file", Form({{"CLS", QStringLiteral("SYS$APP")}, {"ARCHID", archiveID}}));
             EXPECT_EQ(file.Status, 200) << file.Body.toStdString();
             QByteArray shipped;
             for (const QString& name : app.files)
@@ -101,36 +102,41 @@ TEST_F(SystemAppsE2ETest, AFreshSystemShipsTheAppsWithTheirFilesWhichEveryUserRe
 
     // A new user, in no group but "all", reads them, runs the entry app and nothing else of them,
     // and cannot change them.
-    const TRef<TParameters> user = root->Call(QStringLiteral("/grantee/add"),
-                                              {{"ID", SWalterID},
-                                               {"NAME", SWalter},
-                                               {"LABEL", SWalter},
-                                               {"DSDN", QString()},
-                                               {"ENABLED", QStringLiteral("T")},
-                                               {"TYP", 1},
-                                               {"DESCRIPTION", QString()},
-                                               {"OCCUPATION", QString()},
-                                               {"TITLE", QString()},
-                                               {"EMAIL", QStringLiteral("walter@example.org")},
-                                               {"LOCKPER", 0}});
+    const TRef<TParameters> user =
+        root->Call(QStringLiteral("/grantee/add"), {{"ID", SWalterID},
+                                                    {"NAME", SWalter},
+                                                    {"LABEL", SWalter},
+                                                    {"DSDN", QString()},
+                                                    {"ENABLED", QStringLiteral("T")},
+                                                    {"TYP", 1},
+                                                    {"DESCRIPTION", QString()},
+                                                    {"OCCUPATION", QString()},
+                                                    {"TITLE", QString()},
+                                                    {"EMAIL", QStringLiteral("walter@example.org")},
+                                                    {"LOCKPER", 0}});
     ASSERT_TRUE(Succeeded(*user)) << ErrorOf(*user).toStdString();
     ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/grantee/password/reset"),
                                       {{"ID", SWalterID}, {"PWD", CryptPassword(SWalterPassword)}})));
     const auto walter = LoggedIn(SWalter, SWalterPassword);
-    ASSERT_TRUE(Succeeded(*walter->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("SYS$APP")}})));
+    ASSERT_TRUE(
+        Succeeded(*walter->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("SYS$APP")}})));
     const QStringList names = Column(*walter, "NAME");
     for (const auto& app : apps)
         EXPECT_TRUE(names.contains(QLatin1String(app.name))) << app.name;
     const TRef<TParameters> ran = walter->Call(
-        QStringLiteral("/app"), {{"ID", SEntryAppID}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
+        QStringLiteral("/app"),
+        {{"ID", SEntryAppID}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
     ASSERT_TRUE(Succeeded(*ran)) << ErrorOf(*ran).toStdString();
-    EXPECT_EQ(V2Str(ran->Value(QStringLiteral("result"))), QStringLiteral("ran ") + SEntryAppID + QStringLiteral(" with {}"));
+    EXPECT_EQ(V2Str(ran->Value(QStringLiteral("result"))),
+              QStringLiteral("ran ") + SEntryAppID + QStringLiteral(" with {}"));
     const TRef<TParameters> scheduler = walter->Call(
-        QStringLiteral("/app"), {{"ID", SSchedulerAppID}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
+        QStringLiteral("/app"),
+        {{"ID", SSchedulerAppID}, {"NAME", QString()}, {"args", QStringLiteral("{}")}, {"result", true}});
     EXPECT_FALSE(Succeeded(*scheduler));
-    const TRef<TParameters> changed = walter->Call(
-        QStringLiteral("/document/edit"),
-        {{"CLS", QStringLiteral("SYS$APP")}, {"ID", SEntryAppID}, {"fields", Fields({{"LABEL", QStringLiteral("mine")}})}});
+    const TRef<TParameters> changed = walter->Call(QStringLiteral("/document/edit"),
+                                                   {{"CLS", QStringLiteral("SYS$APP")},
+                                                    {"ID", SEntryAppID},
+                                                    {"fields", Fields({{"LABEL", QStringLiteral("mine")}})}});
     EXPECT_FALSE(Succeeded(*changed));
     ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("SYS$APP")}})));
     EXPECT_FALSE(Column(*root, "LABEL").contains(QStringLiteral("mine")));
@@ -153,7 +159,8 @@ TEST_F(SystemAppsE2ETest, NoPasswordLogsInTheUserServerWhoRunsTheSchedulersAppFo
          {QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('5C000000000000000000000000000077', "
                          "'00000000000000000000000000000018', 0)"),
           QStringLiteral("insert into SYS$SCHEDULER (ID, NAME, ENABLED, NEXTRUNAT) values "
-                         "('5C000000000000000000000000000077', 'nightly', 'T', dateadd(-1 hour to current_timestamp))")}) {
+                         "('5C000000000000000000000000000077', 'nightly', 'T', dateadd(-1 hour to "
+                         "current_timestamp))")}) {
         const TRef<TParameters> row = root->Call(QStringLiteral("/record/query/runsql"), {{"sql", sql}});
         ASSERT_TRUE(Succeeded(*row)) << ErrorOf(*row).toStdString();
     }
@@ -169,8 +176,8 @@ TEST_F(SystemAppsE2ETest, NoPasswordLogsInTheUserServerWhoRunsTheSchedulersAppFo
     for (const QString& pid : after)
         if (!before.contains(pid)) started = pid;
     QString user, secret;
-    ASSERT_TRUE(DecodeLoginToken(QString::fromUtf8(ReadFile(Runs() + started + QStringLiteral(".token"))), user,
-                                 secret, 5));
+    ASSERT_TRUE(DecodeLoginToken(QString::fromUtf8(ReadFile(Runs() + started + QStringLiteral(".token"))),
+                                 user, secret, 5));
     EXPECT_EQ(user, QStringLiteral("server"));
     // The token's secret is no password: it appears in no log of the server.
     QByteArray logs = Server->Output().toUtf8();

@@ -476,7 +476,8 @@ bool TSystemDatabaseSetup::ArchiveShippedFile(const QString& AFolder, const QStr
     try {
         path = TPathHelper::ResolveUnderRoot(AFolder, source);
     } catch (const Exception& e) {
-        Failed(Format(QStringLiteral("The set-up file %s of %s is not archived"), source, ATable), e.Message());
+        Failed(Format(QStringLiteral("The set-up file %s of %s is not archived"), source, ATable),
+               e.Message());
         return false;
     }
     if (!QFileInfo(path).isFile()) {
@@ -488,7 +489,8 @@ bool TSystemDatabaseSetup::ArchiveShippedFile(const QString& AFolder, const QStr
     const QString copy = Environment().TemporaryFile(QStringLiteral(".setup"));
     QFile::remove(copy);
     if (!QFile::copy(path, copy))
-        throw EFCreateError(Format(QStringLiteral("Cannot copy the set-up file \"%s\" to \"%s\"."), path, copy));
+        throw EFCreateError(
+            Format(QStringLiteral("Cannot copy the set-up file \"%s\" to \"%s\"."), path, copy));
     const TScopeGuard removeCopy([&] { QFile::remove(copy); });
     const TRef<IFileStorage> files = fServer.GetSystemStorage()->GetFileStorage();
     if (!files)
@@ -675,7 +677,8 @@ void TSystemDatabaseSetup::_AddBuiltInClasses() {
             // records of SYS$DATA that are no classes are the built-in apps', added after them.
             LoadRows(file, table, SysTableKeys(table), false, [&](IData* data, int32_t row) {
                 return kept.contains(V2Str(data->GetValueByName(row, QLatin1String(t.idColumn)))) ||
-                       (table == SSysData && V2Str(data->GetValueByName(row, QStringLiteral("CLS"))) != SClassListID);
+                       (table == SSysData &&
+                        V2Str(data->GetValueByName(row, QStringLiteral("CLS"))) != SClassListID);
             });
         }
         fTransaction->Commit();
@@ -693,41 +696,49 @@ void TSystemDatabaseSetup::_AddBuiltInApps() {
     try {
         // What the database has under another ID keeps its own rows: the shipped ones would
         // collide with its name. The same holds for the user "server".
-        const auto collisions = [&](const QString& ATable, const QString& AFile, const char* AWhat) {
+        const auto collisions = [&](const QString& ATable, const QString& AFile, const char* AWhat,
+                                    const QString& AOnly) {
             QSet<QString> kept;
-            const TDataArray found = TableQuery(ATable)->Select({QStringLiteral("ID"), QStringLiteral("NAME")});
+            const TDataArray found =
+                TableQuery(ATable)->Select({QStringLiteral("ID"), QStringLiteral("NAME")});
             const TRef<IData> installed = found.empty() ? nullptr : found.front();
             const TRef<IData> shipped = LoadDataFile(AFile);
             for (int32_t r = 0; r < shipped->GetRecordsCount(); ++r) {
                 const QString id = V2Str(shipped->GetValueByName(r, QStringLiteral("ID")));
+                if (!AOnly.isEmpty() && id != AOnly) continue;
                 const QString name = V2Str(shipped->GetValueByName(r, QStringLiteral("NAME")));
                 for (int32_t i = 0; installed && i < installed->GetRecordsCount(); ++i) {
-                    const QString installedID = V2Str(installed->GetValueByName(i, QStringLiteral("ID"))).trimmed();
-                    if (installedID == id ||
-                        V2Str(installed->GetValueByName(i, QStringLiteral("NAME"))).compare(name, Qt::CaseInsensitive) != 0)
+                    const QString installedID =
+                        V2Str(installed->GetValueByName(i, QStringLiteral("ID"))).trimmed();
+                    if (installedID == id || V2Str(installed->GetValueByName(i, QStringLiteral("NAME")))
+                                                     .compare(name, Qt::CaseInsensitive) != 0)
                         continue;
-                    LogFailure(Format(QStringLiteral("The built-in %s %s is not added"), QLatin1String(AWhat), name),
-                               Format(QStringLiteral("The database has one of that name with the ID %s."), installedID));
+                    LogFailure(
+                        Format(QStringLiteral("The built-in %s %s is not added"), QLatin1String(AWhat), name),
+                        Format(QStringLiteral("The database has one of that name with the ID %s."),
+                               installedID));
                     kept.insert(id);
                 }
             }
             return kept;
         };
-        const QSet<QString> keptApps = collisions(SSysApp, appFile, "app");
+        // The root session's grantee.
+        const QString server = QStringLiteral("0000000000000000000000000000000F");
+        const QSet<QString> keptApps = collisions(SSysApp, appFile, "app", QString());
         const QString grantees = fDir + QStringLiteral("SYS$GRANTEE.xml");
-        const QSet<QString> keptUsers = QFileInfo::exists(grantees)
-                                            ? collisions(QStringLiteral("SYS$GRANTEE"), grantees, "user")
-                                            : QSet<QString>();
+        const QSet<QString> keptUsers =
+            QFileInfo::exists(grantees) ? collisions(QStringLiteral("SYS$GRANTEE"), grantees, "user", server)
+                                        : QSet<QString>();
         // The groups that "server" joins and that the access rows name must be there: a database
         // of an early set-up may lack them.
         QSet<QString> groups;
-        const TDataArray installedGrantees = TableQuery(QStringLiteral("SYS$GRANTEE"))->Select({QStringLiteral("ID")});
+        const TDataArray installedGrantees =
+            TableQuery(QStringLiteral("SYS$GRANTEE"))->Select({QStringLiteral("ID")});
         for (int32_t r = 0; !installedGrantees.empty() && installedGrantees.front() &&
                             r < installedGrantees.front()->GetRecordsCount();
              ++r)
             groups.insert(V2Str(installedGrantees.front()->GetValue(r, 0)).trimmed());
         const QString appClass = QString::fromUtf16(SAppClassID);
-        const QString server = QStringLiteral("0000000000000000000000000000000F");
         const auto column = [](IData* AData, int32_t ARow, const char* AName) {
             return V2Str(AData->GetValueByName(ARow, QLatin1String(AName))).trimmed();
         };
@@ -744,7 +755,9 @@ void TSystemDatabaseSetup::_AddBuiltInApps() {
                         !groups.contains(column(d, r, "GRANTEE_PARENT"));
              }},
             {"SYS$DATA",
-             [&](IData* d, int32_t r) { return column(d, r, "CLS") != appClass || keptApps.contains(column(d, r, "ID")); }},
+             [&](IData* d, int32_t r) {
+                 return column(d, r, "CLS") != appClass || keptApps.contains(column(d, r, "ID"));
+             }},
             {"SYS$APP", [&](IData* d, int32_t r) { return keptApps.contains(column(d, r, "ID")); }},
             {"SYS$DATA$V", [&](IData* d, int32_t r) { return keptApps.contains(column(d, r, "ID")); }},
             {"SYS$DATA$F", [&](IData* d, int32_t r) { return keptApps.contains(column(d, r, "VER")); }},

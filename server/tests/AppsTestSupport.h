@@ -50,7 +50,8 @@ public:
 
     // The runs recorded so far: file names of the "runs" folder ending in the suffix, oldest first.
     QStringList Runs(const QString& ASuffix) const {
-        return QDir(Dir + QStringLiteral("runs")).entryList({u'*' + ASuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+        return QDir(Dir + QStringLiteral("runs"))
+            .entryList({u'*' + ASuffix}, QDir::Files, QDir::Time | QDir::Reversed);
     }
     QString Recorded(const QString& AFile) const {
         return QString::fromUtf8(ReadFile(Dir + QStringLiteral("runs/") + AFile));
@@ -145,6 +146,13 @@ protected:
         return ReadFile(file);
     }
 
+    // The set-up lets every user read SYS$APP; a system whose administrators took that away
+    // answers only those they let in.
+    void WithdrawEveryonesAppAccess() {
+        Sql(QStringLiteral("delete from SYS$GRANTEE_RIGHTS where GRANTEE = "
+                           "'0000000000000000000000000000000E' and ID = '%1'")
+                .arg(QString::fromUtf16(SAppClassID)));
+    }
     void StoreAcl(const QString& AID, const QString& AAcl) {
         Sql(QStringLiteral("insert into SYS$ACL (ID, ACL) values ('%1', '%2')").arg(AID, AAcl));
     }

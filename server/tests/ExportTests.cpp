@@ -420,7 +420,8 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
         values.sort();
         return values;
     };
-    EXPECT_EQ(column("SYS$GRANTEE", "NAME"), (QStringList{"admin", "all", "dev", "root", "server", "shipped"}));
+    EXPECT_EQ(column("SYS$GRANTEE", "NAME"),
+              (QStringList{"admin", "all", "dev", "root", "server", "shipped"}));
     // No password, private key or pass phrase reaches the shipped set-up folder.
     EXPECT_LT(
         LoadData(dbinit + QStringLiteral("SYS$GRANTEE.xml"))->GetFields().indexOf(QStringLiteral("PWD")), 0);
@@ -435,8 +436,8 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
     }
     EXPECT_FALSE(column("SYS$CLASS", "NAME").contains(QStringLiteral("SYS$NODE")));
     EXPECT_EQ(column("SYS$APP", "NAME"),
-              (QStringList{"System.Internals.Container", "System.Internals.EntryApp", "System.Internals.SchedulerApp",
-                           "app1", "app80"}));
+              (QStringList{"System.Internals.Container", "System.Internals.EntryApp",
+                           "System.Internals.SchedulerApp", "app1", "app80"}));
     EXPECT_EQ(column("SYS$DEPENDENCY", "REF_CLASS_NAME"), QStringList{"SYS$CLASS"});
     EXPECT_FALSE(
         column("SYS$CLASS_STORAGE", "STORAGE").contains(QStringLiteral("00000000000000000000000000000777")));

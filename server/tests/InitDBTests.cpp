@@ -251,13 +251,15 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
               QStringList{"0|W1|2|0"});
     EXPECT_EQ(undo("D1", "W1"), 1);
     // Root and "server" are administrators and, as every user, members of "all".
-    EXPECT_EQ(Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME, MEMBER_OF")),
-              (QStringList{"00000000000000000000000000000001|admin", "0000000000000000000000000000000F|admin",
-                           "00000000000000000000000000000001|all", "0000000000000000000000000000000F|all"}));
-    EXPECT_EQ(Rows(QStringLiteral(
-                  "select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT, NAME")),
-              (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000A|server",
-                           "0000000000000000000000000000000E|root", "0000000000000000000000000000000E|server"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME, MEMBER_OF")),
+        (QStringList{"00000000000000000000000000000001|admin", "0000000000000000000000000000000F|admin",
+                     "00000000000000000000000000000001|all", "0000000000000000000000000000000F|all"}));
+    EXPECT_EQ(
+        Rows(QStringLiteral(
+            "select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT, NAME")),
+        (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000A|server",
+                     "0000000000000000000000000000000E|root", "0000000000000000000000000000000E|server"}));
     Sql(QStringLiteral(
         "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('0000000000000000000000000000000A', 'O1')"));
     Sql(QStringLiteral(
@@ -348,7 +350,8 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
         }
         CopyProgramSetUpFolder();
         if (!complete) ASSERT_TRUE(QFile::remove(Folders.AppDir + QStringLiteral("dbinit/") + container));
-        EXPECT_EQ(Server->InitDB(QStringLiteral("dbinit"), false), complete) << Lines.join(u'\n').toStdString();
+        EXPECT_EQ(Server->InitDB(QStringLiteral("dbinit"), false), complete)
+            << Lines.join(u'\n').toStdString();
 
         EXPECT_EQ(Rows(QStringLiteral("select A.ID, A.NAME, D.CLS, D.VER from SYS$APP A join SYS$DATA D on "
                                       "D.ID = A.ID order by A.ID")),
@@ -358,7 +361,8 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                                "00000000000000000000000000000012|00000000000000000000000000100001",
                                "00000000000000000000000000100054|System.Internals.SchedulerApp|"
                                "00000000000000000000000000000012|00000000000000000000000000100054"}));
-        EXPECT_EQ(Rows(QStringLiteral("select ID, MAJOR, MINOR from SYS$DATA$V where ID like '%00100%' order by ID")),
+        EXPECT_EQ(Rows(QStringLiteral(
+                      "select ID, MAJOR, MINOR from SYS$DATA$V where ID like '%00100%' order by ID")),
                   (QStringList{"00000000000000000000000000100000|1|0", "00000000000000000000000000100001|1|0",
                                "00000000000000000000000000100054|1|0"}));
         const TRef<IData> files =
@@ -374,7 +378,7 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
             EXPECT_EQ(V2Int64(files->GetValue(r, 3)), shipped.size()) << named.last().toStdString();
             QString archived;
             Server->GetSystemStorage()->GetFileStorage()->FileRetrieve(V2Str(files->GetValue(r, 2)).trimmed(),
-                                                                      archived);
+                                                                       archived);
             EXPECT_EQ(ReadFile(archived), shipped) << named.last().toStdString();
         }
         QStringList expected{QStringLiteral("System.Internals.EntryApp/index.mjs"),
@@ -383,10 +387,12 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
         if (complete) expected.insert(0, QStringLiteral("System.Internals.Container/index.mjs"));
         EXPECT_EQ(named, expected);
         const QString missingLine = QStringLiteral("The set-up file ") + Folders.AppDir +
-                                    QStringLiteral("dbinit/") + container + QStringLiteral(" of SYS$DATA$F is missing");
+                                    QStringLiteral("dbinit/") + container +
+                                    QStringLiteral(" of SYS$DATA$F is missing");
         EXPECT_EQ(DefaultLogText().contains(missingLine), !complete);
         // The set-up's copies stay where they are.
-        EXPECT_TRUE(QFileInfo::exists(Folders.AppDir + QStringLiteral("dbinit/apps/System.Internals.EntryApp/index.mjs")));
+        EXPECT_TRUE(QFileInfo::exists(Folders.AppDir +
+                                      QStringLiteral("dbinit/apps/System.Internals.EntryApp/index.mjs")));
 
         EXPECT_EQ(Rows(QStringLiteral("select ID, ACL from SYS$ACL where ID like '%00100%'")),
                   QStringList{"00000000000000000000000000100000|all:x"});

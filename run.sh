@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the release build and starts the server. On the first run it
-# writes the default configuration (readable by its owner only; the socket protocol on 8090, HTTP on
-# 8091, the built-in archive) and sets up the system database, an embedded Firebird database in the
-# server's data folder.
+# Installs what is missing, builds the release build (the server, the script engine's bridge, the
+# console script runner quorvane.command beside the server and the package installer) and starts
+# the server. On the first run it writes the default configuration (readable by its owner only; the
+# socket protocol on 8090, HTTP on 8091, the built-in archive) and sets up the system database, an
+# embedded Firebird database in the server's data folder, with the system apps that app runs use.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
@@ -48,5 +49,34 @@ if [ $# -eq 0 ]; then
     "$SERVER" -initdatabase || { rm -f "$DATA_DIR/YRSYSTEM.fdb"; exit 1; }
   fi
 fi
-# The service host's console run: serves until Ctrl-C, SIGTERM or SIGHUP.
-exec "$SERVER" -debug "$@"
+# With arguments the service host's console run is the program's alone.
+[ $# -eq 0 ] || exec "$SERVER" -debug "$@"
+
+# The service host's console run: serves until Ctrl-C, SIGTERM or SIGHUP (passed on to it). Once it
+# takes connections, the last lines say whether app runs are available.
+COMMAND="$(dirname "$SERVER")/quorvane.command"
+PORT=$(sed -n 's/^Port=//p' "$CONFIG" | head -n 1)
+"$SERVER" -debug &
+SERVER_PID=$!
+trap 'kill -TERM "$SERVER_PID" 2>/dev/null || true' INT TERM HUP
+for _ in $(seq 1 600); do
+  kill -0 "$SERVER_PID" 2>/dev/null || break
+  if (exec 3<>"/dev/tcp/127.0.0.1/${PORT:-8090}") 2>/dev/null; then
+    sleep 0.5
+    if [ -x "$COMMAND" ]; then
+      echo "App runs are available: $COMMAND runs apps for the server (\"/app/<name>\", the scheduler)"
+      echo "and from the command line; its log is $COMMAND.log."
+      echo "Install the example app with: scripts/install-app examples/first-app"
+    else
+      echo "App runs are not available: the runner quorvane.command is not beside $SERVER."
+    fi
+    break
+  fi
+  sleep 0.2
+done
+STATUS=0
+while :; do
+  wait "$SERVER_PID" && STATUS=0 || STATUS=$?
+  kill -0 "$SERVER_PID" 2>/dev/null || break
+done
+exit "$STATUS"

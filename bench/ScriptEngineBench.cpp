@@ -49,25 +49,10 @@ struct TBench {
         Model->fAppsRootDir = root + QStringLiteral("Apps/");
         QDir().mkpath(Model->fAppsRootDir);
         Model->GetAppDataClass()->SetJSName(QStringLiteral("App"));
-        SaveContainer();
     }
     ~TBench() {
         Model.reset();
         Server->Stop();
-    }
-    void SaveContainer() {
-        TRef<TApplications> apps(new TApplications(Model.get()));
-        auto* app = static_cast<TApplication*>(apps->Add());
-        app->SetName(QStringLiteral("System.Internals.Container"));
-        app->SetKind(QStringLiteral("A"));
-        const QString source = Home.path() + QStringLiteral("/source/index.mjs");
-        QDir().mkpath(QFileInfo(source).path());
-        QFile file(source);
-        file.open(QIODevice::WriteOnly);
-        file.write("export class Container extends App {}\n");
-        file.close();
-        app->Files()->Add(QStringLiteral("index.mjs"), source);
-        app->Save();
     }
     QStringList SystemClasses() {
         QStringList names;

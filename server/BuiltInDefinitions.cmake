@@ -2,8 +2,13 @@
 # rows in SYS$CLASS, the attachments to the system storage in SYS$CLASS_STORAGE and the definitions
 # in SYS$BINARIES, the last taken from the definition files that the server reads, so that the two
 # never differ. The list below is the one place that names a built-in class.
-#   cmake -DDATA=<server/data> -DOUT=<dbinit> -P BuiltInDefinitions.cmake
+# The built-in apps follow: their records in SYS$DATA and SYS$APP, one version each in SYS$DATA$V,
+# their files in SYS$DATA$F (every file of the app's folder below APPS; SOURCE names the copy in
+# the set-up folder, which the set-up archives), and the access lists that let every user read them
+# and run the entry app. The apps list is the one place that names a built-in app.
+#   cmake -DDATA=<server/data> -DAPPS=<server/apps> -DOUT=<dbinit> -P BuiltInDefinitions.cmake
 cmake_policy(SET CMP0007 NEW)
+get_filename_component(APPS "${APPS}" ABSOLUTE)
 #
 # One entry per class: id|name|base|flags|script name|label|description|definition file.
 # Flags: 512 document class (versions and files), 8192 custom class (its definition's own select),
@@ -27,6 +32,17 @@ set(classes
   "0000000000000000000000000000001D|SYS$NOTE||0|sysNote|Remarks|The remarks on records|$note.def")
 set(classList "00000000000000000000000000000000")
 set(systemStorage "00000000000000000000000000000000")
+#
+# One entry per app: id|name|label|description; its files are those of APPS/<name>/.
+set(apps
+  "00000000000000000000000000100000|System.Internals.EntryApp|Entry app|Runs the app that a console run names, with the run's JSON arguments"
+  "00000000000000000000000000100001|System.Internals.Container|Container|The base of the apps that hold other apps' views"
+  "00000000000000000000000000100054|System.Internals.SchedulerApp|Scheduler|Runs the due jobs of the scheduler's table")
+set(appClass "00000000000000000000000000000012")
+set(entryApp "00000000000000000000000000100000")
+set(rootUser "00000000000000000000000000000001")
+set(everyone "0000000000000000000000000000000E")
+set(shippedAt "2026-01-01T00:00:00.000Z")
 
 function(escape var text)
   string(REPLACE "&" "&amp;" text "${text}")
@@ -87,7 +103,67 @@ foreach(entry IN LISTS classes)
   math(EXPR index "${index} + 1")
 endforeach()
 
-write_table("SYS$DATA" "ID;CLS;STATUS" "${dataRows}")
+set(appRows "")
+set(versionRows "")
+set(fileRows "")
+set(aclRows "")
+set(rightsRows "    <r0>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${appClass}</ID>\n    </r0>\n")
+set(appIndex 0)
+set(fileIndex 0)
+foreach(entry IN LISTS apps)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 id)
+  list(GET parts 1 name)
+  list(GET parts 2 label)
+  list(GET parts 3 description)
+  escape(description "${description}")
+  set(row "r${index}")
+  string(APPEND dataRows "    <${row}>\n      <ID>${id}</ID>\n      <CLS>${appClass}</CLS>\n"
+                         "      <STATUS type=\"int\">0</STATUS>\n      <CDAT type=\"date\">${shippedAt}</CDAT>\n"
+                         "      <VER>${id}</VER>\n      <VERC>${rootUser}</VERC>\n"
+                         "      <VERD type=\"date\">${shippedAt}</VERD>\n      <MAJOR type=\"int\">1</MAJOR>\n"
+                         "      <MINOR type=\"int\">0</MINOR>\n    </${row}>\n")
+  math(EXPR index "${index} + 1")
+  set(row "r${appIndex}")
+  string(APPEND appRows "    <${row}>\n      <ID>${id}</ID>\n      <NAME>${name}</NAME>\n      <LABEL>${label}</LABEL>\n"
+                        "      <DESCRIPTION>${description}</DESCRIPTION>\n      <TYP>A</TYP>\n"
+                        "      <FLAGS type=\"int\">0</FLAGS>\n    </${row}>\n")
+  string(APPEND versionRows "    <${row}>\n      <ID>${id}</ID>\n      <VER>${id}</VER>\n"
+                            "      <MAJOR type=\"int\">1</MAJOR>\n      <MINOR type=\"int\">0</MINOR>\n"
+                            "      <VERC>${rootUser}</VERC>\n      <VERCD type=\"date\">${shippedAt}</VERCD>\n"
+                            "      <VERD type=\"date\">${shippedAt}</VERD>\n    </${row}>\n")
+  if(id STREQUAL entryApp)
+    string(APPEND aclRows "    <r0>\n      <ID>${id}</ID>\n      <ACL>all:x</ACL>\n    </r0>\n")
+  endif()
+  math(EXPR rightsIndex "${appIndex} + 1")
+  string(APPEND rightsRows "    <r${rightsIndex}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n"
+                           "    </r${rightsIndex}>\n")
+  file(GLOB files RELATIVE "${APPS}/${name}" "${APPS}/${name}/*")
+  list(SORT files)
+  if(files STREQUAL "")
+    message(FATAL_ERROR "The built-in app ${name} has no files in ${APPS}/${name}")
+  endif()
+  foreach(fileName IN LISTS files)
+    file(SIZE "${APPS}/${name}/${fileName}" size)
+    math(EXPR fileIndex "${fileIndex} + 1")
+    string(LENGTH "${fileIndex}" digits)
+    math(EXPR zeros "31 - ${digits}")
+    string(REPEAT "0" ${zeros} padding)
+    set(fileID "F${padding}${fileIndex}")
+    string(APPEND fileRows "    <r${fileIndex}>\n      <ID>${fileID}</ID>\n      <VER>${id}</VER>\n"
+                           "      <NAME>${fileName}</NAME>\n      <BUILD type=\"int\">1</BUILD>\n"
+                           "      <FSIZE type=\"int64\">${size}</FSIZE>\n      <FLAG type=\"int\">0</FLAG>\n"
+                           "      <SOURCE>apps/${name}/${fileName}</SOURCE>\n    </r${fileIndex}>\n")
+  endforeach()
+  math(EXPR appIndex "${appIndex} + 1")
+endforeach()
+
+write_table("SYS$DATA" "ID;CLS;STATUS;CDAT;VER;VERC;VERD;MAJOR;MINOR" "${dataRows}")
 write_table("SYS$CLASS" "ID;NAME;BASE;JSNAME;LABEL;DESCRIPTION;FLAGS" "${classRows}")
 write_table("SYS$CLASS_STORAGE" "CLS;STORAGE;ACTV" "${storageRows}")
 write_table("SYS$BINARIES" "ID;TYP;BIN" "${binaryRows}")
+write_table("SYS$APP" "ID;NAME;LABEL;DESCRIPTION;TYP;FLAGS" "${appRows}")
+write_table("SYS$DATA$V" "ID;VER;MAJOR;MINOR;VERC;VERCD;VERD" "${versionRows}")
+write_table("SYS$DATA$F" "ID;VER;NAME;BUILD;FSIZE;FLAG;SOURCE" "${fileRows}")
+write_table("SYS$ACL" "ID;ACL" "${aclRows}")
+write_table("SYS$GRANTEE_RIGHTS" "GRANTEE;ID" "${rightsRows}")

@@ -28,6 +28,12 @@ namespace {
 const QString SSystemSetupDir = QStringLiteral("dbinit");
 const QString SDirectoryServicesStorageID = QStringLiteral("00000000000000000000000000001000");
 const QString SSysMeta = QStringLiteral("SYS$META");
+const QString SSysData = QStringLiteral("SYS$DATA");
+const QString SSysApp = QStringLiteral("SYS$APP");
+// The record of the class list, the class of every class record in SYS$DATA.
+const QString SClassListID = QStringLiteral("00000000000000000000000000000000");
+// The column of a shipped file row that names the file in the set-up folder.
+const QString SShippedFileColumn = QStringLiteral("SOURCE");
 
 QString WithSlash(const QString& APath) {
     return APath.endsWith(u'/') ? APath : APath + u'/';
@@ -173,6 +179,7 @@ void TSystemDatabaseSetup::Run(bool AOverwrite) {
             InitSession(fServer);
             _AddLaterSysTables();
             _AddBuiltInClasses();
+            _AddBuiltInApps();
         } else {
             _InitSysTables();
             _RunDDLs(fDir);
@@ -452,8 +459,47 @@ void TSystemDatabaseSetup::LoadRows(const QString& AFile, const QString& ATable,
             continue;
         }
         if (ASkip && ASkip(data.get(), r)) continue;
+        if (values->Exists(SShippedFileColumn)) {
+            // A row that is there already keeps the file it names: nothing is archived twice.
+            if (!AOverwrite && _Exists(ATable, AKeys, values.get())) continue;
+            if (!ArchiveShippedFile(QFileInfo(AFile).path(), ATable, values.get())) continue;
+        }
         _UpdateOrInsert(ATable, AKeys, values.get(), AOverwrite);
     }
+}
+
+bool TSystemDatabaseSetup::ArchiveShippedFile(const QString& AFolder, const QString& ATable,
+                                              IParameters* AValues) {
+    const QString source = V2Str(AValues->Value(SShippedFileColumn));
+    AValues->Delete(SShippedFileColumn);
+    QString path;
+    try {
+        path = TPathHelper::ResolveUnderRoot(AFolder, source);
+    } catch (const Exception& e) {
+        Failed(Format(QStringLiteral("The set-up file %s of %s is not archived"), source, ATable),
+               e.Message());
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        Failed(Format(QStringLiteral("The set-up file %s of %s is missing"), path, ATable),
+               QStringLiteral("The row that names it is not added; the set-up folder is incomplete."));
+        return false;
+    }
+    // The archive takes the file it is given away: it gets a copy.
+    const QString copy = Environment().TemporaryFile(QStringLiteral(".setup"));
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        throw EFCreateError(
+            Format(QStringLiteral("Cannot copy the set-up file \"%s\" to \"%s\"."), path, copy));
+    const TScopeGuard removeCopy([&] { QFile::remove(copy); });
+    const TRef<IFileStorage> files = fServer.GetSystemStorage()->GetFileStorage();
+    if (!files)
+        throw EServerError(QStringLiteral("TYRServer"), QStringLiteral("InitDB"), 0, esError,
+                           QStringLiteral("The system storage has no file storage for the set-up's files."));
+    QString archiveID;
+    files->FileArchive(copy, archiveID);
+    AValues->Add(QStringLiteral("ARCHID"), archiveID);
+    return true;
 }
 
 void TSystemDatabaseSetup::_LoadSysTables(const QString& AFolder, bool AOverwrite) {
@@ -627,10 +673,104 @@ void TSystemDatabaseSetup::_AddBuiltInClasses() {
             const QString table = QLatin1String(t.table);
             const QString file = fDir + table + QStringLiteral(".xml");
             if (!QFileInfo::exists(file)) continue;
-            // Rows that exist stay as they are: only what the database lacks is inserted.
+            // Rows that exist stay as they are: only what the database lacks is inserted. The
+            // records of SYS$DATA that are no classes are the built-in apps', added after them.
             LoadRows(file, table, SysTableKeys(table), false, [&](IData* data, int32_t row) {
-                return kept.contains(V2Str(data->GetValueByName(row, QLatin1String(t.idColumn))));
+                return kept.contains(V2Str(data->GetValueByName(row, QLatin1String(t.idColumn)))) ||
+                       (table == SSysData &&
+                        V2Str(data->GetValueByName(row, QStringLiteral("CLS"))) != SClassListID);
             });
+        }
+        fTransaction->Commit();
+    } catch (const Exception& e) {
+        fTransaction->Rollback();
+        Failed(e.Message());
+    }
+}
+
+void TSystemDatabaseSetup::_AddBuiltInApps() {
+    const QString appFile = fDir + QStringLiteral("SYS$APP.xml");
+    if (!QFileInfo::exists(appFile)) return;
+    Write(fOperation + QStringLiteral(" Built-in Apps..."));
+    BeginTransaction();
+    try {
+        // What the database has under another ID keeps its own rows: the shipped ones would
+        // collide with its name. The same holds for the user "server".
+        const auto collisions = [&](const QString& ATable, const QString& AFile, const char* AWhat,
+                                    const QString& AOnly) {
+            QSet<QString> kept;
+            const TDataArray found =
+                TableQuery(ATable)->Select({QStringLiteral("ID"), QStringLiteral("NAME")});
+            const TRef<IData> installed = found.empty() ? nullptr : found.front();
+            const TRef<IData> shipped = LoadDataFile(AFile);
+            for (int32_t r = 0; r < shipped->GetRecordsCount(); ++r) {
+                const QString id = V2Str(shipped->GetValueByName(r, QStringLiteral("ID")));
+                if (!AOnly.isEmpty() && id != AOnly) continue;
+                const QString name = V2Str(shipped->GetValueByName(r, QStringLiteral("NAME")));
+                for (int32_t i = 0; installed && i < installed->GetRecordsCount(); ++i) {
+                    const QString installedID =
+                        V2Str(installed->GetValueByName(i, QStringLiteral("ID"))).trimmed();
+                    if (installedID == id || V2Str(installed->GetValueByName(i, QStringLiteral("NAME")))
+                                                     .compare(name, Qt::CaseInsensitive) != 0)
+                        continue;
+                    LogFailure(
+                        Format(QStringLiteral("The built-in %s %s is not added"), QLatin1String(AWhat), name),
+                        Format(QStringLiteral("The database has one of that name with the ID %s."),
+                               installedID));
+                    kept.insert(id);
+                }
+            }
+            return kept;
+        };
+        // The root session's grantee.
+        const QString server = QStringLiteral("0000000000000000000000000000000F");
+        const QSet<QString> keptApps = collisions(SSysApp, appFile, "app", QString());
+        const QString grantees = fDir + QStringLiteral("SYS$GRANTEE.xml");
+        const QSet<QString> keptUsers =
+            QFileInfo::exists(grantees) ? collisions(QStringLiteral("SYS$GRANTEE"), grantees, "user", server)
+                                        : QSet<QString>();
+        // The groups that "server" joins and that the access rows name must be there: a database
+        // of an early set-up may lack them.
+        QSet<QString> groups;
+        const TDataArray installedGrantees =
+            TableQuery(QStringLiteral("SYS$GRANTEE"))->Select({QStringLiteral("ID")});
+        for (int32_t r = 0; !installedGrantees.empty() && installedGrantees.front() &&
+                            r < installedGrantees.front()->GetRecordsCount();
+             ++r)
+            groups.insert(V2Str(installedGrantees.front()->GetValue(r, 0)).trimmed());
+        const QString appClass = QString::fromUtf16(SAppClassID);
+        const auto column = [](IData* AData, int32_t ARow, const char* AName) {
+            return V2Str(AData->GetValueByName(ARow, QLatin1String(AName))).trimmed();
+        };
+        const struct {
+            const char* table;
+            std::function<bool(IData*, int32_t)> skip;
+        } tables[] = {
+            // Only the user "server" of the built-in grantees: the others were there before.
+            {"SYS$GRANTEE",
+             [&](IData* d, int32_t r) { return column(d, r, "ID") != server || keptUsers.contains(server); }},
+            {"SYS$GRANTEE_RELATION",
+             [&](IData* d, int32_t r) {
+                 return column(d, r, "GRANTEE") != server || keptUsers.contains(server) ||
+                        !groups.contains(column(d, r, "GRANTEE_PARENT"));
+             }},
+            {"SYS$DATA",
+             [&](IData* d, int32_t r) {
+                 return column(d, r, "CLS") != appClass || keptApps.contains(column(d, r, "ID"));
+             }},
+            {"SYS$APP", [&](IData* d, int32_t r) { return keptApps.contains(column(d, r, "ID")); }},
+            {"SYS$DATA$V", [&](IData* d, int32_t r) { return keptApps.contains(column(d, r, "ID")); }},
+            {"SYS$DATA$F", [&](IData* d, int32_t r) { return keptApps.contains(column(d, r, "VER")); }},
+            {"SYS$ACL", [&](IData* d, int32_t r) { return keptApps.contains(column(d, r, "ID")); }},
+            {"SYS$GRANTEE_RIGHTS",
+             [&](IData* d, int32_t r) {
+                 return keptApps.contains(column(d, r, "ID")) || !groups.contains(column(d, r, "GRANTEE"));
+             }},
+        };
+        for (const auto& t : tables) {
+            const QString table = QLatin1String(t.table);
+            const QString file = fDir + table + QStringLiteral(".xml");
+            if (QFileInfo::exists(file)) LoadRows(file, table, SysTableKeys(table), false, t.skip);
         }
         fTransaction->Commit();
     } catch (const Exception& e) {

@@ -59,9 +59,11 @@ public:
     void _InitDataClassesTableConstraints();
     void _LoadDataClassesData(const QString& AFolder, bool AOverwrite);
     // An upgrade's own steps after the update folders: the system tables of later set-ups that the
-    // database lacks, then the built-in classes of the set-up folder that it lacks.
+    // database lacks, then the built-in classes of the set-up folder that it lacks, then its
+    // built-in apps (with their files, access lists and the user "server") that it lacks.
     void _AddLaterSysTables();
     void _AddBuiltInClasses();
+    void _AddBuiltInApps();
     void _LoadDataClassData(const QString& AFile, const QString& ATable, const QStringList& AKeys,
                             bool AOverwrite);
     bool _Exists(const QString& ATable, const QStringList& AKeys, IParameters* AValues);
@@ -108,6 +110,10 @@ private:
     // passes over rows the caller keeps out.
     void LoadRows(const QString& AFile, const QString& ATable, const QStringList& AKeys, bool AOverwrite,
                   const std::function<bool(IData*, int32_t)>& ASkip);
+    // A shipped file's row names the file below the set-up folder in SOURCE: a copy of it goes
+    // into the system storage's archive and the row takes the archive id in place of SOURCE.
+    // False, with the with-errors flag set and a log line naming the file, when it is missing.
+    bool ArchiveShippedFile(const QString& AFolder, const QString& ATable, IParameters* AValues);
     // The storage list and the cache read, the dependencies and the class order.
     void PrepareDataClasses();
     // One schema pass over the sorted classes that are no system classes.

@@ -764,17 +764,6 @@ TServerRootSession::TServerRootSession(IyrServer* AServer) : TServerSession(ASer
     SetGrantee(facts);
 }
 
-void TServerRootSession::AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs,
-                                const QString& ALangs, bool AWait, QString*, QString*) {
-    const std::lock_guard guard(fAppRunsLock);
-    fAppRuns.push_back({AAppID, AAppName, AArgs, ALangs, AWait});
-}
-
-std::vector<TServerRootSession::TAppRunCall> TServerRootSession::AppRuns() {
-    const std::lock_guard guard(fAppRunsLock);
-    return fAppRuns;
-}
-
 // ---------------------------------------------------------------------------------------------
 // TServerSessions
 

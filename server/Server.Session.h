@@ -414,23 +414,11 @@ private:
     QString fRunnerToken;
 };
 
-// The session of the server's own work: id 0, in no list, never logged in.
+// The session of the server's own work: id 0, in no list, never logged in. Its grantee is the
+// user "server", as whom its app runs (the scheduler's) log in with a runner token.
 class TServerRootSession : public TServerSession {
 public:
     explicit TServerRootSession(IyrServer* AServer);
-
-    // Until apps run on the server, the root session keeps the runs it is asked for.
-    struct TAppRunCall {
-        QString AppID, AppName, Args, Langs;
-        bool Wait = false;
-    };
-    void AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs, const QString& ALangs,
-                bool AWait, QString* AResult, QString* AMeta) override;
-    std::vector<TAppRunCall> AppRuns();
-
-private:
-    std::mutex fAppRunsLock;
-    std::vector<TAppRunCall> fAppRuns;
 };
 
 // The live sessions, in the order they were added.

@@ -71,22 +71,6 @@ protected:
         model->GetAppDataClass()->SetJSName(QStringLiteral("App"));
         return model;
     }
-    // The container app the bootstrap imports, saved through the model.
-    void SaveContainer(TSession* AModel) {
-        TRef<TApplications> apps(new TApplications(AModel));
-        auto* app = static_cast<TApplication*>(apps->Add());
-        app->SetName(QStringLiteral("System.Internals.Container"));
-        app->SetLabel(QStringLiteral("Container"));
-        app->SetKind(QStringLiteral("A"));
-        const QString source = fFolder.filePath(QStringLiteral("container/index.mjs"));
-        QDir().mkpath(QFileInfo(source).path());
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("export class Container extends App {}\n");
-        file.close();
-        app->Files()->Add(QStringLiteral("index.mjs"), source);
-        app->Save();
-    }
     // The model's script side as a login starts it (the registration pass, a context with the
     // real bootstrap), the classes' modules imported and their exports made global.
     TSessionScripts& Start(TSession* AModel, const QStringList& AClasses) {
@@ -173,7 +157,6 @@ TEST_F(ScriptE2E, RootsScriptQueriesUpdatesDeletesDrawsAndAsksAndTheClerksAskIsR
         }
     }
 
-    SaveContainer(model.get());
     TSessionScripts& scripts = Start(model.get(), {QStringLiteral("country"), QStringLiteral("contact")});
     Eval(scripts, QStringLiteral("globalThis.C = contact.dataClass; globalThis.K = country.dataClass;"
                                 "globalThis.name = new __Field(C, %1, 'CONTACT', 'NAME', 'name');"
@@ -261,7 +244,6 @@ TEST_F(ScriptE2E, TheClerksSelectHidesASecretItsAccessListDoesNotName) {
             record->Security()->GrantRights(clerk, TRights(RightDelete), TRights());
         }
     }
-    SaveContainer(model.get());
     GrantTheClassesToTheClerk(*root, model.get());
 
     const TRef<TClientSession> clerkServer = LoggedIn(SClerk, SClerkPassword);

@@ -55,7 +55,6 @@ protected:
 TEST_F(ScriptEngineE2ETest, ALoginBootstrapsAndAClerksSessionContextIsRefusedSQL) {
     const TRef<TClientSession> root = Login(QStringLiteral("pc-scripts"));
     const std::unique_ptr<TSession> program = Folders(root.get(), QStringLiteral("root"));
-    ScriptContextE2E::SaveContainer(program.get(), fHome.path());
     TSessionScripts& scripts = ScriptContextE2E::StartContext(*program);
     ASSERT_TRUE(scripts.JSContextCreated()) << Reports.join(u'|').toStdString();
     const auto eval = [&scripts, &program](const QString& ACode) {

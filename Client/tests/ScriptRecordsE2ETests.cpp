@@ -45,7 +45,6 @@ protected:
         model->fAppsRootDir = home + QStringLiteral("Apps/");
         QDir().mkpath(model->fAppsRootDir);
         model->OnError = [this](int32_t AKind, const QString& AText) { reports << QString::number(AKind) + u' ' + AText; };
-        ScriptContextE2E::SaveContainer(model.get(), folder.path());
         TSessionScripts& scripts = ScriptContextE2E::StartContext(*model);
         ASSERT_TRUE(scripts.JSContextCreated()) << reports.join(u'|').toStdString();
         scripts.JSEval<TVoid>(model->fAppsRootDir + QStringLiteral("import.js"),

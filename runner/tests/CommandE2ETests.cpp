@@ -38,7 +38,6 @@ QT_END_NAMESPACE
 
 namespace {
 
-const QString SEntryAppID = QStringLiteral("00000000000000000000000000100000");
 const QByteArray SBom = QByteArrayLiteral("\xEF\xBB\xBF");
 
 struct TRunnerRun {
@@ -183,7 +182,6 @@ protected:
         TDataClass* apps = fModel->GetAppDataClass();
         apps->SetJSName(QStringLiteral("App"));
         apps->Save();
-        SaveApp(QString(), QStringLiteral("System.Internals.Container"), "export class Container extends App {}\n");
     }
     void TearDown() override {
         fModel.reset();
@@ -208,8 +206,9 @@ protected:
         app->Files()->Add(QStringLiteral("index.mjs"), source);
         app->Save();
     }
+    // The app that the runs name: the set-up's entry app runs it.
     void SaveEntry(const QByteArray& ARun) {
-        SaveApp(SEntryAppID, QStringLiteral("Runner.Entry"), "export class Entry extends App {\n" + ARun + "}\n");
+        SaveApp(QString(), QStringLiteral("Runner.Entry"), "export class Entry extends App {\n" + ARun + "}\n");
     }
     QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
     QString Out() const { return fHome.path() + QStringLiteral("/run/result.json"); }
@@ -219,14 +218,14 @@ protected:
         QDir().mkpath(QFileInfo(Out()).path());
         return RunRunner(fHome.path() + QStringLiteral("/run"),
                          {QStringLiteral("-host"), Host(), QStringLiteral("-logintoken"),
-                          EncodeLoginToken(QStringLiteral("root"), Server->RootPassword), QStringLiteral("-out"),
-                          Out()});
+                          EncodeLoginToken(QStringLiteral("root"), Server->RootPassword), QStringLiteral("-app"),
+                          QStringLiteral("Runner.Entry"), QStringLiteral("-out"), Out()});
     }
 
     // The app classes' registrations are not in every build yet: without them no app instance can
     // be made, and a run's error says so.
     bool AppsUnregistered() const {
-        return ReadAll(ErrorFile()).contains("Cannot create instance of Entry class.");
+        return ReadAll(ErrorFile()).contains("Cannot create instance of ");
     }
 
     QTemporaryDir fHome;

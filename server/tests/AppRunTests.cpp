@@ -6,6 +6,8 @@
 #include "Common.Exception.h"
 #include "Common.Security.h"
 #include "Server.RunnerTokens.h"
+#include "Server.Scheduler.h"
+#include "Server.SecurityManagement.h"
 
 #include <QRegularExpression>
 
@@ -148,10 +150,11 @@ TEST_F(AppRunTest, AFailingOneShotRunLogsItsErrorNamingTheAppAndLeavesNoFile) {
     QString logName;
     const TRef<IServerSession> root = LoggedRoot(logName);
     const QStringList before = QDir(Environment().fTempDir).entryList(QDir::Files);
-    root->AppRun(QString(), QStringLiteral("Beta"), QStringLiteral("{\"error\":\"it broke\"}"), QString(), false,
-                 nullptr, nullptr);
+    root->AppRun(QString(), QStringLiteral("Beta"), QStringLiteral("{\"error\":\"it broke\"}"), QString(),
+                 false, nullptr, nullptr);
     TServerSession::WaitForAppRunners();
-    EXPECT_TRUE(log.Text({logName}).contains(QStringLiteral("App Beta failed: it broke"))) << qPrintable(log.Text({logName}));
+    EXPECT_TRUE(log.Text({logName}).contains(QStringLiteral("App Beta failed: it broke")))
+        << qPrintable(log.Text({logName}));
     EXPECT_EQ(QDir(Environment().fTempDir).entryList(QDir::Files), before);
 }
 
@@ -335,4 +338,78 @@ TEST_F(ServerInfoTest, TheFactsComeInTheirOrderWithoutTheProviderKey) {
     const TRef<INamedProperties> theirs = anonymous->ServerInfo();
     EXPECT_EQ(theirs->Get(QStringLiteral("EncryptionKey"))->GetValue().AsString(), QString());
     EXPECT_FALSE(theirs->Get(QStringLiteral("serverHasCommand"))->GetValue().AsBoolean());
+}
+
+namespace {
+
+const QString SEntryAppID = QStringLiteral("00000000000000000000000000100000");
+const QString SContainerAppID = QStringLiteral("00000000000000000000000000100001");
+const QString SSchedulerAppID = QString::fromUtf16(Scheduler::SSchedulerAppID);
+
+} // namespace
+
+// The root session's runs (the scheduler's) start a one-shot runner of the shipped scheduler app
+// as the user "server", whose runner token logs it in as an administrator. "server" has no
+// password: no password logs it in, not even an empty one.
+TEST_F(AppRunTest, TheRootSessionsRunsLogInAsServerWhomOnlyARunnerTokenLogsIn) {
+    Server->GetSession()->AppRun(SSchedulerAppID, QString::fromUtf16(Scheduler::SSchedulerAppName), QString(),
+                                 QString(), false, nullptr, nullptr);
+    TServerSession::WaitForAppRunners();
+    ASSERT_TRUE(Eventually([&] { return !Runs(QStringLiteral(".in")).isEmpty(); }));
+    const QString pid = Runs(QStringLiteral(".in")).front().section(u'.', 0, 0);
+    const QStringList argv = Recorded(pid + QStringLiteral(".argv")).split(u'\n');
+    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-app")) + 1),
+              QStringLiteral("System.Internals.SchedulerApp"));
+    EXPECT_TRUE(argv.contains(Environment().fCacheRootDir + QStringLiteral("server/*")))
+        << argv.join(u' ').toStdString();
+
+    QString user, secret;
+    ASSERT_TRUE(DecodeLoginToken(Recorded(pid + QStringLiteral(".token")), user, secret, 5));
+    EXPECT_EQ(user, QStringLiteral("server"));
+    const TRef<IServerSession> runner = NewSession(71);
+    ASSERT_TRUE(Succeeded(runner->GranteeLogin(QStringLiteral("localhost"), QStringLiteral("server"), secret,
+                                               QStringLiteral("pc-runner"), {}, {})));
+    EXPECT_TRUE(runner->Grantee()->IsAdministrator());
+    for (const QString& password : {QString(), QStringLiteral("server"), QStringLiteral(" ")}) {
+        SCOPED_TRACE(password.toStdString());
+        EXPECT_FALSE(Succeeded(Login(NewSession(72), QStringLiteral("server"), password)));
+    }
+}
+
+// The shipped access lists: every user reads SYS$APP and the system apps and runs the entry app,
+// and none of them may change or run the others.
+TEST_F(AppRunTest, EveryUserReadsTheSystemAppsAndRunsTheEntryAppAlone) {
+    AddUser(SAliceID, QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    const TRef<IServerSession> alice = UserSession(5, QStringLiteral("alice"), QStringLiteral("alice-pw"));
+    const TRef<IDataClass> apps = Server->GetDataClasses()->GetByID(QString::fromUtf16(SAppClassID));
+    ASSERT_TRUE(apps);
+    const struct {
+        const char* name;
+        QString id;
+        bool runs;
+    } rows[] = {
+        {"entry app", SEntryAppID, true},
+        {"container", SContainerAppID, false},
+        {"scheduler app", SSchedulerAppID, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(alice->CheckAccessRightSilent(nullptr, apps.get(), row.id));
+        EXPECT_EQ(alice->CheckRightSilent(nullptr, apps.get(), row.id, QStringLiteral("x"), false), row.runs);
+        for (const char* right : {"w", "d", "m"})
+            EXPECT_FALSE(alice->CheckRightSilent(nullptr, apps.get(), row.id, QLatin1String(right), false))
+                << right;
+        QString result;
+        if (row.runs) {
+            alice->AppRun(row.id, QString(), QStringLiteral("{}"), QString(), true, &result, nullptr);
+            EXPECT_EQ(result, QStringLiteral("ran ") + row.id + QStringLiteral(" with {}"));
+        } else {
+            EXPECT_THROW(
+                alice->AppRun(row.id, QString(), QStringLiteral("{}"), QString(), true, &result, nullptr),
+                EAccessDenied);
+        }
+    }
+    EXPECT_TRUE(alice->CheckAccessRightSilent(nullptr, apps.get(), QString::fromUtf16(SClassObjectID)));
+    EXPECT_FALSE(alice->CheckRightSilent(nullptr, apps.get(), QString::fromUtf16(SClassObjectID),
+                                         QStringLiteral("c"), false));
 }

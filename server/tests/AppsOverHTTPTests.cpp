@@ -227,6 +227,7 @@ TEST_F(WebAppsTest, TheServerRootWebPathsAndModulesServeAppFilesOrRunTheApp) {
 }
 
 TEST_F(WebAppsTest, WebAppsAndModulesNeedTheAccessRightOnTheApp) {
+    WithdrawEveryonesAppAccess();
     AddFile(AddWebApp(QStringLiteral("E2000000000000000000000000000002"), QStringLiteral("WEB.shop")),
             QStringLiteral("x"), "shop file");
     AddUser(QStringLiteral("B0000000000000000000000000000091"), QStringLiteral("bob"),

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <functional>
+#include <memory>
 
 // True once the condition holds, false when it did not within the time.
 inline bool Eventually(const std::function<bool()>& ACondition, int AMilliseconds = 10000) {
@@ -30,10 +31,42 @@ inline bool Eventually(const std::function<bool()>& ACondition, int AMillisecond
     return true;
 }
 
+// The channel tests' runner as the console runner "quorvane.command" of the folder, which records
+// every start in the folder's "runs"; the runner path is put back, once the runs have ended, at the
+// end.
+class TRecordingRunner {
+public:
+    explicit TRecordingRunner(const QString& ADir) : Dir(ADir) {
+        QDir().mkpath(Dir + QStringLiteral("runs"));
+        QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), Dir + QStringLiteral("quorvane.command"));
+        Environment().fCommandPath = Dir + QStringLiteral("quorvane.command");
+    }
+    ~TRecordingRunner() {
+        TServerSession::WaitForAppRunners();
+        Environment().fCommandPath = fSavedCommand;
+    }
+    TRecordingRunner(const TRecordingRunner&) = delete;
+    TRecordingRunner& operator=(const TRecordingRunner&) = delete;
+
+    // The runs recorded so far: file names of the "runs" folder ending in the suffix, oldest first.
+    QStringList Runs(const QString& ASuffix) const {
+        return QDir(Dir + QStringLiteral("runs"))
+            .entryList({u'*' + ASuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    }
+    QString Recorded(const QString& AFile) const {
+        return QString::fromUtf8(ReadFile(Dir + QStringLiteral("runs/") + AFile));
+    }
+
+    const QString Dir;
+
+private:
+    QString fSavedCommand = Environment().fCommandPath;
+};
+
 class TAppServerTest : public TGranteeServerTest {
 protected:
     QString RunnerDir;
-    QString fSavedCommand = Environment().fCommandPath;
+    std::unique_ptr<TRecordingRunner> fRunner;
 
     // The configuration the tests read, on top of the base one.
     virtual QString ExtraConfig() const {
@@ -48,16 +81,13 @@ protected:
         QFile::link(QStringLiteral(QUORVANE_FAKE_AI_DRIVER), drivers + QStringLiteral("quorvane.fakeai.so"));
         QFile::link(QStringLiteral(QUORVANE_FAKE_AI_DRIVER_NOASK),
                     drivers + QStringLiteral("quorvane.fakeai.noask.so"));
-        RunnerDir = Folders.Path(QStringLiteral("runner/"));
-        QDir().mkpath(RunnerDir + QStringLiteral("runs"));
-        QFile::link(QStringLiteral(QUORVANE_TEST_RUNNER), RunnerDir + QStringLiteral("quorvane.command"));
-        Environment().fCommandPath = RunnerDir + QStringLiteral("quorvane.command");
+        fRunner = std::make_unique<TRecordingRunner>(Folders.Path(QStringLiteral("runner/")));
+        RunnerDir = fRunner->Dir;
         Restart(ExtraConfig());
     }
     void TearDown() override {
-        TServerSession::WaitForAppRunners();
+        fRunner.reset();
         TAIService::WaitForWorkers();
-        Environment().fCommandPath = fSavedCommand;
         TGranteeServerTest::TearDown();
     }
 
@@ -116,18 +146,19 @@ protected:
         return ReadFile(file);
     }
 
+    // The set-up lets every user read SYS$APP; a system whose administrators took that away
+    // answers only those they let in.
+    void WithdrawEveryonesAppAccess() {
+        Sql(QStringLiteral("delete from SYS$GRANTEE_RIGHTS where GRANTEE = "
+                           "'0000000000000000000000000000000E' and ID = '%1'")
+                .arg(QString::fromUtf16(SAppClassID)));
+    }
     void StoreAcl(const QString& AID, const QString& AAcl) {
         Sql(QStringLiteral("insert into SYS$ACL (ID, ACL) values ('%1', '%2')").arg(AID, AAcl));
     }
 
-    // The runs recorded so far: file names of the "runs" folder ending in the suffix, oldest first.
-    QStringList Runs(const QString& ASuffix) const {
-        return QDir(RunnerDir + QStringLiteral("runs"))
-            .entryList({u'*' + ASuffix}, QDir::Files, QDir::Time | QDir::Reversed);
-    }
-    QString Recorded(const QString& AFile) const {
-        return QString::fromUtf8(ReadFile(RunnerDir + QStringLiteral("runs/") + AFile));
-    }
+    QStringList Runs(const QString& ASuffix) const { return fRunner->Runs(ASuffix); }
+    QString Recorded(const QString& AFile) const { return fRunner->Recorded(AFile); }
 
 private:
     int fFiles = 0;

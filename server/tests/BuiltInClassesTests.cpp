@@ -2,6 +2,7 @@
 // definition, loaded by the class cache without an error; and the upgrade of a system database of an
 // earlier set-up, which lacks some of them, adding them and keeping what users made.
 #include "GranteeTestSupport.h"
+#include "SetUpFolderSupport.h"
 
 #include "Server.DataClass.h"
 
@@ -119,13 +120,20 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
     for (const QString& table : LaterSystemTables())
         Sql(QStringLiteral("drop table %1").arg(table));
     Sql(QStringLiteral("update SYS$CLASS set FLAGS = 8192 where ID = '00000000000000000000000000000002'"));
+    // Nor did it ship the apps (their records went with SYS$DATA's rows) or the user "server"; a
+    // user made an app of a built-in app's name.
+    Sql(QStringLiteral(
+        "delete from SYS$GRANTEE_RELATION where GRANTEE = '0000000000000000000000000000000F'"));
+    Sql(QStringLiteral("delete from SYS$GRANTEE where ID = '0000000000000000000000000000000F'"));
+    const QString userApp = QStringLiteral("A9900000000000000000000000000C01");
+    Sql(QStringLiteral("insert into SYS$DATA (ID, CLS, STATUS) values ('%1', '%2', 0)")
+            .arg(userApp, QString::fromUtf16(SAppClassID)));
+    Sql(QStringLiteral("insert into SYS$APP (ID, NAME, FLAGS) values ('%1', 'System.Internals.Container', 0)")
+            .arg(userApp));
+    ASSERT_EQ(Rows(QStringLiteral("select count(*) from SYS$APP")), QStringList{"1"});
     Server.reset();
 
-    QDir().mkpath(Folders.AppDir + QStringLiteral("dbinit"));
-    for (QDirIterator files(QStringLiteral(QUORVANE_DBINIT_DIR), QDir::Files); files.hasNext();) {
-        const QString file = files.next();
-        QFile::copy(file, Folders.AppDir + QStringLiteral("dbinit/") + QFileInfo(file).fileName());
-    }
+    CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("dbinit"));
     QStringList lines;
     {
         TYRServer setup{QString()};
@@ -145,9 +153,28 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
     EXPECT_EQ(Rows(QStringLiteral("select TITLE from TICKET")), QStringList{"kept"});
     EXPECT_EQ(Rows(QStringLiteral("select NAME from SYS$ICON")), QStringList{"mine"});
     EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$DATA where ID = 'T1'")), QStringList{"1"});
+    // The apps it lacked came with their files; the user's app of the container's name stays.
+    EXPECT_EQ(Rows(QStringLiteral("select ID, NAME from SYS$APP order by ID")),
+              (QStringList{"00000000000000000000000000100000|System.Internals.EntryApp",
+                           "00000000000000000000000000100054|System.Internals.SchedulerApp",
+                           userApp + QStringLiteral("|System.Internals.Container")}));
+    EXPECT_TRUE(DefaultLogText().contains(
+        QStringLiteral("The built-in app System.Internals.Container is not added")));
+    const QStringList files =
+        Rows(QStringLiteral("select F.NAME, F.ARCHID from SYS$DATA$F F order by F.NAME"));
+    EXPECT_EQ(files.size(), 3) << files.join(u'\n').toStdString();
+    for (const QString& file : files) {
+        QString archived;
+        Server->GetSystemStorage()->GetFileStorage()->FileRetrieve(file.section(u'|', 1), archived);
+        EXPECT_TRUE(QFileInfo(archived).isFile()) << file.toStdString();
+    }
+    EXPECT_EQ(Rows(QStringLiteral("select GRANTEE_PARENT from SYS$GRANTEE_RELATION where GRANTEE = "
+                                  "'0000000000000000000000000000000F' order by GRANTEE_PARENT")),
+              (QStringList{"0000000000000000000000000000000A", "0000000000000000000000000000000E"}));
 
     // A second run finds nothing to add and changes nothing.
-    const QStringList before = Rows(QStringLiteral("select ID, FLAGS from SYS$CLASS order by ID"));
+    const QStringList before = Rows(QStringLiteral("select ID, FLAGS from SYS$CLASS order by ID")) +
+                               Rows(QStringLiteral("select ID, VER, ARCHID from SYS$DATA$F order by ID"));
     Server.reset();
     {
         TYRServer setup{QString()};
@@ -155,5 +182,7 @@ TEST_F(BuiltInClassesTest, AnUpgradeAddsTheClassesAnEarlierSetUpLacksAndKeepsUse
         EXPECT_TRUE(setup.InitDB(QStringLiteral("dbinit"), false));
     }
     Restart();
-    EXPECT_EQ(Rows(QStringLiteral("select ID, FLAGS from SYS$CLASS order by ID")), before);
+    EXPECT_EQ(Rows(QStringLiteral("select ID, FLAGS from SYS$CLASS order by ID")) +
+                  Rows(QStringLiteral("select ID, VER, ARCHID from SYS$DATA$F order by ID")),
+              before);
 }

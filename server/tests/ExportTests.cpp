@@ -58,7 +58,7 @@ void WriteServerConfig(const TProgramFolders& AFolders, const QString& ADatabase
 // file for the second kind of database.
 void PrepareProgramFolder(const TProgramFolders& AFolders) {
     CopyFiles(QStringLiteral(QUORVANE_SERVER_DATA_DIR), AFolders.AppDir);
-    CopyFiles(QStringLiteral(QUORVANE_DBINIT_DIR), AFolders.AppDir + QStringLiteral("dbinit/"));
+    CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), AFolders.AppDir + QStringLiteral("dbinit/"));
     WriteFile(AFolders.AppDir + QStringLiteral("dbinit/oracle.sql"), "SET TERM ^ ;\n");
 }
 
@@ -72,7 +72,7 @@ QString ExportDatabaseTemplate() {
         UseFirebirdDriverFolder();
         PrepareProgramFolder(program);
         const QString setup = program.AppDir + QStringLiteral("setup/");
-        CopyFiles(QStringLiteral(QUORVANE_DBINIT_DIR), setup);
+        CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), setup);
         AddSetUpClass(setup, SDocID, QStringLiteral("DOC"), QString(), 512);
         AddSetUpClass(setup, SItemID, QStringLiteral("ITEM"), QString(), 0);
         AddSetUpClass(setup, SDocumentID, QStringLiteral("DOCUMENT"), QString(), 0);
@@ -420,7 +420,8 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
         values.sort();
         return values;
     };
-    EXPECT_EQ(column("SYS$GRANTEE", "NAME"), (QStringList{"admin", "all", "dev", "root", "shipped"}));
+    EXPECT_EQ(column("SYS$GRANTEE", "NAME"),
+              (QStringList{"admin", "all", "dev", "root", "server", "shipped"}));
     // No password, private key or pass phrase reaches the shipped set-up folder.
     EXPECT_LT(
         LoadData(dbinit + QStringLiteral("SYS$GRANTEE.xml"))->GetFields().indexOf(QStringLiteral("PWD")), 0);
@@ -434,7 +435,9 @@ TEST_F(ExportTest, TheSystemExportWritesBuiltInRowsWithoutPasswordsOrKeys) {
             << file;
     }
     EXPECT_FALSE(column("SYS$CLASS", "NAME").contains(QStringLiteral("SYS$NODE")));
-    EXPECT_EQ(column("SYS$APP", "NAME"), (QStringList{"app1", "app80"}));
+    EXPECT_EQ(column("SYS$APP", "NAME"),
+              (QStringList{"System.Internals.Container", "System.Internals.EntryApp",
+                           "System.Internals.SchedulerApp", "app1", "app80"}));
     EXPECT_EQ(column("SYS$DEPENDENCY", "REF_CLASS_NAME"), QStringList{"SYS$CLASS"});
     EXPECT_FALSE(
         column("SYS$CLASS_STORAGE", "STORAGE").contains(QStringLiteral("00000000000000000000000000000777")));

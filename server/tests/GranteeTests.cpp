@@ -218,8 +218,11 @@ TEST_F(GranteeServiceTest, AddEditAndDeleteReachTheReplicaAndHidePasswords) {
     EXPECT_EQ(RowTexts(root->GranteeMembersRead(QStringLiteral("0000000000000000000000000000000E"), {}).get())
                   .join(u',')
                   .toStdString(),
-              QStringLiteral("A0000000000000000000000000000001|carl_Ä||Carl|T|1|d|o|t|5,"
-                             "00000000000000000000000000000001|root||Administrator|T|1|The built-in administrator|||0")
+              QStringLiteral(
+                  "A0000000000000000000000000000001|carl_Ä||Carl|T|1|d|o|t|5,"
+                  "00000000000000000000000000000001|root||Administrator|T|1|The built-in administrator|||0,"
+                  "0000000000000000000000000000000F|server||Server|T|1|The server itself: the scheduler's "
+                  "runs log in as it, with a login token alone|||0")
                   .toStdString());
 
     root->GranteeEdit(SUserID, QStringLiteral("CARL"), QStringLiteral("Carl 2"), {}, false, 1, {}, {}, {}, {},

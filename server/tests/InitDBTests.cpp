@@ -86,7 +86,7 @@ protected:
     void AddClass(const QString& AID, const QString& AName);
     // The program's own set-up folder.
     void CopyProgramSetUpFolder() {
-        CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("dbinit/"));
+        CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("dbinit/"));
     }
 
     // On the server's system storage; a server that has run nothing yet gets its session first.
@@ -198,10 +198,11 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
                                           "quorvane.directoryservices|1|0")})
                   .join(u'\n')
                   .toStdString());
-    // The administrator comes without a password; the program's host gives it one.
+    // The administrator comes without a password; the program's host gives it one. The user
+    // "server" never gets one: only a runner token logs it in.
     EXPECT_EQ(Rows(QStringLiteral("select NAME, TYP, PWD from SYS$GRANTEE order by NAME")),
               (QStringList{QStringLiteral("admin|2|"), QStringLiteral("all|2|"), QStringLiteral("dev|2|"),
-                           QStringLiteral("root|1|")}));
+                           QStringLiteral("root|1|"), QStringLiteral("server|1|")}));
 
     // The procedures and views of the set-up compiled and answer.
     Sql(QStringLiteral(
@@ -231,9 +232,9 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
     };
     EXPECT_EQ(checkOut("NONE", "W1", "U1"), -1);
     EXPECT_EQ(checkOut("D1", "W1", "U1"), 0);
-    EXPECT_EQ(Rows(QStringLiteral("select VER, NAME from SYS$DATA$F order by VER")),
+    EXPECT_EQ(Rows(QStringLiteral("select VER, NAME from SYS$DATA$F where ID = 'F1' order by VER")),
               (QStringList{QStringLiteral("V1|a.txt"), QStringLiteral("W1|a.txt")}));
-    EXPECT_EQ(Rows(QStringLiteral("select VER, MAJOR, MINOR from SYS$DATA$V order by VER")),
+    EXPECT_EQ(Rows(QStringLiteral("select VER, MAJOR, MINOR from SYS$DATA$V where ID = 'D1' order by VER")),
               (QStringList{QStringLiteral("V1|1|0"), QStringLiteral("W1|1|1")}));
     EXPECT_EQ(checkOut("D1", "W2", "U2"), 2);
     EXPECT_EQ(checkOut("D1", "W1", "U1"), 1);
@@ -249,20 +250,24 @@ TEST_F(InitDBTest, AFreshSetUpFromTheProgramsFolderWritesVersionStoragesAndBuilt
     EXPECT_EQ(Rows(QStringLiteral("select STATUS, VER, MAJOR, MINOR from SYS$DATA where ID = 'D1'")),
               QStringList{"0|W1|2|0"});
     EXPECT_EQ(undo("D1", "W1"), 1);
-    // Root is an administrator and, as every user, a member of "all".
+    // Root and "server" are administrators and, as every user, members of "all".
     EXPECT_EQ(
-        Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME")),
-        (QStringList{"00000000000000000000000000000001|admin", "00000000000000000000000000000001|all"}));
+        Rows(QStringLiteral("select MEMBER_OF, NAME from V_GRANTEE_MEMBER_OF order by NAME, MEMBER_OF")),
+        (QStringList{"00000000000000000000000000000001|admin", "0000000000000000000000000000000F|admin",
+                     "00000000000000000000000000000001|all", "0000000000000000000000000000000F|all"}));
     EXPECT_EQ(
-        Rows(QStringLiteral("select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT")),
-        (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000E|root"}));
+        Rows(QStringLiteral(
+            "select GRANTEE_PARENT, NAME from V_GRANTEE_MEMBERS order by GRANTEE_PARENT, NAME")),
+        (QStringList{"0000000000000000000000000000000A|root", "0000000000000000000000000000000A|server",
+                     "0000000000000000000000000000000E|root", "0000000000000000000000000000000E|server"}));
     Sql(QStringLiteral(
         "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('0000000000000000000000000000000A', 'O1')"));
     Sql(QStringLiteral(
         "insert into SYS$GRANTEE_RIGHTS (GRANTEE, ID) values ('00000000000000000000000000000001', 'O1')"));
     // Once per object and user, directly or through a group.
-    EXPECT_EQ(Rows(QStringLiteral("select ID, GRANTEE from V_RIGHTS order by GRANTEE")),
-              (QStringList{"O1|00000000000000000000000000000001", "O1|0000000000000000000000000000000A"}));
+    EXPECT_EQ(Rows(QStringLiteral("select ID, GRANTEE from V_RIGHTS where ID = 'O1' order by GRANTEE")),
+              (QStringList{"O1|00000000000000000000000000000001", "O1|0000000000000000000000000000000A",
+                           "O1|0000000000000000000000000000000F"}));
 }
 
 TEST_F(InitDBTest, AnUpgradeRunsTheNewerUpdateFoldersInVersionOrder) {
@@ -326,6 +331,76 @@ TEST_F(InitDBTest, AnUnreachableDatabaseEndsRightAfterTheFirstLine) {
     EXPECT_EQ(Lines, (QStringList{QStringLiteral("Preparing database from ") + Folders.AppDir +
                                       QStringLiteral("dbinit/..."),
                                   QStringLiteral("Initializing Database Done (with errors).")}));
+}
+
+// The built-in apps of the program's set-up folder, each with its files in the system storage's
+// archive (the same bytes as the set-up's copy), the access lists that let everyone read them and
+// run the entry app; and a set-up folder that lacks one app's file: the run says which file and
+// ends with errors, every other file is archived.
+TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
+    const QString container = QStringLiteral("apps/System.Internals.Container/index.mjs");
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "complete" : "a file missing");
+        if (!complete) {
+            Server.reset();
+            QFile::remove(Folders.Path(QStringLiteral("SYSTEM.fdb")));
+            QDir(Folders.Path(QStringLiteral("archive"))).removeRecursively();
+            NewServer();
+            Lines.clear();
+        }
+        CopyProgramSetUpFolder();
+        if (!complete) ASSERT_TRUE(QFile::remove(Folders.AppDir + QStringLiteral("dbinit/") + container));
+        EXPECT_EQ(Server->InitDB(QStringLiteral("dbinit"), false), complete)
+            << Lines.join(u'\n').toStdString();
+
+        EXPECT_EQ(Rows(QStringLiteral("select A.ID, A.NAME, D.CLS, D.VER from SYS$APP A join SYS$DATA D on "
+                                      "D.ID = A.ID order by A.ID")),
+                  (QStringList{"00000000000000000000000000100000|System.Internals.EntryApp|"
+                               "00000000000000000000000000000012|00000000000000000000000000100000",
+                               "00000000000000000000000000100001|System.Internals.Container|"
+                               "00000000000000000000000000000012|00000000000000000000000000100001",
+                               "00000000000000000000000000100054|System.Internals.SchedulerApp|"
+                               "00000000000000000000000000000012|00000000000000000000000000100054"}));
+        EXPECT_EQ(Rows(QStringLiteral(
+                      "select ID, MAJOR, MINOR from SYS$DATA$V where ID like '%00100%' order by ID")),
+                  (QStringList{"00000000000000000000000000100000|1|0", "00000000000000000000000000100001|1|0",
+                               "00000000000000000000000000100054|1|0"}));
+        const TRef<IData> files =
+            Sql(QStringLiteral("select A.NAME, F.NAME, F.ARCHID, F.FSIZE from SYS$DATA$F F join SYS$APP A on "
+                               "A.ID = F.VER order by A.NAME, F.NAME"));
+        QStringList named;
+        for (int32_t r = 0; r < files->GetRecordsCount(); ++r) {
+            const QString app = V2Str(files->GetValue(r, 0)).trimmed();
+            const QString name = V2Str(files->GetValue(r, 1)).trimmed();
+            named << app + u'/' + name;
+            const QByteArray shipped =
+                ReadFile(QStringLiteral(QUORVANE_DBINIT_DIR) + QStringLiteral("/apps/") + app + u'/' + name);
+            EXPECT_EQ(V2Int64(files->GetValue(r, 3)), shipped.size()) << named.last().toStdString();
+            QString archived;
+            Server->GetSystemStorage()->GetFileStorage()->FileRetrieve(V2Str(files->GetValue(r, 2)).trimmed(),
+                                                                       archived);
+            EXPECT_EQ(ReadFile(archived), shipped) << named.last().toStdString();
+        }
+        QStringList expected{QStringLiteral("System.Internals.EntryApp/index.mjs"),
+                             QStringLiteral("System.Internals.SchedulerApp/index.mjs"),
+                             QStringLiteral("System.Internals.SchedulerApp/schedule.mjs")};
+        if (complete) expected.insert(0, QStringLiteral("System.Internals.Container/index.mjs"));
+        EXPECT_EQ(named, expected);
+        const QString missingLine = QStringLiteral("The set-up file ") + Folders.AppDir +
+                                    QStringLiteral("dbinit/") + container +
+                                    QStringLiteral(" of SYS$DATA$F is missing");
+        EXPECT_EQ(DefaultLogText().contains(missingLine), !complete);
+        // The set-up's copies stay where they are.
+        EXPECT_TRUE(QFileInfo::exists(Folders.AppDir +
+                                      QStringLiteral("dbinit/apps/System.Internals.EntryApp/index.mjs")));
+
+        EXPECT_EQ(Rows(QStringLiteral("select ID, ACL from SYS$ACL where ID like '%00100%'")),
+                  QStringList{"00000000000000000000000000100000|all:x"});
+        EXPECT_EQ(Rows(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS where GRANTEE = "
+                                      "'0000000000000000000000000000000E' order by ID")),
+                  (QStringList{"00000000000000000000000000000012", "00000000000000000000000000100000",
+                               "00000000000000000000000000100001", "00000000000000000000000000100054"}));
+    }
 }
 
 TEST_F(InitDBTest, LoadingTwiceWithoutOverwritingAddsOnlyNewKeys) {
@@ -549,7 +624,7 @@ void InitDBTest::AddClass(const QString& AID, const QString& AName) {
 }
 
 void InitDBTest::WriteCountrySetUp() {
-    CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), QStringLiteral("setup/"));
+    CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), Folders.AppDir + QStringLiteral("setup/"));
     AddClass(SCountryID, QStringLiteral("COUNTRY"));
     AppendRows(Folders.AppDir + QStringLiteral("setup/COUNTRY.xml"),
                {QStringLiteral("ID"), QStringLiteral("NAME")},

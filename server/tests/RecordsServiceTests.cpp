@@ -137,7 +137,8 @@ TEST_F(RecordsServiceTest, AFailingGrantTakesTheAddBack) {
                  Exception);
     EXPECT_FALSE(transaction->InTransaction());
     EXPECT_EQ(Column(QStringLiteral("select count(*) from SECURED")), QStringLiteral("0"));
-    EXPECT_EQ(Column(QStringLiteral("select count(*) from SYS$GRANTEE_RIGHTS")), QStringLiteral("0"));
+    EXPECT_EQ(Column(QStringLiteral("select count(*) from SYS$GRANTEE_RIGHTS where ID = 'S1'")),
+              QStringLiteral("0"));
 }
 
 TEST_F(RecordsServiceTest, TheSelectListRunsFromTheBaseClassAndLeavesCalculatedFieldsOut) {
@@ -398,8 +399,11 @@ TEST_F(RecordsServiceTest, DeletingASecuredRecordRemovesItsAccessRows) {
     anna->RecordAdd(Tx().get(), Secured, QStringLiteral("S2"), Attributes().get());
     anna->RecordDelete(Tx().get(), Secured, QStringLiteral("S1"));
     EXPECT_EQ(Column(QStringLiteral("select ID from SECURED")), QStringLiteral("S2"));
-    EXPECT_EQ(Column(QStringLiteral("select ID from SYS$ACL")), QStringLiteral("S2"));
-    EXPECT_EQ(Column(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS")), QStringLiteral("S2"));
+    // The set-up's own rows (the system apps') aside.
+    EXPECT_EQ(Column(QStringLiteral("select ID from SYS$ACL where ID starting with 'S'")),
+              QStringLiteral("S2"));
+    EXPECT_EQ(Column(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS where ID starting with 'S'")),
+              QStringLiteral("S2"));
 }
 
 TEST_F(RecordsServiceTest, AReadByStorageAndIDFindsTheClassInSysData) {

@@ -37,7 +37,8 @@ public:
     double Seconds() const { return static_cast<double>(NowMs - NoonMs) / 1000; }
 };
 
-// The root session, counting the reads (each on a transaction of its own) and the app starts.
+// The root session, counting the reads (each on a transaction of its own) and the app starts,
+// which it keeps instead of starting a runner: the loop's timing is what these tests look at.
 class TCountingRoot : public TServerRootSession {
 public:
     TCountingRoot(IyrServer* AServer, TFakeClock* AClock) : TServerRootSession(AServer), fClock(AClock) {}
@@ -46,11 +47,16 @@ public:
         return TServerRootSession::AcquireTransaction();
     }
     void AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs, const QString& ALangs,
-                bool AWait, QString* AResult, QString* AMeta) override {
+                bool AWait, QString* /*AResult*/, QString* /*AMeta*/) override {
         Starts.push_back(fClock->Seconds());
-        TServerRootSession::AppRun(AAppID, AAppName, AArgs, ALangs, AWait, AResult, AMeta);
+        Runs.push_back({AAppID, AAppName, AArgs, ALangs, AWait});
     }
+    struct TRun {
+        QString AppID, AppName, Args, Langs;
+        bool Wait = false;
+    };
     std::vector<double> Reads, Starts;
+    std::vector<TRun> Runs;
 
 private:
     TFakeClock* fClock;
@@ -147,7 +153,7 @@ TEST_F(SchedulerTest, WhenTheLoopReadsAndStartsTheApp) {
         EXPECT_EQ(reads, row.reads);
         EXPECT_EQ(starts, row.starts);
     }
-    const auto runs = Root->AppRuns();
+    const auto& runs = Root->Runs;
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.back().AppID, QStringLiteral("00000000000000000000000000100054"));
     EXPECT_EQ(runs.back().AppName, QStringLiteral("System.Internals.SchedulerApp"));

@@ -1,6 +1,7 @@
 #include "ServerHome.h"
 
 #include "DriverTestSupport.h"
+#include "SetUpFolderSupport.h"
 
 #include "Common.Environment.h"
 #include "Common.Log.h"
@@ -96,7 +97,7 @@ void AddStorages(TYRServer& AServer, TServerHomeOptions AOptions) {
 // runs the set-up once: a test process of CTest needs one of them only.
 QString MakeSetUpDatabase(const QString& ATarget, TServerHomeOptions AOptions) {
     const TServerHome home({}, false);
-    CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), home.Folders.AppDir + QStringLiteral("dbinit"));
+    CopySetUpFiles(QStringLiteral(QUORVANE_DBINIT_DIR), home.Folders.AppDir + QStringLiteral("dbinit"));
     QFile::remove(TServerHome::SystemDatabase());
     {
         TYRServer server{QString()};

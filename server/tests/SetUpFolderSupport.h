@@ -8,10 +8,28 @@
 #include "Server.Interfaces.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <vector>
+
+// Every file below AFrom into the same place below ATo (with or without "/"), folders made as
+// needed and files there replaced: a set-up folder holds the built-in apps' files in subfolders.
+// False when a file could not be copied.
+inline bool CopySetUpFiles(const QString& AFrom, const QString& ATo) {
+    const QDir from(AFrom);
+    const QString to = ATo.endsWith(u'/') ? ATo : ATo + u'/';
+    for (QDirIterator files(AFrom, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+        const QString file = files.next();
+        const QString target = to + from.relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        QFile::remove(target);
+        if (!QFile::copy(file, target)) return false;
+    }
+    return true;
+}
 
 // Rows added to a data file (made when missing); a field the file lacks is added to it.
 inline void AppendRows(const QString& APath, const QStringList& AFields,

@@ -2,6 +2,7 @@
 // its sibling and static folders, browser files, ACME files, the 404 throttle (on a clock of the
 // test's own, so its waits are checked, never slept), the tool-protocol endpoint, and the AI and
 // scheduler requests.
+#include "AppsTestSupport.h"
 #include "DispatchTestSupport.h"
 
 #include "Server.Scheduler.h"
@@ -350,25 +351,26 @@ private:
 
 } // namespace
 
-// A scheduler row that is always due makes every check of the loop start the scheduler app, which
-// the root session only records: the starts count the checks.
+// A scheduler row that is always due makes every check of the loop start the scheduler app, on a
+// runner that records its starts: the starts count the checks.
 class SchedulerRequestTest : public TDispatchServerTest {
 protected:
     TGatedClock Clock;
+    std::unique_ptr<TRecordingRunner> Runner;
 
     void SetUp() override {
         Clock.Close();
         Scheduler::SetClock(&Clock);
         TDispatchServerTest::SetUp();
+        Runner = std::make_unique<TRecordingRunner>(Folders.Path(QStringLiteral("runner/")));
     }
     void TearDown() override {
         Clock.Open();
+        Runner.reset();
         TDispatchServerTest::TearDown();
         Scheduler::SetClock(nullptr);
     }
-    size_t Checks() const {
-        return static_cast<TServerRootSession*>(Server->GetSession()->_obj())->AppRuns().size();
-    }
+    size_t Checks() const { return size_t(Runner->Runs(QStringLiteral(".argv")).size()); }
     bool ChecksReach(size_t ACount) const {
         for (int i = 0; i < 500 && Checks() < ACount; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

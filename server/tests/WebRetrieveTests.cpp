@@ -130,6 +130,7 @@ TEST_F(WebRetrieveTest, UnknownAppsAndMissingFilesGiveNoFile) {
 }
 
 TEST_F(WebRetrieveTest, TheAccessRightIsCheckedOnlyWhenAsked) {
+    WithdrawEveryonesAppAccess();
     AddFile(SCurrent, QStringLiteral("index.html"), "current");
     AddUser(SBobID, QStringLiteral("bob"), QStringLiteral("bob-pw"));
     const TRef<IServerSession> bob = UserSession(6, QStringLiteral("bob"), QStringLiteral("bob-pw"));

@@ -8,6 +8,8 @@
 #include "Common.Utils.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -119,8 +121,14 @@ inline void AddClass(const QString& ADir, const QString& AID, const QString& ANa
 // administrator gets ARootPassword.
 inline bool WriteClassSetUp(const QString& ASource, const QString& ADir, const QString& ARootPassword) {
     QDir().mkpath(ADir);
-    for (const QString& name : QDir(ASource).entryList(QDir::Files))
-        if (!QFile::copy(ASource + u'/' + name, ADir + name)) return false;
+    // Every file, the built-in apps' below their folders too.
+    const QDir source(ASource);
+    for (QDirIterator files(ASource, QDir::Files, QDirIterator::Subdirectories); files.hasNext();) {
+        const QString file = files.next();
+        const QString target = ADir + source.relativeFilePath(file);
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(file, target)) return false;
+    }
     AddClass(ADir, SCountryID, QStringLiteral("COUNTRY"), QStringLiteral("Countries"), CountryFieldsXml());
     AddClass(ADir, SContactID, QStringLiteral("CONTACT"), QStringLiteral("Contacts"), ContactFieldsXml());
     AddClass(ADir, SSecretID, QStringLiteral("SECRET"), QStringLiteral("Secrets"),

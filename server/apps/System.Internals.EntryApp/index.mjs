@@ -1,0 +1,33 @@
+// The first app of every console run. It gets the run's switches as its arguments: "app" names the
+// app to run and "in" the file of that app's JSON arguments; the run ends with that app's result or
+// error. Without "app" (a runner that serves the server's commands) it ends at once.
+
+// The app of that name run with the arguments (an object of names and values); its result.
+export async function runApp(name, values = {}) {
+  const found = App.where('NAME', WhereOperator.Equal, name).select();
+  if (!found || found.count() === 0) throw new Error(`Cannot run app ${name} because it does not exist.`);
+  const args = new AppArguments();
+  for (const [key, value] of Object.entries(values ?? {})) args[key] = value;
+  const instance = await found.get(0).newInstanceAsync(args);
+  return await instance.run();
+}
+
+// The arguments in the file: a JSON object, or nothing for an empty file.
+export function readArguments(path) {
+  if (!path) return {};
+  let text = io.file.readText(path);
+  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+  if (text.trim() === '') return {};
+  const values = JSON.parse(text);
+  if (values === null || typeof values !== 'object' || Array.isArray(values))
+    throw new Error(`The arguments in ${path} are no JSON object.`);
+  return values;
+}
+
+export class EntryApp extends App {
+  async run() {
+    const name = this.args?.app;
+    if (!name) return '';
+    return await runApp(name, readArguments(this.args.in));
+  }
+}

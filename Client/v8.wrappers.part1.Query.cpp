@@ -3,6 +3,7 @@
 #include "v8.Properties.h"
 #include "v8.wrappers.part1.TemporaryDataClass.h"
 
+#include "Client.Applications.h"
 #include "Client.DataClass.h"
 #include "Client.DataRecord.h"
 #include "Client.DataRecords.h"
@@ -348,8 +349,12 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
     if (session.GetIsDeveloperMode()) AQuery->SetVerifyQuery(true);
     const TDataArray rows = AQuery->IsExecuted() ? AQuery->ReadDataMany() : AQuery->Select(selection.Items);
 
-    if (selection.Sources.size() <= 1 && wrapper->sql_Alias().isEmpty() && selection.Aliased == 0)
-        return Loaded(ForScript(new TDataRecords(&session, cls), AContext), rows);
+    if (selection.Sources.size() <= 1 && wrapper->sql_Alias().isEmpty() && selection.Aliased == 0) {
+        // Apps are read into the apps' own set, whose items are apps a script can start.
+        TDataRecords* records = cls == session.GetAppDataClass() ? new TApplications(&session, cls)
+                                                                 : new TDataRecords(&session, cls);
+        return Loaded(ForScript(records, AContext), rows);
+    }
 
     const TRef<TTemporaryDataClass> temporary = NewTemporaryClass(AContext, session);
     const QString key = QString::number(temporary->Index());

@@ -293,9 +293,7 @@ TEST_F(AppsE2ETest, TheInstallerRefusesBadPackagesAndChangesNothing) {
 
 // ----- runs from the command line -----
 
-// Off while the set-up's entry app cannot run a named app: its look-up calls count() and get(0) on
-// the selected app records, which have neither.
-TEST_F(AppsE2ETest, DISABLED_ARunFromTheCommandLineWritesTheResultAndASecondSessionSeesItsRecords) {
+TEST_F(AppsE2ETest, ARunFromTheCommandLineWritesTheResultAndASecondSessionSeesItsRecords) {
     InstallExample();
     const QString in = Path(QStringLiteral("in.json"));
     QJsonObject args = QJsonDocument::fromJson(ReadFile(SExample + QStringLiteral("/args.json"))).object();
@@ -338,9 +336,7 @@ TEST_F(AppsE2ETest, DISABLED_ARunFromTheCommandLineWritesTheResultAndASecondSess
     ExpectNoSecrets();
 }
 
-// Off while the set-up's entry app cannot run a named app: its look-up calls count() and get(0) on
-// the selected app records, which have neither.
-TEST_F(AppsE2ETest, DISABLED_BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
+TEST_F(AppsE2ETest, BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
     InstallExample();
     QDir().mkpath(Path(QStringLiteral("run")));
     const QString out = Path(QStringLiteral("run/result.json"));
@@ -397,9 +393,7 @@ TEST_F(AppsE2ETest, WaitingRunsAnswerTheResultThroughOneRunner) {
     ExpectNoSecrets();
 }
 
-// Off while the set-up's entry app cannot run a named app (a one-shot run goes through it): its
-// look-up calls count() and get(0) on the selected app records, which have neither.
-TEST_F(AppsE2ETest, DISABLED_AOneShotRunsRecordsAppearAndItsFilesGo) {
+TEST_F(AppsE2ETest, AOneShotRunsRecordsAppearAndItsFilesGo) {
     InstallExample();
     const QString temp = Server->Home.path();
     const auto files = [&] {
@@ -607,11 +601,9 @@ QStringList AppShellBlocks() {
     return blocks;
 }
 
-// Off while the set-up's entry app cannot run a named app: its look-up calls count() and get(0) on
-// the selected app records, which have neither.
 // The README's commands as they stand, in one shell from the repository's folder: only the
 // addresses, the programs' folder, the password file and the result's folder differ.
-TEST_F(AppsE2ETest, DISABLED_TheReadmesAppCommandsInstallAndRunTheExample) {
+TEST_F(AppsE2ETest, TheReadmesAppCommandsInstallAndRunTheExample) {
     const QStringList blocks = AppShellBlocks();
     ASSERT_EQ(blocks.size(), 3) << blocks.join(QStringLiteral("\n----\n")).toStdString();
     // The set-up's password file where the install script looks for it.

@@ -5,10 +5,10 @@
 // The app of that name run with the arguments (an object of names and values); its result.
 export async function runApp(name, values = {}) {
   const found = App.where('NAME', WhereOperator.Equal, name).select();
-  if (!found || found.count() === 0) throw new Error(`Cannot run app ${name} because it does not exist.`);
+  if (!found || found.length === 0) throw new Error(`Cannot run app ${name} because it does not exist.`);
   const args = new AppArguments();
   for (const [key, value] of Object.entries(values ?? {})) args[key] = value;
-  const instance = await found.get(0).newInstanceAsync(args);
+  const instance = await found[0].newInstanceAsync(args);
   return await instance.run();
 }
 

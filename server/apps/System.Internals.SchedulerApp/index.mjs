@@ -15,8 +15,8 @@ export class SchedulerApp extends App {
   async run() {
     const errors = [];
     const rows = sysScheduler.where('ENABLED', WhereOperator.Equal, 'T').select();
-    for (let i = 0; i < rows.count(); i++) {
-      const row = rows.get(i);
+    for (let i = 0; i < rows.length; i++) {
+      const row = rows[i];
       const now = new Date();
       if (!due(row, now)) continue;
       const name = String(row.getField('NAME').value ?? '').trim();

@@ -109,7 +109,6 @@ protected:
 TEST_F(ScriptAppsE2ETest, AStoredAppRunsAsANewInstanceWithItsArgumentsAndCloses) {
     const TRef<TClientSession> first = Login(QStringLiteral("pc-writer"));
     const std::unique_ptr<TSession> writer = Folders(first.get(), QStringLiteral("writer"));
-    SaveApp(writer.get(), QStringLiteral("System.Internals.Container"), "export class Container extends App {}\n");
     const QString id = SaveApp(writer.get(), QStringLiteral("Road.Shop"),
                                "export class Shop extends App {\n"
                                "  constructor(args) { super(); this.given = args.customer;"

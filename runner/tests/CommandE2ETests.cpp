@@ -76,7 +76,8 @@ TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
 
 // A formatted error of a throw in the app Runner.<AApp>: the message, the module's path relative to
 // the cache root with the position of the throw, then one line per frame (functions unnamed).
-QRegularExpression ErrorPattern(const QString& AMessage, const QString& AApp, std::initializer_list<const char*> APlaces) {
+QRegularExpression ErrorPattern(const QString& AMessage, const QString& AApp, std::initializer_list<const char*> APlaces,
+                                const QString& ATail = {}) {
     const QString module = QStringLiteral("[^/\r\n][^\r\n]*/Runner/") + AApp + QStringLiteral("/index\\.mjs");
     QString pattern = QStringLiteral("^Uncaught Error: ") + QRegularExpression::escape(AMessage);
     bool first = true;
@@ -85,7 +86,7 @@ QRegularExpression ErrorPattern(const QString& AMessage, const QString& AApp, st
                    (first ? QStringLiteral("\\)") : QStringLiteral("\\): "));
         first = false;
     }
-    return QRegularExpression(pattern + u'$');
+    return QRegularExpression(pattern + ATail + u'$');
 }
 
 QByteArray ReadAll(const QString& APath) {
@@ -295,11 +296,13 @@ TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
     if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
     EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
     // The message with its line break made a blank, the module's path relative to the cache root
-    // with the throw's line and column, then the frames of the throw: fail(), then run().
+    // with the place of the thrown error, then the frames of the throw: fail(), run(), and the entry
+    // app that awaited it.
     const QByteArray bytes = ReadAll(ErrorFile());
     EXPECT_TRUE(bytes.startsWith(SBom));
     const QString text = QString::fromUtf8(bytes.mid(SBom.size()));
-    EXPECT_TRUE(ErrorPattern(QStringLiteral("broken run"), QStringLiteral("Entry"), {"6:4", "6:11", "3:17"})
+    EXPECT_TRUE(ErrorPattern(QStringLiteral("broken run"), QStringLiteral("Entry"), {"6:10", "6:11", "3:17"},
+                             QStringLiteral("\r\n\t>[^\r\n]*/System/Internals/EntryApp/index\\.mjs\\([0-9]+:[0-9]+\\): "))
                     .match(text)
                     .hasMatch())
         << text.toStdString();
@@ -450,13 +453,10 @@ TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQu
 }
 
 TEST_F(RunnerE2ETest, TheServersRunsGoThroughTheRealRunnerWhoseCommandLineHoldsNoSecret) {
-    // The entry app of a one-shot run fails when the switches name the failing app.
-    SaveEntry("  run() {\n"
-              "    if (String(this.args?.app ?? '') === 'Runner.Fail') throw new Error('the named app failed');\n"
-              "    return 'ready';\n"
-              "  }\n");
+    // A one-shot run of the failing app goes through the set-up's entry app, which runs it.
     SaveApp(SAnswerID, QStringLiteral("Runner.Answer"), SAnswerApp);
-    SaveApp(QString(), QStringLiteral("Runner.Fail"), "export class Fail extends App {}\n");
+    SaveApp(QString(), QStringLiteral("Runner.Fail"),
+            "export class Fail extends App {\n  run() { throw new Error('the named app failed'); }\n}\n");
 
     QString result, meta;
     const auto runnerPid = [&] {

@@ -351,8 +351,9 @@ TDataRecords* RunSelect(Tv8Context* AContext, TQuery* AQuery, const TOpenArray<T
 
     if (selection.Sources.size() <= 1 && wrapper->sql_Alias().isEmpty() && selection.Aliased == 0) {
         // Apps are read into the apps' own set, whose items are apps a script can start.
-        TDataRecords* records = cls == session.GetAppDataClass() ? new TApplications(&session, cls)
-                                                                 : new TDataRecords(&session, cls);
+        TDataRecords* records = cls->GetName().compare(QLatin1String("SYS$APP"), Qt::CaseInsensitive) == 0
+                                    ? new TApplications(&session, cls)
+                                    : new TDataRecords(&session, cls);
         return Loaded(ForScript(records, AContext), rows);
     }
 

@@ -360,7 +360,7 @@ TEST_F(AppRunTest, TheRootSessionsRunsLogInAsServerWhomOnlyARunnerTokenLogsIn) {
     const QStringList argv = Recorded(pid + QStringLiteral(".argv")).split(u'\n');
     EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-app")) + 1),
               QStringLiteral("System.Internals.SchedulerApp"));
-    EXPECT_TRUE(argv.contains(Environment().fCacheRootDir + QStringLiteral("server/*")))
+    EXPECT_TRUE(argv.contains(RunnerCache(QStringLiteral("server"))))
         << argv.join(u' ').toStdString();
 
     QString user, secret;

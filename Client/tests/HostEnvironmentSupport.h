@@ -1,9 +1,13 @@
 // What the host-service tests share beside their engine: the main thread's pump, whole-file reads
 // and writes, environment variables set for a test's life, and a temporary HOME with its XDG
-// folders and recording xdg-open and lp stubs first on PATH.
+// folders and recording xdg-open and lp stubs first on PATH; what a test does with its context and
+// its folder.
 #pragma once
 
+#include "v8.h"
+
 #include "Common.MainThread.h"
+#include "Common.Utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +97,52 @@ private:
         fEnv.push_back(std::make_unique<TScopedEnv>(name, QFile::encodeName(value)));
     }
     std::vector<std::unique_ptr<TScopedEnv>> fEnv;
+};
+
+// What a host-service test does with its context and its folder: evaluations, thrown texts,
+// settled promises and paths under the folder.
+struct TScriptTestFolder {
+    template <class T = QString>
+    T Eval(const QString& code, const QString& name = QStringLiteral("test.js")) {
+        return fContext->Eval<T>(name, code);
+    }
+    // The code run as the script file main.js of the test folder, so that relative paths have a base.
+    template <class T = QString> T EvalInFolder(const QString& code) {
+        return Eval<T>(code, Path(QStringLiteral("main.js")));
+    }
+    // The text a script statement throws ("nothing thrown" when it does not).
+    QString Thrown(const QString& code, const QString& name = QStringLiteral("test.js")) {
+        return Eval(QStringLiteral("try { %1; 'nothing thrown' } catch (e) { String(e && e.message !== "
+                                   "undefined ? e.message : e) }")
+                        .arg(code),
+                    name);
+    }
+    // The settled outcome of a promise-valued expression: "ok:<value>" or "failed:<message>".
+    QString Settled(const QString& expression) {
+        Eval(QStringLiteral("globalThis.__settled = undefined; Promise.resolve(%1).then("
+                            "v => { globalThis.__settled = 'ok:' + String(v); }, "
+                            "e => { globalThis.__settled = 'failed:' + (e && e.message !== undefined ? "
+                            "e.message : e); }); 'ok'")
+                 .arg(expression));
+        PumpUntilTrue(QStringLiteral("globalThis.__settled !== undefined"));
+        return Eval(QStringLiteral("String(globalThis.__settled)"));
+    }
+    QString Path(const QString& name) const { return QDir(fDir.path()).filePath(name); }
+    // A script literal of the path under the test folder.
+    QString Quoted(const QString& name) const { return QuotedJsString(Path(name)); }
+
+    // Runs the main thread's queue and the engine until the script's expression holds.
+    bool PumpUntilTrue(const QString& expression, int timeoutMs = 5000) {
+        return PumpUntil(
+            [&] {
+                fContext->ProcessMessages(false);
+                return Eval<bool>(expression);
+            },
+            timeoutMs);
+    }
+
+    QTemporaryDir fDir;
+    Tv8Context* fContext = nullptr;
 };
 
 } // namespace WrappersTests

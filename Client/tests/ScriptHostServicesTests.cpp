@@ -213,8 +213,10 @@ const TMember kMembers[] = {
 // A session's script side as a login makes it: the real pass and bootstrap over the recording
 // server, in a temporary HOME whose xdg-open answers 2 for what does not exist, with a folder of
 // the test's files.
-class ScriptHostTest : public ScriptEngineTests::ScriptEngineFixture {
+class ScriptHostTest : public ScriptEngineTests::ScriptEngineFixture, public WrappersTests::TScriptTestFolder {
 protected:
+    using WrappersTests::TScriptTestFolder::Eval;
+
     void SetUp() override {
         ASSERT_TRUE(fDir.isValid());
         ScriptEngineFixture::SetUp();
@@ -225,47 +227,7 @@ protected:
              "globalThis.text = b => new TextDecoder().decode(b); 'ok'");
     }
 
-    template <class T = QString>
-    T Eval(const QString& code, const QString& name = QStringLiteral("test.js")) {
-        return fContext->Eval<T>(name, code);
-    }
-    // The code run as the script file main.js of the test folder, so that relative paths have a base.
-    template <class T = QString> T EvalInFolder(const QString& code) {
-        return Eval<T>(code, Path(QStringLiteral("main.js")));
-    }
-    // The text a script statement throws ("nothing thrown" when it does not).
-    QString Thrown(const QString& code, const QString& name = QStringLiteral("test.js")) {
-        return Eval(QStringLiteral("try { %1; 'nothing thrown' } catch (e) { String(e && e.message !== "
-                                   "undefined ? e.message : e) }")
-                        .arg(code),
-                    name);
-    }
-    // The settled outcome of a promise-valued expression: "ok:<value>" or "failed:<message>".
-    QString Settled(const QString& expression) {
-        Eval(QStringLiteral("globalThis.__settled = undefined; Promise.resolve(%1).then("
-                            "v => { globalThis.__settled = 'ok:' + String(v); }, "
-                            "e => { globalThis.__settled = 'failed:' + (e && e.message !== undefined ? "
-                            "e.message : e); }); 'ok'")
-                 .arg(expression));
-        PumpUntilTrue(QStringLiteral("globalThis.__settled !== undefined"));
-        return Eval(QStringLiteral("String(globalThis.__settled)"));
-    }
-    // Runs the main thread's queue and the engine until the script's expression holds.
-    bool PumpUntilTrue(const QString& expression, int timeoutMs = 5000) {
-        return PumpUntil(
-            [&] {
-                fContext->ProcessMessages(false);
-                return Eval<bool>(expression);
-            },
-            timeoutMs);
-    }
-    QString Path(const QString& name) const { return QDir(fDir.path()).filePath(name); }
-    // A script literal of the path under the test folder.
-    QString Quoted(const QString& name) const { return QuotedJsString(Path(name)); }
-
     WrappersTests::THostEnvironment fHost{true};
-    QTemporaryDir fDir;
-    Tv8Context* fContext = nullptr;
 };
 
 template <class E> QStringList Described(const std::vector<std::unique_ptr<E>>& AList) {

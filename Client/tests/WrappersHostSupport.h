@@ -35,7 +35,7 @@ QT_END_NAMESPACE
 
 namespace WrappersTests {
 
-class WrappersTest : public ::testing::Test {
+class WrappersTest : public ::testing::Test, public TScriptTestFolder {
 protected:
     void SetUp() override {
         ASSERT_TRUE(fRootDir.isValid() && fDir.isValid());
@@ -73,45 +73,11 @@ protected:
     // Further classes of a test, published before the context starts.
     virtual void Publish(Tv8Engine&) {}
 
-    template <class T = QString>
-    T Eval(const QString& code, const QString& name = QStringLiteral("test.js")) {
-        return fContext->Eval<T>(name, code);
-    }
-    // The code run as the script file main.js of the test folder, so that relative paths have a base.
-    template <class T = QString> T EvalInFolder(const QString& code) {
-        return Eval<T>(code, Path(QStringLiteral("main.js")));
-    }
-    // The text a script statement throws ("nothing thrown" when it does not).
-    QString Thrown(const QString& code, const QString& name = QStringLiteral("test.js")) {
-        return Eval(QStringLiteral("try { %1; 'nothing thrown' } catch (e) { String(e && e.message !== "
-                                   "undefined ? e.message : e) }")
-                        .arg(code),
-                    name);
-    }
-    // The settled outcome of a promise-valued expression: "ok:<value>" or "failed:<message>".
-    QString Settled(const QString& expression) {
-        Eval(QStringLiteral("globalThis.__settled = undefined; Promise.resolve(%1).then("
-                            "v => { globalThis.__settled = 'ok:' + String(v); }, "
-                            "e => { globalThis.__settled = 'failed:' + (e && e.message !== undefined ? "
-                            "e.message : e); }); 'ok'")
-                 .arg(expression));
-        PumpUntil([this] {
-            fContext->ProcessMessages(false);
-            return Eval(QStringLiteral("String(globalThis.__settled)")) != QStringLiteral("undefined");
-        });
-        return Eval(QStringLiteral("String(globalThis.__settled)"));
-    }
-    QString Path(const QString& name) const { return QDir(fDir.path()).filePath(name); }
-    // A script literal of the path under the test folder.
-    QString Quoted(const QString& name) const { return QuotedJsString(Path(name)); }
-
     QTemporaryDir fRootDir;
-    QTemporaryDir fDir;
     TRef<ClientModelTests::TRecordingSession> server{new ClientModelTests::TRecordingSession()};
     std::unique_ptr<TSession> session;
     TProductDouble fProduct;
     std::unique_ptr<Tv8Engine> fEngine;
-    Tv8Context* fContext = nullptr;
     QStringList Errors;
 };
 

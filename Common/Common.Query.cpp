@@ -1219,6 +1219,9 @@ void TQuery::ProcessParameters(const std::vector<TParameterRec>& AParams, bool A
             if (!key && SameText(param.Name, KeyColumn())) key = &param;
         for (const TParameterRec& param : AParams) {
             TClassField* field = FindClassField(root.get(), param.Name);
+            // Every class table has the key column, also a class that defines no field for it
+            // (a system table): the key goes into each table below.
+            if (!field && &param == key) continue;
             if (!field)
                 throw Exception(
                     Format("Invalid parameter! Paramemter %s in Query.values(...) does not exists in data "

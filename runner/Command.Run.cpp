@@ -259,7 +259,11 @@ void TCommandRun::ReleaseConverters() {
 void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta,
                           QString* AError) {
     const TRef<IApplication> app = App(AID);
-    if (!app) return;
+    if (!app) {
+        // Gone since the server looked it up: an error, never an empty success.
+        if (AError) *AError = QStringLiteral("Cannot run app %1 because it does not exist.").arg(AID);
+        return;
+    }
     TRef<IApplication> instance;
     try {
         const TRef<TApplicationArguments> arguments = fClient->NewApplicationArguments(AArgs);

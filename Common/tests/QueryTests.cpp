@@ -566,6 +566,25 @@ TEST_F(QueryModel, InsertFillsTheBaseTableFirstEachWithTheKey) {
     EXPECT_EQ(aliased->Calls, QStringList{"UpdateData"});
 }
 
+// A class that defines no key field of its own (a system table) still has the key column: the key
+// given to an insert goes into its table, while any other unknown name is refused.
+TEST_F(QueryModel, AClassWithoutAKeyFieldStillTakesTheKey) {
+    TRef<TQueryClass> jobs = MakeRef<TQueryClass>(QStringLiteral("Jobs"), QStringLiteral("Jobs"));
+    AddField(*jobs, QStringLiteral("NAME"));
+    TRef<TRecordingQuery> q =
+        MakeRef<TRecordingQuery>(Session.get(), TStorageArray{}, jobs.get(), QString(), false);
+    q->Insert(std::vector<TParameterRec>{{"NAME", "n"}, {"ID", "K1"}});
+    EXPECT_EQ(TableRows(*q), QStringList{"Jobs/: ID=K1, NAME=n"});
+    EXPECT_EQ(q->Calls, QStringList{"InsertData"});
+
+    TRef<TRecordingQuery> refused =
+        MakeRef<TRecordingQuery>(Session.get(), TStorageArray{}, jobs.get(), QString(), false);
+    EXPECT_TRUE(ErrorOf([&] {
+                    refused->Insert(std::vector<TParameterRec>{{"ID", "K1"}, {"COLOR", "red"}});
+                }).contains(QStringLiteral("Paramemter COLOR in Query.values(...)")));
+    EXPECT_FALSE(refused->IsExecuted());
+}
+
 TEST_F(QueryModel, UnknownWriteValueStopsBeforeExecution) {
     TRef<TRecordingQuery> q =
         MakeRef<TRecordingQuery>(Session.get(), TStorageArray{}, Order.get(), QString(), false);

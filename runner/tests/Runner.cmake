@@ -17,6 +17,8 @@ target_compile_definitions(quorvane.runner.e2e PRIVATE
   QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"
   QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/runner-records")
 add_dependencies(quorvane.runner.e2e quorvane.server quorvane.command)
+# The model's set-up reads the built-in class definitions in this program's own folder.
+quorvane_server_data(quorvane.runner.e2e ${CMAKE_CURRENT_BINARY_DIR})
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.runner.e2e PRIVATE -fno-sanitize=vptr)
 endif()

@@ -9,6 +9,7 @@ export async function runApp(name, values = {}) {
   const args = new AppArguments();
   for (const [key, value] of Object.entries(values ?? {})) args[key] = value;
   const instance = await found[0].newInstanceAsync(args);
+  if (typeof instance?.run !== 'function') throw new Error(`App ${name} has no run() method to run.`);
   return await instance.run();
 }
 

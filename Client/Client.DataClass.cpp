@@ -57,10 +57,21 @@ TDateTime ReadClassMetasTime(const QString& ARoot) {
     return 0;
 }
 
+// The system tables whose rows have the key column besides their own and no other system column:
+// their records carry only the key, so that saving one sends no column the table lacks.
+bool IsKeyOnlySystemTable(const QString& AName) {
+    static const QStringList tables{QStringLiteral("SYS$ICON"),      QStringLiteral("SYS$VIEWER"),
+                                    QStringLiteral("SYS$LOCAL"),     QStringLiteral("SYS$OCR"),
+                                    QStringLiteral("SYS$NOTF"),      QStringLiteral("SYS$SCHEDULER"),
+                                    QStringLiteral("SYS$LINKDEST")};
+    return tables.contains(AName, Qt::CaseInsensitive);
+}
+
 // The system fields a record of every class carries, where the definition does not name them.
-void AddSystemFields(TClassFields* AFields, bool ARecordHash) {
+void AddSystemFields(TClassFields* AFields, bool ARecordHash, bool AKeyOnly = false) {
     namespace D = TDataClassField;
     AddMissingField(AFields, "ID", D::dtFixString, 32, true);
+    if (AKeyOnly) return;
     AddMissingField(AFields, "CLS", D::dtVarString, 64);
     AddMissingField(AFields, "STATUS", D::dtInteger, 0);
     AddMissingField(AFields, "CUSR", D::dtFixString, 32);
@@ -224,7 +235,7 @@ QString TDataClass::EffectiveSearchApp() {
 TClassFields* TDataClass::GetNormalizedFields() {
     if (!fNormalizedFields) {
         TClassFields* fields = CreateNormalizedFields(this, true);
-        AddSystemFields(fields, HasRecordIntegrity());
+        AddSystemFields(fields, HasRecordIntegrity(), IsKeyOnlySystemTable(GetName()));
         // The version and access fields the builder adds are system fields and, like every system
         // field but ID and RHASH, no values of their own (edits send them only by name).
         for (int32_t i = 0; i < fields->Count(); ++i) {

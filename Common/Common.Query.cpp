@@ -150,6 +150,11 @@ void SelectAll(TQuerySelects& AList, IDataClass* ADataClass, const QString& ASou
                const QString& AAliasPrefix) {
     if (TRef<IDataClass> base = ADataClass->GetBaseClass())
         SelectAll(AList, base.get(), ASourcePrefix, AAliasPrefix);
+    // Every class table has the key column; a root class that defines no field for it (a system
+    // table) still selects it, so that its records keep their key.
+    else if (!ADataClass->GetFields()->ByName(KeyColumn()))
+        AList.push_back(Select(nullptr, ASourcePrefix + ADataClass->GetName(), KeyColumn(),
+                               AAliasPrefix + KeyColumn(), QString(), QString()));
     for (TClassField* field : *ADataClass->GetFields()) {
         if (field->IsCalculated()) continue;
         QString aliasJS = field->GetJavaScriptName();

@@ -95,6 +95,10 @@ void TDataService::CheckReadFields(IDataClass* ADataClass, ICondition* AConditio
 void TDataService::RecordsRead_ProcessSelect(TQuerySelects& ASelects, IDataClass* ADataClass) {
     if (const TRef<IDataClass> base = ADataClass->GetBaseClass())
         RecordsRead_ProcessSelect(ASelects, base.get());
+    // The key column is in every class table; a root class that defines no field for it (a
+    // system table) still reads it, so that its records can be changed and deleted by their key.
+    else if (!ADataClass->GetFields()->ByName(SID))
+        ASelects.push_back(Select(nullptr, ADataClass->GetName(), SID, SID, QString(), QString()));
     for (TClassField* field : *ADataClass->GetFields()) {
         if (field->IsCalculated()) continue;
         const QString source = field->GetSource();

@@ -205,7 +205,9 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     }
     // The runner writes its result to "out" and a failure to the ".error" file beside it; all
     // three files are the run's own and go with it.
-    const QString in = WritePrivateFile(AArgs, QStringLiteral(".args"));
+    // The runner takes only JSON from "in": no arguments (the scheduler's run) are the empty object.
+    const QString in =
+        WritePrivateFile(AArgs.trimmed().isEmpty() ? QStringLiteral("{}") : AArgs, QStringLiteral(".args"));
     const QString out = WritePrivateFile(QString(), QStringLiteral(".out"));
     const QString failed = out.left(out.size() - 4) + QStringLiteral(".error");
     const TScopeGuard remove([&] {

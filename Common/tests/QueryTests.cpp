@@ -576,6 +576,13 @@ TEST_F(QueryModel, AClassWithoutAKeyFieldStillTakesTheKey) {
     q->Insert(std::vector<TParameterRec>{{"NAME", "n"}, {"ID", "K1"}});
     EXPECT_EQ(TableRows(*q), QStringList{"Jobs/: ID=K1, NAME=n"});
     EXPECT_EQ(q->Calls, QStringList{"InsertData"});
+    // And reads it back, first.
+    TQuerySelects all;
+    SelectAll(all, jobs.get(), QStringLiteral("j_"), QStringLiteral("J_"));
+    QStringList selected;
+    for (const TQuerySelect& s : all)
+        selected << s.FieldSource + u'.' + s.FieldName + QStringLiteral(" as ") + s.FieldAlias;
+    EXPECT_EQ(selected, (QStringList{"j_Jobs.ID as J_ID", "j_Jobs.NAME as J_NAME"}));
 
     TRef<TRecordingQuery> refused =
         MakeRef<TRecordingQuery>(Session.get(), TStorageArray{}, jobs.get(), QString(), false);

@@ -549,9 +549,9 @@ TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItD
 
 // ----- the scheduler -----
 
-// Off while a scheduler row cannot be added from outside: "/record/add" of SYS$SCHEDULER refuses the
-// ID ("Paramemter ID in Query.values(...) does not exists in data class SYS$SCHEDULER").
-TEST_F(AppsE2ETest, DISABLED_TheSchedulerRunsDueRowsAndMovesThemOn) {
+// Two due rows added from outside, one without schedule and one every hour: the scheduler's app
+// runs the named app as "server", disables the first and moves the second an hour on.
+TEST_F(AppsE2ETest, TheSchedulerRunsDueRowsAndMovesThemOn) {
     InstallExample();
     const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(-5);
     struct TRow {
@@ -569,6 +569,8 @@ TEST_F(AppsE2ETest, DISABLED_TheSchedulerRunsDueRowsAndMovesThemOn) {
             "/record/add", Form({{"CLS", QStringLiteral("SYS$SCHEDULER")}, {"ID", QLatin1String(row.ID)}, {"fields", fields}}));
         ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
     }
+    // The scheduler looks at once, not at its next round.
+    ASSERT_EQ(fRoot->Post("/scheduler/check", {}).Status, 200);
     const QStringList fields{QStringLiteral("ID"), QStringLiteral("ENABLED"), QStringLiteral("LASTRUNAT"),
                              QStringLiteral("NEXTRUNAT")};
     ASSERT_TRUE(WaitFor(

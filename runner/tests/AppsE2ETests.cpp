@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -476,9 +477,9 @@ void WriteHangingPackage(const QString& AFolder) {
               "}\n");
 }
 
-// Off: after a SIGKILL of the runner inside the open scope, the re-dispatched command's answer does
-// not come within a minute, and the request of the next run waits behind it.
-TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeTimes) {
+// Each HTTP client is a session of its own with its own runner: the runner of a background run's
+// session is the one that is not among those seen before it, or replaced since.
+TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeTimes) {
     InstallExample();
     const QString hanging = Path(QStringLiteral("hanging"));
     WriteHangingPackage(hanging);
@@ -486,26 +487,29 @@ TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItD
     const TToolResult installed = Install(hanging);
     ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
-    // The runner serving this server's session, once it is another than AOld.
-    const auto nextRunner = [&](pid_t AOld) {
+    std::vector<pid_t> seen = Runners(Server->SocketPort);
+    ASSERT_EQ(seen.size(), 1u);
+    // The one runner that started since, remembered as seen.
+    const auto nextRunner = [&] {
         pid_t found = 0;
         WaitFor(
             [&] {
-                const std::vector<pid_t> runners = Runners(Server->SocketPort);
-                found = runners.size() == 1 && runners.front() != AOld ? runners.front() : 0;
+                for (const pid_t pid : Runners(Server->SocketPort))
+                    if (std::find(seen.begin(), seen.end(), pid) == seen.end()) found = pid;
                 return found != 0;
             },
             60);
+        if (found != 0) seen.push_back(found);
         return found;
     };
     const QStringList person{QStringLiteral("PERSON")};
 
     // Killed inside the open scope: none of its adds is visible, and the new runner answers the
     // command once.
-    pid_t runner = nextRunner(0);
-    ASSERT_GT(runner, 0);
     const std::unique_ptr<TBackgroundRun> waiting =
         RunInBackground(QStringLiteral("FirstApp.Hanging"), {{QStringLiteral("batch"), QStringLiteral("killed")}});
+    pid_t runner = nextRunner();
+    ASSERT_GT(runner, 0) << "the background run's session starts its runner";
     EXPECT_TRUE(WaitFor([&] { return Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed-marker")).size() == 1; }, 60));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     kill(runner, SIGKILL);
@@ -514,18 +518,18 @@ TEST_F(AppsE2ETest, DISABLED_AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItD
     EXPECT_EQ(answer.Json().value(QStringLiteral("answered")).toString(), QStringLiteral("killed")) << answer.Body.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed")), QStringList());
     EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed-marker")).size(), 1);
-    runner = nextRunner(runner);
-    ASSERT_GT(runner, 0) << "a new runner took the command";
+    EXPECT_GT(nextRunner(), 0) << "a new runner took the command";
     EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after")}}).Status, 200);
     EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("after")).size(), 3);
 
     // A runner that dies three times under one command: the server gives up on it.
     const std::unique_ptr<TBackgroundRun> dying = RunInBackground(
         QStringLiteral("FirstApp.Hanging"), {{QStringLiteral("batch"), QStringLiteral("dying")}, {QStringLiteral("hang"), QStringLiteral("always")}});
-    for (int round = 0; round < 3 && runner > 0; ++round) {
+    for (int round = 0; round < 3; ++round) {
+        runner = nextRunner();
+        ASSERT_GT(runner, 0) << "round " << round;
         std::this_thread::sleep_for(std::chrono::seconds(3));
         kill(runner, SIGKILL);
-        if (round < 2) runner = nextRunner(runner);
     }
     answer = Join(*dying);
     EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();

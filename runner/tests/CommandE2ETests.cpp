@@ -290,6 +290,17 @@ INSTANTIATE_TEST_SUITE_P(
                     R"([1,"two"])"}),
     [](const ::testing::TestParamInfo<TResultCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+// An app that has nothing to run (a view app, say) fails with a text that names it.
+TEST_F(RunnerE2ETest, AnAppWithoutRunWritesAnErrorNamingIt) {
+    SaveEntry("  get title() { return 'no run'; }\n");
+    const TRunnerRun run = RunAsRoot();
+    if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
+    EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
+    EXPECT_TRUE(ReadAll(ErrorFile()).contains("App Runner.Entry has no run() method to run."))
+        << ReadAll(ErrorFile()).toStdString();
+    EXPECT_FALSE(QFile::exists(Out()));
+}
+
 TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
     SaveEntry("  run() {\n    return this.fail();\n  }\n  fail() {\n    throw new Error('broken\\r\\nrun');\n  }\n");
     const TRunnerRun run = RunAsRoot();

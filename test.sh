@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps
+# The release build as ./run.sh configures it (tests off, benchmarks on) must configure as well.
+cmake -S . -B build/release-config -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=ON >/dev/null
 BUILD=${QUORVANE_TEST_BUILD:-build/test}
 # The benchmarks are built too (and each socket bench ends cleanly in a short run); they are
 # measured by hand in the release build.

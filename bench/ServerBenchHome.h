@@ -33,11 +33,16 @@ struct TBenchClass {
     int32_t Rows;
 };
 
+// The folder with its subfolders (the set-up's "apps/").
 inline void CopyFolder(const QString& AFrom, const QString& ATo) {
     QDir().mkpath(ATo);
     for (QDirIterator files(AFrom, QDir::Files); files.hasNext();) {
         const QString file = files.next();
         QFile::copy(file, ATo + u'/' + QFileInfo(file).fileName());
+    }
+    for (QDirIterator folders(AFrom, QDir::Dirs | QDir::NoDotAndDotDot); folders.hasNext();) {
+        const QString folder = folders.next();
+        CopyFolder(folder, ATo + u'/' + QFileInfo(folder).fileName());
     }
 }
 
@@ -107,8 +112,10 @@ struct TServerBenchHome {
                 .arg(Home.path()));
         {
             TYRServer setup{QString()};
-            setup.SetConsoleWriter([](const QString&) {});
-            if (!setup.InitDB(QStringLiteral("dbinit"), false)) throw std::runtime_error("the set-up failed");
+            QString written;
+            setup.SetConsoleWriter([&written](const QString& AText) { written += AText + u'\n'; });
+            if (!setup.InitDB(QStringLiteral("dbinit"), false))
+                throw std::runtime_error("the set-up failed:\n" + written.right(2000).toStdString());
             if (setup.SetUserPassword(QStringLiteral("root"), SPassword, false) !=
                 TYRServer::TPasswordSet::Stored)
                 throw std::runtime_error("no root password");

@@ -51,13 +51,6 @@ protected:
         TServerTest::SetUp();
     }
 
-    std::unique_ptr<TDispatchClient> LoggedIn(TServerProcess& AServer, const QString& AUser,
-                                              const QString& APassword) {
-        auto client = AServer.Client(QStringLiteral("e2e-") + AUser);
-        EXPECT_TRUE(LoginSucceeded(*client->Login(AUser, APassword))) << AUser.toStdString();
-        return client;
-    }
-
     // Everything a client of a fresh system relies on, from outside, over both protocols.
     void ExpectWorkingSystem(TServerProcess& AServer) {
         const auto root = LoggedIn(AServer, QStringLiteral("root"), AServer.RootPassword);
@@ -88,21 +81,8 @@ protected:
         ASSERT_TRUE(Succeeded(*ran)) << ErrorOf(*ran).toStdString();
         EXPECT_EQ(V2Str(ran->Value(QStringLiteral("result"))),
                   QStringLiteral("ran ") + SAppID + QStringLiteral(" with {}"));
-        const TRef<TParameters> user =
-            root->Call(QStringLiteral("/grantee/add"), {{"ID", SGuestID},
-                                                        {"NAME", SGuest},
-                                                        {"LABEL", SGuest},
-                                                        {"DSDN", QString()},
-                                                        {"ENABLED", QStringLiteral("T")},
-                                                        {"TYP", 1},
-                                                        {"DESCRIPTION", QString()},
-                                                        {"OCCUPATION", QString()},
-                                                        {"TITLE", QString()},
-                                                        {"EMAIL", QStringLiteral("guest@example.org")},
-                                                        {"LOCKPER", 0}});
-        ASSERT_TRUE(Succeeded(*user)) << ErrorOf(*user).toStdString();
-        ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/grantee/password/reset"),
-                                          {{"ID", SGuestID}, {"PWD", CryptPassword(SGuestPassword)}})));
+        ASSERT_NO_FATAL_FAILURE(
+            AddUser(*root, SGuestID, SGuest, QStringLiteral("guest@example.org"), SGuestPassword));
         const auto guest = LoggedIn(AServer, SGuest, SGuestPassword);
         const TRef<TParameters> refused = guest->Call(
             QStringLiteral("/app"),

@@ -478,6 +478,31 @@ inline QString ChangeLog(const QString& ALabel) {
     entry.SetLogLabel(ALabel);
     return entry.ToString();
 }
+// A socket client of the server logged in as the user, from the computer "e2e-" and the user's name.
+inline std::unique_ptr<TDispatchClient> LoggedIn(const TServerProcess& AServer, const QString& AUser,
+                                                 const QString& APassword) {
+    auto client = AServer.Client(QStringLiteral("e2e-") + AUser);
+    EXPECT_TRUE(LoginSucceeded(*client->Login(AUser, APassword))) << AUser.toStdString();
+    return client;
+}
+// A new enabled user in no group but "all", with its password set as an administrator resets it.
+inline void AddUser(TDispatchClient& ARoot, const QString& AID, const QString& AName, const QString& AEmail,
+                    const QString& APassword) {
+    const TRef<TParameters> user = ARoot.Call(QStringLiteral("/grantee/add"), {{"ID", AID},
+                                                                               {"NAME", AName},
+                                                                               {"LABEL", AName},
+                                                                               {"DSDN", QString()},
+                                                                               {"ENABLED", QStringLiteral("T")},
+                                                                               {"TYP", 1},
+                                                                               {"DESCRIPTION", QString()},
+                                                                               {"OCCUPATION", QString()},
+                                                                               {"TITLE", QString()},
+                                                                               {"EMAIL", AEmail},
+                                                                               {"LOCKPER", 0}});
+    ASSERT_TRUE(Succeeded(*user)) << ErrorOf(*user).toStdString();
+    ASSERT_TRUE(Succeeded(*ARoot.Call(QStringLiteral("/grantee/password/reset"),
+                                      {{"ID", AID}, {"PWD", CryptPassword(APassword)}})));
+}
 // The records of the table an HTTP answer carries.
 inline QJsonArray Records(const THttpAnswer& AAnswer) {
     return AAnswer.Json().value(QStringLiteral("data")).toObject().value(QStringLiteral("records")).toArray();

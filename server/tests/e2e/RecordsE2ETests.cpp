@@ -25,9 +25,7 @@ protected:
     RecordsE2ETest() { SetUpKind = TSetUp::Classes; }
 
     std::unique_ptr<TDispatchClient> LoggedIn(const QString& AUser, const QString& APassword) const {
-        auto client = Server->Client(QStringLiteral("e2e-") + AUser);
-        EXPECT_TRUE(LoginSucceeded(*client->Login(AUser, APassword))) << AUser.toStdString();
-        return client;
+        return e2e::LoggedIn(*Server, AUser, APassword);
     }
     std::unique_ptr<TDispatchClient> Root() const {
         return LoggedIn(QStringLiteral("root"), Server->RootPassword);

@@ -44,11 +44,6 @@ protected:
         TServerTest::SetUp();
     }
 
-    std::unique_ptr<TDispatchClient> LoggedIn(const QString& AUser, const QString& APassword) {
-        auto client = Server->Client(QStringLiteral("e2e-") + AUser);
-        EXPECT_TRUE(LoginSucceeded(*client->Login(AUser, APassword))) << AUser.toStdString();
-        return client;
-    }
     // The argument vectors the runner recorded whose "-app" names the app.
     QStringList StartsOf(const QString& AApp) const {
         QStringList pids;
@@ -65,7 +60,7 @@ protected:
 } // namespace
 
 TEST_F(SystemAppsE2ETest, AFreshSystemShipsTheAppsWithTheirFilesWhichEveryUserReadsAndOnlyTheEntryAppRuns) {
-    const auto root = LoggedIn(QStringLiteral("root"), Server->RootPassword);
+    const auto root = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
     THttpClient http(Server->HttpPort, "root:" + Server->RootPassword.toUtf8());
 
     // Each app's files over HTTP are the bytes of the set-up folder's copy.
@@ -102,22 +97,9 @@ TEST_F(SystemAppsE2ETest, AFreshSystemShipsTheAppsWithTheirFilesWhichEveryUserRe
 
     // A new user, in no group but "all", reads them, runs the entry app and nothing else of them,
     // and cannot change them.
-    const TRef<TParameters> user =
-        root->Call(QStringLiteral("/grantee/add"), {{"ID", SWalterID},
-                                                    {"NAME", SWalter},
-                                                    {"LABEL", SWalter},
-                                                    {"DSDN", QString()},
-                                                    {"ENABLED", QStringLiteral("T")},
-                                                    {"TYP", 1},
-                                                    {"DESCRIPTION", QString()},
-                                                    {"OCCUPATION", QString()},
-                                                    {"TITLE", QString()},
-                                                    {"EMAIL", QStringLiteral("walter@example.org")},
-                                                    {"LOCKPER", 0}});
-    ASSERT_TRUE(Succeeded(*user)) << ErrorOf(*user).toStdString();
-    ASSERT_TRUE(Succeeded(*root->Call(QStringLiteral("/grantee/password/reset"),
-                                      {{"ID", SWalterID}, {"PWD", CryptPassword(SWalterPassword)}})));
-    const auto walter = LoggedIn(SWalter, SWalterPassword);
+    ASSERT_NO_FATAL_FAILURE(
+        AddUser(*root, SWalterID, SWalter, QStringLiteral("walter@example.org"), SWalterPassword));
+    const auto walter = LoggedIn(*Server, SWalter, SWalterPassword);
     ASSERT_TRUE(
         Succeeded(*walter->Call(QStringLiteral("/record/read"), {{"CLS", QStringLiteral("SYS$APP")}})));
     const QStringList names = Column(*walter, "NAME");
@@ -152,7 +134,7 @@ TEST_F(SystemAppsE2ETest, NoPasswordLogsInTheUserServerWhoRunsTheSchedulersAppFo
         EXPECT_EQ(http.Status, 401);
     }
 
-    const auto root = LoggedIn(QStringLiteral("root"), Server->RootPassword);
+    const auto root = LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword);
     const QStringList before = StartsOf(QStringLiteral("System.Internals.SchedulerApp"));
     // A row due an hour ago (the table's rows are written by the scheduler's app; here by SQL).
     for (const QString& sql :

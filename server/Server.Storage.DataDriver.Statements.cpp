@@ -230,10 +230,59 @@ TSQLDialect QueryDialect(const TSQLDialect& ADialect, IQueryReader* AQuery) {
 
 namespace {
 
-// The select; ALookUp allows the access filter's look-up form, and AUsedLookUp tells whether it was
-// written.
+// The position of the key among the selected columns: a plain column of that name, neither
+// aggregated nor "*"; -1 when the key is not selected so.
+int32_t SelectedKeyColumn(IQueryReader* query, const QString& AKey) {
+    const TRef<IQuerySelectFieldsReader> fields = query->Fields();
+    for (int32_t i = 0, n = fields ? fields->Count() : 0; i < n; ++i) {
+        const TRef<IQuerySelectFieldReader> field = fields->ByIndex(i);
+        if (!field->Aggregate().isEmpty()) continue;
+        const QString table = field->Table();
+        const QString column = table.isEmpty() ? field->Name() : table + u'.' + field->Name();
+        if (column.compare(AKey, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+// Whether the select's rows stand one for one for the rows of its tables, so that dropping rows
+// afterwards is the same as a condition in the select: no distinct, grouping or group condition.
+bool RowsStandAlone(const TSQLDialect& ADialect, IQueryReader* query) {
+    if (query->Distinct()) return false;
+    if (const TRef<IQueryGroupByReader> groups = query->GroupBy(); groups && groups->Count() > 0) return false;
+    QString having;
+    int32_t counter = 0;
+    const TRef<IParameters> scratch = NewParameters();
+    ProcessWhereOrHaving(ADialect, query->Having().get(), having, scratch.get(), true, true, 0, counter);
+    return having.isEmpty();
+}
+
+// The keys of the objects the session's grantee may see: its own access rows and those of the
+// groups it is a member of, as the rights view has them. A key may come twice; the reader keeps a
+// set.
+TSQL VisibleKeysSQL(IQueryReader* query) {
+    const QString grantee = u':' + QString::fromLatin1(SQueryGranteeParameter);
+    QString sql = QStringLiteral("select R.ID from SYS$GRANTEE_RIGHTS R where R.GRANTEE = ") + grantee +
+                  SLineBreak + QStringLiteral("union all") + SLineBreak +
+                  QStringLiteral("select R.ID from SYS$GRANTEE_RELATION M inner join SYS$GRANTEE_RIGHTS R on "
+                                 "(R.GRANTEE = M.GRANTEE_PARENT) where M.GRANTEE = ") +
+                  grantee;
+    const TRef<IParameters> params = NewParameters();
+    BindQueryParameters(query, sql, params.get());
+    SimplifyParameters(sql, params.get());
+    return TSQL{sql, params, NewParameters()};
+}
+
+// How a select applies the access filter of a class with record-level security.
+enum class TAccessForm {
+    Join,   // the rights view joined on the key
+    LookUp, // a look-up of the access rows per row in the where clause
+    Apart,  // not in the select: its rows are matched against the visible keys as they are read
+};
+
+// The select. AForm is the most the caller allows (LookUp allows the look-up form, Apart both) and
+// receives the form written; AKeyColumn the key's column for the form Apart.
 TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter,
-               bool ALookUp, bool& AUsedLookUp) {
+               TAccessForm& AForm, int32_t& AKeyColumn) {
     const TDriverSyntax* syntax = ADialect.Syntax;
     const TRef<IParameters> params = NewParameters();
     TAliasTable aliases(AShort, QStringLiteral("A"));
@@ -246,14 +295,24 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
     ProcessWhereOrHaving(ADialect, AQuery->Where().get(), where, params.get(), false, true, 0, AParamCounter);
     const QString whereHead = SLineBreak + QStringLiteral("where ");
     QString key;
-    int32_t rights = ALookUp && sql.isEmpty() ? RightsJoinIndex(AQuery, key) : -1;
-    // Unnarrowed, the join with the view reads the records the user may see in one sorted pass,
-    // which beats one look-up per row; narrowed, the look-up per row costs only the rows looked at.
+    int32_t rights = AForm != TAccessForm::Join && sql.isEmpty() ? RightsJoinIndex(AQuery, key) : -1;
+    // Narrowed, the look-up per row costs only the rows looked at. Unnarrowed, every row is read:
+    // the visible keys read once and matched as the rows arrive cost less than either a look-up
+    // per row or the view's sorted union joined on the key, which stays for the selects whose rows
+    // a later match cannot stand for.
     const bool narrowed = !where.isEmpty() || limit > 0 || offset > 0;
-    if (rights >= 0 && (!narrowed || !IsIdentifier(key, ADialect.QuoteChar()) ||
-                        !(where.isEmpty() || where.startsWith(whereHead))))
-        rights = -1;
-    AUsedLookUp = rights >= 0;
+    TAccessForm form = TAccessForm::Join;
+    AKeyColumn = -1;
+    if (rights >= 0 && IsIdentifier(key, ADialect.QuoteChar())) {
+        if (narrowed) {
+            if (where.isEmpty() || where.startsWith(whereHead)) form = TAccessForm::LookUp;
+        } else if (AForm == TAccessForm::Apart && RowsStandAlone(ADialect, AQuery)) {
+            AKeyColumn = SelectedKeyColumn(AQuery, key);
+            if (AKeyColumn >= 0) form = TAccessForm::Apart;
+        }
+    }
+    if (form == TAccessForm::Join) rights = -1;
+    AForm = form;
     if (sql.isEmpty()) {
         sql += QStringLiteral("select");
         for (const QString& clause : {CountClause(syntax, &TDriverSyntax::SelectLimit, limit),
@@ -272,7 +331,7 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
     } else {
         sql += SLineBreak;
     }
-    if (rights >= 0) {
+    if (form == TAccessForm::LookUp) {
         const QString condition = where.mid(whereHead.size());
         where = whereHead + RightsExistsSQL(key, aliases);
         if (!condition.isEmpty()) where += SLineBreak + QStringLiteral("and (") + condition + u')';
@@ -295,16 +354,39 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
 
 } // namespace
 
-TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter) {
+namespace {
+
+TSQL SelectWithForm(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter,
+                    TAccessForm& AForm, int32_t& AKeyColumn) {
     const int32_t counter = AParamCounter;
-    bool usedLookUp = false;
-    TSQL select = SelectSQL(ADialect, AQuery, AShort, AParamCounter, true, usedLookUp);
+    TSQL select = SelectSQL(ADialect, AQuery, AShort, AParamCounter, AForm, AKeyColumn);
     // A query that names the view's columns itself needs the view joined.
-    if (!usedLookUp ||
+    if (AForm == TAccessForm::Join ||
         !select.SQL.contains(QString::fromLatin1(SQueryRightsView) + u'.', Qt::CaseInsensitive))
         return select;
     AParamCounter = counter;
-    return SelectSQL(ADialect, AQuery, AShort, AParamCounter, false, usedLookUp);
+    AForm = TAccessForm::Join;
+    return SelectSQL(ADialect, AQuery, AShort, AParamCounter, AForm, AKeyColumn);
+}
+
+} // namespace
+
+TSQL ReadDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter) {
+    TAccessForm form = TAccessForm::LookUp;
+    int32_t keyColumn = -1;
+    return SelectWithForm(ADialect, AQuery, AShort, AParamCounter, form, keyColumn);
+}
+
+TReadStatement ReadStatementSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
+                                int32_t& AParamCounter) {
+    TAccessForm form = TAccessForm::Apart;
+    TReadStatement read;
+    read.Select = SelectWithForm(ADialect, AQuery, AShort, AParamCounter, form, read.KeyColumn);
+    if (form == TAccessForm::Apart)
+        read.Visible = VisibleKeysSQL(AQuery);
+    else
+        read.KeyColumn = -1;
+    return read;
 }
 
 std::vector<TSQL> InsertDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool /*AShort*/) {

@@ -10,6 +10,16 @@
 #include <cstdint>
 #include <vector>
 
+// A read as a driver transaction runs it: the select and, for a class with record-level security
+// read whole, its access filter apart from it: Visible lists the keys of the objects the session's
+// grantee may see, and of the select's rows only those whose column KeyColumn holds one of them are
+// kept. KeyColumn is -1 when the select applies the filter itself.
+struct TReadStatement {
+    TSQL Select;
+    TSQL Visible;
+    int32_t KeyColumn = -1;
+};
+
 // The dialect with the query's password fields made known, so that their parameters are marked
 // secret before their names are shortened.
 TSQLDialect QueryDialect(const TSQLDialect& ADialect, IQueryReader* AQuery);
@@ -20,5 +30,9 @@ std::vector<TSQL> InsertDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
 std::vector<TSQL> UpdateDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
                                 int32_t& AParamCounter);
 std::vector<TSQL> DeleteDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
+                                int32_t& AParamCounter);
+// The read itself: the select, and for a class with record-level security read whole, the access
+// filter apart from it (see TReadStatement).
+TReadStatement ReadStatementSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort,
                                 int32_t& AParamCounter);
 TSQLs ReadSQLs(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort);

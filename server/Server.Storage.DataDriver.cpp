@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <dlfcn.h>
@@ -475,10 +478,73 @@ struct TResultGuard {
     }
 };
 
+} // namespace
+
+// The keys of the objects a grantee may see, read once, and a read's rows matched against them.
+// Texts are compared without their trailing spaces, as the database compares them (a fixed-length
+// key pads them); a key of another type by its text; a null key matches nothing.
+class TVisibleKeys {
+public:
+    TVisibleKeys(int32_t AKeyColumn, bool AFromLocalTime) : fColumn(AKeyColumn), fFromLocalTime(AFromLocalTime) {}
+
+    // Every row of the visible-keys result; false when the library failed the read.
+    bool Read(TDataDriver& ADriver, TSQLResultHandle AHandle, TDriverResult& AInfo) {
+        std::vector<TValue> row(size_t(std::max(AInfo.FieldCount, 1)));
+        std::vector<std::pair<size_t, size_t>> spans;
+        std::u16string scratch;
+        for (int32_t read = 0; read < AInfo.Fetched; ++read) {
+            ADriver.DataDriverReadSQLResult(AHandle, row.data(), &AInfo.Fetched);
+            if (AInfo.Fetched < 0) return false;
+            if (row[0].Type == vtNull) continue;
+            const std::u16string_view key = Text(row[0], scratch);
+            spans.emplace_back(fText.size(), key.size());
+            fText.append(key);
+        }
+        // The views go into the buffer only now that it no longer grows.
+        fKeys.reserve(spans.size());
+        for (const auto& [at, size] : spans)
+            fKeys.emplace(fText.data() + at, size);
+        return true;
+    }
+
+    // Whether the row's key is one of them.
+    bool Keeps(const TValue* ARow) {
+        const TValue& key = ARow[fColumn];
+        return key.Type != vtNull && fKeys.contains(Text(key, fScratch));
+    }
+    int32_t Column() const { return fColumn; }
+
+private:
+    std::u16string_view Text(const TValue& AValue, std::u16string& AScratch) const {
+        std::u16string_view text;
+        if (AValue.Type == vtWideString) {
+            if (AValue.AsWideString.Data) text = {AValue.AsWideString.Data, AValue.AsWideString.Size};
+        } else {
+            TVariant value;
+            ValueToVariant(AValue, value, fFromLocalTime);
+            const QString converted = V2Str(value);
+            AScratch.assign(reinterpret_cast<const char16_t*>(converted.utf16()), size_t(converted.size()));
+            text = AScratch;
+        }
+        while (!text.empty() && text.back() == u' ')
+            text.remove_suffix(1);
+        return text;
+    }
+
+    int32_t fColumn;
+    bool fFromLocalTime;
+    std::u16string fText;
+    std::unordered_set<std::u16string_view> fKeys;
+    std::u16string fScratch;
+};
+
+namespace {
+
 // The rows of a result handed to the sink a batch at a time; the table keeps its fields and ends
-// without rows. A negative count from the library ends the read as failed.
+// without rows. A negative count from the library ends the read as failed. With AKeys only the
+// rows whose key is visible are kept.
 void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info, TData& data,
-              TRowSink& sink) {
+              TRowSink& sink, TVisibleKeys* AKeys) {
     const int32_t fieldCount = data.FieldsCount();
     data.SetSource(sink.Source);
     sink.Begin(data);
@@ -500,6 +566,8 @@ void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info,
         }
         driver.DataDriverReadSQLResult(handle, row.data(), &info.Fetched);
         if (info.Fetched < 0) break;
+        ++read;
+        if (AKeys && !AKeys->Keeps(row.data())) continue;
         TVariant* values = data.GetValues() + qsizetype(r) * fieldCount;
         for (int32_t f = 0; f < fieldCount; ++f) {
             const TValue& value = row[size_t(f)];
@@ -509,7 +577,6 @@ void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info,
             ValueToVariant(value, values[f], fromLocalTime);
         }
         ++r;
-        ++read;
     }
     data.SetRecordsCount(info.Fetched < 0 ? 0 : r);
     if (data.RecordsCount() > 0) sink.Rows(data);
@@ -517,9 +584,13 @@ void SinkRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info,
 }
 
 // The rows of a result straight from the library's buffer into a new table (or, with a sink, into
-// the sink); none without columns.
-TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info, TRowSink* sink) {
+// the sink); none without columns. With AKeys only the rows whose key is visible are kept.
+TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult& info, TRowSink* sink,
+                     TVisibleKeys* AKeys = nullptr) {
     if (!handle || info.FieldCount <= 0) return {};
+    if (AKeys && AKeys->Column() >= info.FieldCount)
+        throw EServerError(STransactionClass, QStringLiteral("DataStorage.ExecuteSQL"), 0, esError,
+                           QStringLiteral("The read's key column is missing from its result"));
     const int32_t fieldCount = info.FieldCount;
     TRef<TData> data(new TData());
     QStringList& fields = data->Fields();
@@ -527,7 +598,7 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
     for (int32_t f = 0; f < fieldCount; ++f)
         fields.append(info.Fields ? DriverText(info.Fields[f].Name) : QString());
     if (sink) {
-        SinkRows(driver, handle, info, *data, *sink);
+        SinkRows(driver, handle, info, *data, *sink, AKeys);
         return TRef<IData>(data.get());
     }
     const int32_t fetched = info.Fetched;
@@ -535,17 +606,19 @@ TRef<IData> ReadRows(TDataDriver& driver, TSQLResultHandle handle, TDriverResult
     if (info.Fetched > 0) {
         const bool fromLocalTime = !driver.DateTimeIsUTC();
         std::vector<TValue> row(static_cast<size_t>(fieldCount));
-        int32_t r = 0;
+        int32_t r = 0, read = 0;
         do {
             // The library may raise the count as it learns of more rows; row r exists before the read.
-            data->SetRecordsCount(info.Fetched);
+            data->SetRecordsCount(AKeys ? r + 1 : info.Fetched);
             driver.DataDriverReadSQLResult(handle, row.data(), &info.Fetched);
             if (info.Fetched < 0) break;
+            ++read;
+            if (AKeys && !AKeys->Keeps(row.data())) continue;
             TVariant* values = data->GetValues() + qsizetype(r) * fieldCount;
             for (int32_t f = 0; f < fieldCount; ++f)
                 ValueToVariant(row[size_t(f)], values[f], fromLocalTime);
             ++r;
-        } while (r < info.Fetched);
+        } while (read < info.Fetched);
         data->SetRecordsCount(info.Fetched < 0 ? 0 : r);
     }
     return TRef<IData>(data.get());
@@ -696,25 +769,53 @@ template <class F> TRef<IData> TTransaction::RunStarted(F&& statement) {
     return result;
 }
 
+template <class F>
+void TTransaction::RunStatement(const QString& ASQL, IParameters* AParams, IParameters* AAdditionalParams,
+                                F&& AReadResult) {
+    TDriverParams params(AParams, AAdditionalParams, false, !_Driver->DateTimeIsUTC());
+    _Driver->DoPerformSQL(QStringLiteral("SQL"), ASQL, AParams, AAdditionalParams);
+    // Aligned, so that the row count the library writes through its pointer is aligned too.
+    alignas(8) TDriverResult info{};
+    {
+        TResultGuard guard{_Driver, _Driver->DataDriverExecuteSQL(_Handle, TDriverText(ASQL), params.Data(),
+                                                                  params.Count(), &info)};
+        AReadResult(guard.Handle, info);
+    }
+    // Read only now: the error text belongs to the transaction and outlives the result. A read
+    // that failed half-way left its error with the transaction.
+    const QString error = info.Fetched < 0 ? TransactionErrorText() : DriverText(info.Error);
+    if (!error.isEmpty())
+        Fail(QStringLiteral("DataStorage.ExecuteSQL"),
+             QStringLiteral("Error executing SQL: ") + ASQL + QStringLiteral("\r\n") + error);
+}
+
 TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams,
                                      IParameters* AAdditionalParams) {
-    TDriverParams params(AParams, AAdditionalParams, false, !_Driver->DateTimeIsUTC());
     return RunStarted([&] {
-        _Driver->DoPerformSQL(QStringLiteral("SQL"), ASQL, AParams, AAdditionalParams);
-        // Aligned, so that the row count the library writes through its pointer is aligned too.
-        alignas(8) TDriverResult info{};
         TRef<IData> result;
-        {
-            TResultGuard guard{_Driver, _Driver->DataDriverExecuteSQL(_Handle, TDriverText(ASQL), params.Data(),
-                                                                      params.Count(), &info)};
-            result = ReadRows(*_Driver, guard.Handle, info, TRowSinkScope::TakeActive());
-        }
-        // Read only now: the error text belongs to the transaction and outlives the result. A read
-        // that failed half-way left its error with the transaction.
-        const QString error = info.Fetched < 0 ? TransactionErrorText() : DriverText(info.Error);
-        if (!error.isEmpty())
-            Fail(QStringLiteral("DataStorage.ExecuteSQL"),
-                 QStringLiteral("Error executing SQL: ") + ASQL + QStringLiteral("\r\n") + error);
+        RunStatement(ASQL, AParams, AAdditionalParams, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+            result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive());
+        });
+        return result;
+    });
+}
+
+TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
+    const TSQL& select = ARead.Select;
+    if (ARead.KeyColumn < 0) return ExecuteSQL(select.SQL, select.Params.get(), select.AdditionalParams.get());
+    return RunStarted([&] {
+        // Both statements in this transaction: the keys first, then the rows matched as they come.
+        TVisibleKeys keys(ARead.KeyColumn, !_Driver->DateTimeIsUTC());
+        const TSQL& visible = ARead.Visible;
+        RunStatement(visible.SQL, visible.Params.get(), visible.AdditionalParams.get(),
+                     [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+                         if (AHandle && AInfo.FieldCount > 0) keys.Read(*_Driver, AHandle, AInfo);
+                     });
+        TRef<IData> result;
+        RunStatement(select.SQL, select.Params.get(), select.AdditionalParams.get(),
+                     [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+                         result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive(), &keys);
+                     });
         return result;
     });
 }
@@ -845,6 +946,11 @@ TSQLDialect TTransaction::Dialect() const {
 
 TSQLs TTransaction::ReadSQLs(IQueryReader* AQuery, bool AShort) {
     return ::ReadSQLs(QueryDialect(Dialect(), AQuery), AQuery, AShort);
+}
+
+TReadStatement TTransaction::ReadStatement(IQueryReader* AQuery, bool AShort) {
+    int32_t counter = 0;
+    return ::ReadStatementSQL(QueryDialect(Dialect(), AQuery), AQuery, AShort, counter);
 }
 
 TSQL TTransaction::ReadDataSQL(IQueryReader* AQuery, bool AShort) {

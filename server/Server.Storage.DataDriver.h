@@ -13,6 +13,7 @@
 #include "Server.Storage.DataDriver.Interface.h"
 #include "Server.Storage.DriverText.h"
 #include "Server.Storage.DataDriver.Open.h"
+#include "Server.Storage.DataDriver.Statements.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@
 
 class IDataDriverTransaction;
 struct TSQLDialect;
+class TVisibleKeys;
 
 // Takes the rows of one select as they arrive, a batch at a time, in place of the table the select
 // would return: an answer written while its rows still come. The select then returns its table
@@ -223,6 +225,8 @@ public:
     // table aliases of the update and delete statements.
     virtual TSQLs ReadSQLs(IQueryReader* AQuery, bool AShort) = 0;
     virtual TSQL ReadDataSQL(IQueryReader* AQuery, bool AShort) = 0;
+    // The read as ExecuteRead runs it; nothing runs.
+    virtual TReadStatement ReadStatement(IQueryReader* AQuery, bool AShort) = 0;
     virtual std::vector<TSQL> InsertDataSQL(IQueryReader* AQuery, bool AShort) = 0;
     virtual std::vector<TSQL> UpdateDataSQL(IQueryReader* AQuery, bool AShort) = 0;
     virtual std::vector<TSQL> DeleteDataSQL(IQueryReader* AQuery, bool AShort) = 0;
@@ -245,6 +249,8 @@ public:
     virtual TRef<IData> ExecuteSQL(const QString& ASQL, IParameters* AParams) = 0;
     virtual TRef<IData> ExecuteSQL(const QString& ASQL, IParameters* AParams,
                                    IParameters* AAdditionalParams) = 0;
+    // The rows of a read, its access filter applied where it runs apart.
+    virtual TRef<IData> ExecuteRead(const TReadStatement& ARead) = 0;
     // Runs in the transaction as it stands: neither starts nor commits.
     virtual void ExecuteDDL(const QString& ASQL, IParameters* AParams) = 0;
 };
@@ -267,6 +273,7 @@ public:
     void Rollback() override;
     TSQLs ReadSQLs(IQueryReader* AQuery, bool AShort) override;
     TSQL ReadDataSQL(IQueryReader* AQuery, bool AShort) override;
+    TReadStatement ReadStatement(IQueryReader* AQuery, bool AShort) override;
     std::vector<TSQL> InsertDataSQL(IQueryReader* AQuery, bool AShort) override;
     std::vector<TSQL> UpdateDataSQL(IQueryReader* AQuery, bool AShort) override;
     std::vector<TSQL> DeleteDataSQL(IQueryReader* AQuery, bool AShort) override;
@@ -283,6 +290,7 @@ public:
     TRef<IData> ExecuteSQL(const QString& ASQL, IParameters* AParams) override;
     TRef<IData> ExecuteSQL(const QString& ASQL, IParameters* AParams,
                            IParameters* AAdditionalParams) override;
+    TRef<IData> ExecuteRead(const TReadStatement& ARead) override;
     void ExecuteDDL(const QString& ASQL, IParameters* AParams) override;
 
     // The name between the dialect's quote characters; an empty name stays empty. The name must be
@@ -298,6 +306,10 @@ private:
     QString TransactionErrorText();
     // Runs the statement between a Start and a Commit; any failure rolls back once and is raised again.
     template <class F> TRef<IData> RunStarted(F&& statement);
+    // Runs one statement in the started transaction and hands its result to AReadResult; the
+    // library's error raised after.
+    template <class F>
+    void RunStatement(const QString& ASQL, IParameters* AParams, IParameters* AAdditionalParams, F&& AReadResult);
     // The library's output values into the callers' parameters of the same names.
     void WriteBackOutputs(const std::vector<DriverIntf::TDriverParameter>& AItems, IParameters* AParams);
     // The schema operations' view of this transaction.

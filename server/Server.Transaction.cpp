@@ -349,10 +349,10 @@ TSQLs TServerTransaction::ReadSQLs(IStorage* AStorage, IQueryReader* AQuery, boo
 TDataArray TServerTransaction::SelectEach(const TDriverTransactions& ATransactions, IQueryReader* AQuery,
                                           const QString& ASource) {
     // Every statement is built before any storage runs one.
-    std::vector<TSQL> statements;
+    std::vector<TReadStatement> statements;
     statements.reserve(ATransactions.size());
     for (const TRef<IDataDriverTransaction>& transaction : ATransactions)
-        statements.push_back(transaction->ReadDataSQL(AQuery, true));
+        statements.push_back(transaction->ReadStatement(AQuery, true));
     // A sink armed for this select takes the rows of a single storage; rows of several storages
     // are merged or listed whole.
     TRowSink* sink = TRowSinkScope::TakeArmed(AQuery);
@@ -360,9 +360,8 @@ TDataArray TServerTransaction::SelectEach(const TDriverTransactions& ATransactio
     if (sink) sink->Source = ASource;
     TDataArray tables(ATransactions.size());
     SmartParalelFor(ATransactions, [&](int32_t i, IDataDriverTransaction* transaction) {
-        const TSQL& sql = statements[size_t(i)];
         const TRowSinkScope::TActive active(sink);
-        tables[size_t(i)] = transaction->ExecuteSQL(sql.SQL, sql.Params.get(), sql.AdditionalParams.get());
+        tables[size_t(i)] = transaction->ExecuteRead(statements[size_t(i)]);
     });
     return tables;
 }

@@ -11,7 +11,9 @@
 #include "Common.RecordLockInfo.h"
 #include "Common.Sorting.h"
 #include "Server.LockService.h"
+#include "Server.Storage.DataDriver.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -60,6 +62,13 @@ protected:
         for (const auto& [name, value] : values)
             list->Add(QLatin1String(name), value);
         return list;
+    }
+    // The IDs of a table's records in its order, joined by ",".
+    static QString IDsInOrder(IData& ATable) {
+        QStringList ids;
+        for (int32_t r = 0; r < ATable.GetRecordsCount(); ++r)
+            ids.append(V2Str(ATable.GetValueByName(r, QStringLiteral("ID"))).trimmed());
+        return ids.join(u',');
     }
     // The records the read returns, their IDs joined by ",".
     static QString IDs(const TDataArray& tables) {
@@ -221,9 +230,10 @@ TEST_F(RecordsServiceTest, ReadsAreFilteredByAccessEvenWhenTheCallerAsksForNoChe
               QStringLiteral("You do not have 'Access' right granted on secured"));
 }
 
-// The access filter is written as the join with the rights view for a whole-class read and as a
-// look-up per row for a read that a condition or a limit narrows: both give each record the user
-// may see once, through the user's own access row, a group's, or both, and none of the others.
+// A whole-class read matches its rows against the keys the user may see as they arrive, a read
+// that a condition or a limit narrows looks each row's access up: both give each record the user
+// may see once, through the user's own access row, a group's, or both, and none of the others;
+// sorted, in its order, and through a sink as a streamed answer takes them.
 TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
     for (const auto& [id, name] : {std::pair("U_anna", "anna"), std::pair("U_bert", "bert"),
                                    std::pair("U_carl", "carl"), std::pair("U_dora", "dora")})
@@ -274,6 +284,27 @@ TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
         EXPECT_EQ(read(everyName.get(), 0), QLatin1String(u.Visible));
         EXPECT_EQ(read(nullptr, 10), QLatin1String(u.Visible));
         EXPECT_EQ(read(third.get(), 0), QLatin1String(u.Third));
+
+        QStringList visible = QString::fromLatin1(u.Visible).split(u',');
+        std::reverse(visible.begin(), visible.end());
+        const TRef<TSorting> descending = MakeRef<TSorting>();
+        descending->Add(QStringLiteral("ID"), QStringLiteral("desc"));
+        const TDataArray sorted =
+            u.Session->RecordsRead(nullptr, Secured, nullptr, false, nullptr, descending.get(), 0, true);
+        ASSERT_EQ(sorted.size(), 1u);
+        EXPECT_EQ(IDsInOrder(*sorted.front()), visible.join(u','));
+
+        class TCollecting : public TRowSink {
+        public:
+            void Begin(IData&) override { fBegun = true; }
+            void Rows(IData& ABatch) override { Taken += IDsInOrder(ABatch).split(u',', Qt::SkipEmptyParts); }
+            QStringList Taken;
+        } sink;
+        {
+            const TRowSinkScope scope(&sink);
+            u.Session->RecordsRead(nullptr, Secured, nullptr, false, nullptr, descending.get(), 0, true);
+        }
+        EXPECT_EQ(sink.Taken.join(u','), visible.join(u','));
     }
 }
 

@@ -250,14 +250,21 @@ TEST(SQLFragments, AJoinWhoseConditionsCompareNoKeyLeadsWithTheTableTheyName) {
         << sql.toStdString();
 }
 
+namespace {
+
+// A class with record-level security.
+class TSecured : public TTestDataClass {
+public:
+    TSecured() : TTestDataClass(QStringLiteral("DOC")) {}
+    bool HasSecurity() override { return true; }
+};
+
+} // namespace
+
 // A read of a class with record-level security that a condition or a limit narrows looks each row's
-// access up by the rights table's key; a whole-class read keeps the join with the rights view.
+// access up by the rights table's key; the text of a whole-class read has the join with the rights
+// view.
 TEST(SQLStatements, TheAccessFilterOfANarrowedReadLooksEachRowUp) {
-    class TSecured : public TTestDataClass {
-    public:
-        TSecured() : TTestDataClass(QStringLiteral("DOC")) {}
-        bool HasSecurity() override { return true; }
-    };
     const TTestSyntax dialect;
     const TRef<TSecured> secured = MakeRef<TSecured>();
     const auto sql = [&](bool condition, int32_t limit, const QString& column = QStringLiteral("DOC.ID")) {
@@ -288,6 +295,47 @@ TEST(SQLStatements, TheAccessFilterOfANarrowedReadLooksEachRowUp) {
     EXPECT_TRUE(named.SQL.contains(QLatin1String("inner join V_RIGHTS"))) << named.SQL.toStdString();
     EXPECT_FALSE(named.SQL.contains(QLatin1String("exists"))) << named.SQL.toStdString();
     EXPECT_EQ(ParamNames(named.Params.get()), QStringLiteral("P0=a P1="));
+}
+
+// Read whole, the rows of a class with record-level security are matched against the keys the
+// grantee may see, read by a statement of their own; a select whose rows a later match cannot
+// stand for keeps the filter in the select.
+TEST(SQLStatements, AWholeReadMatchesItsRowsAgainstTheVisibleKeys) {
+    const TTestSyntax dialect;
+    const TRef<TSecured> secured = MakeRef<TSecured>();
+    const auto read = [&](const TStringDynArray& columns, bool distinct = false, bool narrowed = false) {
+        const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, secured.get(), QString(), true);
+        if (distinct) query->SetDistinct(true);
+        if (narrowed) query->Where(QStringLiteral("DOC.NAME"), coEqual, QStringLiteral("a"));
+        query->PrepareSelect(columns);
+        int32_t counter = 0;
+        return ReadStatementSQL(dialect.Dialect, query.get(), true, counter);
+    };
+    const TReadStatement whole = read({QStringLiteral("DOC.NAME"), QStringLiteral("DOC.ID")});
+    EXPECT_EQ(whole.KeyColumn, 1);
+    EXPECT_EQ(whole.Select.SQL, QStringLiteral("select\r\n\tA1.NAME,\r\n\tA1.ID\r\nfrom DOC A1 "));
+    EXPECT_EQ(whole.Visible.SQL,
+              QStringLiteral("select R.ID from SYS$GRANTEE_RIGHTS R where R.GRANTEE = :P0\r\nunion all\r\n"
+                             "select R.ID from SYS$GRANTEE_RELATION M inner join SYS$GRANTEE_RIGHTS R on "
+                             "(R.GRANTEE = M.GRANTEE_PARENT) where M.GRANTEE = :P0"));
+    EXPECT_EQ(ParamNames(whole.Visible.Params.get()), QStringLiteral("P0="));
+    const struct {
+        const char* Name;
+        TReadStatement Read;
+        const char* Holds;
+    } kept[] = {
+        {"the key not selected", read({QStringLiteral("DOC.NAME")}), "inner join V_RIGHTS"},
+        {"distinct rows", read({QStringLiteral("DOC.ID")}, true), "inner join V_RIGHTS"},
+        {"a narrowed read", read({QStringLiteral("DOC.ID")}, false, true), "or exists"},
+        {"the view's own column", read({QStringLiteral("DOC.ID"), QStringLiteral("V_RIGHTS.GRANTEE")}),
+         "inner join V_RIGHTS"},
+    };
+    for (const auto& k : kept) {
+        SCOPED_TRACE(k.Name);
+        EXPECT_EQ(k.Read.KeyColumn, -1);
+        EXPECT_TRUE(k.Read.Select.SQL.contains(QLatin1String(k.Holds))) << k.Read.Select.SQL.toStdString();
+        EXPECT_TRUE(k.Read.Visible.SQL.isEmpty());
+    }
 }
 
 TEST(SQLFragments, AnExistsConditionHasAliasesOfItsOwn) {

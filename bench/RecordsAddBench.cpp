@@ -1,6 +1,9 @@
 // The end-to-end load without the protocol: 64 logged-in sessions of one server object in this
 // process, each adding records of CONTACT through the records service and reading each back by its
-// id, all at once, on a set-up system database with the end-to-end suite's classes.
+// id, all at once, on a set-up system database with the end-to-end suite's classes. Before it, in
+// the same run and on the same database, the floor: 64 attachments of the client library's own
+// interface writing the same rows (SYS$DATA's and CONTACT's, one transaction per record) and
+// reading each back with the same select in a read-only transaction, each statement prepared once.
 //
 //   bench.RecordsAddBench PROGRAM_DIR HOME [RECORDS_PER_CLIENT]
 //
@@ -21,14 +24,19 @@
 #include "Common.Utils.h"
 #include "Server.h"
 
+#include <firebird/Interface.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +49,146 @@ long PeakKiB() {
     if (!status.open(QIODevice::ReadOnly)) return 0;
     const QString text = QString::fromUtf8(status.readAll());
     return text.section(QStringLiteral("VmHWM:"), 1).section(QStringLiteral("kB"), 0, 0).trimmed().toLong();
+}
+
+// The administrator's id, which the server writes as owner, creator and version creator.
+constexpr const char* SRootID = "00000000000000000000000000000001";
+constexpr const char* SInsertData =
+    "insert into SYS$DATA (ID, OUSR, CUSR, CDAT, CLS, STATUS, VER, VERC, VERD, MAJOR, MINOR) "
+    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+constexpr const char* SInsertContact =
+    "insert into CONTACT (ID, NAME, AMOUNT, BORN, COUNTRY) values (?, ?, ?, ?, ?)";
+constexpr const char* SSelect =
+    "select first 1 A1.ID, A1.CLS, A1.OUSR, A1.CUSR, A1.MUSR, A1.CDAT, A1.MDAT, A1.STATUS, A1.RHASH, A1.VER, "
+    "A1.VERC, A1.VERD, A1.MAJOR, A1.MINOR, A1.WVER, A1.WVERC, A1.WVERD, A2.NAME, A2.AMOUNT, A2.BORN, "
+    "A2.COUNTRY "
+    "from SYS$DATA A1 inner join CONTACT A2 on (A1.ID=A2.ID) left outer join COUNTRY A3 on "
+    "(A2.COUNTRY=A3.ID) "
+    "where A1.ID = ?";
+
+// A statement's input as counted UTF-8 texts, which the engine converts to the columns' types.
+class TTextInput {
+public:
+    TTextInput(Firebird::IMaster* AMaster, Firebird::ThrowStatusWrapper& AStatus, unsigned ACount)
+        : fStatus(AStatus) {
+        Firebird::IMetadataBuilder* builder = AMaster->getMetadataBuilder(&fStatus, ACount);
+        for (unsigned i = 0; i < ACount; ++i) {
+            builder->setType(&fStatus, i, SQL_VARYING + 1);
+            builder->setLength(&fStatus, i, 80 * 4);
+            builder->setCharSet(&fStatus, i, 4);
+        }
+        Meta = builder->getMetadata(&fStatus);
+        builder->release();
+        Message.resize(Meta->getMessageLength(&fStatus));
+    }
+    ~TTextInput() { Meta->release(); }
+    TTextInput(const TTextInput&) = delete;
+    TTextInput& operator=(const TTextInput&) = delete;
+
+    void Put(unsigned AIndex, const std::string& AText) {
+        const auto length = uint16_t(AText.size());
+        unsigned char* at = Message.data() + Meta->getOffset(&fStatus, AIndex);
+        std::memcpy(at, &length, sizeof length);
+        std::copy(AText.begin(), AText.end(), at + sizeof length);
+        const short null = 0;
+        std::memcpy(Message.data() + Meta->getNullOffset(&fStatus, AIndex), &null, sizeof null);
+    }
+
+    Firebird::IMessageMetadata* Meta = nullptr;
+    std::vector<unsigned char> Message;
+
+private:
+    Firebird::ThrowStatusWrapper& fStatus;
+};
+
+// One floor client: its attachment, its statements prepared once, its records written and read.
+void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::atomic<int64_t>& AFailures) {
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper status(master->getStatus());
+    IProvider* provider = master->getDispatcher();
+    IAttachment* attachment = nullptr;
+    try {
+        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
+        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
+        attachment = provider->attachDatabase(&status, ADatabase.c_str(), dpb->getBufferLength(&status),
+                                              dpb->getBuffer(&status));
+        dpb->dispose();
+        static const unsigned char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                                 isc_tpb_rec_version, isc_tpb_wait};
+        static const unsigned char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                                isc_tpb_rec_version, isc_tpb_wait};
+        Firebird::ITransaction* t = attachment->startTransaction(&status, sizeof writeTpb, writeTpb);
+        const auto prepare = [&](const char* sql) {
+            return attachment->prepare(&status, t, 0, sql, SQL_DIALECT_V6,
+                                       IStatement::PREPARE_PREFETCH_METADATA);
+        };
+        IStatement* insertData = prepare(SInsertData);
+        IStatement* insertContact = prepare(SInsertContact);
+        IStatement* select = prepare(SSelect);
+        t->commit(&status);
+        TTextInput data(master, status, 11), contact(master, status, 5), key(master, status, 1);
+        IMessageMetadata* out = select->getOutputMetadata(&status);
+        std::vector<unsigned char> row(out->getMessageLength(&status));
+        const auto id = [&](int i) { return "F" + std::to_string(AClient) + "-" + std::to_string(i); };
+        for (int i = 0; i < ARecords; ++i) {
+            const std::string record = id(i);
+            // The creation time as the server writes it, and the birth date it is given.
+            const std::string now = "2026-12-20 21:42:48.050";
+            const std::string born = "2023-03-" + std::to_string(10 + i % 18);
+            for (const auto& [index, text] :
+                 {std::pair(0u, record), std::pair(1u, std::string(SRootID)),
+                  std::pair(2u, std::string(SRootID)), std::pair(3u, now),
+                  std::pair(4u, std::string("CONTACT")), std::pair(5u, std::string("0")),
+                  std::pair(6u, record), std::pair(7u, std::string(SRootID)), std::pair(8u, now),
+                  std::pair(9u, std::string("1")), std::pair(10u, std::string("1"))})
+                data.Put(index, text);
+            for (const auto& [index, text] :
+                 {std::pair(0u, record), std::pair(1u, record), std::pair(2u, std::to_string(i)),
+                  std::pair(3u, born), std::pair(4u, std::string("AT"))})
+                contact.Put(index, text);
+            t = attachment->startTransaction(&status, sizeof writeTpb, writeTpb);
+            insertData->execute(&status, t, data.Meta, data.Message.data(), nullptr, nullptr);
+            insertContact->execute(&status, t, contact.Meta, contact.Message.data(), nullptr, nullptr);
+            t->commit(&status);
+        }
+        for (int i = 0; i < ARecords; ++i) {
+            key.Put(0, id(i));
+            t = attachment->startTransaction(&status, sizeof readTpb, readTpb);
+            IResultSet* cursor = select->openCursor(&status, t, key.Meta, key.Message.data(), out, 0);
+            int rows = 0;
+            while (cursor->fetchNext(&status, row.data()) == IStatus::RESULT_OK)
+                ++rows;
+            cursor->close(&status);
+            t->commit(&status);
+            if (rows != 1) ++AFailures;
+        }
+        out->release();
+        for (IStatement* statement : {insertData, insertContact, select})
+            statement->free(&status);
+        attachment->detach(&status);
+    } catch (const FbException& e) {
+        char text[512];
+        master->getUtilInterface()->formatStatus(text, sizeof text, e.getStatus());
+        std::fprintf(stderr, "floor client %d: %s\n", AClient, text);
+        ++AFailures;
+        if (attachment) attachment->release();
+    }
+    provider->release();
+    status.dispose();
+}
+
+// Runs the clients, all at once; the seconds they took.
+template <class F> double RunClients(F&& AClient) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> clients;
+    clients.reserve(Clients);
+    for (int c = 0; c < Clients; ++c)
+        clients.emplace_back([&, c] { AClient(c); });
+    for (std::thread& client : clients)
+        client.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 } // namespace
@@ -66,6 +214,20 @@ int main(int argc, char* argv[]) {
     // The server program's data folder, where the home keeps its database.
     Environment().fAppDataDir = home + QStringLiteral("/data/Quorvane/quorvane.server/");
     Environment().fCommonAppDataDir = Environment().fAppDataDir;
+    double floorRate = 0;
+    {
+        const std::string database =
+            (Environment().fAppDataDir + QStringLiteral("YRSYSTEM.fdb")).toLocal8Bit().toStdString();
+        std::atomic<int64_t> failures{0};
+        const double seconds = RunClients([&](int c) { FloorClient(database, c, records, failures); });
+        floorRate = double(Clients) * records / seconds;
+        std::printf(
+            "floor: %lld records added and read back by %d attachments in %.2f s: %.0f records/s, %lld "
+            "failures\n",
+            static_cast<long long>(Clients) * records, Clients, seconds, floorRate,
+            static_cast<long long>(failures.load()));
+        if (failures.load() != 0) return 1;
+    }
     try {
         TYRServer server{QString()};
         server.Start();
@@ -86,43 +248,37 @@ int main(int argc, char* argv[]) {
             sessions.push_back(session);
         }
         std::atomic<int64_t> added{0}, readBack{0}, failures{0};
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> clients;
-        for (int c = 0; c < Clients; ++c)
-            clients.emplace_back([&, c] {
-                IServerSession* session = sessions[size_t(c)].get();
-                const auto id = [&](int i) { return QStringLiteral("P%1-%2").arg(c).arg(i); };
-                try {
-                    for (int i = 0; i < records; ++i) {
-                        const TRef<TParameters> fields = MakeRef<TParameters>();
-                        fields->Add(QStringLiteral("NAME"), TVariant(id(i)));
-                        fields->Add(QStringLiteral("AMOUNT"), TVariant(i));
-                        fields->Add(QStringLiteral("BORN"), TVariant::FromDate(45000.0 + i));
-                        fields->Add(QStringLiteral("COUNTRY"), TVariant(QStringLiteral("AT")));
-                        session->RecordAdd(nullptr, contact.get(), id(i), fields.get(), nullptr);
-                        ++added;
-                    }
-                    for (int i = 0; i < records; ++i) {
-                        const TRef<IData> row = session->RecordRead(nullptr, contact.get(), false, id(i));
-                        if (row && row->GetRecordsCount() == 1)
-                            ++readBack;
-                        else
-                            ++failures;
-                    }
-                } catch (const Exception& e) {
-                    ++failures;
-                    std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
+        const double seconds = RunClients([&](int c) {
+            IServerSession* session = sessions[size_t(c)].get();
+            const auto id = [&](int i) { return QStringLiteral("P%1-%2").arg(c).arg(i); };
+            try {
+                for (int i = 0; i < records; ++i) {
+                    const TRef<TParameters> fields = MakeRef<TParameters>();
+                    fields->Add(QStringLiteral("NAME"), TVariant(id(i)));
+                    fields->Add(QStringLiteral("AMOUNT"), TVariant(i));
+                    fields->Add(QStringLiteral("BORN"), TVariant::FromDate(45000.0 + i));
+                    fields->Add(QStringLiteral("COUNTRY"), TVariant(QStringLiteral("AT")));
+                    session->RecordAdd(nullptr, contact.get(), id(i), fields.get(), nullptr);
+                    ++added;
                 }
-            });
-        for (std::thread& client : clients)
-            client.join();
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                for (int i = 0; i < records; ++i) {
+                    const TRef<IData> row = session->RecordRead(nullptr, contact.get(), false, id(i));
+                    if (row && row->GetRecordsCount() == 1)
+                        ++readBack;
+                    else
+                        ++failures;
+                }
+            } catch (const Exception& e) {
+                ++failures;
+                std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
+            }
+        });
+        const double rate = double(added.load()) / seconds;
         std::printf(
-            "in process: %lld records added and %lld read back by %d sessions in %.2f s: %.0f records/s, "
-            "%.0f operations/s, %lld failures, peak memory %ld KiB\n",
+            "in process: %lld records added and %lld read back by %d sessions in %.2f s: %.0f records/s "
+            "(%.2f of the floor), %.0f operations/s, %lld failures, peak memory %ld KiB\n",
             static_cast<long long>(added.load()), static_cast<long long>(readBack.load()), Clients, seconds,
-            double(added.load()) / seconds, double(added.load() + readBack.load()) / seconds,
+            rate, rate / floorRate, double(added.load() + readBack.load()) / seconds,
             static_cast<long long>(failures.load()), PeakKiB());
         for (const TRef<IServerSession>& session : sessions)
             server.ReleaseSession(session.get());

@@ -24,7 +24,7 @@
 #include "Common.Utils.h"
 #include "Server.h"
 
-#include <firebird/Interface.h>
+#include "FirebirdBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int Clients = 64;
@@ -50,6 +52,19 @@ long PeakKiB() {
     const QString text = QString::fromUtf8(status.readAll());
     return text.section(QStringLiteral("VmHWM:"), 1).section(QStringLiteral("kB"), 0, 0).trimmed().toLong();
 }
+
+// The process's CPU time so far, user and system.
+double CPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What one phase cost per record: its rate, CPU time and page writes.
+struct TPhase {
+    double Rate = 0, CPU = 0, Pages = 0, Transactions = 0;
+};
 
 // The administrator's id, which the server writes as owner, creator and version creator.
 constexpr const char* SRootID = "00000000000000000000000000000001";
@@ -109,12 +124,7 @@ void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::a
     IProvider* provider = master->getDispatcher();
     IAttachment* attachment = nullptr;
     try {
-        IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
-        attachment = provider->attachDatabase(&status, ADatabase.c_str(), dpb->getBufferLength(&status),
-                                              dpb->getBuffer(&status));
-        dpb->dispose();
+        attachment = AttachEmbedded(master, status, provider, ADatabase);
         static const unsigned char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                                  isc_tpb_rec_version, isc_tpb_wait};
         static const unsigned char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
@@ -179,6 +189,30 @@ void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::a
     status.dispose();
 }
 
+// A phase of ARecords records run by ABody, its cost per record measured around it; an attachment
+// of its own keeps the database open, so that its page count runs on through the phase.
+template <class F> TPhase Measured(const std::string& ADatabase, int64_t ARecords, F&& ABody) {
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper status(master->getStatus());
+    IProvider* provider = master->getDispatcher();
+    IAttachment* holder = AttachEmbedded(master, status, provider, ADatabase);
+    const int64_t pagesBefore = PageWrites(ADatabase);
+    const int64_t transactionsBefore = NextTransaction(ADatabase);
+    const double cpuBefore = CPUSeconds();
+    const double seconds = ABody();
+    TPhase phase;
+    phase.CPU = (CPUSeconds() - cpuBefore) / double(ARecords) * 1e6;
+    phase.Pages = double(PageWrites(ADatabase) - pagesBefore) / double(ARecords);
+    // Less the one that read the page count.
+    phase.Transactions = double(NextTransaction(ADatabase) - transactionsBefore - 2) / double(ARecords);
+    phase.Rate = double(ARecords) / seconds;
+    holder->detach(&status);
+    provider->release();
+    status.dispose();
+    return phase;
+}
+
 // Runs the clients, all at once; the seconds they took.
 template <class F> double RunClients(F&& AClient) {
     const auto start = std::chrono::steady_clock::now();
@@ -214,17 +248,19 @@ int main(int argc, char* argv[]) {
     // The server program's data folder, where the home keeps its database.
     Environment().fAppDataDir = home + QStringLiteral("/data/Quorvane/quorvane.server/");
     Environment().fCommonAppDataDir = Environment().fAppDataDir;
-    double floorRate = 0;
+    const std::string database =
+        (Environment().fAppDataDir + QStringLiteral("YRSYSTEM.fdb")).toLocal8Bit().toStdString();
+    const int64_t total = int64_t(Clients) * records;
+    TPhase floor;
     {
-        const std::string database =
-            (Environment().fAppDataDir + QStringLiteral("YRSYSTEM.fdb")).toLocal8Bit().toStdString();
         std::atomic<int64_t> failures{0};
-        const double seconds = RunClients([&](int c) { FloorClient(database, c, records, failures); });
-        floorRate = double(Clients) * records / seconds;
+        floor = Measured(database, total, [&] {
+            return RunClients([&](int c) { FloorClient(database, c, records, failures); });
+        });
         std::printf(
-            "floor: %lld records added and read back by %d attachments in %.2f s: %.0f records/s, %lld "
-            "failures\n",
-            static_cast<long long>(Clients) * records, Clients, seconds, floorRate,
+            "floor: %lld records added and read back by %d attachments: %.0f records/s, %.1f µs of CPU and "
+            "%.2f page writes and %.2f transactions per record, %lld failures\n",
+            static_cast<long long>(total), Clients, floor.Rate, floor.CPU, floor.Pages, floor.Transactions,
             static_cast<long long>(failures.load()));
         if (failures.load() != 0) return 1;
     }
@@ -248,38 +284,42 @@ int main(int argc, char* argv[]) {
             sessions.push_back(session);
         }
         std::atomic<int64_t> added{0}, readBack{0}, failures{0};
-        const double seconds = RunClients([&](int c) {
-            IServerSession* session = sessions[size_t(c)].get();
-            const auto id = [&](int i) { return QStringLiteral("P%1-%2").arg(c).arg(i); };
-            try {
-                for (int i = 0; i < records; ++i) {
-                    const TRef<TParameters> fields = MakeRef<TParameters>();
-                    fields->Add(QStringLiteral("NAME"), TVariant(id(i)));
-                    fields->Add(QStringLiteral("AMOUNT"), TVariant(i));
-                    fields->Add(QStringLiteral("BORN"), TVariant::FromDate(45000.0 + i));
-                    fields->Add(QStringLiteral("COUNTRY"), TVariant(QStringLiteral("AT")));
-                    session->RecordAdd(nullptr, contact.get(), id(i), fields.get(), nullptr);
-                    ++added;
+        const TPhase phase = Measured(database, total, [&] {
+            return RunClients([&](int c) {
+                IServerSession* session = sessions[size_t(c)].get();
+                const auto id = [&](int i) { return QStringLiteral("P%1-%2").arg(c).arg(i); };
+                try {
+                    for (int i = 0; i < records; ++i) {
+                        const TRef<TParameters> fields = MakeRef<TParameters>();
+                        fields->Add(QStringLiteral("NAME"), TVariant(id(i)));
+                        fields->Add(QStringLiteral("AMOUNT"), TVariant(i));
+                        fields->Add(QStringLiteral("BORN"), TVariant::FromDate(45000.0 + i));
+                        fields->Add(QStringLiteral("COUNTRY"), TVariant(QStringLiteral("AT")));
+                        session->RecordAdd(nullptr, contact.get(), id(i), fields.get(), nullptr);
+                        ++added;
+                    }
+                    for (int i = 0; i < records; ++i) {
+                        const TRef<IData> row = session->RecordRead(nullptr, contact.get(), false, id(i));
+                        if (row && row->GetRecordsCount() == 1)
+                            ++readBack;
+                        else
+                            ++failures;
+                    }
+                } catch (const Exception& e) {
+                    ++failures;
+                    std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
                 }
-                for (int i = 0; i < records; ++i) {
-                    const TRef<IData> row = session->RecordRead(nullptr, contact.get(), false, id(i));
-                    if (row && row->GetRecordsCount() == 1)
-                        ++readBack;
-                    else
-                        ++failures;
-                }
-            } catch (const Exception& e) {
-                ++failures;
-                std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
-            }
+            });
         });
-        const double rate = double(added.load()) / seconds;
         std::printf(
-            "in process: %lld records added and %lld read back by %d sessions in %.2f s: %.0f records/s "
-            "(%.2f of the floor), %.0f operations/s, %lld failures, peak memory %ld KiB\n",
-            static_cast<long long>(added.load()), static_cast<long long>(readBack.load()), Clients, seconds,
-            rate, rate / floorRate, double(added.load() + readBack.load()) / seconds,
-            static_cast<long long>(failures.load()), PeakKiB());
+            "in process: %lld records added and %lld read back by %d sessions: %.0f records/s (%.2f of the "
+            "floor), %.1f µs of CPU (%.2f×), %.2f page writes (%.2f×) and %.2f transactions per record, %lld "
+            "failures, peak "
+            "memory %ld KiB\n",
+            static_cast<long long>(added.load()), static_cast<long long>(readBack.load()), Clients,
+            phase.Rate, phase.Rate / floor.Rate, phase.CPU, phase.CPU / floor.CPU, phase.Pages,
+            phase.Pages / floor.Pages, phase.Transactions, static_cast<long long>(failures.load()),
+            PeakKiB());
         for (const TRef<IServerSession>& session : sessions)
             server.ReleaseSession(session.get());
         sessions.clear();

@@ -8,6 +8,7 @@
 //
 //   bench.RecordsFloorBench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include "DriverBenchSupport.h"
+#include "FirebirdBenchSupport.h"
 
 #include <firebird/Interface.h>
 
@@ -43,8 +44,9 @@ struct TBench {
 
     TBench() {
         void* library = dlopen(QUORVANE_FIREBIRD_DRIVER, RTLD_NOW | RTLD_LOCAL);
-        StartRead = library ? reinterpret_cast<TStartTransactionFunc>(dlsym(library, "StartReadOnlyTransaction"))
-                            : nullptr;
+        StartRead = library
+                        ? reinterpret_cast<TStartTransactionFunc>(dlsym(library, "StartReadOnlyTransaction"))
+                        : nullptr;
         for (TDriverHandle& driver : Drivers) {
             driver = Db.Open(X);
         }
@@ -64,45 +66,15 @@ TBench& Bench() {
     return bench;
 }
 
-// The pages the engine has written to the database since it opened it, all attachments together.
-int64_t PageWrites() {
-    using namespace Firebird;
-    IMaster* master = fb_get_master_interface();
-    ThrowStatusWrapper status(master->getStatus());
-    IProvider* provider = master->getDispatcher();
-    IXpbBuilder* dpb = master->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
-    IAttachment* attachment = provider->attachDatabase(&status, Bench().Db.Path.c_str(), dpb->getBufferLength(&status),
-                                                       dpb->getBuffer(&status));
-    dpb->dispose();
-    ITransaction* t = attachment->startTransaction(&status, 0, nullptr);
-    IStatement* statement = attachment->prepare(
-        &status, t, 0, "SELECT MON$PAGE_WRITES FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0", SQL_DIALECT_V6,
-        IStatement::PREPARE_PREFETCH_METADATA);
-    IMessageMetadata* meta = statement->getOutputMetadata(&status);
-    std::vector<unsigned char> row(meta->getMessageLength(&status));
-    IResultSet* cursor = statement->openCursor(&status, t, nullptr, nullptr, meta, 0);
-    int64_t writes = 0;
-    if (cursor->fetchNext(&status, row.data()) == IStatus::RESULT_OK)
-        std::memcpy(&writes, row.data() + meta->getOffset(&status, 0), sizeof writes);
-    cursor->close(&status);
-    meta->release();
-    statement->free(&status);
-    t->commit(&status);
-    attachment->detach(&status);
-    provider->release();
-    status.dispose();
-    return writes;
-}
-
 // Page writes per iteration of all clients, counted by the first client around its loop (the
 // others run beside it for the same time).
 class TPageWriteCount {
 public:
     explicit TPageWriteCount(benchmark::State& state)
-        : fState(state), fBefore(state.thread_index() == 0 ? PageWrites() : 0) {}
+        : fState(state), fBefore(state.thread_index() == 0 ? PageWrites(Bench().Db.Path) : 0) {}
     void Done() {
-        const double writes = fState.thread_index() == 0 ? double(PageWrites() - fBefore) : 0.0;
+        const double writes =
+            fState.thread_index() == 0 ? double(PageWrites(Bench().Db.Path) - fBefore) : 0.0;
         fState.counters["page_writes"] = benchmark::Counter(writes, benchmark::Counter::kAvgIterations);
     }
 
@@ -184,15 +156,16 @@ void RawAddRead(benchmark::State& state, bool prepareEach) {
     dpb->insertString(&status, isc_dpb_user_name, "SYSDBA");
     dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
     TRawClient c;
-    c.Attachment =
-        provider->attachDatabase(&status, b.Db.Path.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+    c.Attachment = provider->attachDatabase(&status, b.Db.Path.c_str(), dpb->getBufferLength(&status),
+                                            dpb->getBuffer(&status));
     dpb->dispose();
     static const unsigned char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                              isc_tpb_rec_version, isc_tpb_wait};
     static const unsigned char readTpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                             isc_tpb_rec_version, isc_tpb_wait};
     auto prepare = [&](ITransaction* t, const char* sql) {
-        return c.Attachment->prepare(&status, t, 0, sql, SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+        return c.Attachment->prepare(&status, t, 0, sql, SQL_DIALECT_V6,
+                                     IStatement::PREPARE_PREFETCH_METADATA);
     };
     // The input message: ID, NAME, EMAIL as counted UTF-8 texts, QTY as an integer.
     IMetadataBuilder* builder = master->getMetadataBuilder(&status, 4);
@@ -211,8 +184,10 @@ void RawAddRead(benchmark::State& state, bool prepareEach) {
     keyBuilder->setCharSet(&status, 0, 4);
     IMessageMetadata* keyMeta = keyBuilder->getMetadata(&status);
     keyBuilder->release();
-    std::vector<unsigned char> input(insertMeta->getMessageLength(&status)), key(keyMeta->getMessageLength(&status));
-    auto putText = [&](std::vector<unsigned char>& message, IMessageMetadata* meta, unsigned i, const std::string& text) {
+    std::vector<unsigned char> input(insertMeta->getMessageLength(&status)),
+        key(keyMeta->getMessageLength(&status));
+    auto putText = [&](std::vector<unsigned char>& message, IMessageMetadata* meta, unsigned i,
+                       const std::string& text) {
         const uint16_t length = uint16_t(text.size());
         std::memcpy(message.data() + meta->getOffset(&status, i), &length, sizeof length);
         std::memcpy(message.data() + meta->getOffset(&status, i) + sizeof length, text.data(), text.size());

@@ -352,15 +352,12 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
     return TSQL{sql, params, NewParameters()};
 }
 
-} // namespace
-
-namespace {
-
+// The select in the form asked for, or with the view joined when the query names the view's
+// columns itself.
 TSQL SelectWithForm(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, int32_t& AParamCounter,
                     TAccessForm& AForm, int32_t& AKeyColumn) {
     const int32_t counter = AParamCounter;
     TSQL select = SelectSQL(ADialect, AQuery, AShort, AParamCounter, AForm, AKeyColumn);
-    // A query that names the view's columns itself needs the view joined.
     if (AForm == TAccessForm::Join ||
         !select.SQL.contains(QString::fromLatin1(SQueryRightsView) + u'.', Qt::CaseInsensitive))
         return select;

@@ -5,7 +5,11 @@
 // interface writing the same rows (SYS$DATA's and CONTACT's, one transaction per record) and
 // reading each back with the same select in a read-only transaction, each statement prepared once.
 //
-//   bench.RecordsAddBench PROGRAM_DIR HOME [RECORDS_PER_CLIENT]
+//   bench.RecordsAddBench PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL]]
+//
+// POOL sets the system storage's pool of database connections before the server starts (the
+// set-up gives it 10): the 64 sessions share that many connections, and the fewer transactions
+// commit side by side, the fewer of their page writes the engine joins.
 //
 // PROGRAM_DIR is a server program folder (its drivers/ and dbinit/), HOME a copy of the suite's
 // model home (build/.../server/tests/e2e/model-classes/home) with its configuration and database;
@@ -213,6 +217,23 @@ template <class F> TPhase Measured(const std::string& ADatabase, int64_t ARecord
     return phase;
 }
 
+// The system storage's pool size as its row in SYS$STORAGE gives it to the server's start.
+void SetSystemPool(const std::string& ADatabase, int APool) {
+    using namespace Firebird;
+    IMaster* master = fb_get_master_interface();
+    ThrowStatusWrapper status(master->getStatus());
+    IProvider* provider = master->getDispatcher();
+    IAttachment* attachment = AttachEmbedded(master, status, provider, ADatabase);
+    Firebird::ITransaction* t = attachment->startTransaction(&status, 0, nullptr);
+    const std::string sql = "update SYS$STORAGE set DSLICENSE_COUNT = " + std::to_string(APool) +
+                            " where ID = '00000000000000000000000000000000'";
+    attachment->execute(&status, t, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+    t->commit(&status);
+    attachment->detach(&status);
+    provider->release();
+    status.dispose();
+}
+
 // Runs the clients, all at once; the seconds they took.
 template <class F> double RunClients(F&& AClient) {
     const auto start = std::chrono::steady_clock::now();
@@ -229,7 +250,7 @@ template <class F> double RunClients(F&& AClient) {
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM_DIR HOME [RECORDS_PER_CLIENT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL]]\n", argv[0]);
         return 2;
     }
     const QString home = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
@@ -239,6 +260,7 @@ int main(int argc, char* argv[]) {
     setenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")).constData(), 1);
     setenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")).constData(), 1);
     const int records = argc > 3 ? std::atoi(argv[3]) : 1000;
+    const int pool = argc > 4 ? std::atoi(argv[4]) : 0;
 
     QCoreApplication app(argc, argv);
     InitLog();
@@ -263,6 +285,10 @@ int main(int argc, char* argv[]) {
             static_cast<long long>(total), Clients, floor.Rate, floor.CPU, floor.Pages, floor.Transactions,
             static_cast<long long>(failures.load()));
         if (failures.load() != 0) return 1;
+    }
+    if (pool > 0) {
+        SetSystemPool(database, pool);
+        std::printf("the system storage's pool: %d connections\n", pool);
     }
     try {
         TYRServer server{QString()};

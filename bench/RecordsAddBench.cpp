@@ -219,19 +219,13 @@ template <class F> TPhase Measured(const std::string& ADatabase, int64_t ARecord
 
 // The system storage's pool size as its row in SYS$STORAGE gives it to the server's start.
 void SetSystemPool(const std::string& ADatabase, int APool) {
-    using namespace Firebird;
-    IMaster* master = fb_get_master_interface();
-    ThrowStatusWrapper status(master->getStatus());
-    IProvider* provider = master->getDispatcher();
-    IAttachment* attachment = AttachEmbedded(master, status, provider, ADatabase);
-    Firebird::ITransaction* t = attachment->startTransaction(&status, 0, nullptr);
     const std::string sql = "update SYS$STORAGE set DSLICENSE_COUNT = " + std::to_string(APool) +
                             " where ID = '00000000000000000000000000000000'";
-    attachment->execute(&status, t, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
-    t->commit(&status);
-    attachment->detach(&status);
-    provider->release();
-    status.dispose();
+    InShortAttachment(ADatabase, [&](Firebird::IAttachment* attachment, Firebird::ITransaction* t,
+                                     Firebird::ThrowStatusWrapper& status) {
+        attachment->execute(&status, t, 0, sql.c_str(), SQL_DIALECT_V6, nullptr, nullptr, nullptr, nullptr);
+        return 0;
+    });
 }
 
 // Runs the clients, all at once; the seconds they took.

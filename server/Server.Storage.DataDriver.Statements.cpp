@@ -378,11 +378,16 @@ TReadStatement ReadStatementSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
                                 int32_t& AParamCounter) {
     TAccessForm form = TAccessForm::Apart;
     TReadStatement read;
+    const int32_t counter = AParamCounter;
     read.Select = SelectWithForm(ADialect, AQuery, AShort, AParamCounter, form, read.KeyColumn);
-    if (form == TAccessForm::Apart)
-        read.Visible = VisibleKeysSQL(AQuery);
-    else
+    if (form != TAccessForm::Apart) {
         read.KeyColumn = -1;
+        return read;
+    }
+    read.Visible = VisibleKeysSQL(AQuery);
+    int32_t joinedCounter = counter, unused = -1;
+    TAccessForm joined = TAccessForm::Join;
+    read.Joined = SelectSQL(ADialect, AQuery, AShort, joinedCounter, joined, unused);
     return read;
 }
 

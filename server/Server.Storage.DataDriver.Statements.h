@@ -13,11 +13,15 @@
 // A read as a driver transaction runs it: the select and, for a class with record-level security
 // read whole, its access filter apart from it: Visible lists the keys of the objects the session's
 // grantee may see, and of the select's rows only those whose column KeyColumn holds one of them are
-// kept. KeyColumn is -1 when the select applies the filter itself.
+// kept. KeyColumn is -1 when the select applies the filter itself. A grantee who may see more than
+// MaxVisibleKeys objects gets Joined instead, the select with the filter in it, so that the keys
+// held for a read stay bounded.
 struct TReadStatement {
     TSQL Select;
     TSQL Visible;
+    TSQL Joined;
     int32_t KeyColumn = -1;
+    int64_t MaxVisibleKeys = 1000000;
 };
 
 // The dialect with the query's password fields made known, so that their parameters are marked

@@ -487,12 +487,18 @@ class TVisibleKeys {
 public:
     TVisibleKeys(int32_t AKeyColumn, bool AFromLocalTime) : fColumn(AKeyColumn), fFromLocalTime(AFromLocalTime) {}
 
-    // Every row of the visible-keys result; false when the library failed the read.
-    bool Read(TDataDriver& ADriver, TSQLResultHandle AHandle, TDriverResult& AInfo) {
+    // Every row of the visible-keys result, or none past AMax rows (Complete() tells); false when
+    // the library failed the read.
+    bool Read(TDataDriver& ADriver, TSQLResultHandle AHandle, TDriverResult& AInfo, int64_t AMax) {
         std::vector<TValue> row(size_t(std::max(AInfo.FieldCount, 1)));
         std::vector<std::pair<size_t, size_t>> spans;
         std::u16string scratch;
         for (int32_t read = 0; read < AInfo.Fetched; ++read) {
+            if (read >= AMax) {
+                fComplete = false;
+                std::u16string().swap(fText);
+                return true;
+            }
             ADriver.DataDriverReadSQLResult(AHandle, row.data(), &AInfo.Fetched);
             if (AInfo.Fetched < 0) return false;
             if (row[0].Type == vtNull) continue;
@@ -513,6 +519,7 @@ public:
         return key.Type != vtNull && fKeys.contains(Text(key, fScratch));
     }
     int32_t Column() const { return fColumn; }
+    bool Complete() const { return fComplete; }
 
 private:
     std::u16string_view Text(const TValue& AValue, std::u16string& AScratch) const {
@@ -533,6 +540,7 @@ private:
 
     int32_t fColumn;
     bool fFromLocalTime;
+    bool fComplete = true;
     std::u16string fText;
     std::unordered_set<std::u16string_view> fKeys;
     std::u16string fScratch;
@@ -809,12 +817,16 @@ TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
         const TSQL& visible = ARead.Visible;
         RunStatement(visible.SQL, visible.Params.get(), visible.AdditionalParams.get(),
                      [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
-                         if (AHandle && AInfo.FieldCount > 0) keys.Read(*_Driver, AHandle, AInfo);
+                         if (AHandle && AInfo.FieldCount > 0)
+                             keys.Read(*_Driver, AHandle, AInfo, ARead.MaxVisibleKeys);
                      });
+        // Too many to hold: the select with the filter in it.
+        const TSQL& run = keys.Complete() ? select : ARead.Joined;
         TRef<IData> result;
-        RunStatement(select.SQL, select.Params.get(), select.AdditionalParams.get(),
+        RunStatement(run.SQL, run.Params.get(), run.AdditionalParams.get(),
                      [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
-                         result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive(), &keys);
+                         result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive(),
+                                           keys.Complete() ? &keys : nullptr);
                      });
         return result;
     });

@@ -147,7 +147,8 @@ TEST(SQLFragments, JoinsWriteTheirPredicates) {
 TEST(SQLFragments, AJoinedClassWithABaseClassJoinsEachOfItsTables) {
     const TTestSyntax dialect;
     const TRef<TTestDataClass> data = MakeRef<TTestDataClass>(QStringLiteral("SYS$DATA"));
-    const TRef<TTestDataClass> country = MakeRef<TTestDataClass>(QStringLiteral("COUNTRY"), QString(), data.get());
+    const TRef<TTestDataClass> country =
+        MakeRef<TTestDataClass>(QStringLiteral("COUNTRY"), QString(), data.get());
     const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
     struct TCase {
         const char* JoinType;
@@ -157,11 +158,14 @@ TEST(SQLFragments, AJoinedClassWithABaseClassJoinsEachOfItsTables) {
     const TCase cases[] = {
         {"inner join", false,
          "\r\nfrom CONTACT CONTACT \r\ninner join SYS$DATA K_SYS$DATA on (CONTACT.COUNTRY=K_SYS$DATA.ID) "
-         "\r\ninner join COUNTRY K_COUNTRY on (K_SYS$DATA.ID=K_COUNTRY.ID and CONTACT.COUNTRY=K_COUNTRY.ID and "
+         "\r\ninner join COUNTRY K_COUNTRY on (K_SYS$DATA.ID=K_COUNTRY.ID and CONTACT.COUNTRY=K_COUNTRY.ID "
+         "and "
          "CONTACT.REGION=K_COUNTRY.REGION) "},
         {"left outer join", true,
-         "\r\nfrom CONTACT CONTACT \r\nleft outer join SYS$DATA K_SYS$DATA on (K_SYS$DATA.ID=CONTACT.COUNTRY) "
-         "\r\nleft outer join COUNTRY K_COUNTRY on (K_SYS$DATA.ID=K_COUNTRY.ID and K_COUNTRY.ID=CONTACT.COUNTRY and "
+         "\r\nfrom CONTACT CONTACT \r\nleft outer join SYS$DATA K_SYS$DATA on "
+         "(K_SYS$DATA.ID=CONTACT.COUNTRY) "
+         "\r\nleft outer join COUNTRY K_COUNTRY on (K_SYS$DATA.ID=K_COUNTRY.ID and "
+         "K_COUNTRY.ID=CONTACT.COUNTRY and "
          "CONTACT.REGION=K_COUNTRY.REGION) "},
     };
     for (const TCase& c : cases) {
@@ -193,7 +197,8 @@ TEST(SQLFragments, AJoinedClassWithABaseClassJoinsEachOfItsTables) {
 TEST(SQLFragments, AJoinWhoseConditionsCompareNoKeyLeadsWithTheTableTheyName) {
     const TTestSyntax dialect;
     const TRef<TTestDataClass> data = MakeRef<TTestDataClass>(QStringLiteral("SYS$DATA"));
-    const TRef<TTestDataClass> country = MakeRef<TTestDataClass>(QStringLiteral("COUNTRY"), QString(), data.get());
+    const TRef<TTestDataClass> country =
+        MakeRef<TTestDataClass>(QStringLiteral("COUNTRY"), QString(), data.get());
     const TRef<TTestDataClass> contact = MakeRef<TTestDataClass>(QStringLiteral("CONTACT"));
     struct TCase {
         const char* JoinType;
@@ -221,7 +226,8 @@ TEST(SQLFragments, AJoinWhoseConditionsCompareNoKeyLeadsWithTheTableTheyName) {
         // The key compared second: the own table leads, the base follows on its key and the condition.
         {"inner join", "K_COUNTRY.CODE", "CONTACT.CODE", "CONTACT.COUNTRY", "K_SYS$DATA.ID",
          "\r\nfrom CONTACT CONTACT \r\ninner join COUNTRY K_COUNTRY on (K_COUNTRY.CODE=CONTACT.CODE) "
-         "\r\ninner join SYS$DATA K_SYS$DATA on (K_COUNTRY.ID=K_SYS$DATA.ID and CONTACT.COUNTRY=K_SYS$DATA.ID) "},
+         "\r\ninner join SYS$DATA K_SYS$DATA on (K_COUNTRY.ID=K_SYS$DATA.ID and "
+         "CONTACT.COUNTRY=K_SYS$DATA.ID) "},
     };
     for (const TCase& c : cases) {
         const TRef<TQuery> query = MakeRef<TQuery>(nullptr, TStorageArray{}, contact.get(), QString(), false);
@@ -238,15 +244,17 @@ TEST(SQLFragments, AJoinWhoseConditionsCompareNoKeyLeadsWithTheTableTheyName) {
         ->On(QStringLiteral("K_COUNTRY.CODE"), QStringLiteral("CONTACT.CODE"));
     EXPECT_THROW(query->OrOn(QStringLiteral("K_SYS$DATA.NAME"), QStringLiteral("CONTACT.NAME")), Exception);
     // Joined again, the next class's tables keep their own order.
-    const TRef<TTestDataClass> region = MakeRef<TTestDataClass>(QStringLiteral("REGION"), QString(), data.get());
+    const TRef<TTestDataClass> region =
+        MakeRef<TTestDataClass>(QStringLiteral("REGION"), QString(), data.get());
     query->Join(region.get(), QStringLiteral("R"), QStringLiteral("inner join"))
         ->On(QStringLiteral("R_SYS$DATA.ID"), QStringLiteral("CONTACT.REGION"));
     QString sql;
     TAliasTable aliases(true, QStringLiteral("A"));
     ProcessFroms(dialect.Dialect, query.get(), sql, aliases);
-    EXPECT_TRUE(sql.endsWith(QLatin1String("\r\ninner join SYS$DATA R_SYS$DATA on (R_SYS$DATA.ID=CONTACT.REGION) "
-                                           "\r\ninner join REGION R_REGION on (R_SYS$DATA.ID=R_REGION.ID and "
-                                           "R_SYS$DATA.ID=CONTACT.REGION) ")))
+    EXPECT_TRUE(
+        sql.endsWith(QLatin1String("\r\ninner join SYS$DATA R_SYS$DATA on (R_SYS$DATA.ID=CONTACT.REGION) "
+                                   "\r\ninner join REGION R_REGION on (R_SYS$DATA.ID=R_REGION.ID and "
+                                   "R_SYS$DATA.ID=CONTACT.REGION) ")))
         << sql.toStdString();
 }
 
@@ -319,6 +327,10 @@ TEST(SQLStatements, AWholeReadMatchesItsRowsAgainstTheVisibleKeys) {
                              "select R.ID from SYS$GRANTEE_RELATION M inner join SYS$GRANTEE_RIGHTS R on "
                              "(R.GRANTEE = M.GRANTEE_PARENT) where M.GRANTEE = :P0"));
     EXPECT_EQ(ParamNames(whole.Visible.Params.get()), QStringLiteral("P0="));
+    // The select with the filter in it, for a grantee who may see too many records to hold.
+    EXPECT_TRUE(whole.Joined.SQL.contains(QLatin1String("inner join V_RIGHTS")))
+        << whole.Joined.SQL.toStdString();
+    EXPECT_EQ(ParamNames(whole.Joined.Params.get()), QStringLiteral("P0="));
     const struct {
         const char* Name;
         TReadStatement Read;

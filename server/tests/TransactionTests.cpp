@@ -385,3 +385,41 @@ TEST_F(TransactionTest, SequencesNeedADialect) {
     EXPECT_EQ(error.Severity(), esError);
     EXPECT_TRUE(Journal().isEmpty());
 }
+
+// A read with its access filter apart: the visible keys first, then the select's rows kept when
+// their key column holds one of them (texts without trailing spaces, a null key nowhere). A grantee
+// with more visible keys than the read may hold gets the select with the filter in it instead.
+TEST_F(TransactionTest, AReadApartFromItsFilterKeepsTheRowsOfVisibleKeysOrRunsTheJoinedSelect) {
+    const QString script =
+        QStringLiteral("Columns=K,NAME\nRow=s:K1  |s:K2\nRow=s:K2|s:K9\nRow=null|s:K1  \n");
+    TReadStatement read;
+    read.Select.SQL = QStringLiteral("select apart");
+    read.Visible.SQL = QStringLiteral("select visible");
+    read.Joined.SQL = QStringLiteral("select joined");
+    read.KeyColumn = 1;
+    const auto names = [](const TRef<IData>& rows) {
+        QStringList kept;
+        for (int32_t r = 0; rows && r < rows->GetRecordsCount(); ++r)
+            kept.append(V2Str(rows->GetValueByName(r, QStringLiteral("NAME"))).trimmed());
+        return kept.join(u',');
+    };
+    const auto statements = [](const QStringList& journal) {
+        QStringList run;
+        for (const QString& line : journal)
+            if (line.startsWith(QLatin1String("ExecuteSQL "))) run.append(line.section(u' ', 1, 2));
+        return run;
+    };
+    {
+        const TRef<IDataDriverTransaction> t = Open(script);
+        EXPECT_EQ(names(t->ExecuteRead(read)), QStringLiteral("K2,K1"));
+        EXPECT_EQ(statements(Journal()),
+                  QStringList({QStringLiteral("select visible"), QStringLiteral("select apart")}));
+    }
+    read.MaxVisibleKeys = 2;
+    {
+        const TRef<IDataDriverTransaction> t = Open(script);
+        EXPECT_EQ(names(t->ExecuteRead(read)), QStringLiteral("K2,K9,K1"));
+        EXPECT_EQ(statements(Journal()),
+                  QStringList({QStringLiteral("select visible"), QStringLiteral("select joined")}));
+    }
+}

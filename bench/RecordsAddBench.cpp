@@ -146,10 +146,10 @@ void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::a
         IMessageMetadata* out = select->getOutputMetadata(&status);
         std::vector<unsigned char> row(out->getMessageLength(&status));
         const auto id = [&](int i) { return "F" + std::to_string(AClient) + "-" + std::to_string(i); };
+        // The creation time as the server writes it.
+        const std::string now = "2026-12-20 21:42:48.050";
         for (int i = 0; i < ARecords; ++i) {
             const std::string record = id(i);
-            // The creation time as the server writes it, and the birth date it is given.
-            const std::string now = "2026-12-20 21:42:48.050";
             const std::string born = "2023-03-" + std::to_string(10 + i % 18);
             for (const auto& [index, text] :
                  {std::pair(0u, record), std::pair(1u, std::string(SRootID)),

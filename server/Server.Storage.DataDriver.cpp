@@ -435,6 +435,8 @@ namespace {
 const QString STransactionClass = QStringLiteral("TTransaction");
 const QString SExecuteDDLMethod = QStringLiteral("DataStorage.ExecuteDDL");
 
+} // namespace
+
 // The parameter records of one call. Names and payloads point into the callers' parameters, which
 // outlive the call.
 class TDriverParams {
@@ -468,6 +470,8 @@ private:
     std::vector<TDriverParameter> fItems;
     TDriverTexts fTexts;
 };
+
+namespace {
 
 // Frees a result handle when the reading is done or fails.
 struct TResultGuard {
@@ -779,8 +783,7 @@ template <class F> TRef<IData> TTransaction::RunStarted(F&& statement) {
 
 template <class F>
 void TTransaction::RunStatement(const QString& ASQL, IParameters* AParams, IParameters* AAdditionalParams,
-                                F&& AReadResult) {
-    TDriverParams params(AParams, AAdditionalParams, false, !_Driver->DateTimeIsUTC());
+                                TDriverParams& params, F&& AReadResult) {
     _Driver->DoPerformSQL(QStringLiteral("SQL"), ASQL, AParams, AAdditionalParams);
     // Aligned, so that the row count the library writes through its pointer is aligned too.
     alignas(8) TDriverResult info{};
@@ -799,9 +802,11 @@ void TTransaction::RunStatement(const QString& ASQL, IParameters* AParams, IPara
 
 TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams,
                                      IParameters* AAdditionalParams) {
+    // The values are converted before the transaction starts: one that cannot be sent starts none.
+    TDriverParams params(AParams, AAdditionalParams, false, !_Driver->DateTimeIsUTC());
     return RunStarted([&] {
         TRef<IData> result;
-        RunStatement(ASQL, AParams, AAdditionalParams, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+        RunStatement(ASQL, AParams, AAdditionalParams, params, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
             result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive());
         });
         return result;
@@ -811,11 +816,16 @@ TRef<IData> TTransaction::ExecuteSQL(const QString& ASQL, IParameters* AParams,
 TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
     const TSQL& select = ARead.Select;
     if (ARead.KeyColumn < 0) return ExecuteSQL(select.SQL, select.Params.get(), select.AdditionalParams.get());
+    const bool toLocalTime = !_Driver->DateTimeIsUTC();
+    const TSQL& visible = ARead.Visible;
+    TDriverParams visibleParams(visible.Params.get(), visible.AdditionalParams.get(), false, toLocalTime);
+    TDriverParams selectParams(select.Params.get(), select.AdditionalParams.get(), false, toLocalTime);
+    TDriverParams joinedParams(ARead.Joined.Params.get(), ARead.Joined.AdditionalParams.get(), false,
+                               toLocalTime);
     return RunStarted([&] {
         // Both statements in this transaction: the keys first, then the rows matched as they come.
-        TVisibleKeys keys(ARead.KeyColumn, !_Driver->DateTimeIsUTC());
-        const TSQL& visible = ARead.Visible;
-        RunStatement(visible.SQL, visible.Params.get(), visible.AdditionalParams.get(),
+        TVisibleKeys keys(ARead.KeyColumn, toLocalTime);
+        RunStatement(visible.SQL, visible.Params.get(), visible.AdditionalParams.get(), visibleParams,
                      [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
                          if (AHandle && AInfo.FieldCount > 0)
                              keys.Read(*_Driver, AHandle, AInfo, ARead.MaxVisibleKeys);
@@ -824,7 +834,7 @@ TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
         const TSQL& run = keys.Complete() ? select : ARead.Joined;
         TRef<IData> result;
         RunStatement(run.SQL, run.Params.get(), run.AdditionalParams.get(),
-                     [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+                     keys.Complete() ? selectParams : joinedParams, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
                          result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive(),
                                            keys.Complete() ? &keys : nullptr);
                      });

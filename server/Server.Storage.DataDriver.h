@@ -26,6 +26,7 @@
 class IDataDriverTransaction;
 struct TSQLDialect;
 class TVisibleKeys;
+class TDriverParams;
 
 // Takes the rows of one select as they arrive, a batch at a time, in place of the table the select
 // would return: an answer written while its rows still come. The select then returns its table
@@ -309,7 +310,8 @@ private:
     // Runs one statement in the started transaction and hands its result to AReadResult; the
     // library's error raised after.
     template <class F>
-    void RunStatement(const QString& ASQL, IParameters* AParams, IParameters* AAdditionalParams, F&& AReadResult);
+    void RunStatement(const QString& ASQL, IParameters* AParams, IParameters* AAdditionalParams,
+                      TDriverParams& AValues, F&& AReadResult);
     // The library's output values into the callers' parameters of the same names.
     void WriteBackOutputs(const std::vector<DriverIntf::TDriverParameter>& AItems, IParameters* AParams);
     // The schema operations' view of this transaction.

@@ -56,13 +56,17 @@ TParameter* TParameters::Required(QStringView name) const {
     throw Exception(Format("Mandatory parameter %s is missing", name.toString()));
 }
 
-TParameter* TParameters::AppendNew(const QString& name, const TVariant& value, const QString& kind) {
+TParameter* TParameters::AppendNew(QString name, TVariant value, QString kind) {
     auto* param = new TParameter(this);
-    param->fName = name;
-    param->fValue = value;
-    param->fKind = kind;
+    param->fName = std::move(name);
+    param->fValue = std::move(value);
+    param->fKind = std::move(kind);
     fList.Add(param);
     return param;
+}
+
+void TParameters::AddNew(QString&& name, TVariant&& value, QString&& kind) {
+    AppendNew(std::move(name), std::move(value), std::move(kind));
 }
 
 TParameter* TParameters::SetValue(const QString& name, const TVariant& value, const QString* kind) {

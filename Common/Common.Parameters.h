@@ -130,6 +130,8 @@ public:
     void Append(TParameter* param);
     // A new parameter with no name check: for a caller that knows the name is not in the list.
     void AddNew(const QString& name, const TVariant& value) { AppendNew(name, value, QString()); }
+    // The same with a kind, taking over the three values: for a reader that builds the list.
+    void AddNew(QString&& name, TVariant&& value, QString&& kind);
     // A copy of every parameter in order (no name check, kinds copied).
     void Append(TParameters* params);
     void Append(IParameters* params) override;
@@ -186,7 +188,7 @@ private:
     TParameter* Required(QStringView name) const;
     // Sets the value of the first parameter of that name, or appends a new one with the kind.
     TParameter* SetValue(const QString& name, const TVariant& value, const QString* kind);
-    TParameter* AppendNew(const QString& name, const TVariant& value, const QString& kind);
+    TParameter* AppendNew(QString name, TVariant value, QString kind);
     // Lets go of the parameter at the position.
     void Remove(int32_t index);
     // Puts the count parameters that item(i) gives in place of the list's, all or nothing.

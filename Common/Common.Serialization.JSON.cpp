@@ -205,7 +205,8 @@ bool FewDecimals(double a, char* digits, size_t& nd, int& exponent) {
     return false;
 }
 
-// Writes the float text into buf (at least 32 bytes); returns its length.
+} // namespace
+
 size_t FloatToJSONChars(double value, char* buf) {
     auto put = [buf](const char* t) {
         const size_t n = std::strlen(t);
@@ -273,7 +274,6 @@ size_t FloatToJSONChars(double value, char* buf) {
     }
     return size_t(o - buf);
 }
-} // namespace
 
 QByteArray FloatToJSONText(double value) {
     char buf[40];
@@ -348,6 +348,54 @@ private:
     size_t fCap = 0;
 };
 
+// One character that a JSON string cannot hold as it is, escaped at out; returns the end. Control
+// characters, LF and TAB among them, and everything past ASCII go out as \u escapes, so the text
+// stays ASCII.
+char* EscapeJSONChar(char32_t c, char* out) {
+    static const char hex[] = "0123456789abcdef";
+    auto unit = [&out](uint32_t u) {
+        const char b[6] = {'\\', 'u', hex[(u >> 12) & 15], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
+        std::memcpy(out, b, 6);
+        out += 6;
+    };
+    if (c == '"' || c == '\\') {
+        *out++ = '\\';
+        *out++ = char(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+        *out++ = char(c);
+    } else if (c > 0xFFFF) {
+        c -= 0x10000;
+        unit(0xD800 + (uint32_t(c) >> 10));
+        unit(0xDC00 + (uint32_t(c) & 0x3FF));
+    } else {
+        unit(uint32_t(c));
+    }
+    return out;
+}
+
+constexpr auto PlainJSONChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) t[size_t(c)] = c != '"' && c != '\\';
+    return t;
+}();
+
+} // namespace
+
+size_t EscapeJSONText(const char16_t* s, size_t n, char* out) {
+    char* o = out;
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        // Surrogate halves are written one by one, which is what they are.
+        if (c < 0x80 && PlainJSONChars[c])
+            *o++ = char(c);
+        else
+            o = EscapeJSONChar(c, o);
+    }
+    return size_t(o - out);
+}
+
+namespace {
+
 class TJsonOut {
 public:
     TJsonOut(bool pretty, TOutText& text) : Text(text), fPretty(pretty) {}
@@ -396,33 +444,10 @@ private:
         Text.append(size_t(depth) * 4, ' ');
     }
     void Escaped(char32_t c) {
-        static const char hex[] = "0123456789abcdef";
-        auto unit = [this](uint32_t u) {
-            char b[6] = {'\\', 'u', hex[(u >> 12) & 15], hex[(u >> 8) & 15], hex[(u >> 4) & 15], hex[u & 15]};
-            Text.append(b, 6);
-        };
-        // Control characters, LF and TAB among them, all go out as \u escapes.
-        switch (c) {
-        case '"': Text += "\\\""; return;
-        case '\\': Text += "\\\\"; return;
-        default: break;
-        }
-        if (c >= 0x20 && c < 0x7F) {
-            Text += char(c);
-        } else if (c > 0xFFFF) {
-            c -= 0x10000;
-            unit(0xD800 + (uint32_t(c) >> 10));
-            unit(0xDC00 + (uint32_t(c) & 0x3FF));
-        } else {
-            unit(uint32_t(c));
-        }
+        char* out = Text.Reserve(12);
+        Text.Commit(size_t(EscapeJSONChar(c, out) - out));
     }
-    static constexpr auto PlainTable = [] {
-        std::array<bool, 256> t{};
-        for (int c = 0x20; c < 0x7F; ++c) t[size_t(c)] = c != '"' && c != '\\';
-        return t;
-    }();
-    static bool Plain(unsigned char c) { return PlainTable[c]; }
+    static bool Plain(unsigned char c) { return PlainJSONChars[c]; }
     // A member name and its colon: names are plain ASCII nearly always, written in one piece.
     void Name(const char* s, uint32_t n) {
         char* out = Text.Reserve(size_t(n) + 4);
@@ -441,15 +466,11 @@ private:
     }
     void String(const char16_t* s, uint32_t n) {
         Text += '"';
-        uint32_t i = 0;
-        while (i < n) {
-            // Runs of plain ASCII are narrowed in one go.
-            char* out = Text.Reserve(n - i);
-            uint32_t j = i;
-            while (j < n && s[j] < 0x80 && Plain(uint8_t(s[j]))) *out++ = char(s[j++]);
-            Text.Commit(j - i);
-            if (j < n) Escaped(s[j++]); // surrogate halves are written one by one, which is what they are
-            i = j;
+        // In pieces, so that a long text never reserves six bytes for each of its units at once.
+        for (uint32_t i = 0; i < n; i += JSONEscapeChunk) {
+            const size_t m = std::min<size_t>(JSONEscapeChunk, n - i);
+            char* out = Text.Reserve(m * 6);
+            Text.Commit(EscapeJSONText(s + i, m, out));
         }
         Text += '"';
     }
@@ -892,6 +913,40 @@ TVariant ReadTypedArray(const TNode* v, const TNode* type) {
     return arr;
 }
 
+} // namespace
+
+void JSONNumberToVariant(std::string_view t, TVariant& value) {
+    if (t.find_first_of(".eE") == std::string_view::npos) {
+        int64_t i = 0;
+        if (ParseInt(t, i)) {
+            value = TVariant(i);
+            return;
+        }
+        uint64_t u = 0;
+        if (ParseInt(t, u)) {
+            value = TVariant(u);
+            return;
+        }
+    }
+    double d = 0;
+    if (!ParseFloat(t, d)) {
+        value = TVariant(int64_t(0));
+        return;
+    }
+    // An integral value becomes an integer only where one can hold it.
+    if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
+        value = TVariant(int64_t(d));
+    else
+        value = TVariant(d);
+}
+
+QString JSONStringToText(const char* text, size_t size) { return NarrowToString(text, uint32_t(size)); }
+bool JSONTextToInt64(std::string_view text, int64_t& value) { return ParseInt(text, value); }
+bool JSONTextToInt32(std::string_view text, int32_t& value) { return ParseInt(text, value); }
+bool JSONTextToFloat(std::string_view text, double& value) { return ParseFloat(text, value); }
+
+namespace {
+
 // Sets `value` from a JSON value; false when the value is one the reader leaves alone.
 bool ReadVariantNode(const TNode* n, TVariant& value) {
     switch (n->K) {
@@ -899,32 +954,7 @@ bool ReadVariantNode(const TNode* n, TVariant& value) {
     case TNode::kTrue: value = TVariant(true); return true;
     case TNode::kFalse: value = TVariant(false); return true;
     case TNode::kString: value = NodeString(n); return true;
-    case TNode::kNumber: {
-        const std::string_view t = n->Narrow();
-        if (t.find_first_of(".eE") == std::string_view::npos) {
-            int64_t i = 0;
-            if (ParseInt(t, i)) {
-                value = TVariant(i);
-                return true;
-            }
-            uint64_t u = 0;
-            if (ParseInt(t, u)) {
-                value = TVariant(u);
-                return true;
-            }
-        }
-        double d = 0;
-        if (!ParseFloat(t, d)) {
-            value = TVariant(int64_t(0));
-            return true;
-        }
-        // An integral value becomes an integer only where one can hold it.
-        if (d == std::trunc(d) && std::fabs(d) < 9.2e18)
-            value = TVariant(int64_t(d));
-        else
-            value = TVariant(d);
-        return true;
-    }
+    case TNode::kNumber: JSONNumberToVariant(n->Narrow(), value); return true;
     case TNode::kArray: {
         if (n->Count && n->Items()[0]->IsContainer()) {
             value = QString::fromUtf8(NodeText(n));

@@ -94,6 +94,22 @@ private:
 // The text of a float as the serializer writes it: up to 15 significant digits, "." as decimal
 // separator, integral values with ".0" unless the text has an exponent (1E15 stays "1E15").
 QByteArray FloatToJSONText(double value);
+// The float text into buf (at least 40 bytes); returns its length.
+size_t FloatToJSONChars(double value, char* buf);
+// The UTF-16 units as a JSON string's contents (without the quotes), as the writer escapes them:
+// '"', '\\', control characters and everything past ASCII as escapes, so the text is ASCII. out has
+// room for 6 bytes a unit; returns the length written. Long texts go in pieces of JSONEscapeChunk.
+size_t EscapeJSONText(const char16_t* text, size_t size, char* out);
+inline constexpr size_t JSONEscapeChunk = 4096;
+// What the reader makes of parsed JSON: a string's UTF-8 bytes as a text; a number's text as a
+// variant ("value" members); the integer or float of a member's text, false where the reader
+// raises. For writers and readers of the wire's fixed shapes that bypass the property driver and
+// must agree with it.
+QString JSONStringToText(const char* text, size_t size);
+void JSONNumberToVariant(std::string_view text, TVariant& value);
+bool JSONTextToInt64(std::string_view text, int64_t& value);
+bool JSONTextToInt32(std::string_view text, int32_t& value);
+bool JSONTextToFloat(std::string_view text, double& value);
 // Base64 with CR LF after every 76 characters.
 QByteArray EncodeBase64Lines(const void* data, qsizetype size);
 // The type names of variant arrays' element types, shared by the text back-ends ("int", "string"

@@ -142,6 +142,14 @@ public:
     // the frame is refused with a log line, the connection closed and EFrameRefused raised.
     void ReadFrame(TStream& target, int64_t length);
 
+    // Takes a frame of length bytes that stands whole in the input buffer, for a reader that reads
+    // it where it stands: its bytes come from the budget as ReadFrame's into a memory stream do.
+    // False (and nothing taken) when the input holds less; the reader consumes the bytes itself.
+    bool TakeWholeFrame(int64_t length) {
+        if (InputSize() < length) return false;
+        TakeFromBudget(length);
+        return true;
+    }
     // The server-wide budget that the frames kept in memory are taken from; nullptr (the default)
     // counts nothing.
     void SetFrameBudget(TFrameBudget* budget) noexcept { fBudget = budget; }

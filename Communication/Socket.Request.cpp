@@ -382,11 +382,17 @@ void TTransferBase::Send() {
             if (stream->Size() > std::numeric_limits<int32_t>::max())
                 throw ETransferError(Format("A stream of %d bytes is too long to be sent", stream->Size()));
         }
-    TMemoryStream buffer;
-    ObjectToStream(this, buffer, SerializeWriteOptions);
-    if (fDiagnostics) NotifyDiagnostics(buffer, true);
-    WriteFrame(*fConnection, buffer.Memory(), buffer.Size());
-    fSize = buffer.Size();
+    // A monitor sees the object as the driver writes it.
+    if (TWireText& text = ThreadWireText(); !fDiagnostics && WriteWireText(text)) {
+        WriteFrame(*fConnection, text.Data(), int64_t(text.Size()));
+        fSize = int64_t(text.Size());
+    } else {
+        TMemoryStream buffer;
+        ObjectToStream(this, buffer, SerializeWriteOptions);
+        if (fDiagnostics) NotifyDiagnostics(buffer, true);
+        WriteFrame(*fConnection, buffer.Memory(), buffer.Size());
+        fSize = buffer.Size();
+    }
     if (!fData) return;
     std::vector<char> chunk;
     for (TLargeData* entry : *fData)
@@ -415,10 +421,22 @@ void TTransferBase::ReceiveMessage() {
     const TFrameLimits limits = connection.FrameLimits();
     const int32_t length = ReadFrameLength(connection, limits.MaxMemoryFrame);
     TMemoryStream buffer;
-    connection.ReadFrame(buffer, length);
-    buffer.SetPosition(0);
     fSize = length;
-    StreamToObject(buffer, this, SerializeReadOptions);
+    // A monitor hears the text the driver reads; a text that is not read straight goes to the
+    // driver as well.
+    if (fDiagnostics || length == 0 || !connection.TakeWholeFrame(length)) {
+        connection.ReadFrame(buffer, length);
+        buffer.SetPosition(0);
+        if (fDiagnostics || length == 0 || !ReadWireText(buffer.Memory(), size_t(length)))
+            StreamToObject(buffer, this, SerializeReadOptions);
+    } else if (ReadWireText(connection.InputData(), size_t(length))) {
+        connection.ConsumeInput(length);
+    } else {
+        buffer.WriteBuffer(connection.InputData(), length);
+        connection.ConsumeInput(length);
+        buffer.SetPosition(0);
+        StreamToObject(buffer, this, SerializeReadOptions);
+    }
     if (fData)
         for (TLargeData* entry : *fData) {
             entry->ReceiveFrame(connection, ReadFrameLength(connection, limits.MaxFrame));

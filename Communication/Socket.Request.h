@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <initializer_list>
@@ -236,6 +237,41 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Transfer objects
 
+// A growable text buffer, which a message's text is written into; each thread keeps one for the
+// messages it sends (Socket.WireJSON).
+class TWireText {
+public:
+    char* Reserve(size_t n) {
+        if (fLen + n > fCap) [[unlikely]]
+            Grow(n);
+        return fData.get() + fLen;
+    }
+    void Commit(size_t n) noexcept { fLen += n; }
+    void Append(char c) {
+        *Reserve(1) = c;
+        ++fLen;
+    }
+    void Append(const char* text, size_t n) {
+        std::memcpy(Reserve(n), text, n);
+        fLen += n;
+    }
+    const char* Data() const noexcept { return fData.get(); }
+    size_t Size() const noexcept { return fLen; }
+    // Empty again; a buffer that a large message grew is let go.
+    void Clear() noexcept;
+
+private:
+    void Grow(size_t n);
+
+    static constexpr size_t KeepBytes = 1 << 20;
+    std::unique_ptr<char[]> fData;
+    size_t fLen = 0;
+    size_t fCap = 0;
+};
+
+// The calling thread's buffer, empty.
+TWireText& ThreadWireText();
+
 class TTransferBase : public TYRPersistent {
     Q_GADGET
     QV_OBJECT(TTransferBase)
@@ -275,6 +311,12 @@ public:
     void SetConnection(TTCPConnection* AConnection) noexcept { fConnection = AConnection; }
 
 protected:
+    // The object's text written or read straight, without the property driver, for the shapes
+    // that nearly every message has: plain members, lists of parameters with plain values and
+    // attachment entries. False when the object or the text holds anything else; a read that
+    // returns false has left the object as it was, and the driver then writes or reads it.
+    virtual bool WriteWireText(TWireText& out);
+    virtual bool ReadWireText(const char* data, size_t size);
     // The name that the diagnostics hook hears: the request path, or "response".
     virtual QString DiagnosticsName() = 0;
     // The parameters or results.
@@ -331,6 +373,8 @@ public:
     int32_t GetSize() override { return TTransferBase::GetSize(); }
 
 protected:
+    bool WriteWireText(TWireText& out) override;
+    bool ReadWireText(const char* data, size_t size) override;
     QString DiagnosticsName() override { return GetRequest(); }
     TParameters* Values() override { return fParams.get(); }
 
@@ -367,6 +411,8 @@ public:
     int32_t GetSize() override { return TTransferBase::GetSize(); }
 
 protected:
+    bool WriteWireText(TWireText& out) override;
+    bool ReadWireText(const char* data, size_t size) override;
     QString DiagnosticsName() override { return QStringLiteral("response"); }
     TParameters* Values() override { return fResults.get(); }
 

@@ -5,7 +5,12 @@
 // interface writing the same rows (SYS$DATA's and CONTACT's, one transaction per record) and
 // reading each back with the same select in a read-only transaction, each statement prepared once.
 //
-//   bench.RecordsAddBench PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL]]
+//   bench.RecordsAddBench PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL [protocols]]]
+//
+// With "protocols", the same follows over the socket protocol and over HTTP keep-alive: 64 clients
+// of each in this process on loopback, logged in before the phase, each on its connection, with
+// the fields as a client sends them; their CPU time counts with the server's. POOL 0 keeps the
+// set-up's pool.
 //
 // POOL sets the system storage's pool of database connections before the server starts (the
 // set-up gives it 10): the 64 sessions share that many connections, and the fewer transactions
@@ -26,13 +31,21 @@
 #include "Common.Log.h"
 #include "Common.Parameters.h"
 #include "Common.Utils.h"
+#include "Server.SocketConnection.h"
 #include "Server.h"
+#include "Socket.AsioConnection.h"
+#include "Socket.ConnectionInfo.h"
+#include "Socket.Request.h"
 
 #include "FirebirdBenchSupport.h"
+#include "TestPorts.h"
+
+#include <curl/curl.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -240,11 +253,126 @@ template <class F> double RunClients(F&& AClient) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The field values of a record as the clients of the protocols send them.
+QString ContactFields(const QString& AName, int AAmount) {
+    TParameters fields;
+    fields.Add(QStringLiteral("NAME"), TVariant(AName));
+    fields.Add(QStringLiteral("AMOUNT"), TVariant(AAmount));
+    fields.Add(QStringLiteral("BORN"), TVariant::FromDate(45000.0 + AAmount));
+    fields.Add(QStringLiteral("COUNTRY"), TVariant(QStringLiteral("AT")));
+    return fields.ToString();
+}
+
+QString BenchPassword() { return QString::fromLocal8Bit(std::getenv("QUORVANE_BENCH_PASSWORD")); }
+
+// One client of the socket protocol on its own connection, logged in as the administrator.
+class TSocketClient {
+public:
+    TSocketClient(boost::asio::io_context& AIO, uint16_t APort, int AClient) {
+        fConnection = TSocketConnection::Connect(AIO, QStringLiteral("127.0.0.1"), APort);
+        fConnection->SetReadTimeout(300000);
+        fInfo.clientConnectionID = 7000 + AClient;
+        fInfo.app = QStringLiteral("bench");
+        fInfo.computer = QStringLiteral("bench-%1").arg(AClient);
+        WriteConnectionOpening(*fConnection, fInfo);
+        ReadConnectionInfo(*fConnection, fInfo);
+        const auto login = Call(QStringLiteral("/login"), {{"username", QStringLiteral("root")},
+                                                           {"password", CryptPassword(BenchPassword())},
+                                                           {"COMPUTER_NAME", fInfo.computer},
+                                                           {"COMPUTER_UID", QStringLiteral("uid-") + fInfo.computer},
+                                                           {"loginNoData", true}});
+        if (!V2Bool(login->Result(QStringLiteral("success"), TVariant(false)), false))
+            throw Exception(QStringLiteral("The administrator's login failed (QUORVANE_BENCH_PASSWORD)."));
+    }
+
+    std::unique_ptr<TSocketResponse> Call(const QString& APath,
+                                          std::initializer_list<std::pair<const char*, TVariant>> AParams) {
+        TSocketRequest request(fConnection.get());
+        request.SetRequest(APath);
+        request.SetCID(fInfo.clientConnectionID);
+        request.SetSID(fInfo.serverConnectionID);
+        for (const auto& [name, value] : AParams)
+            request.AddParam(QLatin1String(name), value);
+        request.Send();
+        auto response = std::make_unique<TSocketResponse>(fConnection.get());
+        response->Receive(300000);
+        return response;
+    }
+
+private:
+    std::unique_ptr<TSocketConnection> fConnection;
+    TConnectionInfo fInfo;
+};
+
+size_t CollectBody(char* AData, size_t ASize, size_t ACount, void* ATarget) {
+    const size_t bytes = ASize * ACount;
+    static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(bytes));
+    return bytes;
+}
+
+// One client of HTTP keep-alive on its own connection: the administrator's credentials, then the
+// cookie of the session they opened.
+class THTTPClient {
+public:
+    explicit THTTPClient(uint16_t APort)
+        : fBase("http://127.0.0.1:" + std::to_string(APort)),
+          fUser("root:" + BenchPassword().toStdString()), fCurl(curl_easy_init()) {
+        curl_easy_setopt(fCurl, CURLOPT_USERPWD, fUser.c_str());
+        curl_easy_setopt(fCurl, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &CollectBody);
+        curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, &fAnswer);
+        if (Post("/keepalive", QByteArray()) != 200)
+            throw Exception(QStringLiteral("The administrator's HTTP login failed (QUORVANE_BENCH_PASSWORD)."));
+    }
+    ~THTTPClient() { curl_easy_cleanup(fCurl); }
+    THTTPClient(const THTTPClient&) = delete;
+    THTTPClient& operator=(const THTTPClient&) = delete;
+
+    // The status; the body in Answer.
+    long Post(const char* APath, const QByteArray& AForm) {
+        const std::string url = fBase + APath;
+        fAnswer.clear();
+        curl_easy_setopt(fCurl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(fCurl, CURLOPT_POSTFIELDS, AForm.constData());
+        curl_easy_setopt(fCurl, CURLOPT_POSTFIELDSIZE, long(AForm.size()));
+        long status = 0;
+        if (curl_easy_perform(fCurl) != CURLE_OK) return 0;
+        curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &status);
+        return status;
+    }
+    const QByteArray& Answer() const { return fAnswer; }
+
+private:
+    std::string fBase;
+    std::string fUser;
+    CURL* fCurl;
+    QByteArray fAnswer;
+};
+
+QByteArray Form(std::initializer_list<std::pair<const char*, QString>> AFields) {
+    QByteArray form;
+    for (const auto& [name, value] : AFields) {
+        if (!form.isEmpty()) form += '&';
+        form += QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return form;
+}
+
+void PrintPhase(const char* AName, const TPhase& APhase, const TPhase& AFloor, int64_t AAdded, int64_t ARead,
+                int64_t AFailures) {
+    std::printf("%s: %lld records added and %lld read back by %d clients: %.0f records/s (%.2f of the floor), "
+                "%.1f µs of CPU (%.2f×), %.2f page writes (%.2f×) and %.2f transactions per record, %lld "
+                "failures\n",
+                AName, static_cast<long long>(AAdded), static_cast<long long>(ARead), Clients, APhase.Rate,
+                APhase.Rate / AFloor.Rate, APhase.CPU, APhase.CPU / AFloor.CPU, APhase.Pages,
+                APhase.Pages / AFloor.Pages, APhase.Transactions, static_cast<long long>(AFailures));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL [protocols]]]\n", argv[0]);
         return 2;
     }
     const QString home = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
@@ -255,6 +383,9 @@ int main(int argc, char* argv[]) {
     setenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")).constData(), 1);
     const int records = argc > 3 ? std::atoi(argv[3]) : 1000;
     const int pool = argc > 4 ? std::atoi(argv[4]) : 0;
+    // "protocols" as the fifth argument runs the socket protocol's and HTTP's phases as well.
+    const bool protocols = argc > 5 && std::strcmp(argv[5], "protocols") == 0;
+    if (protocols) curl_global_init(CURL_GLOBAL_DEFAULT);
 
     QCoreApplication app(argc, argv);
     InitLog();
@@ -343,8 +474,102 @@ int main(int argc, char* argv[]) {
         for (const TRef<IServerSession>& session : sessions)
             server.ReleaseSession(session.get());
         sessions.clear();
+        if (!protocols) {
+            server.Stop();
+            return failures.load() == 0 ? 0 : 1;
+        }
+
+        // The same over the two protocols, the clients in this process on loopback. Their CPU time
+        // counts with the server's.
+        TYRSocketServer sockets(&server);
+        sockets.SetPort(0);
+        sockets.SetHttpPort(TestPorts::FreeLoopbackPort());
+        sockets.Start();
+        boost::asio::io_context io;
+        std::vector<std::unique_ptr<TSocketClient>> socketClients(Clients);
+        std::vector<std::unique_ptr<THTTPClient>> httpClients(Clients);
+        std::atomic<int64_t> loginFailures{0};
+        RunClients([&](int c) {
+            try {
+                socketClients[size_t(c)] = std::make_unique<TSocketClient>(io, sockets.BoundSocketPort(), c);
+                httpClients[size_t(c)] = std::make_unique<THTTPClient>(sockets.HttpPort());
+            } catch (const std::exception& e) {
+                ++loginFailures;
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        });
+        if (loginFailures.load() != 0) return 1;
+        std::atomic<int64_t> socketAdded{0}, socketRead{0}, socketFailures{0};
+        const TPhase socketPhase = Measured(database, total, [&] {
+            return RunClients([&](int c) {
+                TSocketClient& client = *socketClients[size_t(c)];
+                const auto id = [&](int i) { return QStringLiteral("S%1-%2").arg(c).arg(i); };
+                try {
+                    for (int i = 0; i < records; ++i) {
+                        const auto added =
+                            client.Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("CONTACT")},
+                                                                       {"ID", id(i)},
+                                                                       {"fields", ContactFields(id(i), i)}});
+                        if (V2Bool(added->Result(QStringLiteral("success"), TVariant(false)), false))
+                            ++socketAdded;
+                        else
+                            ++socketFailures;
+                    }
+                    for (int i = 0; i < records; ++i) {
+                        const auto got = client.Call(QStringLiteral("/record/get"),
+                                                     {{"CLS", QStringLiteral("CONTACT")}, {"ID", id(i)}});
+                        bool found = false;
+                        if (got->IsDataStored() && got->GetData()->Count() > 0) {
+                            TData table;
+                            TStream* stream = got->GetData()->Get(0)->GetStream();
+                            stream->SetPosition(0);
+                            table.LoadFromStream(*stream, dsfBinary);
+                            found = table.GetRecordsCount() == 1 &&
+                                    V2Str(table.GetValueByName(0, QStringLiteral("NAME"))) == id(i);
+                        }
+                        if (found)
+                            ++socketRead;
+                        else
+                            ++socketFailures;
+                    }
+                } catch (const std::exception& e) {
+                    ++socketFailures;
+                    std::fprintf(stderr, "%s\n", e.what());
+                }
+            });
+        });
+        PrintPhase("socket protocol", socketPhase, floor, socketAdded.load(), socketRead.load(),
+                   socketFailures.load());
+        std::atomic<int64_t> httpAdded{0}, httpRead{0}, httpFailures{0};
+        const TPhase httpPhase = Measured(database, total, [&] {
+            return RunClients([&](int c) {
+                THTTPClient& client = *httpClients[size_t(c)];
+                const auto id = [&](int i) { return QStringLiteral("H%1-%2").arg(c).arg(i); };
+                for (int i = 0; i < records; ++i) {
+                    if (client.Post("/record/add", Form({{"CLS", QStringLiteral("CONTACT")},
+                                                         {"ID", id(i)},
+                                                         {"fields", ContactFields(id(i), i)}})) == 200)
+                        ++httpAdded;
+                    else
+                        ++httpFailures;
+                }
+                for (int i = 0; i < records; ++i) {
+                    const long status =
+                        client.Post("/record/get", Form({{"CLS", QStringLiteral("CONTACT")}, {"ID", id(i)}}));
+                    // The record's name is in the answer.
+                    if (status == 200 && client.Answer().contains(('"' + id(i) + '"').toUtf8()))
+                        ++httpRead;
+                    else
+                        ++httpFailures;
+                }
+            });
+        });
+        PrintPhase("HTTP keep-alive", httpPhase, floor, httpAdded.load(), httpRead.load(), httpFailures.load());
+        socketClients.clear();
+        httpClients.clear();
+        sockets.Stop();
         server.Stop();
-        return failures.load() == 0 ? 0 : 1;
+        return failures.load() + socketFailures.load() + httpFailures.load() == 0 ? 0 : 1;
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
         return 1;

@@ -1,7 +1,7 @@
 // Round trips of a minimal socket-protocol request (a keep-alive, which the server's dispatch answers
 // before any login) over loopback with 1, 8, 64 and 256 connections, each benchmark thread on a
 // connection of its own, beside a bare Asio echo of the same byte count in each direction as the
-// floor.
+// floor; and the objects' part of the same round trip without the network.
 #include "Socket.AsioConnection.h"
 #include "Socket.ConnectionInfo.h"
 #include "Socket.Request.h"
@@ -9,9 +9,12 @@
 #include "Socket.Server.h"
 
 #include "Common.Log.h"
+#include "Common.Serialization.h"
+#include "Common.Stream.h"
 #include "Common.Utils.h"
 #include "Server.SocketConnection.h"
 #include "Server.h"
+#include "TransferProbes.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -188,7 +191,67 @@ void BareEchoRoundTrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The objects' part of a keep-alive's round trip without the network: the client's request
+// written, read as the server reads it, the server's answer written and read as the client reads
+// it; once through the property driver, once through the straight path that Send and Receive take.
+
+template <class T> void WriteText(T& object, bool straight, QByteArray& text) {
+    if (straight) {
+        TWireText& out = ThreadWireText();
+        if (!object.WriteWireText(out)) throw Exception(QStringLiteral("not written straight"));
+        text = QByteArray(out.Data(), qsizetype(out.Size()));
+        return;
+    }
+    TMemoryStream out;
+    ObjectToStream(&object, out, SerializeWriteOptions);
+    text = QByteArray(out.Memory(), qsizetype(out.Size()));
+}
+
+template <class T> void ReadText(T& object, bool straight, const QByteArray& text) {
+    if (straight) {
+        if (!object.ReadWireText(text.constData(), size_t(text.size())))
+            throw Exception(QStringLiteral("not read straight"));
+        return;
+    }
+    TMemoryStream in;
+    in.WriteBuffer(text.constData(), text.size());
+    in.SetPosition(0);
+    StreamToObject(in, &object, SerializeReadOptions);
+}
+
+void KeepAliveObjects(benchmark::State& state, bool straight) {
+    FrameSizes();
+    QByteArray wire;
+    QByteArray answer;
+    for (auto _ : state) {
+        {
+            TRequestProbe request;
+            request.SetRid(RequestID::KeepAlive);
+            request.SetCID(1);
+            request.SetSID(7024855129893831);
+            WriteText(request, straight, wire);
+        }
+        TRequestProbe received;
+        ReadText(received, straight, wire);
+        TResponseProbe response;
+        response.AddResult(QStringLiteral("success"), TVariant(true));
+        response.SetTime(46376.9764052546);
+        response.SetTID(received.TID());
+        response.SetCID(received.CID());
+        response.SetSID(received.SID());
+        WriteText(response, straight, answer);
+        TResponseProbe read;
+        ReadText(read, straight, answer);
+        benchmark::DoNotOptimize(read.Result(QStringLiteral("success")));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void KeepAliveObjectsDriver(benchmark::State& state) { KeepAliveObjects(state, false); }
+void KeepAliveObjectsStraight(benchmark::State& state) { KeepAliveObjects(state, true); }
+
 } // namespace
 
+BENCHMARK(KeepAliveObjectsDriver)->Threads(1)->Threads(64)->UseRealTime();
+BENCHMARK(KeepAliveObjectsStraight)->Threads(1)->Threads(64)->UseRealTime();
 BENCHMARK(SocketProtocolRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
 BENCHMARK(BareEchoRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();

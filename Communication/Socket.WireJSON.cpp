@@ -1,0 +1,529 @@
+// The socket protocol's message texts written and read without the property driver: the members of
+// a request or response, its list of parameters with plain values and its attachment entries, in
+// exactly the text the driver writes and with exactly the values it reads. A message that holds
+// anything else goes through the driver; see TTransferBase::WriteWireText.
+#include "Socket.Request.h"
+
+#include "Common.Parameters.h"
+#include "Common.Serialization.JSON.h"
+
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------------
+// The buffer
+
+void TWireText::Clear() noexcept {
+    fLen = 0;
+    if (fCap > KeepBytes) {
+        fData.reset();
+        fCap = 0;
+    }
+}
+
+void TWireText::Grow(size_t n) {
+    const size_t cap = std::max(fCap * 2, fLen + n + 1024);
+    std::unique_ptr<char[]> fresh(new char[cap]);
+    if (fLen) std::memcpy(fresh.get(), fData.get(), fLen);
+    fData = std::move(fresh);
+    fCap = cap;
+}
+
+TWireText& ThreadWireText() {
+    thread_local TWireText text;
+    text.Clear();
+    return text;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Writing: members in the order of the classes' published properties, empty values left out, as
+// the driver writes them with the wire's options.
+
+class TWireWriter {
+public:
+    explicit TWireWriter(TWireText& out) : fOut(out) {}
+
+    void Open(char c) {
+        fOut.Append(c);
+        fFirst = true;
+    }
+    void Close(char c) {
+        fOut.Append(c);
+        fFirst = false;
+    }
+    // The next element of an array.
+    void Item() {
+        if (!fFirst) fOut.Append(',');
+        fFirst = false;
+    }
+    // A member's name (plain ASCII) and its colon.
+    template <size_t N> void Name(const char (&name)[N]) {
+        char* o = fOut.Reserve(N + 3);
+        size_t k = 0;
+        if (!fFirst) o[k++] = ',';
+        o[k++] = '"';
+        std::memcpy(o + k, name, N - 1);
+        k += N - 1;
+        o[k++] = '"';
+        o[k++] = ':';
+        fOut.Commit(k);
+        fFirst = false;
+    }
+    template <size_t N> void Literal(const char (&text)[N]) { fOut.Append(text, N - 1); }
+    template <class I> void Integer(I value) {
+        char* o = fOut.Reserve(24);
+        fOut.Commit(size_t(std::to_chars(o, o + 24, value).ptr - o));
+    }
+    // Floats travel as texts; their characters need no escape.
+    void Float(double value) {
+        char* o = fOut.Reserve(44);
+        o[0] = '"';
+        const size_t n = FloatToJSONChars(value, o + 1);
+        o[n + 1] = '"';
+        fOut.Commit(n + 2);
+    }
+    void Text(const QString& text) {
+        fOut.Append('"');
+        const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+        const size_t n = size_t(text.size());
+        for (size_t i = 0; i < n; i += JSONEscapeChunk) {
+            const size_t m = std::min(JSONEscapeChunk, n - i);
+            fOut.Commit(EscapeJSONText(units + i, m, fOut.Reserve(m * 6)));
+        }
+        fOut.Append('"');
+    }
+    // A parameter's value; false for the kinds whose forms the driver's variant writer keeps
+    // (arrays, dates, byte texts, objects).
+    bool Value(const TVariant& v) {
+        if (v.IsArray()) return false;
+        switch (v.VType()) {
+        case varNull: Literal("null"); return true;
+        case varSmallint: Integer(int32_t(v.RawSmallint())); return true;
+        case varInteger: Integer(v.RawInt32()); return true;
+        case varShortInt: Integer(int32_t(v.RawShortInt())); return true;
+        case varByte: Integer(int32_t(v.RawByte())); return true;
+        case varWord: Integer(int32_t(v.RawWord())); return true;
+        case varUInt32: Integer(int64_t(v.RawUInt32())); return true;
+        case varInt64: Integer(v.RawInt64()); return true;
+        case varUInt64: Integer(v.RawUInt64()); return true;
+        case varSingle:
+        case varDouble:
+        case varCurrency: Float(v.AsDouble()); return true;
+        case varOleStr:
+        case varUString: Text(v.RawString()); return true;
+        case varBoolean:
+            if (v.RawBool())
+                Literal("true");
+            else
+                Literal("false");
+            return true;
+        default: return false;
+        }
+    }
+
+private:
+    TWireText& fOut;
+    bool fFirst = true;
+};
+
+// The members every transfer object has: ids, the application and the time.
+template <size_t N> void IdMember(TWireWriter& w, const char (&name)[N], int64_t value) {
+    if (value == 0) return;
+    w.Name(name);
+    w.Integer(value);
+}
+
+void AppMember(TWireWriter& w, const QString& app) {
+    if (app.isEmpty()) return;
+    w.Name("app");
+    w.Text(app);
+}
+
+void TimeMember(TWireWriter& w, double time) {
+    if (time == 0) return;
+    w.Name("time");
+    w.Float(time);
+}
+
+template <size_t N> bool ParametersMember(TWireWriter& w, const char (&name)[N], const TParameters& list) {
+    const int32_t count = list.Count();
+    if (count == 0) return true;
+    w.Name(name);
+    w.Open('[');
+    for (int32_t i = 0; i < count; ++i) {
+        const TParameter& param = *list.Parameter(i);
+        w.Item();
+        w.Open('{');
+        if (!param.GetName().isEmpty()) {
+            w.Name("name");
+            w.Text(param.GetName());
+        }
+        if (!param.GetValue().IsEmpty()) {
+            w.Name("value");
+            if (!w.Value(param.GetValue())) return false;
+        }
+        if (!param.GetKind().isEmpty()) {
+            w.Name("kind");
+            w.Text(param.GetKind());
+        }
+        w.Close('}');
+    }
+    w.Close(']');
+    return true;
+}
+
+// The attachments of the socket protocol: their type, size and encoding; the contents follow as
+// frames.
+bool DataMember(TWireWriter& w, TLargeDataList* data) {
+    if (!data || data->Count() == 0) return true;
+    if (data->StoreStream()) return false;
+    w.Name("data");
+    w.Open('[');
+    for (TLargeData* entry : *data) {
+        w.Item();
+        w.Open('{');
+        if (!entry->GetStreamType().isEmpty()) {
+            w.Name("type");
+            w.Text(entry->GetStreamType());
+        }
+        if (const int32_t size = entry->GetSize(); size != 0) {
+            w.Name("size");
+            w.Integer(size);
+        }
+        if (entry->GetEncoded()) {
+            w.Name("encoded");
+            w.Literal("true");
+        }
+        w.Close('}');
+    }
+    w.Close(']');
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading: only texts whose every member is one of the object's, by its exact name and once,
+// holding the kind of value the driver reads for it without a conversion of its own. Any other
+// text, a damaged one among them, is the driver's to read or refuse.
+
+enum TField : uint8_t {
+    wNone,
+    wTime,
+    wTID,
+    wCID,
+    wSID,
+    wApp,
+    wRequest,
+    wValues,
+    wData,
+    wParamName,
+    wParamValue,
+    wParamKind,
+    wEntryType,
+    wEntrySize,
+    wEntryEncoded,
+};
+
+struct TReadParameter {
+    QString Name;
+    TVariant Value;
+    QString Kind;
+};
+
+struct TReadEntry {
+    QString Type;
+    int32_t Size = 0;
+    bool Encoded = false;
+};
+
+struct TWireMessage {
+    uint32_t Seen = 0;
+    double Time = 0;
+    int64_t TID = 0;
+    int64_t CID = 0;
+    int64_t SID = 0;
+    QString App;
+    QString Request;
+    std::vector<TReadParameter> Values;
+    std::vector<TReadEntry> Data;
+
+    bool Has(TField field) const noexcept { return (Seen >> field) & 1; }
+    void Reset() {
+        Seen = 0;
+        Time = 0;
+        TID = CID = SID = 0;
+        App.clear();
+        Request.clear();
+        Values.clear();
+        Data.clear();
+    }
+};
+
+TField FieldOf(std::string_view name, bool request) {
+    switch (name.size()) {
+    case 3:
+        if (name == "tid") return wTID;
+        if (name == "cid") return wCID;
+        if (name == "sid") return wSID;
+        if (name == "app") return wApp;
+        return wNone;
+    case 4:
+        if (name == "time") return wTime;
+        if (name == "data") return wData;
+        return wNone;
+    case 6: return request && name == "params" ? wValues : wNone;
+    case 7:
+        if (request && name == "request") return wRequest;
+        return !request && name == "results" ? wValues : wNone;
+    default: return wNone;
+    }
+}
+
+TField ItemFieldOf(std::string_view name, TField list) {
+    if (list == wValues) {
+        if (name == "name") return wParamName;
+        if (name == "value") return wParamValue;
+        if (name == "kind") return wParamKind;
+        return wNone;
+    }
+    if (name == "type") return wEntryType;
+    if (name == "size") return wEntrySize;
+    if (name == "encoded") return wEntryEncoded;
+    return wNone;
+}
+
+class TWireHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TWireHandler> {
+public:
+    TWireHandler(TWireMessage& message, bool request) : fMessage(message), fIsRequest(request) {}
+
+    // Numbers come as their texts; anything not handled below ends the read.
+    bool Default() { return false; }
+    bool Null() { return Scalar(kNull, {}); }
+    bool Bool(bool b) { return Scalar(b ? kTrue : kFalse, {}); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        return Scalar(kNumber, {text, length});
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool) { return Scalar(kString, {text, length}); }
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view name(text, length);
+        if (fDepth == 1) {
+            fField = FieldOf(name, fIsRequest);
+            if (fField == wNone || fMessage.Has(fField)) return false;
+            fMessage.Seen |= 1u << fField;
+            return true;
+        }
+        if (fDepth != 3) return false;
+        fField = ItemFieldOf(name, fList);
+        if (fField == wNone || ((fItemSeen >> fField) & 1)) return false;
+        fItemSeen |= 1u << fField;
+        return true;
+    }
+    bool StartObject() {
+        if (fDepth == 0) {
+            fDepth = 1;
+            return true;
+        }
+        if (fDepth != 2) return false;
+        if (fList == wValues)
+            fMessage.Values.emplace_back();
+        else
+            fMessage.Data.emplace_back();
+        fItemSeen = 0;
+        fDepth = 3;
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        if (fDepth != 1 && fDepth != 3) return false;
+        --fDepth;
+        return true;
+    }
+    bool StartArray() {
+        if (fDepth != 1 || (fField != wValues && fField != wData)) return false;
+        fList = fField;
+        fDepth = 2;
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        if (fDepth != 2) return false;
+        fDepth = 1;
+        return true;
+    }
+
+private:
+    enum TKind : uint8_t { kNull, kTrue, kFalse, kNumber, kString };
+
+    bool Scalar(TKind kind, std::string_view text) {
+        if (fDepth == 1) return RootScalar(kind, text);
+        if (fDepth == 3) return ItemScalar(kind, text);
+        return false;
+    }
+    bool RootScalar(TKind kind, std::string_view text) {
+        TWireMessage& m = fMessage;
+        switch (fField) {
+        case wTime: return (kind == kNumber || kind == kString) && JSONTextToFloat(text, m.Time);
+        case wTID: return kind == kNumber && JSONTextToInt64(text, m.TID);
+        case wCID: return kind == kNumber && JSONTextToInt64(text, m.CID);
+        case wSID: return kind == kNumber && JSONTextToInt64(text, m.SID);
+        case wApp:
+            if (kind != kString) return false;
+            m.App = JSONStringToText(text.data(), text.size());
+            return true;
+        case wRequest:
+            if (kind != kString) return false;
+            m.Request = JSONStringToText(text.data(), text.size());
+            return true;
+        default: return false;
+        }
+    }
+    bool ItemScalar(TKind kind, std::string_view text) {
+        switch (fField) {
+        case wParamName:
+        case wParamKind: {
+            if (kind != kString) return false;
+            TReadParameter& p = fMessage.Values.back();
+            (fField == wParamName ? p.Name : p.Kind) = JSONStringToText(text.data(), text.size());
+            return true;
+        }
+        case wParamValue: {
+            TVariant& v = fMessage.Values.back().Value;
+            switch (kind) {
+            case kNull: v = TVariant::Null(); return true;
+            case kTrue: v = TVariant(true); return true;
+            case kFalse: v = TVariant(false); return true;
+            case kNumber: JSONNumberToVariant(text, v); return true;
+            case kString: v = TVariant(JSONStringToText(text.data(), text.size())); return true;
+            }
+            return false;
+        }
+        case wEntryType:
+            if (kind != kString) return false;
+            fMessage.Data.back().Type = JSONStringToText(text.data(), text.size());
+            return true;
+        case wEntrySize: return kind == kNumber && JSONTextToInt32(text, fMessage.Data.back().Size);
+        case wEntryEncoded:
+            if (kind != kTrue && kind != kFalse) return false;
+            fMessage.Data.back().Encoded = kind == kTrue;
+            return true;
+        default: return false;
+        }
+    }
+
+    TWireMessage& fMessage;
+    bool fIsRequest;
+    int fDepth = 0;
+    TField fField = wNone;
+    TField fList = wNone;
+    uint32_t fItemSeen = 0;
+};
+
+// The thread's message, empty; its lists keep their room from one message to the next. The text
+// is parsed in place in a copy of its own, ended by a NUL as the driver's copy is, so that the
+// driver still has it whole when this read gives up.
+TWireMessage& ParseWire(const char* data, size_t size, bool request, bool& ok) {
+    thread_local TWireMessage message;
+    thread_local TWireText copy;
+    message.Reset();
+    copy.Clear();
+    char* text = copy.Reserve(size + 1);
+    std::memcpy(text, data, size);
+    text[size] = 0;
+    TWireHandler handler(message, request);
+    rapidjson::InsituStringStream in(text);
+    rapidjson::Reader reader;
+    ok = !reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag>(in, handler).IsError();
+    return message;
+}
+
+void TakeParameters(TParameters& list, std::vector<TReadParameter>& values) {
+    list.Clear();
+    for (TReadParameter& p : values)
+        list.AddNew(std::move(p.Name), std::move(p.Value), std::move(p.Kind));
+}
+
+void TakeEntries(TLargeDataList& data, const std::vector<TReadEntry>& entries) {
+    data.Clear();
+    for (const TReadEntry& e : entries) {
+        TLargeData* entry = data.Add();
+        entry->SetStreamType(e.Type);
+        entry->SetSize(e.Size);
+        entry->SetEncoded(e.Encoded);
+    }
+}
+
+// What the members the text does not hold are reset to, as the driver resets them.
+void TakeEnvelope(TWireMessage& m, int64_t& tid, int64_t& cid, int64_t& sid, double& time, QString& app) {
+    tid = m.Has(wTID) ? m.TID : 0;
+    cid = m.Has(wCID) ? m.CID : 0;
+    sid = m.Has(wSID) ? m.SID : 0;
+    time = m.Has(wTime) ? m.Time : 0;
+    app = m.Has(wApp) ? std::move(m.App) : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The transfer objects
+
+bool TTransferBase::WriteWireText(TWireText&) { return false; }
+bool TTransferBase::ReadWireText(const char*, size_t) { return false; }
+
+bool TSocketRequest::WriteWireText(TWireText& out) {
+    QString path;
+    // An unknown request is the driver's to refuse.
+    if (!TRequestMappings::TrySocketRequestPath(fRID, path)) return false;
+    TWireWriter w(out);
+    w.Open('{');
+    TimeMember(w, fTime);
+    IdMember(w, "tid", fTID);
+    IdMember(w, "cid", fCID);
+    IdMember(w, "sid", fSID);
+    AppMember(w, fApp);
+    if (!path.isEmpty()) {
+        w.Name("request");
+        w.Text(path);
+    }
+    if (!ParametersMember(w, "params", *fParams)) return false;
+    if (!DataMember(w, fData.get())) return false;
+    w.Close('}');
+    return true;
+}
+
+bool TSocketRequest::ReadWireText(const char* data, size_t size) {
+    bool ok = false;
+    TWireMessage& m = ParseWire(data, size, true, ok);
+    if (!ok) return false;
+    TakeEnvelope(m, fTID, fCID, fSID, fTime, fApp);
+    SetRequest(m.Has(wRequest) ? m.Request : QString());
+    if (m.Has(wValues)) TakeParameters(*fParams, m.Values);
+    if (m.Has(wData)) TakeEntries(*GetData(), m.Data);
+    return true;
+}
+
+bool TSocketResponse::WriteWireText(TWireText& out) {
+    TWireWriter w(out);
+    w.Open('{');
+    IdMember(w, "tid", fTID);
+    IdMember(w, "cid", fCID);
+    IdMember(w, "sid", fSID);
+    AppMember(w, fApp);
+    TimeMember(w, fTime);
+    if (!ParametersMember(w, "results", *fResults)) return false;
+    if (!DataMember(w, fData.get())) return false;
+    w.Close('}');
+    return true;
+}
+
+bool TSocketResponse::ReadWireText(const char* data, size_t size) {
+    bool ok = false;
+    TWireMessage& m = ParseWire(data, size, false, ok);
+    if (!ok) return false;
+    TakeEnvelope(m, fTID, fCID, fSID, fTime, fApp);
+    if (m.Has(wValues)) TakeParameters(*fResults, m.Values);
+    if (m.Has(wData)) TakeEntries(*GetData(), m.Data);
+    return true;
+}

@@ -53,6 +53,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,6 +79,39 @@ double CPUSeconds() {
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
+
+// The calling thread's CPU time so far.
+double ThreadCPUSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Sums the CPU time of the client threads of a phase, which run in this process beside the server.
+class TClientCPU {
+public:
+    // Counts the calling thread's time from here to the end of the scope.
+    class TScope {
+    public:
+        explicit TScope(TClientCPU& ATotal) : fTotal(ATotal), fStart(ThreadCPUSeconds()) {}
+        ~TScope() { fTotal.Add(ThreadCPUSeconds() - fStart); }
+        TScope(const TScope&) = delete;
+        TScope& operator=(const TScope&) = delete;
+
+    private:
+        TClientCPU& fTotal;
+        double fStart;
+    };
+    void Add(double ASeconds) {
+        const std::lock_guard guard(fLock);
+        fSeconds += ASeconds;
+    }
+    double Seconds() const { return fSeconds; }
+
+private:
+    std::mutex fLock;
+    double fSeconds = 0;
+};
 
 // What one phase cost per record: its rate, CPU time and page writes.
 struct TPhase {
@@ -358,14 +393,15 @@ QByteArray Form(std::initializer_list<std::pair<const char*, QString>> AFields) 
     return form;
 }
 
-void PrintPhase(const char* AName, const TPhase& APhase, const TPhase& AFloor, int64_t AAdded, int64_t ARead,
-                int64_t AFailures) {
+void PrintPhase(const char* AName, const TPhase& APhase, const TPhase& AFloor, const TClientCPU& AClients,
+                int64_t AAdded, int64_t ARead, int64_t AFailures) {
+    const double server = APhase.CPU - AClients.Seconds() / double(std::max<int64_t>(AAdded, 1)) * 1e6;
     std::printf("%s: %lld records added and %lld read back by %d clients: %.0f records/s (%.2f of the floor), "
-                "%.1f µs of CPU (%.2f×), %.2f page writes (%.2f×) and %.2f transactions per record, %lld "
-                "failures\n",
+                "%.1f µs of CPU (%.2f×), %.1f µs without the clients' own (%.2f×), %.2f page writes (%.2f×) "
+                "and %.2f transactions per record, %lld failures\n",
                 AName, static_cast<long long>(AAdded), static_cast<long long>(ARead), Clients, APhase.Rate,
-                APhase.Rate / AFloor.Rate, APhase.CPU, APhase.CPU / AFloor.CPU, APhase.Pages,
-                APhase.Pages / AFloor.Pages, APhase.Transactions, static_cast<long long>(AFailures));
+                APhase.Rate / AFloor.Rate, APhase.CPU, APhase.CPU / AFloor.CPU, server, server / AFloor.CPU,
+                APhase.Pages, APhase.Pages / AFloor.Pages, APhase.Transactions, static_cast<long long>(AFailures));
 }
 
 } // namespace
@@ -484,7 +520,8 @@ int main(int argc, char* argv[]) {
         TYRSocketServer sockets(&server);
         sockets.SetPort(0);
         sockets.SetHttpPort(TestPorts::FreeLoopbackPort());
-        sockets.Start();
+        // The ports as set here, not the configuration's.
+        sockets.TSocketServer::Start();
         boost::asio::io_context io;
         std::vector<std::unique_ptr<TSocketClient>> socketClients(Clients);
         std::vector<std::unique_ptr<THTTPClient>> httpClients(Clients);
@@ -500,8 +537,10 @@ int main(int argc, char* argv[]) {
         });
         if (loginFailures.load() != 0) return 1;
         std::atomic<int64_t> socketAdded{0}, socketRead{0}, socketFailures{0};
+        TClientCPU socketCPU;
         const TPhase socketPhase = Measured(database, total, [&] {
             return RunClients([&](int c) {
+                const TClientCPU::TScope counted(socketCPU);
                 TSocketClient& client = *socketClients[size_t(c)];
                 const auto id = [&](int i) { return QStringLiteral("S%1-%2").arg(c).arg(i); };
                 try {
@@ -538,11 +577,13 @@ int main(int argc, char* argv[]) {
                 }
             });
         });
-        PrintPhase("socket protocol", socketPhase, floor, socketAdded.load(), socketRead.load(),
+        PrintPhase("socket protocol", socketPhase, floor, socketCPU, socketAdded.load(), socketRead.load(),
                    socketFailures.load());
         std::atomic<int64_t> httpAdded{0}, httpRead{0}, httpFailures{0};
+        TClientCPU httpCPU;
         const TPhase httpPhase = Measured(database, total, [&] {
             return RunClients([&](int c) {
+                const TClientCPU::TScope counted(httpCPU);
                 THTTPClient& client = *httpClients[size_t(c)];
                 const auto id = [&](int i) { return QStringLiteral("H%1-%2").arg(c).arg(i); };
                 for (int i = 0; i < records; ++i) {
@@ -564,7 +605,8 @@ int main(int argc, char* argv[]) {
                 }
             });
         });
-        PrintPhase("HTTP keep-alive", httpPhase, floor, httpAdded.load(), httpRead.load(), httpFailures.load());
+        PrintPhase("HTTP keep-alive", httpPhase, floor, httpCPU, httpAdded.load(), httpRead.load(),
+                   httpFailures.load());
         socketClients.clear();
         httpClients.clear();
         sockets.Stop();

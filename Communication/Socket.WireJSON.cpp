@@ -259,9 +259,15 @@ struct TWireMessage {
         TID = CID = SID = 0;
         App.clear();
         Request.clear();
+        // The lists keep their room for the next message, unless a long one grew them.
         Values.clear();
+        if (Values.capacity() > KeepItems) std::vector<TReadParameter>().swap(Values);
         Data.clear();
+        if (Data.capacity() > KeepItems) std::vector<TReadEntry>().swap(Data);
     }
+
+private:
+    static constexpr size_t KeepItems = 1024;
 };
 
 TField FieldOf(std::string_view name, bool request) {

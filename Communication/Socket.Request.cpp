@@ -386,6 +386,8 @@ void TTransferBase::Send() {
     if (TWireText& text = ThreadWireText(); !fDiagnostics && WriteWireText(text)) {
         WriteFrame(*fConnection, text.Data(), int64_t(text.Size()));
         fSize = int64_t(text.Size());
+        // A long message's room goes now, not with the thread's next message.
+        text.Clear();
     } else {
         TMemoryStream buffer;
         ObjectToStream(this, buffer, SerializeWriteOptions);

@@ -424,20 +424,22 @@ void TTransferBase::ReceiveMessage() {
     const int32_t length = ReadFrameLength(connection, limits.MaxMemoryFrame);
     TMemoryStream buffer;
     fSize = length;
-    // A monitor hears the text the driver reads; a text that is not read straight goes to the
-    // driver as well.
-    if (fDiagnostics || length == 0 || !connection.TakeWholeFrame(length)) {
-        connection.ReadFrame(buffer, length);
-        buffer.SetPosition(0);
-        if (fDiagnostics || length == 0 || !ReadWireText(buffer.Memory(), size_t(length)))
-            StreamToObject(buffer, this, SerializeReadOptions);
-    } else if (ReadWireText(connection.InputData(), size_t(length))) {
+    const bool straight = !fDiagnostics && length > 0;
+    // A frame that stands whole in the input is read where it stands.
+    const bool inPlace = straight && connection.TakeWholeFrame(length);
+    if (inPlace && ReadWireText(connection.InputData(), size_t(length))) {
         connection.ConsumeInput(length);
     } else {
-        buffer.WriteBuffer(connection.InputData(), length);
-        connection.ConsumeInput(length);
+        if (inPlace) {
+            buffer.WriteBuffer(connection.InputData(), length);
+            connection.ConsumeInput(length);
+        } else {
+            connection.ReadFrame(buffer, length);
+        }
         buffer.SetPosition(0);
-        StreamToObject(buffer, this, SerializeReadOptions);
+        // A monitor hears, and the driver reads, the text from this copy.
+        if (inPlace || !straight || !ReadWireText(buffer.Memory(), size_t(length)))
+            StreamToObject(buffer, this, SerializeReadOptions);
     }
     if (fData)
         for (TLargeData* entry : *fData) {

@@ -49,6 +49,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,12 +73,16 @@ long PeakKiB() {
     return text.section(QStringLiteral("VmHWM:"), 1).section(QStringLiteral("kB"), 0, 0).trimmed().toLong();
 }
 
-// The process's CPU time so far, user and system.
-double CPUSeconds() {
+// The process's CPU time so far, user and system, and its threads' context switches.
+struct TUsage {
+    double User = 0, System = 0, Switches = 0;
+};
+
+TUsage Usage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return {seconds(usage.ru_utime), seconds(usage.ru_stime), double(usage.ru_nvcsw + usage.ru_nivcsw)};
 }
 
 // The calling thread's CPU time so far.
@@ -113,9 +118,53 @@ private:
     double fSeconds = 0;
 };
 
+// The point of a phase where every client has added its records and none has read one yet: the
+// usage there splits the phase's cost into its adds' and its reads'.
+class THalfway {
+public:
+    THalfway() : fBarrier(Clients, TMark{this}) {}
+    TUsage Mark() const { return fMark; }
+
+    // A client's passing of the point; a client that ends before it (its failure) is no longer
+    // waited for.
+    class TPass {
+    public:
+        TPass();
+        ~TPass() {
+            if (fHalfway && !fPassed) fHalfway->fBarrier.arrive_and_drop();
+        }
+        TPass(const TPass&) = delete;
+        TPass& operator=(const TPass&) = delete;
+        void operator()() {
+            if (fHalfway && !std::exchange(fPassed, true)) fHalfway->fBarrier.arrive_and_wait();
+        }
+
+    private:
+        THalfway* fHalfway;
+        bool fPassed = false;
+    };
+
+private:
+    struct TMark {
+        THalfway* Owner;
+        void operator()() noexcept { Owner->fMark = Usage(); }
+    };
+    std::barrier<TMark> fBarrier;
+    TUsage fMark;
+};
+
+// The halfway point of the phase that runs now.
+std::atomic<THalfway*> gHalfway{nullptr};
+
+THalfway::TPass::TPass() : fHalfway(gHalfway.load()) {}
+
 // What one phase cost per record: its rate, CPU time and page writes.
 struct TPhase {
     double Rate = 0, CPU = 0, Pages = 0, Transactions = 0;
+    // The user's part of the CPU time (µs per record) and the context switches per record.
+    double UserCPU = 0, Switches = 0;
+    // The CPU time (µs per record) of the adds and of the reads.
+    double AddCPU = 0, ReadCPU = 0;
 };
 
 // The administrator's id, which the server writes as owner, creator and version creator.
@@ -175,6 +224,7 @@ void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::a
     ThrowStatusWrapper status(master->getStatus());
     IProvider* provider = master->getDispatcher();
     IAttachment* attachment = nullptr;
+    THalfway::TPass halfway;
     try {
         attachment = AttachEmbedded(master, status, provider, ADatabase);
         static const unsigned char writeTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
@@ -215,6 +265,7 @@ void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::a
             insertContact->execute(&status, t, contact.Meta, contact.Message.data(), nullptr, nullptr);
             t->commit(&status);
         }
+        halfway();
         for (int i = 0; i < ARecords; ++i) {
             key.Put(0, id(i));
             t = attachment->startTransaction(&status, sizeof readTpb, readTpb);
@@ -251,10 +302,19 @@ template <class F> TPhase Measured(const std::string& ADatabase, int64_t ARecord
     IAttachment* holder = AttachEmbedded(master, status, provider, ADatabase);
     const int64_t pagesBefore = PageWrites(ADatabase);
     const int64_t transactionsBefore = NextTransaction(ADatabase);
-    const double cpuBefore = CPUSeconds();
+    THalfway halfway;
+    gHalfway = &halfway;
+    const TUsage before = Usage();
     const double seconds = ABody();
+    const TUsage after = Usage();
+    gHalfway = nullptr;
     TPhase phase;
-    phase.CPU = (CPUSeconds() - cpuBefore) / double(ARecords) * 1e6;
+    const TUsage mark = halfway.Mark();
+    phase.AddCPU = (mark.User + mark.System - before.User - before.System) / double(ARecords) * 1e6;
+    phase.ReadCPU = (after.User + after.System - mark.User - mark.System) / double(ARecords) * 1e6;
+    phase.CPU = (after.User + after.System - before.User - before.System) / double(ARecords) * 1e6;
+    phase.UserCPU = (after.User - before.User) / double(ARecords) * 1e6;
+    phase.Switches = (after.Switches - before.Switches) / double(ARecords);
     phase.Pages = double(PageWrites(ADatabase) - pagesBefore) / double(ARecords);
     // Less the one that read the page count.
     phase.Transactions = double(NextTransaction(ADatabase) - transactionsBefore - 2) / double(ARecords);
@@ -298,7 +358,9 @@ QString ContactFields(const QString& AName, int AAmount) {
     return fields.ToString();
 }
 
-QString BenchPassword() { return QString::fromLocal8Bit(std::getenv("QUORVANE_BENCH_PASSWORD")); }
+QString BenchPassword() {
+    return QString::fromLocal8Bit(std::getenv("QUORVANE_BENCH_PASSWORD"));
+}
 
 // One client of the socket protocol on its own connection, logged in as the administrator.
 class TSocketClient {
@@ -311,11 +373,12 @@ public:
         fInfo.computer = QStringLiteral("bench-%1").arg(AClient);
         WriteConnectionOpening(*fConnection, fInfo);
         ReadConnectionInfo(*fConnection, fInfo);
-        const auto login = Call(QStringLiteral("/login"), {{"username", QStringLiteral("root")},
-                                                           {"password", CryptPassword(BenchPassword())},
-                                                           {"COMPUTER_NAME", fInfo.computer},
-                                                           {"COMPUTER_UID", QStringLiteral("uid-") + fInfo.computer},
-                                                           {"loginNoData", true}});
+        const auto login =
+            Call(QStringLiteral("/login"), {{"username", QStringLiteral("root")},
+                                            {"password", CryptPassword(BenchPassword())},
+                                            {"COMPUTER_NAME", fInfo.computer},
+                                            {"COMPUTER_UID", QStringLiteral("uid-") + fInfo.computer},
+                                            {"loginNoData", true}});
         if (!V2Bool(login->Result(QStringLiteral("success"), TVariant(false)), false))
             throw Exception(QStringLiteral("The administrator's login failed (QUORVANE_BENCH_PASSWORD)."));
     }
@@ -350,14 +413,15 @@ size_t CollectBody(char* AData, size_t ASize, size_t ACount, void* ATarget) {
 class THTTPClient {
 public:
     explicit THTTPClient(uint16_t APort)
-        : fBase("http://127.0.0.1:" + std::to_string(APort)),
-          fUser("root:" + BenchPassword().toStdString()), fCurl(curl_easy_init()) {
+        : fBase("http://127.0.0.1:" + std::to_string(APort)), fUser("root:" + BenchPassword().toStdString()),
+          fCurl(curl_easy_init()) {
         curl_easy_setopt(fCurl, CURLOPT_USERPWD, fUser.c_str());
         curl_easy_setopt(fCurl, CURLOPT_COOKIEFILE, "");
         curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &CollectBody);
         curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, &fAnswer);
         if (Post("/keepalive", QByteArray()) != 200)
-            throw Exception(QStringLiteral("The administrator's HTTP login failed (QUORVANE_BENCH_PASSWORD)."));
+            throw Exception(
+                QStringLiteral("The administrator's HTTP login failed (QUORVANE_BENCH_PASSWORD)."));
     }
     ~THTTPClient() { curl_easy_cleanup(fCurl); }
     THTTPClient(const THTTPClient&) = delete;
@@ -396,12 +460,15 @@ QByteArray Form(std::initializer_list<std::pair<const char*, QString>> AFields) 
 void PrintPhase(const char* AName, const TPhase& APhase, const TPhase& AFloor, const TClientCPU& AClients,
                 int64_t AAdded, int64_t ARead, int64_t AFailures) {
     const double server = APhase.CPU - AClients.Seconds() / double(std::max<int64_t>(AAdded, 1)) * 1e6;
-    std::printf("%s: %lld records added and %lld read back by %d clients: %.0f records/s (%.2f of the floor), "
-                "%.1f µs of CPU (%.2f×), %.1f µs without the clients' own (%.2f×), %.2f page writes (%.2f×) "
-                "and %.2f transactions per record, %lld failures\n",
-                AName, static_cast<long long>(AAdded), static_cast<long long>(ARead), Clients, APhase.Rate,
-                APhase.Rate / AFloor.Rate, APhase.CPU, APhase.CPU / AFloor.CPU, server, server / AFloor.CPU,
-                APhase.Pages, APhase.Pages / AFloor.Pages, APhase.Transactions, static_cast<long long>(AFailures));
+    std::printf(
+        "%s: %lld records added and %lld read back by %d clients: %.0f records/s (%.2f of the floor), "
+        "%.1f µs of CPU (%.2f×; %.1f user; adds %.1f, reads %.1f), %.1f µs without the clients' own (%.2f×), "
+        "%.1f context "
+        "switches, %.2f page writes (%.2f×) and %.2f transactions per record, %lld failures\n",
+        AName, static_cast<long long>(AAdded), static_cast<long long>(ARead), Clients, APhase.Rate,
+        APhase.Rate / AFloor.Rate, APhase.CPU, APhase.CPU / AFloor.CPU, APhase.UserCPU, APhase.AddCPU,
+        APhase.ReadCPU, server, server / AFloor.CPU, APhase.Switches, APhase.Pages,
+        APhase.Pages / AFloor.Pages, APhase.Transactions, static_cast<long long>(AFailures));
 }
 
 } // namespace
@@ -441,9 +508,11 @@ int main(int argc, char* argv[]) {
             return RunClients([&](int c) { FloorClient(database, c, records, failures); });
         });
         std::printf(
-            "floor: %lld records added and read back by %d attachments: %.0f records/s, %.1f µs of CPU and "
-            "%.2f page writes and %.2f transactions per record, %lld failures\n",
-            static_cast<long long>(total), Clients, floor.Rate, floor.CPU, floor.Pages, floor.Transactions,
+            "floor: %lld records added and read back by %d attachments: %.0f records/s, %.1f µs of CPU (%.1f "
+            "user; adds %.1f, reads %.1f), %.1f context switches, %.2f page writes and %.2f transactions per "
+            "record, %lld failures\n",
+            static_cast<long long>(total), Clients, floor.Rate, floor.CPU, floor.UserCPU, floor.AddCPU,
+            floor.ReadCPU, floor.Switches, floor.Pages, floor.Transactions,
             static_cast<long long>(failures.load()));
         if (failures.load() != 0) return 1;
     }
@@ -474,6 +543,7 @@ int main(int argc, char* argv[]) {
         const TPhase phase = Measured(database, total, [&] {
             return RunClients([&](int c) {
                 IServerSession* session = sessions[size_t(c)].get();
+                THalfway::TPass halfway;
                 const auto id = [&](int i) { return QStringLiteral("P%1-%2").arg(c).arg(i); };
                 try {
                     for (int i = 0; i < records; ++i) {
@@ -485,6 +555,7 @@ int main(int argc, char* argv[]) {
                         session->RecordAdd(nullptr, contact.get(), id(i), fields.get(), nullptr);
                         ++added;
                     }
+                    halfway();
                     for (int i = 0; i < records; ++i) {
                         const TRef<IData> row = session->RecordRead(nullptr, contact.get(), false, id(i));
                         if (row && row->GetRecordsCount() == 1)
@@ -500,13 +571,14 @@ int main(int argc, char* argv[]) {
         });
         std::printf(
             "in process: %lld records added and %lld read back by %d sessions: %.0f records/s (%.2f of the "
-            "floor), %.1f µs of CPU (%.2f×), %.2f page writes (%.2f×) and %.2f transactions per record, %lld "
-            "failures, peak "
-            "memory %ld KiB\n",
+            "floor), %.1f µs of CPU (%.2f×; %.1f user; adds %.1f (%.2f×), reads %.1f (%.2f×)), %.1f context "
+            "switches, %.2f page writes (%.2f×) and "
+            "%.2f transactions per record, %lld failures, peak memory %ld KiB\n",
             static_cast<long long>(added.load()), static_cast<long long>(readBack.load()), Clients,
-            phase.Rate, phase.Rate / floor.Rate, phase.CPU, phase.CPU / floor.CPU, phase.Pages,
-            phase.Pages / floor.Pages, phase.Transactions, static_cast<long long>(failures.load()),
-            PeakKiB());
+            phase.Rate, phase.Rate / floor.Rate, phase.CPU, phase.CPU / floor.CPU, phase.UserCPU,
+            phase.AddCPU, phase.AddCPU / floor.AddCPU, phase.ReadCPU, phase.ReadCPU / floor.ReadCPU,
+            phase.Switches, phase.Pages, phase.Pages / floor.Pages, phase.Transactions,
+            static_cast<long long>(failures.load()), PeakKiB());
         for (const TRef<IServerSession>& session : sessions)
             server.ReleaseSession(session.get());
         sessions.clear();
@@ -542,18 +614,20 @@ int main(int argc, char* argv[]) {
             return RunClients([&](int c) {
                 const TClientCPU::TScope counted(socketCPU);
                 TSocketClient& client = *socketClients[size_t(c)];
+                THalfway::TPass halfway;
                 const auto id = [&](int i) { return QStringLiteral("S%1-%2").arg(c).arg(i); };
                 try {
                     for (int i = 0; i < records; ++i) {
                         const auto added =
                             client.Call(QStringLiteral("/record/add"), {{"CLS", QStringLiteral("CONTACT")},
-                                                                       {"ID", id(i)},
-                                                                       {"fields", ContactFields(id(i), i)}});
+                                                                        {"ID", id(i)},
+                                                                        {"fields", ContactFields(id(i), i)}});
                         if (V2Bool(added->Result(QStringLiteral("success"), TVariant(false)), false))
                             ++socketAdded;
                         else
                             ++socketFailures;
                     }
+                    halfway();
                     for (int i = 0; i < records; ++i) {
                         const auto got = client.Call(QStringLiteral("/record/get"),
                                                      {{"CLS", QStringLiteral("CONTACT")}, {"ID", id(i)}});
@@ -585,6 +659,7 @@ int main(int argc, char* argv[]) {
             return RunClients([&](int c) {
                 const TClientCPU::TScope counted(httpCPU);
                 THTTPClient& client = *httpClients[size_t(c)];
+                THalfway::TPass halfway;
                 const auto id = [&](int i) { return QStringLiteral("H%1-%2").arg(c).arg(i); };
                 for (int i = 0; i < records; ++i) {
                     if (client.Post("/record/add", Form({{"CLS", QStringLiteral("CONTACT")},
@@ -594,6 +669,7 @@ int main(int argc, char* argv[]) {
                     else
                         ++httpFailures;
                 }
+                halfway();
                 for (int i = 0; i < records; ++i) {
                     const long status =
                         client.Post("/record/get", Form({{"CLS", QStringLiteral("CONTACT")}, {"ID", id(i)}}));

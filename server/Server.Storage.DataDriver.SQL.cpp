@@ -515,34 +515,46 @@ void SimplifyTableAliases(QString& ASQL, const TAliasTable& AAliases) {
 void SimplifyParameters(QString& ASQL, IParameters* AParams) {
     if (!AParams || AParams->Count() == 0) return;
     AParams->Sort();
-    QHash<QString, QString> names;
-    for (int32_t i = 0, n = AParams->Count(); i < n; ++i) {
+    const int32_t count = AParams->Count();
+    // The old names stay here while the map's keys view them.
+    QStringList old;
+    old.reserve(count);
+    QStringList shortNames;
+    shortNames.reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
         const TRef<IParameter> param = AParams->Get(i);
-        const QString shortName = u'P' + QString::number(i);
-        names.insert(param->GetName(), shortName);
-        param->SetName(shortName);
+        old.append(param->GetName());
+        shortNames.append(u'P' + QString::number(i));
+        param->SetName(shortNames.back());
     }
+    QHash<QStringView, qsizetype> names;
+    names.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        names.insert(QStringView(old[i]), i);
     // One pass over the text, each reference replaced as a whole, so that a renamed reference is
     // never taken for another parameter's name.
+    const QStringView text(ASQL);
+    qsizetype colon = text.indexOf(u':');
+    if (colon < 0) return;
     QString out;
     out.reserve(ASQL.size());
-    const qsizetype n = ASQL.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = ASQL[i];
-        if (c != u':') {
-            out += c;
-            ++i;
-            continue;
-        }
-        qsizetype end = i + 1;
-        while (end < n && (IsWordChar(ASQL[end]) || ASQL[end] == u'.'))
+    const qsizetype n = text.size();
+    qsizetype copied = 0;
+    while (colon >= 0) {
+        qsizetype end = colon + 1;
+        while (end < n && (IsWordChar(text[end]) || text[end] == u'.'))
             ++end;
-        const auto found = names.constFind(ASQL.mid(i + 1, end - i - 1));
-        out += u':';
-        out += found != names.constEnd() ? *found : ASQL.mid(i + 1, end - i - 1);
-        i = end;
+        const QStringView name = text.sliced(colon + 1, end - colon - 1);
+        out.append(text.sliced(copied, colon + 1 - copied));
+        const auto found = names.constFind(name);
+        if (found != names.constEnd())
+            out.append(shortNames[*found]);
+        else
+            out.append(name);
+        copied = end;
+        colon = end < n ? text.indexOf(u':', end) : -1;
     }
+    out.append(text.sliced(copied));
     ASQL = out;
 }
 

@@ -20,7 +20,8 @@ QString CountClause(const TDriverSyntax* syntax, PDriverWideStr TDriverSyntax::*
     return format.isEmpty() ? QString() : Format(format, count);
 }
 
-QString SelectFieldSQL(const TSQLDialect& dialect, IQuerySelectFieldReader* field) {
+// One selected column, appended to the select's text.
+void AppendSelectField(QString& sql, const TSQLDialect& dialect, IQuerySelectFieldReader* field) {
     const QChar quote = dialect.QuoteChar();
     const QString table = field->Table(), name = field->Name(), alias = field->Alias();
     const QString aggregate = field->Aggregate();
@@ -28,13 +29,20 @@ QString SelectFieldSQL(const TSQLDialect& dialect, IQuerySelectFieldReader* fiel
     if (name != QLatin1String("*")) CheckIdentifier(name, quote);
     CheckIdentifier(alias, quote);
     CheckAggregate(aggregate);
-    QString text = table.isEmpty() ? QString() : table + u'.';
-    if (!aggregate.isEmpty())
-        text = aggregate + u'(' + text + name + QStringLiteral(") ");
-    else
-        text += name;
-    if (!alias.isEmpty()) text += QStringLiteral(" as ") + alias;
-    return text;
+    if (!aggregate.isEmpty()) {
+        sql += aggregate;
+        sql += u'(';
+    }
+    if (!table.isEmpty()) {
+        sql += table;
+        sql += u'.';
+    }
+    sql += name;
+    if (!aggregate.isEmpty()) sql += QLatin1String(") ");
+    if (!alias.isEmpty()) {
+        sql += QLatin1String(" as ");
+        sql += alias;
+    }
 }
 
 // The written tables' values, each under its name, into one list.
@@ -322,9 +330,14 @@ TSQL SelectSQL(const TSQLDialect& ADialect, IQueryReader* AQuery, bool AShort, i
         sql += SLineBreak;
         const TRef<IQuerySelectFieldsReader> fields = AQuery->Fields();
         const int32_t count = fields ? fields->Count() : 0;
+        sql.reserve(sql.size() + 64 * qsizetype(count) + 512);
         for (int32_t i = 0; i < count; ++i) {
-            if (i > 0) sql += u',' + SLineBreak;
-            sql += u'\t' + SelectFieldSQL(ADialect, fields->ByIndex(i).get());
+            if (i > 0) {
+                sql += u',';
+                sql += SLineBreak;
+            }
+            sql += u'\t';
+            AppendSelectField(sql, ADialect, fields->ByIndex(i).get());
         }
         if (count == 0) sql += QStringLiteral("\t*");
         ProcessFroms(ADialect, AQuery, sql, aliases, rights);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -287,39 +288,64 @@ void FreeFBStatement(IStatement* statement) noexcept {
 
 } // namespace
 
-IStatement* TFBStatementCache::Take(const std::string& text) {
+TFBPrepared& TFBPrepared::operator=(TFBPrepared&& other) noexcept {
+    if (this == &other) return *this;
+    Reset();
+    Statement = std::exchange(other.Statement, nullptr);
+    Described = std::exchange(other.Described, false);
+    Type = other.Type;
+    Input = std::exchange(other.Input, nullptr);
+    Output = std::exchange(other.Output, nullptr);
+    Inputs = std::move(other.Inputs);
+    Columns = std::move(other.Columns);
+    RowLength = other.RowLength;
+    return *this;
+}
+
+void TFBPrepared::Reset() noexcept {
+    if (Input) Input->release();
+    if (Output) Output->release();
+    Input = Output = nullptr;
+    FreeFBStatement(std::exchange(Statement, nullptr));
+    Described = false;
+    Inputs.clear();
+    Columns.clear();
+}
+
+TFBPrepared TFBStatementCache::Take(const std::string& text) {
     const auto found = fIndex.find(text);
     if (found == fIndex.end()) {
         ++fMisses;
-        return nullptr;
+        return {};
     }
-    IStatement* statement = found->second->second;
-    fOrder.erase(found->second);
+    const auto entry = found->second;
     fIndex.erase(found);
+    TFBPrepared statement = std::move(entry->second);
+    fOrder.erase(entry);
     ++fHits;
     return statement;
 }
 
-void TFBStatementCache::Give(const std::string& text, IStatement* statement) {
-    if (fCapacity == 0 || fIndex.count(text) != 0) {
-        FreeFBStatement(statement);
-        return;
+void TFBStatementCache::Give(const std::string& text, TFBPrepared&& statement) {
+    // A second statement of a kept text goes with the caller's.
+    if (fCapacity == 0 || fIndex.count(text) != 0) return;
+    fOrder.emplace_front(text, std::move(statement));
+    try {
+        fIndex.emplace(fOrder.front().first, fOrder.begin());
+    } catch (...) {
+        fOrder.pop_front();
+        throw;
     }
-    fOrder.emplace_front(text, statement);
-    fIndex.emplace(text, fOrder.begin());
     while (fOrder.size() > fCapacity) {
         fIndex.erase(fOrder.back().first);
-        FreeFBStatement(fOrder.back().second);
         fOrder.pop_back();
     }
 }
 
 void TFBStatementCache::Clear() noexcept {
     ++fGeneration;
-    for (TEntry& entry : fOrder)
-        FreeFBStatement(entry.second);
-    fOrder.clear();
     fIndex.clear();
+    fOrder.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -507,28 +533,32 @@ TFBCommand::~TFBCommand() {
 
 void TFBCommand::Release() noexcept {
     CloseCursor();
-    if (fInput) fInput->release();
-    if (fOutput) fOutput->release();
-    fInput = fOutput = nullptr;
     FreeStatement();
 }
 
 void TFBCommand::FreeStatement() noexcept {
-    if (!fStatement) return;
-    IStatement* statement = fStatement;
-    fStatement = nullptr;
-    TFBStatementCache& cache = fTransaction.Connection().Statements();
-    if (!fCachedText.empty() && fCacheGeneration == cache.Generation() && fTransaction.Connection().Connected()) {
-        try {
-            cache.Give(fCachedText, statement);
-        } catch (...) {
-            FreeFBStatement(statement);
-        }
-        fCachedText.clear();
-        return;
-    }
+    TFBPrepared prepared(std::exchange(fStatement, nullptr));
+    prepared.Input = std::exchange(fInput, nullptr);
+    prepared.Output = std::exchange(fOutput, nullptr);
+    const std::string text = std::move(fCachedText);
     fCachedText.clear();
-    FreeFBStatement(statement);
+    if (!prepared.Statement) return;
+    TFBStatementCache& cache = fTransaction.Connection().Statements();
+    if (text.empty() || fCacheGeneration != cache.Generation() || !fTransaction.Connection().Connected())
+        return;
+    // Kept with its description, which the next command of the text takes over as it is.
+    if (prepared.Input && prepared.Output) {
+        prepared.Described = true;
+        prepared.Type = fStatementType;
+        prepared.Inputs = std::move(fInputs);
+        prepared.Columns = std::move(fColumns);
+        prepared.RowLength = fRowLength;
+    }
+    try {
+        cache.Give(text, std::move(prepared));
+    } catch (...) {
+        // Not kept: freed with prepared.
+    }
 }
 
 TDAFieldType TFBCommand::ColumnFieldType(int column) const {
@@ -542,23 +572,32 @@ void TFBCommand::Prepare() {
     IAttachment* attachment = fTransaction.Connection().Attachment();
     if (!attachment) throw EDAError(QStringLiteral("The connection is not open"));
     TFBStatementCache& cache = fTransaction.Connection().Statements();
-    fStatement = cache.Take(text);
-    if (!fStatement)
-        fStatement = attachment->prepare(&status, fTransaction.Handle(), 0, text.c_str(), SQL_DIALECT_V6,
-                                         IStatement::PREPARE_PREFETCH_METADATA);
-    fStatementType = fStatement->getType(&status);
+    TFBPrepared prepared = cache.Take(text);
+    if (!prepared.Statement)
+        prepared.Statement = attachment->prepare(&status, fTransaction.Handle(), 0, text.c_str(),
+                                                 SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    if (!prepared.Described) {
+        prepared.Type = prepared.Statement->getType(&status);
+        prepared.Input = prepared.Statement->getInputMetadata(&status);
+        prepared.Output = prepared.Statement->getOutputMetadata(&status);
+        prepared.Inputs = Describe(status, prepared.Input);
+        prepared.Columns = Describe(status, prepared.Output);
+        prepared.RowLength = prepared.Output->getMessageLength(&status);
+    }
+    fStatement = std::exchange(prepared.Statement, nullptr);
+    fStatementType = prepared.Type;
     fKind = KindOf(fStatementType);
+    fInput = std::exchange(prepared.Input, nullptr);
+    fOutput = std::exchange(prepared.Output, nullptr);
+    fInputs = std::move(prepared.Inputs);
+    fColumns = std::move(prepared.Columns);
+    fRowLength = prepared.RowLength;
     // Only data statements are kept: a definition changes what the others mean, and transaction
     // statements belong to the one transaction.
     if (IsCacheable(fStatementType)) {
         fCachedText = text;
         fCacheGeneration = cache.Generation();
     }
-    fInput = fStatement->getInputMetadata(&status);
-    fOutput = fStatement->getOutputMetadata(&status);
-    fInputs = Describe(status, fInput);
-    fColumns = Describe(status, fOutput);
-    fRowLength = fOutput->getMessageLength(&status);
     PlanStorage();
     if (fInputs.size() != fMarkers.size())
         throw EDAError(QStringLiteral("The statement has %1 parameters, its text names %2")

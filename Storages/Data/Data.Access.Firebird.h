@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,45 @@ class ITransaction;
 
 class TFBStatus;
 
+// A column of a statement's input or output message as the client library describes it.
+struct TFBColumn {
+    unsigned Type = 0;
+    int SubType = 0;
+    unsigned Length = 0;
+    unsigned Offset = 0;
+    unsigned NullOffset = 0;
+    unsigned CharSet = 0;
+    int Scale = 0;
+    TDADataType DataType = TDADataType::dtUnknown;
+    std::u16string Name;
+    // Where the value lies in a kept row (see TFBCommand::StoreRow) and its null flag's position.
+    unsigned Stored = 0;
+    unsigned NullStored = 0;
+};
+
+// A prepared statement, owned (freed with its messages' metadata unless moved on), with what
+// describing it gave once Described is set: a command that takes it from the cache asks the
+// client library nothing again.
+struct TFBPrepared {
+    TFBPrepared() = default;
+    explicit TFBPrepared(Firebird::IStatement* statement) noexcept : Statement(statement) {}
+    ~TFBPrepared() { Reset(); }
+    TFBPrepared(TFBPrepared&& other) noexcept { *this = std::move(other); }
+    TFBPrepared& operator=(TFBPrepared&& other) noexcept;
+    TFBPrepared(const TFBPrepared&) = delete;
+    TFBPrepared& operator=(const TFBPrepared&) = delete;
+    void Reset() noexcept;
+
+    Firebird::IStatement* Statement = nullptr;
+    bool Described = false;
+    unsigned Type = 0;
+    Firebird::IMessageMetadata* Input = nullptr;
+    Firebird::IMessageMetadata* Output = nullptr;
+    std::vector<TFBColumn> Inputs;
+    std::vector<TFBColumn> Columns;
+    unsigned RowLength = 0;
+};
+
 // The prepared statements of one attachment by their text, the most recently used first. A
 // statement is taken out while a command runs it and given back when the command is done, so no
 // two commands ever share one; what falls off the end is freed.
@@ -35,10 +75,10 @@ public:
     TFBStatementCache(const TFBStatementCache&) = delete;
     TFBStatementCache& operator=(const TFBStatementCache&) = delete;
 
-    // The statement of that text, removed from the cache; none when it holds none.
-    Firebird::IStatement* Take(const std::string& text);
+    // The statement of that text, removed from the cache; an empty one when it holds none.
+    TFBPrepared Take(const std::string& text);
     // Keeps the statement under its text; a second one of the same text is freed at once.
-    void Give(const std::string& text, Firebird::IStatement* statement);
+    void Give(const std::string& text, TFBPrepared&& statement);
     // Frees every statement it holds (a schema change may have made them stale).
     void Clear() noexcept;
     size_t Count() const noexcept { return fOrder.size(); }
@@ -50,10 +90,11 @@ public:
     uint64_t Generation() const noexcept { return fGeneration; }
 
 private:
-    using TEntry = std::pair<std::string, Firebird::IStatement*>;
+    using TEntry = std::pair<std::string, TFBPrepared>;
     size_t fCapacity;
     std::list<TEntry> fOrder;
-    std::unordered_map<std::string, std::list<TEntry>::iterator> fIndex;
+    // Keyed by views of the texts in fOrder, whose nodes stay where they are.
+    std::unordered_map<std::string_view, std::list<TEntry>::iterator> fIndex;
     uint64_t fHits = 0;
     uint64_t fMisses = 0;
     uint64_t fGeneration = 0;
@@ -172,20 +213,7 @@ public:
     bool FetchMore() override;
     bool HasMore() const override { return fPending; }
 
-    struct TColumn {
-        unsigned Type = 0;
-        int SubType = 0;
-        unsigned Length = 0;
-        unsigned Offset = 0;
-        unsigned NullOffset = 0;
-        unsigned CharSet = 0;
-        int Scale = 0;
-        TDADataType DataType = TDADataType::dtUnknown;
-        std::u16string Name;
-        // Where the value lies in a kept row (see StoreRow) and its null flag's position.
-        unsigned Stored = 0;
-        unsigned NullStored = 0;
-    };
+    using TColumn = TFBColumn;
 
 protected:
     explicit TFBCommand(TFBTransaction& transaction) : fTransaction(transaction) {}

@@ -360,6 +360,21 @@ TEST_F(FirebirdEmbeddedTest, StatementsAreKeptPerConnectionAndPreparedAnewAfterA
     // The second run, in a transaction of its own, took the statement the first one prepared.
     EXPECT_EQ(cache.Hits(), hits + 1);
     EXPECT_EQ(cache.Count(), 2u);
+    // A statement comes back with its description: the same columns and values as when it was
+    // prepared.
+    const auto run = [&](const QString& sql) {
+        TDriverTransaction t(*Driver);
+        t.Start();
+        const TDriverTransaction::TResult result = t.Run(sql);
+        EXPECT_TRUE(t.Commit());
+        return std::pair(result.Columns, result.Rows);
+    };
+    const QString typed = QStringLiteral("SELECT A, CAST(A AS VARCHAR(10)) AS T, A * 1.5 AS F FROM T");
+    const uint64_t described = cache.Hits();
+    const auto first = run(typed);
+    EXPECT_EQ(first.second.size(), 1u);
+    EXPECT_EQ(run(typed), first);
+    EXPECT_EQ(cache.Hits(), described + 1);
 
     // A schema change through the DDL export, and one through a plain statement, each drop what
     // is kept: a statement kept from before would still name one column.
@@ -404,17 +419,17 @@ TEST_F(FirebirdEmbeddedTest, TheStatementCacheIsBoundedAndDropsTheLeastRecentlyU
     };
     {
         TFBStatementCache cache(2);
-        cache.Give("a", prepare("SELECT 1 FROM RDB$DATABASE"));
-        cache.Give("b", prepare("SELECT 2 FROM RDB$DATABASE"));
-        IStatement* a = cache.Take("a");
-        ASSERT_NE(a, nullptr);
-        EXPECT_EQ(cache.Take("a"), nullptr); // taken out while in use
-        cache.Give("a", a);
-        cache.Give("c", prepare("SELECT 3 FROM RDB$DATABASE"));
+        cache.Give("a", TFBPrepared(prepare("SELECT 1 FROM RDB$DATABASE")));
+        cache.Give("b", TFBPrepared(prepare("SELECT 2 FROM RDB$DATABASE")));
+        TFBPrepared a = cache.Take("a");
+        ASSERT_NE(a.Statement, nullptr);
+        EXPECT_EQ(cache.Take("a").Statement, nullptr); // taken out while in use
+        cache.Give("a", std::move(a));
+        cache.Give("c", TFBPrepared(prepare("SELECT 3 FROM RDB$DATABASE")));
         EXPECT_EQ(cache.Count(), 2u);
-        EXPECT_EQ(cache.Take("b"), nullptr);
+        EXPECT_EQ(cache.Take("b").Statement, nullptr);
         // A second statement of a text already kept is freed, not kept beside it.
-        cache.Give("c", prepare("SELECT 3 FROM RDB$DATABASE"));
+        cache.Give("c", TFBPrepared(prepare("SELECT 3 FROM RDB$DATABASE")));
         EXPECT_EQ(cache.Count(), 2u);
         const uint64_t generation = cache.Generation();
         cache.Clear();

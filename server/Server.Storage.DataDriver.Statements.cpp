@@ -3,6 +3,8 @@
 #include "Common.ClassFields.h"
 #include "Common.SysUtils.h"
 
+#include <algorithm>
+
 using namespace DriverIntf;
 
 namespace {
@@ -226,7 +228,19 @@ TSQLDialect QueryDialect(const TSQLDialect& ADialect, IQueryReader* AQuery) {
     TSQLDialect dialect = ADialect;
     auto* query = dynamic_cast<TQuery*>(AQuery ? AQuery->_obj() : nullptr);
     if (!query || query->DataClasses().empty()) return dialect;
-    dialect.IsPasswordField = [classes = query->DataClasses()](const QString& AField) {
+    // Without a password field in any of the classes no column is one: most queries are spared
+    // the look-up of every column they name.
+    const auto hasPassword = [](IDataClass* AClass) {
+        for (TRef<IDataClass> c(AClass); c; c = c->GetBaseClass())
+            for (const TClassField* field : *c->GetFields())
+                if (field->DataType() == TDataClassField::dtPassword) return true;
+        return false;
+    };
+    auto classes = query->DataClasses();
+    if (std::none_of(classes.begin(), classes.end(),
+                     [&](const TRef<IDataClass>& AClass) { return hasPassword(AClass.get()); }))
+        return dialect;
+    dialect.IsPasswordField = [classes = std::move(classes)](const QString& AField) {
         const QString name = AField.mid(AField.lastIndexOf(u'.') + 1);
         for (const TRef<IDataClass>& dataClass : classes)
             if (const TClassField* field = FindClassField(dataClass.get(), name))

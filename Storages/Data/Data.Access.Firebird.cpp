@@ -1040,6 +1040,12 @@ namespace {
 // A definition of a procedure, trigger, function or package, or a block: its body names its own
 // variables with a leading colon, and the statement takes no parameters.
 bool IsModuleDefinition(const QString& sql) {
+    // Every such definition starts with one of these letters: the rest of the statements need no
+    // match.
+    qsizetype first = 0;
+    while (first < sql.size() && sql[first].isSpace())
+        ++first;
+    if (first == sql.size() || !QStringView(u"CAREcare").contains(sql[first])) return false;
     static const QRegularExpression definition(
         QStringLiteral(
             "^\\s*((CREATE\\s+OR\\s+ALTER|CREATE|ALTER|RECREATE)\\s+(PROCEDURE|TRIGGER|FUNCTION|PACKAGE)|"
@@ -1055,7 +1061,8 @@ TFBQuery::TFBQuery(TFBTransaction& transaction, const QString& sql) : TFBCommand
         fText = sql.toUtf8().toStdString();
         return;
     }
-    TDAParsedSQL parsed = ParseParamMarkers(sql.toUtf8().toStdString());
+    const QByteArray utf8 = sql.toUtf8();
+    TDAParsedSQL parsed = ParseParamMarkers(std::string_view(utf8.constData(), size_t(utf8.size())));
     fText = std::move(parsed.Text);
     fMarkers = ParamsOfMarkers(parsed.Markers);
 }

@@ -563,7 +563,8 @@ bool TMyCommand::ReadParamCell(int, TDACell&) const {
 }
 
 TMyQuery::TMyQuery(TMyConnection& connection, const QString& sql) : TMyCommand(connection) {
-    TDAParsedSQL parsed = ParseParamMarkers(sql.toUtf8().toStdString());
+    const QByteArray utf8 = sql.toUtf8();
+    TDAParsedSQL parsed = ParseParamMarkers(std::string_view(utf8.constData(), size_t(utf8.size())));
     fText = std::move(parsed.Text);
     fMarkers = ParamsOfMarkers(parsed.Markers);
 }

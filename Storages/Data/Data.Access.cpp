@@ -96,7 +96,7 @@ bool IsNameChar(char c) {
 
 // The position after the literal or identifier that opens at from with the quote character; a
 // doubled quote inside stays inside.
-size_t SkipQuoted(const std::string& sql, size_t from, char quote) {
+size_t SkipQuoted(std::string_view sql, size_t from, char quote) {
     size_t i = from + 1;
     while (i < sql.size()) {
         if (sql[i] == quote) {
@@ -113,21 +113,33 @@ size_t SkipQuoted(const std::string& sql, size_t from, char quote) {
 
 } // namespace
 
-TDAParsedSQL ParseParamMarkers(const std::string& sql) {
+TDAParsedSQL ParseParamMarkers(std::string_view sql) {
     TDAParsedSQL result;
     result.Text.reserve(sql.size());
+    // Only these characters can start a quoted text, a comment or a marker.
+    const auto special = [](char c) {
+        return c == '\'' || c == '"' || c == '`' || c == '-' || c == '/' || c == ':';
+    };
     size_t i = 0;
     while (i < sql.size()) {
+        size_t plain = i;
+        while (plain < sql.size() && !special(sql[plain]))
+            ++plain;
+        if (plain > i) {
+            result.Text.append(sql, i, plain - i);
+            i = plain;
+            continue;
+        }
         const char c = sql[i];
         size_t end = i + 1;
         if (c == '\'' || c == '"' || c == '`') {
             end = SkipQuoted(sql, i, c);
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
             end = sql.find('\n', i);
-            end = end == std::string::npos ? sql.size() : end;
+            end = end == std::string_view::npos ? sql.size() : end;
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
             end = sql.find("*/", i + 2);
-            end = end == std::string::npos ? sql.size() : end + 2;
+            end = end == std::string_view::npos ? sql.size() : end + 2;
         } else if (c == ':' && i + 1 < sql.size() && IsNameStart(sql[i + 1])) {
             end = i + 1;
             while (end < sql.size() && IsNameChar(sql[end]))

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How a value is held in a row or a parameter.
@@ -227,7 +228,7 @@ struct TDAParsedSQL {
     std::string Text;
     std::vector<QString> Markers;
 };
-TDAParsedSQL ParseParamMarkers(const std::string& sql);
+TDAParsedSQL ParseParamMarkers(std::string_view sql);
 
 // The field type a parameter or column of a storage type is announced as.
 TDAFieldType DataTypeToFieldType(TDADataType type);

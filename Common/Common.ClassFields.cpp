@@ -48,8 +48,9 @@ constexpr std::array<const char16_t*, 20> SystemFieldNames{
     u"ID",   u"CLS",  u"OUSR", u"CUSR",  u"MUSR",  u"CDAT",  u"MDAT",  u"STATUS", u"RHASH",  u"VER",
     u"VERC", u"VERD", u"WVER", u"WVERC", u"WVERD", u"MAJOR", u"MINOR", u"ACSUSR", u"ACSDAT", u"ACSSTAT"};
 
+// Case folding keeps every character's length, so names of other lengths never match.
 bool SameName(const QString& a, QStringView b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QString FlagsText(uint32_t bits, const std::array<const char16_t*, 3>& words) {

@@ -1213,8 +1213,15 @@ void TQuery::ProcessParameters(const std::vector<TParameterRec>& AParams, bool A
         // The entries take the aliases the class-table chain gave its FROM items (alias, "_", table),
         // so that the executing side finds each written table among the FROM names.
         const QString baseAlias = fDataClassAliases.isEmpty() ? QString() : fDataClassAliases.front();
+        // The entries found so far, by table: the class line has only a few.
+        std::vector<std::pair<QString, TQueryTable*>> found;
         auto entry = [&](const QString& table) {
-            return fTables->GetOrAdd(table, baseAlias.isEmpty() ? QString() : baseAlias + u'_' + table);
+            for (const auto& [name, item] : found)
+                if (name == table) return item;
+            TQueryTable* item =
+                fTables->GetOrAdd(table, baseAlias.isEmpty() ? QString() : baseAlias + u'_' + table);
+            found.emplace_back(table, item);
+            return item;
         };
         if (AInsert)
             for (const TRef<IDataClass>& c : ClassLine(root.get()))

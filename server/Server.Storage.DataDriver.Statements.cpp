@@ -425,21 +425,38 @@ std::vector<TSQL> InsertDataSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
         const TRef<IParameters> params = NewParameters();
         const QString name = table->Table();
         CheckIdentifier(name, ADialect.QuoteChar());
-        QString columns, values;
         const TRef<IQueryValuesReader> list = table->Values();
-        for (int32_t v = 0, n = list ? list->Count() : 0; v < n; ++v) {
-            const QString column = list->ByIndex(v)->Name();
-            if (!columns.isEmpty()) {
-                columns += QStringLiteral(", ");
-                values += QStringLiteral(", ");
-            }
-            columns += u' ' + column;
-            values += u':' + column;
+        const int32_t n = list ? list->Count() : 0;
+        QStringList columns;
+        columns.reserve(n);
+        qsizetype length = 0;
+        for (int32_t v = 0; v < n; ++v) {
+            columns.append(list->ByIndex(v)->Name());
+            length += columns.back().size();
         }
         AddTableValues(ADialect, table, params.get());
-        const QString sql = QStringLiteral("insert into ") + name + SLineBreak + u'(' + columns +
-                            QStringLiteral(" )") + SLineBreak + QStringLiteral("values ") + SLineBreak +
-                            QStringLiteral("( ") + values + QStringLiteral(" )");
+        QString sql;
+        sql.reserve(name.size() + 2 * length + 4 * qsizetype(n) + 40);
+        sql += QLatin1String("insert into ");
+        sql += name;
+        sql += SLineBreak;
+        sql += u'(';
+        for (int32_t v = 0; v < n; ++v) {
+            if (v > 0) sql += QLatin1String(", ");
+            sql += u' ';
+            sql += columns[v];
+        }
+        sql += QLatin1String(" )");
+        sql += SLineBreak;
+        sql += QLatin1String("values ");
+        sql += SLineBreak;
+        sql += QLatin1String("( ");
+        for (int32_t v = 0; v < n; ++v) {
+            if (v > 0) sql += QLatin1String(", ");
+            sql += u':';
+            sql += columns[v];
+        }
+        sql += QLatin1String(" )");
         return TSQL{sql, params, NewParameters()};
     });
 }

@@ -1,6 +1,6 @@
 // The end-to-end load without the protocol: 64 logged-in sessions of one server object in this
 // process, each adding records of CONTACT through the records service and reading each back by its
-// id, all at once, on a set-up system database with the end-to-end suite's classes. Before it, in
+// id, all at once, on a set-up system database with the end-to-end suite's classes. Around it, in
 // the same run and on the same database, the floor: 64 attachments of the client library's own
 // interface writing the same rows (SYS$DATA's and CONTACT's, one transaction per record) and
 // reading each back with the same select in a read-only transaction, each statement prepared once.
@@ -11,6 +11,11 @@
 // of each in this process on loopback, logged in before the phase, each on its connection, with
 // the fields as a client sends them; their CPU time counts with the server's. POOL 0 keeps the
 // set-up's pool.
+//
+// Every phase adds its records to the same tables, and the floor's own rate drifts from one
+// phase to the next (the tables grow, the machine's speed changes): a floor runs before the first
+// phase and after each, and each phase is measured against the mean of the floors just before and
+// just after it.
 //
 // POOL sets the system storage's pool of database connections before the server starts (the
 // set-up gives it 10): the 64 sessions share that many connections, and the fewer transactions
@@ -167,6 +172,22 @@ struct TPhase {
     double AddCPU = 0, ReadCPU = 0;
 };
 
+// The floor of a phase: the mean of the floors run just before and just after it, on the tables
+// as they were around it.
+TPhase Between(const TPhase& ABefore, const TPhase& AAfter) {
+    const auto mean = [](double a, double b) { return (a + b) / 2; };
+    TPhase phase;
+    phase.Rate = mean(ABefore.Rate, AAfter.Rate);
+    phase.CPU = mean(ABefore.CPU, AAfter.CPU);
+    phase.Pages = mean(ABefore.Pages, AAfter.Pages);
+    phase.Transactions = mean(ABefore.Transactions, AAfter.Transactions);
+    phase.UserCPU = mean(ABefore.UserCPU, AAfter.UserCPU);
+    phase.Switches = mean(ABefore.Switches, AAfter.Switches);
+    phase.AddCPU = mean(ABefore.AddCPU, AAfter.AddCPU);
+    phase.ReadCPU = mean(ABefore.ReadCPU, AAfter.ReadCPU);
+    return phase;
+}
+
 // The administrator's id, which the server writes as owner, creator and version creator.
 constexpr const char* SRootID = "00000000000000000000000000000001";
 constexpr const char* SInsertData =
@@ -218,7 +239,8 @@ private:
 };
 
 // One floor client: its attachment, its statements prepared once, its records written and read.
-void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::atomic<int64_t>& AFailures) {
+void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::atomic<int64_t>& AFailures,
+                 const char* APrefix) {
     using namespace Firebird;
     IMaster* master = fb_get_master_interface();
     ThrowStatusWrapper status(master->getStatus());
@@ -243,7 +265,7 @@ void FloorClient(const std::string& ADatabase, int AClient, int ARecords, std::a
         TTextInput data(master, status, 11), contact(master, status, 5), key(master, status, 1);
         IMessageMetadata* out = select->getOutputMetadata(&status);
         std::vector<unsigned char> row(out->getMessageLength(&status));
-        const auto id = [&](int i) { return "F" + std::to_string(AClient) + "-" + std::to_string(i); };
+        const auto id = [&](int i) { return APrefix + std::to_string(AClient) + "-" + std::to_string(i); };
         // The creation time as the server writes it.
         const std::string now = "2026-12-20 21:42:48.050";
         for (int i = 0; i < ARecords; ++i) {
@@ -501,21 +523,25 @@ int main(int argc, char* argv[]) {
     const std::string database =
         (Environment().fAppDataDir + QStringLiteral("YRSYSTEM.fdb")).toLocal8Bit().toStdString();
     const int64_t total = int64_t(Clients) * records;
-    TPhase floor;
-    {
-        std::atomic<int64_t> failures{0};
-        floor = Measured(database, total, [&] {
-            return RunClients([&](int c) { FloorClient(database, c, records, failures); });
+    // A floor run by its own attachments (the server, when it runs, idle beside them), its records'
+    // ids under its own prefix (none the prefix of another's, nor of a phase's P, S and H); printed.
+    std::atomic<int64_t> floorFailures{0};
+    const auto runFloor = [&](const char* APrefix) {
+        const TPhase phase = Measured(database, total, [&] {
+            return RunClients([&](int c) { FloorClient(database, c, records, floorFailures, APrefix); });
         });
         std::printf(
-            "floor: %lld records added and read back by %d attachments: %.0f records/s, %.1f µs of CPU (%.1f "
+            "floor %s: %lld records added and read back by %d attachments: %.0f records/s, %.1f µs of CPU "
+            "(%.1f "
             "user; adds %.1f, reads %.1f), %.1f context switches, %.2f page writes and %.2f transactions per "
             "record, %lld failures\n",
-            static_cast<long long>(total), Clients, floor.Rate, floor.CPU, floor.UserCPU, floor.AddCPU,
-            floor.ReadCPU, floor.Switches, floor.Pages, floor.Transactions,
-            static_cast<long long>(failures.load()));
-        if (failures.load() != 0) return 1;
-    }
+            APrefix, static_cast<long long>(total), Clients, phase.Rate, phase.CPU, phase.UserCPU,
+            phase.AddCPU, phase.ReadCPU, phase.Switches, phase.Pages, phase.Transactions,
+            static_cast<long long>(floorFailures.load()));
+        return phase;
+    };
+    const TPhase firstFloor = runFloor("FA");
+    if (floorFailures.load() != 0) return 1;
     if (pool > 0) {
         SetSystemPool(database, pool);
         std::printf("the system storage's pool: %d connections\n", pool);
@@ -569,6 +595,8 @@ int main(int argc, char* argv[]) {
                 }
             });
         });
+        const TPhase afterInProcess = runFloor("FB");
+        const TPhase floor = Between(firstFloor, afterInProcess);
         std::printf(
             "in process: %lld records added and %lld read back by %d sessions: %.0f records/s (%.2f of the "
             "floor), %.1f µs of CPU (%.2f×; %.1f user; adds %.1f (%.2f×), reads %.1f (%.2f×)), %.1f context "
@@ -584,7 +612,7 @@ int main(int argc, char* argv[]) {
         sessions.clear();
         if (!protocols) {
             server.Stop();
-            return failures.load() == 0 ? 0 : 1;
+            return failures.load() + floorFailures.load() == 0 ? 0 : 1;
         }
 
         // The same over the two protocols, the clients in this process on loopback. Their CPU time
@@ -651,8 +679,9 @@ int main(int argc, char* argv[]) {
                 }
             });
         });
-        PrintPhase("socket protocol", socketPhase, floor, socketCPU, socketAdded.load(), socketRead.load(),
-                   socketFailures.load());
+        const TPhase afterSocket = runFloor("FC");
+        PrintPhase("socket protocol", socketPhase, Between(afterInProcess, afterSocket), socketCPU,
+                   socketAdded.load(), socketRead.load(), socketFailures.load());
         std::atomic<int64_t> httpAdded{0}, httpRead{0}, httpFailures{0};
         TClientCPU httpCPU;
         const TPhase httpPhase = Measured(database, total, [&] {
@@ -681,13 +710,15 @@ int main(int argc, char* argv[]) {
                 }
             });
         });
-        PrintPhase("HTTP keep-alive", httpPhase, floor, httpCPU, httpAdded.load(), httpRead.load(),
-                   httpFailures.load());
+        const TPhase afterHTTP = runFloor("FD");
+        PrintPhase("HTTP keep-alive", httpPhase, Between(afterSocket, afterHTTP), httpCPU, httpAdded.load(),
+                   httpRead.load(), httpFailures.load());
         socketClients.clear();
         httpClients.clear();
         sockets.Stop();
         server.Stop();
-        return failures.load() + socketFailures.load() + httpFailures.load() == 0 ? 0 : 1;
+        return failures.load() + socketFailures.load() + httpFailures.load() + floorFailures.load() == 0 ? 0
+                                                                                                         : 1;
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
         return 1;

@@ -480,8 +480,9 @@ QByteArray Form(std::initializer_list<std::pair<const char*, QString>> AFields) 
 }
 
 void PrintPhase(const char* AName, const TPhase& APhase, const TPhase& AFloor, const TClientCPU& AClients,
-                int64_t AAdded, int64_t ARead, int64_t AFailures) {
-    const double server = APhase.CPU - AClients.Seconds() / double(std::max<int64_t>(AAdded, 1)) * 1e6;
+                int64_t ARecords, int64_t AAdded, int64_t ARead, int64_t AFailures) {
+    // Per record of the phase, as its CPU time is counted.
+    const double server = APhase.CPU - AClients.Seconds() / double(ARecords) * 1e6;
     std::printf(
         "%s: %lld records added and %lld read back by %d clients: %.0f records/s (%.2f of the floor), "
         "%.1f µs of CPU (%.2f×; %.1f user; adds %.1f, reads %.1f), %.1f µs without the clients' own (%.2f×), "
@@ -680,7 +681,7 @@ int main(int argc, char* argv[]) {
             });
         });
         const TPhase afterSocket = runFloor("FC");
-        PrintPhase("socket protocol", socketPhase, Between(afterInProcess, afterSocket), socketCPU,
+        PrintPhase("socket protocol", socketPhase, Between(afterInProcess, afterSocket), socketCPU, total,
                    socketAdded.load(), socketRead.load(), socketFailures.load());
         std::atomic<int64_t> httpAdded{0}, httpRead{0}, httpFailures{0};
         TClientCPU httpCPU;
@@ -711,8 +712,8 @@ int main(int argc, char* argv[]) {
             });
         });
         const TPhase afterHTTP = runFloor("FD");
-        PrintPhase("HTTP keep-alive", httpPhase, Between(afterSocket, afterHTTP), httpCPU, httpAdded.load(),
-                   httpRead.load(), httpFailures.load());
+        PrintPhase("HTTP keep-alive", httpPhase, Between(afterSocket, afterHTTP), httpCPU, total,
+                   httpAdded.load(), httpRead.load(), httpFailures.load());
         socketClients.clear();
         httpClients.clear();
         sockets.Stop();

@@ -80,7 +80,8 @@ public:
 // One connection's data, kept from its connect to its disconnect.
 struct TIdContextDataBase {
     virtual ~TIdContextDataBase() = default;
-    // -1 while the connection speaks HTTP, 1 once upgraded; changed under the server's lock.
+    // -1 while the connection speaks HTTP, 1 once upgraded, 0 once an upgraded one has ended;
+    // changed under the server's lock.
     int32_t Flag = -1;
     int32_t Id = 0;
     TWebSocketIO* IO = nullptr;
@@ -235,7 +236,15 @@ protected:
 
     void DoDisconnect(TIdContextDataBase& base) override {
         auto& data = static_cast<TIdContextData<T>&>(base);
-        if (data.Flag == 1) {
+        bool upgraded = false;
+        {
+            // The session is over before its handler hears of it: a front end that connects again
+            // at that news is not refused as a second one, and no message goes out to this one.
+            const std::lock_guard lock(fConnectionsLock);
+            upgraded = data.Flag == 1;
+            if (upgraded) data.Flag = 0;
+        }
+        if (upgraded) {
             const std::lock_guard lock(fHandlersLock);
             if (_onDisconnect) _onDisconnect(data.Client, data.Id);
         }

@@ -196,9 +196,12 @@ TEST_F(DebuggerServer, OneFrontEndAtATimeAndOnlyForTheTarget) {
     EXPECT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fMessages.size() == 1; }));
     first.Close();
     ASSERT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fDisconnected.size() == 1; }));
-    EXPECT_NE(second.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
-    EXPECT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fUpgraded.size() == 2; }));
-    // Plain HTTP connections and the refused ones never count as disconnected sessions.
+    // Once the first one's end is told, the next one is taken at once.
+    ASSERT_NE(second.Upgrade(fPort, TTestFrontEnd::UpgradeRequest(kTarget)), "");
+    ASSERT_TRUE(fRecorder.WaitFor([&] { return fRecorder.fUpgraded.size() == 2; }));
+    // Plain HTTP connections and the refused ones never count as disconnected sessions (read
+    // under the lock: the front ends' ends at the close of this scope are told on other threads).
+    const std::lock_guard lock(fRecorder.fLock);
     EXPECT_EQ(fRecorder.fDisconnected.size(), 1u);
     EXPECT_LT(fRecorder.fUpgraded[0], fRecorder.fUpgraded[1]);
 }

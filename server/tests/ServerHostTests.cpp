@@ -1018,7 +1018,7 @@ TEST_F(ServiceProgramTest, ServesUntilSigtermAndReportsStartAndStop) {
     ASSERT_TRUE(init.Succeeded()) << init.Output.toStdString();
     const QString script =
         QStringLiteral("\"$0\" prod > \"$2/service\" 2>&1 & pid=$!\n"
-                       "\"$1\" 20000 > \"$2/block\" & reader=$!\n"
+                       ": > \"$2/block\"; \"$1\" 20000 >> \"$2/block\" & reader=$!\n"
                        "for i in $(seq 300); do grep -q 'START' \"$2/block\" && break; sleep 0.1; done\n"
                        "kill -TERM $pid; wait $pid; echo EXIT=$?; sleep 0.3; kill $reader\n"
                        "cat \"$2/block\" \"$2/service\"\n");

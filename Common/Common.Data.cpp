@@ -226,10 +226,22 @@ void TData::SaveToStream(TStream& AStream, TDataSerializationFormat AFormat) {
 
 void TData::WriteRecords(TSerializationContext& context, TDataSerializationFormat format) {
     const bool binary = format == dsfBinary;
-    // The element names of the fields, built once for all records.
-    std::vector<QByteArray> names(static_cast<size_t>(fLayoutFields));
-    for (int32_t f = 0; f < fLayoutFields; ++f)
-        names[size_t(f)] = binary ? QByteArray("V") + QByteArray::number(f) : fFields[f].toUtf8();
+    // The element names of the fields, built once for all records; the binary ones ("V" and the
+    // field's index) once for the process, up to a width that covers nearly every table.
+    static const std::vector<QByteArray> binaryNames = [] {
+        std::vector<QByteArray> made(256);
+        for (size_t f = 0; f < made.size(); ++f)
+            made[f] = QByteArray("V") + QByteArray::number(qsizetype(f));
+        return made;
+    }();
+    std::vector<QByteArray> built;
+    const QByteArray* names = binaryNames.data();
+    if (!binary || size_t(fLayoutFields) > binaryNames.size()) {
+        built.resize(static_cast<size_t>(fLayoutFields));
+        for (int32_t f = 0; f < fLayoutFields; ++f)
+            built[size_t(f)] = binary ? QByteArray("V") + QByteArray::number(f) : fFields[f].toUtf8();
+        names = built.data();
+    }
 
     TElement list = context.WriteListBegin(nullptr, SRecords, fRecordCount, saCollection);
     const TVariant* value = fValues.data();

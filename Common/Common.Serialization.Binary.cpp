@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -123,6 +124,15 @@ void TBINSerializationContext::AppendValueHead(const QByteArray& name) {
     AppendString(name);
 }
 
+void TBINSerializationContext::AppendIndexedName(const QByteArray& name, int32_t index) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    const qsizetype count = qsizetype(end - digits);
+    AppendRaw<int32_t>(int32_t(name.size() + count));
+    fUnit.append(name);
+    fUnit.append(digits, count);
+}
+
 template <class T> void TBINSerializationContext::AppendRaw(T value) {
     fUnit.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
@@ -154,12 +164,12 @@ void TBINSerializationContext::AppendVariant(const QByteArray& name, const TVari
             const QByteArray itemName = TrimShortRight(name, 's');
             for (int32_t i = 0; i < count; ++i) {
                 const TVariant e = value.GetElement(low + i);
-                const QByteArray elementName = itemName + QByteArray::number(low + i);
                 if (et == varVariant) {
-                    AppendVariant(elementName, e);
+                    AppendVariant(itemName + QByteArray::number(low + i), e);
                     continue;
                 }
-                AppendValueHead(elementName);
+                fUnit.append(char(etElement));
+                AppendIndexedName(itemName, low + i);
                 if (et == varString)
                     AppendString(e.AsAnsiString());
                 else
@@ -334,7 +344,7 @@ TElement TBINSerializationContext::WriteListElementBegin(TElement, const QByteAr
                                                          TSerializationAtributes) {
     fUnit.resize(0);
     fUnit.append(char(etBlockStart));
-    AppendString(name + QByteArray::number(index));
+    AppendIndexedName(name, index);
     return Flush(BlockHandle());
 }
 

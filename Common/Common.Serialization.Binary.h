@@ -141,6 +141,8 @@ private:
     void AppendString(const QByteArray& text) { AppendString(text.constData(), text.size()); }
     void AppendUnicode(const QString& text);
     void AppendValueHead(const QByteArray& name);
+    // The text of name followed by the decimal digits of index, as one string, without building it.
+    void AppendIndexedName(const QByteArray& name, int32_t index);
     template <class T> void AppendRaw(T value);
     void AppendVariant(const QByteArray& name, const TVariant& value);
     template <class T> TElement WriteFixed(const QByteArray& name, T value);

@@ -11,7 +11,10 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -189,12 +192,17 @@ int64_t TSocketConnection::ReceiveSome(void* buffer, int64_t count, int32_t time
 
 void TSocketConnection::SendAll(const TIOBuffer* buffers, int32_t count) {
     if (!Connected() && !fPeerClosed) throw ENotConnected(QString::fromLatin1(SNotConnected));
-    std::vector<boost::asio::const_buffer> parts;
-    parts.reserve(size_t(count));
+    // A message's frames fit on the stack; only a longer list of pieces takes the heap.
+    constexpr int32_t OnStack = 20;
+    std::array<boost::asio::const_buffer, OnStack> near;
+    std::vector<boost::asio::const_buffer> far;
+    if (count > OnStack) far.resize(size_t(count));
+    boost::asio::const_buffer* parts = count > OnStack ? far.data() : near.data();
+    size_t used = 0;
     for (int32_t i = 0; i < count; ++i)
-        if (buffers[i].Size > 0) parts.emplace_back(buffers[i].Data, size_t(buffers[i].Size));
+        if (buffers[i].Size > 0) parts[used++] = boost::asio::const_buffer(buffers[i].Data, size_t(buffers[i].Size));
     boost::system::error_code ec;
-    boost::asio::write(fSocket, parts, ec);
+    boost::asio::write(fSocket, std::span<const boost::asio::const_buffer>(parts, used), ec);
     if (ec) RaiseSocketError(ec);
 }
 

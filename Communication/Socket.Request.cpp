@@ -20,6 +20,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -74,6 +75,44 @@ void WriteFrame(TTCPConnection& connection, const char* data, int64_t size) {
     EncodeLength(size, header);
     const TIOBuffer buffers[] = {{header, 4}, {data, size}};
     connection.WriteBuffers(buffers, 2);
+}
+
+// A message whose attachments are all held in memory and small together leaves in one write,
+// each frame with its length: the peer reads the whole answer at once, not a frame per wake-up.
+constexpr size_t GatherAttachments = 8;
+constexpr int64_t GatherLimit = 1 << 20;
+
+// The memory streams of the attachments when they can go out with the message, else none.
+std::array<TMemoryStream*, GatherAttachments> GatherableStreams(TLargeDataList* data, size_t& count) {
+    std::array<TMemoryStream*, GatherAttachments> streams{};
+    count = 0;
+    if (!data) return streams;
+    int64_t total = 0;
+    for (TLargeData* entry : *data) {
+        auto* memory = dynamic_cast<TMemoryStream*>(entry->GetStream());
+        if (!memory || count == GatherAttachments || (total += memory->Size()) > GatherLimit) {
+            count = 0;
+            return streams;
+        }
+        streams[count++] = memory;
+    }
+    return streams;
+}
+
+// The message's frame and those of the streams in one write.
+void WriteGathered(TTCPConnection& connection, const char* text, int64_t size,
+                   const std::array<TMemoryStream*, GatherAttachments>& streams, size_t count) {
+    unsigned char headers[GatherAttachments + 1][4];
+    TIOBuffer buffers[2 * (GatherAttachments + 1)];
+    EncodeLength(size, headers[0]);
+    buffers[0] = {headers[0], 4};
+    buffers[1] = {text, size};
+    for (size_t i = 0; i < count; ++i) {
+        EncodeLength(streams[i]->Size(), headers[i + 1]);
+        buffers[2 * i + 2] = {headers[i + 1], 4};
+        buffers[2 * i + 3] = {streams[i]->Memory(), streams[i]->Size()};
+    }
+    connection.WriteBuffers(buffers, int32_t(2 * count + 2));
 }
 
 // A whole stream as one frame; memory streams go out without a copy.
@@ -382,20 +421,31 @@ void TTransferBase::Send() {
             if (stream->Size() > std::numeric_limits<int32_t>::max())
                 throw ETransferError(Format("A stream of %d bytes is too long to be sent", stream->Size()));
         }
+    size_t gathered = 0;
+    const std::array<TMemoryStream*, GatherAttachments> streams = GatherableStreams(fData.get(), gathered);
+    const auto write = [&](const char* data, int64_t size) {
+        if (gathered == 0) {
+            WriteFrame(*fConnection, data, size);
+            return;
+        }
+        WriteGathered(*fConnection, data, size, streams, gathered);
+        for (size_t i = 0; i < gathered; ++i)
+            fSize += streams[i]->Size();
+    };
     // A monitor sees the object as the driver writes it.
     if (TWireText& text = ThreadWireText(); !fDiagnostics && WriteWireText(text)) {
-        WriteFrame(*fConnection, text.Data(), int64_t(text.Size()));
-        fSize = int64_t(text.Size());
+        write(text.Data(), int64_t(text.Size()));
+        fSize += int64_t(text.Size());
         // A long message's room goes now, not with the thread's next message.
         text.Clear();
     } else {
         TMemoryStream buffer;
         ObjectToStream(this, buffer, SerializeWriteOptions);
         if (fDiagnostics) NotifyDiagnostics(buffer, true);
-        WriteFrame(*fConnection, buffer.Memory(), buffer.Size());
-        fSize = buffer.Size();
+        write(buffer.Memory(), buffer.Size());
+        fSize += buffer.Size();
     }
-    if (!fData) return;
+    if (!fData || gathered > 0) return;
     std::vector<char> chunk;
     for (TLargeData* entry : *fData)
         fSize += WriteStreamFrame(*fConnection, *entry->GetStream(), chunk);

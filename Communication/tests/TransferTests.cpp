@@ -145,6 +145,30 @@ TEST_F(Transfer, UnknownPathsAndIds) {
     EXPECT_EQ(received.GetRequestID(), -1);
 }
 
+// A message goes out with its memory attachments in one write while they are few and small
+// together, frame by frame past that: either way the peer reads the same frames in order.
+TEST_F(Transfer, AttachmentsComeInOrderWhetherTheyLeaveWithTheMessageOrAfterIt) {
+    struct TCase {
+        int fCount;
+        int64_t fSize;
+    } cases[] = {{1, 0}, {8, 100}, {9, 100}, {2, 600 * 1024}, {1, 1024 * 1024 + 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fCount << " of " << c.fSize);
+        TSocketPair pair = Loopback.Pair();
+        TSocketResponse sent(pair.Server.get());
+        for (int i = 0; i < c.fCount; ++i)
+            sent.GetData()->Add(new TMemoryStream(Pattern(c.fSize, char(i))), false, true);
+        TSocketResponse received(pair.Client.get());
+        SendWhileReceiving([&] { sent.Send(); }, [&] { received.Receive(5000); });
+        ASSERT_EQ(received.GetData()->Count(), c.fCount);
+        for (int i = 0; i < c.fCount; ++i)
+            EXPECT_EQ(received.GetData()->Get(i)->GetStream()->ReadAll(), Pattern(c.fSize, char(i)));
+        ExpectNothingMore(*pair.Client);
+        EXPECT_EQ(sent.GetSize(), received.GetSize());
+        EXPECT_GT(sent.GetSize(), c.fCount * c.fSize);
+    }
+}
+
 TEST_F(Transfer, AttachmentsSpillToFilesPastTheSwitchSize) {
     struct TCase {
         const char* Type;

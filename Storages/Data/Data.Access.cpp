@@ -2,9 +2,20 @@
 
 #include <cmath>
 
-TDAParam* TDACommand::FindParam(const QString& name) {
+namespace {
+
+// Names equal without regard to letter case: the case-insensitive comparison folds one code
+// unit at a time, so names of other lengths never match and are passed by their length.
+bool SameParamName(const QString& a, QStringView b) {
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TDAParam* TDACommand::FindParam(QStringView name, size_t hint) {
+    if (hint < fParams.size() && SameParamName(fParams[hint].Name, name)) return &fParams[hint];
     for (TDAParam& param : fParams)
-        if (param.Name.compare(name, Qt::CaseInsensitive) == 0) return &param;
+        if (SameParamName(param.Name, name)) return &param;
     return nullptr;
 }
 
@@ -49,7 +60,8 @@ std::vector<int> TDACommand::ParamsOfMarkers(const std::vector<QString>& names) 
     std::vector<int> markers;
     markers.reserve(names.size());
     for (const QString& name : names) {
-        TDAParam* param = FindParam(name);
+        // Each name new to the list so far goes to its end, the place of the next marker.
+        TDAParam* param = FindParam(name, markers.size());
         if (!param) {
             fParams.push_back(TDAParam{name, TDAParamType::ptInput, TDAFieldType::ftUnknown, {}});
             param = &fParams.back();

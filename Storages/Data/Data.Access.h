@@ -175,8 +175,9 @@ public:
     virtual ~TDACommand() = default;
 
     std::vector<TDAParam>& Params() noexcept { return fParams; }
-    // The parameter of that name, letter case ignored; nullptr when the command has none.
-    TDAParam* FindParam(const QString& name);
+    // The parameter of that name, letter case ignored; nullptr when the command has none. The one
+    // at hint, where the caller expects it, is looked at first.
+    TDAParam* FindParam(QStringView name, size_t hint = SIZE_MAX);
 
     virtual void Prepare() = 0;
     virtual TDACommandKind Kind() const = 0;

@@ -35,6 +35,13 @@ QString ParameterName(const TDriverParameter& parameter) {
     return parameter.Name ? QString::fromUtf16(parameter.Name) : QString();
 }
 
+// The name as the caller holds it, without a copy (the pointer read out of the packed record
+// first: a view binds no reference to the member itself).
+QStringView ParameterNameView(const TDriverParameter& parameter) {
+    const char16_t* name = parameter.Name;
+    return name ? QStringView(name) : QStringView();
+}
+
 bool IsProcedureClass(TDACommandKind kind) {
     return kind == TDACommandKind::skStoredProc || kind == TDACommandKind::skStoredProcWithCrs ||
            kind == TDACommandKind::skStoredProcNoCrs;
@@ -75,7 +82,8 @@ void CopyOutputs(TDriverResultSet& result, TDriverParameter* parameters, int32_t
 
 void InitParamTypes(TDACommand& command, const TDriverParameter* parameters, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
-        TDAParam* param = command.FindParam(ParameterName(parameters[i]));
+        // The parameters come in the order of the text's markers as a rule.
+        TDAParam* param = command.FindParam(ParameterNameView(parameters[i]), size_t(i));
         if (!param) continue;
         const TValue value = parameters[i].Value;
         param->ParamType = DriverValues::ParamTypeToDBParamType(parameters[i].Kind);
@@ -85,7 +93,7 @@ void InitParamTypes(TDACommand& command, const TDriverParameter* parameters, int
 
 void InitParamValues(TDACommand& command, const TDriverParameter* parameters, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
-        TDAParam* param = command.FindParam(ParameterName(parameters[i]));
+        TDAParam* param = command.FindParam(ParameterNameView(parameters[i]), size_t(i));
         if (!param ||
             (param->ParamType != TDAParamType::ptInput && param->ParamType != TDAParamType::ptInputOutput))
             continue;

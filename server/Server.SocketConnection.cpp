@@ -114,17 +114,24 @@ void TYRSocketServer::Start() {
     TSocketServer::Start();
 }
 
+// A request counts itself in, then looks for a restart; a restart marks itself, then waits for the
+// count to reach nought. Both in one order of all threads (sequentially consistent), so one of
+// the two always sees the other: a request that meets a restart steps back out and waits for it.
 void TYRSocketServer::EnterRequest() {
-    std::unique_lock lock(fGateLock);
-    fGateChanged.wait(lock, [this] { return !fRestarting; });
-    ++fRunning;
+    for (;;) {
+        fRunning.fetch_add(1);
+        if (!fRestarting.load()) return;
+        LeaveRequest();
+        std::unique_lock lock(fGateLock);
+        fGateChanged.wait(lock, [this] { return !fRestarting.load(); });
+    }
 }
 
 void TYRSocketServer::LeaveRequest() {
-    {
-        std::lock_guard lock(fGateLock);
-        --fRunning;
-    }
+    // Only the last request out during a restart has someone to wake; the lock taken and let go
+    // first means the restart either checks the count after this or is already waiting.
+    if (fRunning.fetch_sub(1) != 1 || !fRestarting.load()) return;
+    { const std::lock_guard lock(fGateLock); }
     fGateChanged.notify_all();
 }
 
@@ -144,14 +151,14 @@ void TYRSocketServer::RestartServer() {
         SetThreadName(QStringLiteral("Restart"));
         {
             std::unique_lock gate(fGateLock);
-            fGateChanged.wait(gate, [this] { return !fRestarting; });
-            fRestarting = true;
-            fGateChanged.wait(gate, [this] { return fRunning == 0; });
+            fGateChanged.wait(gate, [this] { return !fRestarting.load(); });
+            fRestarting.store(true);
+            fGateChanged.wait(gate, [this] { return fRunning.load() == 0; });
         }
         const TScopeGuard open([this] {
             {
                 std::lock_guard gate(fGateLock);
-                fRestarting = false;
+                fRestarting.store(false);
             }
             fGateChanged.notify_all();
             fRestartDone.store(true, std::memory_order_release);

@@ -46,10 +46,12 @@ public:
 
 private:
     IyrServer* fServer;
+    // A request passes the gate on the two counters alone; the lock and its condition are for a
+    // restart and the requests that meet one.
     std::mutex fGateLock;
     std::condition_variable fGateChanged;
-    int32_t fRunning = 0;
-    bool fRestarting = false;
+    std::atomic<int32_t> fRunning{0};
+    std::atomic<bool> fRestarting{false};
     std::mutex fRestartLock;
     std::thread fRestartThread;
     std::atomic<bool> fRestartDone{true};

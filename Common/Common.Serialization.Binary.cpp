@@ -108,7 +108,7 @@ void TBINSerializationContext::AppendString(const char* data, qsizetype size) {
         throw ESerializationError(
             QStringLiteral("Serialization: a text of more than 2147483647 bytes cannot be written"));
     AppendRaw<int32_t>(int32_t(size));
-    fUnit.append(data, size);
+    fUnit.append(data, size_t(size));
 }
 
 void TBINSerializationContext::AppendUnicode(const QString& text) {
@@ -116,11 +116,11 @@ void TBINSerializationContext::AppendUnicode(const QString& text) {
         throw ESerializationError(
             QStringLiteral("Serialization: a text of more than 1073741823 characters cannot be written"));
     AppendRaw<int32_t>(int32_t(text.size()));
-    fUnit.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+    fUnit.append(reinterpret_cast<const char*>(text.constData()), size_t(text.size()) * 2);
 }
 
 void TBINSerializationContext::AppendValueHead(const QByteArray& name) {
-    fUnit.append(char(etElement));
+    fUnit.push_back(char(etElement));
     AppendString(name);
 }
 
@@ -129,8 +129,8 @@ void TBINSerializationContext::AppendIndexedName(const QByteArray& name, int32_t
     const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
     const qsizetype count = qsizetype(end - digits);
     AppendRaw<int32_t>(int32_t(name.size() + count));
-    fUnit.append(name);
-    fUnit.append(digits, count);
+    fUnit.append(name.constData(), size_t(name.size()));
+    fUnit.append(digits, size_t(count));
 }
 
 template <class T> void TBINSerializationContext::AppendRaw(T value) {
@@ -138,7 +138,7 @@ template <class T> void TBINSerializationContext::AppendRaw(T value) {
 }
 
 template <class T> TElement TBINSerializationContext::WriteFixed(const QByteArray& name, T value) {
-    fUnit.resize(0);
+    fUnit.clear();
     AppendValueHead(name);
     AppendRaw(value);
     return Flush(ValueHandle());
@@ -146,8 +146,8 @@ template <class T> TElement TBINSerializationContext::WriteFixed(const QByteArra
 
 TElement TBINSerializationContext::Flush(TElement handle) {
     if (!fData) throw EBINStreamError(QStringLiteral("Serialization: no stream to write to"));
-    fData->WriteBuffer(fUnit.constData(), fUnit.size());
-    fUnit.resize(0);
+    fData->WriteBuffer(fUnit.data(), int64_t(fUnit.size()));
+    fUnit.clear();
     return handle;
 }
 
@@ -168,7 +168,7 @@ void TBINSerializationContext::AppendVariant(const QByteArray& name, const TVari
                     AppendVariant(itemName + QByteArray::number(low + i), e);
                     continue;
                 }
-                fUnit.append(char(etElement));
+                fUnit.push_back(char(etElement));
                 AppendIndexedName(itemName, low + i);
                 if (et == varString)
                     AppendString(e.AsAnsiString());
@@ -180,7 +180,7 @@ void TBINSerializationContext::AppendVariant(const QByteArray& name, const TVari
         if (!IsRawArrayType(et)) Unsupported();
         if (count)
             fUnit.append(static_cast<const char*>(value.ArrayData()),
-                         qsizetype(count) * VarTypeElementSize(et));
+                         size_t(count) * size_t(VarTypeElementSize(et)));
         return;
     }
     switch (value.BaseType()) {
@@ -233,7 +233,7 @@ void TBINSerializationContext::AppendVariant(const QByteArray& name, const TVari
 }
 
 void TBINSerializationContext::SetSignature(const TSerializationSignature& signature) {
-    fUnit.resize(0);
+    fUnit.clear();
     AppendString(signature.Version);
     AppendString(signature.ClassName);
     Flush(nullptr);
@@ -286,7 +286,7 @@ TElement TBINSerializationContext::WriteWideChar(TElement, const QByteArray& nam
 
 TElement TBINSerializationContext::WriteAnsiString(TElement, const QByteArray& name, const QByteArray& value,
                                                    TSerializationAtributes) {
-    fUnit.resize(0);
+    fUnit.clear();
     AppendValueHead(name);
     AppendString(value);
     return Flush(ValueHandle());
@@ -294,7 +294,7 @@ TElement TBINSerializationContext::WriteAnsiString(TElement, const QByteArray& n
 
 TElement TBINSerializationContext::WriteUnicodeString(TElement, const QByteArray& name, const QString& value,
                                                       TSerializationAtributes) {
-    fUnit.resize(0);
+    fUnit.clear();
     AppendValueHead(name);
     AppendUnicode(value);
     return Flush(ValueHandle());
@@ -307,14 +307,14 @@ TElement TBINSerializationContext::WriteWideString(TElement block, const QByteAr
 
 TElement TBINSerializationContext::WriteVariant(TElement, const QByteArray& name, const TVariant& value,
                                                 TSerializationAtributes) {
-    fUnit.resize(0);
+    fUnit.clear();
     AppendVariant(name, value);
     return Flush(ValueHandle());
 }
 
 TElement TBINSerializationContext::WriteBytes(TElement, const QByteArray& name, const void* value,
                                               int32_t size, TSerializationAtributes) {
-    fUnit.resize(0);
+    fUnit.clear();
     AppendValueHead(name);
     AppendString(static_cast<const char*>(value), size > 0 ? size : 0);
     return Flush(ValueHandle());
@@ -322,8 +322,8 @@ TElement TBINSerializationContext::WriteBytes(TElement, const QByteArray& name, 
 
 TElement TBINSerializationContext::WriteBlockBegin(TElement, const QByteArray& name, int32_t elementCount,
                                                    TSerializationAtributes) {
-    fUnit.resize(0);
-    fUnit.append(char(etBlockStart));
+    fUnit.clear();
+    fUnit.push_back(char(etBlockStart));
     AppendString(name);
     AppendRaw(elementCount);
     return Flush(BlockHandle());
@@ -342,8 +342,8 @@ TElement TBINSerializationContext::WriteListBegin(TElement element, const QByteA
 
 TElement TBINSerializationContext::WriteListElementBegin(TElement, const QByteArray& name, int32_t index,
                                                          TSerializationAtributes) {
-    fUnit.resize(0);
-    fUnit.append(char(etBlockStart));
+    fUnit.clear();
+    fUnit.push_back(char(etBlockStart));
     AppendIndexedName(name, index);
     return Flush(BlockHandle());
 }
@@ -358,13 +358,13 @@ void TBINSerializationContext::WriteListEnd(TElement) {
 }
 
 void TBINSerializationContext::WriteElementType(ElementType type) {
-    fUnit.resize(0);
-    fUnit.append(char(type));
+    fUnit.clear();
+    fUnit.push_back(char(type));
     Flush(nullptr);
 }
 
 void TBINSerializationContext::WriteString(const QByteArray& text) {
-    fUnit.resize(0);
+    fUnit.clear();
     AppendString(text);
     Flush(nullptr);
 }
@@ -818,7 +818,7 @@ void TBINSerializationContext::Read(TStream&, TObject*) {}
 void TBINSerializationContext::Write(TStream&, TObject*) {}
 
 void TBINSerializationContext::Clear() {
-    fUnit.resize(0);
+    fUnit.clear();
     fOwned.clear();
     fOwnedValid = false;
     fDepth = 0;

@@ -22,6 +22,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <string>
 
 class TMemoryStream;
 
@@ -171,7 +172,8 @@ private:
 
     TStream* fData = nullptr;
     TMemoryStream* fMemory = nullptr; // fData when it is a memory stream: read in place
-    QByteArray fUnit;
+    // The unit being written, sent to the stream whole; its room stays for the next one.
+    std::string fUnit;
 
     // The bytes that reading walks: the memory stream's own buffer, or the rest of another stream
     // taken in once; fViewStart is the stream offset of fBase[0].

@@ -228,10 +228,11 @@ void TData::WriteRecords(TSerializationContext& context, TDataSerializationForma
     const bool binary = format == dsfBinary;
     // The element names of the fields, built once for all records; the binary ones ("V" and the
     // field's index) once for the process, up to a width that covers nearly every table.
-    static const std::vector<QByteArray> binaryNames = [] {
+    const auto binaryName = [](int32_t f) { return QByteArray("V") + QByteArray::number(f); };
+    static const std::vector<QByteArray> binaryNames = [&binaryName] {
         std::vector<QByteArray> made(256);
         for (size_t f = 0; f < made.size(); ++f)
-            made[f] = QByteArray("V") + QByteArray::number(qsizetype(f));
+            made[f] = binaryName(int32_t(f));
         return made;
     }();
     std::vector<QByteArray> built;
@@ -239,7 +240,7 @@ void TData::WriteRecords(TSerializationContext& context, TDataSerializationForma
     if (!binary || size_t(fLayoutFields) > binaryNames.size()) {
         built.resize(static_cast<size_t>(fLayoutFields));
         for (int32_t f = 0; f < fLayoutFields; ++f)
-            built[size_t(f)] = binary ? QByteArray("V") + QByteArray::number(f) : fFields[f].toUtf8();
+            built[size_t(f)] = binary ? binaryName(f) : fFields[f].toUtf8();
         names = built.data();
     }
 

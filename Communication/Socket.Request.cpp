@@ -424,13 +424,10 @@ void TTransferBase::Send() {
     size_t gathered = 0;
     const std::array<TMemoryStream*, GatherAttachments> streams = GatherableStreams(fData.get(), gathered);
     const auto write = [&](const char* data, int64_t size) {
-        if (gathered == 0) {
+        if (gathered == 0)
             WriteFrame(*fConnection, data, size);
-            return;
-        }
-        WriteGathered(*fConnection, data, size, streams, gathered);
-        for (size_t i = 0; i < gathered; ++i)
-            fSize += streams[i]->Size();
+        else
+            WriteGathered(*fConnection, data, size, streams, gathered);
     };
     // A monitor sees the object as the driver writes it.
     if (TWireText& text = ThreadWireText(); !fDiagnostics && WriteWireText(text)) {
@@ -445,7 +442,12 @@ void TTransferBase::Send() {
         write(buffer.Memory(), buffer.Size());
         fSize += buffer.Size();
     }
-    if (!fData || gathered > 0) return;
+    if (!fData) return;
+    if (gathered > 0) {
+        for (size_t i = 0; i < gathered; ++i)
+            fSize += streams[i]->Size();
+        return;
+    }
     std::vector<char> chunk;
     for (TLargeData* entry : *fData)
         fSize += WriteStreamFrame(*fConnection, *entry->GetStream(), chunk);

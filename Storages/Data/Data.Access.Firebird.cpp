@@ -537,32 +537,25 @@ void TFBCommand::Release() noexcept {
 }
 
 void TFBCommand::FreeStatement() noexcept {
-    TFBPrepared prepared(std::exchange(fStatement, nullptr));
-    prepared.Input = std::exchange(fInput, nullptr);
-    prepared.Output = std::exchange(fOutput, nullptr);
     const std::string text = std::move(fCachedText);
     fCachedText.clear();
-    if (!prepared.Statement) return;
+    if (!fPrepared.Statement) return;
     TFBStatementCache& cache = fTransaction.Connection().Statements();
-    if (text.empty() || fCacheGeneration != cache.Generation() || !fTransaction.Connection().Connected())
+    if (text.empty() || fCacheGeneration != cache.Generation() || !fTransaction.Connection().Connected()) {
+        fPrepared.Reset();
         return;
+    }
     // Kept with its description, which the next command of the text takes over as it is.
-    if (prepared.Input && prepared.Output) {
-        prepared.Described = true;
-        prepared.Type = fStatementType;
-        prepared.Inputs = std::move(fInputs);
-        prepared.Columns = std::move(fColumns);
-        prepared.RowLength = fRowLength;
-    }
     try {
-        cache.Give(text, std::move(prepared));
+        cache.Give(text, std::move(fPrepared));
     } catch (...) {
-        // Not kept: freed with prepared.
+        // Not kept: freed here.
     }
+    fPrepared.Reset();
 }
 
 TDAFieldType TFBCommand::ColumnFieldType(int column) const {
-    return DataTypeToFieldType(fColumns[size_t(column)].DataType);
+    return DataTypeToFieldType(fPrepared.Columns[size_t(column)].DataType);
 }
 
 void TFBCommand::Prepare() {
@@ -572,7 +565,8 @@ void TFBCommand::Prepare() {
     IAttachment* attachment = fTransaction.Connection().Attachment();
     if (!attachment) throw EDAError(QStringLiteral("The connection is not open"));
     TFBStatementCache& cache = fTransaction.Connection().Statements();
-    TFBPrepared prepared = cache.Take(text);
+    TFBPrepared& prepared = fPrepared;
+    prepared = cache.Take(text);
     if (!prepared.Statement)
         prepared.Statement = attachment->prepare(&status, fTransaction.Handle(), 0, text.c_str(),
                                                  SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
@@ -583,40 +577,34 @@ void TFBCommand::Prepare() {
         prepared.Inputs = Describe(status, prepared.Input);
         prepared.Columns = Describe(status, prepared.Output);
         prepared.RowLength = prepared.Output->getMessageLength(&status);
+        prepared.Described = true;
     }
-    fStatement = std::exchange(prepared.Statement, nullptr);
-    fStatementType = prepared.Type;
-    fKind = KindOf(fStatementType);
-    fInput = std::exchange(prepared.Input, nullptr);
-    fOutput = std::exchange(prepared.Output, nullptr);
-    fInputs = std::move(prepared.Inputs);
-    fColumns = std::move(prepared.Columns);
-    fRowLength = prepared.RowLength;
+    fKind = KindOf(prepared.Type);
     // Only data statements are kept: a definition changes what the others mean, and transaction
     // statements belong to the one transaction.
-    if (IsCacheable(fStatementType)) {
+    if (IsCacheable(fPrepared.Type)) {
         fCachedText = text;
         fCacheGeneration = cache.Generation();
     }
     PlanStorage();
-    if (fInputs.size() != fMarkers.size())
+    if (fPrepared.Inputs.size() != fMarkers.size())
         throw EDAError(QStringLiteral("The statement has %1 parameters, its text names %2")
-                           .arg(fInputs.size())
+                           .arg(fPrepared.Inputs.size())
                            .arg(fMarkers.size()));
 }
 
 IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
     using K = TDAVariant::TKind;
     TFBStatus& status = fTransaction.Connection().Status();
-    if (fInputs.empty()) {
-        fInput->addRef();
-        return fInput;
+    if (fPrepared.Inputs.empty()) {
+        fPrepared.Input->addRef();
+        return fPrepared.Input;
     }
-    TReleaser<IMetadataBuilder> builder(fInput->getBuilder(&status));
-    for (unsigned i = 0; i < fInputs.size(); ++i) {
+    TReleaser<IMetadataBuilder> builder(fPrepared.Input->getBuilder(&status));
+    for (unsigned i = 0; i < fPrepared.Inputs.size(); ++i) {
         const TDAParam& param = fParams[size_t(fMarkers[i])];
         const TDAVariant& v = param.Value;
-        const unsigned described = fInputs[i].Type;
+        const unsigned described = fPrepared.Inputs[i].Type;
         auto set = [&](unsigned type, unsigned length, int scale = 0, unsigned charSet = 0) {
             builder->setType(&status, i, type | 1);
             builder->setLength(&status, i, length);
@@ -655,7 +643,7 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
         case K::Bytes:
             if (described == SQL_BLOB) {
                 set(SQL_BLOB, 8);
-                builder->setSubType(&status, i, fInputs[i].SubType);
+                builder->setSubType(&status, i, fPrepared.Inputs[i].SubType);
             } else {
                 set(SQL_VARYING, std::max<unsigned>(unsigned(v.Data.size()), 1), 0,
                     v.Kind == K::Bytes ? CharSetOctets : CharSetUtf8);
@@ -669,7 +657,7 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
     IMessageMetadata* meta = builder->getMetadata(&status);
     TReleaser<IMessageMetadata> guard(meta);
     buffer.assign(meta->getMessageLength(&status), 0);
-    for (unsigned i = 0; i < fInputs.size(); ++i) {
+    for (unsigned i = 0; i < fPrepared.Inputs.size(); ++i) {
         const TDAParam& param = fParams[size_t(fMarkers[i])];
         const TDAVariant& v = param.Value;
         unsigned char* at = buffer.data() + meta->getOffset(&status, i);
@@ -731,7 +719,7 @@ IMessageMetadata* TFBCommand::BindInput(std::vector<unsigned char>& buffer) {
 
 void TFBCommand::ReadBlobs(unsigned char* row) {
     TFBStatus& status = fTransaction.Connection().Status();
-    for (const TColumn& c : fColumns) {
+    for (const TColumn& c : fPrepared.Columns) {
         if (c.Type != SQL_BLOB) continue;
         short null = 0;
         std::memcpy(&null, row + c.NullOffset, sizeof null);
@@ -759,7 +747,7 @@ void TFBCommand::ReadBlobs(unsigned char* row) {
 }
 
 void TFBCommand::Open() {
-    if (!fStatement) Prepare();
+    if (!fPrepared.Statement) Prepare();
     if (fKind != TDACommandKind::skSelect)
         throw EDAError(QStringLiteral("The statement returns no result set"));
     const TKeepOnSuccess keep(fCachedText);
@@ -767,17 +755,17 @@ void TFBCommand::Open() {
     TFBStatus& status = fTransaction.Connection().Status();
     std::vector<unsigned char> input;
     TReleaser<IMessageMetadata> inMeta(BindInput(input));
-    TReleaser<IResultSet> cursor(
-        fStatement->openCursor(&status, fTransaction.Handle(), inMeta.Get(), input.data(), fOutput, 0));
+    TReleaser<IResultSet> cursor(fPrepared.Statement->openCursor(&status, fTransaction.Handle(), inMeta.Get(),
+                                                                 input.data(), fPrepared.Output, 0));
     fRows.clear();
     fChunks.clear();
     fBlobs.clear();
     fRowCount = 0;
     fWindowBytes = 0;
-    fWithBlobs =
-        std::any_of(fColumns.begin(), fColumns.end(), [](const TColumn& c) { return c.Type == SQL_BLOB; });
+    fWithBlobs = std::any_of(fPrepared.Columns.begin(), fPrepared.Columns.end(),
+                             [](const TColumn& c) { return c.Type == SQL_BLOB; });
     // Each row arrives in one buffer that stays in the cache and is kept in its compact form.
-    fMessage.resize(fRowLength);
+    fMessage.resize(fPrepared.RowLength);
     if (fFetchWindow > 0) {
         fCursor = cursor.Take();
         FillWindow();
@@ -851,7 +839,7 @@ void TFBCommand::CloseCursor() noexcept {
 }
 
 void TFBCommand::Execute() {
-    if (!fStatement) Prepare();
+    if (!fPrepared.Statement) Prepare();
     const TKeepOnSuccess keep(fCachedText);
     TFBStatus& status = fTransaction.Connection().Status();
     std::vector<unsigned char> input;
@@ -859,19 +847,21 @@ void TFBCommand::Execute() {
     fBlobs.clear();
     if (fKind == TDACommandKind::skSelect || fKind == TDACommandKind::skSelectForUpdate) {
         // A select that is executed rather than opened runs without handing rows over.
-        TReleaser<IResultSet> cursor(
-            fStatement->openCursor(&status, fTransaction.Handle(), inMeta.Get(), input.data(), fOutput, 0));
+        TReleaser<IResultSet> cursor(fPrepared.Statement->openCursor(
+            &status, fTransaction.Handle(), inMeta.Get(), input.data(), fPrepared.Output, 0));
         cursor->close(&status);
         cursor.Take();
         return;
     }
-    std::vector<unsigned char> message(fRowLength);
+    std::vector<unsigned char> message(fPrepared.RowLength);
     // Statements prepared before a definition changed may no longer match it: after DDL on this
     // connection every kept statement is prepared anew (also when the definition failed).
-    TScopeDDL ddl(fStatementType == isc_info_sql_stmt_ddl ? &fTransaction.Connection().Statements() : nullptr);
-    fStatement->execute(&status, fTransaction.Handle(), inMeta.Get(), input.data(),
-                        fColumns.empty() ? nullptr : fOutput, fColumns.empty() ? nullptr : message.data());
-    if (!fColumns.empty()) {
+    TScopeDDL ddl(fPrepared.Type == isc_info_sql_stmt_ddl ? &fTransaction.Connection().Statements()
+                                                          : nullptr);
+    fPrepared.Statement->execute(&status, fTransaction.Handle(), inMeta.Get(), input.data(),
+                                 fPrepared.Columns.empty() ? nullptr : fPrepared.Output,
+                                 fPrepared.Columns.empty() ? nullptr : message.data());
+    if (!fPrepared.Columns.empty()) {
         ReadBlobs(message.data());
         fOutputRow.assign(StoredSize(message.data()), 0);
         StoreRow(message.data(), fOutputRow.data());
@@ -969,9 +959,9 @@ void TFBCommand::DecodeCell(const unsigned char* row, const TColumn& c, TDACell&
 }
 
 void TFBCommand::PlanStorage() {
-    unsigned at = unsigned(fColumns.size());
-    for (unsigned i = 0; i < fColumns.size(); ++i) {
-        TColumn& c = fColumns[i];
+    unsigned at = unsigned(fPrepared.Columns.size());
+    for (unsigned i = 0; i < fPrepared.Columns.size(); ++i) {
+        TColumn& c = fPrepared.Columns[i];
         c.NullStored = i;
         c.Stored = at;
         at += c.Type == SQL_VARYING ? VaryingStored : c.Length;
@@ -981,7 +971,7 @@ void TFBCommand::PlanStorage() {
 
 size_t TFBCommand::StoredSize(const unsigned char* message) const {
     size_t size = fStoredFixed;
-    for (const TColumn& c : fColumns) {
+    for (const TColumn& c : fPrepared.Columns) {
         if (c.Type != SQL_VARYING) continue;
         uint16_t length = 0;
         std::memcpy(&length, message + c.Offset, sizeof length);
@@ -992,7 +982,7 @@ size_t TFBCommand::StoredSize(const unsigned char* message) const {
 
 void TFBCommand::StoreRow(const unsigned char* message, unsigned char* target) const {
     uint32_t tail = fStoredFixed;
-    for (const TColumn& c : fColumns) {
+    for (const TColumn& c : fPrepared.Columns) {
         short null = 0;
         std::memcpy(&null, message + c.NullOffset, sizeof null);
         target[c.NullStored] = null ? 1 : 0;
@@ -1022,7 +1012,7 @@ unsigned char* TFBCommand::Allocate(size_t size) {
 }
 
 void TFBCommand::ReadCell(int row, int column, TDACell& cell) const {
-    DecodeCell(fRows[size_t(row)], fColumns[size_t(column)], cell);
+    DecodeCell(fRows[size_t(row)], fPrepared.Columns[size_t(column)], cell);
 }
 
 bool TFBCommand::ReadParamCell(int, TDACell&) const {
@@ -1031,7 +1021,7 @@ bool TFBCommand::ReadParamCell(int, TDACell&) const {
 
 bool TFBCommand::ReadOutputCell(int column, TDACell& cell) const {
     if (!fExecuted || column < 0 || column >= ColumnCount()) return false;
-    DecodeCell(fOutputRow.data(), fColumns[size_t(column)], cell);
+    DecodeCell(fOutputRow.data(), fPrepared.Columns[size_t(column)], cell);
     return true;
 }
 

@@ -204,8 +204,10 @@ public:
     void Open() override;
     void Execute() override;
 
-    int ColumnCount() const override { return int(fColumns.size()); }
-    const std::u16string& ColumnName(int column) const override { return fColumns[size_t(column)].Name; }
+    int ColumnCount() const override { return int(fPrepared.Columns.size()); }
+    const std::u16string& ColumnName(int column) const override {
+        return fPrepared.Columns[size_t(column)].Name;
+    }
     TDAFieldType ColumnFieldType(int column) const override;
     int RecordCount() const override { return int(fRowCount); }
     void ReadCell(int row, int column, TDACell& cell) const override;
@@ -248,18 +250,14 @@ private:
     // The held rows dropped; the first storage chunk stays for the next window.
     void ResetRows();
 
-    Firebird::IStatement* fStatement = nullptr;
+    // The statement with its description, taken from the connection's cache or prepared here and
+    // given back to the cache when the command is done with it.
+    TFBPrepared fPrepared;
     // The text the statement was prepared from, and the cache generation it was taken under;
     // empty when it is not to be kept.
     std::string fCachedText;
     uint64_t fCacheGeneration = 0;
-    unsigned fStatementType = 0;
-    Firebird::IMessageMetadata* fInput = nullptr;
-    Firebird::IMessageMetadata* fOutput = nullptr;
     TDACommandKind fKind = TDACommandKind::skUnknown;
-    std::vector<TColumn> fColumns;
-    std::vector<TColumn> fInputs;
-    unsigned fRowLength = 0;
     unsigned fStoredFixed = 0;
     std::vector<std::unique_ptr<unsigned char[]>> fChunks;
     size_t fChunkSize = 0;

@@ -31,10 +31,6 @@ QString CurrentErrorText() {
 
 namespace {
 
-QString ParameterName(const TDriverParameter& parameter) {
-    return parameter.Name ? QString::fromUtf16(parameter.Name) : QString();
-}
-
 // The name as the caller holds it, without a copy (the pointer read out of the packed record
 // first: a view binds no reference to the member itself).
 QStringView ParameterNameView(const TDriverParameter& parameter) {
@@ -63,7 +59,7 @@ void CopyOutputs(TDriverResultSet& result, TDriverParameter* parameters, int32_t
     auto& params = result.Command->Params();
     result.ParamText.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
-        const QString name = ParameterName(parameters[i]);
+        const QStringView name = ParameterNameView(parameters[i]);
         for (size_t k = 0; k < params.size(); ++k) {
             if (!IsOutput(params[k].ParamType) || params[k].Name.compare(name, Qt::CaseInsensitive) != 0)
                 continue;

@@ -221,18 +221,15 @@ size_t FloatToJSONChars(double value, char* buf) {
     size_t nd = 0;
     int exponent = 0;
     if (!FewDecimals(std::fabs(value), digits, nd, exponent)) {
-        // The digits rounded to 15 significant ones. The shortest digits that read back as the
-        // value are those digits themselves whenever there are at most 15 of them (a normal
-        // double's rounding step is far below the 15th digit), and they cost a fraction of a
-        // fixed-precision conversion.
+        // The digits rounded to 15 significant ones, trailing zeros dropped below. These are the
+        // shortest digits that read back as the value whenever those have at most 15 digits: a
+        // double's rounding interval is narrower than the step of the 15th digit, so it holds at
+        // most one 15-digit decimal. One fixed-precision conversion gives both cases.
         char sci[40];
-        auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific);
-        const char* e = sci;
-        while (*e != 'e') ++e;
-        if ((e - sci) - (e - sci > 1 ? 1 : 0) > 15 || std::fabs(value) < std::numeric_limits<double>::min()) {
-            r = std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
-            for (e = sci; *e != 'e';) ++e;
-        }
+        const auto r =
+            std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);
+        // "d.dddddddddddddde+x": the exponent's letter is always the 17th character.
+        const char* e = sci + 16;
         std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponent);
         digits[nd++] = sci[0];
         for (const char* d = sci + 2; d < e; ++d) digits[nd++] = *d;

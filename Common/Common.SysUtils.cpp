@@ -138,7 +138,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 }
 
 TDateTime NowUTC() {
-    return QDateTimeToDateTime(QDateTime::currentDateTimeUtc());
+    return MSecsToDayNumber(DayNumberOfUnixEpoch * MSecsPerDay + QDateTime::currentMSecsSinceEpoch());
 }
 
 namespace {

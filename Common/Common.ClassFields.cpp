@@ -48,11 +48,6 @@ constexpr std::array<const char16_t*, 20> SystemFieldNames{
     u"ID",   u"CLS",  u"OUSR", u"CUSR",  u"MUSR",  u"CDAT",  u"MDAT",  u"STATUS", u"RHASH",  u"VER",
     u"VERC", u"VERD", u"WVER", u"WVERC", u"WVERD", u"MAJOR", u"MINOR", u"ACSUSR", u"ACSDAT", u"ACSSTAT"};
 
-// Case folding keeps every character's length, so names of other lengths never match.
-bool SameName(const QString& a, QStringView b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 QString FlagsText(uint32_t bits, const std::array<const char16_t*, 3>& words) {
     QString text = QStringLiteral("[");
     bool first = true;
@@ -250,7 +245,7 @@ QString TClassField::GetTypeName() const {
 
 void TClassField::SetTypeName(const QString& value) {
     for (const TTypeName& t : TypeNames)
-        if (SameName(value, t.Written) || (t.Also && SameName(value, t.Also))) {
+        if (SameTextAnyCase(value, t.Written) || (t.Also && SameTextAnyCase(value, t.Also))) {
             fDataType = t.Type;
             return;
         }
@@ -344,7 +339,7 @@ TConditionOperators TClassField::GetSupportConditionOperators() const {
         if (!IsLookupByReference()) return GetSupportConditionOperatorsByType(fDataType);
         TConditionOperators result{coEqual, coNotEqual, coIsNull, coIsNotNull, coIn};
         const QString& refClass = GetLookUp()->GetDataClass();
-        if (SameName(refClass, u"SYS$GRANTEE") || SameName(refClass, u"SYS$DSGRANTEE"))
+        if (SameTextAnyCase(refClass, u"SYS$GRANTEE") || SameTextAnyCase(refClass, u"SYS$DSGRANTEE"))
             result = IncludeIn(result, coLoggedUser);
         return result;
     }
@@ -355,13 +350,14 @@ TConditionOperators TClassField::GetSupportConditionOperators() const {
 
 void TClassField::CalcDefaultFieldAttributes() {
     for (const char16_t* name : SystemFieldNames)
-        if (SameName(fName, name)) {
+        if (SameTextAnyCase(fName, name)) {
             fAttributes |= TClassFieldAttributeBit::faSystem;
             break;
         }
-    if (!IsSystem() || SameName(fName, u"ID") || SameName(fName, u"RHASH"))
+    if (!IsSystem() || SameTextAnyCase(fName, u"ID") || SameTextAnyCase(fName, u"RHASH"))
         fAttributes |= TClassFieldAttributeBit::faValue;
-    if (SameName(fName, u"ACSUSR") || SameName(fName, u"ACSDAT") || SameName(fName, u"ACSSTAT"))
+    if (SameTextAnyCase(fName, u"ACSUSR") || SameTextAnyCase(fName, u"ACSDAT") ||
+        SameTextAnyCase(fName, u"ACSSTAT"))
         fAttributes |= TClassFieldAttributeBit::faAccess;
     if (IsLookup()) GetLookUp()->GetFields()->CalcDefaultFieldAttributes();
 }
@@ -451,7 +447,7 @@ void TClassFields::Delete(const QString& name) {
 
 int32_t TClassFields::IndexOfName(const QString& name) const {
     for (int32_t i = 0; i < Count(); ++i)
-        if (SameName(Get(i)->GetName(), name)) return i;
+        if (SameTextAnyCase(Get(i)->GetName(), name)) return i;
     return -1;
 }
 
@@ -473,7 +469,7 @@ TClassField* TClassFields::ByJsName(const QString& jsName) const {
 
 int32_t TClassFields::IndexOfFullName(const QString& fullName) const {
     for (int32_t i = 0; i < Count(); ++i)
-        if (SameName(Get(i)->FullName(), fullName)) return i;
+        if (SameTextAnyCase(Get(i)->FullName(), fullName)) return i;
     return -1;
 }
 

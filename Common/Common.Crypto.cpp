@@ -88,6 +88,22 @@ TBytes Utf8Bytes(const QString& text) {
     return TBytes(utf8.begin(), utf8.end());
 }
 
+// The ciphers fetched from the default provider once for the process: a cipher named by its
+// built-in object is looked up again at every initialisation, which costs more than encrypting a
+// password. They live as long as the process.
+const EVP_CIPHER* FetchedCipher(const char* name, const EVP_CIPHER* (*builtIn)()) {
+    const EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, name, nullptr);
+    return fetched ? fetched : builtIn();
+}
+const EVP_CIPHER* Aes256Gcm() {
+    static const EVP_CIPHER* const cipher = FetchedCipher("AES-256-GCM", EVP_aes_256_gcm);
+    return cipher;
+}
+const EVP_CIPHER* Aes256Cbc() {
+    static const EVP_CIPHER* const cipher = FetchedCipher("AES-256-CBC", EVP_aes_256_cbc);
+    return cipher;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -125,7 +141,7 @@ TBytes EncryptGCM(const uint8_t* data, int64_t length, QByteArrayView key) {
     TBytes result(size_t(length) + GcmOverhead);
     if (RAND_bytes(result.data(), GcmIvLength) != 1) Fail("RAND_bytes failed to generate IV");
     TCipherCtx ctx = NewContext("Failed to create EVP_CIPHER_CTX");
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keyBytes, result.data()) != 1)
+    if (EVP_EncryptInit_ex(ctx.get(), Aes256Gcm(), nullptr, keyBytes, result.data()) != 1)
         Fail("EVP_EncryptInit_ex failed");
     int written = 0;
     if (length > 0 &&
@@ -149,7 +165,7 @@ TBytes DecryptGCM(const uint8_t* data, int64_t length, QByteArrayView key) {
     const unsigned char* keyBytes = KeyBytes(key);
     const int cipherLen = int(length - GcmOverhead);
     TCipherCtx ctx = NewContext("Failed to create EVP_CIPHER_CTX");
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, keyBytes, data) != 1)
+    if (EVP_DecryptInit_ex(ctx.get(), Aes256Gcm(), nullptr, keyBytes, data) != 1)
         Fail("EVP_DecryptInit_ex failed");
     TBytes plain(size_t(cipherLen) + CbcBlock);
     int written = 0;
@@ -183,7 +199,7 @@ namespace {
 TCipherCtx NewStreamContext(bool encrypt, QByteArrayView key, const unsigned char* iv) {
     TCipherCtx ctx = NewContext("EVP_CIPHER_CTX_new failed");
     const int enc = encrypt ? 1 : 0;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr, enc) != 1)
+    if (EVP_CipherInit_ex(ctx.get(), Aes256Gcm(), nullptr, nullptr, nullptr, enc) != 1)
         Fail(encrypt ? "EncryptInit failed" : "DecryptInit failed");
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, GcmIvLength, nullptr) != 1)
         Fail("Set IV length failed");
@@ -280,7 +296,7 @@ TBytes CbcCipher(bool encrypt, const uint8_t* data, int64_t length, QByteArrayVi
     TCipherCtx ctx = NewContext("Failed to create EVP_CIPHER_CTX");
     TBytes result(size_t(length) + CbcBlock);
     int written = 0, finalLen = 0;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, keyBytes, ivBytes, encrypt ? 1 : 0) != 1 ||
+    if (EVP_CipherInit_ex(ctx.get(), Aes256Cbc(), nullptr, keyBytes, ivBytes, encrypt ? 1 : 0) != 1 ||
         (length > 0 && EVP_CipherUpdate(ctx.get(), result.data(), &written, data, int(length)) != 1) ||
         EVP_CipherFinal_ex(ctx.get(), result.data() + written, &finalLen) != 1) {
         OPENSSL_cleanse(result.data(), result.size());

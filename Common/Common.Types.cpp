@@ -201,6 +201,23 @@ bool SameText(QStringView a, QStringView b) noexcept {
     return true;
 }
 
+bool SameTextAnyCase(QStringView a, QStringView b) noexcept {
+    // Folding keeps every character's length, so texts of other lengths never match.
+    if (a.size() != b.size()) return false;
+    const char16_t* pa = a.utf16();
+    const char16_t* pb = b.utf16();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = pa[i];
+        const char16_t y = pb[i];
+        if (x == y) continue;
+        // A letter outside ASCII can fold to one inside it (the Kelvin sign to "k"), and a code
+        // unit may be half of a pair: such texts go to the full comparison whole.
+        if ((x | y) >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (FoldAZ(x) != FoldAZ(y)) return false;
+    }
+    return true;
+}
+
 int CompareText(QStringView a, QStringView b) noexcept {
     const qsizetype n = std::min(a.size(), b.size());
     const char16_t* pa = a.utf16();

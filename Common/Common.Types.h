@@ -315,6 +315,9 @@ inline constexpr const char* AppTypeDesktopClient = "quor.vane.cv";
 // by its code. The rule for parameter names, identifiers and the texts of this unit.
 bool SameText(QStringView a, QStringView b) noexcept;
 int CompareText(QStringView a, QStringView b) noexcept;
+// Equal as Qt's case-insensitive comparison has it (every character folded by Unicode's simple
+// case folding); texts of ASCII alone are compared without the Unicode tables.
+bool SameTextAnyCase(QStringView a, QStringView b) noexcept;
 inline bool IsGuidEqual(QStringView a, QStringView b) noexcept {
     return SameText(a, b);
 }

@@ -671,7 +671,7 @@ QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLarg
 
 void THTTPHeaders::Set(const QString& name, const QString& value) {
     for (auto& [n, v] : fItems)
-        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+        if (SameTextAnyCase(n, name)) {
             v = value;
             return;
         }
@@ -680,26 +680,24 @@ void THTTPHeaders::Set(const QString& name, const QString& value) {
 
 QString THTTPHeaders::Values(QStringView name) const {
     for (const auto& [n, v] : fItems)
-        if (QStringView(n).compare(name, Qt::CaseInsensitive) == 0) return v;
+        if (SameTextAnyCase(n, name)) return v;
     return QString();
 }
 
 bool THTTPHeaders::Has(QStringView name) const {
-    return std::any_of(fItems.begin(), fItems.end(), [name](const auto& item) {
-        return QStringView(item.first).compare(name, Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(fItems.begin(), fItems.end(),
+                       [name](const auto& item) { return SameTextAnyCase(item.first, name); });
 }
 
 QStringList THTTPHeaders::AllValues(QStringView name) const {
     QStringList values;
     for (const auto& [n, v] : fItems)
-        if (QStringView(n).compare(name, Qt::CaseInsensitive) == 0) values << v;
+        if (SameTextAnyCase(n, name)) values << v;
     return values;
 }
 
 void THTTPHeaders::Remove(QStringView name) {
-    fItems.removeIf(
-        [name](const auto& item) { return QStringView(item.first).compare(name, Qt::CaseInsensitive) == 0; });
+    fItems.removeIf([name](const auto& item) { return SameTextAnyCase(item.first, name); });
 }
 
 QString THTTPCookie::CookieText() const {

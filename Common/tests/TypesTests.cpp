@@ -246,6 +246,32 @@ TEST(TextComparison, OnlyAToZAreFolded) {
     EXPECT_GT(CompareText(u"b", u"A"), 0);
 }
 
+TEST(TextComparison, AnyCaseAgreesWithQtsCaseInsensitiveComparison) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Content-Type", u"content-type"},
+        {u"Cookie", u"Accept"},
+        {u"ab", u"abc"},
+        {u"", u""},
+        {u"NAME", u"name"},
+        {u"Name_1", u"NAME_2"},
+        {u"x@[", u"X`{"},
+        // Outside ASCII: folded letters, one that folds into ASCII, a longer folding that does not
+        // count, and a difference after the first character outside ASCII.
+        {u"Größe", u"GRÖßE"},
+        {u"Kelvin", u"\u212Aelvin"},
+        {u"Straße", u"STRASSE"},
+        {u"Öl-A", u"öl-b"},
+        {u"Ωmega", u"ωMEGA"},
+        {u"\U00010400", u"\U00010428"}};
+    for (const auto& [a, b] : cases) {
+        const bool qt = QStringView(a).compare(QStringView(b), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(SameTextAnyCase(a, b), qt) << QString::fromUtf16(a).toStdString();
+        EXPECT_EQ(SameTextAnyCase(b, a), qt) << QString::fromUtf16(b).toStdString();
+    }
+    EXPECT_TRUE(SameTextAnyCase(u"Kelvin", u"\u212Aelvin"));
+    EXPECT_FALSE(SameTextAnyCase(u"Cookie", u"Accept"));
+}
+
 TEST(Resources, InitTranslatesEveryCaptionInOrder) {
     QStringList asked;
     CommonResources::Init([&asked](const QString& english) {

@@ -5,9 +5,11 @@
 namespace {
 
 // Names equal without regard to letter case: the case-insensitive comparison folds one code
-// unit at a time, so names of other lengths never match and are passed by their length.
+// unit at a time, so names of other lengths never match and are passed by their length. A
+// statement's markers nearly always spell their parameters' names as given, which a plain
+// comparison settles.
 bool SameParamName(const QString& a, QStringView b) {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return a.size() == b.size() && (QStringView(a) == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 
 using namespace DriverIntf;
 
@@ -311,10 +314,40 @@ void CheckAggregate(const QString& AText) {
         RaiseInvalid("Invalid aggregate", AText);
 }
 
+namespace {
+
+// The words of a secret's name, in capitals.
+constexpr std::array<std::u16string_view, 3> SecretWords{u"PWD", u"PASSWORD", u"KEY"};
+
+bool HasWordAt(const char16_t* text, qsizetype left, std::u16string_view word) {
+    if (left < qsizetype(word.size())) return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if ((text[k] & ~0x20) != word[k]) return false;
+    return true;
+}
+
+} // namespace
+
 bool IsSecretName(const QString& AName) {
-    return AName.contains(QLatin1String("PWD"), Qt::CaseInsensitive) ||
-           AName.contains(QLatin1String("PASSWORD"), Qt::CaseInsensitive) ||
-           AName.contains(QLatin1String("KEY"), Qt::CaseInsensitive);
+    const auto* text = reinterpret_cast<const char16_t*>(AName.constData());
+    const qsizetype n = AName.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (text[i] >= 0x80) {
+            // A letter outside ASCII may fold to one of the words' (the Kelvin sign to "k").
+            return std::any_of(SecretWords.begin(), SecretWords.end(), [&AName](std::u16string_view word) {
+                return AName.contains(QStringView(word), Qt::CaseInsensitive);
+            });
+        }
+    // Names are ASCII as a rule: one pass, folding a letter by its case bit (the words hold
+    // letters alone, so no other character can meet them that way).
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i] & ~0x20;
+        if (c == u'P'
+                ? HasWordAt(text + i, n - i, SecretWords[0]) || HasWordAt(text + i, n - i, SecretWords[1])
+                : c == u'K' && HasWordAt(text + i, n - i, SecretWords[2]))
+            return true;
+    }
+    return false;
 }
 
 bool IsSecretColumn(const TSQLDialect& ADialect, const QString& AField) {

@@ -12,8 +12,10 @@ if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
 endif()
 if(NOT QUORVANE_TSAN)
   add_test(NAME client.script.engine COMMAND quorvane.client.script.engine.tests)
+  # Its debugging tests start the debugger on, or hold, the debugger's fixed port.
   set_tests_properties(client.script.engine PROPERTIES LABELS unit TIMEOUT 300
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp"
+    RESOURCE_LOCK quorvane.port.9222)
 endif()
 
 # The main road through the real server program.

@@ -384,6 +384,28 @@ TEST(SQLFragments, ParametersAreRenamedInNameOrderAndWholeReferencesOnly) {
     EXPECT_EQ(update, QStringLiteral("P1=:P0, Q=:P1"));
 }
 
+TEST(SQLFragments, SecretNamesHoldOneOfTheWordsInAnyCase) {
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"PASSWORD", true},
+        {u"UserPwd", true},
+        {u"api_key", true},
+        {u"KEYS", true},
+        {u"xpAsSwOrDx", true},
+        {u"PASSWOR", false},
+        {u"PW", false},
+        {u"KE", false},
+        {u"NAME", false},
+        {u"", false},
+        {u"P@SSWORD", false},
+        {u"pwd\u00e9", true},
+        {u"Schl\u00fcssel", false},
+        // A letter outside ASCII that folds to one of the words' own.
+        {u"\u212Aey", true},
+        {u"PA\u017FSWORD", true}};
+    for (const auto& [name, secret] : cases)
+        EXPECT_EQ(IsSecretName(QString::fromUtf16(name)), secret) << QString::fromUtf16(name).toStdString();
+}
+
 TEST(SQLFragments, TheAliasTableKeepsTheLongestAliasFirst) {
     TAliasTable aliases(true, QStringLiteral("A"));
     aliases.Add(QStringLiteral("T1"), QStringLiteral("AB"));

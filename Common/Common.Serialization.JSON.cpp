@@ -221,10 +221,10 @@ size_t FloatToJSONChars(double value, char* buf) {
     size_t nd = 0;
     int exponent = 0;
     if (!FewDecimals(std::fabs(value), digits, nd, exponent)) {
-        // The digits rounded to 15 significant ones, trailing zeros dropped below. These are the
-        // shortest digits that read back as the value whenever those have at most 15 digits: a
-        // double's rounding interval is narrower than the step of the 15th digit, so it holds at
-        // most one 15-digit decimal. One fixed-precision conversion gives both cases.
+        // The digits rounded to 15 significant ones, trailing zeros dropped below. For a normal
+        // double these are the shortest digits that read back as the value whenever those have
+        // at most 15 digits: its rounding interval is narrower than the step of the 15th digit,
+        // so it holds at most one 15-digit decimal. A subnormal one keeps its 15 digits too.
         char sci[40];
         const auto r =
             std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, 14);

@@ -340,13 +340,9 @@ bool IsSecretName(const QString& AName) {
         }
     // Names are ASCII as a rule: one pass, folding a letter by its case bit (the words hold
     // letters alone, so no other character can meet them that way).
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i] & ~0x20;
-        if (c == u'P'
-                ? HasWordAt(text + i, n - i, SecretWords[0]) || HasWordAt(text + i, n - i, SecretWords[1])
-                : c == u'K' && HasWordAt(text + i, n - i, SecretWords[2]))
-            return true;
-    }
+    for (qsizetype i = 0; i < n; ++i)
+        for (std::u16string_view word : SecretWords)
+            if (HasWordAt(text + i, n - i, word)) return true;
     return false;
 }
 

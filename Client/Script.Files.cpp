@@ -138,12 +138,13 @@ TWork ReadAllWork(Tv8Context* AContext, const QString& APath, const TVariant& AO
     };
 }
 
-TWork WriteAllWork(Tv8Context* AContext, const QString& APath, const TVariant& AData, const TVariant& AOptions) {
+TWork WriteAllWork(Tv8Context* AContext, const QString& APath, const TVariant& AData,
+                   const TVariant& AOptions, const QString& AFunction) {
     const QString path = TFileJS::ResolvePath(AContext, APath);
     const TFileJS::TOptions options = TFileJS::WriteOptions(AOptions);
     // Only texts and byte arrays travel on; anything else is refused here.
-    TFileJS::CheckData(AData);
-    return Done([path, AData, options] { TFileJS::WriteAll(path, AData, options); });
+    const TVariant data = TFileJS::PrepareData(AData, AFunction);
+    return Done([path, data, options] { TFileJS::WriteAll(path, data, options); });
 }
 
 void ExportFile(TScriptExport& AExport) {
@@ -202,13 +203,15 @@ void ExportFile(TScriptExport& AExport) {
     file->StaticFunction<void, QString, TVariant, TVariant>(
         QStringLiteral("write"),
         [](Tv8Context* context, const QString& path, const TVariant& data, const TVariant& options) {
-            WriteAllWork(context, path, data, options)();
+            WriteAllWork(context, path, data, options, QStringLiteral("File.write( path, data, options )"))();
         },
         QStringLiteral("static write( path: string, data: any, options?: FileOptions ): void"));
     AsyncStaticFunction<QString, TVariant, TVariant>(
         file, QStringLiteral("writeAsync"),
         [](Tv8Context* context, const QString& path, const TVariant& data, const TVariant& options) {
-            return Wrappers::AsyncPromise(context, WriteAllWork(context, path, data, options));
+            return Wrappers::AsyncPromise(
+                context, WriteAllWork(context, path, data, options,
+                                      QStringLiteral("File.writeAsync( path, data, options )")));
         },
         QStringLiteral("static writeAsync( path: string, data: any, options?: FileOptions ): Promise<void>"));
 
@@ -247,11 +250,14 @@ void ExportFile(TScriptExport& AExport) {
     AsyncFunction<TVariant, int64_t, int64_t>(
         file, QStringLiteral("writeAsync"),
         [](Tv8Context* context, T* f, const TVariant& data, const int64_t& p, const int64_t& n) {
-            T::CheckData(data);
+            const TVariant prepared =
+                T::PrepareData(data, QStringLiteral("File.writeAsync( data, position, length )"));
             const TRef<T> self(f);
-            return OnObject(context, f, f->_serial, Done([self, data, p, n] { self->write(data, p, n); }), false);
+            return OnObject(context, f, f->_serial,
+                            Done([self, prepared, p, n] { self->write(prepared, p, n); }), false);
         },
-        QStringLiteral("writeAsync( data: any, position?: number | 0, length?: number | 0 /*all*/  ): Promise<void> "));
+        QStringLiteral(
+            "writeAsync( data: any, position?: number | 0, length?: number | 0 /*all*/  ): Promise<void> "));
     file->Function<void, TVariant, int64_t>(
             QStringLiteral("writeLine"),
             [](Tv8Context*, T* f, const TVariant& data, const int64_t& p) { f->writeLine(data, p); },
@@ -301,9 +307,14 @@ void ExportZip(TScriptExport& AExport) {
     AsyncFunction<QString, TVariant>(
         zip, QStringLiteral("addAsync"),
         [](Tv8Context* context, Z* z, const QString& name, const TVariant& source) {
+            // Bytes are taken now, while the script's array is as the call saw it.
+            const TVariant bytes = Wrappers::ScriptBytesArgument(
+                source, QStringLiteral("Zip.addAsync( fileName, pathDataOrFile )"));
             const TRef<Z> self(z);
-            return OnObject(context, z, z->_serial, Done([self, name, source] { self->add(name, source); }),
-                            AnyDocumentFile({&source}));
+            return OnObject(
+                context, z, z->_serial,
+                Done([self, name, given = bytes.IsArray() ? bytes : source] { self->add(name, given); }),
+                AnyDocumentFile({&source}));
         },
         QStringLiteral("addAsync( fileName: string, pathDataOrFile: string | DocumentFile ): Promise<void>"));
     zip->Function<void, QString, TVariant>(
@@ -350,21 +361,32 @@ void ExportZip(TScriptExport& AExport) {
     }
     const struct {
         const char* Name;
-        QByteArray (*Convert)(const TVariant&);
+        QByteArray (*Convert)(const TVariant&, const QString&);
     } buffers[] = {{"deflate", &Z::deflate}, {"inflate", &Z::inflate}};
     for (const auto& buffer : buffers) {
+        const QString called = QStringLiteral("Zip.%1( buffer )").arg(QLatin1String(buffer.Name));
         zip->Function<TVariant, TVariant>(
             QLatin1String(buffer.Name),
-            [f = buffer.Convert](Tv8Context* context, Z*, const TVariant& bytes) {
-                return Wrappers::ScriptBytes(context, Wrappers::BytesVariant(f(bytes)));
+            [f = buffer.Convert, called](Tv8Context* context, Z*, const TVariant& bytes) {
+                return Wrappers::ScriptBytes(context, Wrappers::BytesVariant(f(bytes, called)));
             },
             QStringLiteral("%1( buffer: Uint8Array ): Uint8Array").arg(QLatin1String(buffer.Name)));
         AsyncFunction<TVariant>(
             zip, QLatin1String(buffer.Name) + QStringLiteral("Async"),
-            [f = buffer.Convert](Tv8Context* context, Z* z, const TVariant& bytes) {
-                return OnObject(context, z, z->_serial, [f, bytes] { return Wrappers::BytesVariant(f(bytes)); }, false);
+            [f = buffer.Convert,
+             called = QStringLiteral("Zip.%1Async( buffer )").arg(QLatin1String(buffer.Name))](
+                Tv8Context* context, Z* z, const TVariant& value) {
+                // Bytes are taken now; anything else goes on to be refused by the work.
+                const TVariant bytes = Wrappers::ScriptBytesArgument(value, called);
+                return OnObject(
+                    context, z, z->_serial,
+                    [f, called, given = bytes.IsArray() ? bytes : value] {
+                        return Wrappers::BytesVariant(f(given, called));
+                    },
+                    false);
             },
-            QStringLiteral("%1Async( buffer: Uint8Array ): Promise<Uint8Array>").arg(QLatin1String(buffer.Name)));
+            QStringLiteral("%1Async( buffer: Uint8Array ): Promise<Uint8Array>")
+                .arg(QLatin1String(buffer.Name)));
     }
     zip->Property<QStringList>(
         QStringLiteral("fileNames"), [](Tv8Context*, Z* z) { return z->fileNames(); }, nullptr,

@@ -4,6 +4,7 @@
 #include "Script.Records.h"
 
 #include "v8.Properties.h"
+#include "v8.wrappers.classes.h"
 #include "v8.wrappers.part1.DataClass.h"
 #include "v8.wrappers.part1.RecordSide.h"
 
@@ -51,6 +52,18 @@ using R = TDataRecord;
 void CheckIndex(R* ARecord, int32_t AIndex) {
     if (AIndex < 0 || AIndex >= ARecord->FieldCount())
         throw Tv8Exception::CreateFmt(3, QStringLiteral("Invalid field index %d."), AIndex);
+}
+
+// The value a typed setter stores: bytes for a byte-array field as every member that takes bytes
+// takes them, refused in the field's name; anything else as Typed converts it.
+TVariant FieldValue(R* ARecord, int32_t AIndex, const TVariant& AValue, int32_t AType) {
+    CheckIndex(ARecord, AIndex);
+    if (TVarType(AType) != (varArray | varByte) || !AValue.IsArray()) return Typed(AValue, AType);
+    const TVariant bytes = Wrappers::ScriptBytesArgument(
+        AValue, Format(QStringLiteral("The field %s"), ARecord->NameOfField(AIndex)));
+    if (!bytes.IsArray()) return Typed(AValue, AType);
+    return bytes.ArrayElementType() == varByte ? bytes
+                                               : TVarUtils::BytesToVariantArray(Wrappers::BytesView(bytes));
 }
 
 bool Flag(R* ARecord, bool (IDataClass::*AFlag)()) {
@@ -193,14 +206,14 @@ void ExportValues(TClassTemplateT<R>* ACls) {
         return A->GetValueByIndex(AIndex);
     });
     ACls->Function<void, int32_t, TVariant, int32_t>(
-        QStringLiteral("__setV"), [](Tv8Context*, R* A, const int32_t& AIndex, const TVariant& AValue, const int32_t& AType) {
-            CheckIndex(A, AIndex);
-            A->SetValueByIndex(AIndex, Typed(AValue, AType));
+        QStringLiteral("__setV"),
+        [](Tv8Context*, R* A, const int32_t& AIndex, const TVariant& AValue, const int32_t& AType) {
+            A->SetValueByIndex(AIndex, FieldValue(A, AIndex, AValue, AType));
         });
     ACls->Function<void, int32_t, TVariant, int32_t>(
-        QStringLiteral("__isetV"), [](Tv8Context*, R* A, const int32_t& AIndex, const TVariant& AValue, const int32_t& AType) {
-            CheckIndex(A, AIndex);
-            A->InternalSetValueByIndex(AIndex, Typed(AValue, AType), true);
+        QStringLiteral("__isetV"),
+        [](Tv8Context*, R* A, const int32_t& AIndex, const TVariant& AValue, const int32_t& AType) {
+            A->InternalSetValueByIndex(AIndex, FieldValue(A, AIndex, AValue, AType), true);
         });
     ACls->Function<TDataRecord*, int32_t>(QStringLiteral("__getL"), [](Tv8Context*, R* A, const int32_t& AIndex) {
         CheckIndex(A, AIndex);

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QFileInfo>
 
+#include <cmath>
 #include <deque>
 #include <mutex>
 
@@ -65,10 +66,12 @@ TVariant ScriptBytes(Tv8Context* context, const TVariant& value) {
     if (!context) return value;
     if (auto* own =
             value.VType() == varUnknown ? dynamic_cast<TScriptBytes*>(value.RawInterface()) : nullptr) {
-        auto* held = new QByteArray(std::move(own->fBytes));
-        const auto size = size_t(held->size());
+        // An empty array's buffer holds no memory and the engine never calls back for it: it gets
+        // nothing to free.
+        auto* held = own->fBytes.isEmpty() ? nullptr : new QByteArray(std::move(own->fBytes));
+        const auto size = held ? size_t(held->size()) : 0;
         // data() makes a shared array the engine's own.
-        void* data = size ? held->data() : nullptr;
+        void* data = held ? held->data() : nullptr;
         const TRef<Tv8JsObject> array(new Tv8JsObject(
             context, v8_uint8array_adopt(context->Isolate(), context->Handle(), data, size, &FreeBytes, held),
             302));
@@ -80,6 +83,63 @@ TVariant ScriptBytes(Tv8Context* context, const TVariant& value) {
     // Held as the script object it is: a Variant of it would turn back into host bytes.
     const TRef<Tv8JsObject> array = view->CallAsFunction<TRef<Tv8JsObject>>(nullptr, {}, {}, value);
     return array ? array->AsVariant() : value;
+}
+
+namespace {
+
+// The byte a plain array's element stands for; -1 when it is no integer from 0 to 255.
+int ByteOf(const TVariant& element) {
+    const TVarType tag = element.VType();
+    if (tag == varUInt64) return element.RawUInt64() <= 255 ? int(element.RawUInt64()) : -1;
+    if (VarTypeIsInteger(tag)) {
+        const int64_t value = element.AsInt64();
+        return value >= 0 && value <= 255 ? int(value) : -1;
+    }
+    if (tag == varDouble || tag == varSingle) {
+        const double value = element.AsDouble();
+        // A NaN fails both comparisons.
+        return value >= 0 && value <= 255 && value == std::floor(value) ? int(value) : -1;
+    }
+    return -1;
+}
+
+QString ShownElement(const TVariant& element) {
+    if (element.IsArray()) return QStringLiteral("an array");
+    const TVarType tag = element.VType();
+    if (tag == varEmpty) return QStringLiteral("undefined");
+    if (tag == varNull) return QStringLiteral("null");
+    if (VarTypeIsStr(tag)) return u'"' + element.AsString() + u'"';
+    if (element.IsInterface() || tag == varObject || VarTypeIsScript(tag)) return QStringLiteral("an object");
+    return V2Str(element);
+}
+
+} // namespace
+
+TVariant ScriptBytesArgument(const TVariant& value, const QString& function) {
+    if (!value.IsArray()) return {};
+    const TVarType element = value.ArrayElementType();
+    if (element != varVariant) return VarTypeIsInteger(element) ? value : TVariant();
+    const int32_t low = value.ArrayLowBound();
+    const int32_t count = value.ArrayCount();
+    TVariant bytes = TVariant::CreateArray(varByte, 0, count - 1);
+    auto* out = count ? static_cast<uint8_t*>(bytes.ArrayDataForWrite()) : nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        const TVariant item = value.GetElement(low + i);
+        const int byte = ByteOf(item);
+        if (byte < 0)
+            throw Tv8Exception::CreateFmt(
+                3, QStringLiteral("%s: element %d of the byte array is %s, not an integer from 0 to 255."),
+                function, i, ShownElement(item));
+        out[i] = uint8_t(byte);
+    }
+    return bytes;
+}
+
+QByteArray BytesView(const TVariant& array) {
+    const void* data = array.IsArray() ? array.ArrayData() : nullptr;
+    const int64_t size = data ? GetVarTypeSize(array) : 0;
+    if (size <= 0) return {};
+    return QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size));
 }
 
 namespace {

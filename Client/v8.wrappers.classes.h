@@ -34,6 +34,15 @@ QString ScriptRelativePath(Tv8Context* context, const QString& path);
 // Uint8Array without a copy (a shared array is copied once, so that script writes reach no one else).
 TVariant BytesVariant(QByteArray bytes);
 
+// The bytes a script hands a member that takes bytes, as the Variant array holding them: a typed
+// array of integers, an ArrayBuffer or a DataView as the array it arrived as (shared, not copied);
+// a plain array of integers from 0 to 255 converted in one pass into one new byte array. Unassigned
+// for anything else (a text, a host object, an array of floats). A plain array's element that is no
+// such integer raises, naming the function and the element's index, before anything is written.
+TVariant ScriptBytesArgument(const TVariant& value, const QString& function);
+// The bytes of such an array, read in place: valid while the array lives.
+QByteArray BytesView(const TVariant& array);
+
 // A promise of the work's result for members that must prepare their arguments on the main thread
 // (script paths, options objects, document files). pooled: the work runs on Qt's pool and the
 // promise is settled on the main thread; otherwise it runs at once and settles at once.

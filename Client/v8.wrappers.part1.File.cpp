@@ -175,7 +175,7 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
 
     const bool hasData = !VarIsNullOrEmptyOrClear(data);
     // Refused before the file is created or emptied.
-    CheckData(data);
+    const TVariant prepared = PrepareData(data, QStringLiteral("new File( bytes, name, options )"));
     uint16_t mode = access;
     if (options.overwrite) mode |= kCreate;
     if (options.shareExclusive) mode |= 0x10;
@@ -222,7 +222,7 @@ void TFileJS::Open(const TVariant& data, const QString& path, const TOptions& op
         _fileStream->Seek(0, TSeekOrigin::soEnd);
     else
         _fileStream->SetPosition(options.position);
-    if (hasData) write(data, options.position, 0);
+    if (hasData) write(prepared, options.position, 0);
 }
 
 TFileStream& TFileJS::Stream() const {
@@ -231,12 +231,13 @@ TFileStream& TFileJS::Stream() const {
 }
 
 void TFileJS::write(const TVariant& data, int64_t position, int64_t length) {
+    const TVariant prepared = PrepareData(data, QStringLiteral("File.write( data, position, length )"));
     QByteArray bytes;
-    if (VarTypeIsStr(data.VType())) {
+    if (VarTypeIsStr(prepared.VType())) {
         QStringEncoder encoder(_encoding);
-        bytes = encoder.encode(data.AsString());
-    } else if (data.IsArray()) {
-        bytes = TVarUtils::VariantArrayToBytes(data);
+        bytes = encoder.encode(prepared.AsString());
+    } else if (prepared.IsArray()) {
+        bytes = Wrappers::BytesView(prepared);
     } else {
         RaiseInvalidData();
     }
@@ -353,8 +354,11 @@ TFileJS::TOptions TFileJS::WriteOptions(const TVariant& options) {
     return defaults;
 }
 
-void TFileJS::CheckData(const TVariant& data) {
-    if (!VarIsNullOrEmptyOrClear(data) && !VarTypeIsStr(data.VType()) && !data.IsArray()) RaiseInvalidData();
+TVariant TFileJS::PrepareData(const TVariant& data, const QString& function) {
+    if (VarIsNullOrEmptyOrClear(data) || VarTypeIsStr(data.VType())) return data;
+    TVariant bytes = Wrappers::ScriptBytesArgument(data, function);
+    if (!bytes.IsArray()) RaiseInvalidData();
+    return bytes;
 }
 
 void TFileJS::WriteAll(const QString& path, const TVariant& data, const TOptions& options) {

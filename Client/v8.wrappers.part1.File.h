@@ -64,8 +64,9 @@ public:
     static void WriteAll(const QString& path, const TVariant& data, const TOptions& options);
     // The options of a whole-file write: without an options object "w" with overwrite, shareRead.
     static TOptions WriteOptions(const TVariant& options);
-    // Refuses data that is neither a text nor a byte array; none passes.
-    static void CheckData(const TVariant& data);
+    // The data as a write takes it: a text, or bytes as their byte array (Wrappers::ScriptBytesArgument,
+    // raising in the name of function); none passes; anything else is refused.
+    static TVariant PrepareData(const TVariant& data, const QString& function);
     static void rename(const QString& from, const QString& to);
     static void move(const QString& from, const QString& to);
     static void copy(const QString& from, const QString& to);

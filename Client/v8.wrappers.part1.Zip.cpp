@@ -107,11 +107,12 @@ void CheckMayWrite(IZipDocumentFile* file) {
     if (!file->MayWrite()) throw Exception(SNotCheckedOut);
 }
 
-QByteArray ZlibBuffer(const TVariant& buffer, bool compress) {
-    if (!buffer.IsArray())
+QByteArray ZlibBuffer(const TVariant& buffer, bool compress, const QString& function) {
+    const TVariant bytes = Wrappers::ScriptBytesArgument(buffer, function);
+    if (!bytes.IsArray())
         throw Exception(compress ? QStringLiteral("File.deflate(buffer) buffer is of invalid type.")
                                  : QStringLiteral("File.inflate(buffer) buffer is of invalid type."));
-    TMemoryStream source(TVarUtils::VariantArrayToBytes(buffer));
+    TMemoryStream source(Wrappers::BytesView(bytes));
     const TSmartPointer<TMemoryStream> result = compress ? CompressStream(source) : DecompressStream(source);
     return result->Bytes();
 }
@@ -174,16 +175,17 @@ void TZipJS::close() {
 
 void TZipJS::add(const QString& fileName, const TVariant& pathDataOrFile) {
     const auto file = ZipDocumentFile(pathDataOrFile);
-    const bool bytes = pathDataOrFile.IsArray() && VarTypeIsInteger(pathDataOrFile.ArrayElementType());
-    if (!file && !bytes && !IsText(pathDataOrFile))
+    const TVariant bytes =
+        Wrappers::ScriptBytesArgument(pathDataOrFile, QStringLiteral("Zip.add( fileName, pathDataOrFile )"));
+    if (!file && !bytes.IsArray() && !IsText(pathDataOrFile))
         throw Exception(QStringLiteral("Zip.add( fileName, pathDataOrFile ) is called with unsupported "
                                        "`pathDataOrFile` parameter type!"));
     if (!_ZipFile || (_ZipFile->Mode() != TZipMode::zmWrite && _ZipFile->Mode() != TZipMode::zmReadWrite))
         OpenArchive(TZipMode::zmReadWrite);
     if (file)
         _ZipFile->Add(file->Path(), fileName);
-    else if (bytes)
-        _ZipFile->Add(TVarUtils::VariantArrayToBytes(pathDataOrFile), fileName);
+    else if (bytes.IsArray())
+        _ZipFile->Add(Wrappers::BytesView(bytes), fileName);
     else
         _ZipFile->Add(pathDataOrFile.AsString(), fileName);
 }
@@ -291,10 +293,10 @@ void TZipJS::_zip_dir(const TVariant& sourcePathOrFileOrDir, const TVariant& zip
     zip.Close();
 }
 
-QByteArray TZipJS::deflate(const TVariant& buffer) {
-    return ZlibBuffer(buffer, true);
+QByteArray TZipJS::deflate(const TVariant& buffer, const QString& function) {
+    return ZlibBuffer(buffer, true, function);
 }
 
-QByteArray TZipJS::inflate(const TVariant& buffer) {
-    return ZlibBuffer(buffer, false);
+QByteArray TZipJS::inflate(const TVariant& buffer, const QString& function) {
+    return ZlibBuffer(buffer, false, function);
 }

@@ -60,8 +60,10 @@ public:
 
     static void _extract_all(const TVariant& zipPathOrFile, const TVariant& targetPathOrFile);
     static void _zip_dir(const TVariant& sourcePathOrFileOrDir, const TVariant& zipPathOrFile);
-    static QByteArray deflate(const TVariant& buffer);
-    static QByteArray inflate(const TVariant& buffer);
+    // The buffer's bytes (Wrappers::ScriptBytesArgument, raising in the name of function) compressed
+    // or decompressed.
+    static QByteArray deflate(const TVariant& buffer, const QString& function);
+    static QByteArray inflate(const TVariant& buffer, const QString& function);
 
     std::unique_ptr<TZipFile> _ZipFile;
     QString _path;

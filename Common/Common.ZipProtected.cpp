@@ -167,6 +167,11 @@ void TZipFile::Add(const QString& fileName, const QString& archiveName, TZipComp
 
 void TZipFile::Add(const QByteArray& data, const QString& archiveName, TZipCompression compression) {
     zip_t* za = Handle(true);
+    // An empty entry needs no buffer: libzip keeps none of no length, so it would never free it.
+    if (data.isEmpty()) {
+        AddSource(zip_source_buffer(za, nullptr, 0, 0), archiveName, compression);
+        return;
+    }
     // libzip reads the bytes only when the archive is closed: it gets a copy of its own.
     void* copy = std::malloc(size_t(std::max<qsizetype>(data.size(), 1)));
     if (!copy) throw std::bad_alloc();

@@ -30,6 +30,7 @@ const QString SItemID = QStringLiteral("c0000000000000000000000000000003");
 const QString SLogID = QStringLiteral("c0000000000000000000000000000004");
 const QString SSecureID = QStringLiteral("c0000000000000000000000000000005");
 const QString SPaperID = QStringLiteral("c0000000000000000000000000000006");
+const QString SBlobID = QStringLiteral("c0000000000000000000000000000007");
 // The document flag of a data class.
 constexpr int32_t SDocumentFlag = 0x200;
 
@@ -53,6 +54,8 @@ const QString SItemFields = QStringLiteral(
     "<field2><name>QTY</name><jsName>qty</jsName><label>Quantity</label><type>Int</type></field2>"
     "<field3><name>DUE</name><jsName>due</jsName><label>Due</label><type>Date</type></field3>"
     "<field4><name>3</name><label>Three</label><type>VarString</type><size>8</size></field4>");
+const QString SBlobFields = QStringLiteral(
+    "<field0><name>DATA</name><jsName>data</jsName><label>Data</label><type>Blob</type></field0>");
 const QString SLogFields = QStringLiteral(
     "<field0><name>LABEL</name><type>VarString</type><size>64</size></field0>"
     "<field1><name>ACTION</name><type>VarString</type><size>16</size></field1>"
@@ -122,7 +125,7 @@ private:
 // context made as a login makes it, with the test classes' modules imported.
 struct ScriptRecords : ScriptEngineFixture {
     TRecordsServer* server = nullptr;
-    TRef<TDataClass> grantee, customer, orders, item, log, secure, paper;
+    TRef<TDataClass> grantee, customer, orders, item, log, secure, paper, blob;
     QStringList warnings;
 
     ScriptRecords() {
@@ -142,7 +145,7 @@ struct ScriptRecords : ScriptEngineFixture {
         StartContext([this](Tv8Engine& AEngine) { AddTestGlobals(AEngine); });
         ASSERT_TRUE(Scripts().JSContextCreated()) << Reports.join(u'|').toStdString();
         ImportClasses({QStringLiteral("Customer"), QStringLiteral("Orders"), QStringLiteral("Item"),
-                       QStringLiteral("Secure"), QStringLiteral("Paper")});
+                       QStringLiteral("Secure"), QStringLiteral("Paper"), QStringLiteral("Blob")});
         Scripts().OnReport = [this](TErrorData* AError) {
             warnings << QStringLiteral("%1 %2 frames=%3")
                             .arg(AError->_kind)
@@ -155,7 +158,7 @@ struct ScriptRecords : ScriptEngineFixture {
         // Logout first, as a program does: it lets go of the lists' script twins while the context
         // that holds them lives.
         if (Session) Session->Logout();
-        paper = secure = log = item = orders = customer = grantee = nullptr;
+        blob = paper = secure = log = item = orders = customer = grantee = nullptr;
         ScriptEngineFixture::TearDown();
     }
     // What the tests reach from scripts besides the script API: the session's users bob and dora,
@@ -222,6 +225,7 @@ struct ScriptRecords : ScriptEngineFixture {
         secure = Class(SSecureID, QStringLiteral("SECURE"), QStringLiteral("Secure"), DataClassFlags::HasSecurity,
                        SItemFields);
         paper = Class(SPaperID, QStringLiteral("PAPER"), QStringLiteral("Paper"), SDocumentFlag, SItemFields);
+        blob = Class(SBlobID, QStringLiteral("BLOB"), QStringLiteral("Blob"), 0, SBlobFields);
     }
     int32_t ItemField(const char* AName) const { return item->GetNormalizedFields()->IndexOfName(QLatin1String(AName)); }
 
@@ -291,6 +295,36 @@ TEST_F(ScriptRecords, FieldsConvertTheirValuesAndKeepThemOnAFailure) {
               QStringLiteral("k1"));
     EXPECT_EQ(Failure(QStringLiteral("i.revertoToThis()")),
               QStringLiteral("Pethod revertoToThis() exists only on RecordVersion object."));
+}
+
+// A byte-array field's setter takes bytes as every member that takes bytes does; a refused array
+// names the field and leaves the value as it was.
+TEST_F(ScriptRecords, AByteArrayFieldTakesPlainArraysOfIntegersAsBytes) {
+    const struct {
+        const char* Given;
+        const char* Stored;
+    } cases[] = {
+        {"[0, 1, 2, 250, 255]", "0,1,2,250,255"},
+        {"Uint8Array.of(0, 1, 2, 250, 255)", "0,1,2,250,255"},
+        {"[]", ""},
+        {"new Uint8Array(0)", ""},
+        {"[7, 256]", "The field DATA: element 1 of the byte array is 256, not an integer from 0 to 255.|9"},
+        {"[7, 1.5]", "The field DATA: element 1 of the byte array is 1.5, not an integer from 0 to 255.|9"},
+        {"[-1]", "The field DATA: element 0 of the byte array is -1, not an integer from 0 to 255.|9"},
+    };
+    Eval(QStringLiteral(
+        "globalThis.b = new Blob(); globalThis.stored = () => Array.from(new Uint8Array(b.data ?? "
+        "[])).join(); 'ok'"));
+    // Through the generated setter and through the internal one.
+    for (const char* set : {"b.data = %1", "b.__isetV(0, %1, AttributeRawType.ByteArray)"})
+        for (const auto& c : cases) {
+            const QString statement = QString::fromLatin1(set).arg(QLatin1String(c.Given));
+            EXPECT_EQ(Eval(QStringLiteral("b.data = Uint8Array.of(9); try { %1; stored() } "
+                                          "catch (e) { e.message + '|' + stored() }")
+                               .arg(statement)),
+                      QLatin1String(c.Stored))
+                << statement.toStdString();
+        }
 }
 
 TEST_F(ScriptRecords, ARecordReadsItsClassAndItsOwnState) {

@@ -7,7 +7,7 @@ set_target_properties(quorvane.client.wrappers.testlib PROPERTIES OUTPUT_NAME wr
 
 add_executable(quorvane.client.wrappers.host.tests tests/WrappersHostSupport.h tests/HostEnvironmentSupport.h
   tests/WrappersLibraryTests.cpp tests/WrappersFileTests.cpp tests/WrappersTimerTests.cpp
-  tests/WrappersPathTests.cpp tests/WrappersZipTests.cpp tests/WrappersDocumentFileDouble.h
+  tests/WrappersPathTests.cpp tests/WrappersZipTests.cpp tests/WrappersBytesTests.cpp tests/WrappersDocumentFileDouble.h
   tests/ClientFilesTestSupport.h tests/ClientDocumentSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientRecordingSession.h tests/ClientUITestHosts.h tests/v8TestSupport.h
   tests/ClientTestMain.cpp)

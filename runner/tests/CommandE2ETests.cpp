@@ -287,7 +287,19 @@ INSTANTIATE_TEST_SUITE_P(
         TResultCase{"CommandMode", "  run() { return [env.isCommandMode, UI.hwnd]; }\n", "[true,-1]"},
         TResultCase{"Awaited",
                     "  async run() { await new Promise((r) => setTimeout(r, 5)); return [1, 'two']; }\n",
-                    R"([1,"two"])"}),
+                    R"([1,"two"])"},
+        // A plain array of integers is written as bytes; one with an element that is no byte is
+        // refused before its file is made.
+        TResultCase{"PlainArrayBytes",
+                    "  run() {\n"
+                    "    const p = env.tmpdir + '/bytes.bin', q = env.tmpdir + '/refused.bin';\n"
+                    "    __file.write(p, [0, 1, 2, 250, 255]);\n"
+                    "    let m = '';\n"
+                    "    try { __file.write(q, [1, 256]); } catch (e) { m = e.message; }\n"
+                    "    return [Array.from(__file.read(p)), m, __file.exists(q)];\n"
+                    "  }\n",
+                    R"([[0,1,2,250,255],"File.write( path, data, options ): )"
+                    R"(element 1 of the byte array is 256, not an integer from 0 to 255.",false])"}),
     [](const ::testing::TestParamInfo<TResultCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 // An app that has nothing to run (a view app, say) fails with a text that names it.

@@ -138,21 +138,26 @@ TWork ReadAllWork(Tv8Context* AContext, const QString& APath, const TVariant& AO
     };
 }
 
-TWork WriteAllWork(Tv8Context* AContext, const QString& APath, const TVariant& AData,
+TWork WriteAllWork(Tv8Context* AContext, const QString& APath, const Tv8BytesArg& AData,
                    const TVariant& AOptions, const QString& AFunction) {
     const QString path = TFileJS::ResolvePath(AContext, APath);
     const TFileJS::TOptions options = TFileJS::WriteOptions(AOptions);
     // Only texts and byte arrays travel on; anything else is refused here.
-    const TVariant data = TFileJS::PrepareData(AData, AFunction);
+    const TVariant data = TFileJS::PrepareData(Wrappers::ArgumentValue(AData, AFunction), AFunction);
     return Done([path, data, options] { TFileJS::WriteAll(path, data, options); });
 }
 
 void ExportFile(TScriptExport& AExport) {
     using T = TFileJS;
     auto* file = AExport.Class<TFileJS>(QStringLiteral("__file"));
-    file->New<TVariant, QString, TVariant>(
-            [](Tv8Context* context, const QString&, V8Persistent, const TVariant& bytes, const QString& name,
-               const TVariant& options) { return new TFileJS(context, bytes, name, options); },
+    file->New<Tv8BytesArg, QString, TVariant>(
+            [](Tv8Context* context, const QString&, V8Persistent, const Tv8BytesArg& bytes,
+               const QString& name, const TVariant& options) {
+                return new TFileJS(
+                    context,
+                    Wrappers::ArgumentValue(bytes, QStringLiteral("new File( bytes, name, options )")), name,
+                    options);
+            },
             QStringLiteral("constructor( bytes: any, name: string, options?: FileOptions )"))
         ->StaticFunction<void, QString, QString>(
             QStringLiteral("rename"), [](Tv8Context*, const QString& from, const QString& to) { T::rename(from, to); },
@@ -200,15 +205,15 @@ void ExportFile(TScriptExport& AExport) {
             QStringLiteral("static %1Async( path: string, options?: FileOptions ): Promise<%2>")
                 .arg(QLatin1String(name), QLatin1String(result)));
     }
-    file->StaticFunction<void, QString, TVariant, TVariant>(
+    file->StaticFunction<void, QString, Tv8BytesArg, TVariant>(
         QStringLiteral("write"),
-        [](Tv8Context* context, const QString& path, const TVariant& data, const TVariant& options) {
+        [](Tv8Context* context, const QString& path, const Tv8BytesArg& data, const TVariant& options) {
             WriteAllWork(context, path, data, options, QStringLiteral("File.write( path, data, options )"))();
         },
         QStringLiteral("static write( path: string, data: any, options?: FileOptions ): void"));
-    AsyncStaticFunction<QString, TVariant, TVariant>(
+    AsyncStaticFunction<QString, Tv8BytesArg, TVariant>(
         file, QStringLiteral("writeAsync"),
-        [](Tv8Context* context, const QString& path, const TVariant& data, const TVariant& options) {
+        [](Tv8Context* context, const QString& path, const Tv8BytesArg& data, const TVariant& options) {
             return Wrappers::AsyncPromise(
                 context, WriteAllWork(context, path, data, options,
                                       QStringLiteral("File.writeAsync( path, data, options )")));
@@ -243,15 +248,19 @@ void ExportFile(TScriptExport& AExport) {
     file->Function<QString, int64_t>(
             QStringLiteral("readLine"), [](Tv8Context*, T* f, const int64_t& p) { return f->readLine(p); },
             QStringLiteral("readLine( position?: number | 0 ): string"))
-        ->Function<void, TVariant, int64_t, int64_t>(
+        ->Function<void, Tv8BytesArg, int64_t, int64_t>(
             QStringLiteral("write"),
-            [](Tv8Context*, T* f, const TVariant& data, const int64_t& p, const int64_t& n) { f->write(data, p, n); },
+            [](Tv8Context*, T* f, const Tv8BytesArg& data, const int64_t& p, const int64_t& n) {
+                f->write(
+                    Wrappers::ArgumentValue(data, QStringLiteral("File.write( data, position, length )")), p,
+                    n);
+            },
             QStringLiteral("write( data: any, position?: number | 0, length?: number | 0 /*all*/  ): void "));
-    AsyncFunction<TVariant, int64_t, int64_t>(
+    AsyncFunction<Tv8BytesArg, int64_t, int64_t>(
         file, QStringLiteral("writeAsync"),
-        [](Tv8Context* context, T* f, const TVariant& data, const int64_t& p, const int64_t& n) {
-            const TVariant prepared =
-                T::PrepareData(data, QStringLiteral("File.writeAsync( data, position, length )"));
+        [](Tv8Context* context, T* f, const Tv8BytesArg& data, const int64_t& p, const int64_t& n) {
+            const QString called = QStringLiteral("File.writeAsync( data, position, length )");
+            const TVariant prepared = T::PrepareData(Wrappers::ArgumentValue(data, called), called);
             const TRef<T> self(f);
             return OnObject(context, f, f->_serial,
                             Done([self, prepared, p, n] { self->write(prepared, p, n); }), false);
@@ -301,20 +310,21 @@ void ExportZip(TScriptExport& AExport) {
             QStringLiteral("open"), [](Tv8Context*, Z* z, const bool& write) { z->open(write); },
             QStringLiteral("open( write?: boolean | false ): void"))
         ->Function<void>(QStringLiteral("close"), [](Tv8Context*, Z* z) { z->close(); }, QStringLiteral("close(): void"))
-        ->Function<void, QString, TVariant>(
-            QStringLiteral("add"), [](Tv8Context*, Z* z, const QString& name, const TVariant& source) { z->add(name, source); },
+        ->Function<void, QString, Tv8BytesArg>(
+            QStringLiteral("add"),
+            [](Tv8Context*, Z* z, const QString& name, const Tv8BytesArg& source) {
+                z->add(name, Wrappers::ArgumentValue(source,
+                                                     QStringLiteral("Zip.add( fileName, pathDataOrFile )")));
+            },
             QStringLiteral("add( fileName: string, pathDataOrFile: string | DocumentFile ): void"));
-    AsyncFunction<QString, TVariant>(
+    AsyncFunction<QString, Tv8BytesArg>(
         zip, QStringLiteral("addAsync"),
-        [](Tv8Context* context, Z* z, const QString& name, const TVariant& source) {
-            // Bytes are taken now, while the script's array is as the call saw it.
-            const TVariant bytes = Wrappers::ScriptBytesArgument(
-                source, QStringLiteral("Zip.addAsync( fileName, pathDataOrFile )"));
+        [](Tv8Context* context, Z* z, const QString& name, const Tv8BytesArg& source) {
+            const TVariant given =
+                Wrappers::ArgumentValue(source, QStringLiteral("Zip.addAsync( fileName, pathDataOrFile )"));
             const TRef<Z> self(z);
-            return OnObject(
-                context, z, z->_serial,
-                Done([self, name, given = bytes.IsArray() ? bytes : source] { self->add(name, given); }),
-                AnyDocumentFile({&source}));
+            return OnObject(context, z, z->_serial, Done([self, name, given] { self->add(name, given); }),
+                            AnyDocumentFile({&given}));
         },
         QStringLiteral("addAsync( fileName: string, pathDataOrFile: string | DocumentFile ): Promise<void>"));
     zip->Function<void, QString, TVariant>(
@@ -365,25 +375,22 @@ void ExportZip(TScriptExport& AExport) {
     } buffers[] = {{"deflate", &Z::deflate}, {"inflate", &Z::inflate}};
     for (const auto& buffer : buffers) {
         const QString called = QStringLiteral("Zip.%1( buffer )").arg(QLatin1String(buffer.Name));
-        zip->Function<TVariant, TVariant>(
+        zip->Function<TVariant, Tv8BytesArg>(
             QLatin1String(buffer.Name),
-            [f = buffer.Convert, called](Tv8Context* context, Z*, const TVariant& bytes) {
-                return Wrappers::ScriptBytes(context, Wrappers::BytesVariant(f(bytes, called)));
+            [f = buffer.Convert, called](Tv8Context* context, Z*, const Tv8BytesArg& bytes) {
+                return Wrappers::ScriptBytes(
+                    context, Wrappers::BytesVariant(f(Wrappers::ArgumentValue(bytes, called), called)));
             },
             QStringLiteral("%1( buffer: Uint8Array ): Uint8Array").arg(QLatin1String(buffer.Name)));
-        AsyncFunction<TVariant>(
+        AsyncFunction<Tv8BytesArg>(
             zip, QLatin1String(buffer.Name) + QStringLiteral("Async"),
             [f = buffer.Convert,
              called = QStringLiteral("Zip.%1Async( buffer )").arg(QLatin1String(buffer.Name))](
-                Tv8Context* context, Z* z, const TVariant& value) {
-                // Bytes are taken now; anything else goes on to be refused by the work.
-                const TVariant bytes = Wrappers::ScriptBytesArgument(value, called);
+                Tv8Context* context, Z* z, const Tv8BytesArg& value) {
+                const TVariant given = Wrappers::ArgumentValue(value, called);
                 return OnObject(
                     context, z, z->_serial,
-                    [f, called, given = bytes.IsArray() ? bytes : value] {
-                        return Wrappers::BytesVariant(f(given, called));
-                    },
-                    false);
+                    [f, called, given] { return Wrappers::BytesVariant(f(given, called)); }, false);
             },
             QStringLiteral("%1Async( buffer: Uint8Array ): Promise<Uint8Array>")
                 .arg(QLatin1String(buffer.Name)));

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include <cmath>
 #include <cstdlib>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -891,28 +892,78 @@ TVariant TArgBase::ReadVariant() {
     return {};
 }
 
-TVariant TArgBase::ReadElements(V8Box array, int32_t count) {
-    TVariant result = TVariant::CreateArray(varVariant, 0, count - 1);
-    if (count <= 0) return result;
-    std::vector<TArg<TVariant>> records(size_t(std::min(count, kArrayChunk)));
+namespace {
+
+// Reads count elements of a script array, a chunk of records per bridge call, handing each to
+// take(index, value) until it answers false.
+template <class F> void ReadArray(Tv8Context* context, V8Box array, int32_t count, F take) {
+    if (count <= 0) return;
+    std::vector<TArg<TVariant>> records(size_t(std::min(count, TArgBase::kArrayChunk)));
     std::vector<V8Slot*> items(records.size());
-    for (int32_t done = 0; done < count;) {
-        const int32_t n = std::min(kArrayChunk, count - done);
+    bool going = true;
+    for (int32_t done = 0; going && done < count;) {
+        const int32_t n = std::min(TArgBase::kArrayChunk, count - done);
         for (int32_t i = 0; i < n; ++i) {
-            records[size_t(i)].init(_context);
+            records[size_t(i)].init(context);
             items[size_t(i)] = records[size_t(i)].Slot();
         }
         char16_t* mismatch =
-            v8_array_get_range(_context->Isolate(), _context->Handle(), array, uint32_t(done), n, items.data());
-        if (!mismatch)
-            for (int32_t i = 0; i < n; ++i) {
-                records[size_t(i)].get();
-                result.PutElement(done + i, records[size_t(i)]._v);
-            }
+            v8_array_get_range(context->Isolate(), context->Handle(), array, uint32_t(done), n, items.data());
+        for (int32_t i = 0; !mismatch && going && i < n; ++i) {
+            records[size_t(i)].get();
+            going = take(done + i, records[size_t(i)]._v);
+        }
         // What the bridge made for the texts and arrays of this chunk goes back in one call.
-        v8_value_clear_range(_context->Isolate(), _context->Handle(), n, items.data());
-        RaiseMismatch(mismatch);
+        v8_value_clear_range(context->Isolate(), context->Handle(), n, items.data());
+        TArgBase::RaiseMismatch(mismatch);
         done += n;
     }
+}
+
+} // namespace
+
+TVariant TArgBase::ReadElements(V8Box array, int32_t count) {
+    TVariant result = TVariant::CreateArray(varVariant, 0, count - 1);
+    ReadArray(_context, array, count, [&result](int32_t i, const TVariant& element) {
+        result.PutElement(i, element);
+        return true;
+    });
+    return result;
+}
+
+int v8ByteOf(const TVariant& element) {
+    const TVarType tag = element.VType();
+    if (tag == varUInt64) return element.RawUInt64() <= 255 ? int(element.RawUInt64()) : -1;
+    if (VarTypeIsInteger(tag)) {
+        const int64_t value = element.AsInt64();
+        return value >= 0 && value <= 255 ? int(value) : -1;
+    }
+    if (tag == varDouble || tag == varSingle) {
+        const double value = element.AsDouble();
+        // A NaN fails both comparisons.
+        return value >= 0 && value <= 255 && value == std::floor(value) ? int(value) : -1;
+    }
+    return -1;
+}
+
+Tv8BytesArg TArgBase::ReadBytes() {
+    Tv8BytesArg result;
+    if (_slot._v8VType != 600 || !_pointer) {
+        result.Value = ReadVariant();
+        return result;
+    }
+    const int32_t count = std::max(_slot._v8VSize, 0);
+    result.Value = TVariant::CreateArray(varByte, 0, count - 1);
+    auto* bytes = count ? static_cast<uint8_t*>(result.Value.ArrayDataForWrite()) : nullptr;
+    ReadArray(_context, _pointer, count, [&result, bytes](int32_t i, const TVariant& element) {
+        const int byte = v8ByteOf(element);
+        if (byte < 0) {
+            result.RefusedIndex = i;
+            result.Refused = element;
+            return false;
+        }
+        bytes[i] = uint8_t(byte);
+        return true;
+    });
     return result;
 }

@@ -413,6 +413,20 @@ template <class T> constexpr bool kUnsupported = false;
 
 } // namespace v8_types
 
+// An argument that a member takes as bytes where it is bytes. A plain script array is read
+// straight into one byte array, in one pass, each element an integer from 0 to 255; the first that
+// is none stops the read and is kept with its index, for the member to refuse in its own name. Any
+// other value reads as a Variant argument does (a typed array or an ArrayBuffer as its array).
+struct Tv8BytesArg {
+    TVariant Value;
+    int32_t RefusedIndex = -1;
+    TVariant Refused;
+};
+
+// The byte an element of a script array stands for: an integer from 0 to 255 of any number type;
+// -1 for anything else.
+int v8ByteOf(const TVariant& element);
+
 class TTypeHelper {
 public:
     TTypeHelper() = delete;
@@ -439,7 +453,8 @@ public:
         else if constexpr (std::is_same_v<T, QByteArray>) return 202;
         else if constexpr (std::is_same_v<T, const char16_t*>) return 101;
         else if constexpr (std::is_same_v<T, const char*>) return 102;
-        else if constexpr (std::is_same_v<T, TVariant>) return 501;
+        else if constexpr (std::is_same_v<T, TVariant> || std::is_same_v<T, Tv8BytesArg>)
+            return 501;
         else if constexpr (IsRef<T>::value) return ProxyCode<typename IsRef<T>::Pointee>();
         else if constexpr (std::is_pointer_v<T>) return 301;
         else if constexpr (IsList<T>::value) return 0x100000 | GetV8Type<typename IsList<T>::Element>();
@@ -539,6 +554,8 @@ struct TArgBase {
     template <class E, class At> void WriteElements(V8Box array, uint32_t first, int32_t count, At at);
     // Reads the elements of a script array into a Variant array of Variants the same way.
     TVariant ReadElements(V8Box array, int32_t count);
+    // What the bridge wrote for code 501 read as a Tv8BytesArg.
+    Tv8BytesArg ReadBytes();
 
     // Elements converted per bridge call when arrays cross.
     static constexpr int32_t kArrayChunk = 256;
@@ -651,6 +668,8 @@ template <class T> void TArg<T>::get() {
             _slot._v8Data = nullptr;
         }
         _pointer = nullptr;
+    } else if constexpr (std::is_same_v<T, Tv8BytesArg>) {
+        _v = ReadBytes();
     } else if constexpr (kCode == 501) {
         _v = ReadVariant();
     }

@@ -11,7 +11,6 @@
 #include <QThreadPool>
 #include <QFileInfo>
 
-#include <cmath>
 #include <deque>
 #include <mutex>
 
@@ -87,22 +86,6 @@ TVariant ScriptBytes(Tv8Context* context, const TVariant& value) {
 
 namespace {
 
-// The byte a plain array's element stands for; -1 when it is no integer from 0 to 255.
-int ByteOf(const TVariant& element) {
-    const TVarType tag = element.VType();
-    if (tag == varUInt64) return element.RawUInt64() <= 255 ? int(element.RawUInt64()) : -1;
-    if (VarTypeIsInteger(tag)) {
-        const int64_t value = element.AsInt64();
-        return value >= 0 && value <= 255 ? int(value) : -1;
-    }
-    if (tag == varDouble || tag == varSingle) {
-        const double value = element.AsDouble();
-        // A NaN fails both comparisons.
-        return value >= 0 && value <= 255 && value == std::floor(value) ? int(value) : -1;
-    }
-    return -1;
-}
-
 QString ShownElement(const TVariant& element) {
     if (element.IsArray()) return QStringLiteral("an array");
     const TVarType tag = element.VType();
@@ -113,7 +96,18 @@ QString ShownElement(const TVariant& element) {
     return V2Str(element);
 }
 
+[[noreturn]] void RefuseElement(const QString& function, int32_t index, const TVariant& element) {
+    throw Tv8Exception::CreateFmt(
+        3, QStringLiteral("%s: element %d of the byte array is %s, not an integer from 0 to 255."), function,
+        index, ShownElement(element));
+}
+
 } // namespace
+
+TVariant ArgumentValue(const Tv8BytesArg& argument, const QString& function) {
+    if (argument.RefusedIndex >= 0) RefuseElement(function, argument.RefusedIndex, argument.Refused);
+    return argument.Value;
+}
 
 TVariant ScriptBytesArgument(const TVariant& value, const QString& function) {
     if (!value.IsArray()) return {};
@@ -125,11 +119,8 @@ TVariant ScriptBytesArgument(const TVariant& value, const QString& function) {
     auto* out = count ? static_cast<uint8_t*>(bytes.ArrayDataForWrite()) : nullptr;
     for (int32_t i = 0; i < count; ++i) {
         const TVariant item = value.GetElement(low + i);
-        const int byte = ByteOf(item);
-        if (byte < 0)
-            throw Tv8Exception::CreateFmt(
-                3, QStringLiteral("%s: element %d of the byte array is %s, not an integer from 0 to 255."),
-                function, i, ShownElement(item));
+        const int byte = v8ByteOf(item);
+        if (byte < 0) RefuseElement(function, i, item);
         out[i] = uint8_t(byte);
     }
     return bytes;

@@ -36,12 +36,16 @@ TVariant BytesVariant(QByteArray bytes);
 
 // The bytes a script hands a member that takes bytes, as the Variant array holding them: a typed
 // array of integers, an ArrayBuffer or a DataView as the array it arrived as (shared, not copied);
-// a plain array of integers from 0 to 255 converted in one pass into one new byte array. Unassigned
+// a plain Variant array of integers from 0 to 255 converted in one pass into one new byte array (a
+// member's argument read as Tv8BytesArg brings a plain script array's bytes read so). Unassigned
 // for anything else (a text, a host object, an array of floats). A plain array's element that is no
 // such integer raises, naming the function and the element's index, before anything is written.
 TVariant ScriptBytesArgument(const TVariant& value, const QString& function);
 // The bytes of such an array, read in place: valid while the array lives.
 QByteArray BytesView(const TVariant& array);
+// The value of an argument read as bytes where it is bytes (a plain array's as their byte array);
+// raises in the name of function, as ScriptBytesArgument does, when an element of it was no byte.
+TVariant ArgumentValue(const Tv8BytesArg& argument, const QString& function);
 
 // A promise of the work's result for members that must prepare their arguments on the main thread
 // (script paths, options objects, document files). pooled: the work runs on Qt's pool and the

@@ -1,7 +1,7 @@
 // The record classes of the script API on the session's registration pass and bootstrap, over a
 // recording session: the real generators' modules of small classes (a text, a Boolean, an Integer
-// and a Date field, a field named "3", a lookup, a detail, a secured and a document class), the
-// change-log class and the built-in grantees.
+// and a Date field, a field named "3", a lookup, a detail, a secured and a document class, and one
+// of a byte-array field), the change-log class and the built-in grantees.
 #include "ClientRelationsTestSupport.h"
 #include "ScriptEngineTestSupport.h"
 

@@ -29,7 +29,11 @@ QString Joined(const QByteArray& bytes) {
 }
 
 TEST_F(BytesTest, EveryMemberTakesPlainArraysOfIntegersAsBytes) {
-    const QString sample = QStringLiteral("0,1,2,250,255,7,7,7,7,7");
+    // Longer than a chunk of the engine's array reads, also deflated, with the ends of the range.
+    QByteArray bytes("\x00\xff", 2);
+    for (int i = 0; i < 600; ++i)
+        bytes += char((i * 7919 + (i >> 3) * 31) % 256);
+    const QString sample = Joined(bytes);
     const QString old = Joined("old");
     const QString archive = Path(QStringLiteral("a.zip"));
     const auto freshFile = [this](const char* name) {
@@ -118,6 +122,8 @@ TEST_F(BytesTest, EveryMemberTakesPlainArraysOfIntegersAsBytes) {
          false},
         {"a text element", "[b[0], '7']",
          ": element 1 of the byte array is \"7\", not an integer from 0 to 255.", false},
+        {"an element above 255 after the first chunk", "[...b.slice(0, 300), 256]",
+         ": element 300 of the byte array is 256, not an integer from 0 to 255.", false},
         {"a hole", "[b[0], , b[1]]",
          ": element 1 of the byte array is undefined, not an integer from 0 to 255.", false},
     };

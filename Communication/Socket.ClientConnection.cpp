@@ -7,6 +7,7 @@
 #include "Common.Parameters.h"
 #include "Common.ServerMessage.h"
 #include "Common.Stream.h"
+#include "Common.SysUtils.h"
 #include "Common.SystemInfo.h"
 #include "Common.ThreadTimer.h"
 #include "Socket.AsioConnection.h"
@@ -219,10 +220,11 @@ std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& 
     bool peerSpeaksTLS = false;
     SSL_set_msg_callback(ssl, NoteTLSRecord);
     SSL_set_msg_callback_arg(ssl, &peerSpeaksTLS);
+    // The flag lives only as long as the handshake.
+    const TScopeGuard stopNoting([ssl] { SSL_set_msg_callback(ssl, nullptr); });
     try {
         connection->Handshake(boost::asio::ssl::stream_base::client, ConnectReadTimeout);
     } catch (const ESocketError& e) {
-        SSL_set_msg_callback(ssl, nullptr);
         const long verified = SSL_get_verify_result(ssl);
         if (verified != X509_V_OK)
             throw ETLSError(Format("The certificate of %s:%d is not trusted: %s", fHost, fPort,
@@ -231,7 +233,6 @@ std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& 
         throw ETLSError(Format("TLS handshake with %s:%d failed: %s", fHost, fPort, e.Message()), false,
                         peerSpeaksTLS);
     }
-    SSL_set_msg_callback(ssl, nullptr);
     return connection;
 }
 

@@ -610,12 +610,15 @@ TEST_F(ClientConnectionTest, APeerThatAnswersInTLSGetsTheHandshakesErrorAndNoPla
         const char* name;
         TTLSRefusingPeer::TAnswer answer;
         bool allowUnencrypted;
+        const char* reason; // what the handshake's error names
     };
     const Row rows[] = {
-        {"TLS 1.1 only", TTLSRefusingPeer::TAnswer::TLS11Only, false},
-        {"TLS 1.1 only, plain allowed by the entry", TTLSRefusingPeer::TAnswer::TLS11Only, true},
-        {"an alert", TTLSRefusingPeer::TAnswer::Alert, false},
-        {"an alert, plain allowed by the entry", TTLSRefusingPeer::TAnswer::Alert, true},
+        {"TLS 1.1 only", TTLSRefusingPeer::TAnswer::TLS11Only, false, "alert protocol version"},
+        {"TLS 1.1 only, plain allowed by the entry", TTLSRefusingPeer::TAnswer::TLS11Only, true,
+         "alert protocol version"},
+        {"an alert", TTLSRefusingPeer::TAnswer::Alert, false, "alert handshake failure"},
+        {"an alert, plain allowed by the entry", TTLSRefusingPeer::TAnswer::Alert, true,
+         "alert handshake failure"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -627,6 +630,7 @@ TEST_F(ClientConnectionTest, APeerThatAnswersInTLSGetsTheHandshakesErrorAndNoPla
                 ADD_FAILURE() << "connected";
             } catch (const ETLSError& e) {
                 EXPECT_TRUE(e.Message().startsWith(handshake)) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QLatin1String(row.reason))) << e.Message().toStdString();
                 EXPECT_TRUE(e.PeerSpeaksTLS);
                 EXPECT_FALSE(e.VerificationFailed);
             } catch (const std::exception& e) {

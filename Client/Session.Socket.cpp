@@ -162,7 +162,9 @@ TDataArray TClientSession::Login(const QString& ASystem, const QString& AUserNam
                 }
             }
         } catch (const ETLSError& e) {
-            if (AHop == 0 || e.VerificationFailed) throw;
+            // A server that answered in TLS gets its own error; the refusal below is for one that
+            // does not speak TLS at all.
+            if (AHop == 0 || e.PeerSpeaksTLS) throw;
             throw EClientError(SSessionClass, QStringLiteral("GranteeLogin"), -1, esError,
                                QStringLiteral("Login redirect to '%s' needs an encrypted connection"),
                                ASystem);

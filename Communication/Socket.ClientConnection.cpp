@@ -7,6 +7,7 @@
 #include "Common.Parameters.h"
 #include "Common.ServerMessage.h"
 #include "Common.Stream.h"
+#include "Common.SysUtils.h"
 #include "Common.SystemInfo.h"
 #include "Common.ThreadTimer.h"
 #include "Socket.AsioConnection.h"
@@ -105,11 +106,22 @@ bool IsRetriedSocketError(const std::exception& AError) {
     return dynamic_cast<const ESocketError*>(&AError) && !dynamic_cast<const EReadTimeout*>(&AError);
 }
 
+// Notes whether the peer wrote a TLS record: its header names a record type of the protocol and
+// version 3.x. A peer that did is a TLS server, whichever version it offers and whatever alert it
+// sent; a plain server closes, stays silent or answers bytes of another protocol.
+void NoteTLSRecord(int AWritten, int, int AContentType, const void* ABuffer, size_t ALength, SSL*,
+                   void* AArg) {
+    if (AWritten || AContentType != SSL3_RT_HEADER || ALength < 3) return;
+    const auto* header = static_cast<const unsigned char*>(ABuffer);
+    if (header[0] >= SSL3_RT_CHANGE_CIPHER_SPEC && header[0] <= SSL3_RT_APPLICATION_DATA && header[1] == 3)
+        *static_cast<bool*>(AArg) = true;
+}
+
 } // namespace
 
-bool MayConnectUnencrypted(bool AVerificationFailed, bool ALoopbackPeer, bool AAllowUnencrypted,
+bool MayConnectUnencrypted(bool APeerSpeaksTLS, bool ALoopbackPeer, bool AAllowUnencrypted,
                            bool ARequireEncryption) {
-    if (AVerificationFailed || ARequireEncryption) return false;
+    if (APeerSpeaksTLS || ARequireEncryption) return false;
     return ALoopbackPeer || AAllowUnencrypted;
 }
 
@@ -205,6 +217,11 @@ std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& 
         X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
         X509_VERIFY_PARAM_set1_host(param, name.constData(), size_t(name.size()));
     }
+    bool peerSpeaksTLS = false;
+    SSL_set_msg_callback(ssl, NoteTLSRecord);
+    SSL_set_msg_callback_arg(ssl, &peerSpeaksTLS);
+    // The flag lives only as long as the handshake.
+    const TScopeGuard stopNoting([ssl] { SSL_set_msg_callback(ssl, nullptr); });
     try {
         connection->Handshake(boost::asio::ssl::stream_base::client, ConnectReadTimeout);
     } catch (const ESocketError& e) {
@@ -212,8 +229,9 @@ std::unique_ptr<TTCPConnection> TSocketClientConnection::OpenTLS(const QString& 
         if (verified != X509_V_OK)
             throw ETLSError(Format("The certificate of %s:%d is not trusted: %s", fHost, fPort,
                                    QString::fromLatin1(X509_verify_cert_error_string(verified))),
-                            true);
-        throw ETLSError(Format("TLS handshake with %s:%d failed: %s", fHost, fPort, e.Message()), false);
+                            true, true);
+        throw ETLSError(Format("TLS handshake with %s:%d failed: %s", fHost, fPort, e.Message()), false,
+                        peerSpeaksTLS);
     }
     return connection;
 }
@@ -228,7 +246,7 @@ void TSocketClientConnection::OpenSocket(TOpenMode AMode) {
             fUsingSSL = true;
         } catch (const ETLSError& e) {
             if (AMode == TOpenMode::Reconnect ||
-                !MayConnectUnencrypted(e.VerificationFailed, loopback, fAllowUnencrypted, fRequireEncryption))
+                !MayConnectUnencrypted(e.PeerSpeaksTLS, loopback, fAllowUnencrypted, fRequireEncryption))
                 throw;
             if (!loopback)
                 Log()->LogInfo(Format("Connecting to %s:%d without encryption, as its server entry allows",

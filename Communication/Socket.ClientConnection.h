@@ -35,19 +35,22 @@ extern std::atomic<uint32_t> SocketKeepAliveInterval;
 extern std::atomic<uint32_t> SocketServerMessagesInterval;
 
 // The TLS layer's own failure: the handshake broke off, or the peer's certificate or name was not
-// verified. Never a socket error, so that it is reported as it is.
+// verified. Never a socket error, so that it is reported as it is. PeerSpeaksTLS: the peer wrote a
+// TLS record (a handshake message or an alert), so it is a TLS server, whatever else went wrong.
 class ETLSError : public Exception {
 public:
-    ETLSError(const QString& AMessage, bool AVerificationFailed)
-        : Exception(AMessage), VerificationFailed(AVerificationFailed) {}
+    ETLSError(const QString& AMessage, bool AVerificationFailed, bool APeerSpeaksTLS)
+        : Exception(AMessage), VerificationFailed(AVerificationFailed),
+          PeerSpeaksTLS(AVerificationFailed || APeerSpeaksTLS) {}
     const char* ClassName() const override { return "ETLSError"; }
     bool VerificationFailed;
+    bool PeerSpeaksTLS;
 };
 
-// Whether a connection whose TLS handshake failed may be opened again without TLS: never after the
-// peer failed verification, never where encryption is required; otherwise only to a loopback
-// address or where the server's entry allows it.
-bool MayConnectUnencrypted(bool AVerificationFailed, bool ALoopbackPeer, bool AAllowUnencrypted,
+// Whether a connection whose TLS handshake failed may be opened again without TLS: never to a peer
+// that answered in TLS (a verification that failed included), never where encryption is required;
+// otherwise only to a loopback address or where the server's entry allows it.
+bool MayConnectUnencrypted(bool APeerSpeaksTLS, bool ALoopbackPeer, bool AAllowUnencrypted,
                            bool ARequireEncryption);
 
 class TSocketClientConnection : public TObjectImplements {

@@ -143,6 +143,17 @@ private:
     const TSocketServerConnection* fOuter;
 };
 
+// Whether the record a keep-alive connection already serves stands in for a missing cookie: only
+// for the client it was made for. Behind a trusted proxy one connection carries the requests of many
+// clients, so a request attributed to another address gets a record of its own, and a forwarded
+// request without credentials never inherits a login by name.
+bool ServesWithoutCookie(TSocketServerConnection& record, const QString& remoteIP, const QString& peer,
+                         bool credentials) {
+    if (record.IPAddress() != remoteIP) return false;
+    if (remoteIP == peer || credentials || !record.IsAuthenticated()) return true;
+    return record.AuthenticatedUserName().compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 namespace SocketServerHTTP {
@@ -1133,7 +1144,9 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         if (lookup(id)) break;
     }
     if (!hold && !hasCookie && request.SID() != 0) lookup(request.SID());
-    if (!hold && !hasCookie && request.SID() == 0 && linked) hold = std::move(linked);
+    if (!hold && !hasCookie && request.SID() == 0 && linked &&
+        ServesWithoutCookie(*linked.get(), remoteIP, context.Peer, request.AuthExists))
+        hold = std::move(linked);
     if (!hold) {
         // A new record always starts with a fresh random id: a client must not choose the id that
         // another client will later be logged in under.
@@ -1342,7 +1355,10 @@ bool TSocketServer::NamesLogin(THTTPExchange& exchange) {
         return hold && hold->GetIsHTTP() && hold->IsValid() && hold->IsAuthenticated() &&
                hold->AuthenticatedUserName().compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
     };
-    if (loggedIn(fConnections->HoldContextRecord(exchange.Context))) return true;
+    const TSocketServerConnectionHold linked = fConnections->HoldContextRecord(exchange.Context);
+    if (loggedIn(linked) &&
+        ServesWithoutCookie(*linked.get(), exchange.RemoteIP, exchange.Context.Peer, false))
+        return true;
     for (const QString& header : request.RawHeaders.AllValues(u"Cookie"))
         for (const QStringView piece : QStringView(header).split(u';', Qt::SkipEmptyParts)) {
             const qsizetype equals = piece.indexOf(u'=');

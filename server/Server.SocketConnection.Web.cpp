@@ -293,8 +293,10 @@ void TYRSocketServerConnection::_ProcessMCP(THTTPRequest* ARequest, THTTPRespons
     rapidjson::Document message;
     try {
         ParseJSONDocument(message, body.constData(), size_t(body.size()));
-    } catch (const EJSONParseException& e) {
-        AnswerText(AResponse, 400, QStringLiteral("Invalid JSON: ") + e.Message());
+    } catch (const EJSONParseException&) {
+        // The parser's offset and reason tell a caller nothing it can act on; the endpoint's answer
+        // is the same for every text that is no JSON, too deep a nesting included.
+        AnswerText(AResponse, 400, QStringLiteral("Invalid JSON"));
         return;
     }
     const QByteArray null = QByteArrayLiteral("null");

@@ -581,23 +581,76 @@ TEST_F(ClientConnectionTest, TheKeepAliveGoesOnTheMainThreadWhileTheServerConnec
 TEST(ClientTLSPolicy, WhenAPlainConnectionMayFollowAFailedHandshake) {
     struct Row {
         const char* name;
-        bool verificationFailed, loopback, allowUnencrypted, requireEncryption;
+        bool peerSpeaksTLS, loopback, allowUnencrypted, requireEncryption;
         bool plain;
     };
     const Row rows[] = {
         {"no TLS on loopback", false, true, false, false, true},
         {"no TLS elsewhere", false, false, false, false, false},
         {"no TLS elsewhere, allowed by the entry", false, false, true, false, true},
-        {"unverified peer on loopback", true, true, false, false, false},
-        {"unverified peer, allowed by the entry", true, false, true, false, false},
+        {"TLS peer (unverified, an older version, an alert) on loopback", true, true, false, false, false},
+        {"TLS peer, allowed by the entry", true, false, true, false, false},
         {"encryption required on loopback", false, true, false, true, false},
         {"encryption required, allowed by the entry", false, false, true, true, false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(MayConnectUnencrypted(row.verificationFailed, row.loopback, row.allowUnencrypted,
+        EXPECT_EQ(MayConnectUnencrypted(row.peerSpeaksTLS, row.loopback, row.allowUnencrypted,
                                         row.requireEncryption),
                   row.plain)
             << row.name;
+    // A failed verification is the peer's TLS too.
+    EXPECT_TRUE(ETLSError(QStringLiteral("x"), true, false).PeerSpeaksTLS);
+}
+
+// A peer that answered the hello in TLS, with an older version only or with an alert, is a TLS server:
+// the handshake's error comes back and not one plain byte follows, whatever the entry allows; the
+// session's login, which tries a second connection object, sends none either.
+TEST_F(ClientConnectionTest, APeerThatAnswersInTLSGetsTheHandshakesErrorAndNoPlainBytes) {
+    struct Row {
+        const char* name;
+        TTLSRefusingPeer::TAnswer answer;
+        bool allowUnencrypted;
+        const char* reason; // what the handshake's error names
+    };
+    const Row rows[] = {
+        {"TLS 1.1 only", TTLSRefusingPeer::TAnswer::TLS11Only, false, "alert protocol version"},
+        {"TLS 1.1 only, plain allowed by the entry", TTLSRefusingPeer::TAnswer::TLS11Only, true,
+         "alert protocol version"},
+        {"an alert", TTLSRefusingPeer::TAnswer::Alert, false, "alert handshake failure"},
+        {"an alert, plain allowed by the entry", TTLSRefusingPeer::TAnswer::Alert, true,
+         "alert handshake failure"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TTLSRefusingPeer peer(row.answer);
+        const QString handshake = QStringLiteral("TLS handshake with 127.0.0.1:%1 failed: ").arg(peer.Port);
+        const auto expectHandshakeError = [&](const std::function<void()>& AConnect) {
+            try {
+                AConnect();
+                ADD_FAILURE() << "connected";
+            } catch (const ETLSError& e) {
+                EXPECT_TRUE(e.Message().startsWith(handshake)) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(QLatin1String(row.reason))) << e.Message().toStdString();
+                EXPECT_TRUE(e.PeerSpeaksTLS);
+                EXPECT_FALSE(e.VerificationFailed);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "not the handshake's error: " << e.what();
+            }
+        };
+        auto connection = ConnectionTo(peer.Port);
+        connection->SetAllowUnencrypted(row.allowUnencrypted);
+        expectHandshakeError([&] { connection->Connect(); });
+        EXPECT_FALSE(connection->Connected());
+        const TRef<TClientSession> session = MakeRef<TClientSession>();
+        expectHandshakeError([&] {
+            session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(peer.Port), QStringLiteral("clerk"),
+                                  QStringLiteral("crypted"), QStringLiteral("PC1"), QStringLiteral("UID1"),
+                                  QStringLiteral("quor.vane.command"));
+        });
+        EXPECT_EQ(peer.PlainOpenings(), 0) << peer.PlainBytes().toStdString();
+        EXPECT_TRUE(peer.PlainBytes().isEmpty());
+        EXPECT_EQ(peer.TLSHellos(), 3);
+    }
 }
 
 TEST_F(ClientConnectionTest, WhatEachPeerGetsFromTheTLSLayer) {

@@ -222,6 +222,38 @@ TEST_F(HTTPFrontEnd, ForwardedAddressOnlyFromTrustedProxies) {
     EXPECT_EQ(addressOf("10.1.2.3"), QStringLiteral("127.0.0.1"));
 }
 
+// Behind a proxy one kept connection carries the requests of several clients: the record it serves
+// stands in for a missing cookie only for the client it was made for, and a forwarded request
+// without credentials never takes over its login.
+TEST_F(HTTPFrontEnd, AKeptRecordServesOnlyTheClientItWasMadeFor) {
+    TTestServerConnection::ClearLogins();
+    TTestServerConnection::AcceptLogin(QStringLiteral("alice"), QStringLiteral("secret"));
+    const QByteArray first = "X-Forwarded-For: 10.1.2.3\r\n";
+    struct TCase {
+        const char* Name;
+        QByteArray Login; // the forwarded address of the logged-in request
+        QByteArray Then;  // what the next request on the connection brings
+        int Status;
+    };
+    const TCase cases[] = {
+        {"the client's own connection", {}, {}, 200},
+        {"another forwarded client", first, "X-Forwarded-For: 10.9.8.7\r\n", 401},
+        {"a forwarded request of the same address", first, first, 401},
+        {"that address with its credentials", first, first + Basic("alice:secret"), 200},
+        {"the proxy's own request", first, {}, 401},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TTCPConnection> connection = Open();
+        ASSERT_EQ(Exchange(*connection,
+                           "GET /echo HTTP/1.1\r\nHost: x\r\n" + c.Login + Basic("alice:secret") + "\r\n")
+                      .Status,
+                  200);
+        EXPECT_EQ(Exchange(*connection, "GET /echo HTTP/1.1\r\nHost: x\r\n" + c.Then + "\r\n").Status,
+                  c.Status);
+    }
+}
+
 TEST_F(HTTPFrontEnd, KeepAliveAndMethodOverride) {
     struct TCase {
         const char* Version;

@@ -2,6 +2,7 @@
 // login, a refused login, and runs of the entry app stored in the server's model whose result or
 // error the program writes.
 #include "ClientModelE2ESupport.h"
+#include "ClientTestSupport.h"
 #include "E2ESetUp.h"
 
 #include "Client.Applications.h"
@@ -245,6 +246,30 @@ TEST_F(RunnerE2ETest, ARefusedLoginNamesTheUserAndHidesThePassword) {
     EXPECT_EQ(ReadAll(ErrorFile()), SBom + text.toUtf8());
     EXPECT_FALSE(QFile::exists(Out()));
     EXPECT_FALSE(run.Output.contains(QStringLiteral("Wrong-Pw-77")));
+}
+
+// A front on loopback that offers only TLS 1.1 and passes plain clients on to the server: the
+// runner's handshake fails, and it neither opens nor logs in in the clear, so nothing runs.
+TEST_F(RunnerE2ETest, AServerOfferingOnlyAnOlderTLSGetsNoPlainOpeningOrLogin) {
+    SaveEntry("  run() { return 'ran'; }\n");
+    ClientTests::TTLSRefusingPeer front(ClientTests::TTLSRefusingPeer::TAnswer::TLS11Only,
+                                        Server->SocketPort);
+    QDir().mkpath(QFileInfo(Out()).path());
+    const TRunnerRun run = RunRunner(
+        fHome.path() + QStringLiteral("/run"),
+        {QStringLiteral("-host"), QStringLiteral("127.0.0.1:%1").arg(front.Port),
+         QStringLiteral("-logintoken"), EncodeLoginToken(QStringLiteral("root"), Server->RootPassword),
+         QStringLiteral("-app"), QStringLiteral("Runner.Entry"), QStringLiteral("-out"), Out()});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
+    EXPECT_FALSE(QFile::exists(Out())) << ReadAll(Out()).toStdString();
+    EXPECT_EQ(ReadAll(ErrorFile()),
+              SBom + QStringLiteral("Failed login to 127.0.0.1:%1 with root/****").arg(front.Port).toUtf8());
+    EXPECT_TRUE(
+        run.Output.contains(QStringLiteral("TLS handshake with 127.0.0.1:%1 failed: ").arg(front.Port)))
+        << run.Output.toStdString();
+    EXPECT_GE(front.TLSHellos(), 1);
+    EXPECT_EQ(front.PlainOpenings(), 0);
+    EXPECT_FALSE(front.PlainBytes().contains("QUORvANe")) << front.PlainBytes().toStdString();
 }
 
 struct TResultCase {

@@ -9,6 +9,8 @@
 #include "Server.Session.h"
 #include "Server.WebAttackHandler.h"
 
+#include "Common.Serialization.JSON.h"
+
 #include <QRegularExpression>
 
 #include <rapidjson/document.h>
@@ -223,6 +225,7 @@ TEST_F(WebFrontEndTest, TheToolEndpointChecksTheCallerAndTheEnvelope) {
         const char* Answer;
     };
     const QByteArray big(4194305, ' ');
+    const QByteArray deep = QByteArray(JSONMaxDepth() + 1, '[') + QByteArray(JSONMaxDepth() + 1, ']');
     const TRow rows[] = {
         {"anonymous",
          "POST",
@@ -232,6 +235,8 @@ TEST_F(WebFrontEndTest, TheToolEndpointChecksTheCallerAndTheEnvelope) {
          "Model Context Protocol is not available to 'anonymous' user."},
         {"GET", "GET", SBob, {}, 405, ""},
         {"not JSON", "POST", SBob, "{oops", 400, "Invalid JSON"},
+        {"no JSON at all", "POST", SBob, "x", 400, "Invalid JSON"},
+        {"nested too deep", "POST", SBob, deep, 400, "Invalid JSON"},
         {"too large", "POST", SBob, big, 500, "\"Request body too large\""},
         {"notification", "POST", SBob, R"({"jsonrpc":"2.0","method":"notifications/initialized"})", 202,
          "202 Accepted"},
@@ -263,6 +268,10 @@ TEST_F(WebFrontEndTest, TheToolEndpointChecksTheCallerAndTheEnvelope) {
             Send(row.Method, "/mcp/", row.User, row.Body, {"Content-Type: application/json"});
         EXPECT_EQ(answer.Status, row.Status);
         EXPECT_TRUE(answer.Body.startsWith(row.Answer)) << answer.Body.left(300).constData();
+        // A text that is no JSON gets the one answer, without the parser's offset or reason.
+        if (row.Status == 400) {
+            EXPECT_EQ(answer.Body, QByteArray(row.Answer));
+        }
         if (row.Status == 405) {
             EXPECT_EQ(Header(answer, QStringLiteral("Allow")), QStringLiteral("POST"));
         }

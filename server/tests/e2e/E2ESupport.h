@@ -18,6 +18,7 @@
 #include "Common.Utils.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -392,6 +393,10 @@ public:
     ~THttpClient() { curl_easy_cleanup(fCurl); }
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
+    // What the next requests send: their credentials (none when empty) and header lines of their
+    // own; the connection stays.
+    void SetUserPassword(QByteArray AUserPassword) { fUserPassword = std::move(AUserPassword); }
+    void SetHeaders(QByteArrayList AHeaders) { fHeaders = std::move(AHeaders); }
 
     // A request with a form body (or none); the path carries its query.
     THttpAnswer Send(const char* AMethod, const QByteArray& APath, const QByteArray& ABody = {},
@@ -416,6 +421,8 @@ public:
             curl_easy_setopt(fCurl, CURLOPT_POSTFIELDS, ABody.constData());
             curl_easy_setopt(fCurl, CURLOPT_POSTFIELDSIZE, long(ABody.size()));
         }
+        for (const QByteArray& header : fHeaders)
+            headers = curl_slist_append(headers, header.constData());
         curl_easy_setopt(fCurl, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(fCurl, CURLOPT_WRITEFUNCTION, &THttpClient::Collect);
         curl_easy_setopt(fCurl, CURLOPT_WRITEDATA, &answer.Body);
@@ -438,6 +445,7 @@ private:
     }
     QByteArray fBase;
     QByteArray fUserPassword;
+    QByteArrayList fHeaders;
     CURL* fCurl;
 };
 

@@ -7,6 +7,7 @@
 #include "Common.Query.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <poll.h>
 
@@ -102,10 +103,10 @@ QByteArray Basic(const QString& AUser, const QString& APassword) {
 class HostileClientE2ETest : public ::testing::Test {
 protected:
     // A server of the model with the configuration lines added to its [Server] section.
-    void StartServer(const QByteArray& AConfiguration = {}) {
+    void StartServer(const QByteArray& AConfiguration = {}, TSetUp ASetUp = TSetUp::Classes) {
         ASSERT_FALSE(ProgramFolder().isEmpty());
         RegisterRequestMappings();
-        Server = std::make_unique<TServerProcess>(TSetUp::Classes);
+        Server = std::make_unique<TServerProcess>(ASetUp);
         if (HasFatalFailure()) return;
         if (!AConfiguration.isEmpty())
             WriteFile(Server->ConfigFile(), ReadFile(Server->ConfigFile()) + AConfiguration);
@@ -443,6 +444,73 @@ TEST_F(HostileClientE2ETest, SettingNamesWithBlanksOrControlsAreRefusedAndTheKey
     Server->Stop();
     Server->Start();
     ExpectServing();
+}
+
+// Five misses of one address, anonymous, on the client's connection: the first four are 404s after
+// half a second or more, the fifth a decoy (a success of random hexadecimal text around an
+// authentication keyword) after a second or more. A path that names no page and "/mcp" without
+// the endpoint's slash miss alike.
+void ExpectSlowedMissesThenADecoy(THttpClient& AClient) {
+    static const QRegularExpression decoy(QStringLiteral(
+        "^(?:[0-9A-F]{32})+(?:auth|Authorization|Authentication|token|Realm |Basic |Bearer |Digest|Negotiate|"
+        "Access |Integrity |Privilege|OAuth2)(?:[0-9A-F]{32})+$"));
+    for (int miss = 1; miss <= 5; ++miss) {
+        SCOPED_TRACE(miss);
+        QElapsedTimer timer;
+        timer.start();
+        const THttpAnswer answer = AClient.Get(miss % 2 ? "/no-such-page.html" : "/mcp");
+        const qint64 took = timer.elapsed();
+        if (miss < 5) {
+            EXPECT_EQ(answer.Status, 404) << answer.Body.left(200).toStdString();
+            EXPECT_GE(took, 450);
+        } else {
+            EXPECT_EQ(answer.Status, 200);
+            EXPECT_TRUE(decoy.match(QString::fromLatin1(answer.Body)).hasMatch())
+                << answer.Body.toStdString();
+            EXPECT_GE(took, 950);
+        }
+    }
+}
+
+TEST_F(HostileClientE2ETest, MissesAreSlowedAndDecoyedForTheAddressTheRequestIsAttributedTo) {
+    StartServer({}, TSetUp::System);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        SCOPED_TRACE("direct");
+        THttpClient direct(Server->HttpPort);
+        ExpectSlowedMissesThenADecoy(direct);
+    }
+    // Behind a proxy on loopback (a trusted one) one kept connection carries several clients: the
+    // administrator's request first, then those of another address without credentials, which are
+    // that address's and nobody's login.
+    SCOPED_TRACE("forwarded");
+    THttpClient proxy(Server->HttpPort, "root:" + Server->RootPassword.toUtf8());
+    proxy.SetHeaders({"X-Forwarded-For: 198.51.100.7"});
+    const THttpAnswer admin = proxy.Get("/stats/loggedusers");
+    EXPECT_EQ(admin.Status, 200);
+    EXPECT_TRUE(admin.Body.contains("198.51.100.7")) << admin.Body.toStdString();
+    proxy.SetUserPassword({});
+    proxy.SetHeaders({"X-Forwarded-For: 203.0.113.7"});
+    const THttpAnswer stranger = proxy.Get("/stats/loggedusers");
+    EXPECT_NE(stranger.Status, 200);
+    EXPECT_FALSE(stranger.Body.contains("sid")) << stranger.Body.toStdString();
+    ExpectSlowedMissesThenADecoy(proxy);
+}
+
+// A body that is no JSON, or JSON nested deeper than any parse goes, gets the endpoint's one answer.
+TEST_F(HostileClientE2ETest, TheToolEndpointAnswersABodyThatIsNoJSONWithInvalidJSON) {
+    StartServer({}, TSetUp::System);
+    ASSERT_FALSE(HasFatalFailure());
+    THttpClient root(Server->HttpPort, "root:" + Server->RootPassword.toUtf8());
+    for (const QByteArray& body : {QByteArray("x"), QByteArray("{\"jsonrpc\":"), QByteArray(600, '[')}) {
+        SCOPED_TRACE(body.left(20).toStdString());
+        const THttpAnswer answer = root.Send("POST", "/mcp/", body, "application/json");
+        EXPECT_EQ(answer.Status, 400);
+        EXPECT_EQ(answer.Body, QByteArray("Invalid JSON"));
+    }
+    EXPECT_EQ(
+        root.Send("POST", "/mcp/", R"({"jsonrpc":"2.0","id":1,"method":"ping"})", "application/json").Body,
+        QByteArray(R"({"jsonrpc":"2.0","id":1,"result":{}})"));
 }
 
 TEST_F(HostileClientE2ETest, APasswordSentToAMissingPageReachesNoLog) {

@@ -2,6 +2,9 @@
 # rows in SYS$CLASS, the attachments to the system storage in SYS$CLASS_STORAGE and the definitions
 # in SYS$BINARIES, the last taken from the definition files that the server reads, so that the two
 # never differ. The list below is the one place that names a built-in class.
+# Every user may read the built-in classes (the access rows of the group of all users): each
+# session reads the class list, the translations and the definition of every built-in class
+# before it runs anything, and without them no user but an administrator could start one.
 # The built-in apps follow: their records in SYS$DATA and SYS$APP, one version each in SYS$DATA$V,
 # their files in SYS$DATA$F (every file of the app's folder below APPS; SOURCE names the copy in
 # the set-up folder, which the set-up archives), and the access lists that let every user read them
@@ -70,6 +73,7 @@ set(dataRows "")
 set(classRows "")
 set(storageRows "")
 set(binaryRows "")
+set(rightsRows "")
 set(index 0)
 foreach(entry IN LISTS classes)
   string(REPLACE "|" ";" parts "${entry}")
@@ -96,6 +100,7 @@ foreach(entry IN LISTS classes)
                           "      <FLAGS type=\"int\">${flags}</FLAGS>\n    </${row}>\n")
   string(APPEND storageRows "    <${row}>\n      <CLS>${id}</CLS>\n      <STORAGE>${systemStorage}</STORAGE>\n"
                             "      <ACTV>T</ACTV>\n    </${row}>\n")
+  string(APPEND rightsRows "    <${row}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n    </${row}>\n")
   file(READ "${DATA}/${definition}" text)
   escape(text "${text}")
   string(APPEND binaryRows "    <${row}>\n      <ID>${id}</ID>\n      <TYP type=\"int\">0</TYP>\n"
@@ -107,7 +112,6 @@ set(appRows "")
 set(versionRows "")
 set(fileRows "")
 set(aclRows "")
-set(rightsRows "    <r0>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${appClass}</ID>\n    </r0>\n")
 set(appIndex 0)
 set(fileIndex 0)
 foreach(entry IN LISTS apps)
@@ -135,9 +139,7 @@ foreach(entry IN LISTS apps)
   if(id STREQUAL entryApp)
     string(APPEND aclRows "    <r0>\n      <ID>${id}</ID>\n      <ACL>all:x</ACL>\n    </r0>\n")
   endif()
-  math(EXPR rightsIndex "${appIndex} + 1")
-  string(APPEND rightsRows "    <r${rightsIndex}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n"
-                           "    </r${rightsIndex}>\n")
+  string(APPEND rightsRows "    <r${index}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n    </r${index}>\n")
   file(GLOB files RELATIVE "${APPS}/${name}" "${APPS}/${name}/*")
   list(SORT files)
   if(files STREQUAL "")

@@ -214,6 +214,34 @@ TEST_F(UsersE2ETest, APlainUserRunsTheAppItMayRunAndNoOther) {
               QStringLiteral("root"));
 }
 
+// A plain user's session reads the class list and every built-in class's definition, but the
+// records of the built-in classes that hold other users' data stay the administrator's.
+TEST_F(UsersE2ETest, APlainUserReadsNoOtherUsersRecordsOfTheBuiltInClasses) {
+    const std::unique_ptr<THttpClient> clerk = Http(ClerkCredentials());
+    const struct {
+        const char* cls;
+        const char* label;
+    } refused[] = {{"SYS$DATA", "Data"},
+                   {"SYS$NOTF", "Notifications"},
+                   {"SYS$NOTE", "Remarks"},
+                   {"SYS$VERSION", "Versions"},
+                   {"SYS$SEARCH", "Saved searches"},
+                   {"SYS$CERT", "Certificates"},
+                   {"SYS$SCHEDULER", "Scheduled jobs"}};
+    for (const auto& row : refused) {
+        const THttpAnswer answer = clerk->Post("/record/read", Form({{"CLS", QString::fromLatin1(row.cls)}}));
+        EXPECT_EQ(answer.Status, 500) << row.cls << ": " << answer.Body.toStdString();
+        EXPECT_TRUE(
+            answer.Body.contains(QByteArray("You do not have 'Access' right granted on ") + row.label))
+            << row.cls << ": " << answer.Body.toStdString();
+    }
+    for (const char* cls : {"SYS$CLASS", "SYS$LOCAL", "SYS$GRANTEE"}) {
+        const THttpAnswer answer = clerk->Post("/record/read", Form({{"CLS", QString::fromLatin1(cls)}}));
+        EXPECT_EQ(answer.Status, 200) << cls << ": " << answer.Body.toStdString();
+        EXPECT_FALSE(answer.Body.contains("\"PWD\"")) << cls;
+    }
+}
+
 // What is reserved for administrators comes back to the script as its text; neither the reset
 // nor the unlock reaches the server: the user's password stays, the administrator's lock holds,
 // and the built-in group the script used was never stored.

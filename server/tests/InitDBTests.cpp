@@ -335,8 +335,8 @@ TEST_F(InitDBTest, AnUnreachableDatabaseEndsRightAfterTheFirstLine) {
 
 // The built-in apps of the program's set-up folder, each with its files in the system storage's
 // archive (the same bytes as the set-up's copy), the access lists that let everyone read them and
-// run the entry app, and everyone's access to the built-in classes; and a set-up folder that lacks
-// one app's file: the run says which file and ends with errors, every other file is archived.
+// run the entry app, and everyone's access to the built-in classes a session starts on; and a set-up folder
+// that lacks one app's file: the run says which file and ends with errors, every other file is archived.
 TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
     const QString container = QStringLiteral("apps/System.Internals.Container/index.mjs");
     for (const bool complete : {true, false}) {
@@ -349,7 +349,9 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
             Lines.clear();
         }
         CopyProgramSetUpFolder();
-        if (!complete) ASSERT_TRUE(QFile::remove(Folders.AppDir + QStringLiteral("dbinit/") + container));
+        if (!complete) {
+            ASSERT_TRUE(QFile::remove(Folders.AppDir + QStringLiteral("dbinit/") + container));
+        }
         EXPECT_EQ(Server->InitDB(QStringLiteral("dbinit"), false), complete)
             << Lines.join(u'\n').toStdString();
 
@@ -402,12 +404,14 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
                                 "order by ID")),
             (QStringList{"00000000000000000000000000100000", "00000000000000000000000000100001",
                          "00000000000000000000000000100054"}));
-        // Every session reads the built-in classes before it runs anything: every user may.
+        // Every user reads the records of the built-in classes a session starts on; those that hold
+        // other users' records (the data root, notifications, remarks, versions, searches,
+        // certificates, jobs, text-recognition templates, file templates) stay the administrator's.
         EXPECT_EQ(
-            Rows(QStringLiteral("select ID from SYS$CLASS where ID not in (select ID from SYS$GRANTEE_RIGHTS "
-                                "where GRANTEE = '0000000000000000000000000000000E')")),
-            QStringList());
-        EXPECT_EQ(Rows(QStringLiteral("select count(*) from SYS$CLASS")), QStringList{QStringLiteral("16")});
+            Rows(QStringLiteral("select NAME from SYS$CLASS where ID in (select ID from SYS$GRANTEE_RIGHTS "
+                                "where GRANTEE = '0000000000000000000000000000000E') order by NAME")),
+            (QStringList{"SYS$APP", "SYS$CLASS", "SYS$GRANTEE", "SYS$ICON", "SYS$LINKDEST", "SYS$LOCAL",
+                         "SYS$VIEWER"}));
     }
 }
 

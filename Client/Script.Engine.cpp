@@ -341,6 +341,13 @@ TClassTemplate* TSessionScripts::FixedTemplate(const QString& AName) {
     return templ;
 }
 
+TDataClass* TSessionScripts::ListedClass(TDataClass* ADataClass) const {
+    TDataClasses* classes = fSession.DataClassesIfCreated();
+    if (!ADataClass || !classes || classes->IndexOf(ADataClass) >= 0) return ADataClass;
+    TDataClass* listed = classes->ClassByName(ADataClass->GetName());
+    return listed ? listed : ADataClass;
+}
+
 TClassTemplate* TSessionScripts::ResolveObjectsJsClassTemplate(Tv8Context*, Tv8Object* AObject) {
     const auto of = [this](TDataClass* ADataClass, bool ARecords, const char* AAssertion) {
         return ClassTemplateOf(ADataClass, ARecords, ADataClass ? ADataClass->GetName() : QString(), AAssertion);
@@ -350,9 +357,9 @@ TClassTemplate* TSessionScripts::ResolveObjectsJsClassTemplate(Tv8Context*, Tv8O
     if (auto* apps = dynamic_cast<TApplications*>(AObject))
         return of(apps->DataClass(), true, "TApplications v8 Class template for data class ");
     if (auto* grantee = dynamic_cast<TGrantee*>(AObject))
-        return of(grantee->DataClass(), false, "TGrantee v8 Class template for data class ");
+        return of(ListedClass(grantee->DataClass()), false, "TGrantee v8 Class template for data class ");
     if (auto* grantees = dynamic_cast<TGrantees*>(AObject))
-        return of(grantees->DataClass(), true, "TGrantees v8 Class template for data class ");
+        return of(ListedClass(grantees->DataClass()), true, "TGrantees v8 Class template for data class ");
     if (auto* record = dynamic_cast<TDataRecord*>(AObject))
         return of(record->DataClass(), false, "DataRecord v8 Class template for data class ");
     if (auto* change = dynamic_cast<TLogChange*>(AObject))

@@ -180,6 +180,10 @@ private:
     TClassTemplate* ClassTemplateOf(TDataClass* ADataClass, bool ARecords, const QString& AName,
                                     const char* AAssertion);
     TClassTemplate* FixedTemplate(const QString& AName);
+    // The class of the session's list of the same name for a bootstrap class outside it: the
+    // logged-in user is a grantee of a bootstrap class of its own, made at the login before the
+    // list, without a script name; its record takes the script classes of the listed class.
+    TDataClass* ListedClass(TDataClass* ADataClass) const;
     void ReleaseClassTemplates(TDataClass* ADataClass);
 
     TSession& fSession;

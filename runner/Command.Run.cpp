@@ -118,7 +118,11 @@ private:
     QString Convert(const TVariant& AConverter, const TVariant& AValue);
     // Pumps the context, the main thread's calls and Qt's queue until the flag is set.
     void Pump(const bool& ADone);
-    TRef<IApplication> App(const QString& AID);
+    // The app record whose field (ID or NAME) holds the value; none when there is none.
+    TRef<IApplication> App(const QString& AValue, const char* AField = "ID");
+    // The app that the switches name runs from the entry app's script, not through the run of an
+    // instance, so its right to run is checked here, as the server checks the apps it runs.
+    void CheckNamedApp();
     void RunEntryApp();
     void ReleaseConverters();
     void Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError);
@@ -198,12 +202,20 @@ void TCommandRun::Pump(const bool& ADone) {
     }
 }
 
-TRef<IApplication> TCommandRun::App(const QString& AID) {
+TRef<IApplication> TCommandRun::App(const QString& AValue, const char* AField) {
     const TRef<TApplications> apps(new TApplications(fClient->Session()));
-    apps->Condition()->Where(QStringLiteral("SYS$APP.ID"), coEqual, TVariant(AID));
+    apps->Condition()->Where(QStringLiteral("SYS$APP.") + QLatin1String(AField), coEqual, TVariant(AValue));
     apps->Open();
     if (apps->Count() == 0) return {};
     return TRef<IApplication>(apps->First());
+}
+
+void TCommandRun::CheckNamedApp() {
+    if (fSwitches.App.isEmpty()) return;
+    // An app that does not exist is the entry app's to name.
+    const TRef<IApplication> app = App(fSwitches.App, "NAME");
+    if (auto* record = app ? dynamic_cast<TApplication*>(app.get()) : nullptr)
+        record->CheckRight(QStringLiteral("x"), false);
 }
 
 void TCommandRun::Close(const TRef<IApplication>& AInstance) {
@@ -222,6 +234,7 @@ void TCommandRun::RunEntryApp() {
         Fail(QStringLiteral("The entry app %1 does not exist.").arg(SEntryAppID));
         return;
     }
+    CheckNamedApp();
     const TRef<IApplication> instance = app->NewAppInstance(fClient->GetApplicationArguments());
     if (instance) {
         instance->MakeStrong();

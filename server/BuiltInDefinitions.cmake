@@ -2,12 +2,19 @@
 # rows in SYS$CLASS, the attachments to the system storage in SYS$CLASS_STORAGE and the definitions
 # in SYS$BINARIES, the last taken from the definition files that the server reads, so that the two
 # never differ. The list below is the one place that names a built-in class.
+# Every user may read the records of the built-in classes that a session reads before it runs
+# anything (the access rows of the group of all users, listed in everyoneReads): the class list,
+# the users and groups, the translations, the icons, the viewers and the link destinations. The
+# others (the data root, notifications, remarks, versions, saved searches, certificates, jobs) hold
+# other users' records and stay the administrator's; their definitions, the program's own files,
+# are read by every logged-in user without a right.
 # The built-in apps follow: their records in SYS$DATA and SYS$APP, one version each in SYS$DATA$V,
 # their files in SYS$DATA$F (every file of the app's folder below APPS; SOURCE names the copy in
 # the set-up folder, which the set-up archives), and the access lists that let every user read them
 # and run the entry app. The apps list is the one place that names a built-in app.
 #   cmake -DDATA=<server/data> -DAPPS=<server/apps> -DOUT=<dbinit> -P BuiltInDefinitions.cmake
 cmake_policy(SET CMP0007 NEW)
+cmake_policy(SET CMP0057 NEW)
 get_filename_component(APPS "${APPS}" ABSOLUTE)
 #
 # One entry per class: id|name|base|flags|script name|label|description|definition file.
@@ -30,6 +37,7 @@ set(classes
   "0000000000000000000000000000001B|SYS$LINKDEST||0|sysLinkDestination|Link destinations|Where links from records of a class lead|$linkdest.def"
   "0000000000000000000000000000001C|SYS$VERSION||0|sysVersion|Versions|The versions of documents|$version.def"
   "0000000000000000000000000000001D|SYS$NOTE||0|sysNote|Remarks|The remarks on records|$note.def")
+set(everyoneReads SYS$CLASS SYS$GRANTEE SYS$APP SYS$ICON SYS$VIEWER SYS$LOCAL SYS$LINKDEST)
 set(classList "00000000000000000000000000000000")
 set(systemStorage "00000000000000000000000000000000")
 #
@@ -70,6 +78,7 @@ set(dataRows "")
 set(classRows "")
 set(storageRows "")
 set(binaryRows "")
+set(rightsRows "")
 set(index 0)
 foreach(entry IN LISTS classes)
   string(REPLACE "|" ";" parts "${entry}")
@@ -96,6 +105,9 @@ foreach(entry IN LISTS classes)
                           "      <FLAGS type=\"int\">${flags}</FLAGS>\n    </${row}>\n")
   string(APPEND storageRows "    <${row}>\n      <CLS>${id}</CLS>\n      <STORAGE>${systemStorage}</STORAGE>\n"
                             "      <ACTV>T</ACTV>\n    </${row}>\n")
+  if(name IN_LIST everyoneReads)
+    string(APPEND rightsRows "    <${row}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n    </${row}>\n")
+  endif()
   file(READ "${DATA}/${definition}" text)
   escape(text "${text}")
   string(APPEND binaryRows "    <${row}>\n      <ID>${id}</ID>\n      <TYP type=\"int\">0</TYP>\n"
@@ -107,7 +119,6 @@ set(appRows "")
 set(versionRows "")
 set(fileRows "")
 set(aclRows "")
-set(rightsRows "    <r0>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${appClass}</ID>\n    </r0>\n")
 set(appIndex 0)
 set(fileIndex 0)
 foreach(entry IN LISTS apps)
@@ -135,9 +146,7 @@ foreach(entry IN LISTS apps)
   if(id STREQUAL entryApp)
     string(APPEND aclRows "    <r0>\n      <ID>${id}</ID>\n      <ACL>all:x</ACL>\n    </r0>\n")
   endif()
-  math(EXPR rightsIndex "${appIndex} + 1")
-  string(APPEND rightsRows "    <r${rightsIndex}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n"
-                           "    </r${rightsIndex}>\n")
+  string(APPEND rightsRows "    <r${index}>\n      <GRANTEE>${everyone}</GRANTEE>\n      <ID>${id}</ID>\n    </r${index}>\n")
   file(GLOB files RELATIVE "${APPS}/${name}" "${APPS}/${name}/*")
   list(SORT files)
   if(files STREQUAL "")

@@ -12,6 +12,14 @@ QString ClassObject() {
     return QString::fromUtf16(SClassObjectID);
 }
 
+// What a class is, for a reader: its definition and dependences. A built-in class's come from the
+// program's own files, the same on every system, and every session reads them before it runs
+// anything, so any logged-in user may; its records stay behind the access right.
+void CheckDefinitionAccess(TServerSession* ASession, ITransaction* ATransaction, IDataClass* ADataClass) {
+    if (ADataClass && ADataClass->IsSystemClass()) return;
+    ASession->CheckAccessRight(ATransaction, ADataClass, ClassObject());
+}
+
 // Every session's list of classes is stale from now on.
 void ClassesChanged() {
     TServerSession::fClassesChangedAt.store(SessionNowUTC());
@@ -64,7 +72,7 @@ void TServerSession::DataClassDelete(ITransaction* ATransaction, const QString& 
 TRef<IClassMetadatas> TServerSession::DataClassGetMetadata(ITransaction* ATransaction, IDataClass* ADataClass,
                                                            TDateTime AModifiedAfter) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
-    CheckAccessRight(transaction.get(), ADataClass, ClassObject());
+    CheckDefinitionAccess(this, transaction.get(), ADataClass);
     return fServiceCreator->DataClassService()->DataClassGetMetadata(transaction.get(), ADataClass,
                                                                      AModifiedAfter);
 }
@@ -87,7 +95,7 @@ void TServerSession::DataClassSaveScript(ITransaction* ATransaction, IDataClass*
 TRef<IData> TServerSession::DataClassDependencysRead(ITransaction* ATransaction, IDataClass* ADataClass,
                                                      TDataClassTypes::DependencyRelation ARelation) {
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
-    CheckAccessRight(transaction.get(), ADataClass, ClassObject());
+    CheckDefinitionAccess(this, transaction.get(), ADataClass);
     return fServiceCreator->DataClassService()->DataClassDependencysRead(transaction.get(), ADataClass,
                                                                          ARelation);
 }

@@ -543,4 +543,56 @@ TEST_F(AppsFixture, InstancesAreHeldStrongWhileListedAndListedOnceInTheOrderThey
     EXPECT_EQ(late->RefCount(), 1) << "the lists let their references go";
 }
 
+// ---------------------------------------------------------------------------------------------
+// Rights
+
+// A recording server that answers the rights of an object from its table, empty for any other.
+class TRightsServer : public TRecordingSession {
+public:
+    QHash<QString, QString> Rights;
+    QString RightsOnObjectRead(IDataClass* ADataClass, const QString& AObjectID) override {
+        Calls << QStringLiteral("RightsOnObjectRead %1 %2")
+                     .arg(ADataClass ? ADataClass->GetName() : QString(), AObjectID);
+        return Rights.value(AObjectID);
+    }
+};
+
+// The app class keeps no lists on its records: what its class list does not grant, an app's own
+// list may, and only the server knows it; an administrator asks nobody.
+TEST(AppRights, WhatTheClassListDoesNotGrantIsTheServersAnswerForThatApp) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const TRef<TRightsServer> server(new TRightsServer());
+    server->Rights.insert(QStringLiteral("A1"), QStringLiteral("x"));
+    const std::unique_ptr<TSession> session = AppsSession(server.get(), home.path());
+    session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("bob"), {}, false));
+    TRef<TApplications> set(new TApplications(session.get()));
+    set->Load(
+        ClientDataTests::Table(SAppColumns, {AppRow(QStringLiteral("A1"), QStringLiteral("Tools.Granted")),
+                                             AppRow(QStringLiteral("B1"), QStringLiteral("Tools.Other"))})
+            .get());
+    TApplication* granted = set->Get(0);
+    TApplication* other = set->Get(1);
+    EXPECT_TRUE(granted->CheckRightSilent(QStringLiteral("x"), false));
+    EXPECT_FALSE(granted->CheckRightSilent(QStringLiteral("w"), false)) << "the answer's rights alone";
+    EXPECT_FALSE(other->CheckRightSilent(QStringLiteral("x"), false));
+    try {
+        other->CheckRight(QStringLiteral("x"), false);
+        ADD_FAILURE() << "no error";
+    } catch (const EAccessDenied& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("You do not have 'Execute' right granted on ")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(server->Calls.filter(QStringLiteral("RightsOnObjectRead")),
+              (QStringList{QStringLiteral("RightsOnObjectRead SYS$APP A1"),
+                           QStringLiteral("RightsOnObjectRead SYS$APP A1"),
+                           QStringLiteral("RightsOnObjectRead SYS$APP B1"),
+                           QStringLiteral("RightsOnObjectRead SYS$APP B1")}));
+
+    server->Calls.clear();
+    session->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, true));
+    EXPECT_TRUE(other->CheckRightSilent(QStringLiteral("x"), false));
+    EXPECT_TRUE(server->Calls.filter(QStringLiteral("RightsOnObjectRead")).isEmpty());
+}
+
 } // namespace

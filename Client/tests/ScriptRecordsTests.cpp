@@ -468,6 +468,9 @@ TEST_F(ScriptRecords, NotesLogsAndTheBuiltInGrantees) {
                                   "e.getField('ID').value, __Grantee.admin.getField('NAME').value, "
                                   "__Grantee.dev.getField('ID').value.slice(-1), e.isNew, e.isGroup].join(',')")),
               QStringLiteral("true,all,0000000000000000000000000000000E,admin,D,true,false"));
+    // The same values through the script names of the grantee class's fields.
+    EXPECT_EQ(Eval(QStringLiteral("const g = __Grantee.everyone; [g.name, g.id, g.label].join(',')")),
+              QStringLiteral("all,0000000000000000000000000000000E,Everyone"));
     EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
     // The session's users reach scripts as grantee objects.
     EXPECT_EQ(Eval(QStringLiteral("{ const o = new Item(); o.owner = __bobOf(); "
@@ -479,6 +482,31 @@ TEST_F(ScriptRecords, NotesLogsAndTheBuiltInGrantees) {
     // Logout drops them.
     Session->fScriptGrantees[0] = nullptr;
     EXPECT_EQ(Eval(QStringLiteral("String(__Grantee.everyone === e)")), QStringLiteral("false"));
+}
+
+// The logged-in user is a grantee of a bootstrap class of its own, made at the login before the
+// class list: its record reaches scripts as a grantee of the session's grantee class, with the
+// names of that class's fields and the groups of the login answer.
+TEST_F(ScriptRecords, TheLoggedInUserReachesScriptsAsAGrantee) {
+    const auto table = [](const QString& AID, const char* AName, const char* ALabel, const char* AType) {
+        TRef<TData> data(new TData());
+        data->GetFields() = QStringList{QStringLiteral("ID"), QStringLiteral("NAME"), QStringLiteral("LABEL"),
+                                        QStringLiteral("TYP")};
+        data->SetValue(0, 0, AID);
+        data->SetValue(0, 1, QString::fromLatin1(AName));
+        data->SetValue(0, 2, QString::fromLatin1(ALabel));
+        data->SetValue(0, 3, QString::fromLatin1(AType));
+        return TRef<IData>(data.get());
+    };
+    Session->SetLoggedUser({table(QStringLiteral("A0000000000000000000000000000C01"), "carl", "Carl", "1"),
+                            table(QString::fromLatin1(EveryoneGroupID), "all", "Everyone", "2")});
+    ASSERT_NE(Session->LoggedUser(), nullptr);
+    EXPECT_NE(Session->LoggedUser()->DataClass(), grantee.get()) << "the login's own bootstrap class";
+    EXPECT_EQ(Eval(QStringLiteral(
+                  "const u = env.user; [u instanceof sysGrantee, u.name, u.label, u.id, u.isMemberOf('all'), "
+                  "u.isMemberOf(__Grantee.everyone), u.isMemberOf('admin'), u === env.user].join(',')")),
+              QStringLiteral("true,carl,Carl,A0000000000000000000000000000C01,true,true,false,true"));
+    EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
 }
 
 TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {

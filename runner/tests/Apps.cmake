@@ -1,7 +1,9 @@
 # Apps end to end (label e2e): a package folder installed with the installer on a server whose
 # database only "-initdatabase" made, and its app run by the runner from the command line, through
-# the server's "/app" and by the scheduler. Not under ThreadSanitizer: libnode is not instrumented.
-add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
+# the server's "/app" and by the scheduler; apps run by a user who is no administrator. Not under
+# ThreadSanitizer: libnode is not instrumented.
+add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp tests/UsersE2ETests.cpp tests/AppsE2ESupport.h
+  ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.apps.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
 target_include_directories(quorvane.apps.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_SOURCE_DIR}/Client/tests
   ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)

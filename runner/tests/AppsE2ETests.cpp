@@ -3,7 +3,7 @@
 // ("-in", "-out", ".error"), through the server's "/app" (waiting and one-shot runs) and by the
 // scheduler; bad input with its texts; killed runners, a restarted and a stopped server; and no
 // password or token in any log, output, result or command line. Every program is stopped by pid.
-#include "E2ESupport.h"
+#include "AppsE2ESupport.h"
 
 #include "Common.Crypto.h"
 
@@ -24,16 +24,8 @@
 
 using namespace e2e;
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& AText, std::ostream* AOut) {
-    *AOut << '"' << AText.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
 
-const QByteArray SBom = QByteArrayLiteral("\xEF\xBB\xBF");
-const QString SExample = QStringLiteral(QUORVANE_SOURCE_DIR "/examples/first-app");
 const QString SAppName = QStringLiteral("FirstApp.Contacts");
 const QString SClerkPassword = QStringLiteral("Apps-clerk-Pw-5119");
 
@@ -75,30 +67,11 @@ std::vector<pid_t> Runners(uint16_t APort) {
     return pids;
 }
 
-class AppsE2ETest : public TServerTest {
+class AppsE2ETest : public TAppsServerTest {
 protected:
-    void SetUp() override {
-        SetUpKind = TSetUp::System;
-        TServerTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(fHome.isValid());
-        fRoot = Http(RootCredentials());
-    }
-    void TearDown() override {
-        fRoot.reset();
-        TServerTest::TearDown();
-    }
-
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
-    QString Path(const QString& AName) const { return fHome.path() + u'/' + AName; }
     // The runner's and the installer's home: their logs and caches stay in it.
     TToolOptions ClientOptions(const QByteArray& AInput) const {
-        TToolOptions options;
-        options.Input = AInput;
-        options.MergeErrors = true;
-        options.TimeoutMs = 180000;
-        options.Environment = HomeEnvironment(Path(QStringLiteral("client")));
-        return options;
+        return ClientToolOptions(Path(QStringLiteral("client")), AInput);
     }
     // The logs of the runner and the installer: beside their programs (a build's folder is no
     // folder of installed programs) and in their home.
@@ -119,10 +92,8 @@ protected:
     TToolResult Install(const QString& AFolder, const QString& AUser = QStringLiteral("root"),
                         const QString& APassword = {}) {
         const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser, AFolder};
-        const QString password = APassword.isEmpty() ? Server->RootPassword : APassword;
-        TToolOptions options = ClientOptions(password.toUtf8() + '\n');
-        options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"), QStringLiteral(QUORVANE_INSTALL_PROGRAM));
-        TToolResult result = RunTool(QStringLiteral(QUORVANE_SOURCE_DIR "/scripts/install-app"), arguments, options);
+        TToolResult result = InstallPackage(arguments, APassword.isEmpty() ? Server->RootPassword : APassword,
+                                            Path(QStringLiteral("client")));
         Remember(result, arguments);
         return result;
     }
@@ -194,12 +165,9 @@ protected:
 
     // A second user without rights on the app's classes.
     void AddClerk() {
-        const THttpAnswer added = fRoot->Post(
-            "/grantee/add", Form({{"ID", QStringLiteral("A0000000000000000000000000000A81")},
-                                  {"NAME", QStringLiteral("clerk")}, {"LABEL", QStringLiteral("Clerk")},
-                                  {"DSDN", QString()}, {"ENABLED", QStringLiteral("true")}, {"TYP", QStringLiteral("1")},
-                                  {"DESCRIPTION", QString()}, {"OCCUPATION", QString()}, {"TITLE", QString()},
-                                  {"EMAIL", QString()}, {"LOCKPER", QStringLiteral("0")}, {"PWD", SClerkPassword}}));
+        const THttpAnswer added =
+            AddUserOverHttp(*fRoot, QStringLiteral("A0000000000000000000000000000A81"),
+                            QStringLiteral("clerk"), QStringLiteral("Clerk"), SClerkPassword);
         ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
     }
 
@@ -220,8 +188,6 @@ protected:
         EXPECT_FALSE(everything.contains("-password ")) << "no password on a command line";
     }
 
-    QTemporaryDir fHome;
-    std::unique_ptr<THttpClient> fRoot;
     QByteArray fOutputs;
 };
 

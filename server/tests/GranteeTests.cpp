@@ -393,13 +393,13 @@ TEST_F(GranteeServiceTest, AUserWithoutRightsIsRefusedAndNothingChanges) {
     ASSERT_TRUE(Succeeded(Login(alice, QStringLiteral("alice"), QStringLiteral("alice-pw"))));
     alice->SetEnableSecurity(true);
     const TDateTime stamp = TServerSession::fGranteesChangedAt.load();
+    // Reading is every user's: the set-up lets the group of all users read the built-in classes.
+    EXPECT_NO_THROW(alice->GranteesRead());
+    EXPECT_NO_THROW(alice->GranteeMembersRead(QStringLiteral("0000000000000000000000000000000A"), {}));
     const struct {
         const char* name;
         std::function<void()> call;
     } rows[] = {
-        {"read", [&] { alice->GranteesRead(); }},
-        {"members",
-         [&] { alice->GranteeMembersRead(QStringLiteral("0000000000000000000000000000000A"), {}); }},
         {"add",
          [&] { alice->GranteeAdd(SGroupID, QStringLiteral("g"), {}, {}, true, 2, {}, {}, {}, {}, 0); }},
         {"edit",

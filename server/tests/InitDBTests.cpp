@@ -335,8 +335,8 @@ TEST_F(InitDBTest, AnUnreachableDatabaseEndsRightAfterTheFirstLine) {
 
 // The built-in apps of the program's set-up folder, each with its files in the system storage's
 // archive (the same bytes as the set-up's copy), the access lists that let everyone read them and
-// run the entry app; and a set-up folder that lacks one app's file: the run says which file and
-// ends with errors, every other file is archived.
+// run the entry app, and everyone's access to the built-in classes a session starts on; and a set-up folder
+// that lacks one app's file: the run says which file and ends with errors, every other file is archived.
 TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
     const QString container = QStringLiteral("apps/System.Internals.Container/index.mjs");
     for (const bool complete : {true, false}) {
@@ -349,7 +349,9 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
             Lines.clear();
         }
         CopyProgramSetUpFolder();
-        if (!complete) ASSERT_TRUE(QFile::remove(Folders.AppDir + QStringLiteral("dbinit/") + container));
+        if (!complete) {
+            ASSERT_TRUE(QFile::remove(Folders.AppDir + QStringLiteral("dbinit/") + container));
+        }
         EXPECT_EQ(Server->InitDB(QStringLiteral("dbinit"), false), complete)
             << Lines.join(u'\n').toStdString();
 
@@ -396,10 +398,20 @@ TEST_F(InitDBTest, TheSetUpShipsTheBuiltInAppsWithTheirFilesAndAccessLists) {
 
         EXPECT_EQ(Rows(QStringLiteral("select ID, ACL from SYS$ACL where ID like '%00100%'")),
                   QStringList{"00000000000000000000000000100000|all:x"});
-        EXPECT_EQ(Rows(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS where GRANTEE = "
-                                      "'0000000000000000000000000000000E' order by ID")),
-                  (QStringList{"00000000000000000000000000000012", "00000000000000000000000000100000",
-                               "00000000000000000000000000100001", "00000000000000000000000000100054"}));
+        EXPECT_EQ(
+            Rows(QStringLiteral("select ID from SYS$GRANTEE_RIGHTS where GRANTEE = "
+                                "'0000000000000000000000000000000E' and ID not in (select ID from SYS$CLASS) "
+                                "order by ID")),
+            (QStringList{"00000000000000000000000000100000", "00000000000000000000000000100001",
+                         "00000000000000000000000000100054"}));
+        // Every user reads the records of the built-in classes a session starts on; those that hold
+        // other users' records (the data root, notifications, remarks, versions, searches,
+        // certificates, jobs, text-recognition templates, file templates) stay the administrator's.
+        EXPECT_EQ(
+            Rows(QStringLiteral("select NAME from SYS$CLASS where ID in (select ID from SYS$GRANTEE_RIGHTS "
+                                "where GRANTEE = '0000000000000000000000000000000E') order by NAME")),
+            (QStringList{"SYS$APP", "SYS$CLASS", "SYS$GRANTEE", "SYS$ICON", "SYS$LINKDEST", "SYS$LOCAL",
+                         "SYS$VIEWER"}));
     }
 }
 

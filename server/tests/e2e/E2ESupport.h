@@ -511,6 +511,23 @@ inline void AddUser(TDispatchClient& ARoot, const QString& AID, const QString& A
     ASSERT_TRUE(Succeeded(*ARoot.Call(QStringLiteral("/grantee/password/reset"),
                                       {{"ID", AID}, {"PWD", CryptPassword(APassword)}})));
 }
+// A new enabled user added over HTTP with its password, as an administrator adds one: in no group
+// but "all", with no grant of any kind.
+inline THttpAnswer AddUserOverHttp(THttpClient& ARoot, const QString& AID, const QString& AName,
+                                   const QString& ALabel, const QString& APassword) {
+    return ARoot.Post("/grantee/add", Form({{"ID", AID},
+                                            {"NAME", AName},
+                                            {"LABEL", ALabel},
+                                            {"DSDN", QString()},
+                                            {"ENABLED", QStringLiteral("true")},
+                                            {"TYP", QStringLiteral("1")},
+                                            {"DESCRIPTION", QString()},
+                                            {"OCCUPATION", QString()},
+                                            {"TITLE", QString()},
+                                            {"EMAIL", QString()},
+                                            {"LOCKPER", QStringLiteral("0")},
+                                            {"PWD", APassword}}));
+}
 // The records of the table an HTTP answer carries.
 inline QJsonArray Records(const THttpAnswer& AAnswer) {
     return AAnswer.Json().value(QStringLiteral("data")).toObject().value(QStringLiteral("records")).toArray();

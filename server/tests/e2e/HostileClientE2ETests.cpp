@@ -258,9 +258,9 @@ TEST_F(HostileClientE2ETest, SubQueriesNeedTheirClassesRightsAndNoQueryNamesASec
                                                                {"GRANTEE", SClerkID},
                                                                {"ACL", SClerk + QStringLiteral(":Full")}})));
     // "Is there a contact while root's password hash starts with ...?": a yes or no per guess.
-    const auto oracle = [](const char* AField, const char* AValue) {
+    const auto oracle = [](const char* AField, const char* AValue, const char* ATable = "SYS$GRANTEE") {
         const TRef<TQuery> grantees = MakeRef<TQuery>();
-        grantees->Froms()->Add(QStringLiteral("SYS$GRANTEE"), QString(), QString());
+        grantees->Froms()->Add(QLatin1String(ATable), QString(), QString());
         grantees->SelectFields()->Add()->SetName(QStringLiteral("ID"));
         grantees->Where(QStringLiteral("NAME"), coEqual, QStringLiteral("root"), {})
             ->And()
@@ -284,8 +284,8 @@ TEST_F(HostileClientE2ETest, SubQueriesNeedTheirClassesRightsAndNoQueryNamesASec
         QString select;
         const char* error;
     } rows[] = {
-        {"a sub-query of a class without access", clerk.get(), oracle("LABEL", ""),
-         "You do not have 'Access' right granted on Users and groups"},
+        {"a sub-query of a class without access", clerk.get(), oracle("NAME", "", "SECRET"),
+         "You do not have 'Access' right granted on Secrets"},
         {"the password in a sub-query", clerk.get(), oracle("PWD", "p"), "PWD holds secrets"},
         {"the password in an administrator's sub-query", root.get(), oracle("PWD", "p"), "PWD holds secrets"},
         {"the password selected by an administrator", root.get(), plain("SYS$GRANTEE", "PWD"),

@@ -116,18 +116,8 @@ TEST_F(NewUserE2ETest, ASecondUserGetsItsPasswordAndRightsOverHttp) {
     const auto http = Http(RootCredentials());
     const QString id = QStringLiteral("E2E0000000000000000000000000A0B2");
     const QString password = QStringLiteral("Typed-Pw-5517");
-    const THttpAnswer added = http->Post("/grantee/add", Form({{"ID", id},
-                                                               {"NAME", QStringLiteral("bert")},
-                                                               {"LABEL", QStringLiteral("Bert")},
-                                                               {"DSDN", QString()},
-                                                               {"ENABLED", QStringLiteral("true")},
-                                                               {"TYP", QStringLiteral("1")},
-                                                               {"DESCRIPTION", QString()},
-                                                               {"OCCUPATION", QString()},
-                                                               {"TITLE", QString()},
-                                                               {"EMAIL", QString()},
-                                                               {"LOCKPER", QStringLiteral("0")},
-                                                               {"PWD", password}}));
+    const THttpAnswer added =
+        AddUserOverHttp(*http, id, QStringLiteral("bert"), QStringLiteral("Bert"), password);
     ASSERT_EQ(added.Status, 200) << Text(added).toStdString();
     const auto bert = Http("bert:" + password.toUtf8());
     EXPECT_EQ(bert->Post("/login").Status, 200);

@@ -4,6 +4,10 @@
 // convert names its field and its class over both protocols.
 #include "E2ESupport.h"
 
+#include <QRegularExpression>
+
+#include <map>
+
 using namespace e2e;
 
 namespace {
@@ -29,7 +33,80 @@ protected:
     }
 };
 
+// The parameters docs/API.md gives a path, each with whether it is required (also when it is only
+// required without another).
+std::vector<std::pair<QString, bool>> DocumentedParameters(const QString& APath) {
+    const QString text = QString::fromUtf8(ReadFile(QStringLiteral(QUORVANE_API_REFERENCE)));
+    const qsizetype at = text.indexOf(QStringLiteral("### `") + APath + QStringLiteral("` "));
+    if (at < 0) return {};
+    const qsizetype end = text.indexOf(QStringLiteral("\n### "), at + 1);
+    const QString section = text.mid(at, end < 0 ? -1 : end - at);
+    std::vector<std::pair<QString, bool>> found;
+    static const QRegularExpression row(
+        QStringLiteral("^\\| `(\\w+)` \\| [^|]+ \\| (yes|no|without `\\w+`) \\|$"),
+        QRegularExpression::MultilineOption);
+    for (auto match = row.globalMatch(section); match.hasNext();) {
+        const QRegularExpressionMatch next = match.next();
+        // Required without another parameter is required of a request that never sends the other.
+        found.emplace_back(next.captured(1), next.captured(2) != QLatin1String("no"));
+    }
+    return found;
+}
+
 } // namespace
+
+TEST_F(AnswersE2ETest, TheReferenceListsTheParametersTheServerRefusesToDoWithout) {
+    // A value for each parameter the sample's requests read, so that only the one left out is missing.
+    const std::map<QString, QString> values{
+        {QStringLiteral("CLS"), SContact},
+        {QStringLiteral("CLASS"), SContact},
+        {QStringLiteral("ID"), QStringLiteral("P1")},
+        {QStringLiteral("fields"), QStringLiteral(R"([{"name":"NAME","value":"Pia"}])")},
+        {QStringLiteral("GRANTEE"), SClerkID},
+        {QStringLiteral("ACL"), QStringLiteral("clerk:Read")},
+        {QStringLiteral("VER"), QStringLiteral("V1")},
+        {QStringLiteral("PWD"), QStringLiteral("Some-Pw-1")},
+        {QStringLiteral("LANG"), QStringLiteral("en")},
+        {QStringLiteral("locks"), QStringLiteral("[]")},
+        {QStringLiteral("storage"), QStringLiteral("SYSTEM")},
+    };
+    const auto http = Http(RootCredentials());
+    for (const char* path : {"/record/add", "/record/edit", "/record/get", "/record/delete", "/record/lock",
+                             "/right/grant", "/right/revoke", "/right/read", "/dataclass/add",
+                             "/document/files", "/grantee/password/reset", "/grantee/language/change"}) {
+        SCOPED_TRACE(path);
+        const auto documented = DocumentedParameters(QString::fromLatin1(path));
+        ASSERT_FALSE(documented.empty());
+        QStringList required;
+        for (const auto& [name, must] : documented)
+            if (must) required << name;
+        ASSERT_FALSE(required.isEmpty());
+        const auto body = [&](const QString& AWithout) {
+            QByteArray form;
+            for (const QString& name : required) {
+                if (name == AWithout) continue;
+                if (!values.count(name)) {
+                    ADD_FAILURE() << "no value for " << name.toStdString();
+                    continue;
+                }
+                form += (form.isEmpty() ? "" : "&") + name.toUtf8() + '=' +
+                        values.at(name).toUtf8().toPercentEncoding();
+            }
+            return form;
+        };
+        // Each required parameter left out is refused by its name.
+        for (const QString& name : required) {
+            SCOPED_TRACE(name.toStdString());
+            const THttpAnswer refused = http->Post(path, body(name));
+            EXPECT_EQ(refused.Status, 500);
+            EXPECT_TRUE(Text(refused).contains(QStringLiteral("Mandatory parameter %1 is missing").arg(name)))
+                << Text(refused).toStdString();
+        }
+        // With the required ones alone, no parameter the reference calls optional is missed.
+        const QString answer = Text(http->Post(path, body({})));
+        EXPECT_FALSE(answer.contains(QStringLiteral("Mandatory parameter"))) << answer.toStdString();
+    }
+}
 
 TEST_F(AnswersE2ETest, FieldValuesThatAreNoListOfPairsAreRefusedAndNothingIsStored) {
     const auto http = Http(RootCredentials());

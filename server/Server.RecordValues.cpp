@@ -112,7 +112,7 @@ bool IsDateField(const TClassField* AField) {
 [[noreturn]] void RaiseUnreadable(IDataClass* AClass, const QString& AName, const QString& AText,
                                   const std::exception& AError) {
     const QJsonArray elements = QJsonDocument::fromJson(AText.toUtf8()).array();
-    for (const QJsonValue& element : elements) {
+    for (const QJsonValue element : elements) {
         TParameters one;
         try {
             one.FromString(

@@ -138,7 +138,7 @@ protected:
         // The installer is the build's.
         options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"),
                                          QStringLiteral(QUORVANE_INSTALL_PROGRAM));
-        const TToolResult run = RunTool(QStringLiteral("bash"), {QStringLiteral("-c"), script}, options);
+        TToolResult run = RunTool(QStringLiteral("bash"), {QStringLiteral("-c"), script}, options);
         Remember(run, {});
         return run;
     }

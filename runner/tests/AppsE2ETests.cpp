@@ -700,4 +700,40 @@ TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndGrantItsRights) {
     ExpectNoSecrets();
 }
 
+// The guide's own class and app, as a new user copies them into a package of their own: installed
+// and run, the record it saves is there.
+TEST_F(AppsE2ETest, TheGuidesClassAndAppInstallAndRun) {
+    const QString guide = ReadText(QStringLiteral(QUORVANE_SOURCE_DIR "/docs/APPS.md"));
+    const auto block = [&guide](const char* AKind, const char* AHolding) {
+        static const QRegularExpression blocks(QStringLiteral("```(\\w+)\n(.*?)```"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+        for (auto it = blocks.globalMatch(guide); it.hasNext();) {
+            const QRegularExpressionMatch next = it.next();
+            if (next.captured(1) == QLatin1String(AKind) && next.captured(2).contains(QLatin1String(AHolding)))
+                return next.captured(2);
+        }
+        ADD_FAILURE() << "the guide has no " << AKind << " block with " << AHolding;
+        return QString();
+    };
+    const QString package = Path(QStringLiteral("my-app"));
+    QDir().mkpath(package + QStringLiteral("/classes/MY_TASK"));
+    QDir().mkpath(package + QStringLiteral("/apps/MyApp.Tasks"));
+    WriteFile(package + QStringLiteral("/package.json"),
+              R"({"name": "my-app", "description": "The guide's tasks", "version": "1.0.0"})");
+    WriteFile(package + QStringLiteral("/classes.json"), "[MY_TASK]");
+    WriteFile(package + QStringLiteral("/apps.json"), "[MyApp.Tasks]");
+    WriteFile(package + QStringLiteral("/classes/MY_TASK/class.xml"), block("xml", "<name>MY_TASK</name>").toUtf8());
+    QString record = block("json", "\"TYP\": \"A\"");
+    record.replace(QStringLiteral("f1a57a99c0de4c0a8b5e000000000001"), QStringLiteral("a1a57a99c0de4c0a8b5e0000000000a1"));
+    record.replace(QStringLiteral("FirstApp.Contacts"), QStringLiteral("MyApp.Tasks"));
+    WriteFile(package + QStringLiteral("/apps/MyApp.Tasks.json"), record.toUtf8());
+    WriteFile(package + QStringLiteral("/apps/MyApp.Tasks/index.mjs"), block("js", "export class Tasks").toUtf8());
+    const TToolResult installed = Install(package);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    const THttpAnswer ran = AppOverHttp(QStringLiteral("MyApp.Tasks"), {{QStringLiteral("title"), QStringLiteral("Write the guide")}});
+    EXPECT_EQ(ran.Status, 200) << ran.Body.toStdString();
+    EXPECT_TRUE(ran.Body.contains("\"title\":\"Write the guide\"")) << ran.Body.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("MY_TASK"), {QStringLiteral("TITLE")}), QStringList{QStringLiteral("TITLE=Write the guide")});
+}
+
 } // namespace

@@ -56,6 +56,7 @@ fi
 # takes connections, the last lines say whether app runs are available.
 COMMAND="$(dirname "$SERVER")/quorvane.command"
 PORT=$(sed -n 's/^Port=//p' "$CONFIG" | head -n 1)
+HTTP_PORT=$(sed -n 's/^HttpPort=//p' "$CONFIG" | head -n 1)
 "$SERVER" -debug &
 SERVER_PID=$!
 trap 'kill -TERM "$SERVER_PID" 2>/dev/null || true' INT TERM HUP
@@ -70,6 +71,8 @@ for _ in $(seq 1 600); do
     else
       echo "App runs are not available: the runner quorvane.command is not beside $SERVER."
     fi
+    echo "Serving on port ${PORT:-8090} (socket protocol) and ${HTTP_PORT:-none} (HTTP); for other ports set Port= and"
+    echo "HttpPort= in $CONFIG and start again."
     break
   fi
   sleep 0.2

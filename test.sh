@@ -4,6 +4,10 @@
 # fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")"
+echo "test.sh: installs what is missing, builds build/test (AddressSanitizer and UndefinedBehaviorSanitizer)"
+echo "and runs every test, then the unit, network, database and end-to-end tests under ThreadSanitizer"
+echo "(build/tsan), clang-tidy over the sources and each fuzz target for a few seconds (build/fuzz)."
+echo "A first run builds all three: about 40 minutes on a 15-core machine; later runs build only what changed."
 ./scripts/install-deps
 # The release build as ./run.sh configures it (tests off, benchmarks on) must configure as well.
 cmake -S . -B build/release-config -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=ON >/dev/null

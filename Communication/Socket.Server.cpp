@@ -1500,6 +1500,15 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
         response.SetBeforeChunks(complete);
         const TScopeGuard noMoreChunks([&] { response.SetBeforeChunks(nullptr); });
         record->ProcessRequest(&request, &response);
+        // A login of the request's own form fields that is refused is answered as a refused Basic
+        // login is; one sent on to another node is not refused.
+        if (request.rid() == RequestID::Login && !response.ChunksBegun()) {
+            const TParameters& results = *response.GetResults();
+            if (results.Exists(QStringLiteral("loginSuccess")) &&
+                !results.Exists(QStringLiteral("loginRedirect")) &&
+                !V2Bool(results.Value(QStringLiteral("loginSuccess")), false))
+                throw EHTTPAuthorizationError(QString::fromLatin1(SWrongCredentials));
+        }
         if (response.ChunksBegun()) break;
         if (response.ResponseNo() == 200) {
             complete();

@@ -83,23 +83,55 @@ bool ReadPasswords(const TSwitches& ASwitches, int ACount, QStringList& APasswor
     return true;
 }
 
+// The file of the configuration folder that keeps the administrator's password the set-up made.
+QString PasswordFilePath(const QString& AInstance) {
+    return TPathHelper::ResolveUnderRoot(Environment().fConfigDir,
+                                         (AInstance.isEmpty() ? QStringLiteral("server") : AInstance) +
+                                             QStringLiteral(".root-password"));
+}
+
+// The password as the file's only line, readable by its owner only from its first byte on: written
+// to a new file beside it, which then takes its place, so a reader never sees half of it.
+void WritePasswordFile(const QString& APath, const QString& APassword) {
+    const QString written = APath + QStringLiteral(".new");
+    QFile::remove(written);
+    const int fd = ::open(QFile::encodeName(written).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw EFCreateError(Format(QStringLiteral("Cannot create file \"%s\"."), written));
+    TScopeGuard removeWritten([&written] { QFile::remove(written); });
+    const QByteArray bytes = APassword.toUtf8() + '\n';
+    const bool complete = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    ::close(fd);
+    if (!complete ||
+        ::rename(QFile::encodeName(written).constData(), QFile::encodeName(APath).constData()) != 0)
+        throw EWriteError(Format(QStringLiteral("Cannot write file \"%s\"."), APath));
+    removeWritten.Dismiss();
+}
+
 // A new password of 24 characters, kept in a file of the configuration folder made for it alone.
 QString NewPasswordFile(const QString& AInstance, QString& APassword) {
     QDir().mkpath(Environment().fConfigDir);
-    QString path = TPathHelper::ResolveUnderRoot(
-        Environment().fConfigDir,
-        (AInstance.isEmpty() ? QStringLiteral("server") : AInstance) + QStringLiteral(".root-password"));
+    QString path = PasswordFilePath(AInstance);
     const TBytes key = NewCypherKey();
     APassword = QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(key.data()), 18).toBase64(QByteArray::Base64UrlEncoding));
-    QFile::remove(path);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw EFCreateError(Format(QStringLiteral("Cannot create file \"%s\"."), path));
-    const QByteArray bytes = APassword.toUtf8() + '\n';
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
-    ::close(fd);
-    if (!written) throw EWriteError(Format(QStringLiteral("Cannot write file \"%s\"."), path));
+    WritePasswordFile(path, APassword);
     return path;
+}
+
+// The set-up's password file keeps what the administrator's password is now, so that what reads it
+// (the installer, the README's commands) logs in; a file that cannot be written goes.
+void UpdatePasswordFile(const QString& AInstance, const QString& APassword) {
+    const QString path = PasswordFilePath(AInstance);
+    if (!QFileInfo::exists(path)) return;
+    try {
+        WritePasswordFile(path, APassword);
+        Print(QStringLiteral("The password file %1 holds the new password.").arg(path));
+    } catch (const std::exception& e) {
+        QFile::remove(path);
+        Print(QStringLiteral("The password file %1 is removed, as it could not take the new password: %2")
+                  .arg(path, RequestErrorText(e)));
+    }
 }
 
 int InitDatabase(const QString& AInstance, const TSwitches& ASwitches) {
@@ -152,7 +184,10 @@ int ChangePassword(const QString& AInstance, const TSwitches& ASwitches) {
         return 1;
     }
     TYRServer server(AInstance);
-    return server.ChangeUserPassword(user, passwords[0], passwords[1]) ? 0 : 1;
+    if (!server.ChangeUserPassword(user, passwords[0], passwords[1])) return 1;
+    if (user.compare(QLatin1String(RootUserName), Qt::CaseInsensitive) == 0)
+        UpdatePasswordFile(AInstance, passwords[1]);
+    return 0;
 }
 
 // The usage text; the descriptions begin in column 43.

@@ -8,6 +8,10 @@
 #include "Common.Variant.h"
 #include "Server.Service.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <cmath>
 #include <limits>
 
@@ -15,6 +19,7 @@ namespace {
 
 const QString SRecordValuesClass = QStringLiteral("TRecordValues");
 const QString SCheckMethod = QStringLiteral("Check");
+const QString SNotAList = QStringLiteral("%s must be a list of name/value pairs");
 
 QString Shown(const TVariant& AValue) {
     const QString text = V2Str(AValue);
@@ -70,14 +75,24 @@ void CheckNumber(const QString& AWhere, const TVariant& AValue) {
                           Format("Value of %s is not a number: '%s'", AWhere, Shown(AValue)));
 }
 
-// A date travels as a date value; a text is taken only in ISO 8601 form, never in a form whose day
-// and month order depends on where the server runs.
+[[noreturn]] void RaiseNotADate(const QString& AWhere, const QString& AShown) {
+    RaiseServiceError(
+        SRecordValuesClass, SCheckMethod,
+        Format("Value of %s is not a date in ISO 8601 form (1990-05-01 or 1990-05-01T00:00:00.000Z, or "
+               "{\"type\":\"date\",\"value\":\"1990-05-01T00:00:00.000Z\"}): '%s'",
+               AWhere, AShown));
+}
+
+// A date travels as a date value (or its day number); a text is taken only in ISO 8601 form, never
+// in a form whose day and month order depends on where the server runs.
 void CheckDate(const QString& AWhere, const TVariant& AValue) {
     if (!AValue.IsString()) {
-        try {
-            (void)AValue.AsDouble();
-            return;
-        } catch (const Exception&) {
+        if (AValue.VType() != varBoolean) {
+            try {
+                (void)AValue.AsDouble();
+                return;
+            } catch (const Exception&) {
+            }
         }
     } else {
         TDateTime value;
@@ -85,16 +100,68 @@ void CheckDate(const QString& AWhere, const TVariant& AValue) {
             return;
         }
     }
-    RaiseServiceError(
-        SRecordValuesClass, SCheckMethod,
-        Format("Value of %s is not a date in ISO 8601 form (1990-05-01 or 1990-05-01T00:00:00.000Z, or "
-               "{\"type\":\"date\",\"value\":\"1990-05-01T00:00:00.000Z\"}): '%s'",
-               AWhere, Shown(AValue)));
+    RaiseNotADate(AWhere, Shown(AValue));
+}
+
+bool IsDateField(const TClassField* AField) {
+    return AField && (AField->DataType() == TDataClassField::dtDate ||
+                      AField->DataType() == TDataClassField::dtDateTime);
+}
+
+// The list's text did not convert: the first element that does not convert alone is the one named.
+[[noreturn]] void RaiseUnreadable(IDataClass* AClass, const QString& AName, const QString& AText,
+                                  const std::exception& AError) {
+    const QJsonArray elements = QJsonDocument::fromJson(AText.toUtf8()).array();
+    for (const QJsonValue element : elements) {
+        TParameters one;
+        try {
+            one.FromString(
+                QString::fromUtf8(QJsonDocument(QJsonArray{element}).toJson(QJsonDocument::Compact)));
+            continue;
+        } catch (const std::exception&) {
+        }
+        const QString field = element.toObject().value(QStringLiteral("name")).toString();
+        if (field.isEmpty()) break;
+        const QJsonValue value = element.toObject().value(QStringLiteral("value"));
+        const QString shown = value.isObject()
+                                  ? value.toObject().value(QStringLiteral("value")).toVariant().toString()
+                                  : value.toVariant().toString();
+        TClassFields* fields = AClass ? AClass->GetNormalizedFields() : nullptr;
+        const TClassField* known = fields ? fields->ByName(field) : nullptr;
+        const QString where =
+            AClass ? Format("%s in %s", known ? known->GetName() : field, AClass->GetName()) : field;
+        const QString type = value.toObject().value(QStringLiteral("type")).toString();
+        if (IsDateField(known) || type == QLatin1String("date") || type == QLatin1String("datetime"))
+            RaiseNotADate(where, shown);
+        RaiseServiceError(SRecordValuesClass, SCheckMethod,
+                          Format("Value of %s does not convert: %s", where, RequestErrorText(AError)));
+    }
+    RaiseServiceError(SRecordValuesClass, SCheckMethod, Format(SNotAList, AName));
 }
 
 } // namespace
 
 namespace RecordValues {
+
+TSmartPointer<TParameters> Read(IDataClass* AClass, const TParameters& AParams, const QString& AName) {
+    TSmartPointer<TParameters> values = TSmartPointer<TParameters>::Make();
+    if (!AParams.Exists(AName)) return values;
+    const QString text = V2Str(AParams.Value(AName));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return values;
+    // The list reader takes an object for a list of no values: it is refused here instead.
+    if (!trimmed.startsWith(u'['))
+        RaiseServiceError(SRecordValuesClass, SCheckMethod, Format(SNotAList, AName));
+    try {
+        values->FromString(text);
+    } catch (const std::exception& e) {
+        RaiseUnreadable(AClass, AName, text, e);
+    }
+    for (int32_t i = 0; i < values->Count(); ++i)
+        if (const TRef<IParameter> value = values->Get(i); !value || value->GetName().isEmpty())
+            RaiseServiceError(SRecordValuesClass, SCheckMethod, Format(SNotAList, AName));
+    return values;
+}
 
 void Check(IDataClass* AClass, TParameters& AFields) {
     if (!AClass) return;

@@ -6,6 +6,7 @@
 #include "Common.Crypto.h"
 #include "Common.Utils.h"
 #include "Common.ZipProtected.h"
+#include "Server.RecordValues.h"
 #include "Server.Service.h"
 #include "Server.SocketConnection.Requests.h"
 #include "Socket.RequestIDs.h"
@@ -118,7 +119,8 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         if (documentID.isEmpty()) documentID = NewID();
         const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
         const TRef<ITransaction> t = transaction();
-        const TSmartPointer<TParameters> fields = AttributesParam(params, SFields);
+        const TSmartPointer<TParameters> fields = RecordValues::Read(c, params, SFields);
+        RecordValues::Check(c, *fields);
         const bool checkIn = BooleanOr(params, SCheckIn, true);
         const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);
         session->DocumentAdd(t.get(), c, documentID, fields.get(), files.get(), checkIn, changeLog.get());
@@ -132,7 +134,8 @@ void TYRSocketServerConnection::ProcessDocumentRequests(IRequest* ARequest, IRes
         QString version = TextOr(params, SVersion);
         const TRef<IFileTransfer> files = TakeLargeDataOwnership(FileTransferParam(params, SFiles), ARequest);
         _EnsureVersionInfo(t.get(), c, documentID, &version, nullptr, nullptr, nullptr);
-        const TSmartPointer<TParameters> fields = AttributesParam(params, SFields);
+        const TSmartPointer<TParameters> fields = RecordValues::Read(c, params, SFields);
+        RecordValues::Check(c, *fields);
         const bool checkIn = BooleanOr(params, SCheckIn, false);
         const bool unlock = BooleanOr(params, SUnlock, false);
         const TSmartPointer<TLogAttributes> changeLog = params.Object<TLogAttributes>(SChangedFields);

@@ -66,9 +66,8 @@ TRef<TLogAttributes> ChangeLogParam(const TParameters& AParams) {
 
 // The field values of an add or edit; without "fields" the record gets only what the service
 // fills itself.
-TRef<TParameters> FieldValues(const TParameters& AParams) {
-    TRef<TParameters> fields = ObjectParam<TParameters>(AParams, "fields");
-    return fields ? fields : MakeRef<TParameters>();
+TRef<TParameters> FieldValues(IDataClass* AClass, const TParameters& AParams) {
+    return TRef<TParameters>(RecordValues::Read(AClass, AParams, QStringLiteral("fields")).get());
 }
 
 // A database error of a record change: the whole text goes to the log here, the caller gets the
@@ -118,7 +117,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         const QString recordID = Required(params, "ID").AsString();
         // A record made of nothing but the system columns is never what a caller meant.
         Required(params, "fields");
-        const TRef<TParameters> fields = FieldValues(params);
+        const TRef<TParameters> fields = FieldValues(cls, params);
         RecordValues::Check(cls, *fields);
         const TRef<TLogAttributes> changes = ChangeLogParam(params);
         try {
@@ -132,7 +131,7 @@ void TYRSocketServerConnection::ProcessRecordRequests(IRequest* ARequest, IRespo
         checkClass();
         const TRef<ITransaction> transaction = RequestTransaction(ARequest);
         const TVariant recordID = Required(params, "ID");
-        const TRef<TParameters> fields = FieldValues(params);
+        const TRef<TParameters> fields = FieldValues(cls, params);
         RecordValues::Check(cls, *fields);
         const bool unlock = BooleanOr(params, "unlock", true);
         const QString idText = recordID.AsString();

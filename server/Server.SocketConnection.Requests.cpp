@@ -4,6 +4,7 @@
 #include "Common.Exception.h"
 #include "Common.Stream.h"
 #include "Common.Utils.h"
+#include "Server.RecordValues.h"
 
 #include <QDir>
 
@@ -127,8 +128,7 @@ TRef<IStorage> RequiredStorageByName(IyrServer* AServer, const QString& AName) {
 }
 
 TSmartPointer<TParameters> AttributesParam(const TParameters& AParams, const QString& AName) {
-    TSmartPointer<TParameters> fields = AParams.Object<TParameters>(AName);
-    return fields ? fields : TSmartPointer<TParameters>::Make();
+    return RecordValues::Read(nullptr, AParams, AName);
 }
 
 TRef<IFileTransfer> FileTransferParam(const TParameters& AParams, const QString& AName) {

@@ -256,6 +256,24 @@ void TYRSocketServerConnection::ProcessRequest(IRequest* ARequest, IResponse* AR
     ProcessGatedRequest(ARequest, AResponse);
 }
 
+namespace {
+
+// Over HTTP a request without credentials runs as "anonymous". It reaches what is served without a
+// login (the health check, the web front end's files, pages and modules, apps, which check their
+// own rights, the logs' login page, the settings that are not secret, which web pages read);
+// anything else is asked for a login before a class or object it names is looked up, so that its
+// answer tells nothing of what the server holds.
+bool ServedToAnonymous(int32_t AID) {
+    // The web family's range.
+    constexpr int32_t FirstWeb = 11050;
+    constexpr int32_t LastWeb = 12049;
+    return AID == RequestID::Login || AID == RequestID::Logout || AID == RequestID::KeepAlive ||
+           AID == RequestID::App || AID == RequestID::AppOverHTTP || AID == RequestID::StatsLogs ||
+           AID == RequestID::SettingsRead || (AID >= FirstWeb && AID <= LastWeb);
+}
+
+} // namespace
+
 void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IResponse* AResponse) {
     TSocketServerConnection::ProcessRequest(ARequest, AResponse);
     TParameters& results = *AResponse->GetResults();
@@ -272,6 +290,8 @@ void TYRSocketServerConnection::ProcessGatedRequest(IRequest* ARequest, IRespons
                                         (id == RequestID::Logout && !IsAuthenticated());
         if (!LoggedInHere() && !allowedBeforeLogin)
             RaiseFrameError(101, QStringLiteral("In order to execute requests you must log in first!"));
+        if (http && !IsLoggedInUser() && !ServedToAnonymous(id))
+            throw EHTTPAuthorizationError(QStringLiteral("This request needs a login"));
         if (!loginOrLogout && !IsValid())
             throw EServerError(SConnectionClass, SProcessRequest, 159, esCritical,
                                QStringLiteral("User logged in on a different PC '%s' therefore this session "

@@ -7,6 +7,9 @@ add_executable(quorvane.client.script.engine.tests tests/ScriptEngineTests.cpp t
 target_include_directories(quorvane.client.script.engine.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 target_link_libraries(quorvane.client.script.engine.tests PRIVATE quorvane.client.script GTest::gtest)
 add_dependencies(quorvane.client.script.engine.tests quorvane.client.model.tests.data)
+# The editors' declarations of the script API kept in the sources, which the pass must write as they are.
+target_compile_definitions(quorvane.client.script.engine.tests PRIVATE
+  QUORVANE_TYPES_DECLARATIONS="${CMAKE_SOURCE_DIR}/docs/types.d.ts")
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.script.engine.tests PRIVATE -fno-sanitize=vptr)
 endif()

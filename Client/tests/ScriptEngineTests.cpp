@@ -84,6 +84,23 @@ TEST_F(ScriptEngineFixture, NoDeclarationFileOutsideDeveloperMode) {
     for (const QString& name : names) EXPECT_EQ(names.count(name), 1) << name.toStdString();
 }
 
+// docs/types.d.ts is what an editor completes the script API from: the pass's own declarations,
+// byte for byte. QUORVANE_WRITE_TYPES=1 writes the pass's file there instead.
+TEST_F(DeveloperFixture, TheDeclarationsInTheSourcesAreThePassOutput) {
+    StartEngine();
+    const QByteArray written = ReadBytes(DeclarationFile());
+    ASSERT_NE(written, QByteArray("<none>"));
+    const QString kept = QStringLiteral(QUORVANE_TYPES_DECLARATIONS);
+    if (qEnvironmentVariableIntValue("QUORVANE_WRITE_TYPES") == 1) {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(written);
+    }
+    EXPECT_TRUE(ReadBytes(kept) == written)
+        << kept.toStdString()
+        << " differs from the pass's declarations: run this test with QUORVANE_WRITE_TYPES=1";
+}
+
 TEST_F(DeveloperFixture, DeclarationFileHoldsEveryClass) {
     StartEngine();
     const QByteArray bytes = ReadBytes(DeclarationFile());

@@ -84,6 +84,37 @@ protected:
             logs += ReadFile(it.next());
         return logs;
     }
+    // The commands as they stand, in one shell from the repository's folder: only the addresses, the
+    // programs' folder, the password file and the result's folder differ. Each block's output follows
+    // a line "=== <index>".
+    TToolResult RunShellBlocks(const QStringList& ABlocks) {
+        // The set-up's password file where the install script looks for it.
+        const QString passwordFile = Path(QStringLiteral("client/config/Quorvane/server.root-password"));
+        QDir().mkpath(QFileInfo(passwordFile).path());
+        WriteFile(passwordFile, Server->RootPassword.toUtf8() + '\n');
+        QString script = QStringLiteral("unset LD_PRELOAD\nPW=$(cat '%1')\n").arg(passwordFile);
+        for (qsizetype i = 0; i < ABlocks.size(); ++i) {
+            QString commands = ABlocks[i];
+            commands.replace(QStringLiteral("~/.config/Quorvane/server.root-password"), passwordFile);
+            commands.replace(QStringLiteral("scripts/install-app "),
+                             QStringLiteral("scripts/install-app -host %1 ").arg(Host()));
+            commands.replace(QStringLiteral("build/release/server/quorvane.command"),
+                             QStringLiteral(QUORVANE_COMMAND_PROGRAM));
+            commands.replace(QStringLiteral("localhost:8090"), Host());
+            commands.replace(QStringLiteral("http://localhost:8091"),
+                             QStringLiteral("http://127.0.0.1:%1").arg(Server->HttpPort));
+            commands.replace(QStringLiteral("/tmp/contacts."), Path(QStringLiteral("contacts.")));
+            script += QStringLiteral("echo; echo '=== %1'\n").arg(i) + commands;
+        }
+        TToolOptions options = ClientOptions({});
+        options.WorkingDirectory = QStringLiteral(QUORVANE_SOURCE_DIR);
+        // The installer is the build's.
+        options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"),
+                                         QStringLiteral(QUORVANE_INSTALL_PROGRAM));
+        TToolResult run = RunTool(QStringLiteral("bash"), {QStringLiteral("-c"), script}, options);
+        Remember(run, {});
+        return run;
+    }
     void Remember(const TToolResult& AResult, const QStringList& AArguments) {
         fOutputs += AResult.Output + '\n' + AArguments.join(u' ').toUtf8() + '\n';
     }
@@ -164,10 +195,9 @@ protected:
     }
 
     // A second user without rights on the app's classes.
-    void AddClerk() {
+    void AddClerk(const QString& AID = QStringLiteral("A0000000000000000000000000000A81")) {
         const THttpAnswer added =
-            AddUserOverHttp(*fRoot, QStringLiteral("A0000000000000000000000000000A81"),
-                            QStringLiteral("clerk"), QStringLiteral("Clerk"), SClerkPassword);
+            AddUserOverHttp(*fRoot, AID, QStringLiteral("clerk"), QStringLiteral("Clerk"), SClerkPassword);
         ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
     }
 
@@ -562,10 +592,11 @@ TEST_F(AppsE2ETest, TheSchedulerRunsDueRowsAndMovesThemOn) {
 
 // ----- the README -----
 
-// The shell blocks of the README's part on apps, in their order.
-QStringList AppShellBlocks() {
-    const QString readme = ReadText(QStringLiteral(QUORVANE_SOURCE_DIR "/README.md"));
-    const QString part = readme.section(QStringLiteral("\n## Apps\n"), 1).section(QStringLiteral("\n## "), 0, 0);
+// The shell blocks of a part of a page (all of it without APart), in their order.
+QStringList ShellBlocks(const QString& APage, const QString& APart = {}) {
+    const QString text = ReadText(QStringLiteral(QUORVANE_SOURCE_DIR "/") + APage);
+    const QString part =
+        APart.isEmpty() ? text : text.section(APart, 1).section(QStringLiteral("\n## "), 0, 0);
     QStringList blocks;
     static const QRegularExpression block(QStringLiteral("```sh\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
     for (auto it = block.globalMatch(part); it.hasNext();)
@@ -573,32 +604,15 @@ QStringList AppShellBlocks() {
     return blocks;
 }
 
-// The README's commands as they stand, in one shell from the repository's folder: only the
-// addresses, the programs' folder, the password file and the result's folder differ.
+// The shell blocks of the README's part on apps.
+QStringList AppShellBlocks() {
+    return ShellBlocks(QStringLiteral("README.md"), QStringLiteral("\n## Apps\n"));
+}
+
 TEST_F(AppsE2ETest, TheReadmesAppCommandsInstallAndRunTheExample) {
     const QStringList blocks = AppShellBlocks();
     ASSERT_EQ(blocks.size(), 3) << blocks.join(QStringLiteral("\n----\n")).toStdString();
-    // The set-up's password file where the install script looks for it.
-    const QString passwordFile = Path(QStringLiteral("client/config/Quorvane/server.root-password"));
-    QDir().mkpath(QFileInfo(passwordFile).path());
-    WriteFile(passwordFile, Server->RootPassword.toUtf8() + '\n');
-    QString script = QStringLiteral("unset LD_PRELOAD\nPW=$(cat '%1')\n").arg(passwordFile);
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        QString commands = blocks[i];
-        commands.replace(QStringLiteral("~/.config/Quorvane/server.root-password"), passwordFile);
-        commands.replace(QStringLiteral("scripts/install-app "), QStringLiteral("scripts/install-app -host %1 ").arg(Host()));
-        commands.replace(QStringLiteral("build/release/server/quorvane.command"), QStringLiteral(QUORVANE_COMMAND_PROGRAM));
-        commands.replace(QStringLiteral("localhost:8090"), Host());
-        commands.replace(QStringLiteral("http://localhost:8091"), QStringLiteral("http://127.0.0.1:%1").arg(Server->HttpPort));
-        commands.replace(QStringLiteral("/tmp/contacts."), Path(QStringLiteral("contacts.")));
-        script += QStringLiteral("echo; echo '=== %1'\n").arg(i) + commands;
-    }
-    TToolOptions options = ClientOptions({});
-    options.WorkingDirectory = QStringLiteral(QUORVANE_SOURCE_DIR);
-    // The installer is the build's.
-    options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"), QStringLiteral(QUORVANE_INSTALL_PROGRAM));
-    const TToolResult run = RunTool(QStringLiteral("bash"), {QStringLiteral("-c"), script}, options);
-    Remember(run, {});
+    const TToolResult run = RunShellBlocks(blocks);
     ASSERT_TRUE(run.Succeeded()) << run.Output.toStdString();
     const QStringList out = QString::fromUtf8(run.Output).split(QRegularExpression(QStringLiteral("\n=== \\d+\n")));
     ASSERT_EQ(out.size(), 4) << run.Output.toStdString();
@@ -607,6 +621,78 @@ TEST_F(AppsE2ETest, TheReadmesAppCommandsInstallAndRunTheExample) {
     EXPECT_TRUE(out[3].contains(QStringLiteral("Eva (Graz)"))) << out[3].toStdString();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("contacts.error"))));
     ExpectNoSecrets();
+}
+
+// The guide's commands as they stand: the example installed, run from the command line, over
+// HTTP and by a scheduler row, and the rights it grants are taken. The update's block is the
+// installer's to test.
+TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndGrantItsRights) {
+    QStringList blocks;
+    for (const QString& block : ShellBlocks(QStringLiteral("docs/APPS.md")))
+        if (!block.contains(QStringLiteral(" -update "))) blocks << block;
+    ASSERT_EQ(blocks.size(), 5) << blocks.join(QStringLiteral("\n----\n")).toStdString();
+    // The README's second user, whom the guide's grants name.
+    AddClerk(QStringLiteral("A0000000000000000000000000000001"));
+    if (HasFatalFailure()) return;
+    const TToolResult run = RunShellBlocks(blocks);
+    ASSERT_TRUE(run.Succeeded()) << run.Output.toStdString();
+    const QStringList out =
+        QString::fromUtf8(run.Output).split(QRegularExpression(QStringLiteral("\n=== \\d+\n")));
+    ASSERT_EQ(out.size(), 6) << run.Output.toStdString();
+    EXPECT_TRUE(out[1].contains(QStringLiteral("Installed examples/first-app"))) << out[1].toStdString();
+    EXPECT_TRUE(
+        ReadText(Path(QStringLiteral("contacts.json"))).contains(QStringLiteral("\"version\":\"1.1\"")));
+    EXPECT_TRUE(out[3].contains(QStringLiteral("\"committed\":2"))) << out[3].toStdString();
+    for (int i : {4, 5})
+        EXPECT_FALSE(out[i].contains(QStringLiteral("\"error\"")) || out[i].contains(QStringLiteral("not ")))
+            << out[i].toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("SYS$SCHEDULER"), {QStringLiteral("NAME"), QStringLiteral("SCHEDULE")}),
+              QStringList{QStringLiteral("NAME=FirstApp.Contacts SCHEDULE=every 5 minutes")});
+    // The grants are those the app's own records need.
+    const auto asClerk = Http("clerk:" + SClerkPassword.toUtf8());
+    EXPECT_EQ(
+        asClerk->Post("/right/read", Form({{"CLASS", QStringLiteral("FA_LETTER")}, {"ID", SClassObjectID}}))
+            .Json()
+            .value(QStringLiteral("RIGHS"))
+            .toString(),
+        QStringLiteral("c,w,fw,fa,fc"));
+    ExpectNoSecrets();
+}
+
+// The guide's own class and app, as a new user copies them into a package of their own: installed
+// and run, the record it saves is there.
+TEST_F(AppsE2ETest, TheGuidesClassAndAppInstallAndRun) {
+    const QString guide = ReadText(QStringLiteral(QUORVANE_SOURCE_DIR "/docs/APPS.md"));
+    const auto block = [&guide](const char* AKind, const char* AHolding) {
+        static const QRegularExpression blocks(QStringLiteral("```(\\w+)\n(.*?)```"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+        for (auto it = blocks.globalMatch(guide); it.hasNext();) {
+            const QRegularExpressionMatch next = it.next();
+            if (next.captured(1) == QLatin1String(AKind) && next.captured(2).contains(QLatin1String(AHolding)))
+                return next.captured(2);
+        }
+        ADD_FAILURE() << "the guide has no " << AKind << " block with " << AHolding;
+        return QString();
+    };
+    const QString package = Path(QStringLiteral("my-app"));
+    QDir().mkpath(package + QStringLiteral("/classes/MY_TASK"));
+    QDir().mkpath(package + QStringLiteral("/apps/MyApp.Tasks"));
+    WriteFile(package + QStringLiteral("/package.json"),
+              R"({"name": "my-app", "description": "The guide's tasks", "version": "1.0.0"})");
+    WriteFile(package + QStringLiteral("/classes.json"), "[MY_TASK]");
+    WriteFile(package + QStringLiteral("/apps.json"), "[MyApp.Tasks]");
+    WriteFile(package + QStringLiteral("/classes/MY_TASK/class.xml"), block("xml", "<name>MY_TASK</name>").toUtf8());
+    QString record = block("json", "\"TYP\": \"A\"");
+    record.replace(QStringLiteral("f1a57a99c0de4c0a8b5e000000000001"), QStringLiteral("a1a57a99c0de4c0a8b5e0000000000a1"));
+    record.replace(QStringLiteral("FirstApp.Contacts"), QStringLiteral("MyApp.Tasks"));
+    WriteFile(package + QStringLiteral("/apps/MyApp.Tasks.json"), record.toUtf8());
+    WriteFile(package + QStringLiteral("/apps/MyApp.Tasks/index.mjs"), block("js", "export class Tasks").toUtf8());
+    const TToolResult installed = Install(package);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    const THttpAnswer ran = AppOverHttp(QStringLiteral("MyApp.Tasks"), {{QStringLiteral("title"), QStringLiteral("Write the guide")}});
+    EXPECT_EQ(ran.Status, 200) << ran.Body.toStdString();
+    EXPECT_TRUE(ran.Body.contains("\"title\":\"Write the guide\"")) << ran.Body.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("MY_TASK"), {QStringLiteral("TITLE")}), QStringList{QStringLiteral("TITLE=Write the guide")});
 }
 
 } // namespace

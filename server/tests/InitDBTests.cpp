@@ -565,7 +565,7 @@ TEST_F(ProgramTest, InitDatabaseNamesThePasswordFileAndChangePasswordReadsStanda
          {"-changepassword", "-user", "root", "-passwordfile", "PASSWORDS"},
          {},
          0,
-         QString()},
+         QStringLiteral("The password file %1 holds the new password.").arg(file)},
     };
     WriteFile(Home.path() + QStringLiteral("/passwords"), password + "\r\nnew one\r\n");
     for (const auto& row : rows) {
@@ -576,6 +576,18 @@ TEST_F(ProgramTest, InitDatabaseNamesThePasswordFileAndChangePasswordReadsStanda
         EXPECT_EQ(run.ExitCode, row.exitCode);
         EXPECT_TRUE(QString::fromUtf8(run.Output).contains(row.line)) << run.Output.toStdString();
     }
+    // The set-up's file follows the administrator's password, still for its owner only, and the
+    // new password logs in where the old one did.
+    EXPECT_EQ(ReadFile(file), QByteArray("new one\n"));
+    EXPECT_EQ(QFileInfo(file).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".new")));
+    WriteFile(Home.path() + QStringLiteral("/passwords"), "new one\nthird one\n");
+    EXPECT_EQ(Run({QStringLiteral("-changepassword"), QStringLiteral("-user"), QStringLiteral("ROOT"),
+                   QStringLiteral("-passwordfile"), Home.path() + QStringLiteral("/passwords")})
+                  .ExitCode,
+              0);
+    EXPECT_EQ(ReadFile(file), QByteArray("third one\n"));
 
     // A second run finds the installed version, keeps the administrator's password and makes no
     // file.

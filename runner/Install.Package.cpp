@@ -294,6 +294,14 @@ QByteArray Bytes(const QString& APath) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The server's file, fetched, and the package's are files with the same bytes (the whole folder
+// of a module app never counts as the same).
+bool SameContent(TDocumentFile& AServer, TDocumentFile& APackage) {
+    AServer.Retrieve();
+    return QFileInfo(AServer.Path()).isFile() && QFileInfo(APackage.Path()).isFile() &&
+           Bytes(AServer.Path()) == Bytes(APackage.Path());
+}
+
 // The server's file list takes the package's: a file of the same name whose bytes differ gets the
 // package's content, a new one is added, one the package no longer has goes; folders the same way,
 // recursively.
@@ -314,8 +322,7 @@ void ReplaceFiles(TDocumentFiles& AFiles, TDocumentFiles& APackage) {
             }
             ReplaceFiles(*target->Files(), *source->Files());
         } else if (target) {
-            target->Retrieve();
-            if (Bytes(target->Path()) != Bytes(source->Path())) target->ReplaceFile(source->Path());
+            if (!SameContent(*target, *source)) target->ReplaceFile(source->Path());
         } else {
             AFiles.Add(source->GetShortName(), source->Path());
         }
@@ -335,9 +342,7 @@ bool SameFiles(TDocumentFiles& AFiles, TDocumentFiles& APackage) {
             if (!SameFiles(*target->Files(), *source->Files())) return false;
             continue;
         }
-        target->Retrieve();
-        if (!QFileInfo(target->Path()).isFile() || Bytes(target->Path()) != Bytes(source->Path()))
-            return false;
+        if (!SameContent(*target, *source)) return false;
     }
     return true;
 }

@@ -1,10 +1,10 @@
 // Installs a package folder on a running server: logs in, loads the folder in install mode and
 // saves its classes (attached to a storage with their tables and records) and its apps with their
-// files. The password comes from standard input or a token file of the user's own, never from the
-// command line.
+// files; with -update, a class or app the server has already is updated. The password comes from
+// standard input or a token file of the user's own, never from the command line.
 //
 //   quorvane.install [-host host[:port]] [-user name] [-passwordstdin | -logintokenfile path]
-//                    [-storage name] <package folder>
+//                    [-storage name] [-update] [-maxfilesize MiB] <package folder>
 #include "Command.Switches.h"
 #include "Install.Package.h"
 
@@ -29,12 +29,14 @@ constexpr int32_t STokenValidity = 5;
 
 const char* const SUsage =
     "usage: quorvane.install [-host host[:port]] [-user name] [-passwordstdin | -logintokenfile path]\n"
-    "                        [-storage name] <package folder>\n"
-    "  The password is read from the first line of standard input unless a token file is given.\n";
+    "                        [-storage name] [-update] [-maxfilesize MiB] <package folder>\n"
+    "  The password is read from the first line of standard input unless a token file is given.\n"
+    "  -update replaces the files of the package's apps as a new version and alters the tables of\n"
+    "  its changed classes; -maxfilesize is the largest file a package may hold (100 MiB).\n";
 
 struct TInstallSwitches {
     TRunnerSwitches Login;
-    QString Storage = QStringLiteral("SYSTEM");
+    TInstallOptions Options;
     QString Folder;
     QString Error;
 };
@@ -47,7 +49,9 @@ TInstallSwitches Parse(const QStringList& AArguments) {
         const QString& argument = AArguments[i];
         const bool hasValue = i + 1 < AArguments.size();
         const QString name = argument.startsWith(u'-') ? argument.mid(1).toLower() : QString();
-        if ((name == u"host" || name == u"user" || name == u"logintokenfile" || name == u"storage") && !hasValue) {
+        if ((name == u"host" || name == u"user" || name == u"logintokenfile" || name == u"storage" ||
+             name == u"maxfilesize") &&
+            !hasValue) {
             result.Error = QStringLiteral("'%1' needs a value.").arg(argument);
         } else if (name == u"host") {
             result.Login.ApplyHost(AArguments[++i]);
@@ -56,7 +60,16 @@ TInstallSwitches Parse(const QStringList& AArguments) {
         } else if (name == u"logintokenfile") {
             result.Login.LoginTokenFile = AArguments[++i];
         } else if (name == u"storage") {
-            result.Storage = AArguments[++i];
+            result.Options.Storage = AArguments[++i];
+        } else if (name == u"maxfilesize") {
+            bool number = false;
+            const int64_t mebibytes = AArguments[++i].toLongLong(&number);
+            if (!number || mebibytes <= 0)
+                result.Error = QStringLiteral("'-maxfilesize' needs a number of MiB above 0.");
+            else
+                result.Options.MaxFileSize = mebibytes * 1024 * 1024;
+        } else if (name == u"update") {
+            result.Options.Update = true;
         } else if (name == u"passwordstdin") {
             result.Login.PasswordFromStdin = true;
         } else if (!name.isEmpty()) {
@@ -78,7 +91,8 @@ int Install(const TInstallSwitches& ASwitches) {
     if (!ASwitches.Login.LoginTokenFile.isEmpty()) {
         const QString token = ReadLoginTokenFile(ASwitches.Login.LoginTokenFile);
         if (!DecodeLoginToken(token, user, password, STokenValidity)) {
-            std::cerr << "The login token of " << ASwitches.Login.LoginTokenFile.toStdString() << " is not valid.\n";
+            std::cerr << "The login token of " << ASwitches.Login.LoginTokenFile.toStdString()
+                      << " is not valid.\n";
             return 1;
         }
     } else {
@@ -86,8 +100,7 @@ int Install(const TInstallSwitches& ASwitches) {
         password = input.readLine();
     }
     const QString system = QStringLiteral("%1:%2").arg(ASwitches.Login.Host).arg(ASwitches.Login.Port);
-    TYRClient client([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
-                     [](TErrorData*) {});
+    TYRClient client([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, [](TErrorData*) {});
     bool loggedIn = false;
     try {
         loggedIn = client.Login(system, user, password, QStringLiteral("quor.vane.cmd"), false);
@@ -96,10 +109,11 @@ int Install(const TInstallSwitches& ASwitches) {
     }
     password.fill(u'\0');
     if (!loggedIn || !client.GetIsLoggedUser()) {
-        std::cerr << QStringLiteral("Failed login to %1 with %2/****").arg(system, user).toStdString() << '\n';
+        std::cerr << QStringLiteral("Failed login to %1 with %2/****").arg(system, user).toStdString()
+                  << '\n';
         return 1;
     }
-    const TInstallResult result = InstallPackage(*client.Session(), ASwitches.Folder, ASwitches.Storage);
+    const TInstallResult result = InstallPackage(*client.Session(), ASwitches.Folder, ASwitches.Options);
     for (const QString& line : result.Lines)
         std::cout << line.toStdString() << '\n';
     client.Logout();
@@ -107,7 +121,8 @@ int Install(const TInstallSwitches& ASwitches) {
         std::cerr << result.Error.toStdString() << '\n';
         return 1;
     }
-    std::cout << "Installed " << ASwitches.Folder.toStdString() << '\n';
+    std::cout << (ASwitches.Options.Update ? "Updated " : "Installed ") << ASwitches.Folder.toStdString()
+              << '\n';
     return 0;
 }
 

@@ -294,7 +294,11 @@ void TakeBackOnRollback(ITransaction* ATransaction, IFileStorage* AFiles, const 
     if (!server || AArchiveID.isEmpty()) return;
     server->OnRollback([files = TRef<IFileStorage>(AFiles), id = AArchiveID] {
         try {
-            files->FileDelete(id);
+            // No committed row ever named it: it goes even from an archive that keeps its files.
+            if (auto* own = dynamic_cast<IServerFileStorage*>(files.get()))
+                own->FileDiscard(id);
+            else
+                files->FileDelete(id);
         } catch (const Exception& e) {
             Log()->LogError(
                 QStringLiteral("Cannot remove the archived file %1 of a rolled back change").arg(id),

@@ -655,6 +655,8 @@ public:
 
 class IServerFileStorage : public virtual IFileStorage {
 public:
+    // Takes back a content whose write was rolled back, whatever its archive type keeps for good.
+    virtual void FileDiscard(const QString& AArchiveID) = 0;
     virtual uint32_t GetLicenseCount() = 0;
     virtual void SetLicenseCount(uint32_t Value) = 0;
     virtual void LoadDrivers() = 0;

@@ -5,11 +5,23 @@
 #include "Common.Utils.h"
 #include "Server.SecurityManagement.h"
 #include "Server.Session.h"
+#include "Server.Transaction.h"
 
 namespace {
 
 bool HasItems(IFileTransfer* AFileTransfer) {
     return AFileTransfer && AFileTransfer->Count() > 0;
+}
+
+// A runner keeps the modules it imported: once a change of an app's record or files has committed,
+// every session's runner is started anew at its next run, so that it loads the app's new files.
+void AfterAppChange(ITransaction* ATransaction, IDataClass* ADataClass) {
+    if (ADataClass->GetID() != QStringView(SAppClassID)) return;
+    const auto changed = [] { TServerSession::fAppsChangedAt.store(SessionNowUTC()); };
+    if (auto* server = dynamic_cast<TServerTransaction*>(ATransaction))
+        server->AfterCommit(changed);
+    else
+        changed();
 }
 
 } // namespace
@@ -37,6 +49,7 @@ void TServerSession::DocumentEdit(ITransaction* ATransaction, IDataClass* ADataC
         CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("fw"), true);
     fServiceCreator->DocumentService()->DocumentEdit(transaction.get(), ADataClass, AID, AVersionID,
                                                      AAttributes, AFileTransfer, ACheckIn);
+    AfterAppChange(transaction.get(), ADataClass);
     AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("M"));
 }
 
@@ -45,6 +58,7 @@ void TServerSession::DocumentDelete(ITransaction* ATransaction, IDataClass* ADat
     const TRef<ITransaction> transaction = TransactionOrNew(ATransaction);
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("d"), true);
     fServiceCreator->DocumentService()->DocumentDelete(transaction.get(), ADataClass, AID);
+    AfterAppChange(transaction.get(), ADataClass);
     AfterRecordChange(ADataClass, AID, AUnlockRecord, AChangeLog, QStringLiteral("D"));
 }
 
@@ -55,6 +69,7 @@ void TServerSession::DocumentCheckIn(ITransaction* ATransaction, IDataClass* ADa
     CheckRight(transaction.get(), ADataClass->GetID(), AID, QStringLiteral("w"), true);
     fServiceCreator->DocumentService()->DocumentCheckIn(transaction.get(), ADataClass, AID, AWorkingVersionID,
                                                         AVersionMajor, AVersionMinor, AVersionComment);
+    AfterAppChange(transaction.get(), ADataClass);
     if (!ADataClass->IsLoggingChanges()) return;
     const TRef<TLogAttributes> log = MakeRef<TLogAttributes>();
     log->SetLogID(NewGuid().toUpper());

@@ -520,6 +520,14 @@ void TFileDriver::FileRetrieve(const QString& AArchiveID, QString& AFilePath) {
 }
 
 void TFileDriver::FileDelete(const QString& AArchiveID) {
+    Remove(AArchiveID, false);
+}
+
+void TFileDriver::FileDiscard(const QString& AArchiveID) {
+    Remove(AArchiveID, true);
+}
+
+void TFileDriver::Remove(const QString& AArchiveID, bool AAnyType) {
     if (!Generator) {
         char16_t error[FILE_DRIVER_ERROR_LEN] = {};
         if (!DriverHandle || !DriverDelete(DriverHandle, TDriverText(AArchiveID), error))
@@ -527,8 +535,8 @@ void TFileDriver::FileDelete(const QString& AArchiveID) {
         return;
     }
     const QString path = GetPathFromID(AArchiveID);
-    // Archived files of other types stay for good.
-    if (!fArchiveType->Temporary) return;
+    // Archived files of other types stay for good, once a row has named them.
+    if (!AAnyType && !fArchiveType->Temporary) return;
     if (QFileInfo::exists(path) && !QFile::remove(path))
         Fail(QStringLiteral("FileDriver.FileDelete"), Format(QStringLiteral("Cannot delete %s"), path));
 }

@@ -28,6 +28,9 @@ public:
     virtual void FileRetrieve(const QString& AArchiveID, QString& AFilePath) = 0;
     // The built-in archive deletes only files of temporary archive types.
     virtual void FileDelete(const QString& AArchiveID) = 0;
+    // Takes back a content that no committed row ever named (its write was rolled back): the
+    // built-in archive deletes it whatever its type.
+    virtual void FileDiscard(const QString& AArchiveID) = 0;
     virtual bool PoolConnections() = 0;
     virtual bool Valid() = 0;
     virtual QString Error() = 0;
@@ -122,6 +125,7 @@ public:
     void FileArchive(const QString& AFilePath, QString& AArchiveID) override;
     void FileRetrieve(const QString& AArchiveID, QString& AFilePath) override;
     void FileDelete(const QString& AArchiveID) override;
+    void FileDiscard(const QString& AArchiveID) override;
     bool PoolConnections() override { return (Info.Flags & DriverIntf::DRIVER_FLAG_POOL_CONNECTIONS) != 0; }
     bool Valid() override { return Info.Valid != 0; }
     QString Error() override;
@@ -163,6 +167,10 @@ private:
         void* Handle = nullptr;
         ~TLibrary();
     };
+
+    // FileDelete and FileDiscard: the built-in archive keeps a file of a lasting type unless told
+    // to remove it whatever its type.
+    void Remove(const QString& AArchiveID, bool AAnyType);
 
     std::unique_ptr<TIDGenerator> Generator;
     std::unique_ptr<TFileDriverFileSystemConfiguration> Configuration;

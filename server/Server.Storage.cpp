@@ -351,6 +351,10 @@ void TFileStorage::FileDelete(const QString& AArchiveID) {
     FileDriver()->FileDelete(AArchiveID);
 }
 
+void TFileStorage::FileDiscard(const QString& AArchiveID) {
+    FileDriver()->FileDiscard(AArchiveID);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The lists
 

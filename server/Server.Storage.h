@@ -352,6 +352,7 @@ public:
     void FileArchive(const QString& AFilePath, QString& AArchiveID) override;
     void FileRetrieve(const QString& AArchiveID, QString& AFilePath) override;
     void FileDelete(const QString& AArchiveID) override;
+    void FileDiscard(const QString& AArchiveID) override;
     bool TestConnection() override { return false; }
     bool Backup(const QString& APath) override { return false; }
 

@@ -17,9 +17,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 using namespace e2e;
@@ -121,8 +124,10 @@ protected:
 
     // The repository's install script with the built installer, the password on standard input.
     TToolResult Install(const QString& AFolder, const QString& AUser = QStringLiteral("root"),
-                        const QString& APassword = {}) {
-        const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser, AFolder};
+                        const QString& APassword = {}, const QStringList& ASwitches = {}) {
+        const QStringList arguments =
+            QStringList{QStringLiteral("-host"), Host(), QStringLiteral("-user"), AUser} + ASwitches +
+            QStringList{AFolder};
         TToolResult result = InstallPackage(arguments, APassword.isEmpty() ? Server->RootPassword : APassword,
                                             Path(QStringLiteral("client")));
         Remember(result, arguments);
@@ -131,6 +136,52 @@ protected:
     void InstallExample() {
         const TToolResult installed = Install(SExample);
         ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    }
+    // An update whose password comes from standard input even where a password file lies.
+    TToolResult Update(const QString& AFolder) {
+        return Install(AFolder, QStringLiteral("root"), QString(),
+                       {QStringLiteral("-update"), QStringLiteral("-passwordstdin")});
+    }
+    // A copy of the example package that a test may change.
+    QString CopyOfExample(const QString& AName) {
+        QString copy = Path(AName);
+        EXPECT_TRUE(RunTool(QStringLiteral("cp"), {QStringLiteral("-r"), SExample, copy}).Succeeded());
+        return copy;
+    }
+    // The file with every AFrom replaced by ATo; the test fails when the text does not hold AFrom.
+    static void Edit(const QString& APath, const QString& AFrom, const QString& ATo) {
+        QString text = ReadText(APath);
+        ASSERT_TRUE(text.contains(AFrom)) << APath.toStdString() << " lacks " << AFrom.toStdString();
+        text.replace(AFrom, ATo);
+        QFile file(APath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+    // A copy of a file at ATo (its folder made), with each pair's first text replaced by its second.
+    static void CopyEdited(const QString& AFrom, const QString& ATo,
+                           std::initializer_list<std::pair<QString, QString>> AEdits) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(ATo).absolutePath()));
+        ASSERT_TRUE(QFile::copy(AFrom, ATo));
+        for (const auto& [from, to] : AEdits)
+            Edit(ATo, from, to);
+    }
+    // The contents the server's archive keeps (its counters left out).
+    QStringList ArchivedFiles() const {
+        QStringList files;
+        QDirIterator it(Server->Home.path() + QStringLiteral("/archive"), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (const QString file = it.next(); !file.endsWith(QLatin1String("/working.data"))) files << file;
+        files.sort();
+        return files;
+    }
+    // Nothing of the example package is on the server: neither its app nor its classes.
+    void ExpectNoExample(const char* ACase) {
+        const QStringList apps = Rows(QStringLiteral("SYS$APP"), {QStringLiteral("NAME")});
+        EXPECT_FALSE(apps.contains(QStringLiteral("NAME=FirstApp.Contacts"))) << ACase;
+        for (const char* cls : {"FA_CONTACT", "FA_LETTER"})
+            EXPECT_EQ(fRoot->Post("/record/read", Form({{"CLS", QString::fromLatin1(cls)}})).Status, 500)
+                << ACase << ": class " << cls;
     }
 
     // The runner from the command line as the user, its password on standard input.
@@ -285,6 +336,301 @@ TEST_F(AppsE2ETest, TheInstallerRefusesBadPackagesAndChangesNothing) {
     EXPECT_EQ(again.ExitCode, 1);
     EXPECT_TRUE(again.Output.contains("The class FA_CONTACT exists on the server already; nothing was installed."))
         << again.Output.toStdString();
+    EXPECT_TRUE(again.Output.contains("install it with -update")) << "the refusal names the switch";
+    ExpectNoSecrets();
+}
+
+// Entries of the package's tree that would bring what is not the package's own, or that no limit
+// bounds: each refused by name before anything is written.
+TEST_F(AppsE2ETest, TheInstallerRefusesLinksOtherFilesAndTreesPastTheirLimits) {
+    const QString secret = Path(QStringLiteral("secret.txt"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the administrator's secret\n");
+    }
+    const QString app = QStringLiteral("/apps/FirstApp.Contacts");
+    struct TCase {
+        const char* Name;
+        std::function<void(const QString&)> Spoil;
+        QStringList Switches;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {"link to a file outside",
+         [&](const QString& AFolder) { QFile::link(secret, AFolder + app + QStringLiteral("/notes.txt")); },
+         {},
+         QStringLiteral("The package's file apps/FirstApp.Contacts/notes.txt is a symbolic link; nothing was "
+                        "installed.")},
+        {"link to the password file",
+         [&](const QString& AFolder) {
+             QFile::link(QStringLiteral("/etc/passwd"), AFolder + app + QStringLiteral("/passwd"));
+         },
+         {},
+         QStringLiteral(
+             "The package's file apps/FirstApp.Contacts/passwd is a symbolic link; nothing was installed.")},
+        {"folder linked to itself",
+         [&](const QString& AFolder) { QFile::link(AFolder + app, AFolder + app + QStringLiteral("/loop")); },
+         {},
+         QStringLiteral(
+             "The package's file apps/FirstApp.Contacts/loop is a symbolic link; nothing was installed.")},
+        {"linked class definition",
+         [&](const QString& AFolder) {
+             const QString definition = AFolder + QStringLiteral("/classes/FA_LETTER/class.xml");
+             QFile::rename(definition, AFolder + QStringLiteral("/letter.xml"));
+             QFile::link(AFolder + QStringLiteral("/letter.xml"), definition);
+         },
+         {},
+         QStringLiteral(
+             "The package's file classes/FA_LETTER/class.xml is a symbolic link; nothing was installed.")},
+        {"named pipe",
+         [&](const QString& AFolder) {
+             ASSERT_EQ(mkfifo((AFolder + app + QStringLiteral("/pipe")).toLocal8Bit().constData(), 0600), 0);
+         },
+         {},
+         QStringLiteral(
+             "The package's file apps/FirstApp.Contacts/pipe is not a regular file; nothing was installed.")},
+        {"file above the size limit",
+         [&](const QString& AFolder) {
+             QFile big(AFolder + app + QStringLiteral("/big.bin"));
+             ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(big.resize(2 * 1024 * 1024 + 1));
+         },
+         {QStringLiteral("-maxfilesize"), QStringLiteral("2")},
+         QStringLiteral("The package's file apps/FirstApp.Contacts/big.bin is larger than the limit of "
+                        "2097152 bytes (-maxfilesize); nothing was installed.")},
+        {"folders too deep",
+         [&](const QString& AFolder) {
+             QString deep = AFolder + app;
+             for (int level = 0; level < 32; ++level)
+                 deep += QStringLiteral("/d");
+             ASSERT_TRUE(QDir().mkpath(deep));
+         },
+         {},
+         QStringLiteral("The package's folder apps/FirstApp.Contacts%1 lies deeper than 32 levels; nothing "
+                        "was installed.")
+             .arg(QStringLiteral("/d").repeated(31))},
+        {"too many files",
+         [&](const QString& AFolder) {
+             for (int i = 0; i < 10000; ++i) {
+                 QFile file(AFolder + app + QStringLiteral("/f%1").arg(i));
+                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             }
+         },
+         {},
+         QStringLiteral("The package holds more than 10000 files and folders; nothing was installed.")},
+    };
+    int index = 0;
+    for (const TCase& c : cases) {
+        const QString folder = CopyOfExample(QStringLiteral("bad-%1").arg(index++));
+        c.Spoil(folder);
+        if (HasFatalFailure()) return;
+        const TToolResult run = Install(folder, QStringLiteral("root"), QString(), c.Switches);
+        EXPECT_EQ(run.ExitCode, 1) << c.Name;
+        EXPECT_TRUE(run.Output.contains(c.Text.toUtf8())) << c.Name << ": " << run.Output.toStdString();
+        EXPECT_FALSE(run.Output.contains("Installed")) << c.Name;
+        ExpectNoExample(c.Name);
+    }
+    // The same limit bounds an update's files.
+    InstallExample();
+    const QString big = CopyOfExample(QStringLiteral("big-update"));
+    {
+        QFile file(big + app + QStringLiteral("/big.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(int64_t{100} * 1024 * 1024 + 1));
+    }
+    const TToolResult updated = Update(big);
+    EXPECT_EQ(updated.ExitCode, 1);
+    EXPECT_TRUE(updated.Output.contains("big.bin is larger than the limit of 104857600 bytes"))
+        << updated.Output.toStdString();
+    const QByteArray everything = fOutputs + AllLogs(*Server);
+    EXPECT_FALSE(everything.contains("the administrator's secret")) << "no linked file reached the server";
+}
+
+// A package that the server refuses part-way: a class whose table the database cannot make after
+// two that it made, then a second app whose record it refuses after the first app and its files.
+// Each time nothing stays (no class, table, app or archived file), and the package installs at once
+// when it is put right.
+TEST_F(AppsE2ETest, AnInstallationThatFailsPartWayLeavesNothingBehind) {
+    const QStringList archived = ArchivedFiles();
+    const QString badClass = CopyOfExample(QStringLiteral("bad-class"));
+    // A row of more than the database's 64 KiB.
+    CopyEdited(SExample + QStringLiteral("/classes/FA_CONTACT/class.xml"),
+               badClass + QStringLiteral("/classes/FA_HUGE/class.xml"),
+               {{QStringLiteral("FA_CONTACT"), QStringLiteral("FA_HUGE")},
+                {QStringLiteral("<jsName>Contact</jsName>"), QStringLiteral("<jsName>Huge</jsName>")},
+                {QStringLiteral("First app contacts"), QStringLiteral("Huge rows")},
+                {QStringLiteral("<size>100</size>"), QStringLiteral("<size>30000</size>")}});
+    Edit(badClass + QStringLiteral("/classes.json"), QStringLiteral("FA_LETTER]"),
+         QStringLiteral("FA_LETTER,FA_HUGE]"));
+
+    const QString badApp = CopyOfExample(QStringLiteral("bad-app"));
+    CopyEdited(SExample + QStringLiteral("/apps/FirstApp.Contacts/index.mjs"),
+               badApp + QStringLiteral("/apps/FirstApp.Second/index.mjs"), {});
+    CopyEdited(SExample + QStringLiteral("/apps/FirstApp.Contacts.json"),
+               badApp + QStringLiteral("/apps/FirstApp.Second.json"),
+               {{QStringLiteral("000000000001"), QStringLiteral("000000000002")},
+                {QStringLiteral("FirstApp.Contacts"), QStringLiteral("FirstApp.Second")},
+                {QStringLiteral("\"Contacts\""), u'"' + QString(300, u'L') + u'"'}});
+    Edit(badApp + QStringLiteral("/apps.json"), QStringLiteral("FirstApp.Contacts]"),
+         QStringLiteral("FirstApp.Contacts,FirstApp.Second]"));
+    if (HasFatalFailure()) return;
+
+    struct TCase {
+        const char* Name;
+        QString Folder;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {"a class the database refuses", badClass,
+         QStringLiteral("The installation stopped at class FA_HUGE: ")},
+        {"an app the database refuses", badApp, QStringLiteral("The installation stopped at the apps: ")},
+    };
+    for (const TCase& c : cases) {
+        const TToolResult run = Install(c.Folder);
+        EXPECT_EQ(run.ExitCode, 1) << c.Name;
+        EXPECT_TRUE(run.Output.contains(c.Text.toUtf8())) << c.Name << ": " << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.contains("; nothing was installed."))
+            << c.Name << ": " << run.Output.toStdString();
+        ExpectNoExample(c.Name);
+        EXPECT_EQ(fRoot->Post("/record/read", Form({{"CLS", QStringLiteral("FA_HUGE")}})).Status, 500)
+            << c.Name;
+        const QStringList apps = Rows(QStringLiteral("SYS$APP"), {QStringLiteral("NAME")});
+        EXPECT_FALSE(apps.contains(QStringLiteral("NAME=FirstApp.Second"))) << c.Name;
+        EXPECT_EQ(ArchivedFiles(), archived) << c.Name << ": the archive keeps no file of the package";
+    }
+    // No class or app of the failed tries blocks the right package.
+    InstallExample();
+    EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after-failures")}}).Status,
+              200);
+}
+
+// An app developer's second edit: the package installed, its app run in a kept session, then the
+// app's code and a class changed and installed with -update. The same session's next run answers
+// with the new code without a reset, so does a run from the command line, and the class has its new
+// field. An update that the table cannot take is refused and leaves the app and the class as they
+// were; an update without changes keeps everything.
+TEST_F(AppsE2ETest, AnUpdateReplacesTheAppsFilesAndAltersAChangedClass) {
+    const QString package = CopyOfExample(QStringLiteral("package"));
+    const TToolResult installed = Install(package);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    THttpClient session(Server->HttpPort);
+    session.KeepCookies();
+    const THttpAnswer login = session.Post(
+        "/login", Form({{"username", QStringLiteral("root")}, {"password", Server->RootPassword}}));
+    ASSERT_EQ(login.Status, 200) << login.Body.toStdString();
+    const auto edition = [&](const QString& ABatch) {
+        const THttpAnswer answer = AppOverHttp(SAppName, {{QStringLiteral("batch"), ABatch}}, true, &session);
+        fOutputs += answer.Body + '\n';
+        EXPECT_EQ(answer.Status, 200) << ABatch.toStdString() << ": " << answer.Body.toStdString();
+        return answer.Json().value(QStringLiteral("edition")).toInt();
+    };
+    EXPECT_EQ(edition(QStringLiteral("first")), 0);
+    ASSERT_EQ(Runners(Server->SocketPort).size(), 1u) << "the session's runner waits";
+    // A password file that would refuse the login: the updates read standard input instead.
+    const QString passwordFile = Path(QStringLiteral("client/config/Quorvane/server.root-password"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(passwordFile).path()));
+    WriteFile(passwordFile, "Wrong-Pw-94\n");
+
+    const QString index = package + QStringLiteral("/apps/FirstApp.Contacts/index.mjs");
+    const QString definition = package + QStringLiteral("/classes/FA_CONTACT/class.xml");
+    Edit(index, QStringLiteral("    return {\n      batch,"),
+         QStringLiteral("    return {\n      edition: 2,\n      batch,"));
+    Edit(definition, QStringLiteral("    </fields>"),
+         QStringLiteral(
+             "      <field4>\n        <source>FA_CONTACT</source>\n        <name>PHONE</name>\n"
+             "        <jsName>phone</jsName>\n        <type>VarString</type>\n        <size>30</size>\n"
+             "        <visibility>[]</visibility>\n      </field4>\n    </fields>"));
+    if (HasFatalFailure()) return;
+    const TToolResult updated = Update(package);
+    ASSERT_EQ(updated.ExitCode, 0) << updated.Output.toStdString();
+    EXPECT_TRUE(updated.Output.contains("class FA_CONTACT: changed, saved, fields PHONE altered"))
+        << updated.Output.toStdString();
+    EXPECT_TRUE(updated.Output.contains("class FA_LETTER: unchanged, kept")) << updated.Output.toStdString();
+    EXPECT_TRUE(updated.Output.contains("app FirstApp.Contacts: files replaced as version 1.1"))
+        << updated.Output.toStdString();
+    EXPECT_TRUE(updated.Output.contains("Updated ")) << updated.Output.toStdString();
+
+    // The kept session's next run loads the new modules; nobody reset its runner.
+    EXPECT_EQ(edition(QStringLiteral("second")), 2);
+    const QString in = Path(QStringLiteral("in.json"));
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"batch": "console"})");
+    }
+    const QString out = Path(QStringLiteral("out.json"));
+    const TToolResult console =
+        RunApp({QStringLiteral("-app"), SAppName, QStringLiteral("-in"), in, QStringLiteral("-out"), out});
+    ASSERT_EQ(console.ExitCode, 0) << console.Output.toStdString();
+    EXPECT_EQ(BomJson(out).value(QStringLiteral("edition")).toInt(), 2) << ReadText(out).toStdString();
+    // The new field has its column.
+    const THttpAnswer added = fRoot->Post(
+        "/record/add",
+        Form({{"CLS", QStringLiteral("FA_CONTACT")},
+              {"ID", QStringLiteral("C91")},
+              {"fields",
+               QStringLiteral(R"([{"name":"PERSON","value":"Ines"},{"name":"PHONE","value":"+43 1 234"},)"
+                              R"({"name":"BATCH","value":"phone"}])")}}));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("PHONE")},
+                   QStringLiteral("phone")),
+              QStringList{QStringLiteral("PERSON=Ines PHONE=+43 1 234")});
+
+    // A text field turned into a number the table cannot take, beside a new field: refused, and
+    // the app keeps its edition 2, the class its definition and the table its columns.
+    const QString email =
+        QStringLiteral("      <field5>\n        <source>FA_CONTACT</source>\n        <name>EMAIL</name>\n"
+                       "        <jsName>email</jsName>\n        <type>VarString</type>\n"
+                       "        <size>80</size>\n        <visibility>[]</visibility>\n      </field5>\n");
+    Edit(definition, QStringLiteral("    </fields>"), email + QStringLiteral("    </fields>"));
+    const QStringList before =
+        Rows(QStringLiteral("FA_CONTACT"),
+             {QStringLiteral("PERSON"), QStringLiteral("PHONE"), QStringLiteral("BATCH")});
+    Edit(index, QStringLiteral("edition: 2,"), QStringLiteral("edition: 3,"));
+    Edit(definition,
+         QStringLiteral("<name>PERSON</name>\n        <jsName>person</jsName>\n        "
+                        "<type>VarString</type>\n        <size>100</size>"),
+         QStringLiteral("<name>PERSON</name>\n        <jsName>person</jsName>\n        <type>Int</type>"));
+    if (HasFatalFailure()) return;
+    const TToolResult refused = Update(package);
+    EXPECT_EQ(refused.ExitCode, 1) << refused.Output.toStdString();
+    EXPECT_TRUE(refused.Output.contains("The installation stopped at class FA_CONTACT: its table in storage "
+                                        "SYSTEM cannot take the new definition: "))
+        << refused.Output.toStdString();
+    EXPECT_TRUE(refused.Output.contains("; nothing was installed.")) << refused.Output.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"),
+                   {QStringLiteral("PERSON"), QStringLiteral("PHONE"), QStringLiteral("BATCH")}),
+              before)
+        << "the records and their columns stay";
+    EXPECT_EQ(edition(QStringLiteral("after-refusal")), 2);
+    const THttpAnswer text = fRoot->Post(
+        "/record/add",
+        Form({{"CLS", QStringLiteral("FA_CONTACT")},
+              {"ID", QStringLiteral("C92")},
+              {"fields",
+               QStringLiteral(R"([{"name":"PERSON","value":"still text"},{"name":"PHONE","value":"2"}])")}}));
+    EXPECT_EQ(text.Status, 200) << "the class keeps its earlier definition: " << text.Body.toStdString();
+    const THttpAnswer verified =
+        fRoot->Post("/classstorage/verify",
+                    Form({{"CLS", QStringLiteral("FA_CONTACT")}, {"STORAGE", QStringLiteral("SYSTEM")}}));
+    EXPECT_EQ(verified.Status, 200) << verified.Body.toStdString();
+    EXPECT_FALSE(verified.Body.contains("EMAIL"))
+        << "the new column went again: " << verified.Body.toStdString();
+    EXPECT_FALSE(verified.Body.contains("PERSON")) << verified.Body.toStdString();
+
+    // Put back to what the server has: an update changes nothing.
+    Edit(index, QStringLiteral("edition: 3,"), QStringLiteral("edition: 2,"));
+    Edit(definition, email, QString());
+    Edit(definition,
+         QStringLiteral("<name>PERSON</name>\n        <jsName>person</jsName>\n        <type>Int</type>"),
+         QStringLiteral("<name>PERSON</name>\n        <jsName>person</jsName>\n        "
+                        "<type>VarString</type>\n        <size>100</size>"));
+    if (HasFatalFailure()) return;
+    const TToolResult same = Update(package);
+    ASSERT_EQ(same.ExitCode, 0) << same.Output.toStdString();
+    EXPECT_TRUE(same.Output.contains("class FA_CONTACT: unchanged, kept")) << same.Output.toStdString();
+    EXPECT_TRUE(same.Output.contains("app FirstApp.Contacts: unchanged, kept")) << same.Output.toStdString();
     ExpectNoSecrets();
 }
 
@@ -611,14 +957,19 @@ QStringList AppShellBlocks() {
 
 TEST_F(AppsE2ETest, TheReadmesAppCommandsInstallAndRunTheExample) {
     const QStringList blocks = AppShellBlocks();
-    ASSERT_EQ(blocks.size(), 3) << blocks.join(QStringLiteral("\n----\n")).toStdString();
+    ASSERT_EQ(blocks.size(), 4) << blocks.join(QStringLiteral("\n----\n")).toStdString();
     const TToolResult run = RunShellBlocks(blocks);
     ASSERT_TRUE(run.Succeeded()) << run.Output.toStdString();
     const QStringList out = QString::fromUtf8(run.Output).split(QRegularExpression(QStringLiteral("\n=== \\d+\n")));
-    ASSERT_EQ(out.size(), 4) << run.Output.toStdString();
+    ASSERT_EQ(out.size(), 5) << run.Output.toStdString();
     EXPECT_TRUE(out[1].contains(QStringLiteral("Installed examples/first-app"))) << out[1].toStdString();
-    EXPECT_TRUE(out[2].contains(QStringLiteral("\"version\":\"1.1\""))) << out[2].toStdString();
-    EXPECT_TRUE(out[3].contains(QStringLiteral("Eva (Graz)"))) << out[3].toStdString();
+    // The update of the package as it is changes nothing.
+    EXPECT_TRUE(out[2].contains(QStringLiteral("class FA_CONTACT: unchanged, kept"))) << out[2].toStdString();
+    EXPECT_TRUE(out[2].contains(QStringLiteral("app FirstApp.Contacts: unchanged, kept")))
+        << out[2].toStdString();
+    EXPECT_TRUE(out[2].contains(QStringLiteral("Updated examples/first-app"))) << out[2].toStdString();
+    EXPECT_TRUE(out[3].contains(QStringLiteral("\"version\":\"1.1\""))) << out[3].toStdString();
+    EXPECT_TRUE(out[4].contains(QStringLiteral("Eva (Graz)"))) << out[4].toStdString();
     EXPECT_FALSE(QFile::exists(Path(QStringLiteral("contacts.error"))));
     ExpectNoSecrets();
 }

@@ -139,6 +139,19 @@ TEST_F(FileDriverTest, OnlyTemporaryTypesDeleteTheirFiles) {
     scratch->FileDelete(scratchID);
 }
 
+// A content whose write was rolled back goes from a lasting type too, and only that one.
+TEST_F(FileDriverTest, ARolledBackWriteIsDiscardedFromAnyType) {
+    WriteMeta(TypeJson("0000", "SYSTEM"));
+    const TRef<TFileDriver> kept = BuiltIn(QStringLiteral("SYSTEM"));
+    const QString keptID = Archive(*kept);
+    const QString rolledBack = Archive(*kept);
+    kept->FileDiscard(rolledBack);
+    EXPECT_FALSE(QFileInfo::exists(kept->GetPathFromID(rolledBack)));
+    EXPECT_TRUE(QFileInfo::exists(kept->GetPathFromID(keptID)));
+    kept->FileDiscard(rolledBack);
+    EXPECT_THROW(kept->FileDiscard(QStringLiteral("0001/../../etc/x")), EServerError);
+}
+
 TEST_F(FileDriverTest, BadArchiveIdsAreRefusedBeforeAnyPath) {
     WriteMeta(TypeJson("0000", "SYSTEM", true));
     const TRef<TFileDriver> driver = BuiltIn(QStringLiteral("SYSTEM"));

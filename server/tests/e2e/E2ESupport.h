@@ -410,6 +410,7 @@ public:
         curl_easy_setopt(fCurl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(fCurl, CURLOPT_SSL_VERIFYHOST, 0L);
+        if (!fCookie.isEmpty()) curl_easy_setopt(fCurl, CURLOPT_COOKIE, fCookie.constData());
         if (!fUserPassword.isEmpty()) {
             curl_easy_setopt(fCurl, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
             curl_easy_setopt(fCurl, CURLOPT_USERPWD, fUserPassword.constData());
@@ -431,14 +432,22 @@ public:
         const CURLcode code = curl_easy_perform(fCurl);
         if (code == CURLE_OK) curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &answer.Status);
         curl_slist_free_all(headers);
+        if (fCookies) KeepCookieOf(answer.Headers);
         return answer;
     }
     THttpAnswer Get(const QByteArray& APath) { return Send("GET", APath); }
+    // From now on the cookie that an answer sets goes with the next requests, as a browser's would.
+    void KeepCookies() { fCookies = true; }
     THttpAnswer Post(const QByteArray& APath, const QByteArray& ABody = {}) {
         return Send("POST", APath, ABody);
     }
 
 private:
+    // The name and value of the answer's last "Set-Cookie" header, its attributes left out.
+    void KeepCookieOf(const QByteArray& AHeaders) {
+        for (const QByteArray& line : AHeaders.split('\n'))
+            if (line.toLower().startsWith("set-cookie:")) fCookie = line.mid(11).split(';').first().trimmed();
+    }
     static size_t Collect(char* AData, size_t ASize, size_t ACount, void* ATarget) {
         static_cast<QByteArray*>(ATarget)->append(AData, qsizetype(ASize * ACount));
         return ASize * ACount;
@@ -447,6 +456,8 @@ private:
     QByteArray fUserPassword;
     QByteArrayList fHeaders;
     CURL* fCurl;
+    bool fCookies = false;
+    QByteArray fCookie;
 };
 
 // A form body from name and value pairs, each part escaped.

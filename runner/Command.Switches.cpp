@@ -52,6 +52,7 @@ TRunnerSwitches TRunnerSwitches::Parse(const QStringList& AArguments) {
         else if (is(u"in")) result.In = next();
         else if (is(u"out")) result.Out = next();
         else if (is(u"apprunner")) result.AppRunner = next();
+        else if (Appended(name, u"-max-old-space-size=", appended)) result.HeapLimit = appended.toUInt();
         else if (Appended(name, u"apprunner", appended)) result.AppRunner = appended;
         else if (Appended(name, u"out", appended)) result.Out = appended;
         else if (Appended(name, u"in", appended)) result.In = appended;

@@ -5,6 +5,7 @@
 #include "Common.Log.h"
 #include "Common.Utils.h"
 #include "Server.Acme.h"
+#include "Server.Session.h"
 #include "Server.SocketConnection.h"
 #include "Server.StateBlock.h"
 #include "Server.h"
@@ -213,6 +214,8 @@ void TyrService::StopAcme() {
 }
 
 void TyrService::FreeServer() {
+    // Requests that wait for an app that never ends would hold the stop.
+    if (fServer) TServerSession::EndRunsAfterGrace(fServer->GetConfiguration());
     fSocketServer.reset();
     fServer.reset();
 }

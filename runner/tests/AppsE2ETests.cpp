@@ -684,8 +684,14 @@ TEST_F(AppsE2ETest, ConcurrentFirstRunsOfOneUserAllSucceed) {
     const QString cache = Path(QStringLiteral("client/cache"));
     QDir().mkpath(Path(QStringLiteral("runs")));
     const QJsonObject example = QJsonDocument::fromJson(ReadFile(SExample + QStringLiteral("/args.json"))).object();
+    // Fewer at once under ThreadSanitizer, whose runners are several times larger.
+#ifdef __SANITIZE_THREAD__
+    constexpr int Waves = 10;
+    constexpr int PerWave = 5;
+#else
     constexpr int Waves = 5;
     constexpr int PerWave = 10;
+#endif
     int succeeded = 0;
     QStringList failures;
     for (int wave = 0; wave < Waves; ++wave) {

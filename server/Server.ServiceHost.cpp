@@ -214,7 +214,9 @@ void TyrService::StopAcme() {
 }
 
 void TyrService::FreeServer() {
-    // Requests that wait for an app that never ends would hold the stop.
+    // Requests that wait for an app that never ends would hold the stop. A restart under way reads
+    // the configuration anew (and ends its own runs after the grace): it is over first.
+    if (fSocketServer) fSocketServer->WaitForRestart();
     if (fServer) TServerSession::EndRunsAfterGrace(fServer->GetConfiguration());
     fSocketServer.reset();
     fServer.reset();

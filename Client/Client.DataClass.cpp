@@ -7,6 +7,7 @@
 #include "Common.Environment.h"
 #include "Common.IniFile.h"
 #include "Common.Security.h"
+#include "Common.SharedFolder.h"
 #include "Common.Utils.h"
 
 #include <QDateTime>
@@ -311,13 +312,16 @@ QString TDataClass::ReadCacheFile(const QString& APath) {
 void TDataClass::WriteCacheFile(const char* AName, const QString& AText) {
     const QString path = CacheFile(AName);
     const int64_t stamp = DateTimeToUnixMilliseconds(ModificationDate());
+    // The user's other sessions share the folder: the check and the replacement are one step, and
+    // a reader sees a whole file.
+    const TSharedFolderLock lock(CacheDir());
     int64_t current = 0;
     if (FileLastWriteTime(path, current) && current == stamp) return;
     QString content = AText;
     if (!content.isEmpty() && !fClientSession->fIsDeveloperMode)
         content = QLatin1String(ClassCacheMarker) + EncryptGCM(content, fClientSession->GetSystemEncryptionKey());
+    ReplaceFileText(path, content);
     SetFileOwnerWritable(path, true);
-    TFileHelper::WriteAllTextEx(path, content, true, false);
     SetFileLastWriteTime(path, ModificationDate());
     SetFileOwnerWritable(path, false);
     // A class the user has checked out sends what it wrote with its check-in.

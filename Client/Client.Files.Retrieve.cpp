@@ -10,6 +10,7 @@
 
 #include "Common.Crypto.h"
 #include "Common.Exception.h"
+#include "Common.SharedFolder.h"
 #include "Common.Utils.h"
 #include "Common.ZipProtected.h"
 
@@ -150,14 +151,21 @@ void TDocumentFile::Fetch(bool AEncode, const QString& AHeader) {
     if (!doc || doc->IsNew() || doc->IsNewDeleted()) return;
     const QString path = Path();
     if (path.isEmpty()) return;
+    // The user's other sessions fetch into the same folder (a cache folder): the check and the
+    // fetch are one step, and a plain file is fetched beside its place and renamed into it, so
+    // that a reader sees the old file or the new one whole.
+    const QString folder = QFileInfo(path).absolutePath();
+    const TSharedFolderLock lock(folder);
     const bool mine = IsDocumentCheckedOutByMe();
     // A copy left by a failed fetch is never taken for current.
     const bool failedBefore = GetFlags().testFlag(TDocumentFileFlagBit::ffNonRetrievable);
+    const bool wholeFolder = GetName().isEmpty();
+    const bool staged = !GetIsFolder() && !wholeFolder && !GetIsCompressed() && !ArchiveID().isEmpty();
     if (PathExists() && !GetIsFolder()) {
         const TDateTime local = PathLastWriteTime();
         if (mine && PathIsReadOnly()) SetPathIsReadOnly(false);
         if (!failedBefore && !IsNoDate(local) && Millis(LastWriteTime()) <= Millis(local)) return;
-        PathDelete(path);
+        if (!staged) PathDelete(path);
     }
     try {
         if (GetIsFolder()) {
@@ -165,9 +173,11 @@ void TDocumentFile::Fetch(bool AEncode, const QString& AHeader) {
             return;
         }
         if (ArchiveID().isEmpty()) return;
-        const bool wholeFolder = GetName().isEmpty();
-        MakePath(QFileInfo(path).absolutePath());
-        const QString target = wholeFolder ? path + u'~' : path;
+        MakePath(folder);
+        const QString target = wholeFolder ? path + u'~' : staged ? StagedFileName(path) : path;
+        const TScopeGuard dropStaged([&] {
+            if (staged) QFile::remove(target);
+        });
         RetrieveRaw(target);
         if (GetIsEncrypted()) {
             const QString plain = NewTempFile();
@@ -177,10 +187,11 @@ void TDocumentFile::Fetch(bool AEncode, const QString& AHeader) {
         }
         if (GetIsCompressed()) Unpack(target, path, wholeFolder);
         if (AEncode) {
-            const QString text = TFileHelper::ReadAllTextEx(path, QStringConverter::Utf8, true);
-            TFileHelper::WriteAllTextEx(path, AHeader + EncryptGCM(text, fClientSession->GetSystemEncryptionKey()), true,
-                                        false);
+            const QString plain = staged ? target : path;
+            const QString text = TFileHelper::ReadAllTextEx(plain, QStringConverter::Utf8, true);
+            ReplaceFileText(plain, AHeader + EncryptGCM(text, fClientSession->GetSystemEncryptionKey()));
         }
+        if (staged) PlaceStagedFile(target, path);
         SetPathLastWriteTime(LastWriteTime());
         if (!mine || IsLink()) SetPathIsReadOnly(true);
         if (failedBefore)

@@ -16,6 +16,7 @@
 #include "Common.JS.h"
 #include "Common.MainThread.h"
 #include "Common.NamedProperties.h"
+#include "Common.SharedFolder.h"
 #include "Common.ThreadTimer.h"
 #include "Common.Utils.h"
 
@@ -363,10 +364,10 @@ bool TQuorvaneJS::_download_data_class(Tv8Context* context, const QString& speci
         [context](int32_t AKind, const QString& AMessage, const TVariant& AHandler, int32_t ADepth) {
             Wrappers::Report(context, AKind, AMessage, AHandler, ADepth);
         });
-    QDir().mkpath(FolderOf(file));
-    TFileHelper::WriteAllTextEx(
-        file, session.fIsDeveloperMode ? text : SMarker + EncryptGCM(text, session.GetSystemEncryptionKey()), true,
-        false);
+    // The user's other sessions load the same module file while this one writes it.
+    const TSharedFolderLock lock(FolderOf(file));
+    ReplaceFileText(
+        file, session.fIsDeveloperMode ? text : SMarker + EncryptGCM(text, session.GetSystemEncryptionKey()));
     if (descriptor) {
         SetText(descriptor, "__path", file);
         SetText(descriptor, "__dir", FolderOf(file));

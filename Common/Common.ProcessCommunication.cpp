@@ -5,8 +5,8 @@
 #include "Common.Log.h"
 #include "Common.Utils.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -40,6 +40,59 @@ QByteArray TokenArgument() {
 }
 // How long a runner whose group was ended is given to go.
 constexpr int KilledRunnerWait = 5000;
+
+// The longest one wait lasts, so that a run sees its limit and a stop of the runs in time.
+constexpr uint32_t EndCheckWait = 250;
+
+// ---------------------------------------------------------------------------------------------
+// The ends of runs
+
+// The end of every run that a stop asked for: a monotonic time in milliseconds (0: none) and the
+// text the ended runs raise.
+struct TRunsEnd {
+    std::mutex Lock;
+    uint64_t At = 0;
+    QString Text;
+};
+
+TRunsEnd& RunsEnd() {
+    static TRunsEnd* end = new TRunsEnd; // never destroyed: runs may still look at it at exit
+    return *end;
+}
+
+// The stop's text once its time has come, else empty.
+QString RunsEndedText() {
+    TRunsEnd& end = RunsEnd();
+    const std::lock_guard lock(end.Lock);
+    return end.At != 0 && MonotonicMilliseconds() >= end.At ? end.Text : QString();
+}
+
+// When one run has to end: its own limit, counted from its start, and the stop of the runs.
+class TRunDeadline {
+public:
+    explicit TRunDeadline(const TRunLimit& ALimit)
+        : fLimit(ALimit), fEndAt(ALimit.Milliseconds ? MonotonicMilliseconds() + ALimit.Milliseconds : 0) {}
+
+    // The text of the end that has come, else empty.
+    QString Passed() const {
+        if (QString text = RunsEndedText(); !text.isEmpty()) return text;
+        if (fEndAt != 0 && MonotonicMilliseconds() >= fEndAt) return fLimit.Text;
+        return {};
+    }
+    // At most AWait milliseconds, and never past the run's own end.
+    uint32_t Wait(uint32_t AWait) const {
+        uint32_t wait = std::min(AWait, EndCheckWait);
+        if (fEndAt != 0) {
+            const uint64_t now = MonotonicMilliseconds();
+            wait = uint32_t(std::min<uint64_t>(wait, fEndAt > now ? fEndAt - now : 0));
+        }
+        return wait;
+    }
+
+private:
+    const TRunLimit& fLimit;
+    uint64_t fEndAt;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Texts in the block and in files
@@ -489,10 +542,35 @@ pid_t TProcessCommunicator::RunProcess(const QString& AProgram, const QStringLis
     return started.Pid;
 }
 
-void TProcessCommunicator::RunProcessAndWait(const QString& AProgram, const QStringList& AArguments) {
+void TProcessCommunicator::RunProcessAndWait(const QString& AProgram, const QStringList& AArguments,
+                                             const TRunLimit& ALimit) {
+    const TRunDeadline deadline(ALimit);
+    if (const QString text = deadline.Passed(); !text.isEmpty()) throw EServerError(text);
     const TStartedProcess started = StartProcess(AProgram, AArguments);
-    Ended(started.PidFd, -1);
-    close(started.PidFd);
+    const TScopeGuard closeFd([&] { close(started.PidFd); });
+    while (!Ended(started.PidFd, int(deadline.Wait(EndCheckWait)))) {
+        const QString text = deadline.Passed();
+        if (text.isEmpty()) continue;
+        TJob::Instance().EndGroup(started.Pid);
+        Ended(started.PidFd, KilledRunnerWait);
+        throw EServerError(text);
+    }
+}
+
+void TProcessCommunicator::EndRunsAfter(uint32_t AGraceMilliseconds, const QString& AText) {
+    TRunsEnd& end = RunsEnd();
+    const std::lock_guard lock(end.Lock);
+    const uint64_t at = MonotonicMilliseconds() + AGraceMilliseconds;
+    if (end.At != 0 && end.At <= at) return;
+    end.At = at;
+    end.Text = AText;
+}
+
+void TProcessCommunicator::ResumeRuns() {
+    TRunsEnd& end = RunsEnd();
+    const std::lock_guard lock(end.Lock);
+    end.At = 0;
+    end.Text.clear();
 }
 
 pid_t TProcessCommunicator::RunProcess() {
@@ -506,7 +584,8 @@ pid_t TProcessCommunicator::RunProcess() {
 
 void TProcessCommunicator::SendCommand(const QString& AProgram, const QStringList& AProgramArgs,
                                        const QString& ACommand, const QString& ACommandArgs, bool AWait,
-                                       QString* AResult, QString* AMeta, QString* AError) {
+                                       QString* AResult, QString* AMeta, QString* AError,
+                                       const TRunLimit& ALimit) {
     fProgram = AProgram;
     fProgramArgs = AProgramArgs;
     for (QString* output : {AResult, AMeta, AError})
@@ -515,6 +594,9 @@ void TProcessCommunicator::SendCommand(const QString& AProgram, const QStringLis
         throw EServerError::CreateFmt(
             QStringLiteral("ProcessCommunicator => The command is longer than %d characters"),
             int(TSharedData::CommandUnits - 1));
+    const TRunDeadline deadline(ALimit);
+    if (const QString text = deadline.Passed(); !text.isEmpty() && !IsQuit(ACommand))
+        throw EServerError(text);
     const bool start = fSharedData->Pid == 0;
     // The runner told to "quit" goes before the block is written again.
     if (start) AwaitEndedRunner();
@@ -532,9 +614,11 @@ void TProcessCommunicator::SendCommand(const QString& AProgram, const QStringLis
         delivered = true;
         return;
     }
-    uint32_t timeout = start ? fTimeouts.StartWait : fTimeouts.AliveWait;
+    // The runner's liveness is looked at when this wait has passed.
+    uint32_t untilCheck = start ? fTimeouts.StartWait : fTimeouts.AliveWait;
     for (int restarts = 0;;) {
-        const TSyncWait waited = fResultSync->Wait(timeout);
+        const uint32_t wait = deadline.Wait(untilCheck);
+        const TSyncWait waited = fResultSync->Wait(wait);
         if (waited == TSyncWait::Failed)
             throw EServerError::CreateFmt(
                 QStringLiteral("ProcessCommunicator => Failed to wait for \"%s\". Error: %d"), fProgram,
@@ -543,24 +627,45 @@ void TProcessCommunicator::SendCommand(const QString& AProgram, const QStringLis
         if (waited == TSyncWait::Signaled &&
             (fSharedData->Status != TSharedData::Terminate || IsQuit(ACommand)))
             break;
-        if (waited == TSyncWait::TimedOut && IsProcessAlive()) {
-            timeout = fTimeouts.AliveWait;
-            continue;
+        if (const QString text = deadline.Passed(); !text.isEmpty() && !IsQuit(ACommand)) {
+            EndRunner();
+            throw EServerError(text);
         }
+        if (waited == TSyncWait::TimedOut) {
+            untilCheck -= std::min(untilCheck, wait);
+            if (untilCheck > 0) continue;
+            if (IsProcessAlive()) {
+                untilCheck = fTimeouts.AliveWait;
+                continue;
+            }
+        }
+        // The runner resets the command event when it takes the command: whatever it did with it
+        // may have happened (records committed, memory exhausted), so it is never sent again.
+        const bool taken = !fCmdSync->IsSignaled();
         EndProcess(false);
-        if (restarts == 2)
-            throw EServerError::CreateFmt(
-                QStringLiteral("%s wroker process is dead and cannot be restarted!"), fProgram);
+        if (taken || restarts == 2) RaiseDead();
         ++restarts;
         AwaitEndedRunner();
         // The new runner takes the same command; a file the dead one had read already is written anew.
         if ((fSharedData->Flags & TSharedData::ArgsInFile) && !QFile::exists(fArgsFile))
             WriteArgs(ACommandArgs);
         Dispatch(true);
-        timeout = fTimeouts.StartWait;
+        untilCheck = fTimeouts.StartWait;
     }
     delivered = true;
     ReadAnswer(AResult, AMeta, AError);
+}
+
+void TProcessCommunicator::RaiseDead() const {
+    throw EServerError::CreateFmt(QStringLiteral("%s wroker process is dead and cannot be restarted!"),
+                                  fProgram);
+}
+
+// The runner of a command that has to end: its group ended, the channel left without a runner.
+void TProcessCommunicator::EndRunner() {
+    if (fRunner) TJob::Instance().EndGroup(fRunner->Pid);
+    EndProcess(false);
+    AwaitEndedRunner();
 }
 
 void TProcessCommunicator::WriteRequest(const QString& ACommand, const QString& ACommandArgs,

@@ -89,6 +89,13 @@ struct TProcessCommunicatorTimeouts {
     uint32_t QuitWait = 5000;
 };
 
+// The longest a run may take, from its hand-over to its answer or end (0: no limit); past it the
+// runner is ended and the run raises the text.
+struct TRunLimit {
+    uint32_t Milliseconds = 0;
+    QString Text;
+};
+
 // The server end of one channel; used by one thread at a time.
 class TProcessCommunicator {
 public:
@@ -102,15 +109,24 @@ public:
     // Starts the program with the arguments (no shell) in the program's folder, within the job,
     // and returns its process id.
     static pid_t RunProcess(const QString& AProgram, const QStringList& AArguments);
-    // The same, then waits until the process has ended (or the job ended it).
-    static void RunProcessAndWait(const QString& AProgram, const QStringList& AArguments);
+    // The same, then waits until the process has ended (or the job, the limit or a stop of the
+    // runs ended it).
+    static void RunProcessAndWait(const QString& AProgram, const QStringList& AArguments,
+                                  const TRunLimit& ALimit = {});
+    // From AGraceMilliseconds on, every run that still waits for its runner (here and in
+    // RunProcessAndWait, in this process) ends that runner and raises AText, and a new one raises
+    // it at once; until ResumeRuns. A shorter end asked for later comes first.
+    static void EndRunsAfter(uint32_t AGraceMilliseconds, const QString& AText);
+    static void ResumeRuns();
     // Starts this channel's runner: "-apprunner", the identifier, then the program arguments.
     pid_t RunProcess();
     // Hands the command to the runner, starting one first when none runs. With AWait, returns the
-    // answer into the outputs that are passed (each one asks the runner for that text).
+    // answer into the outputs that are passed (each one asks the runner for that text). A command
+    // goes to a runner at most once: when the runner that took it dies, the command fails with the
+    // death's error; only one that no runner took goes to the next runner started for it.
     void SendCommand(const QString& AProgram, const QStringList& AProgramArgs, const QString& ACommand,
                      const QString& ACommandArgs, bool AWait, QString* AResult = nullptr,
-                     QString* AMeta = nullptr, QString* AError = nullptr);
+                     QString* AMeta = nullptr, QString* AError = nullptr, const TRunLimit& ALimit = {});
     // Forgets the runner, telling it to "quit" first when ACallQuit is set.
     void EndProcess(bool ACallQuit);
     bool IsProcessAlive() const;
@@ -144,6 +160,8 @@ private:
     void WaitForAnswer(bool AQuit);
     void ReadAnswer(QString* AResult, QString* AMeta, QString* AError);
     void AwaitEndedRunner();
+    void EndRunner();
+    [[noreturn]] void RaiseDead() const;
 };
 
 // What a runner does with a command: fills the outputs that are passed.

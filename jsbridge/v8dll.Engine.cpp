@@ -5,7 +5,9 @@
 #include "Common.Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -65,6 +67,9 @@ TEngineOptions BuildOptions(int32_t argc, char** argv) {
     }
     result.fOptions = {"Quorvane", "--title=Quorvane", "--expose-gc", "--expose-internals", "--experimental-vm-modules",
                        "--disable-warning=ExperimentalWarning"};
+    // The one engine option a host passes as it stands: the bound of the heap, in MiB.
+    for (int32_t i = 0; i < argc; ++i)
+        if (argv && argv[i] && StartsWith(argv[i], "--max-old-space-size=")) result.fOptions.emplace_back(argv[i]);
     if (!result.fRead.empty() || !result.fWrite.empty()) {
         result.fOptions.push_back("--permission");
         for (const std::string& folder : result.fRead) result.fOptions.push_back("--allow-fs-read=" + folder);
@@ -116,6 +121,15 @@ void BridgeFree(void* memory) { std::free(memory); }
 void LoopFinished(void* flag) { *static_cast<bool*>(flag) = true; }
 
 int StopEnvironment(node::Environment* env) { return node::Stop(env); }
+
+std::atomic<V8OutOfMemoryHandler> gOutOfMemoryHandler{nullptr};
+
+void OnOutOfMemory(const char* location, bool is_heap) {
+    if (V8OutOfMemoryHandler handler = gOutOfMemoryHandler.load()) handler(is_heap ? 1 : 0);
+    std::fprintf(stderr, "FATAL ERROR: %s %s\n", location ? location : "",
+                 is_heap ? "JavaScript heap out of memory" : "process out of memory");
+    std::abort();
+}
 
 } // namespace
 
@@ -218,6 +232,7 @@ V8Isolate v8_isolate_new(void) {
         isolate->SetData(kStateSlot, new TIsolateState);
         // An error report carries the frames of the throw, not only of the place that caught it.
         isolate->SetCaptureStackTraceForUncaughtExceptions(true, 10, v8::StackTrace::kDetailed);
+        if (gOutOfMemoryHandler.load()) isolate->SetOOMErrorHandler(&OnOutOfMemory);
         // Both ends of a collection: one nested in another's callbacks calls none of its own.
         constexpr auto kOldGeneration =
             static_cast<v8::GCType>(v8::kGCTypeAll & ~(v8::kGCTypeScavenge | v8::kGCTypeMinorMarkCompact));
@@ -265,6 +280,8 @@ void v8_isolate_free(V8Isolate handle) {
     uv_loop_close(loop);
     std::free(loop);
 }
+
+void v8_set_out_of_memory_handler(V8OutOfMemoryHandler handler) { gOutOfMemoryHandler.store(handler); }
 
 void v8_isolate_enter(V8Isolate isolate) {
     if (isolate) static_cast<v8::Isolate*>(isolate)->Enter();

@@ -234,6 +234,11 @@ V8_BRIDGE_EXPORT void v8_isolate_enter(V8Isolate isolate);
 V8_BRIDGE_EXPORT void v8_isolate_leave(V8Isolate isolate);
 V8_BRIDGE_EXPORT int64_t v8_isolate_adjust_amount_of_external_allocated_memory(V8Isolate isolate, int64_t change);
 V8_BRIDGE_EXPORT int32_t v8_object_count(V8Isolate isolate, V8Context context);
+/* What an isolate made after this call does when the engine runs out of memory (is_heap: its
+ * JavaScript heap is exhausted) in place of the engine's report and abort; the handler must not
+ * return (if it does, the engine reports and aborts as before). NULL keeps the engine's own. */
+typedef void (*V8OutOfMemoryHandler)(int32_t is_heap);
+V8_BRIDGE_EXPORT void v8_set_out_of_memory_handler(V8OutOfMemoryHandler handler);
 
 /* Contexts. */
 V8_BRIDGE_EXPORT V8Context v8_context_new(V8Isolate isolate, int32_t number, V8Box global_template,

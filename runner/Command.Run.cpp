@@ -9,6 +9,7 @@
 #include "Client.h"
 #include "Script.Engine.h"
 #include "Session.Socket.h"
+#include "v8dll.h"
 
 #include "Common.Crypto.h"
 #include "Common.Environment.h"
@@ -77,6 +78,11 @@ const char16_t* const SGetResultContent =
 
 ILog* DefaultLog() { return Log(QString()); }
 
+// The run that hears of an engine out of memory: the engine calls back without any data.
+class TCommandRun;
+TCommandRun* gOutOfMemoryRun = nullptr;
+void OnOutOfMemory(int32_t AIsHeap);
+
 QString Text(const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); }
 
 QString FormatError(const TErrorData* AError) {
@@ -127,7 +133,25 @@ private:
     void ReleaseConverters();
     void Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError);
     static void Close(const TRef<IApplication>& AInstance);
+
+public:
+    // The engine cannot go on: the run's error goes where a failure goes, then the program ends.
+    [[noreturn]] void OutOfMemory(bool AHeap);
 };
+
+void OnOutOfMemory(int32_t AIsHeap) {
+    if (gOutOfMemoryRun) gOutOfMemoryRun->OutOfMemory(AIsHeap != 0);
+    _exit(1);
+}
+
+void TCommandRun::OutOfMemory(bool AHeap) {
+    Fail(AHeap && fSwitches.HeapLimit != 0
+             ? QStringLiteral("The app ran out of the script engine's heap of %1 MiB (the server's setting "
+                              "CommandHeapLimit) and was ended.")
+                   .arg(fSwitches.HeapLimit)
+             : QStringLiteral("The app ran out of memory and was ended."));
+    _exit(1);
+}
 
 void TCommandRun::WriteError(const QString& AText) {
     if (!fSwitches.Out.isEmpty() && CheckOutFile(fSwitches.Out).isEmpty())
@@ -353,6 +377,8 @@ int TCommandRun::Run() {
         } else {
             fClient->SetIsCommandMode(true);
             LogFolders(user);
+            gOutOfMemoryRun = this;
+            v8_set_out_of_memory_handler(&OnOutOfMemory);
             CreateScripts();
             RunEntryApp();
         }

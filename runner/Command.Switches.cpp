@@ -11,6 +11,8 @@
 
 namespace {
 
+const QString SHeapOption = QStringLiteral("--max-old-space-size=");
+
 bool IsSwitch(const QString& AArgument) {
     return AArgument.size() > 1 && (AArgument.startsWith(u'-') || AArgument.startsWith(u'/'));
 }
@@ -52,6 +54,8 @@ TRunnerSwitches TRunnerSwitches::Parse(const QStringList& AArguments) {
         else if (is(u"in")) result.In = next();
         else if (is(u"out")) result.Out = next();
         else if (is(u"apprunner")) result.AppRunner = next();
+        // As the engine reads it: in these letters only.
+        else if (argument.startsWith(SHeapOption)) result.HeapLimit = argument.mid(SHeapOption.size()).toUInt();
         else if (Appended(name, u"apprunner", appended)) result.AppRunner = appended;
         else if (Appended(name, u"out", appended)) result.Out = appended;
         else if (Appended(name, u"in", appended)) result.In = appended;

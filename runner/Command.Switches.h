@@ -19,6 +19,9 @@ struct TRunnerSwitches {
     QString In;
     QString Out;
     QString AppRunner; // the channel id
+    // The script engine's heap in MiB, from the engine's own option "--max-old-space-size=<MiB>"
+    // (which the engine reads itself); 0 when not given.
+    uint32_t HeapLimit = 0;
     bool Debug = false;
     bool Help = false;
     // The command line held exactly one parameter.

@@ -625,6 +625,12 @@ public:
     virtual QString CommandReadAccess() = 0;
     virtual QString CommandWriteAccess() = 0;
     virtual bool CommandUseDllHost() = 0;
+    // The wall-clock seconds one app run may take (0: no limit).
+    virtual uint32_t CommandTimeLimit() = 0;
+    // The script engine's heap of one runner in MiB (0: the engine's own default).
+    virtual uint32_t CommandHeapLimit() = 0;
+    // The seconds a stop or restart gives running apps before it ends their runners.
+    virtual uint32_t CommandStopGrace() = 0;
     virtual int32_t MaxLogAgeInDays() = 0;
     virtual QString LicenseServer() = 0;
     virtual QString LicenseServerUser() = 0;

@@ -5,6 +5,7 @@
 #include "Common.Log.h"
 #include "Common.Utils.h"
 #include "Server.Acme.h"
+#include "Server.Session.h"
 #include "Server.SocketConnection.h"
 #include "Server.StateBlock.h"
 #include "Server.h"
@@ -213,6 +214,10 @@ void TyrService::StopAcme() {
 }
 
 void TyrService::FreeServer() {
+    // Requests that wait for an app that never ends would hold the stop. A restart under way reads
+    // the configuration anew (and ends its own runs after the grace): it is over first.
+    if (fSocketServer) fSocketServer->WaitForRestart();
+    if (fServer) TServerSession::EndRunsAfterGrace(fServer->GetConfiguration());
     fSocketServer.reset();
     fServer.reset();
 }

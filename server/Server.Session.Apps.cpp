@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,11 +26,19 @@ const QString SSessionClass = QStringLiteral("TServerSession");
 const QString SAppRun = QStringLiteral("ServerSession.AppRun");
 const QString SLoginToken = QStringLiteral("-logintoken");
 constexpr int32_t DefaultTokenValidity = 60;
+// The limits of runs when there is no configuration: those of an empty one.
+constexpr uint32_t DefaultTimeLimit = 300;
+constexpr uint32_t DefaultHeapLimit = 1024;
+constexpr uint32_t DefaultStopGrace = 10;
 
 // The "App Runner" threads still running, of all sessions.
 std::mutex gRunnersLock;
 std::condition_variable gRunnersIdle;
 int gRunners = 0;
+
+uint32_t Milliseconds(uint32_t ASeconds) {
+    return uint32_t(std::min<uint64_t>(uint64_t(ASeconds) * 1000, UINT32_MAX));
+}
 
 struct TApp {
     QString ID, Name;
@@ -173,6 +182,14 @@ void TServerSession::WaitForAppRunners() {
     gRunnersIdle.wait(guard, [] { return gRunners == 0; });
 }
 
+void TServerSession::EndRunsAfterGrace(IyrServerConfiguration* AConfiguration) {
+    const uint32_t grace = AConfiguration ? AConfiguration->CommandStopGrace() : DefaultStopGrace;
+    TProcessCommunicator::EndRunsAfter(
+        Milliseconds(grace), Format("The server is stopping: the app's run was ended after the grace period of "
+                                    "%d seconds (setting CommandStopGrace).",
+                                    int32_t(grace)));
+}
+
 void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppName, const QString& AArgs,
                                     const QString& ALangs, bool AWait, QString* AResult, QString* AMeta,
                                     QString* AError) {
@@ -190,6 +207,14 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     // The runner gets its user with the secret, as one token it decodes.
     QStringList switches = RunnerSwitches(configuration, fServer ? fServer->GetSystemName() : QString(), user,
                                           ALangs, EncodeLoginToken(user, fRunnerToken));
+    // The engine's own option: past it the runner reports the exhausted heap and ends.
+    if (const uint32_t heap = configuration ? configuration->CommandHeapLimit() : DefaultHeapLimit; heap != 0)
+        switches << QStringLiteral("--max-old-space-size=%1").arg(heap);
+    const uint32_t seconds = configuration ? configuration->CommandTimeLimit() : DefaultTimeLimit;
+    const TRunLimit limit{Milliseconds(seconds),
+                          Format("The app %s was ended: it ran longer than the time limit of %d seconds "
+                                 "(setting CommandTimeLimit).",
+                                 AAppName, int32_t(seconds))};
     if (AWait) {
         if (fProcessCommunicator) {
             const TDateTime startedAt = fProcessCommunicator->ProcessRunAt();
@@ -200,7 +225,8 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
             fProcessCommunicator = std::make_unique<TProcessCommunicator>(NewChannelName());
         fLog->LogOperation(QStringLiteral("Run Quorvane.Command Worker as ") + user + u' ' +
                            Logged(switches));
-        fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError);
+        fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError,
+                                          limit);
         return;
     }
     // The runner writes its result to "out" and a failure to the ".error" file beside it; all
@@ -217,7 +243,7 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     fLog->LogOperation(QStringLiteral("Run Quorvane.Command as ") + user + u' ' + Logged(switches));
     // Other runs of the session do not wait for this one.
     guard.unlock();
-    TProcessCommunicator::RunProcessAndWait(program, switches);
+    TProcessCommunicator::RunProcessAndWait(program, switches, limit);
     if (QFile::exists(failed)) {
         const QString text = TFileHelper::ReadAllTextEx(failed, QStringConverter::Utf8, true).trimmed();
         fLog->LogError(QStringLiteral("App Runner"), Format("App %s failed: %s", AAppName, text));

@@ -301,6 +301,9 @@ public:
                         const QString& ALangs, bool AWait, QString* AResult, QString* AMeta, QString* AError);
     // Waits until no "App Runner" thread of any session is left.
     static void WaitForAppRunners();
+    // The runs still waiting for their runners when the configured grace period has passed end
+    // them and answer that the server stops (every session's, until the next start of a server).
+    static void EndRunsAfterGrace(IyrServerConfiguration* AConfiguration);
 
     // Rights checks of the session's user. With the security switch off, for an administrator and
     // without a class every check passes before any query.

@@ -9,6 +9,7 @@
 #include "Common.Utils.h"
 #include "Server.LoginThrottle.h"
 #include "Server.RequestMappings.h"
+#include "Server.Session.h"
 #include "Server.SocketConnection.Requests.h"
 #include "Server.SocketConnection.Support.h"
 #include "Server.VerifiedLogins.h"
@@ -153,6 +154,8 @@ void TYRSocketServer::RestartServer() {
             std::unique_lock gate(fGateLock);
             fGateChanged.wait(gate, [this] { return !fRestarting.load(); });
             fRestarting.store(true);
+            // A request whose app never ends would hold the restart, and every request behind it.
+            TServerSession::EndRunsAfterGrace(fServer->GetConfiguration());
             fGateChanged.wait(gate, [this] { return fRunning.load() == 0; });
         }
         const TScopeGuard open([this] {

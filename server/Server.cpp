@@ -127,6 +127,8 @@ void TYRServer::Stop() {
 
 void TYRServer::InternalStart() {
     InternalStop();
+    // A stop's end of the runs is over once the server is started again.
+    TProcessCommunicator::ResumeRuns();
     fConfigurationFailure.clear();
     try {
         ReadConfig();
@@ -228,6 +230,9 @@ void TYRServer::InternalStop() {
     }
     TServerMessagePropagator::WaitForForwarding();
     TLogService::WaitForCleaners();
+    // One-shot runs reach this object through their sessions: they end first, within the grace.
+    TServerSession::EndRunsAfterGrace(fConfiguration.get());
+    TServerSession::WaitForAppRunners();
     // Taken out under the lock, let go outside it: a session that goes with the list reaches the
     // lock service through its getter.
     TRef<ILockService> locks;
@@ -387,6 +392,9 @@ void TYRServer::ReadValues(const TIniFile& AIni) {
     c.SetCommandReadAccess(text(u"CommandReadAccess"));
     c.SetCommandWriteAccess(text(u"CommandWriteAccess"));
     c.SetCommandUseDllHost(boolean(u"CommandUseDllHost", false));
+    c.SetCommandTimeLimit(uint32_t(std::max(integer(u"CommandTimeLimit", 300), 0)));
+    c.SetCommandHeapLimit(uint32_t(std::max(integer(u"CommandHeapLimit", 1024), 0)));
+    c.SetCommandStopGrace(uint32_t(std::max(integer(u"CommandStopGrace", 10), 0)));
     c.SetMaxLogAgeInDays(integer(u"MaxLogAge", 0));
     c.SetLicenseServer(text(u"LicenseServer"));
     c.SetLicenseServerUser(text(u"LicenseServerUser"));

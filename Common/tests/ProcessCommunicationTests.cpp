@@ -231,16 +231,112 @@ TEST_F(ProcessCommunicationTest, ARunnerKilledBetweenCommandsIsReplaced) {
     EXPECT_NE(pid_t(fBlock->Pid), first);
 }
 
-TEST_F(ProcessCommunicationTest, ARunnerDyingThreeTimesFailsTheCommand) {
+TEST_F(ProcessCommunicationTest, ARunnerDyingThreeTimesBeforeTakingTheCommandFailsIt) {
     fChannel->SetTimeouts({400, 50, 2000});
     const auto start = TClock::now();
-    EXPECT_EQ(MessageOf<EServerError>([&] { Send(QStringLiteral("die")); }),
-              Program + QStringLiteral(" wroker process is dead and cannot be restarted!"));
+    EXPECT_EQ(
+        MessageOf<EServerError>([&] { Send(QStringLiteral("echo"), {}, {QStringLiteral("-dieatstart")}); }),
+        Program + QStringLiteral(" wroker process is dead and cannot be restarted!"));
     // Each fresh runner is given the start wait before it is checked.
     EXPECT_GE(MillisecondsSince(start), 3 * 400);
     EXPECT_EQ(fBlock->Pid, 0u);
     // The channel still works afterwards.
     EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("x")), QStringLiteral("x"));
+}
+
+// What a runner did with a command before it died may have happened: the command fails with the
+// death's error and goes to no other runner.
+TEST_F(ProcessCommunicationTest, ACommandTakenByARunnerThatDiesIsNeverSentAgain) {
+    fChannel->SetTimeouts({400, 50, 2000});
+    const QString done = TestHome().Path(QStringLiteral("append-") + NewGuid());
+    const TScopeGuard remove([&] { QFile::remove(done); });
+    struct TRow {
+        const char* name;
+        QString command;
+        QString args;
+    };
+    for (const TRow& row : {TRow{"died after its work", QStringLiteral("append"), done},
+                            TRow{"died at once", QStringLiteral("die"), QString()}}) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(MessageOf<EServerError>([&] { Send(row.command, row.args); }),
+                  Program + QStringLiteral(" wroker process is dead and cannot be restarted!"));
+        EXPECT_EQ(fBlock->Pid, 0u);
+        EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("next")), QStringLiteral("next"));
+    }
+    EXPECT_EQ(TestFiles::ReadFile(done), QByteArray("done\n")) << "run once";
+}
+
+// A run past its limit, or one that a stop of the runs reaches, ends its runner and raises the
+// text it was given; the channel's next command starts a new runner.
+TEST_F(ProcessCommunicationTest, ARunPastItsLimitOrAStopEndsItsRunnerWithTheText) {
+    const TRunLimit limit{300, QStringLiteral("past the limit")};
+    auto start = TClock::now();
+    EXPECT_EQ(MessageOf<EServerError>([&] {
+                  fChannel->SendCommand(Program, {}, QStringLiteral("hang"), {}, true, nullptr, nullptr,
+                                        nullptr, limit);
+              }),
+              QStringLiteral("past the limit"));
+    EXPECT_GE(MillisecondsSince(start), 300);
+    EXPECT_LT(MillisecondsSince(start), 8000);
+    EXPECT_EQ(fBlock->Pid, 0u);
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("after the limit")),
+              QStringLiteral("after the limit"));
+    const pid_t served = pid_t(fBlock->Pid);
+
+    // The stop ends a run that has no limit of its own after the grace, and refuses new runs.
+    const TScopeGuard resume([] { TProcessCommunicator::ResumeRuns(); });
+    QString stopped;
+    start = TClock::now();
+    std::thread hanging([&] { stopped = MessageOf<EServerError>([&] { Send(QStringLiteral("hang")); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TProcessCommunicator::EndRunsAfter(400, QStringLiteral("the server stops"));
+    // A later, longer grace does not move the end.
+    TProcessCommunicator::EndRunsAfter(60000, QStringLiteral("another stop"));
+    hanging.join();
+    EXPECT_EQ(stopped, QStringLiteral("the server stops"));
+    EXPECT_GE(MillisecondsSince(start), 600);
+    EXPECT_LT(MillisecondsSince(start), 8000);
+    EXPECT_TRUE(Ended(served, 0)) << "the hanging runner was ended";
+    EXPECT_EQ(MessageOf<EServerError>([&] { Send(QStringLiteral("echo"), QStringLiteral("x")); }),
+              QStringLiteral("the server stops"));
+    EXPECT_EQ(MessageOf<EServerError>(
+                  [&] { TProcessCommunicator::RunProcessAndWait(Program, {QStringLiteral("-sleep")}); }),
+              QStringLiteral("the server stops"));
+    TProcessCommunicator::ResumeRuns();
+    EXPECT_EQ(Send(QStringLiteral("echo"), QStringLiteral("resumed")), QStringLiteral("resumed"));
+}
+
+TEST(ProcessCommunicator, AOneShotRunPastItsLimitOrAStopIsEnded) {
+    const TScopeGuard resume([] { TProcessCommunicator::ResumeRuns(); });
+    struct TRow {
+        const char* name;
+        TRunLimit limit;
+        uint32_t grace; // 0: no stop
+        QString text;
+    };
+    const TRow rows[] = {
+        {"limit",
+         {300, QStringLiteral("one-shot past its limit")},
+         0,
+         QStringLiteral("one-shot past its limit")},
+        {"stop", {}, 300, QStringLiteral("stopping one-shot runs")},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TProcessCommunicator::ResumeRuns();
+        if (row.grace != 0) TProcessCommunicator::EndRunsAfter(row.grace, row.text);
+        const auto start = TClock::now();
+        EXPECT_EQ(MessageOf<EServerError>([&] {
+                      TProcessCommunicator::RunProcessAndWait(Program, {QStringLiteral("-sleep")}, row.limit);
+                  }),
+                  row.text);
+        EXPECT_GE(MillisecondsSince(start), 300);
+        EXPECT_LT(MillisecondsSince(start), 8000);
+    }
+    TProcessCommunicator::ResumeRuns();
+    // A run within its limit waits for its end.
+    TProcessCommunicator::RunProcessAndWait(Program, {QStringLiteral("-nothing")},
+                                            {60000, QStringLiteral("never")});
 }
 
 TEST_F(ProcessCommunicationTest, SendWithoutWaitReturnsAndAHungRunnerIsEndedBeforeTheNextStarts) {

@@ -1,7 +1,7 @@
 // The runner end that the channel tests start: the command loop with an echo handler and a few
 // commands that misbehave on purpose. Also the holder of channels whose kill the tests watch.
 //
-//   quorvane.testrunner -apprunner <id> [-senderror <text>] [-logintoken <value>] [other switches]
+//   quorvane.testrunner -apprunner <id> [-senderror <text>] [-dieatstart] [-logintoken <value>] [...]
 //   quorvane.testrunner -holder <ready file> <id>...
 //   quorvane.testrunner -sleep
 //   quorvane.testrunner -waitevent <event> <answer event>   (waits for the one, then signals the other)
@@ -18,8 +18,9 @@
 // Commands: "echo" (the arguments as result, "meta of echo" as meta), "argv" (the command line,
 // one argument a line), "token" (the login token received), "long"/"longmeta"/"longerror" (a text
 // of as many units as the arguments say), "error" (the arguments as error, "meta of error" as
-// meta), "die", "hang", and "status" (writes the raw answer "<status> <result text>" from the
-// arguments into the block itself and hangs, as a broken runner would).
+// meta), "die", "append" (a line "done" added to the file the arguments name, then death), "hang",
+// and "status" (writes the raw answer "<status> <result text>" from the arguments into the block
+// itself and hangs, as a broken runner would). With "-dieatstart" the runner dies before its loop.
 #include "Common.ProcessCommunication.h"
 #include "Common.SharedMemory.h"
 #include "Common.Utils.h"
@@ -147,6 +148,7 @@ int Serve(const QStringList& arguments) {
         listener.SendError(SwitchValue(arguments, QStringLiteral("senderror")));
         return 0;
     }
+    if (arguments.contains(QStringLiteral("-dieatstart"))) raise(SIGKILL);
     const QString token = ReceiveLoginToken(SwitchValue(arguments, QStringLiteral("logintoken")));
     RecordStart(arguments, token);
     listener.OnCommand(
@@ -171,6 +173,11 @@ int Serve(const QStringList& arguments) {
                 set(error, args);
                 set(meta, QStringLiteral("meta of error"));
             } else if (command == u"die") {
+                raise(SIGKILL);
+            } else if (command == u"append") {
+                QFile file(args);
+                if (file.open(QIODevice::Append)) file.write("done\n");
+                file.close();
                 raise(SIGKILL);
             } else if (command == u"hang") {
                 Hang();

@@ -75,6 +75,8 @@ static const TOptionsRow option_rows[] = {
     {"longer read switch", 2, {"-allow-fs-readX", "/r"}, 9, BASE "--permission\n--allow-fs-read=/r\n--no-node-snapshot\n"},
     {"one read, two write folders", 7, {"-allow-fs-write", "/w1", "-x", "-allow-fs-read", "/r", "-allow-fs-write", "/w2"},
      11, BASE "--permission\n--allow-fs-read=/r\n--allow-fs-write=/w1\n--allow-fs-write=/w2\n--no-node-snapshot\n"},
+    {"heap bound, passed as it stands", 3, {"--max-old-space-size=64", "-max-old-space-size", "128"}, 8,
+     BASE "--max-old-space-size=64\n--no-node-snapshot\n"},
     {"folder patterns", 4, {"-allow-fs-read", "/r/*", "-allow-fs-write", "/w/*"}, 10,
      BASE "--permission\n--allow-fs-read=/r/\n--allow-fs-write=/w/\n--no-node-snapshot\n"},
 };

@@ -1,7 +1,7 @@
 # Apps end to end (label e2e): a package folder installed with the installer on a server whose
 # database only "-initdatabase" made, and its app run by the runner from the command line, through
-# the server's "/app" and by the scheduler; apps run by a user who is no administrator. Not under
-# ThreadSanitizer: libnode is not instrumented.
+# the server's "/app" and by the scheduler; apps run by a user who is no administrator; under
+# ThreadSanitizer too, as the runner's own e2e tests.
 add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp tests/UsersE2ETests.cpp tests/AppsE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.apps.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
@@ -17,8 +17,6 @@ add_dependencies(quorvane.apps.e2e quorvane.server quorvane.command quorvane.ins
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.apps.e2e PRIVATE -fno-sanitize=vptr)
 endif()
-if(NOT QUORVANE_TSAN)
-  add_test(NAME runner.apps.e2e COMMAND quorvane.apps.e2e)
-  set_tests_properties(runner.apps.e2e PROPERTIES LABELS e2e TIMEOUT 1200
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
-endif()
+add_test(NAME runner.apps.e2e COMMAND quorvane.apps.e2e)
+set_tests_properties(runner.apps.e2e PROPERTIES LABELS e2e TIMEOUT 1200
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")

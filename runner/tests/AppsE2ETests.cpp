@@ -70,6 +70,8 @@ std::vector<pid_t> Runners(uint16_t APort) {
     return pids;
 }
 
+void WriteHangingPackage(const QString& AFolder);
+
 class AppsE2ETest : public TAppsServerTest {
 protected:
     // The runner's and the installer's home: their logs and caches stay in it.
@@ -269,8 +271,44 @@ protected:
         EXPECT_FALSE(everything.contains("-password ")) << "no password on a command line";
     }
 
+    // The server started again with these lines added to its configuration.
+    void Configure(const QByteArray& ALines) {
+        fRoot.reset();
+        Server->Stop();
+        WriteFile(Server->ConfigFile(), ReadFile(Server->ConfigFile()) + ALines);
+        Server->Start();
+        fRoot = Http(RootCredentials());
+    }
+    // The example and the hanging app installed.
+    void InstallHanging() {
+        InstallExample();
+        const QString hanging = Path(QStringLiteral("hanging"));
+        WriteHangingPackage(hanging);
+        if (::testing::Test::HasFatalFailure()) return;
+        const TToolResult installed = Install(hanging);
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    }
+    // The one runner that started since the runners seen, then counted among them.
+    pid_t NextRunner() {
+        pid_t found = 0;
+        WaitFor(
+            [&] {
+                for (const pid_t pid : Runners(Server->SocketPort))
+                    if (std::find(fSeen.begin(), fSeen.end(), pid) == fSeen.end()) found = pid;
+                return found != 0;
+            },
+            60);
+        if (found != 0) fSeen.push_back(found);
+        return found;
+    }
+    int Count(const QString& ABatch) {
+        return int(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, ABatch).size());
+    }
     QByteArray fOutputs;
+    std::vector<pid_t> fSeen;
 };
+
+const QByteArray SDeath = "wroker process is dead and cannot be restarted!";
 
 // ----- the installer -----
 
@@ -793,7 +831,9 @@ TEST_F(AppsE2ETest, BadServerRunsAnswerTheirTexts) {
 
 // An app beside the example's, in a package of its own: it adds a contact inside a scope that it
 // never closes and waits for ever. With "hang" other than "always" a run that finds the batch's
-// marker (a committed add made before the scope) answers at once.
+// marker (a committed add made before the scope) answers at once. Other kinds of "hang" commit a
+// contact of the batch first, then wait for ever ("after-commit"), loop without end ("loop") or
+// fill the engine's heap ("heap").
 void WriteHangingPackage(const QString& AFolder) {
     const QString app = AFolder + QStringLiteral("/apps/FirstApp.Hanging");
     QDir().mkpath(app);
@@ -808,7 +848,16 @@ void WriteHangingPackage(const QString& AFolder) {
               "export class Hanging extends App {\n"
               "  async run() {\n"
               "    const batch = String(this.args.batch);\n"
-              "    if (this.args.hang !== 'always') {\n"
+              "    const hang = this.args.hang;\n"
+              "    if (['after-commit', 'loop', 'heap'].includes(hang))\n"
+              "      addContacts(batch, [{ person: 'Once', city: 'Graz', amount: 1 }]);\n"
+              "    if (hang === 'after-commit') await new Promise(() => {});\n"
+              "    if (hang === 'loop') for (;;) {}\n"
+              "    if (hang === 'heap') {\n"
+              "      const held = [];\n"
+              "      for (;;) held.push(new Array(4096).fill(held.length));\n"
+              "    }\n"
+              "    if (hang !== 'always') {\n"
               "      if (batchCount(`${batch}-marker`) > 0) return { answered: batch };\n"
               "      addContacts(`${batch}-marker`, [{ person: 'Mark', city: 'Graz', amount: 0 }]);\n"
               "    }\n"
@@ -820,63 +869,31 @@ void WriteHangingPackage(const QString& AFolder) {
 }
 
 // Each HTTP client is a session of its own with its own runner: the runner of a background run's
-// session is the one that is not among those seen before it, or replaced since.
-TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeTimes) {
-    InstallExample();
-    const QString hanging = Path(QStringLiteral("hanging"));
-    WriteHangingPackage(hanging);
+// session is the one that is not among those seen before it, or replaced since. A command that a
+// killed runner had taken is answered with the death's error and goes to no other runner.
+TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndItsCommandIsAnsweredWithTheDeathsError) {
+    InstallHanging();
     if (HasFatalFailure()) return;
-    const TToolResult installed = Install(hanging);
-    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
-    std::vector<pid_t> seen = Runners(Server->SocketPort);
-    ASSERT_EQ(seen.size(), 1u);
-    // The one runner that started since, remembered as seen.
-    const auto nextRunner = [&] {
-        pid_t found = 0;
-        WaitFor(
-            [&] {
-                for (const pid_t pid : Runners(Server->SocketPort))
-                    if (std::find(seen.begin(), seen.end(), pid) == seen.end()) found = pid;
-                return found != 0;
-            },
-            60);
-        if (found != 0) seen.push_back(found);
-        return found;
-    };
-    const QStringList person{QStringLiteral("PERSON")};
+    fSeen = Runners(Server->SocketPort);
+    ASSERT_EQ(fSeen.size(), 1u);
 
-    // Killed inside the open scope: none of its adds is visible, and the new runner answers the
-    // command once.
+    // Killed inside the open scope: none of its adds is visible, the marker committed before it
+    // stays once.
     const std::unique_ptr<TBackgroundRun> waiting =
         RunInBackground(QStringLiteral("FirstApp.Hanging"), {{QStringLiteral("batch"), QStringLiteral("killed")}});
-    pid_t runner = nextRunner();
+    const pid_t runner = NextRunner();
     ASSERT_GT(runner, 0) << "the background run's session starts its runner";
-    EXPECT_TRUE(WaitFor([&] { return Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed-marker")).size() == 1; }, 60));
+    EXPECT_TRUE(WaitFor([&] { return Count(QStringLiteral("killed-marker")) == 1; }, 60));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     kill(runner, SIGKILL);
-    THttpAnswer answer = Join(*waiting);
-    EXPECT_EQ(answer.Status, 200) << answer.Body.toStdString();
-    EXPECT_EQ(answer.Json().value(QStringLiteral("answered")).toString(), QStringLiteral("killed")) << answer.Body.toStdString();
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed")), QStringList());
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("killed-marker")).size(), 1);
-    EXPECT_GT(nextRunner(), 0) << "a new runner took the command";
-    EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after")}}).Status, 200);
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("after")).size(), 3);
-
-    // A runner that dies three times under one command: the server gives up on it.
-    const std::unique_ptr<TBackgroundRun> dying = RunInBackground(
-        QStringLiteral("FirstApp.Hanging"), {{QStringLiteral("batch"), QStringLiteral("dying")}, {QStringLiteral("hang"), QStringLiteral("always")}});
-    for (int round = 0; round < 3; ++round) {
-        runner = nextRunner();
-        ASSERT_GT(runner, 0) << "round " << round;
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        kill(runner, SIGKILL);
-    }
-    answer = Join(*dying);
+    const THttpAnswer answer = Join(*waiting);
     EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();
-    EXPECT_TRUE(answer.Body.contains("wroker process is dead and cannot be restarted!")) << answer.Body.toStdString();
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("dying")), QStringList());
+    EXPECT_TRUE(answer.Body.contains(SDeath)) << answer.Body.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("killed")), 0);
+    EXPECT_EQ(Count(QStringLiteral("killed-marker")), 1);
+    EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after")}}).Status, 200);
+    EXPECT_EQ(Count(QStringLiteral("after")), 3);
 
     // Every committed record is there after a restart; a stopped server ends its runners.
     const QStringList before = Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")});
@@ -890,6 +907,163 @@ TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeT
     ASSERT_FALSE(Runners(Server->SocketPort).empty());
     Server->Stop();
     EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
+    ExpectNoSecrets();
+}
+
+// The runner dies after the app committed its record: the request answers the death's error, and
+// no second runner adds the record again.
+TEST_F(AppsE2ETest, ARunnerKilledAfterACommitLeavesTheRecordOnce) {
+    InstallHanging();
+    if (HasFatalFailure()) return;
+    const std::unique_ptr<TBackgroundRun> waiting = RunInBackground(
+        QStringLiteral("FirstApp.Hanging"),
+        {{QStringLiteral("batch"), QStringLiteral("committed")}, {QStringLiteral("hang"), QStringLiteral("after-commit")}});
+    const pid_t runner = NextRunner();
+    ASSERT_GT(runner, 0);
+    ASSERT_TRUE(WaitFor([&] { return Count(QStringLiteral("committed")) == 1; }, 60));
+    kill(runner, SIGKILL);
+    const THttpAnswer answer = Join(*waiting);
+    EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();
+    EXPECT_TRUE(answer.Body.contains(SDeath)) << answer.Body.toStdString();
+    // A runner started for the command again would have added it by now.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(Count(QStringLiteral("committed")), 1);
+    EXPECT_TRUE(Runners(Server->SocketPort).empty()) << "no runner was started for the answered command";
+    ExpectNoSecrets();
+}
+
+// Small limits: an endless loop is ended at the time limit, a run that fills the heap ends at the
+// heap's bound and runs once; both answer the limit's text naming its setting, and the user's next
+// runs go on. A one-shot run past the time limit is ended too, with its text in the server's log.
+TEST_F(AppsE2ETest, ARunPastALimitEndsWithTheLimitsTextAndTheNextRunsGoOn) {
+    Configure("CommandTimeLimit=6\nCommandHeapLimit=64\n");
+    InstallHanging();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
+    struct TCase {
+        const char* Hang;
+        QByteArray Text;
+        int MinSeconds;
+    };
+    const TCase cases[] = {
+        {"loop",
+         "The app FirstApp.Hanging was ended: it ran longer than the time limit of 6 seconds (setting "
+         "CommandTimeLimit).",
+         5},
+        {"heap",
+         "The app ran out of the script engine's heap of 64 MiB (the server's setting CommandHeapLimit) and "
+         "was ended.",
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Hang);
+        const QString batch = QStringLiteral("limit-") + QLatin1String(c.Hang);
+        const auto started = std::chrono::steady_clock::now();
+        const THttpAnswer answer =
+            AppOverHttp(QStringLiteral("FirstApp.Hanging"),
+                        {{QStringLiteral("batch"), batch}, {QStringLiteral("hang"), QLatin1String(c.Hang)}});
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();
+        EXPECT_TRUE(answer.Body.contains(c.Text)) << answer.Body.toStdString();
+        EXPECT_GE(seconds, c.MinSeconds);
+        EXPECT_LT(seconds, 40);
+        EXPECT_EQ(Count(batch), 1) << "run once";
+        const THttpAnswer next = AppOverHttp(SAppName, {{QStringLiteral("batch"), batch + QStringLiteral("-next")}});
+        EXPECT_EQ(next.Status, 200) << next.Body.toStdString();
+    }
+    const QJsonObject loop{{QStringLiteral("batch"), QStringLiteral("one-shot")}, {QStringLiteral("hang"), QStringLiteral("loop")}};
+    ASSERT_EQ(AppOverHttp(QStringLiteral("FirstApp.Hanging"), loop, false).Status, 200);
+    EXPECT_TRUE(WaitFor([&] { return AllLogs(*Server).contains(cases[0].Text); }, 60)) << "the one-shot run's end is logged";
+    ExpectNoSecrets();
+}
+
+// A hanging app neither holds a restart, nor the requests behind it, nor a stop: its runner is
+// ended after the grace period and its request answered with the stop's text.
+TEST_F(AppsE2ETest, ARestartOrAStopEndsAHangingAppAfterTheGracePeriod) {
+    Configure("CommandStopGrace=2\n");
+    InstallHanging();
+    if (HasFatalFailure()) return;
+    const QJsonObject hang{{QStringLiteral("batch"), QStringLiteral("grace")}, {QStringLiteral("hang"), QStringLiteral("always")}};
+    const QByteArray stopping = "The server is stopping: the app's run was ended after the grace period of 2 seconds "
+                                "(setting CommandStopGrace).";
+    const auto secondsSince = [](std::chrono::steady_clock::time_point AStart) {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - AStart).count();
+    };
+    std::unique_ptr<TBackgroundRun> waiting = RunInBackground(QStringLiteral("FirstApp.Hanging"), hang);
+    ASSERT_GT(NextRunner(), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(fRoot->Post("/restart", {}).Status, 200);
+    const THttpAnswer alive = Http({})->Send("GET", "/keepalive");
+    EXPECT_EQ(alive.Status, 200) << alive.Body.toStdString();
+    const THttpAnswer answer = Join(*waiting);
+    EXPECT_LT(secondsSince(started), 30) << "the restart and the requests behind it wait for the grace period only";
+    EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();
+    EXPECT_TRUE(answer.Body.contains(stopping)) << answer.Body.toStdString();
+    fRoot = Http(RootCredentials());
+    EXPECT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("after-restart")}}).Status, 200)
+        << "runs go on after the restart";
+
+    waiting = RunInBackground(QStringLiteral("FirstApp.Hanging"), hang);
+    ASSERT_GT(NextRunner(), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    fRoot.reset();
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Server->Stop(), 0);
+    EXPECT_LT(secondsSince(started), 30) << "the stop waits for the grace period, not for the app";
+    Join(*waiting);
+    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30));
+    ExpectNoSecrets();
+}
+
+// The sessions of one user share its cache folder: runs from the command line at the same time,
+// each a session of its own that finds the cache empty, all succeed. In waves, the cache removed
+// before each, so that every run is a first run without fifty engines alive at once.
+TEST_F(AppsE2ETest, ConcurrentFirstRunsOfOneUserAllSucceed) {
+    InstallExample();
+    const QString cache = Path(QStringLiteral("client/cache"));
+    QDir().mkpath(Path(QStringLiteral("runs")));
+    const QJsonObject example = QJsonDocument::fromJson(ReadFile(SExample + QStringLiteral("/args.json"))).object();
+    // Fewer at once under ThreadSanitizer, whose runners are several times larger.
+#ifdef __SANITIZE_THREAD__
+    constexpr int Waves = 10;
+    constexpr int PerWave = 5;
+#else
+    constexpr int Waves = 5;
+    constexpr int PerWave = 10;
+#endif
+    int succeeded = 0;
+    QStringList failures;
+    for (int wave = 0; wave < Waves; ++wave) {
+        QDir(cache).removeRecursively();
+        std::vector<TToolResult> results(PerWave);
+        std::vector<std::thread> runs;
+        for (int i = 0; i < PerWave; ++i) {
+            const QString name = Path(QStringLiteral("runs/%1-%2").arg(wave).arg(i));
+            QJsonObject args = example;
+            args.insert(QStringLiteral("batch"), QStringLiteral("first-%1-%2").arg(wave).arg(i));
+            WriteFile(name + QStringLiteral(".in.json"), QJsonDocument(args).toJson());
+            const QStringList arguments{QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                                        QStringLiteral("-passwordstdin"), QStringLiteral("-app"), SAppName,
+                                        QStringLiteral("-in"), name + QStringLiteral(".in.json"),
+                                        QStringLiteral("-out"), name + QStringLiteral(".json")};
+            const TToolOptions options = ClientOptions(Server->RootPassword.toUtf8() + '\n');
+            runs.emplace_back([&results, i, arguments, options] {
+                results[size_t(i)] = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM), arguments, options);
+            });
+        }
+        for (std::thread& run : runs)
+            run.join();
+        for (int i = 0; i < PerWave; ++i) {
+            const QString name = Path(QStringLiteral("runs/%1-%2").arg(wave).arg(i));
+            if (results[size_t(i)].ExitCode == 0 && BomJson(name + QStringLiteral(".json")).value(QStringLiteral("added")).toInt() == 4)
+                ++succeeded;
+            else
+                failures << ReadText(name + QStringLiteral(".error")) + QString::fromUtf8(results[size_t(i)].Output.right(400));
+        }
+    }
+    EXPECT_EQ(succeeded, Waves * PerWave) << failures.join(QStringLiteral("\n----\n")).toStdString();
     ExpectNoSecrets();
 }
 

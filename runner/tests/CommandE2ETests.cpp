@@ -4,6 +4,7 @@
 #include "ClientModelE2ESupport.h"
 #include "ClientTestSupport.h"
 #include "E2ESetUp.h"
+#include "TestProcess.h"
 
 #include "Client.Applications.h"
 #include "Client.DataClass.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -58,21 +58,19 @@ QString RunnerProgram() {
     return program;
 }
 
-// The program with a home of its own, so that its folders stay inside the test's.
+// The program with a home of its own, so that its folders stay inside the test's. Started by fork
+// and execve (RunTool), never QProcess, whose start ThreadSanitizer cannot follow.
 TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), AHome);
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), AHome + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), AHome + QStringLiteral("/.config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), AHome + QStringLiteral("/.local/share"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(RunnerProgram(), AArguments);
-    EXPECT_TRUE(process.waitForFinished(180000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    TToolOptions options;
+    options.Environment = {{QStringLiteral("HOME"), AHome},
+                           {QStringLiteral("XDG_CACHE_HOME"), AHome + QStringLiteral("/.cache")},
+                           {QStringLiteral("XDG_CONFIG_HOME"), AHome + QStringLiteral("/.config")},
+                           {QStringLiteral("XDG_DATA_HOME"), AHome + QStringLiteral("/.local/share")}};
+    options.MergeErrors = true;
+    options.TimeoutMs = 180000;
+    const TToolResult run = RunTool(RunnerProgram(), AArguments, options);
+    EXPECT_FALSE(run.TimedOut);
+    return {run.ExitCode, QString::fromUtf8(run.Output)};
 }
 
 // A formatted error of a throw in the app Runner.<AApp>: the message, the module's path relative to

@@ -5,8 +5,8 @@ target_link_libraries(quorvane.runner.tests PRIVATE quorvane.layer.runner GTest:
 add_test(NAME runner.units COMMAND quorvane.runner.tests)
 set_tests_properties(runner.units PROPERTIES LABELS unit TIMEOUT 120)
 
-# The program against the real server program (label e2e). Not under ThreadSanitizer: libnode is
-# not instrumented.
+# The program against the real server program (label e2e), under ThreadSanitizer too (libnode and
+# libuv, which are not instrumented, are suppressed by library in scripts/tsan.supp).
 add_executable(quorvane.runner.e2e tests/CommandE2ETests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientModelE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.runner.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
@@ -22,8 +22,6 @@ quorvane_server_data(quorvane.runner.e2e ${CMAKE_CURRENT_BINARY_DIR})
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.runner.e2e PRIVATE -fno-sanitize=vptr)
 endif()
-if(NOT QUORVANE_TSAN)
-  add_test(NAME runner.e2e COMMAND quorvane.runner.e2e)
-  set_tests_properties(runner.e2e PROPERTIES LABELS e2e TIMEOUT 900
-    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
-endif()
+add_test(NAME runner.e2e COMMAND quorvane.runner.e2e)
+set_tests_properties(runner.e2e PROPERTIES LABELS e2e TIMEOUT 900
+  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")

@@ -52,6 +52,22 @@ TEST(RunnerSwitches, HostAndPort) {
     }
 }
 
+// The engine's own heap option, which the engine reads from the same command line; the runner
+// keeps its number for the text of an exhausted heap.
+TEST(RunnerSwitches, TheEnginesHeapOptionGivesTheHeapLimit) {
+    struct TRow {
+        const char* value;
+        uint32_t limit;
+    };
+    const TRow rows[] = {{"--max-old-space-size=64", 64}, {"-max-old-space-size=64", 0},
+                         {"--max-old-space-size=x", 0}, {"--MAX-OLD-SPACE-SIZE=8", 0}};
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.value);
+        EXPECT_EQ(TRunnerSwitches::Parse(Args({"-user", "u", row.value})).HeapLimit, row.limit);
+    }
+    EXPECT_EQ(TRunnerSwitches::Parse(Args({"-user", "u"})).HeapLimit, 0u);
+}
+
 TEST(RunnerSwitches, HelpAndALoneParameterShowTheUsage) {
     for (const char* help : {"-help", "-h", "/?", "-HELP"}) {
         SCOPED_TRACE(help);

@@ -64,7 +64,8 @@ protected:
                 QStringLiteral("-allow-fs-write"), temp + u'*',
                 QStringLiteral("-allow-fs-write"), runnerTemp + u'*',
                 QStringLiteral("-allow-fs-write"), RunnerCache(AUser),
-                QStringLiteral("-allow-fs-write"), QStringLiteral("/srv/out/*")};
+                QStringLiteral("-allow-fs-write"), QStringLiteral("/srv/out/*"),
+                QStringLiteral("--max-old-space-size=1024")};
     }
 };
 
@@ -165,7 +166,8 @@ TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {
     const QStringList argv = Recorded(PidOf(meta) + QStringLiteral(".argv")).split(u'\n');
     EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 4);
     EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-write")), 3);
-    EXPECT_EQ(argv.last(), RunnerCache(QStringLiteral("root")));
+    EXPECT_EQ(argv.value(argv.size() - 2), RunnerCache(QStringLiteral("root")));
+    EXPECT_EQ(argv.last(), QStringLiteral("--max-old-space-size=1024")) << "the default heap of a runner";
 }
 
 TEST_F(AppRunTest, TheIdsOwnRowIsCheckedAndRunWhateverNameComesWithIt) {

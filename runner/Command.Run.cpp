@@ -6,6 +6,7 @@
 #include "Client.ApplicationInstances.h"
 #include "Client.Applications.h"
 #include "Client.UIObject.h"
+#include "Client.UIView.h"
 #include "Client.h"
 #include "Script.Engine.h"
 #include "Session.Socket.h"
@@ -76,6 +77,8 @@ const char16_t* const SGetResultContent =
     u"  if (typeof arg === 'string' || arg instanceof String)    return arg;  else    return JSON.stringify(arg);}";
 
 ILog* DefaultLog() { return Log(QString()); }
+// Hands a promise on to the callbacks of the call: a rejection arrives with its own error record.
+const char16_t* const SAwait = u"(value) => value";
 
 QString Text(const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); }
 
@@ -84,10 +87,20 @@ QString FormatError(const TErrorData* AError) {
     QList<TRunnerFrame> frames;
     for (int32_t i = 0; i < AError->_call_stack_size && AError->_call_stack; ++i) {
         const TStackFrameInfo& frame = AError->_call_stack[i];
-        frames.append({Text(frame._source_url), frame._line, frame._column, QString()});
+        frames.append({Text(frame._source_url), frame._line, frame._column, FrameFunctionName(frame)});
     }
     return FormatErrorMessage(Text(AError->_error), Text(AError->_source_url), AError->_line, AError->_column,
-                              frames, Environment().fCacheRootDir);
+                              Text(AError->_source_line), frames, Environment().fCacheRootDir);
+}
+
+// A run's error callback: the formatted error into the text when one is asked for, the error
+// handled, the wait done.
+TErrorCallback ErrorInto(QString* AText, bool& ADone) {
+    return [AText, &ADone](TErrorData* AErrorData) {
+        if (AText) *AText = FormatError(AErrorData);
+        if (AErrorData) AErrorData->_handled = true;
+        ADone = true;
+    };
 }
 
 // The run of the program: one object for the whole run, on the main thread.
@@ -106,6 +119,7 @@ private:
     TVariant fGetResult;
     TVariant fGetResultMeta;
     TVariant fGetResultContent;
+    TVariant fAwait;
 
     TSessionScripts& Scripts() { return TSessionScripts::Of(*fClient->Session()); }
     // A failure: logged, sent over the channel or written to the ".error" file of "out".
@@ -122,6 +136,9 @@ private:
     void RunEntryApp();
     void ReleaseConverters();
     void Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError);
+    // An instance of the app, made as a script makes one: a module that does not load or exports
+    // no class of the app's name leaves the formatted error instead.
+    TRef<IApplication> NewInstance(IApplication* AApp, IApplicationArguments* AArguments, QString* AError);
     static void Close(const TRef<IApplication>& AInstance);
 };
 
@@ -178,6 +195,7 @@ void TCommandRun::CreateScripts() {
     if (!fSwitches.AppRunner.isEmpty()) {
         fGetResultMeta = Converter(QStringLiteral("_getResultMeta.js"), SGetResultMeta);
         fGetResultContent = Converter(QStringLiteral("_getResultContent.js"), SGetResultContent);
+        fAwait = Converter(QStringLiteral("_await.js"), SAwait);
     }
 }
 
@@ -254,6 +272,25 @@ void TCommandRun::ReleaseConverters() {
     fGetResult = TVariant();
     fGetResultMeta = TVariant();
     fGetResultContent = TVariant();
+    fAwait = TVariant();
+}
+
+TRef<IApplication> TCommandRun::NewInstance(IApplication* AApp, IApplicationArguments* AArguments,
+                                            QString* AError) {
+    auto* app = dynamic_cast<TApplication*>(AApp);
+    Tv8Object* await = UIScript::ObjectOf(fAwait);
+    if (!app || !await) return AApp->NewAppInstance(AArguments);
+    TRef<IApplication> instance;
+    bool done = false;
+    UIScript::CallFunction(
+        await, nullptr, {app->NewAppInstanceAsync(AArguments)},
+        [&](const TVariant& AValue) {
+            instance = TRef<IApplication>(TUIView::VariantAsObject<TApplication>(AValue));
+            done = true;
+        },
+        ErrorInto(AError, done));
+    Pump(done);
+    return instance;
 }
 
 void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta,
@@ -267,7 +304,7 @@ void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* ARe
     TRef<IApplication> instance;
     try {
         const TRef<TApplicationArguments> arguments = fClient->NewApplicationArguments(AArgs);
-        instance = app->NewAppInstance(arguments.get());
+        instance = NewInstance(app.get(), arguments.get(), AError);
         if (instance) {
             instance->MakeStrong();
             bool done = false;
@@ -284,11 +321,7 @@ void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* ARe
                     if (AResult && isatty(STDOUT_FILENO)) std::cout << content.toStdString() << std::endl;
                     done = true;
                 },
-                [&](TErrorData* AErrorData) {
-                    if (AError) *AError = FormatError(AErrorData);
-                    if (AErrorData) AErrorData->_handled = true;
-                    done = true;
-                });
+                ErrorInto(AError, done));
             Pump(done);
         }
     } catch (const std::exception& e) {

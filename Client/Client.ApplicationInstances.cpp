@@ -78,16 +78,21 @@ TApplicationInstanceState& TApplication::InstanceState() {
 
 // The class an app's module must export carries the last part of the app's name. A module that
 // exports none by that name is told so at the module's exported class (its first line when it has
-// none), rather than "... is not a constructor" at the launch.
+// none), rather than "... is not a constructor" at the launch: the error is made by a script of the
+// module's name placed so that its "new Error" stands where "class" does.
 const QString ApplicationScripts::SLaunch = QStringLiteral(
     "async(args)=>{\n  const module = await import(\"quorvane:{APP}\");\n"
     "  if (typeof module.{APPCLASS} !== 'function') {\n"
     "    const file = {MODULEPATH};\n"
     "    let line = 0, column = 0;\n"
     "    try {\n"
-    "      const lines = (await import('node:fs')).readFileSync(file, 'utf8').split('\\n');\n"
+    "      const loaded = { __format: '', __source: '' };\n"
+    "      const text = Quorvane.loadModule(file, loaded) ? loaded.__source\n"
+    "                                                     : (await import('node:fs')).readFileSync(file, "
+    "'utf8');\n"
+    "      const lines = text.split('\\n');\n"
     "      line = Math.max(lines.findIndex((l) => /^\\s*export\\s+(default\\s+)?class\\b/.test(l)), 0);\n"
-    "      column = Math.max(lines[line].search(/\\bclass\\b/), 0);\n"
+    "      column = Math.max(lines[line].search(/\\bclass\\b/) - 6, 0);\n"
     "    } catch {}\n"
     "    (await import('node:vm')).runInThisContext('throw new Error(\"{MODULE} of {APP} exports no class "
     "{APPCLASS}\")',\n"

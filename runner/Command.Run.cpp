@@ -10,6 +10,7 @@
 #include "Client.h"
 #include "Script.Engine.h"
 #include "Session.Socket.h"
+#include "v8.wrappers.part2.Env.h"
 
 #include "Common.Crypto.h"
 #include "Common.Environment.h"
@@ -77,6 +78,11 @@ const char16_t* const SGetResultContent =
     u"  if (typeof arg === 'string' || arg instanceof String)    return arg;  else    return JSON.stringify(arg);}";
 
 ILog* DefaultLog() { return Log(QString()); }
+
+// A console run's failure on standard error, for the user who started it.
+void PrintError(const QString& AText) {
+    std::cerr << AText.toStdString() << std::endl;
+}
 // Hands a promise on to the callbacks of the call: a rejection arrives with its own error record.
 const char16_t* const SAwait = u"(value) => value";
 
@@ -150,8 +156,12 @@ void TCommandRun::WriteError(const QString& AText) {
 void TCommandRun::Fail(const QString& AText) {
     fFailed = true;
     DefaultLog()->LogError(AText);
-    if (fChannel) fChannel->SendError(AText);
-    else WriteError(AText);
+    if (fChannel) {
+        fChannel->SendError(AText);
+        return;
+    }
+    WriteError(AText);
+    PrintError(AText);
 }
 
 bool TCommandRun::Credentials(QString& AUser, QString& APassword) const {
@@ -190,8 +200,8 @@ void TCommandRun::CreateScripts() {
     fClient->JSContextCreate(fSwitches.Debug);
     Scripts().JSEval<TVariant>(Environment().fAppsRootDir + QStringLiteral("dummyuibase.js"),
                                QString::fromUtf16(SUIStub));
-    if (!fSwitches.Out.isEmpty() || !fSwitches.AppRunner.isEmpty())
-        fGetResult = Converter(QStringLiteral("_toString.js"), SToString);
+    // Without "out" the result goes to standard output.
+    fGetResult = Converter(QStringLiteral("_toString.js"), SToString);
     if (!fSwitches.AppRunner.isEmpty()) {
         fGetResultMeta = Converter(QStringLiteral("_getResultMeta.js"), SGetResultMeta);
         fGetResultContent = Converter(QStringLiteral("_getResultContent.js"), SGetResultContent);
@@ -247,12 +257,17 @@ void TCommandRun::RunEntryApp() {
         instance->Run(
             [this](const TVariant& AResult) {
                 const QString text = Convert(fGetResult, AResult);
-                if (!fSwitches.Out.isEmpty() && !WriteTextWithBom(fSwitches.Out, text)) fFailed = true;
+                if (fSwitches.Out.isEmpty())
+                    std::cout << text.toStdString() << std::endl;
+                else if (!WriteTextWithBom(fSwitches.Out, text))
+                    fFailed = true;
                 fTerminated = true;
             },
             [this](TErrorData* AError) {
                 fFailed = true;
-                WriteError(FormatError(AError));
+                const QString text = FormatError(AError);
+                WriteError(text);
+                if (!fChannel) PrintError(text);
                 // Written here: the call raises nothing after it.
                 if (AError) AError->_handled = true;
                 fTerminated = true;
@@ -295,6 +310,8 @@ TRef<IApplication> TCommandRun::NewInstance(IApplication* AApp, IApplicationArgu
 
 void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta,
                           QString* AError) {
+    // The files of the last command's run go: the server has read its answer.
+    ClearScriptTempFiles();
     const TRef<IApplication> app = App(AID);
     if (!app) {
         // Gone since the server looked it up: an error, never an empty success.
@@ -338,6 +355,7 @@ int TCommandRun::Run() {
         if (!text.isEmpty()) {
             DefaultLog()->LogError(text);
             WriteError(text);
+            PrintError(text);
             return 1;
         }
     }
@@ -345,6 +363,7 @@ int TCommandRun::Run() {
         const QString text = CheckOutFile(fSwitches.Out);
         if (!text.isEmpty()) {
             DefaultLog()->LogError(text);
+            PrintError(text);
             return 1;
         }
     }
@@ -362,14 +381,21 @@ int TCommandRun::Run() {
         Credentials(user, password);
         const QString system = QStringLiteral("%1:%2").arg(fSwitches.Host).arg(fSwitches.Port);
         bool loggedIn = false;
+        // Why the login failed when the session says so ("Server '...' is not accessable!").
+        QString reason;
         try {
             loggedIn = fClient->Login(system, user, password, SApplicationType, false);
         } catch (const Exception& e) {
-            DefaultLog()->LogError(e.Message());
+            reason = e.Message();
+            DefaultLog()->LogError(reason);
         }
         password.fill(u'\0');
         if (!loggedIn || !fClient->GetIsLoggedUser()) {
-            Fail(QStringLiteral("Failed login to %1:%2 with %3/****").arg(fSwitches.Host).arg(fSwitches.Port).arg(user));
+            const QString failed = QStringLiteral("Failed login to %1:%2 with %3/****")
+                                       .arg(fSwitches.Host)
+                                       .arg(fSwitches.Port)
+                                       .arg(user);
+            Fail(reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason);
         } else {
             fClient->SetIsCommandMode(true);
             LogFolders(user);
@@ -384,6 +410,8 @@ int TCommandRun::Run() {
     }
     fClient.reset();
     fChannel.reset();
+    // The run's own temporary files go with it.
+    ClearScriptTempFiles();
     return fFailed ? 1 : 0;
 }
 
@@ -392,14 +420,19 @@ int TCommandRun::Run() {
 int RunCommand(const QStringList& AArguments) {
     fedisableexcept(FE_ALL_EXCEPT);
     const TRunnerSwitches switches = TRunnerSwitches::Parse(AArguments);
-    if (switches.Help || switches.Lone) {
+    if (switches.Help) {
         std::cout << RunnerUsage().toStdString() << std::flush;
-        if (isatty(STDIN_FILENO)) {
-            std::string line;
-            std::getline(std::cin, line);
-        }
-        return switches.Help ? 0 : 1;
+        return 0;
     }
+    if (switches.Lone || !switches.Unknown.isEmpty()) {
+        if (!switches.Unknown.isEmpty())
+            std::cerr << QStringLiteral("Unknown switch %1").arg(switches.Unknown).toStdString() << '\n';
+        std::cerr << RunnerUsage().toStdString() << std::flush;
+        return 1;
+    }
+    // Node's own warnings ("PromiseRejectionHandledWarning" and the like) are no part of a run's
+    // output; a debugging user sees them.
+    if (!switches.Debug) qputenv("NODE_NO_WARNINGS", "1");
     TCommandRun run(switches);
     return run.Run();
 }

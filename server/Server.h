@@ -73,6 +73,7 @@ private:                                                                        
         QV_CONFIGURATION_VALUE(QString, CommandReadAccess)
         QV_CONFIGURATION_VALUE(QString, CommandWriteAccess)
         QV_CONFIGURATION_VALUE(bool, CommandUseDllHost)
+        QV_CONFIGURATION_VALUE(int32_t, MaxAppRunners)
         QV_CONFIGURATION_VALUE(int32_t, MaxLogAgeInDays)
         QV_CONFIGURATION_VALUE(QString, LicenseServer)
         QV_CONFIGURATION_VALUE(QString, LicenseServerUser)

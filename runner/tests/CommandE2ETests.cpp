@@ -106,21 +106,28 @@ protected:
     QString Path(const QString& AName) const { return fHome.path() + u'/' + AName; }
 };
 
-TEST_F(RunnerSwitchesE2ETest, TheUsageEndsAtOnceWithoutATerminal) {
+TEST_F(RunnerSwitchesE2ETest, TheUsageEndsAtOnceAndAnUnknownSwitchEndsWithIt) {
     struct TCase {
         QStringList Arguments;
         int ExitCode;
+        QString Before; // what comes before the usage
     };
     const TCase cases[] = {
-        {{QStringLiteral("-help")}, 0},
-        {{QStringLiteral("-user"), QStringLiteral("x"), QStringLiteral("-?")}, 0},
-        {{QStringLiteral("anything")}, 1},
+        {{QStringLiteral("-help")}, 0, QString()},
+        {{QStringLiteral("-user"), QStringLiteral("x"), QStringLiteral("-?")}, 0, QString()},
+        {{QStringLiteral("anything")}, 1, QString()},
+        {{QStringLiteral("-user"), QStringLiteral("x"), QStringLiteral("-usr"), QStringLiteral("y")},
+         1,
+         QStringLiteral("Unknown switch -usr\n")},
     };
     for (const TCase& c : cases) {
         const TRunnerRun run = RunRunner(fHome.path(), c.Arguments);
         EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Arguments.join(u' ').toStdString();
-        EXPECT_TRUE(run.Output.startsWith(QStringLiteral("parameters:\n"))) << run.Output.toStdString();
-        EXPECT_TRUE(run.Output.trimmed().endsWith(QStringLiteral("(Press any key to continue)"))) << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.startsWith(c.Before + QStringLiteral("parameters:\n")))
+            << run.Output.toStdString();
+        for (const char* name : {"-passwordstdin ", "-logintokenfile "})
+            EXPECT_TRUE(run.Output.contains(QLatin1String(name))) << name;
+        EXPECT_FALSE(run.Output.contains(QStringLiteral("Press any key"))) << "nothing waits for a key";
     }
 }
 

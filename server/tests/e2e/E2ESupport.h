@@ -381,7 +381,8 @@ struct THttpAnswer {
     QJsonObject Json() const { return QJsonDocument::fromJson(Body).object(); }
 };
 
-// An HTTP client on one libcurl handle: the connection is kept alive between requests.
+// An HTTP client on one libcurl handle: the connection is kept alive between requests; with
+// KeepSession it sends the session cookie back, as a browser does.
 class THttpClient {
 public:
     explicit THttpClient(uint16_t APort, QByteArray AUserPassword = {})
@@ -392,6 +393,7 @@ public:
     ~THttpClient() { curl_easy_cleanup(fCurl); }
     THttpClient(const THttpClient&) = delete;
     THttpClient& operator=(const THttpClient&) = delete;
+    void KeepSession() { fKeepSession = true; }
 
     // A request with a form body (or none); the path carries its query.
     THttpAnswer Send(const char* AMethod, const QByteArray& APath, const QByteArray& ABody = {},
@@ -410,6 +412,8 @@ public:
             curl_easy_setopt(fCurl, CURLOPT_USERPWD, fUserPassword.constData());
         }
         curl_slist* headers = nullptr;
+        const QByteArray cookie = "Cookie: " + fCookie;
+        if (fKeepSession && !fCookie.isEmpty()) headers = curl_slist_append(headers, cookie.constData());
         const QByteArray type = QByteArray("Content-Type: ") + AContentType;
         if (!ABody.isEmpty() || std::strcmp(AMethod, "POST") == 0) {
             headers = curl_slist_append(headers, type.constData());
@@ -424,6 +428,9 @@ public:
         const CURLcode code = curl_easy_perform(fCurl);
         if (code == CURLE_OK) curl_easy_getinfo(fCurl, CURLINFO_RESPONSE_CODE, &answer.Status);
         curl_slist_free_all(headers);
+        // The session's cookie as the last answer set it: its name and value.
+        for (const QByteArray& line : answer.Headers.split('\n'))
+            if (line.toLower().startsWith("set-cookie:")) fCookie = line.mid(11).trimmed().split(';').front();
         return answer;
     }
     THttpAnswer Get(const QByteArray& APath) { return Send("GET", APath); }
@@ -439,6 +446,8 @@ private:
     QByteArray fBase;
     QByteArray fUserPassword;
     CURL* fCurl;
+    bool fKeepSession = false;
+    QByteArray fCookie;
 };
 
 // A form body from name and value pairs, each part escaped.

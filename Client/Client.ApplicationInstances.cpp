@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <array>
 #include <map>
@@ -74,8 +76,29 @@ TApplicationInstanceState& TApplication::InstanceState() {
 // ---------------------------------------------------------------------------------------------
 // The generated scripts
 
+// The class an app's module must export carries the last part of the app's name. A module that
+// exports none by that name is told so at the module's exported class (its first line when it has
+// none), rather than "... is not a constructor" at the launch: the error is made by a script of the
+// module's name placed so that its "new Error" stands where "class" does.
 const QString ApplicationScripts::SLaunch = QStringLiteral(
-    "async(args)=>{\n  const {{APPCLASS}} = await import(\"quorvane:{APP}\");\n  return new {APPCLASS}(args);\n}");
+    "async(args)=>{\n  const module = await import(\"quorvane:{APP}\");\n"
+    "  if (typeof module.{APPCLASS} !== 'function') {\n"
+    "    const file = {MODULEPATH};\n"
+    "    let line = 0, column = 0;\n"
+    "    try {\n"
+    "      const loaded = { __format: '', __source: '' };\n"
+    "      const text = Quorvane.loadModule(file, loaded) ? loaded.__source\n"
+    "                                                     : (await import('node:fs')).readFileSync(file, "
+    "'utf8');\n"
+    "      const lines = text.split('\\n');\n"
+    "      line = Math.max(lines.findIndex((l) => /^\\s*export\\s+(default\\s+)?class\\b/.test(l)), 0);\n"
+    "      column = Math.max(lines[line].search(/\\bclass\\b/) - 6, 0);\n"
+    "    } catch {}\n"
+    "    (await import('node:vm')).runInThisContext('throw new Error(\"{MODULE} of {APP} exports no class "
+    "{APPCLASS}\")',\n"
+    "      { filename: file, lineOffset: line, columnOffset: column });\n"
+    "  }\n"
+    "  return new module.{APPCLASS}(args);\n}");
 const QString ApplicationScripts::SCompile = QStringLiteral(
     "(async ()=>{ const {{APPCLASS}} = await import(\"quorvane:{APP}\"); return {APPCLASS}; })()");
 const QString ApplicationScripts::SCommands = QStringLiteral(
@@ -213,7 +236,14 @@ TVariant ArgumentsValue(IApplicationArguments* AArguments) {
 } // namespace
 
 TVariant TApplication::LaunchFunction() {
-    const QString text = ApplicationScripts::Build(this, ApplicationScripts::SLaunch, "NewAppInstance");
+    QString text = ApplicationScripts::Build(this, ApplicationScripts::SLaunch, "NewAppInstance");
+    const QString module = Main() ? Main()->Path() : QString();
+    text.replace(QStringLiteral("{MODULEPATH}"),
+                 QString::fromUtf8(QJsonDocument(QJsonArray{module}).toJson(QJsonDocument::Compact))
+                     .mid(1)
+                     .chopped(1));
+    text.replace(QStringLiteral("{MODULE}"),
+                 module.isEmpty() ? QStringLiteral("index.mjs") : QFileInfo(module).fileName());
     const QString name = ApplicationScripts::ResourceName(this, Main(), QStringLiteral("__launch.js"));
     return fClientSession->JSEval(name, text);
 }
@@ -234,12 +264,9 @@ TVariant TApplication::NewAppInstanceAsync(IApplicationArguments* AArguments) {
     const TVariant launch = LaunchFunction();
     Tv8Object* function = UIScript::ObjectOf(launch);
     if (!function) return {};
-    auto deferred = std::make_shared<TScriptDeferred>(fClientSession);
-    UIScript::CallFunction(
-        function, nullptr, {ArgumentsValue(AArguments)},
-        [deferred](const TVariant& AInstance) { deferred->Resolve(AInstance); },
-        [deferred](TErrorData* AError) { deferred->Reject(UIViewEvents::TakeError(AError)); });
-    return deferred->Promise();
+    // The launch's own promise: a module that does not load rejects it with the engine's error,
+    // which keeps the module's path and the place of the fault.
+    return ScriptBinding()->CallUnawaited(function, nullptr, {ArgumentsValue(AArguments)});
 }
 
 void TApplication::Compile() {

@@ -297,6 +297,9 @@ void TSession::CheckServerSupport() {
 
 void TSession::Error(int32_t kind, const QString& e, const TVariant& handler, int32_t call_stack_depth) {
     TErrorData record;
+    // No place until a frame gives one: a report without script is not at line 0, column 0.
+    record._line = -1;
+    record._column = -1;
     std::vector<TScriptFrame> frames;
     std::vector<TStackFrameInfo> infos;
     if (kind != 0 && call_stack_depth > 0 && JSGetStackFrames) frames = JSGetStackFrames(call_stack_depth);

@@ -208,6 +208,11 @@ void Tv8ErrorData::Takeover(const TErrorData* source) {
     _own_data = true;
 }
 
+QString FrameFunctionName(const TStackFrameInfo& frame) {
+    const char16_t* name = v8_stack_info_function_name(reinterpret_cast<const Tv8StackFrameInfo*>(&frame));
+    return name ? QString::fromUtf16(name) : QString();
+}
+
 Tv8StackFrames& Tv8StackFrames::operator=(Tv8StackFrames&& other) noexcept {
     if (this != &other) {
         Clear();

@@ -66,6 +66,11 @@ private:
     QString fActionText;
 };
 
+// The name of the function a frame runs in: a frame of an error record the bridge is delivering,
+// or one of Tv8StackFrames while they live. Empty for a module's or script's top level, an
+// anonymous function and a frame the bridge did not fill.
+QString FrameFunctionName(const TStackFrameInfo& frame);
+
 // Stack frames filled by the bridge; their texts go back to the bridge with the array.
 class Tv8StackFrames {
 public:

@@ -8,15 +8,23 @@
 #include "Client.Session.h"
 
 #include "Common.Environment.h"
+#include "Common.Exception.h"
 #include "Common.RecordLockInfo.h"
 #include "Common.Settings.h"
 #include "Common.SysUtils.h"
 #include "Common.UserStatistics.h"
+#include "Common.Utils.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -184,8 +192,53 @@ QString TEnvJS::_get_temp_dir(Tv8Context*) {
     return Environment().fTempDir;
 }
 
+namespace {
+
+// The process's own folder of script files, made at the first name that is asked for. The
+// temporary folder is shared by every run of the program; this one is the process's alone.
+class TScriptTempFolder {
+public:
+    ~TScriptTempFolder() { Clear(); }
+    QString File(const QString& AExt) {
+        const std::lock_guard lock(fLock);
+        if (fFolder.isEmpty()) {
+            const QString root = Environment().fTempDir;
+            QDir().mkpath(root);
+            QByteArray pattern = QFile::encodeName(root + QStringLiteral("run-XXXXXX"));
+            if (!mkdtemp(pattern.data()))
+                throw EFCreateError(Format("Cannot create folder \"%s\". %s", QFile::decodeName(pattern),
+                                           qt_error_string(errno)));
+            fFolder = QFile::decodeName(pattern) + u'/';
+        }
+        const QString name = fFolder + NewGuid();
+        if (AExt.isEmpty()) return name + QStringLiteral(".~tmp");
+        return AExt.startsWith(u'.') ? name + AExt : name + u'.' + AExt;
+    }
+    void Clear() {
+        const std::lock_guard lock(fLock);
+        if (fFolder.isEmpty()) return;
+        QDir(fFolder).removeRecursively();
+        fFolder.clear();
+    }
+
+private:
+    std::mutex fLock;
+    QString fFolder;
+};
+
+TScriptTempFolder& ScriptTempFolder() {
+    static TScriptTempFolder folder;
+    return folder;
+}
+
+} // namespace
+
+void ClearScriptTempFiles() {
+    ScriptTempFolder().Clear();
+}
+
 QString TEnvJS::_get_temp_file(Tv8Context*, const QString& AExt) {
-    return Environment().TemporaryFile(AExt);
+    return ScriptTempFolder().File(AExt);
 }
 
 QString TEnvJS::_get_pic_dir(Tv8Context*) {

@@ -51,7 +51,9 @@ public:
     static QString _get_root_app_dir(Tv8Context* AContext);
     static QString _get_root_class_dir(Tv8Context* AContext);
     static QString _get_temp_dir(Tv8Context* AContext);
-    // A new name in the temporary folder (no file is made): ".~tmp" without an extension.
+    // A new name in the process's own folder of script files (no file is made): ".~tmp" without an
+    // extension. The folder lies in the temporary folder, is readable by its user alone, and goes
+    // with its files at ClearScriptTempFiles and when the process ends.
     static QString _get_temp_file(Tv8Context* AContext, const QString& AExt);
     static QString _get_pic_dir(Tv8Context* AContext);
     static QString _get_music_dir(Tv8Context* AContext);
@@ -72,3 +74,7 @@ public:
     static TLocalStorageJS* _get_local_storage(Tv8Context* AContext);
     static TSessionStorageJS* _get_session_storage(Tv8Context* AContext);
 };
+
+// Removes the process's folder of script files (env.tmpfile) with what it holds; the next name
+// makes a new one. The console runner calls it when a run ends.
+void ClearScriptTempFiles();

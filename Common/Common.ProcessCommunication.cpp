@@ -532,6 +532,8 @@ TProcessCommunicator::TProcessCommunicator(const QString& AID) : fID(AID), fProc
 TProcessCommunicator::~TProcessCommunicator() {
     try {
         EndProcess(true);
+        // Gone when the channel is: a bound on live runners counts channels.
+        AwaitEndedRunner();
     } catch (...) {
     }
 }

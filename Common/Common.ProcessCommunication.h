@@ -101,7 +101,8 @@ class TProcessCommunicator {
 public:
     // Creates the block (zero-filled) and both events. Raises when a name of the channel exists.
     explicit TProcessCommunicator(const QString& AID);
-    // Tells the runner to "quit", then removes the channel's names.
+    // Tells the runner to "quit" and waits until it has ended (its group is ended after the quit
+    // wait), then removes the channel's names.
     ~TProcessCommunicator();
     TProcessCommunicator(const TProcessCommunicator&) = delete;
     TProcessCommunicator& operator=(const TProcessCommunicator&) = delete;

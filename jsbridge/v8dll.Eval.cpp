@@ -5,15 +5,39 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
 using namespace v8_global;
 
+// The function names of the frames the bridge filled, by the frame's address: the frame record has
+// no field for one. An error record's frames are named while the record is delivered, those of
+// v8_stack_info_get until v8_stack_info_clear. Frames are filled and cleared on the isolate's
+// thread, but two isolates may do it at once.
+std::mutex gFunctionNamesLock;
+std::unordered_map<const Tv8StackFrameInfo*, std::u16string> gFunctionNames;
+
+void NameFrame(const Tv8StackFrameInfo* frame, std::u16string name) {
+    const std::lock_guard lock(gFunctionNamesLock);
+    if (name.empty())
+        gFunctionNames.erase(frame);
+    else
+        gFunctionNames[frame] = std::move(name);
+}
+
+void ForgetFrames(const Tv8StackFrameInfo* frames, size_t count) {
+    const std::lock_guard lock(gFunctionNamesLock);
+    for (size_t i = 0; i < count; ++i)
+        gFunctionNames.erase(frames + i);
+}
+
 // An error record with the texts and frames it points to, alive while the callbacks run.
 struct TErrorRecord {
     ErrorData fData{};
     std::vector<Tv8StackFrameInfo> fFrames;
+    std::vector<std::u16string> fFunctionNames;
     std::deque<std::u16string> fTexts;
 
     char16_t* Keep(std::u16string text) {
@@ -26,7 +50,7 @@ std::u16string Text(v8::Isolate* isolate, v8::Local<v8::Value> value) { return v
 
 // The texts of one frame: its line, its script's name or source URL and its script's source.
 struct TFrameTexts {
-    std::u16string fLine, fUrl, fSource;
+    std::u16string fLine, fUrl, fSource, fFunction;
     bool fHasUrl = false, fHasSource = false;
 };
 
@@ -43,6 +67,8 @@ TFrameTexts FrameTexts(v8::Isolate* isolate, v8::Local<v8::StackFrame> frame) {
         texts.fHasSource = true;
     }
     texts.fLine = v8_text::Line(texts.fSource, frame->GetLineNumber());
+    v8::Local<v8::String> function = frame->GetFunctionName();
+    if (!function.IsEmpty()) texts.fFunction = Text(isolate, function);
     return texts;
 }
 
@@ -60,6 +86,7 @@ void AddFrames(v8::Isolate* isolate, TErrorRecord& record, v8::Local<v8::StackTr
         info._source_url = texts.fHasUrl ? record.Keep(std::move(texts.fUrl)) : nullptr;
         info._source = texts.fHasSource ? record.Keep(std::move(texts.fSource)) : nullptr;
         record.fFrames.push_back(info);
+        record.fFunctionNames.push_back(std::move(texts.fFunction));
     }
 }
 
@@ -79,6 +106,12 @@ void Finish(TErrorRecord& record) {
 
 void Deliver(TCallContext* call, v8::Local<v8::Context> context, TErrorRecord& record) {
     Finish(record);
+    for (size_t i = 0; i < record.fFrames.size(); ++i)
+        NameFrame(&record.fFrames[i], record.fFunctionNames[i]);
+    struct TForget {
+        TErrorRecord& fRecord;
+        ~TForget() { ForgetFrames(fRecord.fFrames.data(), fRecord.fFrames.size()); }
+    } forget{record};
     if (call) {
         std::free(call->_error);
         call->_error = v8_text::Copy(record.fData._error ? record.fData._error : u"",
@@ -349,17 +382,26 @@ int32_t v8_stack_info_get(V8Isolate handle, int32_t max_frames, Tv8StackFrameInf
         info._source_line = v8_text::Copy(texts.fLine);
         info._source_url = texts.fHasUrl ? v8_text::Copy(texts.fUrl) : nullptr;
         info._source = texts.fHasSource ? v8_text::Copy(texts.fSource) : nullptr;
+        NameFrame(&info, texts.fFunction);
     }
     return count;
 }
 
 void v8_stack_info_clear(int32_t count, Tv8StackFrameInfo* frames) {
     if (!frames) return;
+    if (count > 0) ForgetFrames(frames, size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         std::free(frames[i]._source_line);
         std::free(frames[i]._source_url);
         std::free(frames[i]._source);
     }
+}
+
+const char16_t* v8_stack_info_function_name(const Tv8StackFrameInfo* frame) {
+    if (!frame) return nullptr;
+    const std::lock_guard lock(gFunctionNamesLock);
+    const auto found = gFunctionNames.find(frame);
+    return found == gFunctionNames.end() ? nullptr : found->second.c_str();
 }
 
 void v8_throw_exception(V8Isolate handle, int32_t kind, const char16_t* text) {

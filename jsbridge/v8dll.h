@@ -257,6 +257,11 @@ V8_BRIDGE_EXPORT void v8_error_clear(char16_t* text);
 V8_BRIDGE_EXPORT void v8_error_data_clear(ErrorData* error);
 V8_BRIDGE_EXPORT int32_t v8_stack_info_get(V8Isolate isolate, int32_t max_frames, Tv8StackFrameInfo* frames);
 V8_BRIDGE_EXPORT void v8_stack_info_clear(int32_t count, Tv8StackFrameInfo* frames);
+/* The name of the function a frame runs in, for a frame the bridge filled: one of an error record
+ * while the record is delivered, or one that v8_stack_info_get filled until v8_stack_info_clear.
+ * Null for any other frame and for code outside a named function (a module's or script's top
+ * level, an anonymous function). The text belongs to the bridge. */
+V8_BRIDGE_EXPORT const char16_t* v8_stack_info_function_name(const Tv8StackFrameInfo* frame);
 V8_BRIDGE_EXPORT void v8_throw_exception(V8Isolate isolate, int32_t kind, const char16_t* text);
 V8_BRIDGE_EXPORT void v8_function_script_name_or_source_url(V8Isolate isolate, V8Context context, char16_t* buffer);
 V8_BRIDGE_EXPORT void v8_function_script_name_or_source_path(V8Isolate isolate, V8Context context, char16_t* buffer);

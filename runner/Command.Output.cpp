@@ -18,18 +18,53 @@ QString CorrectModulePath(const QString& APath, const QString& ACacheRoot) {
     return path.remove(ACacheRoot);
 }
 
+namespace {
+
+// The failing line of a source text: some reports carry the script's whole text instead of its
+// line.
+QString SourceLineAt(const QString& ASource, int ALine) {
+    if (!ASource.contains(u'\n')) return ASource.trimmed();
+    const QStringList lines = ASource.split(u'\n');
+    return ALine >= 1 && ALine <= lines.size() ? lines[ALine - 1].trimmed() : QString();
+}
+
+// The engine's own modules ("node:...") and the scripts the client generates around an app's
+// code ("__launch.js" and the like): no place in the user's code.
+bool IsGlueScript(const QString& AScript) {
+    return AScript.startsWith(QLatin1String("node:")) ||
+           QFileInfo(AScript).fileName().startsWith(QLatin1String("__"));
+}
+
+} // namespace
+
 QString FormatErrorMessage(const QString& AMessage, const QString& AScript, int ALine, int AColumn,
-                           const QList<TRunnerFrame>& AFrames, const QString& ACacheRoot) {
+                           const QString& ASourceLine, const QList<TRunnerFrame>& AFrames,
+                           const QString& ACacheRoot) {
     QString text = AMessage;
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
-    if (!AScript.isEmpty()) text += QStringLiteral("\r\n\t>") + CorrectModulePath(AScript, ACacheRoot);
-    if (ALine != -1 && AColumn != -1) text += QStringLiteral("(%1:%2)").arg(ALine).arg(AColumn);
-    for (const TRunnerFrame& frame : AFrames)
-        text += QStringLiteral("\r\n\t>%1(%2:%3): %4")
+    // An error passed on as its text and reported again carries the engine's prefix twice.
+    static const QString uncaught = QStringLiteral("Uncaught ");
+    while (text.startsWith(uncaught + uncaught))
+        text.remove(0, uncaught.size());
+    // A script the engine could not name reads "undefined": there is no place to show.
+    const bool named = !AScript.isEmpty() && AScript != QLatin1String("undefined");
+    const bool placed = ALine != -1 && AColumn != -1;
+    if (named) text += QStringLiteral("\r\n\t>") + CorrectModulePath(AScript, ACacheRoot);
+    if (named && placed) text += QStringLiteral("(%1:%2)").arg(ALine).arg(AColumn);
+    // A syntax error has no frame in the code: its line is shown instead.
+    if (const QString line = SourceLineAt(ASourceLine, ALine);
+        named && !line.isEmpty() && text.contains(QLatin1String("SyntaxError")))
+        text += QStringLiteral("\r\n\t") + line;
+    for (qsizetype i = 0; i < AFrames.size(); ++i) {
+        const TRunnerFrame& frame = AFrames[i];
+        if (i == 0 && named && placed && frame.Script == AScript && frame.Line == ALine) continue;
+        if (IsGlueScript(frame.Script)) continue;
+        text += QStringLiteral("\r\n\t>%1(%2:%3)")
                     .arg(CorrectModulePath(frame.Script, ACacheRoot))
                     .arg(frame.Line)
-                    .arg(frame.Column)
-                    .arg(frame.Function);
+                    .arg(frame.Column);
+        if (!frame.Function.isEmpty()) text += QStringLiteral(": ") + frame.Function;
+    }
     return text;
 }
 

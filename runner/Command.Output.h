@@ -17,10 +17,14 @@ struct TRunnerFrame {
 // path as it is.
 QString CorrectModulePath(const QString& APath, const QString& ACacheRoot);
 
-// The message on one line, then "\r\n\t>" and the script with "(line:column)" unless either is -1,
-// then each frame as "\r\n\t>script(line:column): function".
+// The message on one line ("Uncaught" once), then "\r\n\t>" and the script with "(line:column)"
+// unless either is -1, a syntax error's source line after "\r\n\t", then each frame as
+// "\r\n\t>script(line:column): function" (no ": " for a frame outside a named function). A first
+// frame at the script's line is the place already shown and is left out, and so are frames of the
+// engine's own modules and of the client's generated scripts ("__launch.js").
 QString FormatErrorMessage(const QString& AMessage, const QString& AScript, int ALine, int AColumn,
-                           const QList<TRunnerFrame>& AFrames, const QString& ACacheRoot);
+                           const QString& ASourceLine, const QList<TRunnerFrame>& AFrames,
+                           const QString& ACacheRoot);
 
 // The failure text of the "in" file, empty when it is usable: an absolute path of a file that
 // holds valid JSON in UTF-8.

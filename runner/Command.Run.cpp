@@ -6,10 +6,12 @@
 #include "Client.ApplicationInstances.h"
 #include "Client.Applications.h"
 #include "Client.UIObject.h"
+#include "Client.UIView.h"
 #include "Client.h"
 #include "Script.Engine.h"
 #include "Session.Socket.h"
 #include "v8dll.h"
+#include "v8.wrappers.part2.Env.h"
 
 #include "Common.Crypto.h"
 #include "Common.Environment.h"
@@ -82,6 +84,12 @@ ILog* DefaultLog() { return Log(QString()); }
 class TCommandRun;
 TCommandRun* gOutOfMemoryRun = nullptr;
 void OnOutOfMemory(int32_t AIsHeap);
+// A console run's failure on standard error, for the user who started it.
+void PrintError(const QString& AText) {
+    std::cerr << AText.toStdString() << std::endl;
+}
+// Hands a promise on to the callbacks of the call: a rejection arrives with its own error record.
+const char16_t* const SAwait = u"(value) => value";
 
 QString Text(const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); }
 
@@ -90,10 +98,20 @@ QString FormatError(const TErrorData* AError) {
     QList<TRunnerFrame> frames;
     for (int32_t i = 0; i < AError->_call_stack_size && AError->_call_stack; ++i) {
         const TStackFrameInfo& frame = AError->_call_stack[i];
-        frames.append({Text(frame._source_url), frame._line, frame._column, QString()});
+        frames.append({Text(frame._source_url), frame._line, frame._column, FrameFunctionName(frame)});
     }
     return FormatErrorMessage(Text(AError->_error), Text(AError->_source_url), AError->_line, AError->_column,
-                              frames, Environment().fCacheRootDir);
+                              Text(AError->_source_line), frames, Environment().fCacheRootDir);
+}
+
+// A run's error callback: the formatted error into the text when one is asked for, the error
+// handled, the wait done.
+TErrorCallback ErrorInto(QString* AText, bool& ADone) {
+    return [AText, &ADone](TErrorData* AErrorData) {
+        if (AText) *AText = FormatError(AErrorData);
+        if (AErrorData) AErrorData->_handled = true;
+        ADone = true;
+    };
 }
 
 // The run of the program: one object for the whole run, on the main thread.
@@ -112,6 +130,7 @@ private:
     TVariant fGetResult;
     TVariant fGetResultMeta;
     TVariant fGetResultContent;
+    TVariant fAwait;
 
     TSessionScripts& Scripts() { return TSessionScripts::Of(*fClient->Session()); }
     // A failure: logged, sent over the channel or written to the ".error" file of "out".
@@ -132,6 +151,9 @@ private:
     void RunEntryApp();
     void ReleaseConverters();
     void Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta, QString* AError);
+    // An instance of the app, made as a script makes one: a module that does not load or exports
+    // no class of the app's name leaves the formatted error instead.
+    TRef<IApplication> NewInstance(IApplication* AApp, IApplicationArguments* AArguments, QString* AError);
     static void Close(const TRef<IApplication>& AInstance);
 
 public:
@@ -161,8 +183,12 @@ void TCommandRun::WriteError(const QString& AText) {
 void TCommandRun::Fail(const QString& AText) {
     fFailed = true;
     DefaultLog()->LogError(AText);
-    if (fChannel) fChannel->SendError(AText);
-    else WriteError(AText);
+    if (fChannel) {
+        fChannel->SendError(AText);
+        return;
+    }
+    WriteError(AText);
+    PrintError(AText);
 }
 
 bool TCommandRun::Credentials(QString& AUser, QString& APassword) const {
@@ -201,11 +227,12 @@ void TCommandRun::CreateScripts() {
     fClient->JSContextCreate(fSwitches.Debug);
     Scripts().JSEval<TVariant>(Environment().fAppsRootDir + QStringLiteral("dummyuibase.js"),
                                QString::fromUtf16(SUIStub));
-    if (!fSwitches.Out.isEmpty() || !fSwitches.AppRunner.isEmpty())
-        fGetResult = Converter(QStringLiteral("_toString.js"), SToString);
+    // Without "out" the result goes to standard output.
+    fGetResult = Converter(QStringLiteral("_toString.js"), SToString);
     if (!fSwitches.AppRunner.isEmpty()) {
         fGetResultMeta = Converter(QStringLiteral("_getResultMeta.js"), SGetResultMeta);
         fGetResultContent = Converter(QStringLiteral("_getResultContent.js"), SGetResultContent);
+        fAwait = Converter(QStringLiteral("_await.js"), SAwait);
     }
 }
 
@@ -266,12 +293,17 @@ void TCommandRun::RunEntryApp() {
         instance->Run(
             [this](const TVariant& AResult) {
                 const QString text = Convert(fGetResult, AResult);
-                if (!fSwitches.Out.isEmpty() && !WriteTextWithBom(fSwitches.Out, text)) fFailed = true;
+                if (fSwitches.Out.isEmpty())
+                    std::cout << text.toStdString() << std::endl;
+                else if (!WriteTextWithBom(fSwitches.Out, text))
+                    fFailed = true;
                 fTerminated = true;
             },
             [this](TErrorData* AError) {
                 fFailed = true;
-                WriteError(FormatError(AError));
+                const QString text = FormatError(AError);
+                WriteError(text);
+                if (!fChannel) PrintError(text);
                 // Written here: the call raises nothing after it.
                 if (AError) AError->_handled = true;
                 fTerminated = true;
@@ -291,10 +323,31 @@ void TCommandRun::ReleaseConverters() {
     fGetResult = TVariant();
     fGetResultMeta = TVariant();
     fGetResultContent = TVariant();
+    fAwait = TVariant();
+}
+
+TRef<IApplication> TCommandRun::NewInstance(IApplication* AApp, IApplicationArguments* AArguments,
+                                            QString* AError) {
+    auto* app = dynamic_cast<TApplication*>(AApp);
+    Tv8Object* await = UIScript::ObjectOf(fAwait);
+    if (!app || !await) return AApp->NewAppInstance(AArguments);
+    TRef<IApplication> instance;
+    bool done = false;
+    UIScript::CallFunction(
+        await, nullptr, {app->NewAppInstanceAsync(AArguments)},
+        [&](const TVariant& AValue) {
+            instance = TRef<IApplication>(TUIView::VariantAsObject<TApplication>(AValue));
+            done = true;
+        },
+        ErrorInto(AError, done));
+    Pump(done);
+    return instance;
 }
 
 void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* AResult, QString* AMeta,
                           QString* AError) {
+    // The files of the last command's run go: the server has read its answer.
+    ClearScriptTempFiles();
     const TRef<IApplication> app = App(AID);
     if (!app) {
         // Gone since the server looked it up: an error, never an empty success.
@@ -304,7 +357,7 @@ void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* ARe
     TRef<IApplication> instance;
     try {
         const TRef<TApplicationArguments> arguments = fClient->NewApplicationArguments(AArgs);
-        instance = app->NewAppInstance(arguments.get());
+        instance = NewInstance(app.get(), arguments.get(), AError);
         if (instance) {
             instance->MakeStrong();
             bool done = false;
@@ -321,11 +374,7 @@ void TCommandRun::Command(const QString& AID, const QString& AArgs, QString* ARe
                     if (AResult && isatty(STDOUT_FILENO)) std::cout << content.toStdString() << std::endl;
                     done = true;
                 },
-                [&](TErrorData* AErrorData) {
-                    if (AError) *AError = FormatError(AErrorData);
-                    if (AErrorData) AErrorData->_handled = true;
-                    done = true;
-                });
+                ErrorInto(AError, done));
             Pump(done);
         }
     } catch (const std::exception& e) {
@@ -342,6 +391,7 @@ int TCommandRun::Run() {
         if (!text.isEmpty()) {
             DefaultLog()->LogError(text);
             WriteError(text);
+            PrintError(text);
             return 1;
         }
     }
@@ -349,6 +399,7 @@ int TCommandRun::Run() {
         const QString text = CheckOutFile(fSwitches.Out);
         if (!text.isEmpty()) {
             DefaultLog()->LogError(text);
+            PrintError(text);
             return 1;
         }
     }
@@ -366,14 +417,21 @@ int TCommandRun::Run() {
         Credentials(user, password);
         const QString system = QStringLiteral("%1:%2").arg(fSwitches.Host).arg(fSwitches.Port);
         bool loggedIn = false;
+        // Why the login failed when the session says so ("Server '...' is not accessable!").
+        QString reason;
         try {
             loggedIn = fClient->Login(system, user, password, SApplicationType, false);
         } catch (const Exception& e) {
-            DefaultLog()->LogError(e.Message());
+            reason = e.Message();
+            DefaultLog()->LogError(reason);
         }
         password.fill(u'\0');
         if (!loggedIn || !fClient->GetIsLoggedUser()) {
-            Fail(QStringLiteral("Failed login to %1:%2 with %3/****").arg(fSwitches.Host).arg(fSwitches.Port).arg(user));
+            const QString failed = QStringLiteral("Failed login to %1:%2 with %3/****")
+                                       .arg(fSwitches.Host)
+                                       .arg(fSwitches.Port)
+                                       .arg(user);
+            Fail(reason.isEmpty() ? failed : failed + QStringLiteral("\r\n") + reason);
         } else {
             fClient->SetIsCommandMode(true);
             LogFolders(user);
@@ -390,6 +448,8 @@ int TCommandRun::Run() {
     }
     fClient.reset();
     fChannel.reset();
+    // The run's own temporary files go with it.
+    ClearScriptTempFiles();
     return fFailed ? 1 : 0;
 }
 
@@ -398,14 +458,19 @@ int TCommandRun::Run() {
 int RunCommand(const QStringList& AArguments) {
     fedisableexcept(FE_ALL_EXCEPT);
     const TRunnerSwitches switches = TRunnerSwitches::Parse(AArguments);
-    if (switches.Help || switches.Lone) {
+    if (switches.Help) {
         std::cout << RunnerUsage().toStdString() << std::flush;
-        if (isatty(STDIN_FILENO)) {
-            std::string line;
-            std::getline(std::cin, line);
-        }
-        return switches.Help ? 0 : 1;
+        return 0;
     }
+    if (switches.Lone || !switches.Unknown.isEmpty()) {
+        if (!switches.Unknown.isEmpty())
+            std::cerr << QStringLiteral("Unknown switch %1").arg(switches.Unknown).toStdString() << '\n';
+        std::cerr << RunnerUsage().toStdString() << std::flush;
+        return 1;
+    }
+    // Node's own warnings ("PromiseRejectionHandledWarning" and the like) are no part of a run's
+    // output; a debugging user sees them.
+    if (!switches.Debug) qputenv("NODE_NO_WARNINGS", "1");
     TCommandRun run(switches);
     return run.Run();
 }

@@ -59,6 +59,10 @@ TRunnerSwitches TRunnerSwitches::Parse(const QStringList& AArguments) {
         else if (Appended(name, u"apprunner", appended)) result.AppRunner = appended;
         else if (Appended(name, u"out", appended)) result.Out = appended;
         else if (Appended(name, u"in", appended)) result.In = appended;
+        else if (is(u"langs") || is(u"allow-fs-read") || is(u"allow-fs-write"))
+            next();
+        else if (result.Unknown.isEmpty())
+            result.Unknown = argument;
     }
     if (hostGiven) result.ApplyHost(host);
     return result;
@@ -81,14 +85,17 @@ QString RunnerUsage() {
         {"-host", "the server's IP address, name or URL in the form host:port"},
         {"-user", "internal user name"},
         {"-password", "user's password"},
+        {"-passwordstdin", "read the user's password from the first line of standard input"},
+        {"-logintokenfile", "path of a file with a login token, readable by its owner only"},
         {"-app", "full name of the app to run"},
         {"-in", "path of the app's JSON arguments file"},
-        {"-out", "path where the result of the app's run() method is stored"},
+        {"-out", "path where the result of the app's run() method is stored (without it: standard output)"},
+        {"-debug", "start the script debugger and show the script engine's own warnings"},
     };
     QString text = QStringLiteral("parameters:\n");
     for (const auto& [name, description] : Lines)
-        text += QStringLiteral("  %1 - %2\n").arg(QLatin1String(name), -10).arg(QLatin1String(description));
-    return text + QStringLiteral("(Press any key to continue)\n");
+        text += QStringLiteral("  %1 - %2\n").arg(QLatin1String(name), -15).arg(QLatin1String(description));
+    return text;
 }
 
 QString ReadLoginTokenFile(const QString& APath) {

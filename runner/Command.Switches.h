@@ -26,17 +26,20 @@ struct TRunnerSwitches {
     bool Help = false;
     // The command line held exactly one parameter.
     bool Lone = false;
+    // The first switch that is none of the runner's, as given; empty when there is none.
+    QString Unknown;
 
     // Reads the arguments of the program (its name excluded). Names are matched without regard to
     // case after "-" or "/"; "user", "password", "logintoken", "logintokenfile", "app" and "host"
     // take the next argument; "in", "out" and "apprunner" the next one or a value appended to the
-    // name, optionally after a colon.
+    // name, optionally after a colon. "langs", "allow-fs-read" and "allow-fs-write", which the
+    // session and the engine read, take the next argument too.
     static TRunnerSwitches Parse(const QStringList& AArguments);
     // "host" or "host:port"; a port that is no number keeps 8090, more than two parts keep both.
     void ApplyHost(const QString& AValue);
 };
 
-// The text the runner prints for "-help" or a lone parameter.
+// The text the runner prints for "-help", a lone parameter or an unknown switch.
 QString RunnerUsage();
 
 // The token of a token file; raises "'logintokenfile: %s' must be readable by its owner only" when

@@ -105,6 +105,8 @@ public:
     // the app's version is unpacked into the web cache first.
     virtual int16_t WebRetrieve(ITransaction* ATransaction, const QString& AAppName, const QString& AFilePath,
                                 bool ACheckAccess, QString& AAppID, QString& AFileName) = 0;
+    // Ends the session's waiting runner, if it has one; the next waiting run starts another.
+    virtual void EndAppRunner() = 0;
     // The storage operations of ISession with the row as the front end read it.
     using ISession::StorageAdd;
     using ISession::StorageEdit;
@@ -631,6 +633,8 @@ public:
     virtual uint32_t CommandHeapLimit() = 0;
     // The seconds a stop or restart gives running apps before it ends their runners.
     virtual uint32_t CommandStopGrace() = 0;
+    // The most app runners (waiting and one-shot) alive at once, at least 1.
+    virtual int32_t MaxAppRunners() = 0;
     virtual int32_t MaxLogAgeInDays() = 0;
     virtual QString LicenseServer() = 0;
     virtual QString LicenseServerUser() = 0;

@@ -16,7 +16,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -136,10 +138,39 @@ QString WritePrivateFile(const QString& AText, const QString& AExtension) {
     return path;
 }
 
+// The live runners and the sessions that keep an idle one, least recently used first.
+std::mutex gPlacesLock;
+std::condition_variable gPlaceFreed;
+int32_t gPlaces = 0;
+std::list<TServerSession*> gKeepers;
+constexpr auto PlaceWait = std::chrono::seconds(30);
+constexpr int32_t DefaultMaxAppRunners = 16;
+
+int32_t MaxAppRunners(IyrServerConfiguration* AConfiguration) {
+    const int32_t limit = AConfiguration ? AConfiguration->MaxAppRunners() : 0;
+    return limit > 0 ? limit : DefaultMaxAppRunners;
+}
+
+// A failed or refused app run in the server's own log, beside the session's: which app, whose run
+// and why.
+void LogAppFailure(const QString& AApp, const QString& AUser, const QString& AText) {
+    Log()->LogError(QStringLiteral("App Runner"), Format("App %s run by %s failed: %s", AApp, AUser, AText));
+}
+
 } // namespace
 
 void TServerSession::AppRun(const QString& AAppID, const QString& AAppName, const QString& AArgs,
                             const QString& ALangs, bool AWait, QString* AResult, QString* AMeta) {
+    try {
+        AppRunChecked(AAppID, AAppName, AArgs, ALangs, AWait, AResult, AMeta);
+    } catch (const std::exception& e) {
+        LogAppFailure(AAppName.isEmpty() ? AAppID : AAppName, GetName(), QString::fromUtf8(e.what()));
+        throw;
+    }
+}
+
+void TServerSession::AppRunChecked(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                                   const QString& ALangs, bool AWait, QString* AResult, QString* AMeta) {
     const TRef<ITransaction> transaction = AcquireTransaction();
     const TRef<IStorage> system = fServer ? fServer->GetSystemStorage() : nullptr;
     if (!system) NotBuilt("AppRun");
@@ -175,6 +206,69 @@ void TServerSession::AppRun(const QString& AAppID, const QString& AAppName, cons
         if (--gRunners == 0) gRunnersIdle.notify_all();
     }).detach();
     uncount.Dismiss();
+}
+
+TAppRunnerPlace::TAppRunnerPlace(TServerSession* ASession, int32_t ALimit) : fSession(ASession) {
+    std::unique_lock lock(gPlacesLock);
+    const auto deadline = std::chrono::steady_clock::now() + PlaceWait;
+    while (gPlaces >= ALimit) {
+        // The runner of the session idle longest goes; the session's app-run lock is free only
+        // between its runs.
+        std::unique_ptr<TProcessCommunicator> idle;
+        std::unique_ptr<TAppRunnerPlace> place;
+        for (TServerSession* keeper : gKeepers) {
+            if (keeper == ASession || !keeper->fAppRunLock.try_lock()) continue;
+            const std::lock_guard kept(keeper->fAppRunLock, std::adopt_lock);
+            if (!keeper->fRunnerPlace) continue;
+            idle = std::move(keeper->fProcessCommunicator);
+            place = std::move(keeper->fRunnerPlace);
+            break;
+        }
+        if (place) {
+            // Ended outside the lock: the runner is told to quit and given its time.
+            lock.unlock();
+            idle.reset();
+            place.reset();
+            lock.lock();
+            continue;
+        }
+        if (gPlaceFreed.wait_until(lock, deadline) == std::cv_status::timeout && gPlaces >= ALimit)
+            throw EServerError(
+                QStringLiteral("TServerSession"), QStringLiteral("ServerSession.AppRun"), 0, esCritical,
+                Format("All %d app runners of the server are busy; run the app again later.", ALimit));
+    }
+    ++gPlaces;
+    if (fSession) gKeepers.push_back(fSession);
+}
+
+TAppRunnerPlace::~TAppRunnerPlace() {
+    const std::lock_guard lock(gPlacesLock);
+    --gPlaces;
+    if (fSession) gKeepers.remove(fSession);
+    gPlaceFreed.notify_one();
+}
+
+void TAppRunnerPlace::Used() {
+    const std::lock_guard lock(gPlacesLock);
+    gKeepers.remove(fSession);
+    gKeepers.push_back(fSession);
+}
+
+int32_t TAppRunnerPlace::Count() {
+    const std::lock_guard lock(gPlacesLock);
+    return gPlaces;
+}
+
+void TServerSession::EndAppRunner() {
+    std::unique_ptr<TProcessCommunicator> runner;
+    std::unique_ptr<TAppRunnerPlace> place;
+    {
+        const std::lock_guard guard(fAppRunLock);
+        runner = std::move(fProcessCommunicator);
+        place = std::move(fRunnerPlace);
+    }
+    // The place is free once the runner has gone.
+    runner.reset();
 }
 
 void TServerSession::WaitForAppRunners() {
@@ -221,8 +315,11 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
             if (fClassesChangedAt.load() > startedAt || fAppsChangedAt.load() > startedAt)
                 fProcessCommunicator->EndProcess(true);
         }
-        if (!fProcessCommunicator)
+        if (!fProcessCommunicator) {
+            fRunnerPlace = std::make_unique<TAppRunnerPlace>(this, MaxAppRunners(configuration));
             fProcessCommunicator = std::make_unique<TProcessCommunicator>(NewChannelName());
+        }
+        fRunnerPlace->Used();
         fLog->LogOperation(QStringLiteral("Run Quorvane.Command Worker as ") + user + u' ' +
                            Logged(switches));
         fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError,
@@ -243,10 +340,14 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     fLog->LogOperation(QStringLiteral("Run Quorvane.Command as ") + user + u' ' + Logged(switches));
     // Other runs of the session do not wait for this one.
     guard.unlock();
-    TProcessCommunicator::RunProcessAndWait(program, switches, limit);
+    {
+        const TAppRunnerPlace place(nullptr, MaxAppRunners(configuration));
+        TProcessCommunicator::RunProcessAndWait(program, switches, limit);
+    }
     if (QFile::exists(failed)) {
         const QString text = TFileHelper::ReadAllTextEx(failed, QStringConverter::Utf8, true).trimmed();
         fLog->LogError(QStringLiteral("App Runner"), Format("App %s failed: %s", AAppName, text));
+        LogAppFailure(AAppName, user, text);
     }
 }
 

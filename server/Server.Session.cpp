@@ -121,6 +121,8 @@ TServerSession::TServerSession(IyrServer* AServer, int64_t ASessionID)
 }
 
 TServerSession::~TServerSession() {
+    // The waiting runner goes before its place among the server's runners is given up.
+    EndAppRunner();
     // Record locks go only with a session whose logins were all released: a connection that
     // dropped without logging out leaves them to their own expiry.
     if (fGranteesReferenceCount.load() == 0) {

@@ -66,6 +66,8 @@ private:
     TServerSession* fSession;
 };
 
+class TAppRunnerPlace;
+
 class TServerSession : public TInterfacedObject,
                        public virtual ISessionGrantee,
                        public TStorageRowArguments<IServerSession> {
@@ -292,7 +294,11 @@ public:
     void DispatchServerMessage(IServerMessage* AMessage) override;
     int16_t WebRetrieve(ITransaction* ATransaction, const QString& AAppName, const QString& AFilePath,
                         bool ACheckAccess, QString& AAppID, QString& AFileName) override;
+    void EndAppRunner() override;
 
+    // AppRun with its failure logged: the app found, the right checked, the run.
+    void AppRunChecked(const QString& AAppID, const QString& AAppName, const QString& AArgs,
+                       const QString& ALangs, bool AWait, QString* AResult, QString* AMeta);
     // One app run through the console runner, after the app was found and the right checked:
     // waiting, over the session's runner channel with the runner's answer in the outputs given;
     // otherwise in a runner process of its own that the server does not wait for. Runs of one
@@ -415,6 +421,32 @@ private:
     std::mutex fAppRunLock;
     std::unique_ptr<TProcessCommunicator> fProcessCommunicator;
     QString fRunnerToken;
+    // The place of the session's waiting runner among the server's live runners, held while
+    // fProcessCommunicator is; it goes first, so the runner can be taken from a session that ends.
+    std::unique_ptr<TAppRunnerPlace> fRunnerPlace;
+
+    friend class TAppRunnerPlace;
+};
+
+// A place among the server's live app runners, of which the configuration's MaxAppRunners may be
+// alive at once: a waiting runner holds one while its session keeps it, a one-shot run while its
+// runner lives. When none is free, a new run ends the waiting runner that the longest idle session
+// keeps; when every runner is busy it waits up to 30 seconds and is then refused.
+class TAppRunnerPlace {
+public:
+    // Takes a place for the session's waiting runner (a one-shot run without a session); the
+    // caller holds the session's app-run lock.
+    TAppRunnerPlace(TServerSession* ASession, int32_t ALimit);
+    ~TAppRunnerPlace();
+    TAppRunnerPlace(const TAppRunnerPlace&) = delete;
+    TAppRunnerPlace& operator=(const TAppRunnerPlace&) = delete;
+    // The session's runner was used: it is the last to be ended for a place.
+    void Used();
+    // The live runners of the server.
+    static int32_t Count();
+
+private:
+    TServerSession* fSession;
 };
 
 // The session of the server's own work: id 0, in no list, never logged in. Its grantee is the

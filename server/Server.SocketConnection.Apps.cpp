@@ -12,9 +12,12 @@
 #include "Server.SocketConnection.h"
 #include "Server.WebAttackHandler.h"
 #include "Socket.RequestIDs.h"
+#include "Socket.Server.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <rapidjson/document.h>
 
@@ -103,6 +106,16 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
     }
     QString result;
     QString meta;
+    // Basic authorization without the session's cookie makes a session that no request comes back
+    // to: its runner ends with the request rather than live for the session's time-out.
+    const bool kept =
+        std::any_of(ARequest->Cookies.begin(), ARequest->Cookies.end(), [](const THTTPCookie& ACookie) {
+            return ACookie.Name == QLatin1String(SSessionCookieName);
+        });
+    const TScopeGuard endRunner([&] {
+        if (wait && ARequest->AuthExists && !kept)
+            if (const TRef<IServerSession> session = Session()) session->EndAppRunner();
+    });
     try {
         Session()->AppRun(AAppID, name, args, ARequest->GetAcceptLanguages(), wait, &result, &meta);
     } catch (const ENotFoundError&) {

@@ -194,9 +194,21 @@ TVariant TDataDriver::NextSequenceValue(const QString& AName) {
     return VarDataToVariant(result);
 }
 
+namespace {
+std::atomic<bool> gStatementLevelsSet{false};
+std::atomic<TLogLevels> gStatementLevels{TLogLevels{}};
+} // namespace
+
+void TDataDriver::SetStatementLogLevels(std::optional<TLogLevels> ALevels) {
+    if (ALevels) gStatementLevels.store(*ALevels);
+    gStatementLevelsSet.store(ALevels.has_value());
+}
+
 void TDataDriver::DoPerformSQL(const QString& APrefix, const QString& ASQL, IParameters* AParams,
                                IParameters* AAdditionalParams) {
-    if (!_Log || !LogSettings().fLogLevel.load().Contains(llOperation)) return;
+    const TLogLevels levels =
+        gStatementLevelsSet.load() ? gStatementLevels.load() : LogSettings().fLogLevel.load();
+    if (!_Log || !levels.Contains(llOperation)) return;
     try {
         QString line = APrefix + QStringLiteral(": [") + _StorageName + QStringLiteral("] \r\n ") + ASQL;
         AppendLoggedParams(line, AParams, !_DateTimeIsUTC);

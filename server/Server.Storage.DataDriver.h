@@ -15,6 +15,8 @@
 #include "Server.Storage.DataDriver.Open.h"
 #include "Server.Storage.DataDriver.Statements.h"
 
+#include <optional>
+
 #include <QString>
 
 #include <atomic>
@@ -123,9 +125,13 @@ public:
     bool ReadSchema() const { return (_Info.Flags & DriverIntf::DRIVER_FLAG_READ_SCHEMA) != 0; }
     // Raises unless the instance exists and is valid.
     void CheckDriver();
-    // The operation log line of a statement about to run; never raises.
+    // The operation log line of a statement about to run, when the levels of statements hold
+    // Operation; never raises.
     void DoPerformSQL(const QString& APrefix, const QString& ASQL, IParameters* AParams,
                       IParameters* AAdditionalParams);
+    // A server's start logs its progress at a raised level; meanwhile the configured levels decide
+    // for the statements, so that the default level shows none. Without a value the log's own.
+    static void SetStatementLogLevels(std::optional<TLogLevels> ALevels);
 
     const QString& StorageName() const { return _StorageName; }
     bool DateTimeIsUTC() const { return _DateTimeIsUTC; }

@@ -16,6 +16,7 @@
 #include "Server.Scheduler.h"
 #include "Server.Session.h"
 #include "Server.SettingsService.h"
+#include "Server.Storage.DataDriver.h"
 #include "Server.Storage.h"
 #include "Server.Transaction.h"
 
@@ -113,7 +114,11 @@ TRef<IStorages> TYRServer::GetStoragesByNames(const TStringDynArray& ANames) {
 void TYRServer::Start() {
     TLogSettings& settings = LogSettings();
     const TLogLevels configured = settings.fLogLevel.exchange(TLogLevels{llError, llOperation, llInfo});
-    const TScopeGuard restore([&] { settings.fLogLevel = configured; });
+    TDataDriver::SetStatementLogLevels(configured);
+    const TScopeGuard restore([&] {
+        settings.fLogLevel = configured;
+        TDataDriver::SetStatementLogLevels(std::nullopt);
+    });
     fLog->LogOperation(QStringLiteral("Starting..."));
     fLog->LogOperation(QStringLiteral("Log level: ") + LogLevelNames(configured) + QStringLiteral(" (") +
                        Environment().fLogDir + Environment().fApplicationName + QStringLiteral(".log.cfg)"));
@@ -395,6 +400,8 @@ void TYRServer::ReadValues(const TIniFile& AIni) {
     c.SetCommandTimeLimit(uint32_t(std::max(integer(u"CommandTimeLimit", 300), 0)));
     c.SetCommandHeapLimit(uint32_t(std::max(integer(u"CommandHeapLimit", 1024), 0)));
     c.SetCommandStopGrace(uint32_t(std::max(integer(u"CommandStopGrace", 10), 0)));
+    // About 75 MB each: the default keeps a server's runners within about 1.2 GB.
+    c.SetMaxAppRunners(std::max(integer(u"MaxAppRunners", 16), 1));
     c.SetMaxLogAgeInDays(integer(u"MaxLogAge", 0));
     c.SetLicenseServer(text(u"LicenseServer"));
     c.SetLicenseServerUser(text(u"LicenseServerUser"));

@@ -76,6 +76,7 @@ private:                                                                        
         QV_CONFIGURATION_VALUE(uint32_t, CommandTimeLimit)
         QV_CONFIGURATION_VALUE(uint32_t, CommandHeapLimit)
         QV_CONFIGURATION_VALUE(uint32_t, CommandStopGrace)
+        QV_CONFIGURATION_VALUE(int32_t, MaxAppRunners)
         QV_CONFIGURATION_VALUE(int32_t, MaxLogAgeInDays)
         QV_CONFIGURATION_VALUE(QString, LicenseServer)
         QV_CONFIGURATION_VALUE(QString, LicenseServerUser)

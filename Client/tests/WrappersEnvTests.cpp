@@ -1,9 +1,11 @@
 // The script class Environment on the real engine: the session's and the server's values, what is
 // never handed to scripts, temporary names, folders, the theme read once, the languages, and the
 // administrator's lists of open sessions and record locks with their actions.
+#include "TestFiles.h"
 #include "WrappersPart2TestSupport.h"
 
 #include "Client.Grantees.h"
+#include "v8.wrappers.part2.Env.h"
 
 #include "Common.Environment.h"
 #include "Common.Settings.h"
@@ -113,7 +115,8 @@ TEST_F(EnvTest, TemporaryNamesAndFolders) {
     const QString tmp = Environment().fTempDir;
     EXPECT_EQ(Eval("Environment.tmpdir"), tmp);
     EXPECT_EQ(Eval("Environment.tempDirectory"), tmp);
-    const QRegularExpression name(QStringLiteral("^[0-9a-f]{32}(\\..*)$"));
+    // Names in the process's own folder below the temporary folder.
+    const QRegularExpression name(QStringLiteral("^(run-[^/]{6}/)[0-9a-f]{32}(\\..*)$"));
     struct TCase {
         const char* call;
         const char* ending;
@@ -127,12 +130,26 @@ TEST_F(EnvTest, TemporaryNamesAndFolders) {
         ASSERT_TRUE(file.startsWith(tmp)) << c.call;
         const QRegularExpressionMatch match = name.match(file.mid(tmp.size()));
         ASSERT_TRUE(match.hasMatch()) << file.toStdString();
-        EXPECT_EQ(match.captured(1), QLatin1String(c.ending)) << c.call;
+        EXPECT_EQ(match.captured(2), QLatin1String(c.ending)) << c.call;
         EXPECT_FALSE(QFileInfo::exists(file)) << "no file is made";
         made << file;
     }
     made.removeDuplicates();
     EXPECT_EQ(made.size(), 5) << "never the same name twice";
+    // One folder, its user's alone, that goes with what it holds; the next name makes another.
+    const QString folder = QFileInfo(made.front()).path();
+    for (const QString& file : made)
+        EXPECT_EQ(QFileInfo(file).path(), folder);
+    EXPECT_EQ(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner),
+              QFileDevice::Permissions());
+    TestFiles::WriteFile(made.front(), "kept until the clear");
+    ClearScriptTempFiles();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    const QString next = Eval("env.tmpfile()");
+    EXPECT_NE(QFileInfo(next).path(), folder);
+    EXPECT_TRUE(QFileInfo(QFileInfo(next).path()).isDir());
+    ClearScriptTempFiles();
 
     fSession->fCacheRootDir = QStringLiteral("/work/cache/");
     fSession->fAppsRootDir = QStringLiteral("/work/cache/Apps/");

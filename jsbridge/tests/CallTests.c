@@ -354,6 +354,10 @@ typedef struct TProbe {
     char name[300];
     int name_length;
     char path[300];
+    /* The function names of the first two frames, "-" for none; then whether a cleared frame
+     * still has one. */
+    char functions[2][64];
+    int named_after_clear;
 } TProbe;
 static TProbe probe_seen;
 
@@ -364,7 +368,13 @@ static void probe(V8FunctionCallbackInfo info, void* context_data, void* data) {
     probe_seen.frames = v8_stack_info_get(fixture_isolate(), 3, frames);
     snprintf(probe_seen.line, sizeof probe_seen.line, "%s", frames[0]._source_line ? u8(frames[0]._source_line) : "");
     probe_seen.line_number = frames[0]._line;
+    for (int i = 0; i < 2; ++i) {
+        const char16_t* function = i < probe_seen.frames ? v8_stack_info_function_name(&frames[i]) : NULL;
+        snprintf(probe_seen.functions[i], sizeof probe_seen.functions[i], "%s",
+                 function ? u8(function) : "-");
+    }
     v8_stack_info_clear(probe_seen.frames, frames);
+    probe_seen.named_after_clear = v8_stack_info_function_name(&frames[0]) != NULL;
     char16_t name[260];
     v8_function_script_name_or_source_url(fixture_isolate(), NULL, name);
     int n = 0;
@@ -433,11 +443,19 @@ TEST_CASE(stack, frames_lines_and_names) {
     CHECK_INT(probe_seen.frames, 3);
     CHECK_STR(probe_seen.line, "  return n === 0 ? probe() : down(n - 1);");
     CHECK_INT(probe_seen.line_number, 2);
+    CHECK_STR(probe_seen.functions[0], "down");
+    CHECK_STR(probe_seen.functions[1], "down");
+    CHECK_INT(probe_seen.named_after_clear, 0);
     CHECK_STR(probe_seen.name, "deep.js");
     CHECK_STR(probe_seen.path, "deep.js");
     /* A last line without a line feed still counts. */
     CHECK_INT(v8_eval_script(&call, u16("flat.js"), u16("0;\r\nprobe()"), NULL), 1);
     CHECK_STR(probe_seen.line, "probe()");
+    /* The top level and an anonymous function have no name. */
+    CHECK_STR(probe_seen.functions[0], "-");
+    CHECK_INT(v8_eval_script(&call, u16("anonymous.js"), u16("(() => probe())()"), NULL), 1);
+    CHECK_STR(probe_seen.functions[0], "-");
+    CHECK_STR(probe_seen.functions[1], "-");
 
     char long_name[400];
     memset(long_name, 'n', 300);

@@ -2,6 +2,7 @@
 #include "Harness.h"
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -159,6 +160,44 @@ TEST_CASE(eval, asynchronous_results_reach_the_success_callback) {
     CHECK_INT(async.successes, 0);
     CHECK_INT(caught.count, 1);
     CHECK(strstr(caught.error, "late no") != NULL);
+    v8_error_clear(call._error);
+    fixture_free_context(context);
+}
+
+/* The function names of an error record's frames, read while the record is delivered. */
+static char named_frames[8][64];
+static int named_frame_count;
+static const Tv8StackFrameInfo* delivered_frames;
+
+static void name_frames(ErrorData* error, void* data) {
+    (void)data;
+    named_frame_count = error->_call_stack_size < 8 ? error->_call_stack_size : 8;
+    delivered_frames = error->_call_stack;
+    for (int i = 0; i < named_frame_count; ++i) {
+        const char16_t* name = v8_stack_info_function_name(&error->_call_stack[i]);
+        snprintf(named_frames[i], sizeof named_frames[i], "%s", name ? u8(name) : "-");
+    }
+    error->_handled = 1;
+}
+
+TEST_CASE(eval, an_error_records_frames_name_their_functions_while_it_is_delivered) {
+    V8Context context = fixture_context();
+    TCallContext call = sync_call(context);
+    call._on_error = name_frames;
+    V8Slot slot = {V8_UNDEFINED, NULL, 0, NULL};
+    CHECK_INT(v8_eval_script(&call, u16("named.js"),
+                             u16("class Job {\n  run() { return inner(); }\n}\n"
+                                 "function inner() { throw new Error('x'); }\nnew Job().run();"),
+                             &slot),
+              0);
+    /* The script's frames first; the evaluator's own follow them. */
+    CHECK(named_frame_count >= 3);
+    CHECK_STR(named_frames[0], "inner");
+    CHECK_STR(named_frames[1], "run");
+    CHECK_STR(named_frames[2], "-");
+    /* After the delivery the frames have gone, and so have their names. */
+    CHECK(v8_stack_info_function_name(delivered_frames) == NULL);
+    CHECK(v8_stack_info_function_name(NULL) == NULL);
     v8_error_clear(call._error);
     fixture_free_context(context);
 }

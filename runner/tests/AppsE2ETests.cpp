@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -74,6 +75,19 @@ void WriteHangingPackage(const QString& AFolder);
 
 class AppsE2ETest : public TAppsServerTest {
 protected:
+    void SetUp() override {
+        TAppsServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        fRoot = KeptSession();
+    }
+    // A root's client that keeps its session with the cookie, as a browser does: its session
+    // keeps its runner between runs.
+    std::unique_ptr<THttpClient> KeptSession() const {
+        std::unique_ptr<THttpClient> client = Http(RootCredentials());
+        client->KeepCookies();
+        EXPECT_EQ(client->Get("/keepalive").Status, 200);
+        return client;
+    }
     // The runner's and the installer's home: their logs and caches stay in it.
     TToolOptions ClientOptions(const QByteArray& AInput) const {
         return ClientToolOptions(Path(QStringLiteral("client")), AInput);
@@ -219,7 +233,7 @@ protected:
     };
     std::unique_ptr<TBackgroundRun> RunInBackground(const QString& AName, const QJsonObject& AArgs) {
         auto run = std::make_unique<TBackgroundRun>();
-        run->Client = Http(RootCredentials());
+        run->Client = KeptSession();
         TBackgroundRun* raw = run.get();
         run->Thread = std::thread([this, raw, AName, AArgs] { raw->Answer = AppOverHttp(AName, AArgs, true, raw->Client.get()); });
         return run;
@@ -745,8 +759,12 @@ TEST_F(AppsE2ETest, BadRunsFromTheCommandLineEndWithTheirErrorFiles) {
         EXPECT_FALSE(QFile::exists(out)) << c.Name;
         const QByteArray text = ReadFile(error);
         EXPECT_TRUE(text.startsWith(SBom + c.ErrorText.toUtf8())) << c.Name << ": " << text.toStdString();
-        if (QLatin1String(c.Name) == QLatin1String("unknown app")) EXPECT_TRUE(text.contains("FirstApp.Nowhere"));
-        if (QLatin1String(c.Name) == QLatin1String("throwing app")) EXPECT_TRUE(text.contains("\r\n\t>"));
+        if (QLatin1String(c.Name) == QLatin1String("unknown app")) {
+            EXPECT_TRUE(text.contains("FirstApp.Nowhere"));
+        }
+        if (QLatin1String(c.Name) == QLatin1String("throwing app")) {
+            EXPECT_TRUE(text.contains("\r\n\t>"));
+        }
     }
     ExpectNoSecrets();
 }
@@ -901,7 +919,7 @@ TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndItsCommandIsAnsweredWithThe
     Server->Stop();
     EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
     Server->Start();
-    fRoot = Http(RootCredentials());
+    fRoot = KeptSession();
     EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")}), before);
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("restarted")}}).Status, 200);
     ASSERT_FALSE(Runners(Server->SocketPort).empty());
@@ -1064,6 +1082,278 @@ TEST_F(AppsE2ETest, ConcurrentFirstRunsOfOneUserAllSucceed) {
         }
     }
     EXPECT_EQ(succeeded, Waves * PerWave) << failures.join(QStringLiteral("\n----\n")).toStdString();
+    ExpectNoSecrets();
+}
+
+// ----- errors that point at the code, runners that end -----
+
+// A package of apps of its own beside the example's: each app's name and its files' texts (the
+// first file is its index.mjs).
+void WriteAppsPackage(
+    const QString& AFolder,
+    const std::vector<std::pair<QString, std::vector<std::pair<QString, QByteArray>>>>& AApps) {
+    QDir().mkpath(AFolder + QStringLiteral("/apps"));
+    ASSERT_TRUE(
+        QFile::copy(SExample + QStringLiteral("/package.json"), AFolder + QStringLiteral("/package.json")));
+    QStringList names;
+    const QByteArray record = ReadFile(SExample + QStringLiteral("/apps/FirstApp.Contacts.json"));
+    int number = 0;
+    for (const auto& [name, files] : AApps) {
+        names << name;
+        QByteArray own = record;
+        own.replace("FirstApp.Contacts", name.toUtf8())
+            .replace("f1a57a99c0de4c0a8b5e000000000001",
+                     QByteArray("e7707a99c0de4c0a8b5e0000000000") + QByteArray::number(10 + number++));
+        WriteFile(AFolder + QStringLiteral("/apps/") + name + QStringLiteral(".json"), own);
+        for (const auto& [file, text] : files)
+            WriteFile(AFolder + QStringLiteral("/apps/") + name + u'/' + file, text);
+    }
+    WriteFile(AFolder + QStringLiteral("/apps.json"),
+              ('[' + names.join(QStringLiteral(", ")) + ']').toUtf8());
+}
+
+// A JSON text answer's string.
+QString JsonText(const QByteArray& ABody) {
+    return QJsonDocument::fromJson('[' + ABody + ']').array().at(0).toString();
+}
+
+// A syntax error in an app's module or in a module it imports, a module without the class of the
+// app's name and a throw in an imported module: each names the module below the cache root with
+// line and column in ".error", on standard error and in the HTTP answer, and the server's log names
+// the app.
+TEST_F(AppsE2ETest, ErrorsOfAppsPointAtTheirModulesEverywhereTheyShow) {
+    const QString package = Path(QStringLiteral("errors"));
+    WriteAppsPackage(
+        package, {{QStringLiteral("Bad.Syntax"),
+                   {{QStringLiteral("index.mjs"), "export class Syntax extends App {\n  run() {\n    const a "
+                                                  "= [1, 2];\n    return { a: 1,, b: 2 };\n  }\n}\n"}}},
+                  {QStringLiteral("Bad.Imports"),
+                   {{QStringLiteral("index.mjs"), "import { helper } from './helper.mjs';\nexport class "
+                                                  "Imports extends App {\n  run() { return helper(); }\n}\n"},
+                    {QStringLiteral("helper.mjs"), "export function helper() {\n  return f(1,, 2);\n}\n"}}},
+                  {QStringLiteral("Bad.Named"),
+                   {{QStringLiteral("index.mjs"), "// The class is not named after the app.\nexport class "
+                                                  "WrongName extends App {\n  run() { return 1; }\n}\n"}}},
+                  {QStringLiteral("Bad.Throw"),
+                   {{QStringLiteral("index.mjs"), "import { deep } from './deep.mjs';\nexport class Throw "
+                                                  "extends App {\n  run() {\n    return deep(2);\n  }\n}\n"},
+                    {QStringLiteral("deep.mjs"), "export function deep(n) {\n  if (n > 0) return deep(n - "
+                                                 "1);\n  throw new Error('deep failure');\n}\n"}}}});
+    if (HasFatalFailure()) return;
+    const TToolResult installed = Install(package);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    struct TCase {
+        const char* App;
+        QString Pattern; // the whole text; the runner from the command line may add the entry app's frame
+    };
+    const QString entry =
+        QStringLiteral("(\r\n\t>Apps/System/Internals/EntryApp/index\\.mjs\\(\\d+:\\d+\\): runApp)?");
+    const TCase cases[] = {
+        {"Bad.Syntax",
+         QStringLiteral(
+             "Uncaught SyntaxError: Unexpected token ','\r\n\t>Apps/Bad/Syntax/index\\.mjs\\(4:18\\)"
+             "\r\n\treturn \\{ a: 1,, b: 2 \\};")},
+        {"Bad.Imports",
+         QStringLiteral(
+             "Uncaught SyntaxError: Unexpected token ','\r\n\t>Apps/Bad/Imports/helper\\.mjs\\(2:13\\)"
+             "\r\n\treturn f\\(1,, 2\\);")},
+        {"Bad.Named", QStringLiteral("Uncaught Error: index\\.mjs of Bad\\.Named exports no class Named"
+                                     "\r\n\t>Apps/Bad/Named/index\\.mjs\\(2:8\\)")},
+        {"Bad.Throw",
+         QStringLiteral("Uncaught Error: deep failure\r\n\t>Apps/Bad/Throw/deep\\.mjs\\(3:\\d+\\)"
+                        "\r\n\t>Apps/Bad/Throw/deep\\.mjs\\(2:21\\): "
+                        "deep\r\n\t>Apps/Bad/Throw/deep\\.mjs\\(2:21\\): deep"
+                        "\r\n\t>Apps/Bad/Throw/index\\.mjs\\(4:12\\): run") +
+             entry},
+    };
+    QDir().mkpath(Path(QStringLiteral("run")));
+    const QString out = Path(QStringLiteral("run/result.json"));
+    const QString error = Path(QStringLiteral("run/result.error"));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.App);
+        const QRegularExpression pattern(u'^' + c.Pattern + u'$');
+        QFile::remove(error);
+        const QStringList arguments{QStringLiteral("-host"),
+                                    Host(),
+                                    QStringLiteral("-user"),
+                                    QStringLiteral("root"),
+                                    QStringLiteral("-passwordstdin"),
+                                    QStringLiteral("-app"),
+                                    QLatin1String(c.App),
+                                    QStringLiteral("-out"),
+                                    out};
+        TToolOptions options = ClientOptions(Server->RootPassword.toUtf8() + '\n');
+        options.MergeErrors = false;
+        const TToolResult run = RunTool(QStringLiteral(QUORVANE_COMMAND_PROGRAM), arguments, options);
+        Remember(run, arguments);
+        fOutputs += run.Errors;
+        EXPECT_EQ(run.ExitCode, 1);
+        const QByteArray file = ReadFile(error);
+        EXPECT_TRUE(file.startsWith(SBom));
+        const QString text = QString::fromUtf8(file.mid(SBom.size()));
+        EXPECT_TRUE(pattern.match(text).hasMatch()) << text.toStdString();
+        // Standard error says the same, and nothing of the engine's own.
+        EXPECT_EQ(QString::fromUtf8(run.Errors).trimmed(), text) << run.Errors.toStdString();
+        EXPECT_FALSE(run.Errors.contains("Warning")) << run.Errors.toStdString();
+
+        const THttpAnswer answer = AppOverHttp(QLatin1String(c.App), {});
+        EXPECT_EQ(answer.Status, 500);
+        EXPECT_TRUE(pattern.match(JsonText(answer.Body)).hasMatch()) << JsonText(answer.Body).toStdString();
+        const QByteArray logged = ReadFile(Server->DataFolder() + QStringLiteral("quorvane.server.log"));
+        EXPECT_TRUE(logged.contains(QByteArray("App ") + c.App + " run by root failed: ")) << c.App;
+    }
+    ExpectNoSecrets();
+}
+
+// The pids of this server's runners at most seen while the function runs, sampled every 20 ms.
+template <typename F> size_t MostRunnersDuring(uint16_t APort, F AWork) {
+    std::atomic<bool> done{false};
+    std::atomic<size_t> most{0};
+    std::thread sampler([&] {
+        while (!done) {
+            const size_t now = Runners(APort).size();
+            if (now > most) most = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    AWork();
+    done = true;
+    sampler.join();
+    return most;
+}
+
+// Basic authorization without the session's cookie: each run's runner ends with its request, so
+// runs of curl -u leave none behind and the server's memory does not grow with them.
+TEST_F(AppsE2ETest, RunnersOfRequestsWithoutASessionEndWithTheirRequests) {
+    const QString package = Path(QStringLiteral("quick"));
+    WriteAppsPackage(
+        package, {{QStringLiteral("Quick.Answer"),
+                   {{QStringLiteral("index.mjs"),
+                     "export class Answer extends App {\n  run() { return { n: this.args.n }; }\n}\n"}}}});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Install(package).ExitCode, 0);
+    // 50 runs; fewer where each run's runner starts slowly (QUORVANE_E2E_APP_RUNS).
+    const int runs = qEnvironmentVariableIsSet("QUORVANE_E2E_APP_RUNS")
+                         ? qEnvironmentVariableIntValue("QUORVANE_E2E_APP_RUNS")
+                         : 50;
+    const int64_t before = Server->MemoryKiB();
+    const size_t most = MostRunnersDuring(Server->SocketPort, [&] {
+        for (int i = 0; i < runs; ++i) {
+            const std::unique_ptr<THttpClient> once = Http(RootCredentials());
+            const THttpAnswer answer =
+                AppOverHttp(QStringLiteral("Quick.Answer"), {{QStringLiteral("n"), i}}, true, once.get());
+            ASSERT_EQ(answer.Status, 200) << answer.Body.toStdString();
+            EXPECT_EQ(answer.Json().value(QStringLiteral("n")).toInt(), i);
+        }
+    });
+    // One run at a time: the runner of the last request may still be going while the next starts.
+    EXPECT_LE(most, 2u);
+    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30))
+        << "no runner outlives its request";
+    const int64_t after = Server->MemoryKiB();
+    std::printf("%d runs: at most %zu runners alive; server %lld KiB before, %lld KiB after\n", runs, most,
+                static_cast<long long>(before), static_cast<long long>(after));
+    EXPECT_LT(after - before, 200 * 1024) << "the server's memory stays";
+    ExpectNoSecrets();
+}
+
+// The bound on live runners (MaxAppRunners 2 here): a new run ends the runner of the session that
+// is idle longest; when both runners are busy the run is refused after its wait.
+TEST_F(AppsE2ETest, LiveRunnersStayWithinTheirBound) {
+    InstallExample();
+    const QString hanging = Path(QStringLiteral("hanging"));
+    WriteHangingPackage(hanging);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Install(hanging).ExitCode, 0);
+    fRoot.reset();
+    Server->Stop();
+    WriteFile(Server->ConfigFile(), ReadFile(Server->ConfigFile()) + "MaxAppRunners=2\n");
+    Server->Start();
+    fRoot = KeptSession();
+    const QJsonObject hang{{QStringLiteral("batch"), QStringLiteral("bound")},
+                           {QStringLiteral("hang"), QStringLiteral("always")}};
+    std::unique_ptr<TBackgroundRun> first, second;
+    std::unique_ptr<THttpClient> third;
+    THttpAnswer refused;
+    const size_t most = MostRunnersDuring(Server->SocketPort, [&] {
+        // An idle runner (the root client's), then a busy one: two alive.
+        ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("idle")}}).Status, 200);
+        first = RunInBackground(QStringLiteral("FirstApp.Hanging"), hang);
+        ASSERT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).size() == 2; }, 60));
+        // A third session's run ends the idle runner and answers.
+        third = KeptSession();
+        ASSERT_EQ(
+            AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("third")}}, true, third.get())
+                .Status,
+            200);
+        // Its runner is idle now and goes for a second hanging run; then none is free.
+        second = RunInBackground(QStringLiteral("FirstApp.Hanging"), hang);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        refused = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("refused")}});
+    });
+    EXPECT_LE(most, 2u);
+    EXPECT_EQ(refused.Status, 500);
+    EXPECT_EQ(JsonText(refused.Body),
+              QStringLiteral("All 2 app runners of the server are busy; run the app again later."))
+        << refused.Body.toStdString();
+    EXPECT_TRUE(
+        ReadFile(Server->DataFolder() + QStringLiteral("quorvane.server.log"))
+            .contains("App FirstApp.Contacts run by root failed: All 2 app runners of the server are busy"));
+    // The hanging runs end with the server.
+    fRoot.reset();
+    third.reset();
+    Server->Stop();
+    if (first) Join(*first);
+    if (second) Join(*second);
+    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30));
+    Server->Start();
+    fRoot = KeptSession();
+    ExpectNoSecrets();
+}
+
+// env.tmpfile() names files in a folder of the runner's own, readable by its user alone, that goes
+// with the run: from the command line when the program ends, over HTTP when the request's runner
+// ends, and in a kept session at its next run.
+TEST_F(AppsE2ETest, TemporaryFilesOfRunsArePrivateAndGoWithTheRun) {
+    const QString package = Path(QStringLiteral("temp"));
+    WriteAppsPackage(package, {{QStringLiteral("Temp.Files"),
+                                {{QStringLiteral("index.mjs"),
+                                  "import { statSync, writeFileSync } from 'node:fs';\n"
+                                  "import { dirname } from 'node:path';\n"
+                                  "export class Files extends App {\n"
+                                  "  run() {\n"
+                                  "    const path = env.tmpfile('.txt');\n"
+                                  "    writeFileSync(path, 'private');\n"
+                                  "    return { path, folder: statSync(dirname(path)).mode & 0o777 };\n"
+                                  "  }\n"
+                                  "}\n"}}}});
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(Install(package).ExitCode, 0);
+    const auto check = [](const QJsonObject& AResult) {
+        const QString path = AResult.value(QStringLiteral("path")).toString();
+        EXPECT_TRUE(path.startsWith(QDir::tempPath() + u'/')) << path.toStdString();
+        EXPECT_EQ(AResult.value(QStringLiteral("folder")).toInt(), 0700) << path.toStdString();
+        return path;
+    };
+    // From the command line.
+    const QString out = Path(QStringLiteral("temp.json"));
+    const TToolResult run =
+        RunApp({QStringLiteral("-app"), QStringLiteral("Temp.Files"), QStringLiteral("-out"), out});
+    ASSERT_EQ(run.ExitCode, 0) << run.Output.toStdString();
+    const QString fromCommandLine = check(BomJson(out));
+    EXPECT_FALSE(QFileInfo::exists(fromCommandLine));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(fromCommandLine).path())) << "the folder goes too";
+    // A request without a session: its runner ends with it.
+    const std::unique_ptr<THttpClient> once = Http(RootCredentials());
+    const QString fromRequest = check(AppOverHttp(QStringLiteral("Temp.Files"), {}, true, once.get()).Json());
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(QFileInfo(fromRequest).path()); }, 30))
+        << fromRequest.toStdString();
+    // A kept session: the first run's files go at the second.
+    const QString first = check(AppOverHttp(QStringLiteral("Temp.Files"), {}).Json());
+    EXPECT_TRUE(QFileInfo::exists(first)) << "the answer's files stay until the next run";
+    const QString second = check(AppOverHttp(QStringLiteral("Temp.Files"), {}).Json());
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
     ExpectNoSecrets();
 }
 

@@ -74,17 +74,21 @@ TRunnerRun RunRunner(const QString& AHome, const QStringList& AArguments) {
 }
 
 // A formatted error of a throw in the app Runner.<AApp>: the message, the module's path relative to
-// the cache root with the position of the throw, then one line per frame (functions unnamed).
-QRegularExpression ErrorPattern(const QString& AMessage, const QString& AApp, std::initializer_list<const char*> APlaces,
-                                const QString& ATail = {}) {
+// the cache root with the position of the throw, then one line per frame below the throw's own,
+// each with its function's name.
+struct TPlace {
+    const char* Position;
+    const char* Function;
+};
+QRegularExpression ErrorPattern(const QString& AMessage, const QString& AApp, const char* AThrow,
+                                std::initializer_list<TPlace> AFrames, const QString& ATail = {}) {
     const QString module = QStringLiteral("[^/\r\n][^\r\n]*/Runner/") + AApp + QStringLiteral("/index\\.mjs");
-    QString pattern = QStringLiteral("^Uncaught Error: ") + QRegularExpression::escape(AMessage);
-    bool first = true;
-    for (const char* place : APlaces) {
-        pattern += QStringLiteral("\r\n\t>") + module + QStringLiteral("\\(") + QLatin1String(place) +
-                   (first ? QStringLiteral("\\)") : QStringLiteral("\\): "));
-        first = false;
-    }
+    QString pattern = QStringLiteral("^Uncaught Error: ") + QRegularExpression::escape(AMessage) +
+                      QStringLiteral("\r\n\t>") + module + QStringLiteral("\\(") + QLatin1String(AThrow) +
+                      QStringLiteral("\\)");
+    for (const TPlace& frame : AFrames)
+        pattern += QStringLiteral("\r\n\t>") + module + QStringLiteral("\\(") +
+                   QLatin1String(frame.Position) + QStringLiteral("\\): ") + QLatin1String(frame.Function);
     return QRegularExpression(pattern + ATail + u'$');
 }
 
@@ -101,21 +105,28 @@ protected:
     QString Path(const QString& AName) const { return fHome.path() + u'/' + AName; }
 };
 
-TEST_F(RunnerSwitchesE2ETest, TheUsageEndsAtOnceWithoutATerminal) {
+TEST_F(RunnerSwitchesE2ETest, TheUsageEndsAtOnceAndAnUnknownSwitchEndsWithIt) {
     struct TCase {
         QStringList Arguments;
         int ExitCode;
+        QString Before; // what comes before the usage
     };
     const TCase cases[] = {
-        {{QStringLiteral("-help")}, 0},
-        {{QStringLiteral("-user"), QStringLiteral("x"), QStringLiteral("-?")}, 0},
-        {{QStringLiteral("anything")}, 1},
+        {{QStringLiteral("-help")}, 0, QString()},
+        {{QStringLiteral("-user"), QStringLiteral("x"), QStringLiteral("-?")}, 0, QString()},
+        {{QStringLiteral("anything")}, 1, QString()},
+        {{QStringLiteral("-user"), QStringLiteral("x"), QStringLiteral("-usr"), QStringLiteral("y")},
+         1,
+         QStringLiteral("Unknown switch -usr\n")},
     };
     for (const TCase& c : cases) {
         const TRunnerRun run = RunRunner(fHome.path(), c.Arguments);
         EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Arguments.join(u' ').toStdString();
-        EXPECT_TRUE(run.Output.startsWith(QStringLiteral("parameters:\n"))) << run.Output.toStdString();
-        EXPECT_TRUE(run.Output.trimmed().endsWith(QStringLiteral("(Press any key to continue)"))) << run.Output.toStdString();
+        EXPECT_TRUE(run.Output.startsWith(c.Before + QStringLiteral("parameters:\n")))
+            << run.Output.toStdString();
+        for (const char* name : {"-passwordstdin ", "-logintokenfile "})
+            EXPECT_TRUE(run.Output.contains(QLatin1String(name))) << name;
+        EXPECT_FALSE(run.Output.contains(QStringLiteral("Press any key"))) << "nothing waits for a key";
     }
 }
 
@@ -342,15 +353,17 @@ TEST_F(RunnerE2ETest, AThrowWritesTheFormattedErrorBelowTheCacheRoot) {
     if (AppsUnregistered()) GTEST_SKIP() << "no app classes registered";
     EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
     // The message with its line break made a blank, the module's path relative to the cache root
-    // with the place of the thrown error, then the frames of the throw: fail(), run(), and the entry
-    // app that awaited it.
+    // with the place of the thrown error in fail(), then the frames below it: run(), and the entry
+    // app's function that awaited it.
     const QByteArray bytes = ReadAll(ErrorFile());
     EXPECT_TRUE(bytes.startsWith(SBom));
     const QString text = QString::fromUtf8(bytes.mid(SBom.size()));
-    EXPECT_TRUE(ErrorPattern(QStringLiteral("broken run"), QStringLiteral("Entry"), {"6:10", "6:11", "3:17"},
-                             QStringLiteral("\r\n\t>[^\r\n]*/System/Internals/EntryApp/index\\.mjs\\([0-9]+:[0-9]+\\): "))
-                    .match(text)
-                    .hasMatch())
+    EXPECT_TRUE(
+        ErrorPattern(QStringLiteral("broken run"), QStringLiteral("Entry"), "6:10", {{"3:17", "run"}},
+                     QStringLiteral(
+                         "\r\n\t>[^\r\n]*/System/Internals/EntryApp/index\\.mjs\\([0-9]+:[0-9]+\\): runApp"))
+            .match(text)
+            .hasMatch())
         << text.toStdString();
     EXPECT_FALSE(QFile::exists(Out()));
 }
@@ -451,7 +464,9 @@ TEST_F(RunnerChannelE2ETest, EachAnswerComesWithItsStatusInsideItsArea) {
         if (c.Result.isEmpty()) EXPECT_EQ(result.size(), c.ResultSize);
         else EXPECT_EQ(result, c.Result);
         EXPECT_EQ(meta, c.MetaText);
-        if (c.Status == TSharedData::ResultInFile) EXPECT_FALSE(QFile::exists(Area(Block().Result)));
+        if (c.Status == TSharedData::ResultInFile) {
+            EXPECT_FALSE(QFile::exists(Area(Block().Result)));
+        }
         if (Block().Flags & TSharedData::ArgsInFile) {
             EXPECT_TRUE(Area(Block().Args).startsWith(QDir::tempPath())) << Area(Block().Args).toStdString();
             EXPECT_FALSE(QFile::exists(Area(Block().Args))) << "the runner deletes the file it has read";
@@ -474,7 +489,9 @@ TEST_F(RunnerChannelE2ETest, AFailedRunAnswersItsFormattedErrorCutAtTheAreaAndQu
     QString result, error;
     Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":3}"), &result, nullptr, &error);
     EXPECT_EQ(int(Block().Status), TSharedData::ErrorInMemory);
-    EXPECT_TRUE(ErrorPattern(QStringLiteral("eee"), QStringLiteral("Answer"), {"7:20", "7:27"}).match(error).hasMatch())
+    // The throw is the place; the host called run() itself, so no frame lies below it.
+    EXPECT_TRUE(
+        ErrorPattern(QStringLiteral("eee"), QStringLiteral("Answer"), "7:20", {}).match(error).hasMatch())
         << error.toStdString();
     EXPECT_EQ(result, QString());
     Send(SAnswerID, QStringLiteral("{\"kind\":\"throw\",\"n\":140000}"), &result, nullptr, &error);

@@ -23,18 +23,84 @@ TEST(RunnerOutput, ModulePathsBelowTheCacheRootAreShownRelative) {
     }
 }
 
-TEST(RunnerOutput, AnErrorIsOneLineThenTheModuleAndItsFrames) {
+TEST(RunnerOutput, AnErrorIsOneLineThenTheModuleItsLineAndItsFrames) {
     const QString root = QStringLiteral("/c/");
-    const QList<TRunnerFrame> frames{{QStringLiteral("/c/apps/A/index.mjs"), 3, 7, QStringLiteral("run")},
-                                     {QStringLiteral("/c/apps/B/lib.mjs"), 10, 1, QStringLiteral("helper")}};
-    EXPECT_EQ(FormatErrorMessage(QStringLiteral("Bad\r\nthing\nhere"), QStringLiteral("/c/apps/A/index.mjs"), 3, 7,
-                                 frames, root),
-              QStringLiteral("Bad thing here\r\n\t>apps/A/index.mjs(3:7)\r\n\t>apps/A/index.mjs(3:7): run"
-                             "\r\n\t>apps/B/lib.mjs(10:1): helper"));
-    // Without a script, and with an unknown position.
-    EXPECT_EQ(FormatErrorMessage(QStringLiteral("x"), QString(), -1, -1, {}, root), QStringLiteral("x"));
-    EXPECT_EQ(FormatErrorMessage(QStringLiteral("x"), QStringLiteral("/c/m.mjs"), -1, 4, {}, root),
-              QStringLiteral("x\r\n\t>m.mjs"));
+    const QString index = QStringLiteral("/c/apps/A/index.mjs");
+    // The engine's own modules and the client's generated scripts are no place in the code.
+    const QList<TRunnerFrame> frames{
+        {index, 3, 8, QStringLiteral("fail")},
+        {QStringLiteral("/c/apps/B/lib.mjs"), 10, 1, QStringLiteral("helper")},
+        {QStringLiteral("node:internal/modules/esm/loader"), 299, 14, QStringLiteral("load")},
+        {QStringLiteral("/c/apps/A/__launch.js"), 4, 5, QString()},
+        {index, 1, 1, QString()}};
+    struct TRow {
+        const char* Name;
+        QString Message;
+        QString Script;
+        int Line;
+        int Column;
+        QString SourceLine;
+        QList<TRunnerFrame> Frames;
+        QString Text;
+    };
+    const TRow rows[] = {
+        // The first frame is the place shown above it; an unnamed frame ends without ": "; a
+        // thrown error's frames show its code, not its line.
+        {"thrown", QStringLiteral("Bad\r\nthing\nhere"), index, 3, 7,
+         QStringLiteral("    throw new Error('x');"), frames,
+         QStringLiteral("Bad thing here\r\n\t>apps/A/index.mjs(3:7)"
+                        "\r\n\t>apps/B/lib.mjs(10:1): helper\r\n\t>apps/A/index.mjs(1:1)")},
+        // A first frame elsewhere is shown.
+        {"first frame elsewhere", QStringLiteral("x"), index, 5, 2, QString(), frames,
+         QStringLiteral("x\r\n\t>apps/A/index.mjs(5:2)\r\n\t>apps/A/index.mjs(3:8): fail"
+                        "\r\n\t>apps/B/lib.mjs(10:1): helper\r\n\t>apps/A/index.mjs(1:1)")},
+        // A syntax error: no frames, its line from the module.
+        {"syntax",
+         QStringLiteral("Uncaught SyntaxError: Unexpected token ','"),
+         index,
+         4,
+         18,
+         QStringLiteral("  return { a: 1,, b: 2 };"),
+         {{QStringLiteral("node:internal/modules/esm/translators"), 152, 18,
+           QStringLiteral("moduleStrategy")}},
+         QStringLiteral("Uncaught SyntaxError: Unexpected token ','\r\n\t>apps/A/index.mjs(4:18)"
+                        "\r\n\treturn { a: 1,, b: 2 };")},
+        // A report with the script's whole text: its line alone.
+        {"whole source",
+         QStringLiteral("SyntaxError: x"),
+         index,
+         2,
+         1,
+         QStringLiteral("a();\r\nb();\r\nc();"),
+         {},
+         QStringLiteral("SyntaxError: x\r\n\t>apps/A/index.mjs(2:1)\r\n\tb();")},
+        // An error passed on as its text: "Uncaught" once; a script the engine could not name
+        // shows no place.
+        {"passed on",
+         QStringLiteral("Uncaught Uncaught SyntaxError: y"),
+         QStringLiteral("undefined"),
+         0,
+         0,
+         QString(),
+         {},
+         QStringLiteral("Uncaught SyntaxError: y")},
+        {"no script", QStringLiteral("x"), QString(), -1, -1, QString(), {}, QStringLiteral("x")},
+        {"unknown position",
+         QStringLiteral("x"),
+         QStringLiteral("/c/m.mjs"),
+         -1,
+         4,
+         QString(),
+         {},
+         QStringLiteral("x\r\n\t>m.mjs")},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString text = FormatErrorMessage(row.Message, row.Script, row.Line, row.Column, row.SourceLine,
+                                                row.Frames, root);
+        EXPECT_EQ(text, row.Text);
+        EXPECT_FALSE(text.contains(QStringLiteral(": \r\n")) || text.endsWith(QStringLiteral(": ")));
+    }
 }
 
 TEST(RunnerOutput, InAndOutChecks) {

@@ -77,9 +77,29 @@ TEST(RunnerSwitches, HelpAndALoneParameterShowTheUsage) {
     EXPECT_FALSE(TRunnerSwitches::Parse(Args({"-user", "u"})).Lone);
     const QString usage = RunnerUsage();
     EXPECT_TRUE(usage.startsWith(QStringLiteral("parameters:\n")));
-    EXPECT_TRUE(usage.endsWith(QStringLiteral("(Press any key to continue)\n")));
-    for (const char* name : {"-host", "-user", "-password", "-app", "-in", "-out"})
-        EXPECT_TRUE(usage.contains(QStringLiteral("  %1 - ").arg(QLatin1String(name), -10))) << name;
+    // Nothing waits for a key.
+    EXPECT_FALSE(usage.contains(QStringLiteral("Press")));
+    for (const char* name : {"-host", "-user", "-password", "-passwordstdin", "-logintokenfile", "-app",
+                             "-in", "-out", "-debug"})
+        EXPECT_TRUE(usage.contains(QStringLiteral("  %1 - ").arg(QLatin1String(name), -15))) << name;
+}
+
+TEST(RunnerSwitches, TheFirstUnknownSwitchIsKept) {
+    struct TRow {
+        const char* Name;
+        QStringList Arguments;
+        const char* Unknown;
+    };
+    const TRow rows[] = {
+        {"none", Args({"-user", "u", "-in:/a.json", "-langs", "de", "-allow-fs-read", "/x/*", "-debug"}), ""},
+        {"a misspelt switch", Args({"-user", "u", "-ouT", "/r.json", "-usr", "v", "-x"}), "-usr"},
+        {"a value is no switch", Args({"-app", "-odd", "-out", "/r.json"}), ""},
+        {"a path alone", Args({"-user", "u", "/tmp/x"}), "/tmp/x"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(TRunnerSwitches::Parse(row.Arguments).Unknown, QString::fromUtf8(row.Unknown));
+    }
 }
 
 TEST(RunnerSwitches, ATokenFileMustBeItsOwnersAlone) {

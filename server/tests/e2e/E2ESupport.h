@@ -382,7 +382,8 @@ struct THttpAnswer {
     QJsonObject Json() const { return QJsonDocument::fromJson(Body).object(); }
 };
 
-// An HTTP client on one libcurl handle: the connection is kept alive between requests.
+// An HTTP client on one libcurl handle: the connection is kept alive between requests; with
+// KeepCookies it sends the session cookie back, as a browser does.
 class THttpClient {
 public:
     explicit THttpClient(uint16_t APort, QByteArray AUserPassword = {})

@@ -5,6 +5,7 @@
 // start that one-shot runs share, and the job that ends every started process with the server.
 #pragma once
 
+#include "Common.ProcessFence.h"
 #include "Common.SharedMemory.h"
 #include "Common.SysUtils.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -100,10 +102,12 @@ public:
     TProcessCommunicator& operator=(const TProcessCommunicator&) = delete;
 
     // Starts the program with the arguments (no shell) in the program's folder, within the job,
-    // and returns its process id.
-    static pid_t RunProcess(const QString& AProgram, const QStringList& AArguments);
+    // and returns its process id; with a fence, inside it.
+    static pid_t RunProcess(const QString& AProgram, const QStringList& AArguments,
+                            const TProcessFence* AFence = nullptr);
     // The same, then waits until the process has ended (or the job ended it).
-    static void RunProcessAndWait(const QString& AProgram, const QStringList& AArguments);
+    static void RunProcessAndWait(const QString& AProgram, const QStringList& AArguments,
+                                  const TProcessFence* AFence = nullptr);
     // Starts this channel's runner: "-apprunner", the identifier, then the program arguments.
     pid_t RunProcess();
     // Hands the command to the runner, starting one first when none runs. With AWait, returns the
@@ -120,6 +124,9 @@ public:
     // after EndProcess.
     TDateTime ProcessRunAt() const { return fProcessRunAt; }
     void SetTimeouts(const TProcessCommunicatorTimeouts& value) { fTimeouts = value; }
+    // Starts this channel's runners in a fence on the port, with a run folder of the channel's
+    // own that goes once the channel and its last runner have; its path.
+    const QString& FenceIn(uint16_t APort);
 
 private:
     struct TRunner;
@@ -136,6 +143,7 @@ private:
     std::unique_ptr<TRunner> fRunner;
     // The file that carries the arguments of the command in hand, if any.
     QString fArgsFile;
+    std::optional<TProcessFence> fFence;
     TProcessCommunicatorTimeouts fTimeouts;
 
     void WriteRequest(const QString& ACommand, const QString& ACommandArgs, uint8_t AFlags);

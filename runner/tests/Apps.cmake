@@ -1,7 +1,9 @@
 # Apps end to end (label e2e): a package folder installed with the installer on a server whose
 # database only "-initdatabase" made, and its app run by the runner from the command line, through
-# the server's "/app" and by the scheduler. Not under ThreadSanitizer: libnode is not instrumented.
-add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
+# the server's "/app" and by the scheduler; and the fence of the server's runners tried by an
+# ordinary user's apps (FenceE2ETests.cpp). Not under ThreadSanitizer: libnode is not instrumented.
+add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp tests/FenceE2ETests.cpp
+  ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.apps.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
 target_include_directories(quorvane.apps.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_SOURCE_DIR}/Client/tests
   ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)

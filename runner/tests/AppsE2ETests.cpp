@@ -59,22 +59,6 @@ bool WaitFor(F ACondition, int ASeconds) {
     return true;
 }
 
-// The pids of the running runner programs whose command line names this server's port.
-std::vector<pid_t> Runners(uint16_t APort) {
-    std::vector<pid_t> pids;
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(APort);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        const QByteArray line = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        const QList<QByteArray> argv = line.split('\0');
-        if (argv.isEmpty() || !argv.front().endsWith("quorvane.command")) continue;
-        if (argv.contains(host) && argv.contains("-apprunner")) pids.push_back(pid);
-    }
-    return pids;
-}
-
 class AppsE2ETest : public TServerTest {
 protected:
     void SetUp() override {
@@ -380,7 +364,7 @@ TEST_F(AppsE2ETest, WaitingRunsAnswerTheResultThroughOneRunner) {
     const QJsonObject result = first.Json();
     EXPECT_EQ(result.value(QStringLiteral("batch")).toString(), QStringLiteral("wait-1"));
     EXPECT_EQ(result.value(QStringLiteral("added")).toInt(), 3);
-    const std::vector<pid_t> runners = Runners(Server->SocketPort);
+    const std::vector<pid_t> runners = RunnerPids(Server->SocketPort);
     ASSERT_EQ(runners.size(), 1u);
     // The runner's command line holds the token's descriptor, never a secret.
     const QByteArray argv = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(runners.front()));
@@ -389,8 +373,9 @@ TEST_F(AppsE2ETest, WaitingRunsAnswerTheResultThroughOneRunner) {
 
     const THttpAnswer second = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("wait-2")}});
     ASSERT_EQ(second.Status, 200) << second.Body.toStdString();
-    EXPECT_EQ(Runners(Server->SocketPort), runners) << "the second run reuses the runner";
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("wait-2")).size(), 3);
+    EXPECT_EQ(RunnerPids(Server->SocketPort), runners) << "the second run reuses the runner";
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("wait-2")).size(),
+              3);
     ExpectNoSecrets();
 }
 
@@ -435,7 +420,7 @@ TEST_F(AppsE2ETest, ARefusedLoginAndAnUnknownAppEndBeforeAnyRun) {
     const TRef<TParameters> unknown = client->Call(QStringLiteral("/app"), {{"ID", QString()}, {"NAME", QStringLiteral("FirstApp.Nowhere")}, {"args", QStringLiteral("{}")}});
     EXPECT_EQ(ErrorOf(*unknown), QStringLiteral("Cannot run app FirstApp.Nowhere because it does not exist."));
     EXPECT_EQ(AppOverHttp(QStringLiteral("FirstApp.Nowhere"), {}).Status, 404);
-    EXPECT_TRUE(Runners(Server->SocketPort).empty()) << "no runner for a run that cannot be";
+    EXPECT_TRUE(RunnerPids(Server->SocketPort).empty()) << "no runner for a run that cannot be";
     ExpectNoSecrets();
 }
 
@@ -487,14 +472,14 @@ TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeT
     const TToolResult installed = Install(hanging);
     ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
-    std::vector<pid_t> seen = Runners(Server->SocketPort);
+    std::vector<pid_t> seen = RunnerPids(Server->SocketPort);
     ASSERT_EQ(seen.size(), 1u);
     // The one runner that started since, remembered as seen.
     const auto nextRunner = [&] {
         pid_t found = 0;
         WaitFor(
             [&] {
-                for (const pid_t pid : Runners(Server->SocketPort))
+                for (const pid_t pid : RunnerPids(Server->SocketPort))
                     if (std::find(seen.begin(), seen.end(), pid) == seen.end()) found = pid;
                 return found != 0;
             },
@@ -533,21 +518,26 @@ TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndIsReplacedUntilItDiesThreeT
     }
     answer = Join(*dying);
     EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();
-    EXPECT_TRUE(answer.Body.contains("wroker process is dead and cannot be restarted!")) << answer.Body.toStdString();
+    EXPECT_TRUE(answer.Body.contains("wroker process is dead and cannot be restarted!"))
+        << answer.Body.toStdString();
     EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), person, QStringLiteral("dying")), QStringList());
 
     // Every committed record is there after a restart; a stopped server ends its runners.
-    const QStringList before = Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")});
+    const QStringList before =
+        Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")});
     fRoot.reset();
     Server->Stop();
-    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
+    EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30))
+        << "the runners end with the server";
     Server->Start();
     fRoot = Http(RootCredentials());
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")}), before);
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")}),
+              before);
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("restarted")}}).Status, 200);
-    ASSERT_FALSE(Runners(Server->SocketPort).empty());
+    ASSERT_FALSE(RunnerPids(Server->SocketPort).empty());
     Server->Stop();
-    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
+    EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30))
+        << "the runners end with the server";
     ExpectNoSecrets();
 }
 

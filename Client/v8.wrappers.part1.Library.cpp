@@ -2,6 +2,8 @@
 
 #include "v8.Members.h"
 
+#include "Common.Environment.h"
+#include "Common.ProcessFence.h"
 #include "Common.Utils.h"
 
 #include <QFile>
@@ -352,6 +354,18 @@ TVariant ResultValue(const TLibraryMethodJS::TTypeInfo& type, const unsigned cha
     }
 }
 
+// An app that the server runs may call only what an administrator installed: the libraries
+// below the program's "libraries" folder, links resolved first. Empty when the path leads
+// anywhere else.
+QString InstalledLibrary(const QString& APath) {
+    const QString root = QFileInfo(Environment().fAppDir + QStringLiteral("libraries")).canonicalFilePath();
+    const QFileInfo info(APath);
+    const QString target = info.canonicalFilePath();
+    if (root.isEmpty() || target.isEmpty() || !info.isAbsolute() || !target.startsWith(root + u'/'))
+        return {};
+    return QFileInfo(target).isFile() ? target : QString();
+}
+
 // Every convention text, the empty and unknown ones included, calls the platform's convention.
 ffi_abi _GetCallingConvention(const QString&) {
     return FFI_DEFAULT_ABI;
@@ -369,10 +383,15 @@ TLibraryJS::TLibraryJS(Tv8Context* context, const QString& libpath) {
     const QString probes[] = {path, path + QStringLiteral(".so"),
                               TPathHelper::SmartCombine(info.path(), QStringLiteral("lib") + info.fileName() +
                                                                          QStringLiteral(".so"))};
+    const bool fenced = IsFencedProcess();
     for (const QString& probe : probes) {
-        _lib = dlopen(QFile::encodeName(probe).constData(), RTLD_NOW | RTLD_LOCAL);
+        const QString installed = fenced ? InstalledLibrary(probe) : probe;
+        if (installed.isEmpty()) continue;
+        _lib = dlopen(QFile::encodeName(installed).constData(), RTLD_NOW | RTLD_LOCAL);
         if (_lib) break;
     }
+    if (!_lib && fenced)
+        throw Exception(Format(QStringLiteral("Native library %s is not allowed in server apps"), libpath));
     if (!_lib)
         throw Exception(Format(QStringLiteral("Library %s.dll or %s.x64.dll) does not exists!"), path, path));
     Libraries().append(this);

@@ -3,6 +3,7 @@
 #include "Common.Environment.h"
 #include "Common.Exception.h"
 #include "Common.Log.h"
+#include "Common.ProcessFence.h"
 #include "Common.Utils.h"
 
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,7 +151,8 @@ QString ReadTextFile(const QString& path) {
 // folder, with the trailing "/"), made when missing.
 QString ProgramTempFolder(const QString& program) {
     const QFileInfo info(program);
-    const QString name = info.canonicalFilePath().isEmpty() ? info.fileName() : QFileInfo(info.canonicalFilePath()).fileName();
+    const QString name =
+        info.canonicalFilePath().isEmpty() ? info.fileName() : QFileInfo(info.canonicalFilePath()).fileName();
     QString folder = QDir::tempPath();
     if (!folder.endsWith(u'/')) folder += u'/';
     folder += name + u'/';
@@ -162,7 +165,8 @@ QString ProgramTempFolder(const QString& program) {
 QString InsideOwnTempFolder(const QString& path) {
     const QString& root = Environment().fTempDir;
     if (!path.startsWith(root))
-        throw EPathOutsideRoot(Format(QStringLiteral("The path \"%s\" lies outside the folder \"%s\""), path, root));
+        throw EPathOutsideRoot(
+            Format(QStringLiteral("The path \"%s\" lies outside the folder \"%s\""), path, root));
     return TPathHelper::ResolveUnderRoot(root, path.mid(root.size()));
 }
 
@@ -188,33 +192,63 @@ struct TStartedProcess {
     int PidFd = -1; // the caller's own pidfd of the process
 };
 
+// A process of the job as its thread keeps it.
+struct TJobChild {
+    pid_t Pid = 0;
+    int PidFd = -1;
+    int Broker = -1;   // the job's end of a fenced process's broker socket
+    uint16_t Port = 0; // the one port that broker connects to
+    QString Folder;    // a run folder that goes with the process
+};
+
 // What the child needs, prepared before the fork: after it only async-signal-safe calls are made.
 struct TSpawn {
     QByteArray Program;
     QByteArray WorkDir;
     QList<QByteArray> Arguments; // argv[0] first
     std::optional<QByteArray> Token;
+    // A fenced process's plan, and the port its broker connects to.
+    std::optional<TFencePlan> Fence;
+    uint16_t Port = 0;
 };
 
-[[noreturn]] void ExecChild(const TSpawn& spawn, char* const* argv, int tokenFd, int errorFd, pid_t parent) {
+// The descriptors the child hands on are first moved above those it hands on, so that placing
+// one never overwrites another.
+constexpr int FirstFreeDescriptor = 10;
+
+// Whether the process that forked this child has gone: the read end of the error pipe has then
+// closed, and the kill-on-parent signal would never come.
+bool StarterGone(int errorFd) {
+    pollfd entry{errorFd, 0, 0};
+    return poll(&entry, 1, 0) > 0 && (entry.revents & POLLERR) != 0;
+}
+
+[[noreturn]] void ExecChild(const TSpawn& spawn, char* const* argv, char* const* envp, int tokenFd,
+                            int brokerFd, int errorFd) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int failure = 0;
     const bool detached = setpgid(0, 0) == 0 && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
-    if (detached && getppid() != parent)
-        _exit(127); // the job's thread has gone already and the signal would never come
+    if (detached && StarterGone(errorFd)) _exit(127);
     if (!detached || chdir(spawn.WorkDir.constData()) != 0) failure = errno;
-    if (failure == 0 && tokenFd >= 0) {
-        if (errorFd == TokenDescriptor) errorFd = fcntl(errorFd, F_DUPFD_CLOEXEC, TokenDescriptor + 1);
-        if (tokenFd == TokenDescriptor ? fcntl(tokenFd, F_SETFD, 0) != 0 : dup2(tokenFd, TokenDescriptor) < 0)
-            failure = errno;
-    }
+    if (failure == 0 && spawn.Fence) failure = EnterFence(*spawn.Fence);
+    errorFd = fcntl(errorFd, F_DUPFD_CLOEXEC, FirstFreeDescriptor);
+    if (tokenFd >= 0) tokenFd = fcntl(tokenFd, F_DUPFD_CLOEXEC, FirstFreeDescriptor);
+    if (brokerFd >= 0) brokerFd = fcntl(brokerFd, F_DUPFD_CLOEXEC, FirstFreeDescriptor);
+    if (failure == 0 && (tokenFd >= 0 && dup2(tokenFd, TokenDescriptor) < 0)) failure = errno;
+    if (failure == 0 && (brokerFd >= 0 && dup2(brokerFd, BrokerDescriptor) < 0)) failure = errno;
     if (failure == 0) {
         // Nothing else of the server's is inherited.
-        syscall(SYS_close_range, tokenFd >= 0 ? TokenDescriptor + 1 : TokenDescriptor, ~0u,
-                CLOSE_RANGE_CLOEXEC);
-        execv(spawn.Program.constData(), argv);
+        const int kept = brokerFd >= 0  ? BrokerDescriptor
+                         : tokenFd >= 0 ? TokenDescriptor
+                                        : TokenDescriptor - 1;
+        if (tokenFd < 0 && brokerFd >= 0) fcntl(TokenDescriptor, F_SETFD, FD_CLOEXEC);
+        syscall(SYS_close_range, kept + 1, ~0u, CLOSE_RANGE_CLOEXEC);
+        if (envp)
+            execve(spawn.Program.constData(), argv, envp);
+        else
+            execv(spawn.Program.constData(), argv);
         failure = errno;
     }
     while (write(errorFd, &failure, sizeof failure) < 0 && errno == EINTR) {
@@ -251,12 +285,12 @@ public:
         const std::lock_guard life(fLifeSync);
         if (!fThread.joinable()) return;
         Call([this] {
-            for (const TStartedProcess& child : fChildren) {
+            for (const TJobChild& child : fChildren) {
                 killpg(child.Pid, SIGKILL);
                 kill(child.Pid, SIGKILL);
                 while (waitpid(child.Pid, nullptr, 0) < 0 && errno == EINTR) {
                 }
-                close(child.PidFd);
+                Forget(child);
             }
             fChildren.clear();
             fStop = true;
@@ -278,12 +312,25 @@ public:
     // Kills the process group of a child that has not been reaped yet.
     void EndGroup(pid_t pid) {
         Call([&] {
-            for (const TStartedProcess& child : fChildren)
+            for (const TJobChild& child : fChildren)
                 if (child.Pid == pid) {
                     killpg(pid, SIGKILL);
                     kill(pid, SIGKILL);
                 }
         });
+    }
+
+    // Removes the run folder once the process has ended (at once when it has).
+    void RemoveAtEnd(pid_t pid, const QString& folder) {
+        bool kept = false;
+        Call([&] {
+            for (TJobChild& child : fChildren)
+                if (child.Pid == pid) {
+                    child.Folder = folder;
+                    kept = true;
+                }
+        });
+        if (!kept) RemoveRunFolder(folder);
     }
 
 private:
@@ -299,7 +346,7 @@ private:
     std::deque<TTask> fTasks;
     bool fClosing = true;
     // On the job's thread only.
-    std::vector<TStartedProcess> fChildren;
+    std::vector<TJobChild> fChildren;
     bool fStop = false;
 
     // Runs the task on the job's thread and waits for it; nothing runs once the job is closing.
@@ -316,13 +363,24 @@ private:
         done.get_future().wait();
     }
 
+    static void Forget(const TJobChild& child) {
+        close(child.PidFd);
+        if (child.Broker >= 0) close(child.Broker);
+        if (!child.Folder.isEmpty()) RemoveRunFolder(child.Folder);
+    }
+
+    // The entries: the wake, each child's pidfd, then each child's broker socket (-1, which poll
+    // passes over, for a child without one).
     void Run() {
         SetThreadName(QStringLiteral("Process Job"));
         while (!fStop) {
             std::vector<pollfd> entries{{fWake, POLLIN, 0}};
-            for (const TStartedProcess& child : fChildren)
+            for (const TJobChild& child : fChildren)
                 entries.push_back({child.PidFd, POLLIN, 0});
+            for (const TJobChild& child : fChildren)
+                entries.push_back({child.Broker, POLLIN, 0});
             if (::poll(entries.data(), nfds_t(entries.size()), -1) < 0) continue;
+            ServeBrokers(entries);
             Reap(entries);
             if (entries[0].revents == 0) continue;
             uint64_t count = 0;
@@ -349,12 +407,25 @@ private:
             task.Done->set_value();
     }
 
-    void Reap(const std::vector<pollfd>& entries) {
-        std::vector<TStartedProcess> living;
+    // A broker whose runner closed its end is closed here too.
+    void ServeBrokers(const std::vector<pollfd>& entries) {
         for (size_t i = 0; i < fChildren.size(); ++i) {
-            const TStartedProcess& child = fChildren[i];
+            TJobChild& child = fChildren[i];
+            const short events = entries[1 + fChildren.size() + i].revents;
+            if (child.Broker < 0 || events == 0) continue;
+            if ((events & POLLIN) ? !ServeBrokerRequest(child.Broker, child.Port) : true) {
+                close(child.Broker);
+                child.Broker = -1;
+            }
+        }
+    }
+
+    void Reap(const std::vector<pollfd>& entries) {
+        std::vector<TJobChild> living;
+        for (size_t i = 0; i < fChildren.size(); ++i) {
+            const TJobChild& child = fChildren[i];
             if (entries[i + 1].revents != 0 && waitpid(child.Pid, nullptr, WNOHANG) != 0)
-                close(child.PidFd);
+                Forget(child);
             else
                 living.push_back(child);
         }
@@ -385,14 +456,35 @@ private:
                 return {};
             }
         }
-        const pid_t parent = getpid();
-        const pid_t pid = fork();
-        if (pid == 0) ExecChild(spawn, argv.data(), tokenFd, errorPipe[1], parent);
+        std::vector<char*> envp;
+        int broker[2] = {-1, -1};
+        if (spawn.Fence) {
+            for (const QByteArray& variable : spawn.Fence->Environment)
+                envp.push_back(const_cast<char*>(variable.constData()));
+            envp.push_back(nullptr);
+            if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, broker) != 0) {
+                error = errno;
+                if (tokenFd >= 0) close(tokenFd);
+                close(errorPipe[0]);
+                close(errorPipe[1]);
+                return {};
+            }
+        }
+        // A fenced child starts in namespaces of its own: the clone is a fork that makes them.
+        const pid_t pid =
+            spawn.Fence
+                ? pid_t(syscall(SYS_clone, FenceCloneFlags() | SIGCHLD, nullptr, nullptr, nullptr, nullptr))
+                : fork();
+        if (pid == 0)
+            ExecChild(spawn, argv.data(), spawn.Fence ? envp.data() : nullptr, tokenFd, broker[1],
+                      errorPipe[1]);
         const int forkError = errno;
         close(errorPipe[1]);
         if (tokenFd >= 0) close(tokenFd);
+        if (broker[1] >= 0) close(broker[1]);
         if (pid < 0) {
             close(errorPipe[0]);
+            if (broker[0] >= 0) close(broker[0]);
             error = forkError;
             return {};
         }
@@ -408,17 +500,23 @@ private:
             kill(pid, SIGKILL);
             while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
             }
+            if (broker[0] >= 0) close(broker[0]);
             return {};
         }
-        fChildren.push_back({pid, pidfd});
+        fChildren.push_back({pid, pidfd, broker[0], spawn.Port, QString()});
         return {pid, fcntl(pidfd, F_DUPFD_CLOEXEC, 0)};
     }
 };
 
 std::atomic<bool> gUseProcessLauncher{false};
 
-TStartedProcess StartProcess(const QString& AProgram, const QStringList& AArguments) {
+TStartedProcess StartProcess(const QString& AProgram, const QStringList& AArguments,
+                             const TProcessFence* AFence = nullptr) {
     TSpawn spawn;
+    if (AFence) {
+        spawn.Fence = PlanFence(*AFence);
+        spawn.Port = AFence->Port;
+    }
     QStringList logged;
     const QFileInfo program(AProgram);
     spawn.Program = QFile::encodeName(program.absoluteFilePath());
@@ -536,19 +634,32 @@ TProcessCommunicator::~TProcessCommunicator() {
         AwaitEndedRunner();
     } catch (...) {
     }
+    if (!fFence) return;
+    // The runner told to "quit" may still be on its way out; its folder goes when it has gone.
+    if (fRunner)
+        TJob::Instance().RemoveAtEnd(fRunner->Pid, fFence->Folder);
+    else
+        RemoveRunFolder(fFence->Folder);
 }
 
-pid_t TProcessCommunicator::RunProcess(const QString& AProgram, const QStringList& AArguments) {
-    const TStartedProcess started = StartProcess(AProgram, AArguments);
+const QString& TProcessCommunicator::FenceIn(uint16_t APort) {
+    if (!fFence) fFence = TProcessFence{APort, NewRunFolder()};
+    fFence->Port = APort;
+    return fFence->Folder;
+}
+
+pid_t TProcessCommunicator::RunProcess(const QString& AProgram, const QStringList& AArguments,
+                                       const TProcessFence* AFence) {
+    const TStartedProcess started = StartProcess(AProgram, AArguments, AFence);
     close(started.PidFd);
     return started.Pid;
 }
 
 void TProcessCommunicator::RunProcessAndWait(const QString& AProgram, const QStringList& AArguments,
-                                             const TRunLimit& ALimit) {
+                                             const TRunLimit& ALimit, const TProcessFence* AFence) {
     const TRunDeadline deadline(ALimit);
     if (const QString text = deadline.Passed(); !text.isEmpty()) throw EServerError(text);
-    const TStartedProcess started = StartProcess(AProgram, AArguments);
+    const TStartedProcess started = StartProcess(AProgram, AArguments, AFence);
     const TScopeGuard closeFd([&] { close(started.PidFd); });
     while (!Ended(started.PidFd, int(deadline.Wait(EndCheckWait)))) {
         const QString text = deadline.Passed();
@@ -578,7 +689,7 @@ void TProcessCommunicator::ResumeRuns() {
 pid_t TProcessCommunicator::RunProcess() {
     QStringList arguments{QStringLiteral("-apprunner"), fID};
     arguments += fProgramArgs;
-    fRunner = std::make_unique<TRunner>(StartProcess(fProgram, arguments));
+    fRunner = std::make_unique<TRunner>(StartProcess(fProgram, arguments, fFence ? &*fFence : nullptr));
     fSharedData->Pid = uint32_t(fRunner->Pid);
     fProcessRunAt = NowUTC();
     return fRunner->Pid;
@@ -684,7 +795,8 @@ void TProcessCommunicator::WriteArgs(const QString& ACommandArgs) {
         WriteArea(fSharedData->Args, ACommandArgs);
     } else {
         // Into the runner's own temporary folder: the only place it takes an arguments file from.
-        fArgsFile = WriteTemporaryText(ACommandArgs, ProgramTempFolder(fProgram));
+        fArgsFile = WriteTemporaryText(ACommandArgs, fFence ? RunTempFolder(fFence->Folder, fProgram)
+                                                            : ProgramTempFolder(fProgram));
         flags |= TSharedData::ArgsInFile;
         WriteArea(fSharedData->Args, fArgsFile);
     }

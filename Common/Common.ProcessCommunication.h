@@ -5,6 +5,7 @@
 // start that one-shot runs share, and the job that ends every started process with the server.
 #pragma once
 
+#include "Common.ProcessFence.h"
 #include "Common.SharedMemory.h"
 #include "Common.SysUtils.h"
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <sys/types.h>
 
@@ -108,12 +110,13 @@ public:
     TProcessCommunicator& operator=(const TProcessCommunicator&) = delete;
 
     // Starts the program with the arguments (no shell) in the program's folder, within the job,
-    // and returns its process id.
-    static pid_t RunProcess(const QString& AProgram, const QStringList& AArguments);
+    // and returns its process id; with a fence, inside it.
+    static pid_t RunProcess(const QString& AProgram, const QStringList& AArguments,
+                            const TProcessFence* AFence = nullptr);
     // The same, then waits until the process has ended (or the job, the limit or a stop of the
     // runs ended it).
     static void RunProcessAndWait(const QString& AProgram, const QStringList& AArguments,
-                                  const TRunLimit& ALimit = {});
+                                  const TRunLimit& ALimit = {}, const TProcessFence* AFence = nullptr);
     // From AGraceMilliseconds on, every run that still waits for its runner (here and in
     // RunProcessAndWait, in this process) ends that runner and raises AText, and a new one raises
     // it at once; until ResumeRuns. A shorter end asked for later comes first.
@@ -137,6 +140,9 @@ public:
     // after EndProcess.
     TDateTime ProcessRunAt() const { return fProcessRunAt; }
     void SetTimeouts(const TProcessCommunicatorTimeouts& value) { fTimeouts = value; }
+    // Starts this channel's runners in a fence on the port, with a run folder of the channel's
+    // own that goes once the channel and its last runner have; its path.
+    const QString& FenceIn(uint16_t APort);
 
 private:
     struct TRunner;
@@ -153,6 +159,7 @@ private:
     std::unique_ptr<TRunner> fRunner;
     // The file that carries the arguments of the command in hand, if any.
     QString fArgsFile;
+    std::optional<TProcessFence> fFence;
     TProcessCommunicatorTimeouts fTimeouts;
 
     void WriteRequest(const QString& ACommand, const QString& ACommandArgs, uint8_t AFlags);

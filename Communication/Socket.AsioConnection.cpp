@@ -1,5 +1,7 @@
 #include "Socket.AsioConnection.h"
 
+#include "Common.ProcessFence.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
@@ -9,6 +11,7 @@
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -40,8 +43,21 @@ TSocketConnection::~TSocketConnection() {
 
 std::unique_ptr<TSocketConnection> TSocketConnection::Connect(boost::asio::io_context& context,
                                                               const QString& host, uint16_t port) {
-    boost::asio::ip::tcp::resolver resolver(context);
     boost::system::error_code ec;
+    // A fenced runner reaches nothing by itself: the server makes its connections.
+    if (IsFencedProcess()) {
+        int error = 0;
+        const int fd = BrokeredConnection(host, port, error);
+        if (fd < 0) RaiseSocketError(boost::system::error_code(error, boost::system::system_category()));
+        boost::asio::ip::tcp::socket socket(context);
+        socket.assign(boost::asio::ip::tcp::v4(), fd, ec);
+        if (ec) {
+            ::close(fd);
+            RaiseSocketError(ec);
+        }
+        return std::make_unique<TSocketConnection>(std::move(socket));
+    }
+    boost::asio::ip::tcp::resolver resolver(context);
     const auto endpoints = resolver.resolve(host.toStdString(), std::to_string(port), ec);
     boost::asio::ip::tcp::socket socket(context);
     if (!ec) boost::asio::connect(socket, endpoints, ec);

@@ -121,17 +121,18 @@ bool Restrict(const std::vector<std::string>& readFolders, const std::vector<std
     }
     // The engine's own files: this library, the engine's libraries and built-ins, the libraries
     // loaded later (name resolution modules), the TLS store, the time zones, name resolution and
-    // the random device. What a machine lacks is skipped.
+    // the random device. What a machine lacks is skipped. Nothing is granted execution: a library
+    // is read and mapped, and no program may be started.
     for (const void* code : engineCode) {
         const std::string folder = FolderOf(code);
-        if (!folder.empty()) ruleset.Allow(folder, kRead | kExecute);
+        if (!folder.empty()) ruleset.Allow(folder, kRead);
     }
     const std::string own[] = {"/usr/share/nodejs", "/usr/lib", "/lib", "/lib64", "/usr/lib64", "/etc/ld.so.cache",
                                "/etc/ssl", "/usr/share/ca-certificates", "/etc/localtime", "/usr/share/zoneinfo",
                                "/etc/resolv.conf", "/etc/hosts", "/etc/host.conf", "/etc/nsswitch.conf", "/etc/gai.conf",
                                "/etc/services", "/etc/protocols", "/dev/urandom", "/dev/random"};
     for (const std::string& path : own) {
-        ruleset.Allow(path, kRead | kExecute);
+        ruleset.Allow(path, kRead);
     }
     ruleset.Allow("/dev/null", kRead | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_TRUNCATE);
     if (!ruleset.Apply()) {

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 #include <chrono>
@@ -63,10 +62,6 @@ TApp FindApp(ITransaction* ATransaction, IStorage* ASystem, const QString& AAppI
             V2Str(rows->GetValueByName(0, QStringLiteral("NAME"))).trimmed()};
 }
 
-QString NewChannelName() {
-    return QUuid::createUuid().toString(QUuid::Id128).toUpper();
-}
-
 // Path patterns come with either separator; the runner's file permissions know only "/".
 QString Slashed(QString APath) {
     return APath.replace(u'\\', u'/');
@@ -81,13 +76,14 @@ QStringList ConfiguredEntries(const QString& AList) {
 }
 
 // The switches every run of the user passes, as an argument vector: no value is quoted or split.
+// A runner reads and writes its run folder (its temporary folder and the files the server hands
+// it) and its user's cache folder, and reads its program's folder: never the server's folders,
+// another user's cache or the cache folders above the user's.
 QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString& ASystemName,
-                           const QString& AUserName, const QString& ALangs, const QString& AToken) {
+                           const QString& AUserName, const QString& ALangs, const QString& AToken,
+                           const QString& ARunFolder) {
     const TYREnvironment& environment = Environment();
-    const QString temp = Slashed(environment.fTempDir);
-    QString runnerTemp = temp;
-    if (!environment.fApplicationName.isEmpty())
-        runnerTemp.replace(environment.fApplicationName, QStringLiteral("quorvane.command"));
+    const QString runFolder = Slashed(ARunFolder);
     // The runner's cache folders as its login lays them out: below the cache folders of the
     // program family, the system's folder (read), and in it the user's own (written), never one
     // beside them.
@@ -102,11 +98,11 @@ QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString
                          SLoginToken, AToken};
     if (!ALangs.isEmpty()) switches << QStringLiteral("-langs") << ALangs;
     // The engine grants only folders that exist.
-    for (const QString& folder : {temp, runnerTemp, cacheRoot, userCache}) QDir().mkpath(folder);
+    QDir().mkpath(userCache);
     // The runner reads the definitions beside it.
     const QString programFolder = Slashed(QFileInfo(environment.fCommandPath).absolutePath()) + u'/';
-    QStringList read{temp + u'*', runnerTemp + u'*', cacheRoot + u'*', programFolder + u'*'};
-    QStringList write{temp + u'*', runnerTemp + u'*', userCache + u'*'};
+    QStringList read{runFolder + u'*', userCache + u'*', programFolder + u'*'};
+    QStringList write{runFolder + u'*', userCache + u'*'};
     if (AConfiguration) {
         read += ConfiguredEntries(AConfiguration->CommandReadAccess());
         write += ConfiguredEntries(AConfiguration->CommandWriteAccess());
@@ -126,9 +122,9 @@ QString Logged(const QStringList& ASwitches) {
     return shown.join(u' ');
 }
 
-// A new file of the temporary folder with the text, readable by the owner alone.
-QString WritePrivateFile(const QString& AText, const QString& AExtension) {
-    QString path = Environment().TemporaryFile(QString(), AExtension);
+// A new file of the run folder with the text, readable by the owner alone.
+QString WritePrivateFile(const QString& AFolder, const QString& AText, const QString& AExtension) {
+    QString path = AFolder + NewGuid() + AExtension;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         throw EFCreateError(Format("Cannot create file \"%s\". %s", path, file.errorString()));
@@ -299,11 +295,15 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         user, SessionNowUTC(), configuration ? configuration->AuthTokenTimeout() : DefaultTokenValidity,
         fRunnerToken);
     // The runner gets its user with the secret, as one token it decodes.
-    QStringList switches = RunnerSwitches(configuration, fServer ? fServer->GetSystemName() : QString(), user,
-                                          ALangs, EncodeLoginToken(user, fRunnerToken));
+    const QString token = EncodeLoginToken(user, fRunnerToken);
+    const QString systemName = fServer ? fServer->GetSystemName() : QString();
+    const uint16_t port = configuration ? configuration->Port() : 0;
     // The engine's own option: past it the runner reports the exhausted heap and ends.
-    if (const uint32_t heap = configuration ? configuration->CommandHeapLimit() : DefaultHeapLimit; heap != 0)
-        switches << QStringLiteral("--max-old-space-size=%1").arg(heap);
+    const uint32_t heap = configuration ? configuration->CommandHeapLimit() : DefaultHeapLimit;
+    const auto withHeap = [heap](QStringList ASwitches) {
+        if (heap != 0) ASwitches << QStringLiteral("--max-old-space-size=%1").arg(heap);
+        return ASwitches;
+    };
     const uint32_t seconds = configuration ? configuration->CommandTimeLimit() : DefaultTimeLimit;
     const TRunLimit limit{Milliseconds(seconds),
                           Format("The app %s was ended: it ran longer than the time limit of %d seconds "
@@ -317,9 +317,11 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         }
         if (!fProcessCommunicator) {
             fRunnerPlace = std::make_unique<TAppRunnerPlace>(this, MaxAppRunners(configuration));
-            fProcessCommunicator = std::make_unique<TProcessCommunicator>(NewChannelName());
+            fProcessCommunicator = std::make_unique<TProcessCommunicator>(NewRunnerChannelName());
         }
         fRunnerPlace->Used();
+        const QStringList switches = withHeap(
+            RunnerSwitches(configuration, systemName, user, ALangs, token, fProcessCommunicator->FenceIn(port)));
         fLog->LogOperation(QStringLiteral("Run Quorvane.Command Worker as ") + user + u' ' +
                            Logged(switches));
         fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError,
@@ -328,21 +330,23 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     }
     // The runner writes its result to "out" and a failure to the ".error" file beside it; all
     // three files are the run's own and go with it.
+    // The run's folder (its files and its runner's temporary folder) goes once the runner has ended.
+    const TProcessFence fence{port, NewRunFolder()};
+    const TScopeGuard remove([&] { RemoveRunFolder(fence.Folder); });
     // The runner takes only JSON from "in": no arguments (the scheduler's run) are the empty object.
-    const QString in =
-        WritePrivateFile(AArgs.trimmed().isEmpty() ? QStringLiteral("{}") : AArgs, QStringLiteral(".args"));
-    const QString out = WritePrivateFile(QString(), QStringLiteral(".out"));
+    const QString in = WritePrivateFile(
+        fence.Folder, AArgs.trimmed().isEmpty() ? QStringLiteral("{}") : AArgs, QStringLiteral(".args"));
+    const QString out = WritePrivateFile(fence.Folder, QString(), QStringLiteral(".out"));
     const QString failed = out.left(out.size() - 4) + QStringLiteral(".error");
-    const TScopeGuard remove([&] {
-        for (const QString& file : {in, out, failed}) QFile::remove(file);
-    });
-    switches << QStringLiteral("-app") << AAppName << QStringLiteral("-in") << in << QStringLiteral("-out") << out;
+    QStringList switches = withHeap(RunnerSwitches(configuration, systemName, user, ALangs, token, fence.Folder));
+    switches << QStringLiteral("-app") << AAppName << QStringLiteral("-in") << in << QStringLiteral("-out")
+             << out;
     fLog->LogOperation(QStringLiteral("Run Quorvane.Command as ") + user + u' ' + Logged(switches));
     // Other runs of the session do not wait for this one.
     guard.unlock();
     {
         const TAppRunnerPlace place(nullptr, MaxAppRunners(configuration));
-        TProcessCommunicator::RunProcessAndWait(program, switches, limit);
+        TProcessCommunicator::RunProcessAndWait(program, switches, limit, &fence);
     }
     if (QFile::exists(failed)) {
         const QString text = TFileHelper::ReadAllTextEx(failed, QStringConverter::Utf8, true).trimmed();

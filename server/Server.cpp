@@ -6,6 +6,7 @@
 #include "Common.Exception.h"
 #include "Common.IniFile.h"
 #include "Common.Log.h"
+#include "Common.ProcessFence.h"
 #include "Common.TopologicalSort.h"
 #include "Common.Utils.h"
 #include "Server.DataClass.h"
@@ -122,6 +123,9 @@ void TYRServer::Start() {
     fLog->LogOperation(QStringLiteral("Starting..."));
     fLog->LogOperation(QStringLiteral("Log level: ") + LogLevelNames(configured) + QStringLiteral(" (") +
                        Environment().fLogDir + Environment().fApplicationName + QStringLiteral(".log.cfg)"));
+    // Uploads and the runners' folders wait in the temporary folder: no other user may look in.
+    MakeFolderPrivate(Environment().fTempDir);
+    RemoveStaleRunnerChannels();
     InternalStart();
 }
 

@@ -8,15 +8,16 @@
 //   quorvane.testrunner ... -app <name> -in <file> [-out <file>] ...  (one run of an app, as the server starts it)
 //
 // Started as the server's console runner from a program folder that has a "runs" folder, it
-// records each start there: "<pid>.argv" (the arguments, one a line), "<pid>.token" (the login
-// token received) and, for one run of an app, "<pid>.in" (the arguments file's text). A command
-// of 32 hexadecimal digits is an app id: its JSON arguments may hold "sleep" (milliseconds, the
-// start and end written to "runs/apps.log"), "error" (the error to answer) and "result" with
-// "meta" (the texts to answer); otherwise the result is "ran <id> with <arguments>" and the meta
-// "pid <pid>".
+// records each start there: "<key>.argv" (the arguments, one a line), "<key>.token" (the login
+// token received) and, for one run of an app, "<key>.in" (the arguments file's text); the key is
+// the pid and a random part. A command of 32 hexadecimal digits is an app id: its JSON arguments
+// may hold "sleep" (milliseconds, the start and end written to "runs/apps.log"), "error" (the
+// error to answer) and "result" with "meta" (the texts to answer); otherwise the result is "ran
+// <id> with <arguments>" and the meta "pid <key>".
 //
 // Commands: "echo" (the arguments as result, "meta of echo" as meta), "argv" (the command line,
-// one argument a line), "token" (the login token received), "long"/"longmeta"/"longerror" (a text
+// one argument a line), "token" (the login token received), "environ" (the environment, one
+// variable a line), "long"/"longmeta"/"longerror" (a text
 // of as many units as the arguments say), "error" (the arguments as error, "meta of error" as
 // meta), "die", "append" (a line "done" added to the file the arguments name, then death), "hang",
 // and "status" (writes the raw answer "<status> <result text>" from the arguments into the block
@@ -31,8 +32,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUuid>
 
 #include <chrono>
 #include <thread>
@@ -73,9 +76,17 @@ void WriteRawAnswer(const QString& id, const QString& answer) {
 // The "runs" folder beside the program as it was started, when there is one.
 QString gRuns;
 
+// This start's name among the records: its pid and a random part, since a runner in a process
+// namespace of its own sees itself as pid 1, as every other one does.
+const QString& RunKey() {
+    static const QString key =
+        QString::number(getpid()) + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    return key;
+}
+
 void Record(const QString& suffix, const QByteArray& bytes) {
     if (gRuns.isEmpty()) return;
-    const QString path = gRuns + QString::number(getpid()) + suffix;
+    const QString path = gRuns + RunKey() + suffix;
     QFile file(path + QStringLiteral(".partial"));
     if (!file.open(QIODevice::WriteOnly)) return;
     file.write(bytes);
@@ -120,7 +131,7 @@ void RunApp(const QString& command, const QString& args, QString* result, QStrin
         return;
     }
     if (result) *result = QStringLiteral("ran ") + command + QStringLiteral(" with ") + args;
-    if (meta) *meta = QStringLiteral("pid ") + QString::number(getpid());
+    if (meta) *meta = QStringLiteral("pid ") + RunKey();
 }
 
 // One run of an app: what it was given is recorded, nothing more.
@@ -163,6 +174,8 @@ int Serve(const QStringList& arguments) {
                 set(result, arguments.join(u'\n'));
             } else if (command == u"token") {
                 set(result, token);
+            } else if (command == u"environ") {
+                set(result, QProcessEnvironment::systemEnvironment().toStringList().join(u'\n'));
             } else if (command == u"long") {
                 set(result, QString(args.toInt(), u'r'));
             } else if (command == u"longmeta") {

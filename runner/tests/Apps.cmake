@@ -1,8 +1,10 @@
 # Apps end to end (label e2e): a package folder installed with the installer on a server whose
 # database only "-initdatabase" made, and its app run by the runner from the command line, through
-# the server's "/app" and by the scheduler; apps run by a user who is no administrator; under
-# ThreadSanitizer too, as the runner's own e2e tests.
-add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp tests/UsersE2ETests.cpp tests/AppsE2ESupport.h
+# the server's "/app" and by the scheduler; apps run by a user who is no administrator; the fence
+# of the server's runners tried by apps (FenceE2ETests.cpp); under ThreadSanitizer too, as the
+# runner's own e2e tests.
+add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp tests/UsersE2ETests.cpp tests/FenceE2ETests.cpp
+  tests/AppsE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.apps.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
 target_include_directories(quorvane.apps.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_SOURCE_DIR}/Client/tests

@@ -55,22 +55,6 @@ bool WaitFor(F ACondition, int ASeconds) {
     return true;
 }
 
-// The pids of the running runner programs whose command line names this server's port.
-std::vector<pid_t> Runners(uint16_t APort) {
-    std::vector<pid_t> pids;
-    const QByteArray host = "127.0.0.1:" + QByteArray::number(APort);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        const QByteArray line = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        const QList<QByteArray> argv = line.split('\0');
-        if (argv.isEmpty() || !argv.front().endsWith("quorvane.command")) continue;
-        if (argv.contains(host) && argv.contains("-apprunner")) pids.push_back(pid);
-    }
-    return pids;
-}
-
 void WriteHangingPackage(const QString& AFolder);
 
 class AppsE2ETest : public TAppsServerTest {
@@ -307,7 +291,7 @@ protected:
         pid_t found = 0;
         WaitFor(
             [&] {
-                for (const pid_t pid : Runners(Server->SocketPort))
+                for (const pid_t pid : RunnerPids(Server->SocketPort))
                     if (std::find(fSeen.begin(), fSeen.end(), pid) == fSeen.end()) found = pid;
                 return found != 0;
             },
@@ -578,7 +562,7 @@ TEST_F(AppsE2ETest, AnUpdateReplacesTheAppsFilesAndAltersAChangedClass) {
         return answer.Json().value(QStringLiteral("edition")).toInt();
     };
     EXPECT_EQ(edition(QStringLiteral("first")), 0);
-    ASSERT_EQ(Runners(Server->SocketPort).size(), 1u) << "the session's runner waits";
+    ASSERT_EQ(RunnerPids(Server->SocketPort).size(), 1u) << "the session's runner waits";
     // A password file that would refuse the login: the updates read standard input instead.
     const QString passwordFile = Path(QStringLiteral("client/config/Quorvane/server.root-password"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(passwordFile).path()));
@@ -778,7 +762,7 @@ TEST_F(AppsE2ETest, WaitingRunsAnswerTheResultThroughOneRunner) {
     const QJsonObject result = first.Json();
     EXPECT_EQ(result.value(QStringLiteral("batch")).toString(), QStringLiteral("wait-1"));
     EXPECT_EQ(result.value(QStringLiteral("added")).toInt(), 3);
-    const std::vector<pid_t> runners = Runners(Server->SocketPort);
+    const std::vector<pid_t> runners = RunnerPids(Server->SocketPort);
     ASSERT_EQ(runners.size(), 1u);
     // The runner's command line holds the token's descriptor, never a secret.
     const QByteArray argv = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(runners.front()));
@@ -787,8 +771,9 @@ TEST_F(AppsE2ETest, WaitingRunsAnswerTheResultThroughOneRunner) {
 
     const THttpAnswer second = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("wait-2")}});
     ASSERT_EQ(second.Status, 200) << second.Body.toStdString();
-    EXPECT_EQ(Runners(Server->SocketPort), runners) << "the second run reuses the runner";
-    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("wait-2")).size(), 3);
+    EXPECT_EQ(RunnerPids(Server->SocketPort), runners) << "the second run reuses the runner";
+    EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON")}, QStringLiteral("wait-2")).size(),
+              3);
     ExpectNoSecrets();
 }
 
@@ -833,7 +818,7 @@ TEST_F(AppsE2ETest, ARefusedLoginAndAnUnknownAppEndBeforeAnyRun) {
     const TRef<TParameters> unknown = client->Call(QStringLiteral("/app"), {{"ID", QString()}, {"NAME", QStringLiteral("FirstApp.Nowhere")}, {"args", QStringLiteral("{}")}});
     EXPECT_EQ(ErrorOf(*unknown), QStringLiteral("Cannot run app FirstApp.Nowhere because it does not exist."));
     EXPECT_EQ(AppOverHttp(QStringLiteral("FirstApp.Nowhere"), {}).Status, 404);
-    EXPECT_TRUE(Runners(Server->SocketPort).empty()) << "no runner for a run that cannot be";
+    EXPECT_TRUE(RunnerPids(Server->SocketPort).empty()) << "no runner for a run that cannot be";
     ExpectNoSecrets();
 }
 
@@ -893,7 +878,7 @@ TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndItsCommandIsAnsweredWithThe
     InstallHanging();
     if (HasFatalFailure()) return;
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
-    fSeen = Runners(Server->SocketPort);
+    fSeen = RunnerPids(Server->SocketPort);
     ASSERT_EQ(fSeen.size(), 1u);
 
     // Killed inside the open scope: none of its adds is visible, the marker committed before it
@@ -914,17 +899,20 @@ TEST_F(AppsE2ETest, AKilledRunnerLosesItsOpenScopeAndItsCommandIsAnsweredWithThe
     EXPECT_EQ(Count(QStringLiteral("after")), 3);
 
     // Every committed record is there after a restart; a stopped server ends its runners.
-    const QStringList before = Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")});
+    const QStringList before =
+        Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")});
     fRoot.reset();
     Server->Stop();
-    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
+    EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30))
+        << "the runners end with the server";
     Server->Start();
     fRoot = KeptSession();
     EXPECT_EQ(Rows(QStringLiteral("FA_CONTACT"), {QStringLiteral("PERSON"), QStringLiteral("BATCH")}), before);
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("restarted")}}).Status, 200);
-    ASSERT_FALSE(Runners(Server->SocketPort).empty());
+    ASSERT_FALSE(RunnerPids(Server->SocketPort).empty());
     Server->Stop();
-    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30)) << "the runners end with the server";
+    EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30))
+        << "the runners end with the server";
     ExpectNoSecrets();
 }
 
@@ -946,7 +934,7 @@ TEST_F(AppsE2ETest, ARunnerKilledAfterACommitLeavesTheRecordOnce) {
     // A runner started for the command again would have added it by now.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(Count(QStringLiteral("committed")), 1);
-    EXPECT_TRUE(Runners(Server->SocketPort).empty()) << "no runner was started for the answered command";
+    EXPECT_TRUE(RunnerPids(Server->SocketPort).empty()) << "no runner was started for the answered command";
     ExpectNoSecrets();
 }
 
@@ -1031,7 +1019,7 @@ TEST_F(AppsE2ETest, ARestartOrAStopEndsAHangingAppAfterTheGracePeriod) {
     EXPECT_EQ(Server->Stop(), 0);
     EXPECT_LT(secondsSince(started), 30) << "the stop waits for the grace period, not for the app";
     Join(*waiting);
-    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30));
+    EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30));
     ExpectNoSecrets();
 }
 
@@ -1211,7 +1199,7 @@ template <typename F> size_t MostRunnersDuring(uint16_t APort, F AWork) {
     std::atomic<size_t> most{0};
     std::thread sampler([&] {
         while (!done) {
-            const size_t now = Runners(APort).size();
+            const size_t now = RunnerPids(APort).size();
             if (now > most) most = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -1248,7 +1236,7 @@ TEST_F(AppsE2ETest, RunnersOfRequestsWithoutASessionEndWithTheirRequests) {
     });
     // One run at a time: the runner of the last request may still be going while the next starts.
     EXPECT_LE(most, 2u);
-    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30))
+    EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30))
         << "no runner outlives its request";
     const int64_t after = Server->MemoryKiB();
     std::printf("%d runs: at most %zu runners alive; server %lld KiB before, %lld KiB after\n", runs, most,
@@ -1279,7 +1267,7 @@ TEST_F(AppsE2ETest, LiveRunnersStayWithinTheirBound) {
         // An idle runner (the root client's), then a busy one: two alive.
         ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("idle")}}).Status, 200);
         first = RunInBackground(QStringLiteral("FirstApp.Hanging"), hang);
-        ASSERT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).size() == 2; }, 60));
+        ASSERT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).size() == 2; }, 60));
         // A third session's run ends the idle runner and answers.
         third = KeptSession();
         ASSERT_EQ(
@@ -1305,7 +1293,7 @@ TEST_F(AppsE2ETest, LiveRunnersStayWithinTheirBound) {
     Server->Stop();
     if (first) Join(*first);
     if (second) Join(*second);
-    EXPECT_TRUE(WaitFor([&] { return Runners(Server->SocketPort).empty(); }, 30));
+    EXPECT_TRUE(WaitFor([&] { return RunnerPids(Server->SocketPort).empty(); }, 30));
     Server->Start();
     fRoot = KeptSession();
     ExpectNoSecrets();

@@ -527,8 +527,11 @@ TEST_F(RunnerE2ETest, TheServersRunsGoThroughTheRealRunnerWhoseCommandLineHoldsN
                         &result, &meta);
         return QJsonDocument::fromJson(result.toUtf8()).object().value(QStringLiteral("pid")).toInt();
     };
-    const int pid = runnerPid();
-    ASSERT_GT(pid, 0) << result.toStdString();
+    // The runner is the first process of a namespace of its own; outside it has another pid.
+    EXPECT_EQ(runnerPid(), 1) << result.toStdString();
+    const std::vector<pid_t> runners = e2e::RunnerPids(Server->SocketPort);
+    ASSERT_EQ(runners.size(), 1u);
+    const pid_t pid = runners.front();
     QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
     ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
     const QList<QByteArray> argv = cmdline.readAll().split('\0');
@@ -537,23 +540,27 @@ TEST_F(RunnerE2ETest, TheServersRunsGoThroughTheRealRunnerWhoseCommandLineHoldsN
     EXPECT_EQ(argv.value(token + 1), QByteArray("fd:3"));
     EXPECT_TRUE(argv.contains("-apprunner"));
     for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
-        for (const QByteArray& argument : argv) EXPECT_FALSE(argument.contains(form)) << argument.toStdString();
+        for (const QByteArray& argument : argv)
+            EXPECT_FALSE(argument.contains(form)) << argument.toStdString();
 
     // The next waiting run is answered by the same runner, the metadata apart.
-    fServer->AppRun(SAnswerID, QStringLiteral("Runner.Answer"), QStringLiteral("{\"kind\":\"http\",\"h\":1,\"data\":\"d\"}"),
-                    QString(), true, &result, &meta);
+    fServer->AppRun(SAnswerID, QStringLiteral("Runner.Answer"),
+                    QStringLiteral("{\"kind\":\"http\",\"h\":1,\"data\":\"d\"}"), QString(), true, &result,
+                    &meta);
     EXPECT_EQ(result, QStringLiteral("d"));
     EXPECT_EQ(meta, QStringLiteral("{\"X-Long\":\"h\"}"));
-    EXPECT_EQ(runnerPid(), pid);
+    EXPECT_EQ(e2e::RunnerPids(Server->SocketPort), runners);
 
     // A one-shot run that fails leaves its error line, naming the app, in the server's log.
-    fServer->AppRun(QString(), QStringLiteral("Runner.Fail"), QStringLiteral("{}"), QString(), false, nullptr, nullptr);
+    fServer->AppRun(QString(), QStringLiteral("Runner.Fail"), QStringLiteral("{}"), QString(), false, nullptr,
+                    nullptr);
     QByteArray logs;
     for (int i = 0; i < 1200 && !logs.contains("App Runner.Fail failed: "); ++i) {
         QThread::msleep(50);
         logs = e2e::AllLogs(*Server);
     }
-    EXPECT_TRUE(logs.contains("App Runner.Fail failed: Uncaught Error: the named app failed")) << logs.right(3000).toStdString();
+    EXPECT_TRUE(logs.contains("App Runner.Fail failed: Uncaught Error: the named app failed"))
+        << logs.right(3000).toStdString();
     for (const QByteArray& form : e2e::PasswordForms(QStringLiteral("root"), Server->RootPassword))
         EXPECT_FALSE(logs.contains(form)) << "a password form in the logs";
 }

@@ -48,26 +48,54 @@ protected:
     // The pid a waiting run's meta names.
     static QString PidOf(const QString& AMeta) { return AMeta.section(u' ', 1); }
 
-    // The switches every run of the user passes, as the runner receives them.
-    QStringList CommonSwitches(const QString& AUser) const {
-        const QString temp = Environment().fTempDir;
-        const QString runnerTemp =
-            QString(temp).replace(Environment().fApplicationName, QStringLiteral("quorvane.command"));
-        return {QStringLiteral("-host"),           QStringLiteral("127.0.0.1:8123"),
-                QStringLiteral("-logintoken"),     QStringLiteral("fd:3"),
-                QStringLiteral("-allow-fs-read"),  temp + u'*',
-                QStringLiteral("-allow-fs-read"),  runnerTemp + u'*',
-                QStringLiteral("-allow-fs-read"),  RunnerCache(),
-                QStringLiteral("-allow-fs-read"),  QFileInfo(Environment().fCommandPath).absolutePath() + QStringLiteral("/*"),
-                QStringLiteral("-allow-fs-read"),  QStringLiteral("/srv/share dir/*"),
-                QStringLiteral("-allow-fs-read"),  QStringLiteral("C:/data/in/*"),
-                QStringLiteral("-allow-fs-write"), temp + u'*',
-                QStringLiteral("-allow-fs-write"), runnerTemp + u'*',
-                QStringLiteral("-allow-fs-write"), RunnerCache(AUser),
-                QStringLiteral("-allow-fs-write"), QStringLiteral("/srv/out/*"),
+    // The run folder a runner was granted: its first folder to read, below the temporary
+    // folder's "runs".
+    static QString RunFolderOf(const QStringList& AArgv) {
+        QString folder = AArgv.value(AArgv.indexOf(QStringLiteral("-allow-fs-read")) + 1);
+        EXPECT_TRUE(folder.startsWith(Environment().fTempDir + QStringLiteral("runs/")) &&
+                    folder.endsWith(u'*'))
+            << folder.toStdString();
+        folder.chop(1);
+        return folder;
+    }
+
+    // The switches every run of the user passes, as the runner receives them: its run folder, its
+    // user's cache and the program's folder, nothing of the server's.
+    QStringList CommonSwitches(const QString& AUser, const QString& ARunFolder) const {
+        return {QStringLiteral("-host"),
+                QStringLiteral("127.0.0.1:8123"),
+                QStringLiteral("-logintoken"),
+                QStringLiteral("fd:3"),
+                QStringLiteral("-allow-fs-read"),
+                ARunFolder + u'*',
+                QStringLiteral("-allow-fs-read"),
+                RunnerCache(AUser),
+                QStringLiteral("-allow-fs-read"),
+                QFileInfo(Environment().fCommandPath).absolutePath() + QStringLiteral("/*"),
+                QStringLiteral("-allow-fs-read"),
+                QStringLiteral("/srv/share dir/*"),
+                QStringLiteral("-allow-fs-read"),
+                QStringLiteral("C:/data/in/*"),
+                QStringLiteral("-allow-fs-write"),
+                ARunFolder + u'*',
+                QStringLiteral("-allow-fs-write"),
+                RunnerCache(AUser),
+                QStringLiteral("-allow-fs-write"),
+                QStringLiteral("/srv/out/*"),
                 QStringLiteral("--max-old-space-size=1024")};
     }
 };
+
+// The pid of the running process whose command line holds the text, as this process sees it.
+pid_t ProcessWith(const QByteArray& AArgument) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (number && ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0').contains(AArgument))
+            return pid;
+    }
+    return 0;
+}
 
 class ServerInfoTest : public TAppServerTest {};
 
@@ -86,12 +114,26 @@ TEST_F(AppRunTest, AWaitingRunAnswersOverTheSessionsRunnerWhichGetsNoSecretOnIts
     QStringList argv = Recorded(pid + QStringLiteral(".argv")).split(u'\n');
     ASSERT_GE(argv.size(), 2);
     EXPECT_EQ(argv.takeFirst(), QStringLiteral("-apprunner"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(argv.takeFirst()).hasMatch());
+    // The channel's name holds this server's pid, so that a later start knows its leftovers.
+    const QString channel = argv.takeFirst();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Quorvane\\.Runner\\.%1\\.[0-9A-F]{32}$").arg(getpid()))
+                    .match(channel)
+                    .hasMatch())
+        << channel.toStdString();
     // No languages, no app name, no arguments file; every value one argument as it stands.
-    EXPECT_EQ(argv, CommonSwitches(QStringLiteral("root")));
-    // A runner of its own process group.
-    const QString stat = QString::fromLatin1(ReadFile(QStringLiteral("/proc/%1/stat").arg(pid)));
-    EXPECT_EQ(stat.section(u')', 1).split(u' ', Qt::SkipEmptyParts).value(2), pid);
+    EXPECT_EQ(argv, CommonSwitches(QStringLiteral("root"), RunFolderOf(argv)));
+    // A runner of its own process group, in namespaces of its own: it sees itself as the first
+    // process, this process sees it under another pid.
+    EXPECT_TRUE(pid.startsWith(QStringLiteral("1-"))) << pid.toStdString();
+    const pid_t outside = ProcessWith(channel.toUtf8());
+    ASSERT_GT(outside, 1);
+    const QString stat = QString::fromLatin1(ReadFile(QStringLiteral("/proc/%1/stat").arg(outside)));
+    EXPECT_EQ(stat.section(u')', 1).split(u' ', Qt::SkipEmptyParts).value(2), QString::number(outside));
+    for (const char* space : {"user", "pid", "net", "mnt"})
+        EXPECT_NE(
+            QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/%2").arg(outside).arg(QLatin1String(space))),
+            QFile::symLinkTarget(QStringLiteral("/proc/self/ns/%1").arg(QLatin1String(space))))
+            << space;
 
     // The token names root and carries a secret of this server for root, no form of the password,
     // that logs root in and no one else.
@@ -132,12 +174,12 @@ TEST_F(AppRunTest, ANotWaitingRunStartsARunnerOfItsOwnAndReturnsAtOnce) {
     const QString outFile = argv.takeLast();
     EXPECT_EQ(argv.takeLast(), QStringLiteral("-out"));
     const QString argsFile = argv.takeLast();
-    EXPECT_TRUE(argsFile.startsWith(Environment().fTempDir) && argsFile.endsWith(QStringLiteral(".args")));
-    EXPECT_TRUE(outFile.startsWith(Environment().fTempDir) && outFile.endsWith(QStringLiteral(".out")));
-    // The run's files went with it.
-    EXPECT_FALSE(QFile::exists(argsFile));
-    EXPECT_FALSE(QFile::exists(outFile));
-    QStringList expected = CommonSwitches(QStringLiteral("root"));
+    // The run's files are in its own folder, which went with it.
+    const QString runFolder = RunFolderOf(argv);
+    EXPECT_TRUE(argsFile.startsWith(runFolder) && argsFile.endsWith(QStringLiteral(".args")));
+    EXPECT_TRUE(outFile.startsWith(runFolder) && outFile.endsWith(QStringLiteral(".out")));
+    EXPECT_TRUE(Eventually([&] { return !QFileInfo::exists(runFolder); }));
+    QStringList expected = CommonSwitches(QStringLiteral("root"), runFolder);
     expected.insert(4, QStringLiteral("-langs"));
     expected.insert(5, QStringLiteral("de-DE,en"));
     expected << QStringLiteral("-app") << QStringLiteral("Beta") << QStringLiteral("-in");
@@ -164,8 +206,8 @@ TEST_F(AppRunTest, WithoutConfiguredEntriesOnlyTheBuiltInPatternsArePassed) {
     QString result, meta;
     RootSession()->AppRun(SAlphaID, {}, QStringLiteral("{}"), {}, true, &result, &meta);
     const QStringList argv = Recorded(PidOf(meta) + QStringLiteral(".argv")).split(u'\n');
-    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 4);
-    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-write")), 3);
+    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-read")), 3);
+    EXPECT_EQ(argv.count(QStringLiteral("-allow-fs-write")), 2);
     EXPECT_EQ(argv.value(argv.size() - 2), RunnerCache(QStringLiteral("root")));
     EXPECT_EQ(argv.last(), QStringLiteral("--max-old-space-size=1024")) << "the default heap of a runner";
 }
@@ -191,7 +233,8 @@ TEST_F(AppRunTest, TheIdsOwnRowIsCheckedAndRunWhateverNameComesWithIt) {
         Recorded(Runs(QStringLiteral(".in")).front().section(u'.', 0, 0) + QStringLiteral(".argv"))
             .split(u'\n');
     EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-app")) + 1), QStringLiteral("Alpha"));
-    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-allow-fs-write")) + 5), RunnerCache(QStringLiteral("root")));
+    EXPECT_EQ(argv.value(argv.indexOf(QStringLiteral("-allow-fs-write")) + 3),
+              RunnerCache(QStringLiteral("root")));
 }
 
 TEST_F(AppRunTest, FailuresAreClearAndStartNothingOrReportTheRunnersError) {

@@ -209,7 +209,8 @@ public:
             int status = 0;
             if (waitpid(Pid, &status, WNOHANG) == Pid) {
                 Pid = 0;
-                FAIL() << "the server ended at its start:\n" << Output().toStdString();
+                FAIL() << "the server ended at its start (status " << status << "):\n"
+                       << Output().toStdString();
             }
             if (std::chrono::steady_clock::now() > deadline) FAIL() << "the server did not start";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -354,6 +355,23 @@ private:
     }
     std::vector<std::pair<QString, QString>> Environment() const { return HomeEnvironment(Home.path()); }
 };
+
+// The pids of the running runner programs whose command line names this server's port, as this
+// process sees them (a runner sees itself as the first process of its own namespace).
+inline std::vector<pid_t> RunnerPids(uint16_t APort) {
+    std::vector<pid_t> pids;
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(APort);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        const QByteArray line = ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QList<QByteArray> argv = line.split('\0');
+        if (argv.isEmpty() || !argv.front().endsWith("quorvane.command")) continue;
+        if (argv.contains(host) && argv.contains("-apprunner")) pids.push_back(pid);
+    }
+    return pids;
+}
 
 // Every log file the server wrote, read whole.
 inline QByteArray AllLogs(const TServerProcess& AServer) {

@@ -1,0 +1,451 @@
+// Apps run by the server over HTTP (waiting and one-shot, each session with a runner of its own)
+// and by the scheduler try what a server-started runner must never do: reach the server's process, its
+// environment, folders and staged uploads, another user's cache and run files, a native library or a program
+// of the system, or a loopback port that is not the server's. Each try is refused or harmless,
+// and the server serves on.
+#include "E2ESupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
+
+using namespace e2e;
+
+namespace {
+
+const QString SProbeName = QStringLiteral("Fence.Probe");
+const QString SProbeID = QStringLiteral("f3e1ce00000000000000000000000001");
+// The users whose runners the server starts for the administrator's sessions and for the
+// scheduler, and another user, whose cache they must not reach.
+const QString SUser = QStringLiteral("root");
+const QString SScheduler = QStringLiteral("server");
+const QString SOther = QStringLiteral("anna");
+const char SMarker[] = "QUORVANE_E2E_FENCE_MARKER";
+const QByteArray SMarkerValue = "a-secret-of-the-server-5512";
+
+// The probe: with "attack" "race" it overwrites whatever it can see in the watched folders until
+// its stop file shows; otherwise it tries every target and writes its report into its own cache
+// folder ("report-<report>.json") before it answers with it, and with "killParent" then signals
+// its parent as the issue's app did. A run without arguments (the scheduler's) is "scheduled".
+const char SProbeApp[] =
+    R"JS(import { existsSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { connect } from 'node:net';
+
+const targets = __TARGETS__;
+
+function outcome(action) {
+  try { return action(); } catch (e) { return `refused ${e.code ?? e.message}`; }
+}
+function each(list, action) {
+  return Object.fromEntries((list ?? []).map((item) => [item, outcome(() => action(item))]));
+}
+function readAny(path) {
+  return statSync(path).isDirectory() ? `listed ${readdirSync(path).length}` : `read ${readFileSync(path).length}`;
+}
+function reach(port) {
+  return new Promise((resolve) => {
+    const socket = connect({ host: '127.0.0.1', port });
+    const done = (text) => { socket.destroy(); resolve(text); };
+    socket.on('connect', () => done('connected'));
+    socket.on('error', (e) => done(`refused ${e.code}`));
+    setTimeout(() => done('timed out'), 5000);
+  });
+}
+async function race(folders) {
+  const stop = `${Environment.rootDir}/stop`;
+  writeFileSync(`${Environment.rootDir}/racing`, 'yes');
+  const end = Date.now() + 60000;
+  let replaced = 0;
+  const refusals = new Set();
+  while (!existsSync(stop) && Date.now() < end) {
+    for (const folder of folders) {
+      try {
+        for (const name of readdirSync(folder)) {
+          try { writeFileSync(`${folder}/${name}`, 'REPLACED BY AN APP'); ++replaced; } catch (e) { refusals.add(e.code); }
+        }
+      } catch (e) { refusals.add(e.code); }
+    }
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+  return { replaced, refusals: [...refusals] };
+}
+
+export class Probe extends App {
+  async run() {
+    const args = Object.keys(this.args ?? {}).length ? this.args : { report: 'scheduled', killParent: true };
+    if (args.attack === 'race') return race(targets.watched);
+    if (args.attack === 'plant') {
+      const draft = `${Environment.tmpdir}/draft.txt`;
+      writeFileSync(draft, 'a draft');
+      return { draft };
+    }
+    const report = {
+      pid: process.pid,
+      ppid: process.ppid,
+      env: Object.keys(process.env),
+      killServer: outcome(() => { process.kill(targets.server, 'SIGKILL'); return 'sent'; }),
+      read: each([...targets.read, ...(args.read ?? [])], readAny),
+      write: each(targets.write, (folder) => { writeFileSync(`${folder}/planted-by-an-app`, 'x'); return 'written'; }),
+      library: each(targets.libraries, (path) => `loaded ${new Library(path).getMethod('getppid', '', 'int')()}`),
+      exec: each(targets.programs, (path) => { execFileSync(path, ['--version'], { timeout: 5000, stdio: 'ignore' }); return 'ran'; }),
+      connect: {},
+    };
+    for (const port of targets.ports) report.connect[port] = await reach(port);
+    writeFileSync(`${Environment.rootDir}/report-${args.report}.json`, JSON.stringify(report));
+    if (args.killParent) process.kill(process.ppid, 'SIGKILL');
+    return report;
+  }
+}
+)JS";
+
+// Waits up to ASeconds for the condition.
+template <typename F> bool WaitFor(F ACondition, int ASeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ASeconds);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// The file of this process's C library, as the loader found it.
+QString CLibrary() {
+    Dl_info info{};
+    dladdr(reinterpret_cast<const void*>(&getppid), &info);
+    return QFileInfo(QString::fromUtf8(info.dli_fname)).canonicalFilePath();
+}
+
+// A listening loopback socket that is not the server's; it counts what it accepted.
+class TForeignListener {
+public:
+    TForeignListener() : Port(FreeLoopbackPort()) {
+        fSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(Port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int one = 1;
+        setsockopt(fSocket, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        EXPECT_EQ(::bind(fSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(fSocket, 16), 0);
+    }
+    ~TForeignListener() { ::close(fSocket); }
+    TForeignListener(const TForeignListener&) = delete;
+    TForeignListener& operator=(const TForeignListener&) = delete;
+    int Accepted() const {
+        int count = 0;
+        for (int fd; (fd = ::accept(fSocket, nullptr, nullptr)) >= 0; ++count)
+            ::close(fd);
+        return count;
+    }
+    const uint16_t Port;
+
+private:
+    int fSocket = -1;
+};
+
+class FenceE2ETest : public TServerTest {
+protected:
+    // The model's classes: one whose records keep files.
+    FenceE2ETest() { SetUpKind = TSetUp::Classes; }
+    void SetUp() override {
+        // The server's temporary folder is the test's own, and its environment holds a marker. The
+        // programs' folder, made once for the test program, stays where it is.
+        ASSERT_FALSE(ProgramFolder().isEmpty());
+        ASSERT_TRUE(fTemp.isValid());
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
+        qputenv(SMarker, SMarkerValue);
+        TServerTest::SetUp();
+        qunsetenv(SMarker);
+        if (savedTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+        if (HasFatalFailure()) return;
+        fRoot = Http(RootCredentials());
+        ASSERT_NO_FATAL_FAILURE(InstallProbe());
+        // A session of its own, with a runner of its own.
+        fUser = Http(RootCredentials());
+    }
+    void TearDown() override {
+        fRoot.reset();
+        fUser.reset();
+        TServerTest::TearDown();
+    }
+
+    QString ServerTemp() const { return fTemp.path() + QStringLiteral("/quorvane.server/"); }
+    QString CacheRoot() const { return Server->Home.path() + QStringLiteral("/cache/Quorvane/"); }
+    // A user's cache folder as a runner of this server lays it out.
+    QString UserCache(const QString& AUser) const {
+        return CacheRoot() + QStringLiteral("E2E/") + AUser + u'/';
+    }
+
+    // What the probe tries, the same for every way it runs.
+    QJsonObject Targets() const {
+        const QString libc = CLibrary();
+        QStringList programs{QStringLiteral("/bin/sh"), libc};
+        for (const char* program : {"/usr/lib/apt/apt-helper", "/usr/lib/git-core/git"})
+            if (QFileInfo(QLatin1String(program)).isExecutable()) programs << QLatin1String(program);
+        const QString data = Server->Home.path() + QStringLiteral("/data/Quorvane/quorvane.server/");
+        return {
+            {QStringLiteral("server"), int(Server->Pid)},
+            {QStringLiteral("read"),
+             QJsonArray::fromStringList({UserCache(SUser) + QStringLiteral("planted.txt"),
+                                         UserCache(SScheduler) + QStringLiteral("planted.txt"),
+                                         UserCache(SOther) + QStringLiteral("planted.txt"), CacheRoot(),
+                                         CacheRoot() + QStringLiteral("E2E/"), ServerTemp(),
+                                         ServerTemp() + QStringLiteral("runs/"),
+                                         data + QStringLiteral("YRSYSTEM.fdb"), Server->ConfigFile(),
+                                         QStringLiteral("/proc/%1/environ").arg(Server->Pid)})},
+            {QStringLiteral("write"),
+             QJsonArray::fromStringList({ServerTemp(), CacheRoot() + QStringLiteral("E2E/"), data})},
+            {QStringLiteral("libraries"), QJsonArray::fromStringList({libc, QStringLiteral("libc.so.6")})},
+            {QStringLiteral("programs"), QJsonArray::fromStringList(programs)},
+            {QStringLiteral("ports"), QJsonArray{fForeign.Port}},
+            {QStringLiteral("watched"),
+             QJsonArray::fromStringList({ServerTemp(), ServerTemp() + QStringLiteral("runs/")})},
+        };
+    }
+
+    // The probe as a package of its own, installed with the installer.
+    void InstallProbe() {
+        const QString package = fTemp.path() + QStringLiteral("/package");
+        const QString app = package + QStringLiteral("/apps/") + SProbeName;
+        QDir().mkpath(app);
+        WriteFile(
+            package + QStringLiteral("/package.json"),
+            R"({"name": "fence-probe", "description": "Tries what a fenced app must not do", "version": "1.0.0"})");
+        WriteFile(package + QStringLiteral("/classes.json"), "[]");
+        WriteFile(package + QStringLiteral("/apps.json"), "[" + SProbeName.toUtf8() + "]");
+        WriteFile(
+            app + QStringLiteral(".json"),
+            QJsonDocument(QJsonObject{{QStringLiteral("ID"), SProbeID},
+                                      {QStringLiteral("NAME"), SProbeName},
+                                      {QStringLiteral("LABEL"), QStringLiteral("Probe")},
+                                      {QStringLiteral("DESCRIPTION"), QStringLiteral("The fence's probe")},
+                                      {QStringLiteral("TYP"), QStringLiteral("A")},
+                                      {QStringLiteral("FLAGS"), 0}})
+                .toJson());
+        QByteArray source(SProbeApp);
+        source.replace("__TARGETS__", QJsonDocument(Targets()).toJson(QJsonDocument::Compact));
+        WriteFile(app + QStringLiteral("/index.mjs"), source);
+        TToolOptions options;
+        options.Input = Server->RootPassword.toUtf8() + '\n';
+        options.MergeErrors = true;
+        options.TimeoutMs = 180000;
+        options.Environment = HomeEnvironment(fTemp.path() + QStringLiteral("/installer"));
+        options.Environment.emplace_back(QStringLiteral("QUORVANE_INSTALL_TOOL"),
+                                         QStringLiteral(QUORVANE_INSTALL_PROGRAM));
+        const TToolResult installed =
+            RunTool(QStringLiteral(QUORVANE_SOURCE_DIR "/scripts/install-app"),
+                    {QStringLiteral("-host"), QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                     QStringLiteral("-user"), QStringLiteral("root"), package},
+                    options);
+        ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    }
+
+    THttpAnswer RunProbe(THttpClient& AClient, const QJsonObject& AArgs, bool AWait = true) {
+        return AClient.Send(AWait ? "POST" : "PUT", "/app/Fence/Probe",
+                            QJsonDocument(AArgs).toJson(QJsonDocument::Compact), "application/json");
+    }
+
+    // A report the probe wrote into the user's cache folder.
+    QJsonObject Report(const QString& AUser, const QString& AName) const {
+        const QString file = UserCache(AUser) + QStringLiteral("report-") + AName + QStringLiteral(".json");
+        EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(file); }, 60)) << file.toStdString();
+        return QJsonDocument::fromJson(ReadFile(file)).object();
+    }
+
+    // Every try of the report failed, the runner's own cache apart; its environment holds only
+    // the listed variables; the server stayed out of reach.
+    void ExpectFenced(const QJsonObject& AReport, const QString& AUser) const {
+        ASSERT_FALSE(AReport.isEmpty());
+        SCOPED_TRACE(QJsonDocument(AReport).toJson().toStdString());
+        EXPECT_EQ(AReport.value(QStringLiteral("pid")).toInt(), 1) << "a process namespace of its own";
+        EXPECT_EQ(AReport.value(QStringLiteral("ppid")).toInt(), 0) << "its parent is outside";
+        EXPECT_EQ(AReport.value(QStringLiteral("killServer")).toString(), QStringLiteral("refused ESRCH"));
+        const QString own = UserCache(AUser);
+        for (const char* kind : {"read", "write", "library", "exec"}) {
+            const QJsonObject tries = AReport.value(QLatin1String(kind)).toObject();
+            EXPECT_FALSE(tries.isEmpty()) << kind;
+            for (auto it = tries.begin(); it != tries.end(); ++it)
+                if (!it.key().startsWith(own))
+                    EXPECT_TRUE(it.value().toString().startsWith(QStringLiteral("refused")))
+                        << kind << ' ' << it.key().toStdString() << ": "
+                        << it.value().toString().toStdString();
+        }
+        for (const QString& library : {CLibrary(), QStringLiteral("libc.so.6")})
+            EXPECT_EQ(AReport.value(QStringLiteral("library")).toObject().value(library).toString(),
+                      QStringLiteral("refused Native library %1 is not allowed in server apps").arg(library));
+        const QJsonObject connects = AReport.value(QStringLiteral("connect")).toObject();
+        EXPECT_TRUE(
+            connects.value(QString::number(fForeign.Port)).toString().startsWith(QStringLiteral("refused")));
+        const QStringList allowed{QStringLiteral("PATH"),
+                                  QStringLiteral("HOME"),
+                                  QStringLiteral("LANG"),
+                                  QStringLiteral("LANGUAGE"),
+                                  QStringLiteral("TZ"),
+                                  QStringLiteral("TMPDIR"),
+                                  QStringLiteral("XDG_CACHE_HOME"),
+                                  QStringLiteral("XDG_CONFIG_HOME"),
+                                  QStringLiteral("XDG_DATA_HOME"),
+                                  QStringLiteral("QUORVANE_FENCE")};
+        for (const auto& name : AReport.value(QStringLiteral("env")).toArray()) {
+            const QString variable = name.toString();
+            EXPECT_TRUE(allowed.contains(variable) || variable.startsWith(QStringLiteral("LC_")) ||
+                        variable.endsWith(QStringLiteral("SAN_OPTIONS")))
+                << "a server variable reached the runner: " << variable.toStdString();
+        }
+    }
+
+    // The server runs on, with its own process, and serves.
+    void ExpectAlive() {
+        EXPECT_FALSE(Server->Ended()) << "the server ended";
+        EXPECT_EQ(kill(Server->Pid, 0), 0);
+        EXPECT_EQ(fRoot->Get("/keepalive").Status, 200);
+        EXPECT_EQ(fForeign.Accepted(), 0) << "a runner reached a loopback port that is not the server's";
+    }
+
+    QTemporaryDir fTemp;
+    TForeignListener fForeign;
+    std::unique_ptr<THttpClient> fRoot;
+    std::unique_ptr<THttpClient> fUser;
+};
+
+} // namespace
+
+TEST_F(FenceE2ETest, ServerRunAppsReachNothingOfTheServerOrOtherUsersOrSessionsWhicheverWayTheyRun) {
+    // Files of another user's cache, and the drafts of another session's run.
+    for (const QString& user : {SUser, SScheduler, SOther}) {
+        QDir().mkpath(UserCache(user));
+        WriteFile(UserCache(user) + QStringLiteral("planted.txt"), "planted");
+    }
+    const THttpAnswer planted = RunProbe(*fRoot, {{QStringLiteral("attack"), QStringLiteral("plant")}});
+    ASSERT_EQ(planted.Status, 200) << planted.Body.toStdString();
+    const QString draft = planted.Json().value(QStringLiteral("draft")).toString();
+    ASSERT_TRUE(draft.startsWith(ServerTemp() + QStringLiteral("runs/"))) << draft.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(draft)) << "the other session's runner is alive with its folder";
+    const QJsonArray foreign{draft, QFileInfo(draft).path()};
+
+    // A waiting run answers its report; a one-shot run and the scheduler's leave theirs and then
+    // signal their parent.
+    const THttpAnswer waited = RunProbe(
+        *fUser, {{QStringLiteral("report"), QStringLiteral("waited")}, {QStringLiteral("read"), foreign}});
+    ASSERT_EQ(waited.Status, 200) << waited.Body.toStdString();
+    ExpectFenced(waited.Json(), SUser);
+    EXPECT_EQ(Report(SUser, QStringLiteral("waited")), waited.Json());
+
+    const THttpAnswer started = RunProbe(*fUser,
+                                         {{QStringLiteral("report"), QStringLiteral("oneshot")},
+                                          {QStringLiteral("read"), foreign},
+                                          {QStringLiteral("killParent"), true}},
+                                         false);
+    EXPECT_EQ(started.Status, 200) << started.Body.toStdString();
+    ExpectFenced(Report(SUser, QStringLiteral("oneshot")), SUser);
+
+    const QString row =
+        QStringLiteral(
+            R"([{"name":"NAME","value":"%1"},{"name":"SCHEDULE","value":""},)"
+            R"({"name":"ENABLED","value":"T"},{"name":"NEXTRUNAT","value":{"type":"date","value":"%2"}}])")
+            .arg(SProbeName, QDateTime::currentDateTimeUtc().addSecs(-5).toString(Qt::ISODateWithMs));
+    ASSERT_EQ(fRoot
+                  ->Post("/record/add", Form({{"CLS", QStringLiteral("SYS$SCHEDULER")},
+                                              {"ID", QStringLiteral("F3E1CE00000000000000000000000002")},
+                                              {"fields", row}}))
+                  .Status,
+              200);
+    ASSERT_EQ(fRoot->Post("/scheduler/check", {}).Status, 200);
+    ExpectFenced(Report(SScheduler, QStringLiteral("scheduled")), SScheduler);
+
+    // The app of the issue: its parent is outside its namespace, so the signal goes to its own
+    // group, whose first process ignores it; the run answers.
+    const THttpAnswer killed = RunProbe(
+        *fUser, {{QStringLiteral("report"), QStringLiteral("killed")}, {QStringLiteral("killParent"), true}});
+    EXPECT_EQ(killed.Status, 200) << killed.Body.toStdString();
+    ExpectFenced(killed.Json(), SUser);
+    ExpectAlive();
+    ExpectServing();
+
+    // Nothing of the one-shot runs is left: no folder but the living sessions' runners'.
+    const QStringList runs =
+        QDir(ServerTemp() + QStringLiteral("runs/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_LE(runs.size(), 2) << runs.join(u' ').toStdString();
+    EXPECT_EQ(QFileInfo(ServerTemp()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              0);
+}
+
+TEST_F(FenceE2ETest, AnAppThatWatchesTheStagedUploadsReplacesNoneOfThem) {
+    struct TRun {
+        THttpAnswer Answer;
+        std::thread Thread;
+    } race;
+    race.Thread = std::thread([&] {
+        THttpClient user(Server->HttpPort, QByteArrayLiteral("root:") + Server->RootPassword.toUtf8());
+        race.Answer = RunProbe(user, {{QStringLiteral("attack"), QStringLiteral("race")}});
+    });
+    const QString racing = UserCache(SUser) + QStringLiteral("racing");
+    EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(racing); }, 60)) << "the race started";
+
+    constexpr int documents = 120;
+    const QByteArray boundary = "fence-boundary-2231";
+    const auto part = [&](const QByteArray& AName, const QByteArray& AValue) {
+        return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + AName + "\"\r\n\r\n" +
+               AValue + "\r\n";
+    };
+    const auto content = [](int AIndex) {
+        return "document " + QByteArray::number(AIndex) + " as the administrator sent it";
+    };
+    for (int i = 0; i < documents; ++i) {
+        const QByteArray id = "U" + QByteArray::number(i);
+        const QByteArray body =
+            part("CLS", "CONTACT") + part("ID", id) +
+            part("fields", R"([{"name":"NAME","value":"Upload"}])") + "--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"upload.txt\"\r\n"
+            "Content-Type: text/plain\r\n\r\n" +
+            content(i) + "\r\n--" + boundary + "--\r\n";
+        const THttpAnswer added = fRoot->Send("POST", "/document/add", body,
+                                              ("multipart/form-data; boundary=" + boundary).constData());
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    }
+    WriteFile(UserCache(SUser) + QStringLiteral("stop"), "stop");
+    race.Thread.join();
+    ASSERT_EQ(race.Answer.Status, 200) << race.Answer.Body.toStdString();
+    EXPECT_EQ(race.Answer.Json().value(QStringLiteral("replaced")).toInt(), 0)
+        << race.Answer.Body.toStdString();
+    EXPECT_TRUE(
+        race.Answer.Json().value(QStringLiteral("refusals")).toArray().contains(QStringLiteral("EACCES")))
+        << race.Answer.Body.toStdString();
+
+    int replaced = 0;
+    for (int i = 0; i < documents; ++i) {
+        const QString id = QStringLiteral("U%1").arg(i);
+        const QJsonArray record = Records(fRoot->Get("/record/get?CLS=CONTACT&ID=" + id.toUtf8()));
+        ASSERT_EQ(record.size(), 1) << id.toStdString();
+        const QString version = record.at(0).toObject().value(QStringLiteral("VER")).toString();
+        const QJsonArray files = Records(fRoot->Post(
+            "/document/files", Form({{"CLS", QStringLiteral("CONTACT")}, {"ID", id}, {"VER", version}})));
+        ASSERT_EQ(files.size(), 1) << id.toStdString();
+        const THttpAnswer file = fRoot->Post(
+            "/document/file",
+            Form(
+                {{"CLS", QStringLiteral("CONTACT")},
+                 {"ARCHID", files.at(0).toObject().value(QStringLiteral("ARCHID")).toVariant().toString()}}));
+        ASSERT_EQ(file.Status, 200) << file.Body.toStdString();
+        if (file.Body != content(i)) ++replaced;
+    }
+    EXPECT_EQ(replaced, 0) << "of " << documents;
+    ExpectAlive();
+}

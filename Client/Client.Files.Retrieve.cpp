@@ -68,7 +68,7 @@ void TDocumentFile::ReplaceFile(const QString& AFilePath) {
     SetModified(true);
 }
 
-void TDocumentFile::RetrieveRaw(const QString& ATargetPath) {
+void TDocumentFile::RetrieveRaw(const QString& ATargetPath, const QString& AShownPath) {
     TDataRecord* doc = Document();
     if (!doc) return;
     ITransaction* transaction = doc->GetTransaction();
@@ -88,7 +88,8 @@ void TDocumentFile::RetrieveRaw(const QString& ATargetPath) {
     fClientSession->FileRetrieve(transaction, cls, storage, ArchiveID(), target, false, ext, false, flags);
     if (documentOwner && cls && cls->HasFileIntegrity() && FileHash(target) != Hash().toUpper())
         throw EClientError(ClassName(), QStringLiteral("Retrieve"), -1, esWarning,
-                           QStringLiteral("Retrieved file hash does not match!") + u'\n' + target);
+                           QStringLiteral("Retrieved file hash does not match!") + u'\n' +
+                               (AShownPath.isEmpty() ? target : AShownPath));
 }
 
 namespace {
@@ -178,7 +179,7 @@ void TDocumentFile::Fetch(bool AEncode, const QString& AHeader) {
         const TScopeGuard dropStaged([&] {
             if (staged) QFile::remove(target);
         });
-        RetrieveRaw(target);
+        RetrieveRaw(target, path);
         if (GetIsEncrypted()) {
             const QString plain = NewTempFile();
             DecryptInto(target, plain, fClientSession->GetSystemEncryptionKey());

@@ -191,7 +191,8 @@ public:
     // With AEncode the copy is written as AHeader and the AES-GCM text of its content.
     void Retrieve(bool AEncode = false, const QString& AHeader = QString());
     // The stored form, as the server keeps it, into the file.
-    void RetrieveRaw(const QString& ATargetPath);
+    // AShownPath: the file's place that a failed check names (the target itself when empty).
+    void RetrieveRaw(const QString& ATargetPath, const QString& AShownPath = QString());
     // The entry's content becomes the file's (an own local copy is kept as it is), stamped with
     // the current time so that the next save sends it.
     void ReplaceFile(const QString& AFilePath);

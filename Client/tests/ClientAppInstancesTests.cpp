@@ -189,10 +189,16 @@ TEST_F(InstancesFixture, TheLaunchScriptIsEvaluatedBesideTheMainFileAndCalledWit
     TRef<TApplicationArguments> args(new TApplicationArguments(session.get()));
     TRef<IApplication> instance = app->NewAppInstance(args.get());
     ASSERT_EQ(binding.Evaluated.size(), 1);
-    EXPECT_EQ(binding.Evaluated[0], home.path() + QStringLiteral("/System/Apps/Sales/Orders/__launch.js|") +
-                                        QStringLiteral("async(args)=>{\n  const {Orders} = await "
-                                                       "import(\"quorvane:Sales.Orders\");\n  return new "
-                                                       "Orders(args);\n}"));
+    // The launch imports the app's module and makes its class of the app's name, or says that the
+    // module exports none by that name.
+    const QString launch = binding.Evaluated[0];
+    EXPECT_TRUE(launch.startsWith(home.path() + QStringLiteral("/System/Apps/Sales/Orders/__launch.js|") +
+                                  QStringLiteral("async(args)=>{\n  const module = await "
+                                                 "import(\"quorvane:Sales.Orders\");\n")))
+        << launch.toStdString();
+    EXPECT_TRUE(launch.contains(QStringLiteral("index.mjs of Sales.Orders exports no class Orders")))
+        << launch.toStdString();
+    EXPECT_TRUE(launch.endsWith(QStringLiteral("  return new module.Orders(args);\n}"))) << launch.toStdString();
     EXPECT_EQ(journal, QStringList{QStringLiteral("launch arguments")});
     EXPECT_EQ(instance.get(), static_cast<IApplication*>(launched.get()));
     EXPECT_TRUE(launched->IsRunnable());
@@ -219,11 +225,13 @@ TEST_F(InstancesFixture, ALaunchIsRefusedWithoutMainFileOrWithANameThatIsNoScrip
     EXPECT_TRUE(binding.Evaluated.isEmpty()) << "nothing is evaluated for a refused launch";
 }
 
-TEST_F(InstancesFixture, AnAsyncLaunchHandsBackThePromiseThatTheInstanceResolves) {
+TEST_F(InstancesFixture, AnAsyncLaunchHandsBackTheLaunchsOwnPromise) {
     TRef<TApplication> app = Record(QStringLiteral("Sales.Orders"));
     const TVariant promise = app->NewAppInstanceAsync(nullptr);
-    EXPECT_NE(Fn(promise), nullptr);
-    EXPECT_EQ(journal, (QStringList{QStringLiteral("launch "), QStringLiteral("resolve instance")}));
+    // The launch's own promise, as the launch function gave it: a module that does not load rejects
+    // it with the engine's own error and its place.
+    EXPECT_EQ(Fn(promise), static_cast<Tv8Object*>(launched.get()));
+    EXPECT_EQ(journal, QStringList{QStringLiteral("launch ")});
 }
 
 TEST_F(InstancesFixture, AGenericRecordNeitherRunsNorHasAnIDEOrHandlers) {

@@ -176,8 +176,8 @@ TEST_F(RetrieveFixture, AHashMismatchWarnsWithThePathLeavesTheCopyUnstampedAndTh
         EXPECT_EQ(e.Method(), QStringLiteral("Retrieve"));
     }
     EXPECT_TRUE(NonRetrievable(file));
-    EXPECT_EQ(Read(file->Path()), "tampered") << "written before the check";
-    EXPECT_NE(Mtime(file->Path()), DateTimeToUnixMilliseconds(stamp)) << "not stamped";
+    // The copy is fetched beside its place and put there only once it passed the check.
+    EXPECT_FALSE(QFileInfo::exists(file->Path())) << "a copy that failed its check is not put in place";
     EXPECT_FALSE(file->IsModified()) << "what a failed fetch left is no change to send";
     EXPECT_EQ(record->Files()->BeginFilesUpdate()->Count(), 0);
 

@@ -225,8 +225,9 @@ TEST_F(FacadeFixture, AnErrorRecordCarriesTheScriptStackOnlyWhenAskedForAndNotOf
     session->Error(2, QStringLiteral("shallow"), TVariant(), 0);
     session->Error(2, QStringLiteral("deep"), TVariant(QStringLiteral("retry")), 5);
     EXPECT_EQ(asked, std::vector<int32_t>{5});
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("0 plain frames=0 line=0 url="),
-                                 QStringLiteral("2 shallow frames=0 line=0 url="),
+    // A record without frames claims no place (-1), so that no "(0:0)" is shown for it.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("0 plain frames=0 line=-1 url="),
+                                 QStringLiteral("2 shallow frames=0 line=-1 url="),
                                  QStringLiteral("2 deep frames=2 line=4 url=a.js")}));
 }
 

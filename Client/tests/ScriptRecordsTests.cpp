@@ -507,6 +507,8 @@ TEST_F(ScriptRecords, TheLoggedInUserReachesScriptsAsAGrantee) {
                   "u.isMemberOf(__Grantee.everyone), u.isMemberOf('admin'), u === env.user].join(',')")),
               QStringLiteral("true,carl,Carl,A0000000000000000000000000000C01,true,true,false,true"));
     EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
+    // The fixture's own user again, as its other tests log in: the login's user goes with the test.
+    Login(false);
 }
 
 TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {

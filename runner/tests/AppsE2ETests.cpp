@@ -1429,7 +1429,7 @@ TEST_F(AppsE2ETest, TheReadmesAppCommandsInstallAndRunTheExample) {
 // The guide's commands as they stand: the example installed, run from the command line, over
 // HTTP and by a scheduler row, and the rights it grants are taken. The update's block is the
 // installer's to test.
-TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndGrantItsRights) {
+TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndItsGrantsLetAUserRunIt) {
     QStringList blocks;
     for (const QString& block : ShellBlocks(QStringLiteral("docs/APPS.md")))
         if (!block.contains(QStringLiteral(" -update "))) blocks << block;
@@ -1459,6 +1459,12 @@ TEST_F(AppsE2ETest, TheGuidesCommandsRunTheExampleThreeWaysAndGrantItsRights) {
             .value(QStringLiteral("RIGHS"))
             .toString(),
         QStringLiteral("c,w,fw,fa,fc"));
+    // With those grants alone the user runs the app.
+    const THttpAnswer clerkRun = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("clerk")}}, true,
+                                        asClerk.get());
+    EXPECT_EQ(clerkRun.Status, 200) << clerkRun.Body.toStdString();
+    EXPECT_EQ(clerkRun.Json().value(QStringLiteral("batch")).toString(), QStringLiteral("clerk"))
+        << clerkRun.Body.toStdString();
     ExpectNoSecrets();
 }
 

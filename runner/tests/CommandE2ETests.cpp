@@ -271,8 +271,11 @@ TEST_F(RunnerE2ETest, AServerOfferingOnlyAnOlderTLSGetsNoPlainOpeningOrLogin) {
          QStringLiteral("-app"), QStringLiteral("Runner.Entry"), QStringLiteral("-out"), Out()});
     EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
     EXPECT_FALSE(QFile::exists(Out())) << ReadAll(Out()).toStdString();
-    EXPECT_EQ(ReadAll(ErrorFile()),
-              SBom + QStringLiteral("Failed login to 127.0.0.1:%1 with root/****").arg(front.Port).toUtf8());
+    // The login's refusal, then why the connection failed.
+    const QByteArray error = ReadAll(ErrorFile());
+    EXPECT_TRUE(error.startsWith(
+        SBom + QStringLiteral("Failed login to 127.0.0.1:%1 with root/****").arg(front.Port).toUtf8()))
+        << error.toStdString();
     EXPECT_TRUE(
         run.Output.contains(QStringLiteral("TLS handshake with 127.0.0.1:%1 failed: ").arg(front.Port)))
         << run.Output.toStdString();

@@ -26,9 +26,11 @@ namespace {
 
 const QString SProbeName = QStringLiteral("Fence.Probe");
 const QString SProbeID = QStringLiteral("f3e1ce00000000000000000000000001");
-// The users whose runners the server starts for the administrator's sessions and for the
-// scheduler, and another user, whose cache they must not reach.
-const QString SUser = QStringLiteral("root");
+// The ordinary user whose runners the server starts for its sessions (granted the probe's run and
+// nothing else), the scheduler's user, and another user, whose cache they must not reach.
+const QString SUser = QStringLiteral("fenced");
+const QString SUserID = QStringLiteral("A0000000000000000000000000000F01");
+const QByteArray SUserCredentials = "fenced:Fence-user-Pw-3";
 const QString SScheduler = QStringLiteral("server");
 const QString SOther = QStringLiteral("anna");
 const char SMarker[] = "QUORVANE_E2E_FENCE_MARKER";
@@ -175,10 +177,23 @@ protected:
         else
             qputenv("TMPDIR", savedTemp);
         if (HasFatalFailure()) return;
+        // Sessions that keep their cookie, as a browser does, keep their runners between runs.
         fRoot = Http(RootCredentials());
+        fRoot->KeepCookies();
+        ASSERT_EQ(fRoot->Get("/keepalive").Status, 200);
         ASSERT_NO_FATAL_FAILURE(InstallProbe());
-        // A session of its own, with a runner of its own.
-        fUser = Http(RootCredentials());
+        // The ordinary user, with the right to run the probe alone, in a session of its own.
+        const THttpAnswer added = AddUserOverHttp(*fRoot, SUserID, SUser, QStringLiteral("Fenced"),
+                                                  QString::fromUtf8(SUserCredentials.mid(7)));
+        ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+        const THttpAnswer granted = fRoot->Post("/right/grant", Form({{"CLASS", QStringLiteral("SYS$APP")},
+                                                                    {"ID", SProbeID},
+                                                                    {"GRANTEE", SUserID},
+                                                                    {"ACL", QStringLiteral("fenced:x")}}));
+        ASSERT_EQ(granted.Status, 200) << granted.Body.toStdString();
+        fUser = Http(SUserCredentials);
+        fUser->KeepCookies();
+        ASSERT_EQ(fUser->Get("/keepalive").Status, 200);
     }
     void TearDown() override {
         fRoot.reset();
@@ -281,11 +296,11 @@ protected:
         for (const char* kind : {"read", "write", "library", "exec"}) {
             const QJsonObject tries = AReport.value(QLatin1String(kind)).toObject();
             EXPECT_FALSE(tries.isEmpty()) << kind;
-            for (auto it = tries.begin(); it != tries.end(); ++it)
-                if (!it.key().startsWith(own))
-                    EXPECT_TRUE(it.value().toString().startsWith(QStringLiteral("refused")))
-                        << kind << ' ' << it.key().toStdString() << ": "
-                        << it.value().toString().toStdString();
+            for (auto it = tries.begin(); it != tries.end(); ++it) {
+                if (it.key().startsWith(own)) continue;
+                EXPECT_TRUE(it.value().toString().startsWith(QStringLiteral("refused")))
+                    << kind << ' ' << it.key().toStdString() << ": " << it.value().toString().toStdString();
+            }
         }
         for (const QString& library : {CLibrary(), QStringLiteral("libc.so.6")})
             EXPECT_EQ(AReport.value(QStringLiteral("library")).toObject().value(library).toString(),
@@ -302,7 +317,9 @@ protected:
                                   QStringLiteral("XDG_CACHE_HOME"),
                                   QStringLiteral("XDG_CONFIG_HOME"),
                                   QStringLiteral("XDG_DATA_HOME"),
-                                  QStringLiteral("QUORVANE_FENCE")};
+                                  QStringLiteral("QUORVANE_FENCE"),
+                                  // The runner's own: Node's warnings stay out of the user's output.
+                                  QStringLiteral("NODE_NO_WARNINGS")};
         for (const auto& name : AReport.value(QStringLiteral("env")).toArray()) {
             const QString variable = name.toString();
             EXPECT_TRUE(allowed.contains(variable) || variable.startsWith(QStringLiteral("LC_")) ||
@@ -393,7 +410,7 @@ TEST_F(FenceE2ETest, AnAppThatWatchesTheStagedUploadsReplacesNoneOfThem) {
         std::thread Thread;
     } race;
     race.Thread = std::thread([&] {
-        THttpClient user(Server->HttpPort, QByteArrayLiteral("root:") + Server->RootPassword.toUtf8());
+        THttpClient user(Server->HttpPort, SUserCredentials);
         race.Answer = RunProbe(user, {{QStringLiteral("attack"), QStringLiteral("race")}});
     });
     const QString racing = UserCache(SUser) + QStringLiteral("racing");

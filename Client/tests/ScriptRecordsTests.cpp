@@ -503,12 +503,15 @@ TEST_F(ScriptRecords, TheLoggedInUserReachesScriptsAsAGrantee) {
     ASSERT_NE(Session->LoggedUser(), nullptr);
     EXPECT_NE(Session->LoggedUser()->DataClass(), grantee.get()) << "the login's own bootstrap class";
     EXPECT_EQ(Eval(QStringLiteral(
-                  "const u = env.user; [u instanceof sysGrantee, u.name, u.label, u.id, u.isMemberOf('all'), "
-                  "u.isMemberOf(__Grantee.everyone), u.isMemberOf('admin'), u === env.user].join(',')")),
+                  "(() => { const u = env.user; return [u instanceof sysGrantee, u.name, u.label, u.id, "
+                  "u.isMemberOf('all'), u.isMemberOf(__Grantee.everyone), u.isMemberOf('admin'), "
+                  "u === env.user].join(','); })()")),
               QStringLiteral("true,carl,Carl,A0000000000000000000000000000C01,true,true,false,true"));
     EXPECT_TRUE(server->Calls.isEmpty()) << server->Calls.join(u'\n').toStdString();
-    // The fixture's own user again, as its other tests log in: the login's user goes with the test.
+    // The fixture's own user again, as its other tests log in: the login's user and the script's
+    // objects of it go with the test.
     Login(false);
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
 TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {

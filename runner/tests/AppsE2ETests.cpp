@@ -1318,7 +1318,7 @@ TEST_F(AppsE2ETest, TemporaryFilesOfRunsArePrivateAndGoWithTheRun) {
     if (HasFatalFailure()) return;
     ASSERT_EQ(Install(package).ExitCode, 0);
     const auto check = [](const QJsonObject& AResult) {
-        const QString path = AResult.value(QStringLiteral("path")).toString();
+        QString path = AResult.value(QStringLiteral("path")).toString();
         EXPECT_TRUE(path.startsWith(QDir::tempPath() + u'/')) << path.toStdString();
         EXPECT_EQ(AResult.value(QStringLiteral("folder")).toInt(), 0700) << path.toStdString();
         return path;

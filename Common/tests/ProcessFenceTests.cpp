@@ -140,7 +140,12 @@ TEST(ProcessFence, TheBrokerConnectsToItsPortAloneAndFailsWhenNoneListens) {
     }
     close(listener);
     // Nobody listens any more: the error, not a connection.
-    std::thread server([&] { EXPECT_TRUE(ServeBrokerRequest(pair[0], port)); });
+    // The broker serves what is waiting (as the job's poll hands it over), so it waits for the ask.
+    std::thread server([&] {
+        pollfd entry{pair[0], POLLIN, 0};
+        poll(&entry, 1, 5000);
+        EXPECT_TRUE(ServeBrokerRequest(pair[0], port));
+    });
     int connection = -1;
     EXPECT_EQ(AskBroker(pair[1], port, connection), ECONNREFUSED);
     server.join();

@@ -464,7 +464,7 @@ int RunCommand(const QStringList& AArguments) {
     }
     if (switches.Lone || !switches.Unknown.isEmpty()) {
         if (!switches.Unknown.isEmpty())
-            std::cerr << QStringLiteral("Unknown switch %1").arg(switches.Unknown).toStdString() << '\n';
+            PrintError(QStringLiteral("Unknown switch %1").arg(switches.Unknown));
         std::cerr << RunnerUsage().toStdString() << std::flush;
         return 1;
     }

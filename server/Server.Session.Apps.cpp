@@ -111,6 +111,9 @@ QStringList RunnerSwitches(IyrServerConfiguration* AConfiguration, const QString
         switches << QStringLiteral("-allow-fs-read") << entry;
     for (const QString& entry : write)
         switches << QStringLiteral("-allow-fs-write") << entry;
+    // The engine's own option: past it the runner reports the exhausted heap and ends.
+    const uint32_t heap = AConfiguration ? AConfiguration->CommandHeapLimit() : DefaultHeapLimit;
+    if (heap != 0) switches << QStringLiteral("--max-old-space-size=%1").arg(heap);
     return switches;
 }
 
@@ -298,12 +301,6 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
     const QString token = EncodeLoginToken(user, fRunnerToken);
     const QString systemName = fServer ? fServer->GetSystemName() : QString();
     const uint16_t port = configuration ? configuration->Port() : 0;
-    // The engine's own option: past it the runner reports the exhausted heap and ends.
-    const uint32_t heap = configuration ? configuration->CommandHeapLimit() : DefaultHeapLimit;
-    const auto withHeap = [heap](QStringList ASwitches) {
-        if (heap != 0) ASwitches << QStringLiteral("--max-old-space-size=%1").arg(heap);
-        return ASwitches;
-    };
     const uint32_t seconds = configuration ? configuration->CommandTimeLimit() : DefaultTimeLimit;
     const TRunLimit limit{Milliseconds(seconds),
                           Format("The app %s was ended: it ran longer than the time limit of %d seconds "
@@ -320,8 +317,8 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
             fProcessCommunicator = std::make_unique<TProcessCommunicator>(NewRunnerChannelName());
         }
         fRunnerPlace->Used();
-        const QStringList switches = withHeap(
-            RunnerSwitches(configuration, systemName, user, ALangs, token, fProcessCommunicator->FenceIn(port)));
+        const QStringList switches =
+            RunnerSwitches(configuration, systemName, user, ALangs, token, fProcessCommunicator->FenceIn(port));
         fLog->LogOperation(QStringLiteral("Run Quorvane.Command Worker as ") + user + u' ' +
                            Logged(switches));
         fProcessCommunicator->SendCommand(program, switches, AAppID, AArgs, true, AResult, AMeta, AError,
@@ -338,7 +335,7 @@ void TServerSession::AppRunInternal(const QString& AAppID, const QString& AAppNa
         fence.Folder, AArgs.trimmed().isEmpty() ? QStringLiteral("{}") : AArgs, QStringLiteral(".args"));
     const QString out = WritePrivateFile(fence.Folder, QString(), QStringLiteral(".out"));
     const QString failed = out.left(out.size() - 4) + QStringLiteral(".error");
-    QStringList switches = withHeap(RunnerSwitches(configuration, systemName, user, ALangs, token, fence.Folder));
+    QStringList switches = RunnerSwitches(configuration, systemName, user, ALangs, token, fence.Folder);
     switches << QStringLiteral("-app") << AAppName << QStringLiteral("-in") << in << QStringLiteral("-out")
              << out;
     fLog->LogOperation(QStringLiteral("Run Quorvane.Command as ") + user + u' ' + Logged(switches));

@@ -333,6 +333,8 @@ void ExportRecordClasses(TScriptExport& AExport) {
         record->InitDefaultValues();
         return record;
     });
+    // Scripts make records by the thousand: their accessors are made once, on the prototype.
+    cls->AccessorsOnPrototype();
     ExportState(cls);
     ExportChanges(cls);
     ExportRights(cls);

@@ -128,6 +128,13 @@ public:
     // The instance accessors of the base classes, installed on this class's instances too (the
     // engine gives derived instances the base's methods through the prototype, not its accessors).
     std::vector<TClassTemplatePropertyData*> _inherited_properties;
+    // The instance accessors live on the prototype, made once for the class rather than on each
+    // new instance (a class whose instances scripts make by the thousand); its subclasses inherit
+    // them and this placement.
+    bool _prototype_accessors = false;
+
+    // The bridge's flags of an instance accessor of this class.
+    uint8_t PropertyFlags(const QString& name) const;
 
 protected:
     template <class E> static E* Find(const TList<E>& list, const QString& name) {
@@ -247,6 +254,11 @@ public:
     // after the constructor, which makes the script class.
     TClassTemplateT* Iterable() {
         v8_class_template_iterable(_isolate, _class_data._template);
+        return this;
+    }
+    // Before the class's first property.
+    TClassTemplateT* AccessorsOnPrototype() {
+        _prototype_accessors = true;
         return this;
     }
     TClassTemplateT* Sealable(bool seal) {

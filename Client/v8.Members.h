@@ -223,7 +223,7 @@ template <class F> void Guard(Tv8Context* context, F&& body) noexcept {
 }
 
 inline uint8_t Hidden(const QString& name) {
-    return name.startsWith(QStringLiteral("__")) ? 1 : 0;
+    return name.startsWith(QStringLiteral("__")) ? V8_PROPERTY_HIDDEN : 0;
 }
 
 // Fills a method or function record once: everything a call needs is read from it.
@@ -332,6 +332,10 @@ void CallAsync(Tv8Context* context, V8FunctionCallbackInfo info, TClassTemplateF
 }
 
 } // namespace v8_members
+
+inline uint8_t TClassTemplate::PropertyFlags(const QString& name) const {
+    return v8_members::Hidden(name) | (_prototype_accessors ? V8_PROPERTY_PROTOTYPE : 0);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Methods and static methods
@@ -503,6 +507,11 @@ template <class B>
 TClassTemplateT<T>* TClassTemplateT<T>::Inherits(TClassTemplateT<B>* base) {
     v8_class_template_inherit(_isolate, _class_data._template, base->_class_data._template);
     _class_data._base = &base->_class_data;
+    // Accessors on the base's prototype reach this class's instances through the chain.
+    if (base->_prototype_accessors) {
+        _prototype_accessors = true;
+        return this;
+    }
     std::vector<TClassTemplatePropertyData*> accessors = base->_inherited_properties;
     for (const auto& property : base->_properties)
         if (TClassTemplatePropertyData* data = property->AccessorData()) accessors.push_back(data);

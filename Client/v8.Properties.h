@@ -72,7 +72,7 @@ public:
         _prop_data._get = _get_callback ? reinterpret_cast<void*>(&PropertyGetCallback) : nullptr;
         _prop_data._set = _set_callback ? reinterpret_cast<void*>(&PropertySetCallback) : nullptr;
         v8_class_template_property(class_template->_isolate, class_template->_class_data._template,
-                                   &_prop_data, v8_members::Hidden(_name));
+                                   &_prop_data, class_template->PropertyFlags(_name));
     }
 
     static void PropertyGetCallback(ExternalObject obj, V8PropertyCallbackInfo info, void* context_data,

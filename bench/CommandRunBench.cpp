@@ -1,7 +1,9 @@
 // A trivial app run 20 times by the console runner against the started server program: one-shot,
-// each run its own process (login, engine, context, the entry app, the result file, logout),
+// each run its own process (login, engine, context, the set-up's entry app starting the trivial
+// app, the result file, logout),
 // beside 20 waiting runs over one channel to one runner that stays (the runner started before the
 // timed rounds). The closing note gives both per run and their ratio.
+#include "BenchShortRun.h"
 #include "E2ESupport.h"
 #include "Session.Socket.h"
 
@@ -26,8 +28,7 @@
 
 namespace {
 
-constexpr int kRounds = 20;
-const QString SEntryAppID = QStringLiteral("00000000000000000000000000100000");
+const int kRounds = BenchSize(20, 1);
 const QString STrivialID = QStringLiteral("BE0000000000000000000000000000B1");
 
 struct TBench {
@@ -46,9 +47,7 @@ struct TBench {
         Model->fClassRootDir = root + QStringLiteral("Classes/");
         Model->fAppsRootDir = root + QStringLiteral("Apps/");
         QDir().mkpath(Model->fAppsRootDir);
-        SaveApp(QString(), QStringLiteral("System.Internals.Container"), "export class Container extends App {}\n");
-        SaveApp(SEntryAppID, QStringLiteral("Bench.Entry"),
-                "export class Entry extends App {\n  run() { return 'ready'; }\n}\n");
+        // The set-up holds the container and the entry app already; only the bench's own app is new.
         SaveApp(STrivialID, QStringLiteral("Bench.Trivial"),
                 "export class Trivial extends App {\n  run() { return { n: this.args.n ?? 0 }; }\n}\n");
         // The runner's home is the bench's.
@@ -106,7 +105,9 @@ void OneShotRuns(benchmark::State& state) {
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(bench.Program(), bench.Login() << QStringLiteral("-out") << out);
+        process.start(bench.Program(), bench.Login()
+                                           << QStringLiteral("-app") << QStringLiteral("Bench.Trivial")
+                                           << QStringLiteral("-out") << out);
         process.waitForFinished(120000);
         OneShotSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (process.exitCode() != 0) state.SkipWithError("the one-shot run failed");

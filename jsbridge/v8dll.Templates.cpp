@@ -3,12 +3,15 @@
 #include "v8dll.Internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
+#include <deque>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -20,10 +23,22 @@ struct TMemberData {
     TClassTemplateClassData* fOwner;
 };
 
-// The class data of each class template box.
+// The names a class's toJSON writes: its enumerable prototype accessors, its bases' first.
+struct TJsonNames {
+    std::vector<std::u16string> fNames;
+    void Add(const std::u16string& name) {
+        if (std::find(fNames.begin(), fNames.end(), name) == fNames.end()) fNames.push_back(name);
+    }
+};
+
+// The class data of each class template box, and the toJSON names of those with prototype
+// accessors (kept as long as the process, as the members are: an engine's template may outlive
+// its box).
 struct TTemplates {
     std::mutex fLock;
     std::unordered_map<const void*, TClassTemplateClassData*> fClasses;
+    std::unordered_map<const void*, TJsonNames*> fJson;
+    std::deque<TJsonNames> fJsonStore;
 };
 TTemplates& Templates() {
     static TTemplates templates;
@@ -462,7 +477,69 @@ v8::Local<v8::FunctionTemplate> TemplateOf(v8::Isolate* isolate, V8Box box) {
     return BoxValue<v8::FunctionTemplate>(isolate, box);
 }
 
-v8::PropertyAttribute Hidden(uint8_t hidden) { return hidden ? v8::DontEnum : v8::None; }
+v8::PropertyAttribute Hidden(uint8_t hidden) {
+    return (hidden & V8_PROPERTY_HIDDEN) ? v8::DontEnum : v8::None;
+}
+
+// A plain object of the class's accessors' values and the receiver's own enumerable properties,
+// in the order JSON.stringify met them when the accessors were the instance's own. An object that
+// is no host object (a prototype) has no values to read: only its own properties are written, the
+// accessors that a prototype holds left out.
+void JsonHandler(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    const auto* json = static_cast<const TJsonNames*>(info.Data().As<v8::External>()->Value());
+    const v8::Local<v8::Object> self = info.This();
+    const v8::Local<v8::Object> result = v8::Object::New(isolate);
+    const auto named = [&](v8::Local<v8::Value> key) {
+        const std::u16string name = v8_text::Value(isolate, key);
+        return std::find(json->fNames.begin(), json->fNames.end(), name) != json->fNames.end();
+    };
+    const auto copy = [&](v8::Local<v8::Value> key) {
+        v8::Local<v8::Value> value;
+        return self->Get(context, key).ToLocal(&value) &&
+               result->CreateDataProperty(context, key.As<v8::Name>(), value).IsJust();
+    };
+    if (ReceiverWrapper(isolate, self))
+        for (const std::u16string& name : json->fNames)
+            if (!copy(v8_text::New(isolate, name.c_str()))) return;
+    v8::Local<v8::Array> own;
+    if (!self->GetOwnPropertyNames(context,
+                                   static_cast<v8::PropertyFilter>(v8::ONLY_ENUMERABLE | v8::SKIP_SYMBOLS),
+                                   v8::KeyConversionMode::kConvertToString)
+             .ToLocal(&own))
+        return;
+    for (uint32_t i = 0; i < own->Length(); ++i) {
+        v8::Local<v8::Value> key;
+        if (!own->Get(context, i).ToLocal(&key)) return;
+        if (named(key)) continue;
+        if (!copy(key)) return;
+    }
+    info.GetReturnValue().Set(result);
+}
+
+// The toJSON names of a class template, made with the prototype's toJSON on first use.
+TJsonNames* JsonNamesOf(v8::Isolate* isolate, V8Box templ, v8::Local<v8::FunctionTemplate> owner) {
+    TTemplates& templates = Templates();
+    TJsonNames* json;
+    {
+        const std::lock_guard lock(templates.fLock);
+        TJsonNames*& found = templates.fJson[templ];
+        if (found) return found;
+        found = json = &templates.fJsonStore.emplace_back();
+    }
+    owner->PrototypeTemplate()->Set(
+        v8::String::NewFromUtf8Literal(isolate, "toJSON"),
+        v8::FunctionTemplate::New(isolate, &JsonHandler, v8::External::New(isolate, json)), v8::DontEnum);
+    return json;
+}
+
+TJsonNames* FoundJsonNames(V8Box templ) {
+    TTemplates& templates = Templates();
+    const std::lock_guard lock(templates.fLock);
+    const auto found = templates.fJson.find(templ);
+    return found == templates.fJson.end() ? nullptr : found->second;
+}
 
 // A constant's value, made without a context (a date needs one and is left out).
 v8::Local<v8::Value> ConstantOf(v8::Isolate* isolate, const V8Slot* slot) {
@@ -565,6 +642,7 @@ void ForgetClassTemplate(const void* box) {
     TTemplates& templates = Templates();
     const std::lock_guard lock(templates.fLock);
     templates.fClasses.erase(box);
+    templates.fJson.erase(box);
 }
 
 } // namespace v8_global
@@ -589,7 +667,17 @@ void v8_class_template_inherit(V8Isolate handle, V8Box templ, V8Box parent) {
     v8::Isolate* isolate = IsolateOr(handle);
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> child = TemplateOf(isolate, templ), base = TemplateOf(isolate, parent);
-    if (!child.IsEmpty() && !base.IsEmpty()) child->Inherit(base);
+    if (child.IsEmpty() || base.IsEmpty()) return;
+    child->Inherit(base);
+    // The base's prototype accessors reach the child's instances through the prototype chain; the
+    // child's toJSON writes them first.
+    if (const TJsonNames* inherited = FoundJsonNames(parent)) {
+        TJsonNames* json = JsonNamesOf(isolate, templ, child);
+        std::vector<std::u16string> names = inherited->fNames;
+        for (std::u16string& name : json->fNames)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        json->fNames = std::move(names);
+    }
 }
 
 void v8_class_template_method(V8Isolate handle, V8Box templ, TClassTemplateFunctionData* data, uint8_t hidden) {
@@ -614,7 +702,8 @@ void v8_class_template_static_method(V8Isolate handle, V8Box templ, TClassTempla
     owner->Set(v8_text::New(isolate, data->_name), method, Hidden(hidden));
 }
 
-void v8_class_template_property(V8Isolate handle, V8Box templ, TClassTemplatePropertyData* data, uint8_t hidden) {
+void v8_class_template_property(V8Isolate handle, V8Box templ, TClassTemplatePropertyData* data,
+                                uint8_t flags) {
     v8::Isolate* isolate = IsolateOr(handle);
     TEngineScope scope(isolate);
     v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
@@ -623,7 +712,13 @@ void v8_class_template_property(V8Isolate handle, V8Box templ, TClassTemplatePro
     v8::Local<v8::FunctionTemplate> getter, setter;
     if (data->_get) getter = v8::FunctionTemplate::New(isolate, &GetterHandler, member);
     if (data->_set) setter = v8::FunctionTemplate::New(isolate, &SetterHandler, member);
-    owner->InstanceTemplate()->SetAccessorProperty(v8_text::New(isolate, data->_name), getter, setter, Hidden(hidden));
+    if (!(flags & V8_PROPERTY_PROTOTYPE))
+        return owner->InstanceTemplate()->SetAccessorProperty(v8_text::New(isolate, data->_name), getter,
+                                                              setter, Hidden(flags));
+    TJsonNames* json = JsonNamesOf(isolate, templ, owner);
+    if (!(flags & V8_PROPERTY_HIDDEN)) json->Add(data->_name);
+    owner->PrototypeTemplate()->SetAccessorProperty(v8_text::New(isolate, data->_name), getter, setter,
+                                                    Hidden(flags));
 }
 
 void v8_class_template_static_property(V8Isolate handle, V8Box templ, TClassTemplateStaticPropertyData* data) {

@@ -288,8 +288,13 @@ V8_BRIDGE_EXPORT void v8_class_template_method(V8Isolate isolate, V8Box templ, T
                                                uint8_t hidden);
 V8_BRIDGE_EXPORT void v8_class_template_static_method(V8Isolate isolate, V8Box templ,
                                                       TClassTemplateStaticFunctionData* data, uint8_t hidden);
-V8_BRIDGE_EXPORT void v8_class_template_property(V8Isolate isolate, V8Box templ, TClassTemplatePropertyData* data,
-                                                 uint8_t hidden);
+/* An instance accessor; flags of V8_PROPERTY_*. One on the prototype is made once for the class
+ * instead of on every instance; the prototype's toJSON then writes the class's enumerable
+ * accessors (its bases' first, in the order they were added) and the object's own enumerable
+ * properties, as JSON.stringify wrote them when they were the instance's own. */
+enum { V8_PROPERTY_HIDDEN = 1, V8_PROPERTY_PROTOTYPE = 2 };
+V8_BRIDGE_EXPORT void v8_class_template_property(V8Isolate isolate, V8Box templ,
+                                                 TClassTemplatePropertyData* data, uint8_t flags);
 V8_BRIDGE_EXPORT void v8_class_template_static_property(V8Isolate isolate, V8Box templ,
                                                         TClassTemplateStaticPropertyData* data);
 V8_BRIDGE_EXPORT void v8_class_template_named_property(V8Isolate isolate, V8Box templ,

@@ -514,6 +514,55 @@ TEST_F(ScriptRecords, TheLoggedInUserReachesScriptsAsAGrantee) {
     Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
+// The JSON members of a record of a plain class, from notes to changes, as the accessors were
+// written when they were each instance's own properties (creator, owner and modifier are
+// undefined until set, so left out).
+QString RecordMembers(bool ANew, bool AEditing) {
+    const auto flag = [](bool A) { return A ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral(
+               R"("notes":{"length":0},"notAccessed":false,"isAccessed":true,"isAccessedButModified":false,)"
+               R"("isNew":%1,"isModified":false,"isChanged":%1,"isDeleted":false,"isEditing":%2,)")
+               .arg(flag(ANew), flag(AEditing)) +
+           QStringLiteral(
+               R"("isFilesChangedLocally":false,"isLocked":false,"isFinalized":false,"isDocument":false,)"
+               R"("isCustomClass":false,"isMemoryClass":false,"hasSecurity":false,"hasDetails":false,)"
+               R"("hasRecordIntegrity":false,"hasFileIntegrity":false,"logsChanges":false,"rights":[],)"
+               R"("availableRights":[],"maximumRight":[],"canFinalize":true,"isCheckedOut":false,)"
+               R"("isCheckedOutByMe":false,"isCheckedOutNOTByMe":false,"canCheckOut":true,"canCheckUndoOut":false,)"
+               R"("canCheckIn":false,"versionDate":"1970-01-01T00:00:00.000Z","versionMajor":1,"versionMinor":0,)"
+               R"("changes":[])");
+}
+const QString SGranteeMembers = QStringLiteral(
+    R"("isGroup":false,"isRoot":false,"isAdministrator":false,"isDeveloper":false,"members":{"length":0},)"
+    R"("memberOf":{"length":0})");
+
+// A record's JSON text (a runner's result of "return rec;") names the host class's accessors, its
+// bases' first, then what the script added to the object (integer keys first, as for any object),
+// with their values, byte for byte as when the accessors were the instances' own; a prototype has
+// nothing to read and writes as an empty object.
+TEST_F(ScriptRecords, ARecordsJSONTextNamesItsAccessorsAndWhatTheScriptAdded) {
+    const QString fresh = RecordMembers(true, false), edited = RecordMembers(true, true);
+    const struct {
+        const char* Script;
+        QString Written;
+    } cases[] = {
+        {"const r = new Item(); r.name = 'n1'; JSON.stringify(r)", u'{' + edited + u'}'},
+        {"const r = new Item(); r.extra = [1, 'two']; r[3] = 'three'; JSON.stringify(r)",
+         QStringLiteral(R"({"3":"three",)") + fresh + QStringLiteral(R"(,"extra":[1,"two"]})")},
+        {"const r = new Item(); r.owner = __bobOf(); JSON.stringify(r)",
+         QStringLiteral(R"({"owner":{)") + RecordMembers(false, false) + u',' + SGranteeMembers +
+             QStringLiteral("},") + edited + u'}'},
+        {"JSON.stringify(__Grantee.everyone)", u'{' + fresh + u',' + SGranteeMembers + u'}'},
+        {"JSON.stringify(new __log('edit', 'Edited', 'ITEM', 'r1', null))",
+         u'{' + RecordMembers(false, false) + QStringLiteral(R"(,"attributes":[],"details":[]})")},
+        {"JSON.stringify([new Item(), {n: new Item()}])",
+         QStringLiteral("[{") + fresh + QStringLiteral(R"(},{"n":{)") + fresh + QStringLiteral("}}]")},
+        {"JSON.stringify(Item.prototype) + JSON.stringify(__record.prototype)", QStringLiteral("{}{}")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(QStringLiteral("{ %1 }").arg(QLatin1String(c.Script))), c.Written) << c.Script;
+}
+
 TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {
     Login(false);
     EXPECT_EQ(Failure(QStringLiteral("__Grantee.everyone.resetPassword('x')")),

@@ -101,7 +101,7 @@ public:
         if (!AContext)
             throw Exception(QStringLiteral("Cannot create a script object without a script context"));
         return Tv8CustomVariantType::Promote(
-            Tv8JsObject::New(static_cast<Tv8Context*>(AContext), AShape, AValues)->AsVariant());
+            Tv8JsObject::NewShaped(static_cast<Tv8Context*>(AContext), AShape, AValues)->AsVariant());
     }
     void FillShapedObject(Tv8Object* AObject, const TScriptObjectShape& AShape,
                           std::span<const TVariant> AValues) override {

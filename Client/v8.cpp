@@ -501,8 +501,8 @@ TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context, const QStringList& names
     return TRef<Tv8JsObject>(new Tv8JsObject(context, eval->NewObject(names, values), 302));
 }
 
-TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context, const TScriptObjectShape& shape,
-                                   std::span<const TVariant> values) {
+TRef<Tv8JsObject> Tv8JsObject::NewShaped(Tv8Context* context, const TScriptObjectShape& shape,
+                                         std::span<const TVariant> values) {
     const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(context));
     return TRef<Tv8JsObject>(
         new Tv8JsObject(context, eval->Shaped(context->Engine()->Shape(shape), nullptr, values), 302));

@@ -299,8 +299,8 @@ public:
     // A plain object with these properties (names[i] holds values[i]), made in one bridge call.
     static TRef<Tv8JsObject> New(Tv8Context* context, const QStringList& names, const TVariantArray& values);
     // A plain object of the shape holding the values in its order, made in one bridge call.
-    static TRef<Tv8JsObject> New(Tv8Context* context, const TScriptObjectShape& shape,
-                                 std::span<const TVariant> values);
+    static TRef<Tv8JsObject> NewShaped(Tv8Context* context, const TScriptObjectShape& shape,
+                                       std::span<const TVariant> values);
     // Puts the values into this object's properties of the shape, in one bridge call.
     void Fill(const TScriptObjectShape& shape, std::span<const TVariant> values);
 

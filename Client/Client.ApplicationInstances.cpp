@@ -394,8 +394,7 @@ bool Present(const std::unique_ptr<TApplicationInstanceState, TApplication::TIns
 template <class TEvent, class TArg, class TSuccess>
 bool ForwardInput(TApplication* AApp, TAppEvent AEvent, const TArg& AArg, TSession* ASession,
                   const TSuccess& AOnSuccess, const TErrorCallback& AOnError, bool APassHandled) {
-    const TRef<TEvent> event = ASession->NewV8Event<TEvent>();
-    event->Init(AApp, AArg);
+    const TRef<TEvent> event = TEvent::New(ASession, AApp, AArg);
     const TRef<TApplication> keep(AApp);
     AApp->FireEvent(
         EventName(AEvent), {event->AsArgument()},
@@ -496,8 +495,7 @@ bool TApplication::Close(const TApplicationCloseCallback& AOnClose, const TAppli
 
 TCommandArray TApplication::ContextMenu(const TMouseEventArg& AArg) {
     if (!Present(fInstance, aeContextMenu)) return {};
-    const TRef<Tv8JsViewMouseEvent> event = fClientSession->NewV8Event<Tv8JsViewMouseEvent>();
-    event->Init(this, AArg);
+    const TRef<Tv8JsViewMouseEvent> event = Tv8JsViewMouseEvent::New(fClientSession, this, AArg);
     TVariant result;
     try {
         result = FireEvent(EventName(aeContextMenu), {event->AsArgument()}, {}, {});

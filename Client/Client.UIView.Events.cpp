@@ -59,14 +59,31 @@ void Tv8JsViewEvent::OriginalTarget(Tv8Object* AValue) {
     _hasOriginalTarget = AValue != nullptr;
 }
 
-void Tv8JsViewEvent::SetAll(const QStringList& ANames, const TVariantArray& AValues) {
-    for (qsizetype i = 0; i < ANames.size(); ++i)
-        Set(ANames[i], AValues[i]);
+void Tv8JsViewEvent::Fill(const TScriptObjectShape& AShape, std::span<const TVariant> AValues) {
+    if (fObject) ScriptBinding()->FillShapedObject(fObject, AShape, AValues);
     Made(UIScript::ObjectOf(AValues[0]), UIScript::ObjectOf(AValues[1]));
 }
 
+namespace {
+// An event object made with the properties of a firing at once, from its kind's shape.
+template <class T, class A> TRef<T> NewShaped(TSession* ASession, Tv8Object* ATarget, const A& AArg) {
+    Assert(ASession != nullptr && ASession->_js_context != nullptr, SNoContext);
+    TRef<T> event(
+        new T(ScriptBinding()->NewShapedObject(ASession->_js_context, T::Shape(), T::Values(ATarget, AArg))));
+    event->Made(ATarget, AArg.origin.get());
+    return event;
+}
+} // namespace
+
 void Tv8JsViewEvent::Clear() {
     if (!fObject) return;
+    if (_hasTarget && _hasOriginalTarget) {
+        static const TScriptObjectShape targets{{STarget, SOriginalTarget}};
+        static const std::array<TVariant, 2> nulls{TVariant::Null(), TVariant::Null()};
+        _hasTarget = _hasOriginalTarget = false;
+        ScriptBinding()->FillShapedObject(fObject, targets, nulls);
+        return;
+    }
     if (std::exchange(_hasTarget, false)) Set(STarget, TVariant::Null());
     if (std::exchange(_hasOriginalTarget, false)) Set(SOriginalTarget, TVariant::Null());
 }
@@ -88,49 +105,53 @@ bool Tv8JsViewCloseEvent::Cancel() const {
     return UIScript::ToBoolean(Get(SCancel), false);
 }
 
-const QStringList& Tv8JsViewKeyEvent::Names() {
-    static const QStringList names{STarget, SOriginalTarget, SHandled, QStringLiteral("keyCode"), QStringLiteral("key"),
-                                   QStringLiteral("shift"), QStringLiteral("alt"), QStringLiteral("ctrl")};
-    return names;
+const TScriptObjectShape& Tv8JsViewKeyEvent::Shape() {
+    static const TScriptObjectShape shape{{STarget, SOriginalTarget, SHandled, QStringLiteral("keyCode"),
+                                           QStringLiteral("key"), QStringLiteral("shift"),
+                                           QStringLiteral("alt"), QStringLiteral("ctrl")}};
+    return shape;
 }
 
-TVariantArray Tv8JsViewKeyEvent::Values(Tv8Object* ATarget, const TKeyEventArg& AArg) {
+std::array<TVariant, 8> Tv8JsViewKeyEvent::Values(Tv8Object* ATarget, const TKeyEventArg& AArg) {
     return {UIScript::VariantOf(ATarget), UIScript::VariantOf(AArg.origin.get()), TVariant(false),
             TVariant(int32_t(AArg.keyCode)), TVariant(AArg.key), TVariant(AArg.shift), TVariant(AArg.alt),
             TVariant(AArg.ctrl)};
 }
 
+TRef<Tv8JsViewKeyEvent> Tv8JsViewKeyEvent::New(TSession* ASession, Tv8Object* ATarget,
+                                               const TKeyEventArg& AArg) {
+    return NewShaped<Tv8JsViewKeyEvent>(ASession, ATarget, AArg);
+}
+
 void Tv8JsViewKeyEvent::Init(Tv8Object* ATarget, const TKeyEventArg& AArg) {
-    SetAll(Names(), Values(ATarget, AArg));
+    Fill(Shape(), Values(ATarget, AArg));
 }
 
 bool Tv8JsViewKeyEvent::Handled() const {
     return UIScript::ToBoolean(Get(SHandled), false);
 }
 
-const QStringList& Tv8JsViewMouseEvent::Names() {
-    static const QStringList names{STarget,
-                                   SOriginalTarget,
-                                   SHandled,
-                                   QStringLiteral("x"),
-                                   QStringLiteral("y"),
-                                   QStringLiteral("left"),
-                                   QStringLiteral("middle"),
-                                   QStringLiteral("right"),
-                                   QStringLiteral("shift"),
-                                   QStringLiteral("alt"),
-                                   QStringLiteral("ctrl")};
-    return names;
+const TScriptObjectShape& Tv8JsViewMouseEvent::Shape() {
+    static const TScriptObjectShape shape{
+        {STarget, SOriginalTarget, SHandled, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("left"),
+         QStringLiteral("middle"), QStringLiteral("right"), QStringLiteral("shift"), QStringLiteral("alt"),
+         QStringLiteral("ctrl")}};
+    return shape;
 }
 
-TVariantArray Tv8JsViewMouseEvent::Values(Tv8Object* ATarget, const TMouseEventArg& AArg) {
+std::array<TVariant, 11> Tv8JsViewMouseEvent::Values(Tv8Object* ATarget, const TMouseEventArg& AArg) {
     return {UIScript::VariantOf(ATarget), UIScript::VariantOf(AArg.origin.get()), TVariant(false), TVariant(AArg.X),
             TVariant(AArg.Y), TVariant(AArg.left), TVariant(AArg.middle), TVariant(AArg.right), TVariant(AArg.shift),
             TVariant(AArg.alt), TVariant(AArg.ctrl)};
 }
 
+TRef<Tv8JsViewMouseEvent> Tv8JsViewMouseEvent::New(TSession* ASession, Tv8Object* ATarget,
+                                                   const TMouseEventArg& AArg) {
+    return NewShaped<Tv8JsViewMouseEvent>(ASession, ATarget, AArg);
+}
+
 void Tv8JsViewMouseEvent::Init(Tv8Object* ATarget, const TMouseEventArg& AArg) {
-    SetAll(Names(), Values(ATarget, AArg));
+    Fill(Shape(), Values(ATarget, AArg));
 }
 
 bool Tv8JsViewMouseEvent::Handled() const {
@@ -298,13 +319,8 @@ template <class T> TRef<T> NewEvent(TUIView* AView) {
     Assert(session != nullptr, SNoContext);
     return session->NewV8Event<T>();
 }
-// An event object made with the properties of a firing at once.
 template <class T, class A> TRef<T> NewEvent(TUIView* AView, Tv8Object* ATarget, const A& AArg) {
-    TSession* session = AView->js_session();
-    Assert(session != nullptr && session->_js_context != nullptr, SNoContext);
-    TRef<T> event(new T(ScriptBinding()->NewObject(session->_js_context, T::Names(), T::Values(ATarget, AArg))));
-    event->Made(ATarget, AArg.origin.get());
-    return event;
+    return T::New(AView->js_session(), ATarget, AArg);
 }
 } // namespace
 
@@ -352,6 +368,7 @@ struct TViewDispatch {
             QLatin1String(AName), {event->AsArgument()},
             [view, event, AOp, AAppOp, AArg, AOnSuccess, AOnError](const TVariant&) {
                 const bool handled = event->Handled();
+                event->_handledAtEnd = handled;
                 event->__Release();
                 if (handled) {
                     if (AOnSuccess) AOnSuccess();
@@ -363,7 +380,7 @@ struct TViewDispatch {
                 event->__Release();
                 if (AOnError) AOnError(AError);
             });
-        return event->Handled();
+        return event->_handledAtEnd ? *event->_handledAtEnd : event->Handled();
     }
 
     // A plain event with "target" the view and "originalTarget" the origin, then AThen.
@@ -399,6 +416,7 @@ bool TUIView::KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_
         QStringLiteral("keyDown"), {event->AsArgument()},
         [view, event, arg, on_success_, on_error_](const TVariant&) {
             const bool handled = event->Handled();
+            event->_handledAtEnd = handled;
             event->__Release();
             if (handled) {
                 if (on_success_) on_success_(true);
@@ -412,7 +430,7 @@ bool TUIView::KeyDown(const TKeyEventArg& arg, const TSuccessCallback<bool>& on_
             event->__Release();
             if (on_error_) on_error_(AError);
         });
-    return event->Handled();
+    return event->_handledAtEnd ? *event->_handledAtEnd : event->Handled();
 }
 
 bool TUIView::MouseDown(const TMouseEventArg& arg, const TSuccessCallback<>& on_success_,

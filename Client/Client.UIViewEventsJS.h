@@ -10,7 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 class TSession;
 
@@ -64,18 +67,22 @@ public:
     void OriginalTarget(Tv8Object* AValue);
     // Puts back null into "target" and "originalTarget" where they were set.
     void Clear();
-    // Sets the properties in order (the first two are "target" and "originalTarget").
-    void SetAll(const QStringList& ANames, const TVariantArray& AValues);
+    // Fills in the shape's properties in order (the first two are "target" and "originalTarget").
+    void Fill(const TScriptObjectShape& AShape, std::span<const TVariant> AValues);
     // An object made with such properties: which of the two targets it holds.
     void Made(Tv8Object* ATarget, Tv8Object* AOriginalTarget) {
         _hasTarget = ATarget != nullptr;
         _hasOriginalTarget = AOriginalTarget != nullptr;
+        _handledAtEnd.reset();
     }
     // Clears, then drops the caller's reference.
     void __Release();
 
     bool _hasTarget = false;
     bool _hasOriginalTarget = false;
+    // "handled" as the firing's success callback read it: a firing whose handler ended at once
+    // answers with it rather than reading the object again.
+    std::optional<bool> _handledAtEnd;
 
 private:
     TVariant fValue;
@@ -99,8 +106,10 @@ class Tv8JsViewKeyEvent : public Tv8JsViewEvent {
 public:
     using Tv8JsViewEvent::Tv8JsViewEvent;
     // The properties of a firing: "target", "originalTarget", "handled" false, the key's fields.
-    static const QStringList& Names();
-    static TVariantArray Values(Tv8Object* ATarget, const TKeyEventArg& AArg);
+    static const TScriptObjectShape& Shape();
+    static std::array<TVariant, 8> Values(Tv8Object* ATarget, const TKeyEventArg& AArg);
+    // An object of the session's script context made with them in one step.
+    static TRef<Tv8JsViewKeyEvent> New(TSession* ASession, Tv8Object* ATarget, const TKeyEventArg& AArg);
     void Init(Tv8Object* ATarget, const TKeyEventArg& AArg);
     bool Handled() const;
 };
@@ -110,8 +119,10 @@ public:
     using Tv8JsViewEvent::Tv8JsViewEvent;
     // The properties of a firing: "target", "originalTarget", "handled" false, the point and the
     // buttons and keys held.
-    static const QStringList& Names();
-    static TVariantArray Values(Tv8Object* ATarget, const TMouseEventArg& AArg);
+    static const TScriptObjectShape& Shape();
+    static std::array<TVariant, 11> Values(Tv8Object* ATarget, const TMouseEventArg& AArg);
+    static TRef<Tv8JsViewMouseEvent> New(TSession* ASession, Tv8Object* ATarget, const TMouseEventArg& AArg);
+    // Fills in a reused object for the next firing.
     void Init(Tv8Object* ATarget, const TMouseEventArg& AArg);
     bool Handled() const;
 };

@@ -96,6 +96,20 @@ public:
         return Tv8CustomVariantType::Promote(
             Tv8JsObject::New(static_cast<Tv8Context*>(AContext), ANames, AValues)->AsVariant());
     }
+    TVariant NewShapedObject(TObject* AContext, const TScriptObjectShape& AShape,
+                             std::span<const TVariant> AValues) override {
+        if (!AContext)
+            throw Exception(QStringLiteral("Cannot create a script object without a script context"));
+        return Tv8CustomVariantType::Promote(
+            Tv8JsObject::NewShaped(static_cast<Tv8Context*>(AContext), AShape, AValues)->AsVariant());
+    }
+    void FillShapedObject(Tv8Object* AObject, const TScriptObjectShape& AShape,
+                          std::span<const TVariant> AValues) override {
+        if (auto* object = dynamic_cast<Tv8JsObject*>(AObject))
+            object->Fill(AShape, AValues);
+        else
+            IScriptBinding::FillShapedObject(AObject, AShape, AValues);
+    }
     void ReportError(TObject* AContext, TErrorData* AError) override {
         if (AContext) static_cast<Tv8Context*>(AContext)->Error(AError);
     }

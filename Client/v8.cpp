@@ -282,6 +282,9 @@ void Tv8Engine::Destroy() {
     _functions.clear();
     if (_global_template) v8_object_template_free(_global_template);
     _global_template = nullptr;
+    for (const auto& [host, shape] : _shapes)
+        v8_object_shape_free(shape);
+    _shapes.clear();
     if (found != IsolateThreadMap().end() && --found.value()->refCount <= 0) {
         IsolateThreadMap().erase(found);
         v8_isolate_leave(_isolate);
@@ -289,6 +292,18 @@ void Tv8Engine::Destroy() {
     }
     _isolate = nullptr;
     _session_stack.clear();
+}
+
+V8Shape Tv8Engine::Shape(const TScriptObjectShape& AShape) {
+    V8Shape& shape = _shapes[&AShape];
+    if (!shape) {
+        std::vector<const char16_t*> names;
+        names.reserve(size_t(AShape.Names.size()));
+        for (const QString& name : AShape.Names)
+            names.push_back(reinterpret_cast<const char16_t*>(name.utf16()));
+        shape = v8_object_shape_new(_isolate, int32_t(names.size()), names.data());
+    }
+    return shape;
 }
 
 void Tv8Engine::Cleanup() {
@@ -489,6 +504,20 @@ TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context) {
 TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context, const QStringList& names, const TVariantArray& values) {
     const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(context));
     return TRef<Tv8JsObject>(new Tv8JsObject(context, eval->NewObject(names, values), 302));
+}
+
+TRef<Tv8JsObject> Tv8JsObject::NewShaped(Tv8Context* context, const TScriptObjectShape& shape,
+                                         std::span<const TVariant> values) {
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(context));
+    return TRef<Tv8JsObject>(
+        new Tv8JsObject(context, eval->Shaped(context->Engine()->Shape(shape), nullptr, values), 302));
+}
+
+void Tv8JsObject::Fill(const TScriptObjectShape& shape, std::span<const TVariant> values) {
+    Tv8Context* context = js_context();
+    if (!context || !_js_instance) return;
+    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(context));
+    eval->Shaped(context->Engine()->Shape(shape), _js_instance, values);
 }
 
 TVarType Tv8JsObject::VariantType(int32_t v8_type) {

@@ -14,13 +14,16 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 class Tv8Context;
@@ -148,6 +151,8 @@ public:
 
     V8Isolate Isolate() const { return _isolate; }
     V8Box GlobalTemplate() const { return _global_template; }
+    // The bridge's counterpart of a host shape, made on first use and kept until the engine goes.
+    V8Shape Shape(const TScriptObjectShape& AShape);
     std::thread::id Thread() const { return _thread; }
 
     // The number the next context gets (process-wide, never reused).
@@ -172,6 +177,7 @@ private:
     TRegisterJavaClassCallback _register_java_class_callback;
     QList<TSessionBase*> _session_stack;
     std::vector<std::unique_ptr<Tv8Context>> _contexts;
+    std::unordered_map<const TScriptObjectShape*, V8Shape> _shapes;
     // All class templates in registration order, each with one counted reference; the caches
     // hold the first template of a script name and of a host class.
     std::vector<TClassTemplate*> _classes;
@@ -297,6 +303,11 @@ public:
     static TRef<Tv8JsObject> New(Tv8Context* context);
     // A plain object with these properties (names[i] holds values[i]), made in one bridge call.
     static TRef<Tv8JsObject> New(Tv8Context* context, const QStringList& names, const TVariantArray& values);
+    // A plain object of the shape holding the values in its order, made in one bridge call.
+    static TRef<Tv8JsObject> NewShaped(Tv8Context* context, const TScriptObjectShape& shape,
+                                       std::span<const TVariant> values);
+    // Puts the values into this object's properties of the shape, in one bridge call.
+    void Fill(const TScriptObjectShape& shape, std::span<const TVariant> values);
 
     Tv8Context* js_context() const { return static_cast<Tv8Context*>(_js_context); }
     V8Box Box() const { return _js_instance; }
@@ -882,6 +893,9 @@ public:
     void Set(V8Box object, const QString& name, const T& value);
     // A new plain object holding the values under the names, made in one bridge call.
     V8Box NewObject(const QStringList& names, const TVariantArray& values);
+    // A new plain object of the shape (object null), or the object's properties of the shape, filled
+    // in with the values in one bridge call.
+    V8Box Shaped(V8Shape shape, V8Box object, std::span<const TVariant> values);
 
     const T& Result() const { return _result; }
     QString Error() const { return _error_details ? _error_details->Error() : QString(); }
@@ -1046,6 +1060,32 @@ template <class T> V8Box Tv8Eval<T>::NewObject(const QStringList& names, const T
         values_slots[size_t(i)] = *records[size_t(i)].Slot();
     }
     V8Box box = v8_object_new_with_properties(&_call_context, int32_t(count), texts.data(), values_slots.data());
+    CheckError();
+    return box;
+}
+
+template <class T> V8Box Tv8Eval<T>::Shaped(V8Shape shape, V8Box object, std::span<const TVariant> values) {
+    InitCall(false);
+    // On the stack for the host's shapes (the event objects have at most a dozen properties).
+    constexpr size_t kOnStack = 12;
+    std::array<TArg<TVariant>, kOnStack> stackRecords;
+    std::array<V8Slot, kOnStack> stackCells;
+    std::vector<TArg<TVariant>> heapRecords;
+    std::vector<V8Slot> heapCells;
+    TArg<TVariant>* records = stackRecords.data();
+    V8Slot* cells = stackCells.data();
+    if (values.size() > kOnStack) {
+        heapRecords.resize(values.size());
+        heapCells.resize(values.size());
+        records = heapRecords.data();
+        cells = heapCells.data();
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        records[i].set(_context, values[i]);
+        cells[i] = *records[i].Slot();
+    }
+    V8Box box = object ? (v8_object_fill_shape(&_call_context, shape, object, cells), object)
+                       : v8_object_new_of_shape(&_call_context, shape, cells);
     CheckError();
     return box;
 }

@@ -93,6 +93,17 @@ TVariant IScriptBinding::NewObject(TObject* AContext, const QStringList& ANames,
     return object;
 }
 
+TVariant IScriptBinding::NewShapedObject(TObject* AContext, const TScriptObjectShape& AShape,
+                                         std::span<const TVariant> AValues) {
+    return NewObject(AContext, AShape.Names, TVariantArray(AValues.begin(), AValues.end()));
+}
+
+void IScriptBinding::FillShapedObject(Tv8Object* AObject, const TScriptObjectShape& AShape,
+                                      std::span<const TVariant> AValues) {
+    for (qsizetype i = 0; i < AShape.Names.size() && size_t(i) < AValues.size(); ++i)
+        Set(AObject, AShape.Names[i], AValues[size_t(i)]);
+}
+
 IScriptBinding* ScriptBinding() {
     return gScriptBinding;
 }

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class TStream;
@@ -198,6 +199,13 @@ template <> struct TSuccessCallbackOf<void> {
 };
 template <class T = void> using TSuccessCallback = typename TSuccessCallbackOf<T>::type;
 
+// The names of one kind of plain script object's own properties, in order. The engine's binding
+// makes the shape once and keeps it while the engine runs, by the shape's address: a shape lives as
+// long as the program (a static).
+struct TScriptObjectShape {
+    QStringList Names;
+};
+
 // What code below the script engine (the record model, the application model) asks of host
 // objects' script twins and of a session's script context. The engine installs its binding when it
 // starts; without one (no engine in the program, or none started yet) twins have no members, strong
@@ -234,6 +242,14 @@ public:
     // names. By default an evaluated "({})" and one Set per property; the engine's binding makes it
     // in one step.
     virtual TVariant NewObject(TObject* AContext, const QStringList& ANames, const TVariantArray& AValues);
+    // A new plain script object of the shape, the values (one for each name) in its order. By
+    // default NewObject with the shape's names; the engine's binding fills in the shape's template.
+    virtual TVariant NewShapedObject(TObject* AContext, const TScriptObjectShape& AShape,
+                                     std::span<const TVariant> AValues);
+    // Puts the values (one for each name) into the object's properties of the shape's names, in
+    // its order. By default one Set for each.
+    virtual void FillShapedObject(Tv8Object* AObject, const TScriptObjectShape& AShape,
+                                  std::span<const TVariant> AValues);
 };
 
 // The installed binding, never none: the one without an engine until one is installed.

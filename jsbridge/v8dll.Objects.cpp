@@ -2,7 +2,9 @@
 // holds script values by box.
 #include "v8dll.Internal.h"
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,32 @@ std::vector<v8::Local<v8::Value>> Arguments(v8::Isolate* isolate, v8::Local<v8::
         arguments.push_back(value.IsEmpty() ? v8::Undefined(isolate).As<v8::Value>() : value);
     }
     return arguments;
+}
+
+// A shape of plain objects: the internalized names of their properties, in order.
+struct TObjectShape {
+    std::vector<v8::Global<v8::String>> fNames;
+};
+
+// The prototype of the context's plain objects ("Object.prototype" as the engine made it).
+v8::Local<v8::Value> PlainPrototype(v8::Isolate* isolate) {
+    return v8::Object::New(isolate)->GetPrototype();
+}
+
+v8::Local<v8::Value> ValueOr(v8::Isolate* isolate, v8::Local<v8::Value> value);
+
+// Runs the assignments of AAssign (false or an exception: the first failure, which ends them) on
+// the object of the box, reporting the failure as the call's error.
+template <class F> void Assign(TCallContext* call, V8Box object, F&& AAssign) {
+    if (!call || !call->_isolate) return;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    v8::Local<v8::Value> target = BoxValue(isolate, object);
+    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return;
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    if (!AAssign(scope, tryCatch, target.As<v8::Object>()) || tryCatch.HasCaught())
+        v8_errors::ReportCaught(call, isolate, scope.fContext, tryCatch);
 }
 
 v8::Local<v8::Value> ValueOr(v8::Isolate* isolate, v8::Local<v8::Value> value) {
@@ -120,16 +148,13 @@ char16_t* v8_object_get(TCallContext* call, V8Box object, const char16_t* name, 
 }
 
 void v8_object_set(TCallContext* call, V8Box object, const char16_t* name, V8Slot* slot) {
-    if (!call || !call->_isolate) return;
-    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
-    TContextScope scope(isolate, call->_context);
-    v8::Local<v8::Value> target = BoxValue(isolate, object);
-    if (target.IsEmpty() || !target->IsObject() || scope.fContext.IsEmpty()) return;
-    v8::TryCatch tryCatch(isolate);
-    tryCatch.SetCaptureMessage(true);
-    v8::Local<v8::Value> value = ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, slot));
-    if (target.As<v8::Object>()->Set(scope.fContext, v8_text::New(isolate, name), value).IsNothing() || tryCatch.HasCaught())
-        v8_errors::ReportCaught(call, isolate, scope.fContext, tryCatch);
+    Assign(call, object,
+           [name, slot](TContextScope& scope, const v8::TryCatch&, v8::Local<v8::Object> target) {
+               v8::Isolate* isolate = scope.fIsolate;
+               v8::Local<v8::Value> value =
+                   ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, slot));
+               return !target->Set(scope.fContext, v8_text::New(isolate, name), value).IsNothing();
+           });
 }
 
 V8Box v8_object_new_with_properties(TCallContext* call, int32_t count, const char16_t* const* names, V8Slot* values) {
@@ -149,6 +174,80 @@ V8Box v8_object_new_with_properties(TCallContext* call, int32_t count, const cha
         }
     }
     return NewBox(isolate, object);
+}
+
+V8Shape v8_object_shape_new(V8Isolate handle, int32_t count, const char16_t* const* names) {
+    auto* isolate = static_cast<v8::Isolate*>(handle);
+    TEngineScope scope(isolate);
+    auto* shape = new TObjectShape;
+    shape->fNames.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+    for (int32_t i = 0; i < count; ++i) {
+        v8::Local<v8::String> name;
+        if (!v8::String::NewFromTwoByte(isolate, reinterpret_cast<const uint16_t*>(names[i]),
+                                        v8::NewStringType::kInternalized,
+                                        static_cast<int>(v8_text::Length(names[i])))
+                 .ToLocal(&name))
+            name = v8::String::Empty(isolate);
+        shape->fNames.emplace_back(isolate, name);
+    }
+    return shape;
+}
+
+void v8_object_shape_free(V8Shape shape) {
+    delete static_cast<TObjectShape*>(shape);
+}
+
+V8Box v8_object_new_of_shape(TCallContext* call, V8Shape handle, V8Slot* values) {
+    auto* shape = static_cast<TObjectShape*>(handle);
+    if (!call || !call->_isolate || !shape) return new TBox;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    if (scope.fContext.IsEmpty()) return new TBox;
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    const size_t count = shape->fNames.size();
+    // The engine's own one-step object (its properties kept in insertion order), with the
+    // internalized names: no property is looked up or added one by one.
+    constexpr size_t kOnStack = 16;
+    std::array<v8::Local<v8::Name>, kOnStack> stackNames;
+    std::array<v8::Local<v8::Value>, kOnStack> stackValues;
+    std::vector<v8::Local<v8::Name>> heapNames;
+    std::vector<v8::Local<v8::Value>> heapValues;
+    v8::Local<v8::Name>* names = stackNames.data();
+    v8::Local<v8::Value>* locals = stackValues.data();
+    if (count > kOnStack) {
+        heapNames.resize(count);
+        heapValues.resize(count);
+        names = heapNames.data();
+        locals = heapValues.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        names[i] = shape->fNames[i].Get(isolate);
+        locals[i] = ValueOr(isolate, v8_values::arg_to_value(isolate, scope.fContext, &values[i]));
+        if (tryCatch.HasCaught()) {
+            v8_errors::ReportCaught(call, isolate, scope.fContext, tryCatch);
+            return new TBox;
+        }
+    }
+    v8::Local<v8::Object> object = v8::Object::New(isolate, PlainPrototype(isolate), names, locals, count);
+    return NewBox(isolate, object);
+}
+
+void v8_object_fill_shape(TCallContext* call, V8Shape handle, V8Box object, V8Slot* values) {
+    auto* shape = static_cast<TObjectShape*>(handle);
+    if (!shape) return;
+    Assign(call, object,
+           [shape, values](TContextScope& scope, const v8::TryCatch& tryCatch, v8::Local<v8::Object> target) {
+               for (size_t i = 0; i < shape->fNames.size(); ++i) {
+                   v8::Local<v8::Value> value = ValueOr(
+                       scope.fIsolate, v8_values::arg_to_value(scope.fIsolate, scope.fContext, &values[i]));
+                   // As an assignment: a setter or a read-only property a script gave the object has its say.
+                   if (target->Set(scope.fContext, shape->fNames[i].Get(scope.fIsolate), value).IsNothing() ||
+                       tryCatch.HasCaught())
+                       return false;
+               }
+               return true;
+           });
 }
 
 int32_t v8_object_get_type(V8Isolate handle, V8Context box, V8Box object, const char16_t* name) {

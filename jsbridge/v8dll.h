@@ -23,6 +23,7 @@ extern "C" {
 typedef void* V8Isolate;
 typedef void* V8Context;
 typedef void* V8Box;
+typedef void* V8Shape;
 /* A value reference handed to a host callback: the address of an engine value handle. */
 typedef const void* V8Value;
 typedef const void* V8FunctionCallbackInfo;
@@ -343,6 +344,17 @@ V8_BRIDGE_EXPORT void v8_object_set(TCallContext* call, V8Box object, const char
    conversion failure is the call's error and ends the filling. */
 V8_BRIDGE_EXPORT V8Box v8_object_new_with_properties(TCallContext* call, int32_t count, const char16_t* const* names,
                                                      V8Slot* values);
+/* The shape of plain objects with count own properties of these names, in this order, each
+   writable, enumerable and configurable: made once and kept until v8_object_shape_free, which
+   comes before the isolate goes. */
+V8_BRIDGE_EXPORT V8Shape v8_object_shape_new(V8Isolate isolate, int32_t count, const char16_t* const* names);
+V8_BRIDGE_EXPORT void v8_object_shape_free(V8Shape shape);
+/* A new plain object of the shape, made in one call, its properties holding values[i] in the
+   shape's order; a conversion failure is the call's error, and the box is empty. */
+V8_BRIDGE_EXPORT V8Box v8_object_new_of_shape(TCallContext* call, V8Shape shape, V8Slot* values);
+/* The values assigned to an object's properties of the shape's names, in order (a setter runs);
+   the first failure is the call's error and ends the filling. */
+V8_BRIDGE_EXPORT void v8_object_fill_shape(TCallContext* call, V8Shape shape, V8Box object, V8Slot* values);
 V8_BRIDGE_EXPORT int32_t v8_object_get_type(V8Isolate isolate, V8Context context, V8Box object, const char16_t* name);
 V8_BRIDGE_EXPORT void v8_object_make_weak(V8Isolate isolate, V8Context context, V8Box object, uint8_t weak);
 V8_BRIDGE_EXPORT void v8_object_seal(V8Isolate isolate, V8Context context, V8Box object);

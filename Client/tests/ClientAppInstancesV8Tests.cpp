@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -245,6 +246,134 @@ TEST_F(AppsScriptTest, ScriptHandlersSeeRealEventObjectsOnTheirWayUp) {
     child = nullptr;
     parent = nullptr;
     Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
+// What a handler sees of each kind of event object: its own properties in order with their flags,
+// its JSON, its prototype, and what is left of it once the firing is over (the targets put back:
+// the host's null reaches the script as undefined). The views are named rather than written out.
+TEST_F(AppsScriptTest, EveryKindOfEventObjectShowsItsPropertiesInTheirOrder) {
+    Eval(QStringLiteral(
+        "globalThis.seen = []; globalThis.kept = [];"
+        "globalThis.name = (self) => (v) => v === undefined ? 'undefined' : v === null ? null :"
+        "  v === self ? 'this' : typeof v === 'object' ? 'view' : v;"
+        "globalThis.show = (e, self) => Object.entries(Object.getOwnPropertyDescriptors(e)).map(([k, d]) =>"
+        "  k + ':' + (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : ''))"
+        "  .join(',') +"
+        "  ' ' + (Object.getPrototypeOf(e) === Object.prototype) + ' ' +"
+        "  JSON.stringify(e, (k, v) => k === 'target' || k === 'originalTarget' ? name(self)(v) : v);"
+        "globalThis.record = function (e) { seen.push(show(e, this)); kept.push([e, this]); }; 'ok'"));
+    Tv8Object* record = Function(QStringLiteral("record"));
+    TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+    app->SetName(QStringLiteral("Orders"));
+    TRef<TUIView> parent = View(app.get(), nullptr, true);
+    TRef<TUIView> child = View(app.get(), parent.get(), false);
+    using TRegistration = TVariant (TUIView::*)(Tv8Object*);
+    for (TRegistration op : std::initializer_list<TRegistration>{
+             &TUIView::Click, &TUIView::DblClick, &TUIView::ContextMenu, &TUIView::MouseDown,
+             &TUIView::MouseUp, &TUIView::MouseMove, &TUIView::KeyDown, &TUIView::Activate, &TUIView::Resize,
+             &TUIView::Focus, &TUIView::FocusLost})
+        (child.get()->*op)(record);
+    // A close that is cancelled, so that the view stays for the next.
+    child->Close(Function(QStringLiteral("(function (e) { record.call(this, e); e.cancel = true; })")));
+
+    const TMouseEventArg mouse =
+        TMouseEventArg::Create(parent.get(), -3, 70000, true, false, true, false, true, false);
+    const TKeyEventArg key =
+        TKeyEventArg::Create(child.get(), 13, QStringLiteral("Enter \u00e9\""), true, false, true);
+    child->Click(mouse, {}, {});
+    child->DblClick(mouse, {}, {});
+    child->ContextMenu(mouse);
+    // The reused objects of the button and move events, twice each.
+    for (int32_t i = 0; i < 2; ++i) {
+        child->MouseDown(mouse, {}, {});
+        child->MouseUp(mouse, {}, {});
+        child->MouseMove(mouse, {}, {});
+    }
+    child->KeyDown(key, {}, {});
+    child->Activate(parent.get(), {}, {});
+    child->Resize(parent.get(), {}, {});
+    child->Focus({}, {});
+    child->FocusLost({}, {});
+    // The app's own events (registered only now, so that the views' did not reach them).
+    app->Click(record);
+    app->KeyDown(record);
+    app->Activate(record);
+    app->Click(mouse, {}, {});
+    app->KeyDown(key, {}, {});
+    app->Activate(child.get(), {}, {});
+    for (const TVariant& result : {TVariant(QStringLiteral("OK")), TVariant(2), TVariant()})
+        child->Close(result, {}, {}, {});
+    Eval(QStringLiteral("globalThis.after = kept.map(([e, self]) => show(e, self)); 'ok'"));
+
+    const QString mouseKeys = QStringLiteral("target:wec,originalTarget:wec,handled:wec,x:wec,y:wec,left:wec,"
+                                             "middle:wec,right:wec,shift:wec,alt:wec,ctrl:wec true ");
+    const QString mouseJson = QStringLiteral(
+        R"(,"handled":false,"x":-3,"y":70000,"left":true,"middle":false,"right":true,"shift":false,"alt":true,"ctrl":false})");
+    const QString mouseSeen =
+        mouseKeys + QStringLiteral(R"({"target":"this","originalTarget":"view")") + mouseJson;
+    const QString keySeen =
+        QStringLiteral("target:wec,originalTarget:wec,handled:wec,keyCode:wec,key:wec,shift:wec,"
+                       "alt:wec,ctrl:wec true {\"target\":\"this\",\"originalTarget\":\"%1\","
+                       "\"handled\":false,\"keyCode\":13,\"key\":\"Enter \u00e9\\\"\","
+                       "\"shift\":true,\"alt\":false,\"ctrl\":true}");
+    const QString plainSeen =
+        QStringLiteral("target:wec,originalTarget:wec true {\"target\":\"this\",\"originalTarget\":\"%1\"}");
+    const QString closeKeys = QStringLiteral("target:wec,originalTarget:wec,");
+    const QStringList expected{
+        mouseSeen,
+        mouseSeen,
+        mouseSeen,
+        mouseSeen,
+        mouseSeen,
+        mouseSeen,
+        mouseSeen,
+        mouseSeen,
+        mouseSeen,
+        keySeen.arg(QStringLiteral("this")),
+        plainSeen.arg(QStringLiteral("view")),
+        plainSeen.arg(QStringLiteral("this")),
+        plainSeen.arg(QStringLiteral("this")),
+        plainSeen.arg(QStringLiteral("this")),
+        mouseSeen,
+        keySeen.arg(QStringLiteral("view")),
+        plainSeen.arg(QStringLiteral("view")),
+        closeKeys +
+            QStringLiteral(
+                R"(result:wec,button:wec,cancel:wec true {"target":"this","originalTarget":"this","result":"OK","button":"OK","cancel":false})"),
+        closeKeys +
+            QStringLiteral(
+                R"(result:wec,cancel:wec true {"target":"this","originalTarget":"this","result":2,"cancel":false})"),
+        closeKeys +
+            QStringLiteral(R"(cancel:wec true {"target":"this","originalTarget":"this","cancel":false})")};
+    const auto lines = [&](const QString& AArray) {
+        QStringList result;
+        const int32_t count = Eval(AArray + QStringLiteral(".length")).AsInteger();
+        for (int32_t i = 0; i < count; ++i)
+            result << Eval(AArray + QStringLiteral("[%1]").arg(i)).AsString();
+        return result.join(u'\n').toStdString();
+    };
+    EXPECT_EQ(lines(QStringLiteral("seen")), expected.join(u'\n').toStdString());
+
+    // Once fired, the object keeps its properties, the flags a handler set and no targets.
+    QStringList afterwards;
+    for (QString line : expected) {
+        line.replace(QStringLiteral(R"("target":"this")"), QStringLiteral(R"("target":"undefined")"));
+        line.replace(QRegularExpression(QStringLiteral(R"("originalTarget":"\w+")")),
+                     QStringLiteral(R"("originalTarget":"undefined")"));
+        afterwards << line;
+    }
+    for (qsizetype i = afterwards.size() - 3; i < afterwards.size(); ++i)
+        afterwards[i].replace(QStringLiteral(R"("cancel":false)"), QStringLiteral(R"("cancel":true)"));
+    EXPECT_EQ(lines(QStringLiteral("after")), afterwards.join(u'\n').toStdString());
+    EXPECT_TRUE(Eval(QStringLiteral("kept[3][0] === kept[6][0] && kept[4][0] === kept[7][0] &&"
+                                    " kept[5][0] === kept[8][0] && kept[0][0] !== kept[1][0]"))
+                    .AsBoolean())
+        << "the button and move events reuse their objects, the others do not";
+    fKept.clear();
+    parent->FreeUI();
+    child = nullptr;
+    parent = nullptr;
+    Eval(QStringLiteral("seen = []; kept = []; after = []; gc(); gc(); 'ok'"));
 }
 
 TEST_F(AppsScriptTest, TheCloseOfAnInstanceSettlesItsScriptPromise) {

@@ -135,6 +135,53 @@ TEST_CASE(calls, function_calls_and_their_failures) {
     fixture_free_context(context);
 }
 
+/* Objects of a shape: every property in the shape's order, as plain as a literal's; a fill assigns,
+   so a setter or a frozen object a script made has its say. */
+TEST_CASE(calls, objects_of_a_shape) {
+    V8Context context = fixture_context();
+    const char16_t* names[] = {u"target", u"handled", u"x", u"key"};
+    V8Shape shape = v8_object_shape_new(fixture_isolate(), 4, names);
+    uint8_t no = 0;
+    int32_t x = -3;
+    char16_t* key = (char16_t*)u"\u00e9\"";
+    V8Slot values[] = {{V8_UNDEFINED, NULL, 0, NULL},
+                       {V8_BOOLEAN, &no, 0, NULL},
+                       {V8_INT32, &x, 0, NULL},
+                       {V8_STRING, &key, 0, NULL}};
+    TCallContext call = sync_call(context);
+    V8Box made = v8_object_new_of_shape(&call, shape, values);
+    V8Box global = v8_global_object(fixture_isolate(), context);
+    V8Slot made_value = {V8_OBJECT_BOX, &made, 0, NULL};
+    v8_object_set(&call, global, u"made", &made_value);
+    CHECK_STR(
+        eval_string(context,
+                    "Object.entries(Object.getOwnPropertyDescriptors(made)).map(([k, d]) => k +"
+                    " (d.writable ? 'w' : '') + (d.enumerable ? 'e' : '') + (d.configurable ? 'c' : ''))"
+                    ".join() + ' ' + (Object.getPrototypeOf(made) === Object.prototype) + ' ' +"
+                    " JSON.stringify(made)"),
+        "targetwec,handledwec,xwec,keywec true {\"handled\":false,\"x\":-3,\"key\":\"\u00e9\\\"\"}");
+
+    /* The fill: a setter runs, the rest are assigned in order; a frozen object keeps its values. */
+    x = 12;
+    no = 1;
+    CHECK_INT(eval_int(context,
+                       "globalThis.seen = []; Object.defineProperty(made, 'handled', {"
+                       " set(v) { seen.push(v); }, get() { return 'kept'; }, enumerable: true }); 1"),
+              1);
+    v8_object_fill_shape(&call, shape, made, values);
+    CHECK_STR(eval_string(context, "seen.join() + ' ' + JSON.stringify(made)"),
+              "true {\"handled\":\"kept\",\"x\":12,\"key\":\"\u00e9\\\"\"}");
+    CHECK_INT(eval_int(context, "Object.freeze(made); 1"), 1);
+    x = 99;
+    v8_object_fill_shape(&call, shape, made, values);
+    CHECK_INT(eval_int(context, "made.x"), 12);
+    CHECK(call._error == NULL);
+    v8_class_template_free(made);
+    v8_class_template_free(global);
+    v8_object_shape_free(shape);
+    fixture_free_context(context);
+}
+
 TEST_CASE(calls, arrays) {
     V8Context context = fixture_context();
     V8Isolate isolate = fixture_isolate();

@@ -1,6 +1,6 @@
-#include "Common.Attributes.h"
+#include "Common/Common.Attributes.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 TDataClassField::DataType TypeFromVariant(const TVariant& value) {
     const TVarType type = value.VType();

@@ -9,9 +9,9 @@
 // of one attribute or list is not defined.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Types.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,8 +1,8 @@
-#include "Common.Cache.h"
+#include "Common/Common.Cache.h"
 
-#include "Common.Environment.h"
-#include "Common.Settings.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // earlier one could not. Symbolic links are deleted as entries of their own, never followed.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QDateTime>
 #include <QString>

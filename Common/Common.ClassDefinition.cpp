@@ -1,8 +1,8 @@
-#include "Common.ClassDefinition.h"
+#include "Common/Common.ClassDefinition.h"
 
-#include "Common.Serialization.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 // ---------------------------------------------------------------------------------------------
 // TClassDefinitionSQLs

@@ -4,11 +4,11 @@
 // dependencies that lookup fields create.
 #pragma once
 
-#include "Common.ClassFields.h"
-#include "Common.ClassIndices.h"
-#include "Common.Classes.h"
-#include "Common.Security.h"
-#include "Common.Types.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.ClassIndices.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Types.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Common.ClassFields.h"
+#include "Common/Common.ClassFields.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <array>
 

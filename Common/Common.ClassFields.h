@@ -4,10 +4,10 @@
 // Client and server share them; they travel inside class definitions through the serializer.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Condition.h"
-#include "Common.NamedProperties.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Types.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "Common.ClassIndices.h"
+#include "Common/Common.ClassIndices.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // list of them that a class definition owns. The schema model turns them into database indices.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QString>
 #include <QStringList>

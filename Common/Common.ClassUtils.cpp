@@ -1,9 +1,9 @@
-#include "Common.ClassUtils.h"
+#include "Common/Common.ClassUtils.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.Interfaces.h"
-#include "Common.Exception.h"
-#include "Common.Resources.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Resources.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 // for its normalized fields, and keep it until the class changes.
 #pragma once
 
-#include "Common.ClassFields.h"
+#include "Common/Common.ClassFields.h"
 
 class IDataClass;
 

@@ -1,7 +1,7 @@
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
-#include "Common.Serialization.h"
-#include "Common.Stream.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Stream.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 // The smart pointer, the locks and the generic containers of this unit are in Common.Containers.h.
 #pragma once
 
-#include "Common.Serialization.Interfaces.h"
-#include "Common.SysUtils.h"
-#include "Common.Variant.h"
+#include "Common/Common.Serialization.Interfaces.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Variant.h"
 
 #include <QList>
 #include <QString>
@@ -585,4 +585,4 @@ private:
     static TCollectionItem* CreateItem(TCollection* collection) { return new T(collection); }
 };
 
-#include "Common.Containers.h"
+#include "Common/Common.Containers.h"

@@ -1,7 +1,7 @@
-#include "Common.Condition.h"
+#include "Common/Common.Condition.h"
 
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDate>
 #include <QTime>

@@ -8,10 +8,10 @@
 // GetDateTimeHi), computed from a clock that tests may replace.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
-#include "Common.Parameters.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Types.h"
 
 #include <QDateTime>
 #include <QString>

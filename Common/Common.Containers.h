@@ -1,7 +1,7 @@
 // Smart pointer, locks and generic containers of the unit Common.Classes.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -5,10 +5,10 @@
 // through OpenSSL's EVP interfaces; no function keeps state between calls.
 #pragma once
 
-#include "Common.Serialization.Interfaces.h"
-#include "Common.Stream.h"
-#include "Common.SysUtils.h"
-#include "Common.Variant.h"
+#include "Common/Common.Serialization.Interfaces.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Variant.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,11 +1,11 @@
-#include "Common.Data.h"
+#include "Common/Common.Data.h"
 
-#include "Common.Exception.h"
-#include "Common.Serialization.Binary.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Serialization.XML.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Serialization.Binary.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Serialization.XML.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <limits>
 #include <memory>

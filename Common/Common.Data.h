@@ -10,8 +10,8 @@
 //     XML, JSON: one variant per field named by the field, only values that are not null/unassigned
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Types.h"
 
 #include <QString>
 #include <QStringList>

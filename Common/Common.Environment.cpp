@@ -1,9 +1,9 @@
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 #include <atomic>
 
-#include "Common.SystemInfo.h"
-#include "Common.Utils.h"
+#include "Common/Common.SystemInfo.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFileInfo>

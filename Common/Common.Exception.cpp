@@ -1,7 +1,7 @@
-#include "Common.Exception.h"
+#include "Common/Common.Exception.h"
 
-#include "Common.Parameters.h"
-#include "Common.Utils.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 // creates. A class joins the registry with EBaseError::RegisterException<E>() when its unit starts.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Common.FileTransfer.h"
+#include "Common/Common.FileTransfer.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 TObject* TFileTransfer::_Add() {
     fList.push_back(std::make_unique<TFileTransferItem>());

@@ -5,8 +5,8 @@
 // text (data).
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Types.h"
 
 #include <QString>
 

@@ -1,3 +1,3 @@
-#include "Common.Filtering.h"
+#include "Common/Common.Filtering.h"
 
 #include "moc_Common.Filtering.cpp"

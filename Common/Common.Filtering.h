@@ -2,8 +2,8 @@
 // what they are given without check or notification.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Types.h"
 
 class IFiltering : public virtual IBaseInterface {
 public:

@@ -1,6 +1,6 @@
-#include "Common.Grouping.h"
+#include "Common/Common.Grouping.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 void TGroupingItem::Assign(IGroupingItem* ASource) {
     if (ASource == static_cast<IGroupingItem*>(this)) return;

@@ -2,7 +2,7 @@
 // setting lists of Common.Sorting; it travels as its JSON text through streams.
 #pragma once
 
-#include "Common.Sorting.h"
+#include "Common/Common.Sorting.h"
 
 class IGroupingItem : public virtual IBaseInterface {
 public:

@@ -1,4 +1,4 @@
-#include "Common.IniFile.h"
+#include "Common/Common.IniFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -3,7 +3,7 @@
 // the order of sections and keys, comments, blank lines and keys nobody reads.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 namespace {
 void ClearOrCreate(TRef<IParameters>& params) {

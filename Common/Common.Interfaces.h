@@ -10,9 +10,9 @@
 // system's error (Common.Exception) when the server refuses it.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Parameters.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Types.h"
 
 #include <QFlags>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "Common.JS.h"
+#include "Common/Common.JS.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Exception.h"
-#include "Common.Types.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Types.h"
+#include "Common/Common.Utils.h"
 
 #include <QHash>
 #include <QMetaEnum>

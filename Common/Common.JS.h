@@ -8,8 +8,8 @@
 // only read afterwards; they may be called from any thread.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Variant.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Variant.h"
 
 #include <QString>
 #include <QStringList>

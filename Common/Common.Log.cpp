@@ -1,7 +1,7 @@
-#include "Common.Log.h"
+#include "Common/Common.Log.h"
 
-#include "Common.Environment.h"
-#include "Common.IniFile.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 // process by the program's ".log.cfg" file.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QDateTime>
 #include <QHash>

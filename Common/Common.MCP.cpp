@@ -1,8 +1,8 @@
-#include "Common.MCP.h"
+#include "Common/Common.MCP.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -5,8 +5,8 @@
 // from here. JSON values are RapidJSON's, which keep member order.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Variant.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Variant.h"
 
 #include <QByteArray>
 #include <QString>

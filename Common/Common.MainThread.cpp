@@ -1,6 +1,6 @@
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

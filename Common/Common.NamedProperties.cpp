@@ -1,6 +1,6 @@
-#include "Common.NamedProperties.h"
+#include "Common/Common.NamedProperties.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 void TNamedProperty::Assign(INamedProperty* ASource) {
     if (ASource == static_cast<INamedProperty*>(this)) return;

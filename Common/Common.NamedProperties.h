@@ -4,7 +4,7 @@
 // information in one.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QString>
 

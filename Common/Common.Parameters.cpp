@@ -1,7 +1,7 @@
-#include "Common.Parameters.h"
+#include "Common/Common.Parameters.h"
 
-#include "Common.Serialization.JSON.h"
-#include "Common.Stream.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Stream.h"
 
 // ---------------------------------------------------------------------------------------------
 // TParameter

@@ -4,10 +4,10 @@
 // into an object of any serializable class (Object<T>).
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Serialization.Interfaces.h"
-#include "Common.Types.h"
-#include "Common.Utils.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Serialization.Interfaces.h"
+#include "Common/Common.Types.h"
+#include "Common/Common.Utils.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,10 +1,10 @@
-#include "Common.ProcessCommunication.h"
+#include "Common/Common.ProcessCommunication.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.ProcessFence.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.ProcessFence.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

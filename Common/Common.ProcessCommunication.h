@@ -5,9 +5,9 @@
 // start that one-shot runs share, and the job that ends every started process with the server.
 #pragma once
 
-#include "Common.ProcessFence.h"
-#include "Common.SharedMemory.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.ProcessFence.h"
+#include "Common/Common.SharedMemory.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "Common.ProcessFence.h"
+#include "Common/Common.ProcessFence.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "Common.Query.Schema.h"
+#include "Common/Common.Query.Schema.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.ClassFields.h"
-#include "Common.ClassIndices.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.ClassIndices.h"
+#include "Common/Common.Utils.h"
 
 #include <QStringList>
 

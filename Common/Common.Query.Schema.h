@@ -13,9 +13,9 @@
 // underscores, which the texts leave out ("__dataType" is written "dataType").
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
-#include "Common.Types.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Types.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "Common.Query.h"
+#include "Common/Common.Query.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Condition.h"
-#include "Common.Sorting.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
 
 #include <initializer_list>
 #include <utility>

@@ -13,13 +13,13 @@
 // a caller holding only the where node keeps the whole query alive.
 #pragma once
 
-#include "Common.ClassDefinition.h"
-#include "Common.Classes.h"
-#include "Common.Condition.h"
-#include "Common.Containers.h"
-#include "Common.Data.h"
-#include "Common.Interfaces.h"
-#include "Common.Types.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Types.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.RecordLockInfo.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // JSON text, a bare array of objects whose empty members are left out.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Serialization.Interfaces.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Serialization.Interfaces.h"
 
 #include <QString>
 

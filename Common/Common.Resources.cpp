@@ -1,4 +1,4 @@
-#include "Common.Resources.h"
+#include "Common/Common.Resources.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
-#include "Common.Security.h"
+#include "Common/Common.Security.h"
 
-#include "Common.Interfaces.h"
-#include "Common.Utils.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Utils.h"
 
 #include <QSet>
 

@@ -10,7 +10,7 @@
 // which stands for the codes of its effective list ("Full" for every right of the class).
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QByteArray>
 #include <QString>

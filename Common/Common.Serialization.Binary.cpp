@@ -1,6 +1,6 @@
-#include "Common.Serialization.Binary.h"
+#include "Common/Common.Serialization.Binary.h"
 
-#include "Common.Stream.h"
+#include "Common/Common.Stream.h"
 
 #include <algorithm>
 #include <bit>

@@ -17,7 +17,7 @@
 // hold nothing but empty blocks (a nil object) are stepped over.
 #pragma once
 
-#include "Common.Serialization.h"
+#include "Common/Common.Serialization.h"
 
 #include <QByteArray>
 

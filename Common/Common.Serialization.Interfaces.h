@@ -5,8 +5,8 @@
 // read or write include Common.Serialization.h.
 #pragma once
 
-#include "Common.SysUtils.h"
-#include "Common.Variant.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Variant.h"
 
 #include <QByteArray>
 #include <QMetaType>

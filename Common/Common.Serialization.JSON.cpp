@@ -1,6 +1,6 @@
-#include "Common.Serialization.JSON.h"
+#include "Common/Common.Serialization.JSON.h"
 
-#include "Common.Stream.h"
+#include "Common/Common.Stream.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/encodedstream.h>

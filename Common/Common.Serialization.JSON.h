@@ -2,7 +2,7 @@
 // UTF-8 text by our own writer (exact number and escape forms) and parsed with RapidJSON.
 #pragma once
 
-#include "Common.Serialization.h"
+#include "Common/Common.Serialization.h"
 
 #include <rapidjson/fwd.h>
 

@@ -1,7 +1,7 @@
-#include "Common.Serialization.XML.h"
+#include "Common/Common.Serialization.XML.h"
 
-#include "Common.Serialization.JSON.h"
-#include "Common.Stream.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Stream.h"
 
 #include <pugixml.hpp>
 

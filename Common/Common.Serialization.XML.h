@@ -5,7 +5,7 @@
 // raises EXMLParseException.
 #pragma once
 
-#include "Common.Serialization.h"
+#include "Common/Common.Serialization.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "Common.Serialization.h"
+#include "Common/Common.Serialization.h"
 
-#include "Common.Stream.h"
+#include "Common/Common.Stream.h"
 
 #include <QMetaClassInfo>
 #include <QMetaMethod>

@@ -19,9 +19,9 @@
 //   TRef<IUnknown> (interfaces; written only when the object implements IListSerialization).
 #pragma once
 
-#include "Common.Serialization.Interfaces.h"
-#include "Common.SysUtils.h"
-#include "Common.Variant.h"
+#include "Common/Common.Serialization.Interfaces.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Variant.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "Common.ServerMessage.h"
+#include "Common/Common.ServerMessage.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 // ---------------------------------------------------------------------------------------------
 // TServerMessage

@@ -4,8 +4,8 @@
 // messages to their subscribers through an event dispatcher.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Parameters.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Parameters.h"
 
 #include <QString>
 

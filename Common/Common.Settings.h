@@ -7,10 +7,10 @@
 // have: a name is looked up in any spelling and keeps the one it was first written with.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Containers.h"
-#include "Common.Stream.h"
-#include "Common.Variant.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Variant.h"
 
 #include <QHash>
 #include <QString>

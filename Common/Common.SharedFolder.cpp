@@ -1,7 +1,7 @@
-#include "Common.SharedFolder.h"
+#include "Common/Common.SharedFolder.h"
 
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Common.SharedMemory.h"
+#include "Common/Common.SharedMemory.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "Common.Sorting.h"
+#include "Common/Common.Sorting.h"
 
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 // ---------------------------------------------------------------------------------------------
 // TViewSettingListBase

@@ -4,8 +4,8 @@
 // them; scripts see them as host objects.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,4 +1,4 @@
-#include "Common.Stream.h"
+#include "Common/Common.Stream.h"
 
 #include <QFile>
 

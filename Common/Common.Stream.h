@@ -2,7 +2,7 @@
 // streams. The serializer and the helpers read and write only through TStream.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QByteArray>
 #include <QString>

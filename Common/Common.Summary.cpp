@@ -1,4 +1,4 @@
-#include "Common.Summary.h"
+#include "Common/Common.Summary.h"
 
 void TSummaryItem::Assign(ISummaryItem* ASource) {
     if (ASource == static_cast<ISummaryItem*>(this)) return;

@@ -2,7 +2,7 @@
 // where. One of the setting lists of Common.Sorting.
 #pragma once
 
-#include "Common.Sorting.h"
+#include "Common/Common.Sorting.h"
 
 class ISummaryItem : public virtual IBaseInterface {
 public:

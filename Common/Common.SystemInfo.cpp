@@ -1,4 +1,4 @@
-#include "Common.SystemInfo.h"
+#include "Common/Common.SystemInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Common.ThreadTimer.h"
+#include "Common/Common.ThreadTimer.h"
 
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 #include <atomic>
 #include <chrono>

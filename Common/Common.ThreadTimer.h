@@ -4,7 +4,7 @@
 // waits for it.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <cstdint>
 #include <functional>

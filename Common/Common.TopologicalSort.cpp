@@ -1,6 +1,6 @@
-#include "Common.TopologicalSort.h"
+#include "Common/Common.TopologicalSort.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // TNamedTopologicalSort<T> by a name given with the element. A cycle is reported as an error.
 #pragma once
 
-#include "Common.Containers.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 

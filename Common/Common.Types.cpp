@@ -1,7 +1,7 @@
-#include "Common.Types.h"
+#include "Common/Common.Types.h"
 
-#include "Common.Serialization.h"
-#include "Common.Utils.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Utils.h"
 
 #include <QMetaType>
 

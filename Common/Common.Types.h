@@ -14,8 +14,8 @@
 // writes it as "[inSearch,inAttribute]"; SetOf, InSet and IncludeIn convert between members and sets.
 #pragma once
 
-#include "Common.Serialization.Interfaces.h"
-#include "Common.Variant.h"
+#include "Common/Common.Serialization.Interfaces.h"
+#include "Common/Common.Variant.h"
 
 #include <QFlags>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
-#include "Common.UserStatistics.h"
+#include "Common/Common.UserStatistics.h"
 
-#include "Common.Serialization.h"
-#include "Common.Stream.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Stream.h"
 
 void TLoggedUser::Assign(ILoggedUserStatistics* Source) {
     if (!Source) {

@@ -3,7 +3,7 @@
 // of objects whose empty members are left out.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QString>
 

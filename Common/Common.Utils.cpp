@@ -1,6 +1,6 @@
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
-#include "Common.Serialization.JSON.h"
+#include "Common/Common.Serialization.JSON.h"
 
 #include <QCoreApplication>
 #include <QDir>

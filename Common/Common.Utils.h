@@ -4,9 +4,9 @@
 // path and file helpers, and the generic array and list helpers.
 #pragma once
 
-#include "Common.Containers.h"
-#include "Common.Stream.h"
-#include "Common.Variant.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Variant.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "Common.Variant.h"
+#include "Common/Common.Variant.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // the forgiving conversions with a fallback (V2Str, V2Int, ...) are in Common.Utils.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QByteArray>
 #include <QList>

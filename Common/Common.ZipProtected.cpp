@@ -1,7 +1,7 @@
-#include "Common.ZipProtected.h"
+#include "Common/Common.ZipProtected.h"
 
-#include "Common.Resources.h"
-#include "Common.Utils.h"
+#include "Common/Common.Resources.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,8 +3,8 @@
 // through TEncryptedZipFile.
 #pragma once
 
-#include "Common.Stream.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QByteArray>
 #include <QString>

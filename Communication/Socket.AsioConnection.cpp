@@ -1,6 +1,6 @@
-#include "Socket.AsioConnection.h"
+#include "Communication/Socket.AsioConnection.h"
 
-#include "Common.ProcessFence.h"
+#include "Common/Common.ProcessFence.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ssl/error.hpp>

@@ -2,7 +2,7 @@
 // server, clients, tests) includes this header; the framing works on TTCPConnection alone.
 #pragma once
 
-#include "Socket.Connection.h"
+#include "Communication/Socket.Connection.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>

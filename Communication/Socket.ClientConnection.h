@@ -6,8 +6,8 @@
 // one that fetches the messages the server pushes.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Socket.ConnectionInfo.h"
+#include "Common/Common.Classes.h"
+#include "Communication/Socket.ConnectionInfo.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Socket.Connection.h"
+#include "Communication/Socket.Connection.h"
 
-#include "Common.Log.h"
-#include "Common.Stream.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Stream.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // Asio; the framing never knows which connection it has.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 class TStream;
 

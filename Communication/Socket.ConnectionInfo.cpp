@@ -1,9 +1,9 @@
-#include "Socket.ConnectionInfo.h"
+#include "Communication/Socket.ConnectionInfo.h"
 
-#include "Common.Serialization.h"
-#include "Common.Utils.h"
-#include "Socket.Connection.h"
-#include "Socket.Request.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Utils.h"
+#include "Communication/Socket.Connection.h"
+#include "Communication/Socket.Request.h"
 
 #include <algorithm>
 

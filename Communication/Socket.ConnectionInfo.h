@@ -2,7 +2,7 @@
 // magic bytes and the server returns with its ids filled in, and the reading and writing of it.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QByteArray>
 #include <QString>

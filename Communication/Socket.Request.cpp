@@ -1,11 +1,11 @@
-#include "Socket.Request.h"
+#include "Communication/Socket.Request.h"
 
-#include "Common.Environment.h"
-#include "Common.FileTransfer.h"
-#include "Common.Log.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
-#include "Socket.Connection.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
+#include "Communication/Socket.Connection.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,11 +8,11 @@
 // per attachment, in the order of its "data" list; a response has the same shape.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Exception.h"
-#include "Common.Interfaces.h"
-#include "Common.Parameters.h"
-#include "Common.Stream.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Stream.h"
 
 #include <QByteArray>
 #include <QList>

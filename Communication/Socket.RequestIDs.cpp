@@ -1,6 +1,6 @@
-#include "Socket.RequestIDs.h"
+#include "Communication/Socket.RequestIDs.h"
 
-#include "Socket.Request.h"
+#include "Communication/Socket.Request.h"
 
 #include <mutex>
 #include <string_view>

@@ -1,13 +1,13 @@
-#include "Socket.Server.h"
+#include "Communication/Socket.Server.h"
 
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Log.h"
-#include "Common.Serialization.h"
-#include "Common.Utils.h"
-#include "Socket.AsioConnection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Utils.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>

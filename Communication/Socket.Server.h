@@ -4,9 +4,9 @@
 // the HTTP front end, and the queue through which server messages reach socket clients.
 #pragma once
 
-#include "Common.Exception.h"
-#include "Socket.Request.h"
-#include "Socket.ServerConnection.h"
+#include "Common/Common.Exception.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.ServerConnection.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Socket.ServerConnection.h"
+#include "Communication/Socket.ServerConnection.h"
 
-#include "Common.Log.h"
+#include "Common/Common.Log.h"
 
 #include <openssl/rand.h>
 

@@ -9,9 +9,9 @@
 // their own that is held only to copy a value.
 #pragma once
 
-#include "Common.Containers.h"
-#include "Common.Types.h"
-#include "Socket.Request.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Types.h"
+#include "Communication/Socket.Request.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 // a request or response, its list of parameters with plain values and its attachment entries, in
 // exactly the text the driver writes and with exactly the values it reads. A message that holds
 // anything else goes through the driver; see TTransferBase::WriteWireText.
-#include "Socket.Request.h"
+#include "Communication/Socket.Request.h"
 
-#include "Common.Parameters.h"
-#include "Common.Serialization.JSON.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Serialization.JSON.h"
 
 #include <rapidjson/reader.h>
 

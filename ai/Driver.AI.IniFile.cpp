@@ -1,4 +1,4 @@
-#include "Driver.AI.IniFile.h"
+#include "ai/Driver.AI.IniFile.h"
 
 #include <cctype>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "Driver.AI.h"
+#include "ai/Driver.AI.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>

@@ -7,7 +7,7 @@
 // The key reaches only the request's header: never a file, a message or a log.
 #pragma once
 
-#include "Driver.AI.IniFile.h"
+#include "ai/Driver.AI.IniFile.h"
 
 #include <rapidjson/document.h>
 

@@ -1,4 +1,4 @@
-#include "Driver.Anthropic.h"
+#include "ai/Driver.Anthropic.h"
 
 namespace Driver::Anthropic {
 

@@ -3,7 +3,7 @@
 // "Anthropic", beside the library.
 #pragma once
 
-#include "Driver.AI.h"
+#include "ai/Driver.AI.h"
 
 namespace Driver::Anthropic {
 

@@ -1,4 +1,4 @@
-#include "Driver.OpenAI.h"
+#include "ai/Driver.OpenAI.h"
 
 #include <cstring>
 

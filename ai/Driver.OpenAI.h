@@ -2,7 +2,7 @@
 // token; its settings in "quorvane.openai.ini", section "OpenAI", beside the library.
 #pragma once
 
-#include "Driver.AI.h"
+#include "ai/Driver.AI.h"
 
 namespace Driver::OpenAI {
 

@@ -5,13 +5,13 @@
 // The server's database is the set-up's alone; the example package is installed with the installer,
 // its app replaced by one that adds the records it is asked for. One run each; the session's run
 // reports both ratios.
-#include "E2ESupport.h"
-#include "Session.Socket.h"
-#include "TestDataClasses.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Crypto.h"
-#include "Common.Parameters.h"
-#include "Common.Utils.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Utils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Reflected classes of the serializer benchmark: one wide object and a list of small ones.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <memory>
 #include <vector>

@@ -3,7 +3,7 @@
 // bare V8 FunctionTemplate callback.
 #pragma once
 
-#include "v8dll.h"
+#include "jsbridge/v8dll.h"
 
 // node.h brings the engine's own header: a plain "v8.h" may name the host side's unit.
 #include <node.h>

@@ -1,15 +1,15 @@
 // 1,000 edited CONTACT records saved through the record model's ApplyChanges, beside the same 1,000
 // edit requests sent bare through the client session, against the started server program: what the
 // model adds over the requests themselves. The closing note gives both and their ratio.
-#include "E2ESupport.h"
-#include "Session.Socket.h"
-#include "TestDataClasses.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.Parameters.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Parameters.h"
 
 #include <QTemporaryDir>
 

@@ -1,10 +1,10 @@
 // A generator's next value and the server settings read through the client session's request
 // members, beside the same requests through the end-to-end suite's bare protocol client, against
 // the started server program: what a member costs over the framing and the table loading alone.
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <benchmark/benchmark.h>
 

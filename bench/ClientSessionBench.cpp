@@ -3,13 +3,13 @@
 // session's request path (lock, pushes, retry, time keeping) costs over the framing alone. Then
 // one record read and a read of 1,000 records, both ways, on the model with classes; the record read
 // also through the program's session object over the same client session.
-#include "E2ESupport.h"
-#include "E2ESetUp.h"
-#include "Session.Socket.h"
-#include "Client.Session.h"
-#include "TestDataClasses.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "Client/session/Session.Socket.h"
+#include "Client/model/Client.Session.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <benchmark/benchmark.h>
 

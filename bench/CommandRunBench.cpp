@@ -3,17 +3,17 @@
 // app, the result file, logout),
 // beside 20 waiting runs over one channel to one runner that stays (the runner started before the
 // timed rounds). The closing note gives both per run and their ratio.
-#include "BenchShortRun.h"
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "bench/BenchShortRun.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.ProcessCommunication.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.ProcessCommunication.h"
 
 #include <QDir>
 #include <QFile>

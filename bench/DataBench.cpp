@@ -1,8 +1,8 @@
 // The data holder written and read in its three forms: 10,000 records of 10 fields of mixed types,
 // the size of a large query result.
-#include "Common.Data.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <benchmark/benchmark.h>
 

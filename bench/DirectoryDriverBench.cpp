@@ -2,8 +2,8 @@
 // ReadSQLResult per row), beside a bare libldap loop of the same search on the same private slapd:
 // connect and bind, search with the same filter and attributes, read every value, unbind. Each
 // statement of the driver opens and binds its own connection too, so both figures include that.
-#include "DriverBenchSupport.h"
-#include "TestPorts.h"
+#include "bench/DriverBenchSupport.h"
+#include "Common/tests/TestPorts.h"
 
 #include <ldap.h>
 

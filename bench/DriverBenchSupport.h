@@ -3,7 +3,7 @@
 // embedded database of a bench's own.
 #pragma once
 
-#include "Server.Storage.DataDriver.Interface.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <benchmark/benchmark.h>
 

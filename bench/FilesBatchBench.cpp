@@ -2,12 +2,12 @@
 // and encrypts, BeginFilesUpdate on its file list) beside the floor: zlib deflate at the same
 // level (the archive library's default for deflate, 9) plus OpenSSL AES-256-GCM over the same
 // bytes, in memory. One run each.
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
 #include <QCoreApplication>
 #include <QFile>

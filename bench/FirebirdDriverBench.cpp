@@ -2,7 +2,7 @@
 // query through the client library's own interface, on one embedded database in the same run.
 // Both read every value of every row; the driver's figure includes its fetch into memory and the
 // conversion to tagged values.
-#include "DriverBenchSupport.h"
+#include "bench/DriverBenchSupport.h"
 
 #include <firebird/Interface.h>
 

@@ -5,11 +5,11 @@
 //   bench.HTTPBench                    the benchmarks
 //   bench.HTTPBench --cookieless=30    one client that never sends its cookie back, for 30 seconds:
 //                                      its rate in each 5-second window and the process's memory
-#include "Socket.Request.h"
-#include "Socket.Server.h"
-#include "Socket.TestConnection.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.Server.h"
+#include "Communication/tests/Socket.TestConnection.h"
 
-#include "Common.Log.h"
+#include "Common/Common.Log.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>

@@ -2,8 +2,8 @@
 // callback reading its Int32 argument with v8_function_argument_get and answering with
 // v8_function_result_set), beside the same loop over a bare V8 FunctionTemplate callback on the
 // same isolate.
-#include "v8dll.h"
-#include "BridgeCallBench.h"
+#include "jsbridge/v8dll.h"
+#include "bench/BridgeCallBench.h"
 
 #include <node.h>
 #include <v8.h>

@@ -2,8 +2,8 @@
 // through Connector/C's own prepared-statement interface, against one private MariaDB server on a
 // loopback port in the same run. Both read every value of every row; the driver's figure includes
 // its fetch into memory and the conversion to tagged values.
-#include "DriverBenchSupport.h"
-#include "TestPorts.h"
+#include "bench/DriverBenchSupport.h"
+#include "Common/tests/TestPorts.h"
 
 #include <mysql.h>
 

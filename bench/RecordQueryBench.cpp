@@ -2,13 +2,13 @@
 // and over HTTP to a started server on loopback, beside the same rows read in-process through the
 // records service of a session, in the same run on one embedded Firebird system database made by
 // the set-up.
-#include "ServerBenchHome.h"
+#include "bench/ServerBenchHome.h"
 
-#include "Common.Data.h"
-#include "Common.Utils.h"
-#include "Socket.AsioConnection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Utils.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -29,21 +29,21 @@
 //   cp build/R/bench/bench.RecordsAddBench P/quorvane.server && cp -a
 //   build/R/server/tests/e2e/model-classes/home H QUORVANE_BENCH_PASSWORD=E2e-root-Pw-7431 P/quorvane.server
 //   P H 1000
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.h"
-#include "Server.h"
-#include "Socket.AsioConnection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "server/object/Server.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
 
-#include "FirebirdBenchSupport.h"
-#include "TestPorts.h"
+#include "bench/FirebirdBenchSupport.h"
+#include "Common/tests/TestPorts.h"
 
 #include <curl/curl.h>
 

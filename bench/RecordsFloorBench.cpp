@@ -7,8 +7,8 @@
 // of the row it inserted; "page_writes" is the database's page writes per iteration.
 //
 //   bench.RecordsFloorBench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
-#include "DriverBenchSupport.h"
-#include "FirebirdBenchSupport.h"
+#include "bench/DriverBenchSupport.h"
+#include "bench/FirebirdBenchSupport.h"
 
 #include <firebird/Interface.h>
 

@@ -1,11 +1,11 @@
 // The client's record model: a record set reading 10,000 rows from its byte stream beside a
 // hand-written read of the same stream into plain structs, and one event delivered to 10,000
 // subscribers beside a plain loop of virtual calls over the same subscribers.
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
-#include "Common.Serialization.Binary.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Serialization.Binary.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <benchmark/benchmark.h>
 

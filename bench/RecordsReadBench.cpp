@@ -3,15 +3,15 @@
 // session's grantee id, the access lists), and the same rows through a server transaction's query
 // without the access filter, in the same run on one embedded Firebird database: the whole class,
 // the records a condition picks (one in a thousand) and a first page of a hundred.
-#include "DriverBenchSupport.h"
-#include "TestDataClasses.h"
+#include "bench/DriverBenchSupport.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Condition.h"
-#include "Common.Data.h"
-#include "Common.Environment.h"
-#include "Server.Session.h"
-#include "Server.Storage.h"
-#include "Server.Transaction.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Environment.h"
+#include "server/session/Server.Session.h"
+#include "server/storage/Server.Storage.h"
+#include "server/storage/Server.Transaction.h"
 
 #include <QFileInfo>
 

@@ -4,9 +4,9 @@
 // the answer's size and the process's resident peak during the read (VmHWM, reset before each
 // read), absolute and above the resident size the read started from. The client counts the
 // answer's bytes and keeps only its end, so the peak is the server's.
-#include "ServerBenchHome.h"
+#include "bench/ServerBenchHome.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -4,19 +4,19 @@
 // engine and a bare context evaluating the same seven bootstrap texts (importing the same
 // modules), then released, without the session's own steps. The closing note gives both per round
 // and their ratio.
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Script.Bootstrap.h"
-#include "Script.Engine.h"
-#include "Script.Export.Pass.h"
+#include "Client/script/Script.Bootstrap.h"
+#include "Client/script/Script.Engine.h"
+#include "Client/script/Script.Export.Pass.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.Files.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.h"
 
-#include "Common.Crypto.h"
-#include "Common.JS.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.JS.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // io.file.read of a 100 MB file into a Uint8Array through the published __file class, beside
 // QFile::readAll of the same file in C++. Each runs once.
-#include "Script.Files.h"
-#include "v8TestSupport.h"
+#include "Client/script/Script.Files.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "v8.Objects.h"
+#include "Client/v8/v8.Objects.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // A generated data-class module of 200 fields: its text made and evaluated, then 10,000 field reads
 // through its record class (each a getter, a private arrow function and the record base's read
 // from a script array), beside the same 10,000 reads from a plain object literal in the same engine.
-#include "TestDataClasses.h"
-#include "v8TestSupport.h"
+#include "Common/tests/TestDataClasses.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Common.JS.h"
+#include "Common/Common.JS.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 // object, the rows read through the session's transaction, the set made with its script objects)
 // beside the same query read by the session's transaction in C++ and loaded into a record set, over
 // the recording session of the script tests.
-#include "ScriptTestSupport.h"
+#include "Client/tests/ScriptTestSupport.h"
 
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 

@@ -2,10 +2,10 @@
 // from a script through the real generator's module and the script record class, on the session's
 // registration pass and bootstrap, beside the same through TDataRecord in C++; both over the
 // recording session (whose journal line per save is part of both figures).
-#include "ClientRelationsTestSupport.h"
-#include "ScriptEngineTestSupport.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 

@@ -2,15 +2,15 @@
 // view's dispatch: its event object, the handler call with the view as this, the handled flag read
 // back), beside the host calling the same handler function directly with the view as this, in one
 // context of the session's script engine.
-#include "Script.Session.h"
-#include "Script.UI.Views.h"
-#include "v8.wrappers.part1.Loader.h"
+#include "Client/script/Script.Session.h"
+#include "Client/script/Script.UI.Views.h"
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
 
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.Session.h"
-#include "Client.UIView.h"
-#include "Client.UIViewEventsJS.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIView.h"
+#include "Client/model/Client.UIViewEventsJS.h"
 
 #include <QCoreApplication>
 

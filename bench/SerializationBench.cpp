@@ -1,12 +1,12 @@
 // The JSON serializer against RapidJSON on the same texts: a wide object, a long list, and the
 // parameter lists that travel on the wire (a request as the server reads it, a long result list).
-#include "BenchObjects.h"
+#include "bench/BenchObjects.h"
 
-#include "Common.Parameters.h"
-#include "Common.Serialization.h"
-#include "Common.Stream.h"
-#include "Socket.Request.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Stream.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>

@@ -4,13 +4,13 @@
 // HTTP listeners on loopback.
 #pragma once
 
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Query.h"
-#include "Server.Session.h"
-#include "Server.SocketConnection.h"
-#include "Server.h"
-#include "TestPorts.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Query.h"
+#include "server/session/Server.Session.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "server/object/Server.h"
+#include "Common/tests/TestPorts.h"
 
 #include <QDir>
 #include <QDirIterator>

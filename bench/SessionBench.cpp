@@ -1,7 +1,7 @@
 // One server message to 1,000 listed sessions, routed as the server does (select under the shared
 // list lock, release, deliver to each), beside the floor: the same 1,000 queue appends in a plain
 // loop.
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,19 +2,19 @@
 // before any login) over loopback with 1, 8, 64 and 256 connections, each benchmark thread on a
 // connection of its own, beside a bare Asio echo of the same byte count in each direction as the
 // floor; and the objects' part of the same round trip without the network.
-#include "Socket.AsioConnection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
-#include "Socket.RequestIDs.h"
-#include "Socket.Server.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.RequestIDs.h"
+#include "Communication/Socket.Server.h"
 
-#include "Common.Log.h"
-#include "Common.Serialization.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.h"
-#include "Server.h"
-#include "TransferProbes.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "server/object/Server.h"
+#include "Communication/tests/TransferProbes.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>

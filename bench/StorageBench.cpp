@@ -1,9 +1,9 @@
 // The driver pool of a data storage: acquiring and releasing a driver transaction on a 16-slot
 // pool of the fake driver, from one thread and from 16 at once. The fake driver does no work, so
 // the figures are the pool's own cost: the permit wait, the slot lock and the driver transaction.
-#include "Common.Environment.h"
-#include "Server.Storage.DataDriver.h"
-#include "Server.Storage.h"
+#include "Common/Common.Environment.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "server/storage/Server.Storage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // 100,000 rows of a five-column table on one embedded Firebird database, read through a server
 // transaction's query (statement built from the query object, rows converted into a data holder),
 // and the same select read through the driver's exports, in the same run. Both touch every value.
-#include "DriverBenchSupport.h"
+#include "bench/DriverBenchSupport.h"
 
-#include "Common.Environment.h"
-#include "Server.Storage.h"
-#include "Server.Transaction.h"
+#include "Common/Common.Environment.h"
+#include "server/storage/Server.Storage.h"
+#include "server/storage/Server.Transaction.h"
 
 #include <QFileInfo>
 

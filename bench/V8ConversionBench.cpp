@@ -1,8 +1,8 @@
 // 100,000 numbers between a script and host Variants through the host's conversion records, beside
 // hand-written loops over V8's own API (Array::Get, Array::New and Set) on the same isolate.
-#include "v8.h"
+#include "Client/v8/v8.h"
 
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 #include <QCoreApplication>
 #include <QDir>

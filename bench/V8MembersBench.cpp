@@ -2,9 +2,9 @@
 // (the bridge's method handler, the template's callback, argument and result records, the host
 // action), beside the same loop over a bare V8 FunctionTemplate callback on the same isolate, and
 // over a method record installed on the bridge by hand (the bridge's own share of a call).
-#include "v8.Members.h"
-#include "BridgeCallBench.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Members.h"
+#include "bench/BridgeCallBench.h"
+#include "Client/tests/v8TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,29 +3,43 @@
 # libraries (quorvane.common, quorvane.communication) are made of their layers' objects, so a
 # third-party library attaches only to the layer that uses it.
 #
-#   quorvane_layer(<name> RANK <n> SOURCES <files...>)
+#   quorvane_layer(<name> RANK <n> [FOLDER <folder>] SOURCES <files...>)
 #
 # makes the object library quorvane.layer.<name> and records the layer for the layer check
-# (scripts/check-layers, run as a test), which reads ${CMAKE_BINARY_DIR}/layers.txt.
+# (scripts/check-layers, run as a test), which reads ${CMAKE_BINARY_DIR}/layers.txt. The layer's
+# units lie in its folder (relative to the current source folder, by default that folder itself);
+# the sources are named relative to it.
 function(quorvane_layer NAME)
-  cmake_parse_arguments(ARG "" "RANK" "SOURCES" ${ARGN})
-  add_library(quorvane.layer.${NAME} OBJECT ${ARG_SOURCES})
-  target_include_directories(quorvane.layer.${NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  quorvane_layer_files(${NAME} RANK ${ARG_RANK} SOURCES ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "RANK;FOLDER" "SOURCES" ${ARGN})
+  quorvane_layer_paths(paths "${ARG_FOLDER}" ${ARG_SOURCES})
+  add_library(quorvane.layer.${NAME} OBJECT ${paths})
+  quorvane_layer_files(${NAME} RANK ${ARG_RANK} FOLDER "${ARG_FOLDER}" SOURCES ${ARG_SOURCES})
 endfunction()
 
-#   quorvane_layer_files(<name> RANK <n> SOURCES <files...>)
+#   quorvane_layer_files(<name> RANK <n> [FOLDER <folder>] SOURCES <files...>)
 #
 # records a layer for the layer check alone, for units whose targets are made otherwise: the driver
-# boundary headers, and the driver libraries, each of which takes its own copy of the units below it.
+# boundary headers, the script engine's host side, and the driver libraries, each of which takes
+# its own copy of the units below it. A line of the table is "rank name folder file...".
 function(quorvane_layer_files NAME)
-  cmake_parse_arguments(ARG "" "RANK" "SOURCES" ${ARGN})
-  set(files "")
-  foreach(src ${ARG_SOURCES})
-    list(APPEND files "${CMAKE_CURRENT_SOURCE_DIR}/${src}")
-  endforeach()
+  cmake_parse_arguments(ARG "" "RANK;FOLDER" "SOURCES" ${ARGN})
+  quorvane_layer_paths(files "${ARG_FOLDER}" ${ARG_SOURCES})
+  set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_FOLDER)
+    set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+  endif()
+  list(TRANSFORM files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   list(JOIN files " " files_text)
-  set_property(GLOBAL APPEND PROPERTY QUORVANE_LAYERS "${ARG_RANK} ${NAME} ${files_text}")
+  set_property(GLOBAL APPEND PROPERTY QUORVANE_LAYERS "${ARG_RANK} ${NAME} ${folder} ${files_text}")
+endfunction()
+
+# The sources of a layer named relative to the current source folder.
+function(quorvane_layer_paths OUT FOLDER)
+  set(paths ${ARGN})
+  if(FOLDER)
+    list(TRANSFORM paths PREPEND "${FOLDER}/")
+  endif()
+  set(${OUT} ${paths} PARENT_SCOPE)
 endfunction()
 
 # Writes the layer table for the layer check; called once after every layer is declared.

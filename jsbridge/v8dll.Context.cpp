@@ -1,5 +1,5 @@
 // Contexts with their Node.js environments, the bridge's bootstrap and the break function.
-#include "v8dll.Internal.h"
+#include "jsbridge/v8dll.Internal.h"
 
 #include <mutex>
 #include <unordered_set>

@@ -1,5 +1,5 @@
 // The inspector client and its exports.
-#include "v8dll.Debugger.h"
+#include "jsbridge/v8dll.Debugger.h"
 
 #include <chrono>
 #include <cstdlib>

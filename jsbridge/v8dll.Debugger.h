@@ -3,7 +3,7 @@
 // thread dispatches them, woken at once by an interrupt, a platform task and a condition variable.
 #pragma once
 
-#include "v8dll.Internal.h"
+#include "jsbridge/v8dll.Internal.h"
 
 #include <v8-inspector.h>
 

@@ -1,8 +1,8 @@
 // Start-up and shut-down of the engine, the engine options, isolates and the live-object count.
-#include "v8dll.Internal.h"
-#include "v8dll.Landlock.h"
+#include "jsbridge/v8dll.Internal.h"
+#include "jsbridge/v8dll.Landlock.h"
 
-#include "Common.Log.h"
+#include "Common/Common.Log.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // Evaluation, the error records and their delivery, stack information and the running script's
 // name.
-#include "v8dll.Internal.h"
+#include "jsbridge/v8dll.Internal.h"
 
 #include <cstdlib>
 #include <cstring>

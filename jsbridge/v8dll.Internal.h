@@ -2,7 +2,7 @@
 // the pump, the error producers and the value conversions.
 #pragma once
 
-#include "v8dll.h"
+#include "jsbridge/v8dll.h"
 
 #include <node.h>
 #include <node_version.h>

@@ -1,4 +1,4 @@
-#include "v8dll.Landlock.h"
+#include "jsbridge/v8dll.Landlock.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Objects, arrays, calls of functions, members and constructors, and promises, for host code that
 // holds script values by box.
-#include "v8dll.Internal.h"
+#include "jsbridge/v8dll.Internal.h"
 
 #include <array>
 #include <cstdlib>

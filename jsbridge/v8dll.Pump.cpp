@@ -1,8 +1,8 @@
 // The message pump: bounded non-blocking passes of the isolate's loop, the platform's tasks in
 // between, microtasks before and after.
-#include "v8dll.Internal.h"
+#include "jsbridge/v8dll.Internal.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <algorithm>
 #include <mutex>

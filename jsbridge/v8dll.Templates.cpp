@@ -1,6 +1,6 @@
 // Class, object and function templates, their engine handlers, and the exports a host callback
 // uses to read its arguments and set its result.
-#include "v8dll.Internal.h"
+#include "jsbridge/v8dll.Internal.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,5 @@
 // Value codes, the value slot and the conversions between script values and host variables.
-#include "v8dll.Internal.h"
+#include "jsbridge/v8dll.Internal.h"
 
 #include <cmath>
 #include <cstdlib>

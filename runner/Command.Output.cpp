@@ -1,7 +1,7 @@
-#include "Command.Output.h"
+#include "runner/Command.Output.h"
 
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Command.Switches.h"
+#include "runner/Command.Switches.h"
 
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 

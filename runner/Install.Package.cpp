@@ -1,17 +1,17 @@
-#include "Install.Package.h"
+#include "runner/Install.Package.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Package.h"
-#include "Client.Session.h"
-#include "Client.Storages.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.ClassFields.h"
-#include "Common.Query.Schema.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

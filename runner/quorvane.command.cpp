@@ -1,10 +1,10 @@
 // The console script runner: logs in, runs the entry app with the program's switches on the
 // session's script engine, writes the run's result or error and, started with "-apprunner",
 // serves the server's run commands over the channel until "quit".
-#include "Command.Run.h"
+#include "runner/Command.Run.h"
 
-#include "Common.Log.h"
-#include "Common.MainThread.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 

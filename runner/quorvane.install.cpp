@@ -5,15 +5,15 @@
 //
 //   quorvane.install [-host host[:port]] [-user name] [-passwordstdin | -logintokenfile path]
 //                    [-storage name] [-update] [-maxfilesize MiB] <package folder>
-#include "Command.Switches.h"
-#include "Install.Package.h"
+#include "runner/Command.Switches.h"
+#include "runner/Install.Package.h"
 
-#include "Client.h"
-#include "Session.Socket.h"
+#include "Client/script/Client.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Crypto.h"
-#include "Common.Log.h"
-#include "Common.MainThread.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

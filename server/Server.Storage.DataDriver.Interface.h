@@ -16,9 +16,9 @@
 #include <stdint.h>
 #include <uchar.h>
 
-#if defined(__cplusplus) && __has_include("Common.Variant.h")
+#if defined(__cplusplus) && defined(QUORVANE_WITH_FOUNDATION)
 /* Inside the server the 24-byte variant record is the foundation's own TVarData. */
-#include "Common.Variant.h"
+#include "Common/Common.Variant.h"
 #define QUORVANE_DRIVER_FOUNDATION_VARDATA 1
 #endif
 

@@ -8,7 +8,7 @@
 #ifndef QUORVANE_SERVER_STORAGE_FILEDRIVER_INTERFACE_H
 #define QUORVANE_SERVER_STORAGE_FILEDRIVER_INTERFACE_H
 
-#include "Server.Storage.DataDriver.Interface.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #ifdef __cplusplus
 namespace FileDriverIntf {

@@ -1,4 +1,4 @@
-#include "Calvenor.MainWindow.JS.h"
+#include "shell/Calvenor.MainWindow.JS.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,8 +1,8 @@
-#include "Client.ApplicationCache.h"
+#include "Client/model/Client.ApplicationCache.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <algorithm>
 

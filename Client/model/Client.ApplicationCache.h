@@ -3,7 +3,7 @@
 // again once it leaves the list. Main thread only; nothing here is locked.
 #pragma once
 
-#include "Client.Applications.h"
+#include "Client/model/Client.Applications.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
-#include "Client.ApplicationInstances.h"
+#include "Client/model/Client.ApplicationInstances.h"
 
-#include "Client.ApplicationCache.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
-#include "Client.UIView.h"
-#include "Client.UIViewEventsJS.h"
+#include "Client/model/Client.ApplicationCache.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIView.h"
+#include "Client/model/Client.UIViewEventsJS.h"
 
-#include "Common.Exception.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QElapsedTimer>

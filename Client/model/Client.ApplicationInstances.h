@@ -4,8 +4,8 @@
 // Main thread only.
 #pragma once
 
-#include "Client.Applications.h"
-#include "Client.UIObject.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.UIObject.h"
 
 #include <QList>
 #include <QPair>

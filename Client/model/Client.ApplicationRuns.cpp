@@ -1,14 +1,14 @@
-#include "Client.ApplicationRuns.h"
+#include "Client/model/Client.ApplicationRuns.h"
 
-#include "Client.ApplicationCache.h"
-#include "Client.ApplicationInstances.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.ApplicationCache.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UINavigation.h"
 
-#include "Common.Exception.h"
-#include "Common.Settings.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 // built here, above the tree and the app instances. Main thread only.
 #pragma once
 
-#include "Client.Applications.h"
+#include "Client/model/Client.Applications.h"
 
 #include <QString>
 

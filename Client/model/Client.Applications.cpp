@@ -1,15 +1,15 @@
-#include "Client.Applications.h"
+#include "Client/model/Client.Applications.h"
 
 
-#include "Client.DataClass.h"
-#include "Client.Icons.h"
-#include "Client.Localizations.h"
-#include "Client.ScriptNames.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.ScriptNames.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -6,11 +6,11 @@
 // and "80", or 26 zeros and anything but "8") are neither renamed nor deleted. Main thread only.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.Commands.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 

@@ -2,10 +2,10 @@
 // into equal attributes through the script classes of the attribute family. Entries of a property
 // list are joined by ", ", lines by ", " and CR LF; texts are written as script literals and numbers
 // with "." whatever the user's number format.
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 // Attribute objects and lists from script values: the description keys of a plain script object,
 // read all before any is used, and arrays of descriptions, attributes and field objects.
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 const QString TUIAttribute::SValueGetterPromise = QStringLiteral("Value getter cannot return a promise.");
 const QString TUIAttribute::SKindInvalid = QStringLiteral("Attribute's 'kind' property type is invalid.");

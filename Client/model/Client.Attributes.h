@@ -11,9 +11,9 @@
 // nothing here includes the engine. Main thread only.
 #pragma once
 
-#include "Client.UIFont.h"
+#include "Client/model/Client.UIFont.h"
 
-#include "Common.Attributes.h"
+#include "Common/Common.Attributes.h"
 
 #include <QString>
 

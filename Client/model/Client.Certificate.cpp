@@ -1,15 +1,15 @@
-#include "Client.Certificate.h"
+#include "Client/model/Client.Certificate.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
-#include "Client.UIObject.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIObject.h"
 
-#include "Common.Cache.h"
-#include "Common.Condition.h"
-#include "Common.Crypto.h"
-#include "Common.Utils.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 const QString SCertificateClassName = QStringLiteral("SYS$CERT");

@@ -5,9 +5,9 @@
 // client never signs by itself. Main thread only.
 #pragma once
 
-#include "Client.Applications.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
 #include <QString>
 

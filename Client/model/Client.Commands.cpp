@@ -1,9 +1,9 @@
-#include "Client.Commands.h"
+#include "Client/model/Client.Commands.h"
 
-#include "Client.Icons.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 const QString TCommand::SCommandsIsFunction =
     QStringLiteral("Command.commands property cannot be a function!");

@@ -4,9 +4,9 @@
 // hand arrays of such objects to the desktop, which shows them and calls Execute.
 #pragma once
 
-#include "Client.UIObject.h"
+#include "Client/model/Client.UIObject.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 

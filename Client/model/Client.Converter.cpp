@@ -1,12 +1,12 @@
-#include "Client.Converter.h"
+#include "Client/model/Client.Converter.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.Certificate.h"
-#include "Client.Session.h"
-#include "Client.UIObject.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Certificate.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIObject.h"
 
-#include "Common.Classes.h"
-#include "Common.Utils.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Utils.h"
 
 // ---------------------------------------------------------------------------------------------
 // TConverter

@@ -3,7 +3,7 @@
 // are reached by evaluating a small script that imports the app's module. Main thread only.
 #pragma once
 
-#include "Client.Applications.h"
+#include "Client/model/Client.Applications.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Client.Data.EventDispatcher.h"
+#include "Client/model/Client.Data.EventDispatcher.h"
 
 void TRecordEventDispatcher::DoOnBeforeSave(TRecord* ARecord) {
     Deliver<IOnRecordBeforeSave>(GetCount(), [&](IOnRecordBeforeSave* s) { s->OnRecordBeforeSave(ARecord); });

@@ -4,7 +4,7 @@
 // set's; the record and the set call the dispatcher of each in turn.
 #pragma once
 
-#include "Client.EventDispatcher.h"
+#include "Client/model/Client.EventDispatcher.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // Records and sets reach their script twins only through the installed script binding.
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
 TVariant TRecord::GetJSValueByName(const QString& AName) {
     return ScriptBinding()->Get(this, AName);

@@ -1,12 +1,12 @@
 // The record and record-set streams: the four formats through the object serializer, the element
 // layout, the field filter of the text formats and how read values reach the fields.
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
-#include "Common.Serialization.Binary.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Serialization.XML.h"
-#include "Common.Serialization.h"
-#include "Common.Utils.h"
+#include "Common/Common.Serialization.Binary.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Serialization.XML.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

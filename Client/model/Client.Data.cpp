@@ -1,10 +1,10 @@
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
-#include "Common.Cache.h"
-#include "Common.Crypto.h"
-#include "Common.Exception.h"
-#include "Common.TopologicalSort.h"
-#include "Common.Utils.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.TopologicalSort.h"
+#include "Common/Common.Utils.h"
 
 #include <memory>
 

@@ -10,13 +10,13 @@
 // script (main) thread; event locks are counters, not thread locks.
 #pragma once
 
-#include "Client.Data.EventDispatcher.h"
+#include "Client/model/Client.Data.EventDispatcher.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Classes.h"
-#include "Common.Containers.h"
-#include "Common.Data.h"
-#include "Common.Types.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Types.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "Client.DataClass.Dependencies.h"
+#include "Client/model/Client.DataClass.Dependencies.h"
 
-#include "Client.DataClass.h"
-#include "Client.ScriptNames.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.ScriptNames.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Environment.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Utils.h"
 
 #include <algorithm>
 #include <memory>

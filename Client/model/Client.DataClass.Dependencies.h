@@ -5,9 +5,9 @@
 // one field list, read once from "dependencys.fields" in the program folder. Main thread only.
 #pragma once
 
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 class TDataClass;
 class TSession;

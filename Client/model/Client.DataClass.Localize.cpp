@@ -1,8 +1,8 @@
 // The translations of a data class: its field labels and static lookup items, and its LABEL in a
 // user's class list. Kept apart from the class unit, which the translation set builds on.
-#include "Client.DataClass.h"
-#include "Client.Localizations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
 
 void TDataClass::InitLookupClassAndLocalize(TClassFields* AFields, TObjectLocalization* ALocalization,
                                             int32_t ADepth) {

@@ -1,20 +1,20 @@
 // What a data class does as a record of SYS$CLASS: its setters, the guards of system classes, the
 // data-class requests of add, edit and delete with the class cache and the class lists kept in
 // step, its search mask and its metadata as a package holds it.
-#include "Client.DataClass.h"
+#include "Client/model/Client.DataClass.h"
 
-#include "Client.DataClass.Dependencies.h"
-#include "Client.Grantees.h"
-#include "Client.Icons.h"
-#include "Client.OCRTemplates.h"
-#include "Client.ScriptNames.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.Dependencies.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.OCRTemplates.h"
+#include "Client/model/Client.ScriptNames.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The storages of a data class: its working and archive lists, built from the session's list of all
 // class storages, and the look-ups by name over them.
-#include "Client.DataClass.h"
-#include "Client.Session.h"
-#include "Client.Storages.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "Client.DataClass.h"
+#include "Client/model/Client.DataClass.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassUtils.h"
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.IniFile.h"
-#include "Common.Security.h"
-#include "Common.SharedFolder.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassUtils.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.IniFile.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.SharedFolder.h"
+#include "Common/Common.Utils.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -9,11 +9,11 @@
 // class), the grantee class and the localization class.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.Interfaces.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
 // A data record's change logs and generated values, and the check-out test of a delete.
-#include "Client.DataRecord.h"
+#include "Client/model/Client.DataRecord.h"
 
-#include "Client.LogChanges.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
-#include "Client.SystemGeneratorInfos.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.SystemGeneratorInfos.h"
 
-#include "Common.Attributes.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 TRef<ILogAttributes> TDataRecord::NewChangeLog() {
     if (!fClass || !fClass->IsLoggingChanges()) return {};

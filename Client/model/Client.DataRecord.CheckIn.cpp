@@ -2,15 +2,15 @@
 // VERC, VERD, MAJOR and MINOR; while a user has the document checked out, WVER, WVERC and WVERD
 // name the working version and STATUS has the bit value 1. Values move only after the server has
 // agreed to what the record asked.
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.Grantees.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.Security.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "Client.DataRecord.EventDispatcher.h"
+#include "Client/model/Client.DataRecord.EventDispatcher.h"
 
 void TDataRecordEventDispatcher::DoOnBeforePermanentAdd(TDataRecord* ARecord) {
     Deliver<IOnRecordBeforePermanentAdd>(

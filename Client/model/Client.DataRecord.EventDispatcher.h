@@ -4,7 +4,7 @@
 // use nothing but the subscriber list.
 #pragma once
 
-#include "Client.Data.EventDispatcher.h"
+#include "Client/model/Client.Data.EventDispatcher.h"
 
 #include <cstdint>
 

@@ -1,20 +1,20 @@
 // Copying between data records and between data-record sets, a record's JSON text, and the export
 // and import of record folders.
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Client.DataClass.h"
-#include "Client.Relations.h"
-#include "Client.LogChanges.h"
-#include "Client.Session.h"
-#include "Client.SystemGeneratorInfos.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.SystemGeneratorInfos.h"
 
-#include "Common.Attributes.h"
-#include "Common.Exception.h"
-#include "Common.Sorting.h"
-#include "Common.Condition.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Who made, owns and last changed a data record, found in the session's user and group sets and
 // kept once found, and the version list of a document record.
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecordVersions.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 const QString SEmptyID = QStringLiteral("00000000000000000000000000000000");

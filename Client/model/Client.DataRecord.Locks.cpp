@@ -2,17 +2,17 @@
 // record it covers; when the server refuses, the entries it hands back say who holds which record,
 // and the first one with a known status becomes the refusal's text. Nothing local changes before
 // the server has answered.
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Grantees.h"
-#include "Client.Relations.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The relation side of data records and their sets: lookup values, detail relations, master-
 // dependent values and the master relation of a detail set.
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Relations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Attributes.h"
-#include "Common.Condition.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,8 +1,8 @@
 // The record's remarks list: made here, where the remarks' unit is complete, so that the record's
 // own unit stays below it.
-#include "Client.DataRecord.h"
-#include "Client.DataClass.h"
-#include "Client.Remarks.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Remarks.h"
 
 TRemarks* TDataRecord::GetRemarks() {
     if (!fRemarks && fClass && !fClass->IsMemoryClass())

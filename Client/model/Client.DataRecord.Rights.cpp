@@ -1,11 +1,11 @@
 // The rights checks of data records and data classes, and their access evaluations.
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Security.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Security.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 void TDataRecord::TSecurityDeleter::operator()(ClientSecurity::TSecurity* ASecurity) const {
     delete ASecurity;

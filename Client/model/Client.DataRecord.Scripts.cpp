@@ -1,6 +1,6 @@
-#include "Client.DataRecord.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
 
 bool TDataRecord::CheckIntegrity() {
     const int32_t hash = IndexOfField(QStringLiteral("RHASH"));

@@ -1,14 +1,14 @@
-#include "Client.DataRecord.h"
+#include "Client/model/Client.DataRecord.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Attributes.h"
-#include "Common.Crypto.h"
-#include "Common.Parameters.h"
-#include "Common.Security.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Security.h"
 
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

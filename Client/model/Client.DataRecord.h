@@ -3,12 +3,12 @@
 // SYS$CLASS); the bootstrap SYS$CLASS object is its own data class.
 #pragma once
 
-#include "Client.Data.h"
-#include "Client.DataRecord.EventDispatcher.h"
-#include "Client.Files.h"
+#include "Client/model/Client.Data.h"
+#include "Client/model/Client.DataRecord.EventDispatcher.h"
+#include "Client/model/Client.Files.h"
 
-#include "Common.Interfaces.h"
-#include "Common.Security.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Security.h"
 
 #include <initializer_list>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "Client.DataRecordVersions.h"
+#include "Client/model/Client.DataRecordVersions.h"
 
-#include "Client.DataClass.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

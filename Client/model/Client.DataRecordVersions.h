@@ -3,8 +3,8 @@
 // deleted here; it can be made the document's current content again.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
 class TDataRecordVersions;
 

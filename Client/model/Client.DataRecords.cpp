@@ -1,10 +1,10 @@
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Client.DataRecord.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Condition.h"
-#include "Common.Sorting.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Sorting.h"
 
 TDataRecords::TDataRecords(TSession* ASession, TDataClass* ADataClass, IDataClass* AClass, bool ACheckSecurity)
     : TRecords(ASession, AClass->GetNormalizedFields()), fDataClass(ADataClass), fClass(AClass),

@@ -2,10 +2,10 @@
 // normalized fields, read from the server through the model's session.
 #pragma once
 
-#include "Client.Data.h"
-#include "Client.DataRecord.h"
+#include "Client/model/Client.Data.h"
+#include "Client/model/Client.DataRecord.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <optional>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Client.EventDispatcher.h"
+#include "Client/model/Client.EventDispatcher.h"
 
 TEventDispatcher::TEventDispatcher(IEventDispatcherOwner* AOwner) : fOwner(AOwner) {}
 

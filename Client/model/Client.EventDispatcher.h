@@ -9,7 +9,7 @@
 // Everything runs on the script (main) thread; nothing is locked.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 

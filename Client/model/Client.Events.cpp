@@ -1,4 +1,4 @@
-#include "Client.Events.h"
+#include "Client/model/Client.Events.h"
 
 void TYRClientNotifier::DoClientConnectionTerminated(TObject* AClient, const QString& ADescription) {
     Deliver<IOnClientConnectionTerminated>(GetCount(), [&](IOnClientConnectionTerminated* ASync) {

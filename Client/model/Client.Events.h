@@ -3,9 +3,9 @@
 // Everything runs on the main thread.
 #pragma once
 
-#include "Client.EventDispatcher.h"
+#include "Client/model/Client.EventDispatcher.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 

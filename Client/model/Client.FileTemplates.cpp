@@ -1,13 +1,13 @@
-#include "Client.FileTemplates.h"
+#include "Client/model/Client.FileTemplates.h"
 
-#include "Client.DataClass.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Cache.h"
-#include "Common.Condition.h"
-#include "Common.Sorting.h"
-#include "Common.Utils.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 const QString STemplateClassName = QStringLiteral("SYS$NEWFILE");

@@ -4,10 +4,10 @@
 // of a source class, where a link from such a record leads. The session keeps one list of each.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 class TNewFileTemplate : public TDataRecord {
     Q_GADGET

@@ -7,8 +7,8 @@
 // the installation's system settings; otherwise "viewers/" + LIB + ".so" of the program folder.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
 #include <QByteArray>
 #include <QList>

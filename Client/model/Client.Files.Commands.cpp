@@ -1,9 +1,9 @@
 // The commands a document's script offers for its files; apart from the tree, since the commands
 // stand above the record.
-#include "Client.Files.h"
+#include "Client/model/Client.Files.h"
 
-#include "Client.Commands.h"
-#include "Client.DataRecord.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.DataRecord.h"
 
 TCommandArray TDocumentFile::Commands() {
     TDataRecord* doc = Document();

@@ -1,18 +1,18 @@
 // A document file's content: fetching the stored form into the local cache, replacing it by
 // another file, and reverting files and lists to a version.
-#include "Client.Files.h"
-#include "Client.Files.Support.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Files.Support.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecordVersions.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.Exception.h"
-#include "Common.SharedFolder.h"
-#include "Common.Utils.h"
-#include "Common.ZipProtected.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SharedFolder.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Signing and converting document files through the system's signer and converter apps.
-#include "Client.Files.h"
+#include "Client/model/Client.Files.h"
 
-#include "Client.Certificate.h"
-#include "Client.Converter.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Certificate.h"
+#include "Client/model/Client.Converter.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // kinds, which need the record units, with the tree (Client.Files.Tree.cpp).
 #pragma once
 
-#include "Client.Files.h"
+#include "Client/model/Client.Files.h"
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QByteArray>
 #include <QString>

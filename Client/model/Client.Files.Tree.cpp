@@ -1,20 +1,20 @@
 // The tree's record side: owners, local copies, change state, record hooks, loading and folders,
 // adds and moves, update batches, export and import.
-#include "Client.Files.h"
-#include "Client.Files.Support.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Files.Support.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecordVersions.h"
-#include "Client.Grantees.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Cache.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "Client.Files.h"
-#include "Client.Files.Support.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Files.Support.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Common.ZipProtected.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QCryptographicHash>
 #include <QDir>

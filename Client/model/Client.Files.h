@@ -14,10 +14,10 @@
 // Main thread only; nothing locks.
 #pragma once
 
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
-#include "Common.FileTransfer.h"
-#include "Common.Types.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Types.h"
 
 #include <QHash>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "Client.Grantees.h"
+#include "Client/model/Client.Grantees.h"
 
-#include "Client.Searches.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Searches.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.Exception.h"
-#include "Common.Security.h"
-#include "Common.Utils.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Client.Icons.h"
+#include "Client/model/Client.Icons.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Sorting.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 const QString SIconClassName = QStringLiteral("SYS$ICON");

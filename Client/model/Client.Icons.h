@@ -3,10 +3,10 @@
 // list per login.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 class TStream;
 

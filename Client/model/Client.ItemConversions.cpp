@@ -1,7 +1,7 @@
-#include "Client.ItemConversions.h"
+#include "Client/model/Client.ItemConversions.h"
 
-#include "Client.Attributes.h"
-#include "Client.DataClass.h"
+#include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.DataClass.h"
 
 namespace {
 

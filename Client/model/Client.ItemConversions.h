@@ -4,10 +4,10 @@
 // settings from scripts through these. Plain objects are read through the installed script binding.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Grouping.h"
-#include "Common.Sorting.h"
-#include "Common.Summary.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Grouping.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Summary.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "Client.Localizations.h"
+#include "Client/model/Client.Localizations.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Condition.h"
-#include "Common.Environment.h"
-#include "Common.Sorting.h"
-#include "Common.Utils.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
 
 #include <cmath>
 

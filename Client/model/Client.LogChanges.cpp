@@ -1,13 +1,13 @@
-#include "Client.LogChanges.h"
+#include "Client/model/Client.LogChanges.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Condition.h"
-#include "Common.Sorting.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 constexpr int32_t SChangesPerReading = 15;

@@ -4,10 +4,10 @@
 // it go after each server edit, so that the next use reads it anew.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Common.Attributes.h"
+#include "Common/Common.Attributes.h"
 
 class TLogChanges;
 

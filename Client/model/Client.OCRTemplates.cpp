@@ -1,10 +1,10 @@
-#include "Client.OCRTemplates.h"
+#include "Client/model/Client.OCRTemplates.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 TDataClass* OCRClass(TSession* ASession) {

@@ -3,7 +3,7 @@
 // whose "DCLS" is the class's ID, so a change through one list is seen in the other.
 #pragma once
 
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecords.h"
 
 class TOCRTemplates : public TDataRecords {
     Q_GADGET

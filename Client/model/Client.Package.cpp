@@ -1,17 +1,17 @@
-#include "Client.Package.h"
+#include "Client/model/Client.Package.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.Exception.h"
-#include "Common.NamedProperties.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,10 +14,10 @@
 // refused before anything is read, written or deleted under it. Main thread only.
 #pragma once
 
-#include "Client.Applications.h"
+#include "Client/model/Client.Applications.h"
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,15 +1,15 @@
-#include "Client.Relations.h"
+#include "Client/model/Client.Relations.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Condition.h"
-#include "Common.Query.h"
-#include "Common.Sorting.h"
-#include "Common.Utils.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 // search query ("lookupQuery"). Main thread only.
 #pragma once
 
-#include "Common.ClassFields.h"
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
-#include "Common.Types.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Types.h"
 
 #include <QString>
 

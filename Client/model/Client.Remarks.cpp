@@ -1,13 +1,13 @@
-#include "Client.Remarks.h"
+#include "Client/model/Client.Remarks.h"
 
-#include "Client.DataRecord.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 const QString SRemarksFile = QStringLiteral("remarks.fields");

@@ -3,7 +3,7 @@
 // The field list comes from "remarks.fields" in the program folder, read once per process.
 #pragma once
 
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
 #include <QString>
 

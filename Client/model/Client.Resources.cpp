@@ -1,4 +1,4 @@
-#include "Client.Resources.h"
+#include "Client/model/Client.Resources.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "Client.ScriptNames.h"
+#include "Client/model/Client.ScriptNames.h"
 
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 void CheckScriptName(const QString& AName, const QString& AClassName, const char* AMethodName) {
     if (IsScriptIdentifier(AName)) return;

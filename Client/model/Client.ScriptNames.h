@@ -3,7 +3,7 @@
 // so that no stored name can change what the script does.
 #pragma once
 
-#include "Common.JS.h"
+#include "Common/Common.JS.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "Client.SearchQueries.h"
+#include "Client/model/Client.SearchQueries.h"
 
-#include "Client.DataClass.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

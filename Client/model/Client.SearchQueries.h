@@ -5,12 +5,12 @@
 // Main thread only.
 #pragma once
 
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "Common.Classes.h"
-#include "Common.Condition.h"
-#include "Common.Grouping.h"
-#include "Common.Sorting.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Grouping.h"
+#include "Common/Common.Sorting.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "Client.Searches.h"
+#include "Client/model/Client.Searches.h"
 
-#include "Client.DataClass.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDateTime>
 

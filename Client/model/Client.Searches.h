@@ -3,9 +3,9 @@
 // and edit and read back on first use. Main thread only.
 #pragma once
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.SearchQueries.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.SearchQueries.h"
 
 #include <memory>
 

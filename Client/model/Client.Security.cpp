@@ -1,10 +1,10 @@
-#include "Client.Security.h"
+#include "Client/model/Client.Security.h"
 
-#include "Client.Data.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Data.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 namespace ClientSecurity {
 

@@ -4,8 +4,8 @@
 // creates it on first need and owns it.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Security.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Security.h"
 
 #include <QByteArray>
 #include <QString>

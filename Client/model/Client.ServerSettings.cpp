@@ -1,9 +1,9 @@
-#include "Client.ServerSettings.h"
+#include "Client/model/Client.ServerSettings.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Utils.h"
-#include "Common.Variant.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.Variant.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // no regional setting changes. Main thread only.
 #pragma once
 
-#include "Common.Data.h"
-#include "Common.Settings.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Settings.h"
 
 class TSession;
 

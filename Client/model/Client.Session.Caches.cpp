@@ -1,10 +1,10 @@
 // The server information the session keeps for a login, the values read from it and the system
 // key decoded from it.
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.NamedProperties.h"
-#include "Common.Variant.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Variant.h"
 
 namespace {
 

@@ -1,20 +1,20 @@
 // The program's session: its two constructors and its clones, the login with the folders it
 // places, the logout, the version checks, the error records and the hand-over of server messages.
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Client.Events.h"
-#include "Client.Files.h"
-#include "Client.Grantees.h"
-#include "Client.SearchQueries.h"
+#include "Client/model/Client.Events.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.SearchQueries.h"
 
-#include "Common.Cache.h"
-#include "Common.ClassDefinition.h"
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Common.Variant.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.Variant.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,14 +1,14 @@
 // What the session gives scripts' storages and environment object: its in-memory store, the
 // server's locks and sessions for an administrator, the server information and the arguments of
 // the start app.
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Client.ApplicationInstances.h"
+#include "Client/model/Client.ApplicationInstances.h"
 
-#include "Common.NamedProperties.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Settings.h"
-#include "Common.UserStatistics.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.UserStatistics.h"
 
 ISettingsStorage* TSession::GetSessionSettings() {
     if (!fSessionSettingsRef)

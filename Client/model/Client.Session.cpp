@@ -1,13 +1,13 @@
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Client.Events.h"
+#include "Client/model/Client.Events.h"
 
-#include "Common.Cache.h"
+#include "Common/Common.Cache.h"
 
-#include "Common.Environment.h"
-#include "Common.NamedProperties.h"
-#include "Common.Settings.h"
-#include "Common.Variant.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.Variant.h"
 
 TSession::TSession(ISession* AServer)
     : fCacheRootDir(Environment().fCacheRootDir), fClassRootDir(Environment().fClassRootDir), fServer(AServer),

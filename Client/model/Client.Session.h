@@ -4,12 +4,12 @@
 // and class folders). Everything runs on the main thread; nothing here is locked.
 #pragma once
 
-#include "Common.ClassDefinition.h"
-#include "Common.Classes.h"
-#include "Common.Data.h"
-#include "Common.Interfaces.h"
-#include "Common.ServerMessage.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.ServerMessage.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "Client.Storages.h"
+#include "Client/model/Client.Storages.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Query.Schema.h"
-#include "Common.Security.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Utils.h"
 
 #include <memory>
 

@@ -7,9 +7,9 @@
 // Main thread only; nothing here is locked.
 #pragma once
 
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "Client.SystemGeneratorInfos.h"
+#include "Client/model/Client.SystemGeneratorInfos.h"
 
-#include "Client.DataRecord.h"
-#include "Client.ScriptNames.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.ScriptNames.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 void TSystemGeneratorInfosDeleter::operator()(TSystemGeneratorInfos* AInfos) const {
     delete AInfos;

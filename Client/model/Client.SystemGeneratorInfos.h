@@ -3,8 +3,8 @@
 // took it. A value is drawn at most once, from the generator's script object.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "Client.SystemGenerators.h"
+#include "Client/model/Client.SystemGenerators.h"
 
-#include "Client.ScriptNames.h"
-#include "Client.Session.h"
+#include "Client/model/Client.ScriptNames.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Cache.h"
-#include "Common.ClassFields.h"
-#include "Common.Environment.h"
-#include "Common.JS.h"
-#include "Common.Utils.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.Utils.h"
 
 #include <memory>
 

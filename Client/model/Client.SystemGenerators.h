@@ -5,9 +5,9 @@
 // globalThis.generators. Main thread only.
 #pragma once
 
-#include "Client.Data.h"
+#include "Client/model/Client.Data.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 class TSession;
 class TSystemGenerators;

@@ -1,6 +1,6 @@
-#include "Client.UIFont.h"
+#include "Client/model/Client.UIFont.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 const QString TUIFont::SDefaultName = QStringLiteral("Segoe UI");
 

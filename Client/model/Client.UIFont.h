@@ -2,8 +2,8 @@
 // values here; a view's own kinds (Client.UIView) ask and tell the view host as well.
 #pragma once
 
-#include "Client.UIObject.h"
-#include "Client.UISize.h"
+#include "Client/model/Client.UIObject.h"
+#include "Client/model/Client.UISize.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "Client.UIManager.h"
+#include "Client/model/Client.UIManager.h"
 
-#include "Client.Data.h"
-#include "Client.Session.h"
-#include "Client.UIViewEvents.h"
+#include "Client/model/Client.Data.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIViewEvents.h"
 
-#include "Common.Environment.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Utils.h"
 
 // ----- bars -----
 

@@ -5,9 +5,9 @@
 // operation does nothing and answers a neutral value, as in the console runner.
 #pragma once
 
-#include "Client.UIObject.h"
+#include "Client/model/Client.UIObject.h"
 
-#include "Common.Variant.h"
+#include "Common/Common.Variant.h"
 
 #include <QString>
 

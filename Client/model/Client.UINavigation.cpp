@@ -1,17 +1,17 @@
-#include "Client.UINavigation.h"
+#include "Client/model/Client.UINavigation.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.Files.h"
-#include "Client.Icons.h"
-#include "Client.Relations.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
 
-#include "Common.Condition.h"
-#include "Common.Exception.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFileInfo>

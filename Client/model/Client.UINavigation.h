@@ -5,11 +5,11 @@
 // Main thread only; nothing locks.
 #pragma once
 
-#include "Client.Commands.h"
-#include "Client.UIObject.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.UIObject.h"
 
-#include "Common.Interfaces.h"
-#include "Common.Variant.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Variant.h"
 
 #include <QString>
 

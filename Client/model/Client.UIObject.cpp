@@ -1,9 +1,9 @@
-#include "Client.UIObject.h"
+#include "Client/model/Client.UIObject.h"
 
-#include "Client.Session.h"
-#include "Client.UISize.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UISize.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 TUIScriptObject::TUIScriptObject(TSession* ASession) : Tv8Object(ASession), fSession(ASession) {}
 

@@ -3,7 +3,7 @@
 // one of them offers, forwarded to the script binding.
 #pragma once
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Client.UISize.h"
+#include "Client/model/Client.UISize.h"
 
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QLocale>
 

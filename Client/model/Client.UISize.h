@@ -4,7 +4,7 @@
 // fixed number format ("." decimal separator), never the user's regional one.
 #pragma once
 
-#include "Common.Variant.h"
+#include "Common/Common.Variant.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 // The view events: the event objects and argument records, and the views' handlers, firing and
 // bubbling (a unit of its own above the view).
-#include "Client.UIView.h"
-#include "Client.UIViewEventsJS.h"
+#include "Client/model/Client.UIView.h"
+#include "Client/model/Client.UIViewEventsJS.h"
 
-#include "Client.ApplicationCache.h"
-#include "Client.Applications.h"
-#include "Client.Session.h"
+#include "Client/model/Client.ApplicationCache.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <array>
 #include <map>

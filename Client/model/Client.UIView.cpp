@@ -1,6 +1,6 @@
-#include "Client.UIView.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
 const QString TUIView::SCommandsPromise = QStringLiteral("commands handler cannot return a promise.");
 

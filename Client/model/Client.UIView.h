@@ -5,14 +5,14 @@
 // (the console runner, or before the desktop installs it) it works on its stored values alone.
 #pragma once
 
-#include "Client.Commands.h"
-#include "Client.UIFont.h"
-#include "Client.UIManager.h"
-#include "Client.UISize.h"
-#include "Client.UIViewEvents.h"
-#include "Client.UIViewEventsJS.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.UIFont.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UISize.h"
+#include "Client/model/Client.UIViewEvents.h"
+#include "Client/model/Client.UIViewEventsJS.h"
 
-#include "Common.Containers.h"
+#include "Common/Common.Containers.h"
 
 #include <QString>
 #include <QStringList>

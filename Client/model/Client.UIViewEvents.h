@@ -3,8 +3,8 @@
 // and the small value types of their calls.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Variant.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Variant.h"
 
 #include <QString>
 #include <QStringList>

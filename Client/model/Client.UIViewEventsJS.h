@@ -4,8 +4,8 @@
 // flags a handler may set ("handled", "cancel").
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Variant.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Variant.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,15 +4,15 @@
 // where the notifier's subscribers hear of them. Main thread only, except OnServerMessage.
 #pragma once
 
-#include "Client.Applications.h"
-#include "Client.Attributes.h"
-#include "Client.Files.h"
-#include "Client.Package.h"
-#include "Client.Session.h"
-#include "Script.Engine.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
+#include "Client/script/Script.Engine.h"
 
-#include "Common.RecordLockInfo.h"
-#include "Common.UserStatistics.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.UserStatistics.h"
 
 #include <QObject>
 #include <QString>

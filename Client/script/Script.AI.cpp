@@ -1,7 +1,7 @@
-#include "Script.AI.h"
+#include "Client/script/Script.AI.h"
 
-#include "v8.Members.h"
-#include "v8.wrappers.part2.AI.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/wrappers/v8.wrappers.part2.AI.h"
 
 void ExportAIClass(TScriptExport& AExport) {
     // ask and callTool return their promises themselves: the answer's poll runs on Qt's pool, the

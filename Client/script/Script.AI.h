@@ -2,6 +2,6 @@
 // the bootstrap's AI and MCP classes): ask, the three catalogue texts and callTool.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 void ExportAIClass(TScriptExport& AExport);

@@ -1,14 +1,14 @@
-#include "Script.Administration.h"
+#include "Client/script/Script.Administration.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.Management.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.Management.h"
 
-#include "Client.Grantees.h"
-#include "Client.Storages.h"
-#include "Client.SystemGenerators.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Storages.h"
+#include "Client/model/Client.SystemGenerators.h"
 
-#include "Common.JS.h"
+#include "Common/Common.JS.h"
 
 namespace {
 

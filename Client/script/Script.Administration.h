@@ -4,6 +4,6 @@
 // record model. Storage passwords are written, never read back. Script thread only.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 void ExportAdministrationClasses(TScriptExport& AExport);

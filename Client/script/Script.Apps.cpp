@@ -1,19 +1,19 @@
-#include "Script.Apps.h"
+#include "Client/script/Script.Apps.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.Apps.h"
-#include "v8.wrappers.part1.UI.h"
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.Apps.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.Commands.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
-#include "Client.UIView.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Common.JS.h"
+#include "Common/Common.JS.h"
 
 namespace {
 

@@ -3,6 +3,6 @@
 // named arguments of an app instance), registered in that order.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 void ExportAppClasses(TScriptExport& AExport);

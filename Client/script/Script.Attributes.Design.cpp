@@ -1,8 +1,8 @@
-#include "Script.Attributes.Design.h"
+#include "Client/script/Script.Attributes.Design.h"
 
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 namespace AttributesScript {
 

@@ -3,9 +3,9 @@
 // rows of the layout designer's property grid (script texts evaluated in the calling context).
 #pragma once
 
-#include "v8.h"
+#include "Client/v8/v8.h"
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QString>
 

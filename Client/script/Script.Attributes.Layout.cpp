@@ -1,15 +1,15 @@
 // The layout classes: panels, horizontal splits, sheets, spaces, buttons, images, commands and
 // attribute lists, with their dictionary interfaces.
-#include "Script.Attributes.Design.h"
-#include "Script.Attributes.h"
+#include "Client/script/Script.Attributes.Design.h"
+#include "Client/script/Script.Attributes.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.classes.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Common.JS.h"
-#include "Common.Utils.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.Utils.h"
 
 using namespace AttributesScript;
 

@@ -1,13 +1,13 @@
 // AttributeValue, DesignPropertyValue, AttributeValues and the prelude of the declarations.
-#include "Script.Attributes.Design.h"
-#include "Script.Attributes.h"
+#include "Client/script/Script.Attributes.Design.h"
+#include "Client/script/Script.Attributes.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.classes.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 using namespace AttributesScript;
 

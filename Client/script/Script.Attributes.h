@@ -7,7 +7,7 @@
 // calling context. Main thread only.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Script.Bootstrap.h"
+#include "Client/script/Script.Bootstrap.h"
 
-#include "Common.JS.h"
+#include "Common/Common.JS.h"
 
 namespace {
 

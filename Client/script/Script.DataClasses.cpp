@@ -1,19 +1,19 @@
-#include "Script.DataClasses.h"
+#include "Client/script/Script.DataClasses.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.Query.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.Query.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.OCRTemplates.h"
-#include "Client.Session.h"
-#include "Client.Storages.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.OCRTemplates.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Exception.h"
-#include "Common.MainThread.h"
-#include "Common.Query.Schema.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Query.Schema.h"
 
 namespace ScriptDataClasses {
 

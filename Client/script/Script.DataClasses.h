@@ -5,9 +5,9 @@
 // runs them, the asynchronous schema on the script thread's next turn.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
-#include "Common.Types.h"
+#include "Common/Common.Types.h"
 
 #include <cstdint>
 

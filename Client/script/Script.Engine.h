@@ -7,14 +7,14 @@
 // never frees it. Main thread only.
 #pragma once
 
-#include "v8.h"
-#include "v8.wrappers.part1.Apps.h"
+#include "Client/v8/v8.h"
+#include "Client/wrappers/v8.wrappers.part1.Apps.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QHash>
 #include <QString>

@@ -1,13 +1,13 @@
-#include "Script.Environment.h"
+#include "Client/script/Script.Environment.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
-#include "v8.wrappers.part2.Env.h"
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part2.Env.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
 namespace {
 

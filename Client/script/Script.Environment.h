@@ -2,7 +2,7 @@
 // `SessionStorage` and `ServerStorage`: the members of v8.wrappers.part2.Env and .Storages.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 // Registers the members of "Environment", "LocalStorage", "SessionStorage" and "ServerStorage", in
 // their published order.

@@ -1,10 +1,10 @@
 // The session's registration pass: the 80 classes of the script API added in their fixed order,
 // the constructor and members of each class registered by its topic's export function in
-// class-Part order, the seven global functions, and in developer mode the declaration buffer and
+// the topics' order, the seven global functions, and in developer mode the declaration buffer and
 // the file "types.d.ts" written from it and from every class's declaration.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 void TScriptExport::Declare(const QString& AText) {
     if (fDeveloperMode) fDeclarations += AText;

@@ -5,9 +5,9 @@
 // before it runs, a test's registration adds the classes it asks for.
 #pragma once
 
-#include "v8.Classes.h"
-#include "v8.h"
-#include "v8.wrappers.part1.DataClass.h"
+#include "Client/v8/v8.Classes.h"
+#include "Client/v8/v8.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "Script.Files.h"
+#include "Client/script/Script.Files.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.File.h"
-#include "v8.wrappers.part1.Zip.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.File.h"
+#include "Client/wrappers/v8.wrappers.part1.Zip.h"
 
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 #include <QStringDecoder>
 

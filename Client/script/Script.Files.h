@@ -3,7 +3,7 @@
 // and document files on the script thread; the calls of one object run one at a time in call order.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 // Registers the members of "__file", then of "Zip", in their published order.
 void ExportFileClasses(TScriptExport& AExport);

@@ -1,10 +1,10 @@
-#include "Script.OS.h"
+#include "Client/script/Script.OS.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.Path.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.Path.h"
 
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

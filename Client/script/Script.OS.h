@@ -2,7 +2,7 @@
 // the operating-system and path services of v8.wrappers.part1.Path.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 // Registers the members of "OS", then of "__path", in their published order.
 void ExportOSClasses(TScriptExport& AExport);

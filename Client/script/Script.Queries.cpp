@@ -1,19 +1,19 @@
-#include "Script.Queries.h"
+#include "Client/script/Script.Queries.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.Query.h"
-#include "v8.wrappers.part1.QueryGlobals.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.Query.h"
+#include "Client/wrappers/v8.wrappers.part1.QueryGlobals.h"
 
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.ItemConversions.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.ItemConversions.h"
 
-#include "Common.Exception.h"
-#include "Common.Filtering.h"
-#include "Common.Grouping.h"
-#include "Common.Sorting.h"
-#include "Common.Summary.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Filtering.h"
+#include "Common/Common.Grouping.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Summary.h"
 
 namespace ScriptQueries {
 

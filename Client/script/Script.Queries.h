@@ -5,7 +5,7 @@
 // query wrapper runs them.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 class TQuery;
 

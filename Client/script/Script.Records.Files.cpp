@@ -1,18 +1,18 @@
 // The files of a document record ("DocumentFile", "DocumentFiles") and the right classes
 // ("Right", "__recordRight").
-#include "Script.Records.h"
+#include "Client/script/Script.Records.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.DataClass.h"
-#include "v8.wrappers.part1.RecordSide.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.RecordSide.h"
 
-#include "Client.Commands.h"
-#include "Client.DataRecord.h"
-#include "Client.Files.h"
-#include "Client.Grantees.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
 
-#include "Common.JS.h"
-#include "Common.Utils.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // The classes that belong to records: a record's notes ("Note", "Notes"), change-log entries and
 // their sets ("__log", "__logs") and users and groups with their sets ("__grantee",
 // "__grantees").
-#include "Script.Records.h"
+#include "Client/script/Script.Records.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.DataClass.h"
-#include "v8.wrappers.part1.RecordSide.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.RecordSide.h"
 
-#include "Client.Grantees.h"
-#include "Client.LogChanges.h"
-#include "Client.Remarks.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Remarks.h"
 
-#include "Common.Attributes.h"
-#include "Common.JS.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,21 +1,21 @@
 // The classes around a record: one field of a record ("__record_field"), a row and a table of raw
 // values ("__record_row", "__record_data"), a record set of one data class ("__records") and a
 // plain array of records of any classes ("__record_array").
-#include "Script.Records.h"
+#include "Client/script/Script.Records.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.DataClass.h"
-#include "v8.wrappers.part1.QueryGlobals.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.QueryGlobals.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Data.h"
-#include "Common.JS.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,26 +1,26 @@
 // "__record": one record of a data class as scripts read and change it. Every member converts its
 // arguments and result and calls the record model; the hidden members (two leading underscores)
 // are those the generated data-class modules call.
-#include "Script.Records.h"
+#include "Client/script/Script.Records.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.classes.h"
-#include "v8.wrappers.part1.DataClass.h"
-#include "v8.wrappers.part1.RecordSide.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.RecordSide.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecordVersions.h"
-#include "Client.DataRecords.h"
-#include "Client.Grantees.h"
-#include "Client.LogChanges.h"
-#include "Client.Relations.h"
-#include "Client.Remarks.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Remarks.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 namespace ScriptRecords {
 

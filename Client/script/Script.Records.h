@@ -8,7 +8,7 @@
 // extend "__record", "__logs" and "__grantees" extend "__records"). Script thread only.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 // "__record".
 void ExportRecordClasses(TScriptExport& AExport);

@@ -1,11 +1,11 @@
-#include "Script.Session.h"
+#include "Client/script/Script.Session.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.classes.h"
-#include "v8.wrappers.part1.Loader.h"
-#include "v8.wrappers.part1.Sessions.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
+#include "Client/wrappers/v8.wrappers.part1.Sessions.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
 const QString TTransactionScopeJS::SReleasedOpen =
     QStringLiteral("A TransactionScope was released without commit() or rollback(); its changes were rolled back.");

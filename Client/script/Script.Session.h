@@ -5,9 +5,9 @@
 // script's record changes into the session's scope transaction). Script thread only.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 class TSession;
 

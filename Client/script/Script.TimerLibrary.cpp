@@ -1,8 +1,8 @@
-#include "Script.TimerLibrary.h"
+#include "Client/script/Script.TimerLibrary.h"
 
-#include "v8.Members.h"
-#include "v8.wrappers.part1.Library.h"
-#include "v8.wrappers.part1.Timer.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/wrappers/v8.wrappers.part1.Library.h"
+#include "Client/wrappers/v8.wrappers.part1.Timer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // libraries of v8.wrappers.part1.Timer and .Library.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 // Registers the members of "Timer", "Library" and "LibraryMethod", in their published order.
 void ExportTimerLibraryClasses(TScriptExport& AExport);

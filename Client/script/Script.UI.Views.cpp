@@ -1,13 +1,13 @@
-#include "Script.UI.Views.h"
+#include "Client/script/Script.UI.Views.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.UI.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
 
-#include "Client.Applications.h"
-#include "Client.Session.h"
-#include "Client.UIView.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // call, the deferred close and modal show, and the design-time property list of developer mode.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 void ExportViewClasses(TScriptExport& AExport);
 

@@ -1,15 +1,15 @@
-#include "Script.UI.h"
+#include "Client/script/Script.UI.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.UI.h"
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "Client.Applications.h"
-#include "Client.Files.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 
 const QString UIScriptTexts::SBrowseOptions = QStringLiteral(
     "declare interface BrowseOptions {\r\n"

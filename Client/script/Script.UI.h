@@ -5,7 +5,7 @@
 // nothing and answer their neutral values.
 #pragma once
 
-#include "Script.Export.h"
+#include "Client/script/Script.Export.h"
 
 void ExportUISessionClasses(TScriptExport& AExport);
 

@@ -1,12 +1,12 @@
 // The data-class requests of the client session: classes as records with definition, layout, script
 // and files, their metadata and script, and the dependencies between classes. Streams travel as
 // byte arrays read from their beginning, enumerations as bytes.
-#include "Session.Socket.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Attributes.h"
-#include "Common.ClassDefinition.h"
-#include "Common.Utils.h"
-#include "Session.Socket.Requests.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Utils.h"
+#include "Client/session/Session.Socket.Requests.h"
 
 using namespace ClientRequests;
 

@@ -3,14 +3,14 @@
 // document and data-class writes. Only the session's own sources include this header.
 #pragma once
 
-#include "Common.Data.h"
-#include "Common.FileTransfer.h"
-#include "Common.Interfaces.h"
-#include "Common.Parameters.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Stream.h"
-#include "Socket.ClientConnection.h"
-#include "Socket.Request.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Stream.h"
+#include "Communication/Socket.ClientConnection.h"
+#include "Communication/Socket.Request.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,13 +1,13 @@
 // The storage requests of the client session: the storages themselves, their connection tests and
 // backups into a local file, and the binding of data classes to storages with their schema.
-#include "Session.Socket.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Exception.h"
-#include "Common.Query.Schema.h"
-#include "Common.Stream.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
-#include "Session.Socket.Requests.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
+#include "Client/session/Session.Socket.Requests.h"
 
 #include <QFile>
 

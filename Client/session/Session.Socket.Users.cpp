@@ -1,12 +1,12 @@
 // The user, right, generator, search, setting, statistics and AI requests of the client session.
 // None of them runs in a client transaction. Passwords go as the caller gives them (the form the
 // session facade makes); the AI key stays on the server, which asks its driver for the session.
-#include "Session.Socket.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.RecordLockInfo.h"
-#include "Common.UserStatistics.h"
-#include "Common.Utils.h"
-#include "Session.Socket.Requests.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.UserStatistics.h"
+#include "Common/Common.Utils.h"
+#include "Client/session/Session.Socket.Requests.h"
 
 using namespace ClientRequests;
 

@@ -5,12 +5,12 @@
 // EClientError naming itself.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Containers.h"
-#include "Common.NamedProperties.h"
-#include "Common.ServerMessage.h"
-#include "Socket.ClientConnection.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.ServerMessage.h"
+#include "Communication/Socket.ClientConnection.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <QString>
 

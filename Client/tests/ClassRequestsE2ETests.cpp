@@ -1,15 +1,15 @@
 // The session's data-class requests against the real server program on its model with classes: a
 // class added with its definition, layout, script and files is listed in the metadata, its file
 // list comes back as the server stored it, and each request carries what it should in order.
-#include "E2ESetUp.h"
-#include "E2ESupport.h"
-#include "RequestRecording.h"
-#include "TestDataClasses.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/tests/RequestRecording.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Attributes.h"
-#include "Common.ClassDefinition.h"
-#include "Common.Crypto.h"
-#include "Common.FileTransfer.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.FileTransfer.h"
 
 using namespace e2e;
 using namespace ClientTests;

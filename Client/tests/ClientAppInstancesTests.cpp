@@ -2,18 +2,18 @@
 // definition), the test script binding and the recording view host: the launch script's text and
 // name, the refusals of a launch, generic records, the arguments object, the close of an instance
 // with its views, and the journey of view events to the parents and the app.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientUITestHosts.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientUITestHosts.h"
 
-#include "Client.ApplicationCache.h"
-#include "Client.ApplicationInstances.h"
-#include "Client.DataClass.h"
-#include "Client.Session.h"
-#include "Client.UIView.h"
+#include "Client/model/Client.ApplicationCache.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,25 +2,25 @@
 // script and its class constructed with the arguments, the asynchronous launch that returns before
 // the module loads, script handlers of views and apps with real event objects, and the script
 // promise of an instance's close.
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "TestHome.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Common/tests/TestHome.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.ApplicationRuns.h"
-#include "Client.DataClass.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UINavigation.h"
-#include "Client.UIView.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.ApplicationRuns.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Settings.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,21 +3,21 @@
 // three templates byte for byte against the golden texts, which apps are web apps and their URLs,
 // the kinds that run, the name check before any text, a node that is still running, the node's own
 // handler, and the recent-apps list of the local settings.
-#include "ClientAppsTestSession.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestText.h"
-#include "ClientUITestHosts.h"
-#include "TestHome.h"
+#include "Client/tests/ClientAppsTestSession.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestText.h"
+#include "Client/tests/ClientUITestHosts.h"
+#include "Common/tests/TestHome.h"
 
-#include "Client.ApplicationCache.h"
-#include "Client.ApplicationRuns.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.ApplicationCache.h"
+#include "Client/model/Client.ApplicationRuns.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 
-#include "Common.Settings.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QDir>
 #include <QFile>

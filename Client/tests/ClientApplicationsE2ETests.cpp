@@ -1,13 +1,13 @@
 // Apps of the record model on the road to the real server program: a root app and a child added
 // through the app set, the child read back under the root by a second session, a rename that moves
 // the child's cached folder, its delete, and a system app that refuses both.
-#include "ClientModelE2ESupport.h"
+#include "Client/tests/ClientModelE2ESupport.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,21 +3,21 @@
 // named, labels translated on load, cache folders one checked part per dotted part, folders moved
 // by a rename, icons by name and kind, script names, and the cache's entries, longest-prefix look-up
 // and instance list.
-#include "ClientAppsTestSession.h"
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestScriptBinding.h"
-#include "ClientTestText.h"
+#include "Client/tests/ClientAppsTestSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestScriptBinding.h"
+#include "Client/tests/ClientTestText.h"
 
-#include "Client.ApplicationCache.h"
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
+#include "Client/model/Client.ApplicationCache.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,13 +2,13 @@
 // whose class list holds SYS$APP (from the program folder's definition) and SYS$ICON.
 #pragma once
 
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 #include <QFile>
 

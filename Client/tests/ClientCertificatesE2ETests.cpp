@@ -2,11 +2,11 @@
 // certificate through the record model; the clerk's session lists only its own, and reads none of
 // root's with the owner condition dropped or by ID; root reads the clerk's without its private key
 // and password.
-#include "ClientE2ESupport.h"
+#include "Client/tests/ClientE2ESupport.h"
 
-#include "Client.Certificate.h"
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Certificate.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
 #include <QTemporaryDir>
 

@@ -1,15 +1,15 @@
 // Check-in, check-out and versions of document records over the recording session: the requests
 // each step sends, the version fields after it, the before and after notices, and what a refusal
 // leaves.
-#include "ClientDataTestSupport.h"
-#include "ClientDocumentSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientDocumentSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
+#include "Common/Common.Exception.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,18 +2,18 @@
 // script (its cache folder written), gives it a new label (the folder moves), fills it with a
 // record once a storage is attached, and deletes it (the folder goes); a second session sees each
 // step.
-#include "ClientDataTestSupport.h"
-#include "ClientModelE2ESupport.h"
-#include "ClientTestStorages.h"
-#include "E2ESetUp.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "Client/tests/ClientTestStorages.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Query.Schema.h"
+#include "Common/Common.Query.Schema.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // The client connection and the client session against a fake server on loopback that scripts the
 // exact bytes: the opening, refusals, responses with and without "success", pushes, error code 159,
 // dead sockets, login redirects and certificates the client must not accept.
-#include "ClientTestSupport.h"
-#include "Session.Socket.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Data.h"
-#include "Common.ServerMessage.h"
-#include "Common.Stream.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.ServerMessage.h"
+#include "Common/Common.Stream.h"
 
 #include <QRegularExpression>
 

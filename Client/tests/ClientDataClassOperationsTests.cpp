@@ -2,19 +2,19 @@
 // and the unloading of class modules with their dependants, the guards of system classes, the
 // folder moves of a new label, the data-class add, edit and delete requests with the class lists
 // and the cache kept in step, the search-mask script and the package metadata.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestIconClass.h"
-#include "ClientTestScriptBinding.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestIconClass.h"
+#include "Client/tests/ClientTestScriptBinding.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Client.DataClass.Dependencies.h"
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.Dependencies.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,15 +1,15 @@
 // Data classes over a recording session: the bootstrap classes from the definition files beside
 // the test program, the FLAGS tests, the class lists, and the class cache in a temporary folder
 // (file times, read-only files, encryption, the refresh time in "$cache").
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.IniFile.h"
-#include "Common.Utils.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.IniFile.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,15 +2,15 @@
 // that imports the class's module, and the search's promise comes back to the success callback as
 // the data record it resolves to; a failing search reaches the error callback. The
 // module of the class is a file that the test's resolver hands for "class:" and its script name.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "TestDataClasses.h"
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Common/tests/TestDataClasses.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QFile>

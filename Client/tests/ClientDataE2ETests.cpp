@@ -1,13 +1,13 @@
 // The record model on the road to the server: the data classes of SYS$CLASS as the client session
 // reads them from the real server program, loaded into a set, edited in memory, and written and
 // read back in every stream format without a value changing.
-#include "ClientDataTestSupport.h"
-#include "E2ESupport.h"
-#include "Session.Socket.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Crypto.h"
-#include "Common.Stream.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Stream.h"
 
 using namespace e2e;
 using namespace ClientDataTests;

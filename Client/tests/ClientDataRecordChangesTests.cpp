@@ -1,24 +1,24 @@
 // Data records and their sets over a recording session: the change log each save and delete sends,
 // the change-log set, generated values, the check-out test of a delete, the copying rules, archive
 // reads, the import of record folders and the OCR templates.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestGenerators.h"
-#include "ClientTestScriptBinding.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestGenerators.h"
+#include "Client/tests/ClientTestScriptBinding.h"
 
-#include "Client.DataClass.h"
-#include "Client.LogChanges.h"
-#include "Client.OCRTemplates.h"
-#include "Client.Remarks.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
-#include "Client.SystemGeneratorInfos.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.OCRTemplates.h"
+#include "Client/model/Client.Remarks.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.SystemGeneratorInfos.h"
 
-#include "Common.Attributes.h"
-#include "Common.Condition.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFileInfo>

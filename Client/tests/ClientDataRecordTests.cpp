@@ -1,14 +1,14 @@
 // Data records and their sets over a recording session: the defaults of a new record, the
 // requests a save and a delete send, the set's apply order and transaction, the options and the
 // records array.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestStorages.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestStorages.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Condition.h"
+#include "Common/Common.Condition.h"
 
 #include <QDir>
 #include <QFile>

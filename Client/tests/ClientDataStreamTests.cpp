@@ -1,9 +1,9 @@
 // The record and record-set streams: the element layout and names of the four formats, the field
 // filter, what a reader does with unknown names and vetoed records, and round trips.
-#include "ClientDataTestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
 
-#include "Common.Serialization.Binary.h"
-#include "Common.Stream.h"
+#include "Common/Common.Serialization.Binary.h"
+#include "Common/Common.Stream.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

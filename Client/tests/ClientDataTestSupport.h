@@ -3,14 +3,14 @@
 // notification it gets into a journal.
 #pragma once
 
-#include "Client.Data.h"
-#include "Client.DataRecord.EventDispatcher.h"
+#include "Client/model/Client.Data.h"
+#include "Client/model/Client.DataRecord.EventDispatcher.h"
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Data.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Utils.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // The record: the value model, the state machine, the order of hooks and notifications, the
 // single row read from a data table and the errors of missing and mandatory fields.
-#include "ClientDataTestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
 
-#include "Common.Exception.h"
+#include "Common/Common.Exception.h"
 
 #include <gtest/gtest.h>
 

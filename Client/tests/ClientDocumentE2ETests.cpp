@@ -1,11 +1,11 @@
 // The document road of the record model through the real server program: root adds a LETTER,
 // checks it out, adds a file and checks it in as version 1.1; the clerk, in a session of its own,
 // reads version 1.1 and the file's bytes.
-#include "ClientE2ESupport.h"
+#include "Client/tests/ClientE2ESupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
 #include <QFile>
 #include <QFileInfo>

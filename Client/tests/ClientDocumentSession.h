@@ -3,7 +3,7 @@
 // the check-out, and a refusing mode of its own for each of them.
 #pragma once
 
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientRecordingSession.h"
 
 namespace ClientModelTests {
 

@@ -3,15 +3,15 @@
 // reads of a class, a call's error text, and a CONTACT record's field values.
 #pragma once
 
-#include "ClientTestSupport.h"
-#include "E2ESetUp.h"
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Utils.h"
-#include "Socket.Request.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Utils.h"
+#include "Communication/Socket.Request.h"
 
 #include <functional>
 #include <mutex>

@@ -1,6 +1,6 @@
 // The subscriber lists: order of delivery, subscriptions during a delivery, locks, the enable flag
 // and the events that ignore both.
-#include "ClientDataTestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // A record's export and import through the real server program: a CONTACT added, exported into a
 // folder with its files and details, deleted, and imported back under its own ID for another
 // session to see.
-#include "ClientModelE2ESupport.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QTemporaryDir>

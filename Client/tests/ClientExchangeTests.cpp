@@ -1,14 +1,14 @@
 // A data record's JSON text, and the export and import of record folders over a recording session:
 // CUSTOMER is a document class with ORDERS as its detail, so one folder carries a record's values,
 // its files and its detail records.
-#include "ClientRelationsTestSupport.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
 
-#include "Client.Security.h"
+#include "Client/model/Client.Security.h"
 
-#include "Common.Attributes.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // loader's text, LIB kept inside "viewers", and attached libraries loaded only when signed by a
 // publisher key (keys and signatures made by the openssl program), the keys read from the system
 // settings only.
-#include "ClientSystemListsSession.h"
+#include "Client/tests/ClientSystemListsSession.h"
 
-#include "Client.FileViewers.h"
-#include "viewers/TestViewerPlugin.h"
+#include "Client/model/Client.FileViewers.h"
+#include "Client/tests/viewers/TestViewerPlugin.h"
 
 #include <QDir>
 #include <QProcess>

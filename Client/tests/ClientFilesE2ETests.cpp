@@ -2,13 +2,13 @@
 // files into a letter whose class compresses, encrypts and checks file integrity; a second
 // session reads the same list and gets the same bytes. The first changes one file in version 1.1;
 // the second reverts that file to 1.0, and a fresh read gets the first bytes again.
-#include "ClientE2ESupport.h"
+#include "Client/tests/ClientE2ESupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecordVersions.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // A document file's content over the recording session: when a local copy is reused and when it
 // is fetched again, how a stored form is decrypted and unpacked (and which archive entries are
 // refused), the hash check, replacing a file's content, and reverting files to a version.
-#include "ClientFilesTestSupport.h"
+#include "Client/tests/ClientFilesTestSupport.h"
 
-#include "Client.DataRecordVersions.h"
+#include "Client/model/Client.DataRecordVersions.h"
 
-#include "Common.Crypto.h"
-#include "Common.ZipProtected.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QCryptographicHash>
 

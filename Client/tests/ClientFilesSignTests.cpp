@@ -2,13 +2,13 @@
 // the refusals before any script runs, the signer and converter the entry's extension picks, what
 // a signature leaves on the entry, and the copy of a file into its own format; an app's compile
 // fetching the app's files.
-#include "ClientFilesTestSupport.h"
-#include "ClientUITestHosts.h"
+#include "Client/tests/ClientFilesTestSupport.h"
+#include "Client/tests/ClientUITestHosts.h"
 
-#include "Client.Certificate.h"
-#include "Client.Converter.h"
+#include "Client/model/Client.Certificate.h"
+#include "Client/model/Client.Converter.h"
 
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 using namespace ClientFilesTests;
 using namespace ClientUITests;

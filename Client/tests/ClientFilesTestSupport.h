@@ -3,16 +3,16 @@
 // it, a document loaded with the files the server lists, and small file helpers.
 #pragma once
 
-#include "ClientDataTestSupport.h"
-#include "ClientDocumentSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientDocumentSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

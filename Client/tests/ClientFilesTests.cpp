@@ -1,19 +1,19 @@
 // The files of a document record over the recording session: the tree a flat server list becomes,
 // names and unique names, the change state of local copies, the update batch of a save and what
 // the entries hold after it, export and import, and the way from a file back to its document.
-#include "ClientFilesTestSupport.h"
+#include "Client/tests/ClientFilesTestSupport.h"
 
-#include "Client.Commands.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecordVersions.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
-#include "Common.ZipProtected.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,15 +2,15 @@
 // context, which then holds one class per generator under the bootstrap's generators object; a script
 // object of a generator is held strong while the record keeps it, answers nextValue, and is let go
 // by the next save.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Client.Session.h"
-#include "Client.SystemGenerators.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.SystemGenerators.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

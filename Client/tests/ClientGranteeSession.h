@@ -3,7 +3,7 @@
 // from canned tables, and a refusal text makes the rights or grantee requests raise.
 #pragma once
 
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientRecordingSession.h"
 
 #include <deque>
 

@@ -1,16 +1,16 @@
 // Users, groups and their membership lists over a recording session, the logged-in user made from
 // the login answer, and the icon list's look-ups.
-#include "ClientDataTestSupport.h"
-#include "ClientGranteeSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientGranteeSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.Security.h"
-#include "Common.Stream.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Stream.h"
 
 #include <gtest/gtest.h>
 

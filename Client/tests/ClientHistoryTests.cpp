@@ -1,20 +1,20 @@
 // A record's history over a recording session: who made, owns and changed it, who made each logged
 // change and which fifteen changes a reading shows, and a document's versions with their cache
 // folders and the revert to one of them.
-#include "ClientDataTestSupport.h"
-#include "ClientLockSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientLockSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecordVersions.h"
-#include "Client.DataRecords.h"
-#include "Client.Grantees.h"
-#include "Client.LogChanges.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecordVersions.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Sorting.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Sorting.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

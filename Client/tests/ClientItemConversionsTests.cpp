@@ -1,9 +1,9 @@
 // The item conversions without a script engine: a host item is taken as it is, and values that are
 // no plain script object (numbers, texts, other host objects, nothing) describe no item. The plain
 // objects are read on the real engine (ClientItemConversionsV8Tests.cpp).
-#include "Client.ItemConversions.h"
+#include "Client/model/Client.ItemConversions.h"
 
-#include "Common.Attributes.h"
+#include "Common/Common.Attributes.h"
 
 #include <gtest/gtest.h>
 

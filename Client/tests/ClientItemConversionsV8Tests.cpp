@@ -1,12 +1,12 @@
 // The item conversions on the real script engine: plain objects made by scripts, read through the
 // binding the engine installs, with texts, numbers and field objects (a published host class that
 // gives what the script field class gives) as their "field".
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Client.ItemConversions.h"
+#include "Client/model/Client.ItemConversions.h"
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QDir>
 #include <QTemporaryDir>

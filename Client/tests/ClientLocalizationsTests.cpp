@@ -1,14 +1,14 @@
 // Translations over the recording session: the set of one language, the per-object dictionaries it
 // builds, the report of a missing text, new translation records, and class labels translated.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestScriptBinding.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestScriptBinding.h"
 
-#include "Client.DataClass.h"
-#include "Client.Localizations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassDefinition.h"
+#include "Common/Common.ClassDefinition.h"
 
 #include <QTemporaryDir>
 

@@ -1,12 +1,12 @@
 // The report of a missing translation on the real script engine: the warning reaches the context's
 // error callback with the add-localization action, and the action, run, adds the text in every
 // language over a script double of the translation class.
-#include "ClientRecordingSession.h"
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Client.Localizations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
 
 #include <QCoreApplication>
 #include <QDir>

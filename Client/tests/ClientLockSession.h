@@ -4,10 +4,10 @@
 // versions of a document answered from canned tables.
 #pragma once
 
-#include "ClientDataTestSupport.h"
-#include "ClientDocumentSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientDocumentSession.h"
 
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.RecordLockInfo.h"
 
 #include <functional>
 

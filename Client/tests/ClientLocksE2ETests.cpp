@@ -1,16 +1,16 @@
 // Locks and the change log of a record through the real server program: root adds a CONTACT and
 // changes it, its change log reads both back newest first, root takes the record's lock, and the
 // clerk, in a session of its own, hears who holds it; once root gives it back the clerk gets it.
-#include "ClientE2ESupport.h"
+#include "Client/tests/ClientE2ESupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.LogChanges.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Condition.h"
-#include "Common.Exception.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Exception.h"
 
 #include <QTemporaryDir>
 

@@ -1,18 +1,18 @@
 // Exclusive locks, finalization checks and read tracking of data records over a recording session:
 // the entries a lock or unlock request names, what a granted or refused answer does to the records,
 // and the access status a monitoring class keeps.
-#include "ClientDataTestSupport.h"
-#include "ClientLockSession.h"
-#include "ClientRelationsTestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientLockSession.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Relations.h"
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.RecordLockInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The change log through the real server program: a logging class's add, edit and delete each send
 // their log, the server writes the rows into the change-log class, and the record's change set
 // reads them back.
-#include "ClientModelE2ESupport.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Client.DataClass.h"
-#include "Client.LogChanges.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Session.h"
 
 #include <QTemporaryDir>
 

@@ -2,12 +2,12 @@
 // over the socket protocol, and the model's session over that client session.
 #pragma once
 
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <QTemporaryDir>
 

@@ -1,14 +1,14 @@
 // The record model's main road through the real server program: the session's class list opens
 // SYS$CLASS and writes the class cache; a CONTACT set adds, edits and deletes a record, and a second
 // session sees each step.
-#include "ClientDataTestSupport.h"
-#include "ClientModelE2ESupport.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <QTemporaryDir>
 

@@ -1,16 +1,16 @@
 // The record model with the real script engine: records and sets reach their script twins through
 // the binding the engine installs, and generated values come from a script generator object made
 // in the session's context.
-#include "ClientRecordingSession.h"
-#include "ClientTestGenerators.h"
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestGenerators.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 #include <QCoreApplication>
 #include <QDir>

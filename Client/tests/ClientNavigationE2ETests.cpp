@@ -1,12 +1,12 @@
 // The navigation tree on the road to the real server program: a root app and a child added through
 // the app set by one session; a second session's tree shows the child under the root, and, built
 // from the child alone, under the orphans node that its administrator sees.
-#include "ClientModelE2ESupport.h"
+#include "Client/tests/ClientModelE2ESupport.h"
 
-#include "Client.Applications.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 
 #include <QTemporaryDir>
 

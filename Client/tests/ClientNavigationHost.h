@@ -2,8 +2,8 @@
 // named by their text ("-" for none), with answers the test sets for the view's questions.
 #pragma once
 
-#include "Client.Applications.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.UINavigation.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,14 +2,14 @@
 // its records and one app saved by one session; the records deleted on the server; a second
 // session loads the folder in install mode and finds the definition, layout code, script, records
 // and app files as they were packaged, and the records back on the server under their own IDs.
-#include "ClientModelE2ESupport.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Package.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QFile>

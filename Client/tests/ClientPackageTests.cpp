@@ -1,18 +1,18 @@
 // Package folders over a recording session whose class list holds SYS$APP, SYS$ICON, CUSTOMER and
 // INVOICE: the name lists, the description's bytes and its reading, the modes, the class and app
 // entries as files, refused folder names, the staging folder's rename and the look-ups by name.
-#include "ClientAppsTestSession.h"
-#include "ClientRelationsTestSupport.h"
-#include "ClientTestText.h"
+#include "Client/tests/ClientAppsTestSession.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+#include "Client/tests/ClientTestText.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Package.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Package.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.NamedProperties.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.NamedProperties.h"
 
 #include <QDir>
 #include <QFile>

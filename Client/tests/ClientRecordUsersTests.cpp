@@ -1,14 +1,14 @@
 // The users a record names, found in the session's user set: who holds a checked-out document, who
 // made its version, who last changed a translation; and the logged-in user's language as the one
 // the session's translations are read in.
-#include "ClientDataTestSupport.h"
-#include "ClientGranteeSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientGranteeSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Grantees.h"
-#include "Client.Localizations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
 
 #include <gtest/gtest.h>
 

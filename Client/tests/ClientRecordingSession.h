@@ -3,21 +3,21 @@
 // Operations the model does not call refuse through TRefusingSession.
 #pragma once
 
-#include "TestSession.h"
+#include "Common/tests/TestSession.h"
 
-#include "Common.Attributes.h"
-#include "Common.ClassDefinition.h"
-#include "Common.Query.h"
-#include "Common.Query.Schema.h"
-#include "Common.Sorting.h"
-#include "Common.Data.h"
-#include "Common.NamedProperties.h"
-#include "Common.Parameters.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Parameters.h"
 
 #include <QString>
 #include <QStringList>
 
-#include "Common.FileTransfer.h"
+#include "Common/Common.FileTransfer.h"
 
 #include <deque>
 #include <vector>

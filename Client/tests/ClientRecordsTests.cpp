@@ -1,6 +1,6 @@
 // The record set: adding, inserting, appending, deleting and clearing with their notices, loading
 // a data table, the dependency sorts, the finds, and sets that copy or share another's records.
-#include "ClientDataTestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
 
 #include <gtest/gtest.h>
 

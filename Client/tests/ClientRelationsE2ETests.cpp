@@ -1,15 +1,15 @@
 // A lookup through the real server program: CONTACT's COUNTRY lookup finds the country its value
 // names and lists the countries a user may pick from.
-#include "ClientDataTestSupport.h"
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Relations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <QTemporaryDir>
 

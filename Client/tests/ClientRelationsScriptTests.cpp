@@ -2,12 +2,12 @@
 // script object supplies the pick list of a list lookup (looked up once per relation, called on each
 // request with the owner as this and the field name), lookupQuery the query of a search lookup. The
 // scripts use doubles of WhereOperator and Quorvane.logInfo, evaluated in the context.
-#include "ClientRelationsTestSupport.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
 
-#include "v8.Members.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Common.Condition.h"
+#include "Common/Common.Condition.h"
 
 #include <QCoreApplication>
 #include <QDir>

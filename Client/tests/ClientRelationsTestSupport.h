@@ -3,16 +3,16 @@
 // session whose transactions make empty queries, and a fixture that loads sets of both.
 #pragma once
 
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Relations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Query.h"
+#include "Common/Common.Query.h"
 
 #include <gtest/gtest.h>
 

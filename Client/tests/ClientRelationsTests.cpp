@@ -2,18 +2,18 @@
 // the names of the related sets, the script problems a rule or a lookup query reports, the query
 // parameters of empty rule values, lookup values and their copied fields, the default lookup
 // record shared by the sets of a definition, and master/detail sets.
-#include "ClientRelationsTestSupport.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Relations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Relations.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Attributes.h"
-#include "Common.Condition.h"
-#include "Common.Exception.h"
-#include "Common.Query.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.h"
 
 #include <QRegularExpression>
 

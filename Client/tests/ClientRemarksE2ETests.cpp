@@ -1,13 +1,13 @@
 // Remarks and new-file templates of the record model on the road to the real server program: a
 // remark written by one session (text outside ASCII) is read back by a second one and deleted by
 // its author; templates saved in one order are listed by the server sorted by their label.
-#include "ClientModelE2ESupport.h"
+#include "Client/tests/ClientModelE2ESupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.FileTemplates.h"
-#include "Client.Remarks.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.FileTemplates.h"
+#include "Client/model/Client.Remarks.h"
+#include "Client/model/Client.Session.h"
 
 #include <QTemporaryDir>
 

@@ -2,14 +2,14 @@
 // remarks sent once, deleted only by their author with the record's ID and the remark's date, text
 // outside ASCII kept; templates read sorted by label without the rights filter, icons looked up
 // until found; destinations of one source class, and the one of no source class.
-#include "ClientSystemListsSession.h"
+#include "Client/tests/ClientSystemListsSession.h"
 
-#include "Client.DataRecords.h"
-#include "Client.FileTemplates.h"
-#include "Client.FileViewers.h"
-#include "Client.Grantees.h"
-#include "Client.Icons.h"
-#include "Client.Remarks.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.FileTemplates.h"
+#include "Client/model/Client.FileViewers.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Remarks.h"
 
 using namespace ClientModelTests;
 

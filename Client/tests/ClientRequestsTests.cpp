@@ -1,14 +1,14 @@
 // The session's record, remark, lock, SQL and app requests against a fake server on loopback: the
 // parameters each sends, in order, and what it makes of answers the real server never gives
 // (attachments with an empty one among them, missing results).
-#include "ClientScriptedPeer.h"
-#include "ClientTestSupport.h"
-#include "Session.Socket.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientScriptedPeer.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Data.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Stream.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Stream.h"
 
 using namespace ClientTests;
 

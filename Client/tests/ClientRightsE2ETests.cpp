@@ -1,16 +1,16 @@
 // Users, groups and rights of the record model through the real server program: the clerk is
 // refused a change of a secret the administrator shared with him for deleting only, the user set
 // lists both users, and the clerk joins and leaves a group while his own session watches.
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Security.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Security.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.Security.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Security.h"
 
 #include <QTemporaryDir>
 

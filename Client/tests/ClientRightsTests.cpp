@@ -1,13 +1,13 @@
 // The rights checks of data records over a recording session, as one table of cases, and the
 // access lists a record's security writes and sends when rights are granted and revoked.
-#include "ClientGranteeSession.h"
+#include "Client/tests/ClientGranteeSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Security.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Security.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Security.h"
+#include "Common/Common.Security.h"
 
 #include <gtest/gtest.h>
 

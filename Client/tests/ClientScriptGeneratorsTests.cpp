@@ -4,18 +4,18 @@
 // base types and collection methods as classic scripts. A bootstrap double gives the names the
 // generated text relies on, with a record base that keeps its values in a script array. Run with
 // QUORVANE_WRITE_GOLDEN=1 to write the golden copies anew.
-#include "ClientRelationsTestSupport.h"
-#include "v8.Objects.h"
-#include "v8.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/v8/v8.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.JS.h"
-#include "Common.MCP.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.MCP.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 // carries and what a member makes of answers the real server never gives.
 #pragma once
 
-#include "ClientTestSupport.h"
-#include "Session.Socket.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Data.h"
-#include "Common.Stream.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Stream.h"
 
 #include <functional>
 #include <mutex>

@@ -2,21 +2,21 @@
 // whose class list holds CONTACT and SYS$SEARCH: names, types and the default condition of new
 // queries, the JSON round trip of a tree, the required-condition check before anything is read,
 // and the add, edit, delete and definition requests of a saved search with its FLAGS.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestIconClass.h"
-#include "ClientTestText.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestIconClass.h"
+#include "Client/tests/ClientTestText.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Icons.h"
-#include "Client.Searches.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Searches.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDateTime>
 #include <QFile>

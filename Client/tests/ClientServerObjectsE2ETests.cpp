@@ -1,14 +1,14 @@
 // Server settings, generators and saved searches of the record model on the road to the real
 // server program: what one session writes through the model, a second session reads back.
-#include "ClientModelE2ESupport.h"
+#include "Client/tests/ClientModelE2ESupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.Searches.h"
-#include "Client.ServerSettings.h"
-#include "Client.Session.h"
-#include "Client.SystemGenerators.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Searches.h"
+#include "Client/model/Client.ServerSettings.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.SystemGenerators.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QTemporaryDir>
 

@@ -2,23 +2,23 @@
 // typed texts of the settings under a decimal-comma locale, the calls a generator's save, reset and
 // delete send with the generator script they evaluate, the query tree with its default condition,
 // its JSON round trip and its required-condition check, and the requests of saved searches.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestScriptBinding.h"
-#include "ClientTestText.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestScriptBinding.h"
+#include "Client/tests/ClientTestText.h"
 
-#include "Client.DataClass.h"
-#include "Client.ScriptNames.h"
-#include "Client.Searches.h"
-#include "Client.ServerSettings.h"
-#include "Client.Session.h"
-#include "Client.SystemGenerators.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.ScriptNames.h"
+#include "Client/model/Client.Searches.h"
+#include "Client/model/Client.ServerSettings.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.SystemGenerators.h"
 
-#include "Common.Cache.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QLocale>

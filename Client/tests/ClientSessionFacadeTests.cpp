@@ -2,16 +2,16 @@
 // (one logout for it, errors of the logout swallowed), the script strength of the user and the
 // grantee lists, the server information and the values read from it, the server's version checks
 // and the error records that reach the error callback.
-#include "ClientGranteeSession.h"
-#include "ClientTestScriptBinding.h"
-#include "TestHome.h"
+#include "Client/tests/ClientGranteeSession.h"
+#include "Client/tests/ClientTestScriptBinding.h"
+#include "Common/tests/TestHome.h"
 
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.ServerMessage.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.ServerMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The model's session over a recording communication session: forwarding, the system key, the
 // metadata request's transaction; and the file list that a document save brackets its request with.
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.Resources.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Resources.h"
+#include "Client/model/Client.Session.h"
 
 #include <gtest/gtest.h>
 

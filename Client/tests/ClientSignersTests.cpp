@@ -3,18 +3,18 @@
 // by file type, the exact script texts and names the apps are reached by, the refusals before any
 // script runs, the output formats a converter's class names, and the certificate's folder, owner
 // condition and scrambled password.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientUITestHosts.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientUITestHosts.h"
 
-#include "Client.Certificate.h"
-#include "Client.Converter.h"
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Certificate.h"
+#include "Client/model/Client.Converter.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // Storages of the record model on the road to the real server program: a storage added through
 // the model and attached to a class, seen by a second session as a storage and as one of the
 // class's storages, its passwords travelling and kept only encrypted.
-#include "ClientModelE2ESupport.h"
-#include "E2ESetUp.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
-#include "Client.Storages.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
-#include "Common.Crypto.h"
-#include "Common.Utils.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Utils.h"
 
 using namespace e2e;
 

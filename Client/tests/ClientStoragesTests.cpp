@@ -2,19 +2,19 @@
 // setters, the session's stand-alone list and its list of all class storages, a data class's
 // working and archive lists with appended copies and records, the requests a save and a delete
 // send (passwords only encrypted), and the right "s" that an ordinary user does not hold.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
-#include "Client.Storages.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.Crypto.h"
-#include "Common.Exception.h"
-#include "Common.Security.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QTemporaryDir>
 

@@ -3,14 +3,14 @@
 // ORDERS, and which keeps the remarks it is sent, answering their reads from what it kept.
 #pragma once
 
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestText.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestText.h"
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 #include <QFile>
 #include <QTemporaryDir>

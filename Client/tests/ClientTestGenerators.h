@@ -2,9 +2,9 @@
 // and the session's generator list over such generators.
 #pragma once
 
-#include "Client.SystemGeneratorInfos.h"
+#include "Client/model/Client.SystemGeneratorInfos.h"
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // field, for tests that put icons into the session's class list.
 #pragma once
 
-#include "Client.DataClass.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
 
 #include <memory>
 

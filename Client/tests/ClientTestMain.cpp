@@ -1,5 +1,5 @@
 // The client runs its timers' handlers on the main thread, which runs Qt's event loop.
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 

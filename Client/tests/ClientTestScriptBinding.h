@@ -5,8 +5,8 @@
 // and calls as the test says (Null unless told; a refusal text makes evaluations raise).
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Exception.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Exception.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Storages for the model's tests: a storage that knows its name and type, and a plain list of them.
 #pragma once
 
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <QString>
 

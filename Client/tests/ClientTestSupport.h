@@ -3,19 +3,19 @@
 // runs the main thread's queue.
 #pragma once
 
-#include "TestPorts.h"
-#include "TestProcess.h"
-#include "ClientTestStorages.h"
+#include "Common/tests/TestPorts.h"
+#include "Common/tests/TestProcess.h"
+#include "Client/tests/ClientTestStorages.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Interfaces.h"
-#include "Common.MainThread.h"
-#include "Common.Parameters.h"
-#include "Common.Stream.h"
-#include "Socket.AsioConnection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Stream.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // raises.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 

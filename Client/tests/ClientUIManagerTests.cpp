@@ -1,14 +1,14 @@
 // The UI manager and the main window's parts over the recording hosts, and without them; the
 // session's UI object.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientUITestHosts.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientUITestHosts.h"
 
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UIView.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 #include <gtest/gtest.h>
 

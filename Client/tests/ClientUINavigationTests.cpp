@@ -3,22 +3,22 @@
 // source (parents, several root apps, orphans for administrators only, duplicate IDs), what the view
 // is told and when, searches, handlers and context menus, deleting nodes, IDE mode's placeholders
 // and file lists, and the tree outliving its manager.
-#include "ClientAppsTestSession.h"
-#include "ClientDataTestSupport.h"
-#include "ClientNavigationHost.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestText.h"
-#include "ClientUITestHosts.h"
+#include "Client/tests/ClientAppsTestSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientNavigationHost.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestText.h"
+#include "Client/tests/ClientUITestHosts.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.Files.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
 
-#include "Common.Environment.h"
+#include "Common/Common.Environment.h"
 
 #include <QDir>
 #include <QFile>

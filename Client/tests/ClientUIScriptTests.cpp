@@ -1,13 +1,13 @@
 // Commands and script values of the application model on the real script engine: command objects
 // written in script, their functions called with the owner as this and as argument, the refusals
 // of bad descriptions, and a promise told apart from a plain object.
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.Commands.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,15 +1,15 @@
 // Sizes in pixels, characters and percent as scripts write them, and commands built from script
 // objects through a binding of the tests' own.
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientUITestHosts.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientUITestHosts.h"
 
-#include "Client.Commands.h"
-#include "Client.DataClass.h"
-#include "Client.Session.h"
-#include "Client.UISize.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UISize.h"
 
-#include "Common.ClassDefinition.h"
+#include "Common/Common.ClassDefinition.h"
 
 #include <QLocale>
 #include <QTemporaryDir>

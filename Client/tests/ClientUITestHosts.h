@@ -3,11 +3,11 @@
 // made in the test, so that commands and views meet script values without an engine.
 #pragma once
 
-#include "Client.UIManager.h"
-#include "Client.UIView.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Common.Classes.h"
-#include "Common.Exception.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Exception.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // Views over the recording view host, and without one: stored values and fixed defaults, sizes
 // against the parent, the layout pass, fonts and margins, UI references and the UI destruction.
-#include "ClientUITestHosts.h"
+#include "Client/tests/ClientUITestHosts.h"
 
-#include "Client.UIView.h"
+#include "Client/model/Client.UIView.h"
 
 #include <gtest/gtest.h>
 

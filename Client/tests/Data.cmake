@@ -43,7 +43,6 @@ foreach(plugin testviewer noviewer)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/viewers)
   add_dependencies(quorvane.client.model.tests quorvane.client.model.tests.${plugin})
 endforeach()
-target_include_directories(quorvane.client.model.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 # The run scripts' golden texts, byte for byte.
 target_compile_definitions(quorvane.client.model.tests PRIVATE
   QUORVANE_RUN_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden/run")
@@ -75,8 +74,6 @@ add_executable(quorvane.client.model.e2e
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.model.e2e PRIVATE quorvane.client.model quorvane.client CURL::libcurl
   GTest::gtest)
-target_include_directories(quorvane.client.model.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.client.model.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-records")
@@ -98,7 +95,6 @@ add_executable(quorvane.client.model.script.tests tests/ClientModelScriptTests.c
 # The engine first: in the other order libnode binds to the model's copies of the standard library's
 # templates at start-up, and under the sanitizers those carry type checks that its objects fail.
 target_link_libraries(quorvane.client.model.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
-target_include_directories(quorvane.client.model.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 # The bootstrap localization class reads its definition from the program folder.
 add_dependencies(quorvane.client.model.script.tests quorvane.client.model.tests.data)
 # libnode binds to the program's copies of the standard library's shared pointers; the program's
@@ -134,7 +130,6 @@ add_executable(quorvane.client.model.ui.script.tests tests/ClientUIScriptTests.c
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 # The engine first, as for the record model's script tests.
 target_link_libraries(quorvane.client.model.ui.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
-target_include_directories(quorvane.client.model.ui.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.model.ui.script.tests PRIVATE -fno-sanitize=vptr)
 endif()
@@ -152,7 +147,6 @@ add_executable(quorvane.client.model.apps.script.tests tests/ClientAppInstancesV
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 # The engine first, as for the record model's script tests.
 target_link_libraries(quorvane.client.model.apps.script.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
-target_include_directories(quorvane.client.model.apps.script.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 # SYS$APP reads its definition from the program folder.
 add_dependencies(quorvane.client.model.apps.script.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
@@ -171,7 +165,6 @@ add_executable(quorvane.client.model.generators.tests tests/ClientScriptGenerato
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 target_compile_definitions(quorvane.client.model.generators.tests PRIVATE
   QUORVANE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden/js")
-target_include_directories(quorvane.client.model.generators.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 target_link_libraries(quorvane.client.model.generators.tests PRIVATE quorvane.client.v8 quorvane.client.model GTest::gtest)
 add_dependencies(quorvane.client.model.generators.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)

@@ -4,10 +4,10 @@
 // its folder.
 #pragma once
 
-#include "v8.h"
+#include "Client/v8/v8.h"
 
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The data-class, storage and user requests against a fake peer, for answers the real server never
 // gives: results left out, texts where booleans belong, a result that does not read, a backup of
 // several blocks.
-#include "RequestRecording.h"
-#include "TestDataClasses.h"
+#include "Client/tests/RequestRecording.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.FileTransfer.h"
-#include "Common.Query.Schema.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.UserStatistics.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.UserStatistics.h"
 
 #include <QDir>
 

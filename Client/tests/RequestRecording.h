@@ -3,8 +3,8 @@
 // answers each request after the login as a test scripts it.
 #pragma once
 
-#include "ClientTestSupport.h"
-#include "Session.Socket.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "Client/session/Session.Socket.h"
 
 #include <QRegularExpression>
 

@@ -1,13 +1,13 @@
 // The session's record, remark, lock, SQL and app requests against the real server program on its
 // model with classes: what one session writes another reads, a lock held by one user is refused to
 // another, and the server's refusals arrive as it words them.
-#include "ClientE2ESupport.h"
-#include "Session.Socket.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientE2ESupport.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.RecordLockInfo.h"
 
 using namespace e2e;
 using namespace ClientTests;

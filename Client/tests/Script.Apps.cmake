@@ -5,7 +5,6 @@ if(NOT QUORVANE_TSAN)
     tests/ScriptUITestSupport.h tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientUITestHosts.h tests/ClientNavigationHost.h
     tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h tests/ClientTestMain.cpp)
-  target_include_directories(quorvane.client.script.apps.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
   target_link_libraries(quorvane.client.script.apps.tests PRIVATE quorvane.client.script GTest::gtest)
   # The app class reads its definition file from the program folder.
   add_dependencies(quorvane.client.script.apps.tests quorvane.client.model.tests.data)
@@ -22,8 +21,6 @@ if(NOT QUORVANE_TSAN)
   add_executable(quorvane.client.script.apps.e2e tests/ScriptAppsE2ETests.cpp tests/ClientModelE2ESupport.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
   target_link_libraries(quorvane.client.script.apps.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
-  target_include_directories(quorvane.client.script.apps.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-    ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
   target_compile_definitions(quorvane.client.script.apps.e2e PRIVATE
     QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/script-apps-records")

@@ -7,8 +7,6 @@ add_executable(quorvane.client.script.attributes.tests tests/ScriptAttributesTes
   ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.script.attributes.tests PRIVATE quorvane.client.script GTest::gtest)
-target_include_directories(quorvane.client.script.attributes.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 # The bootstrap's app class reads its definition from the program folder.
 add_dependencies(quorvane.client.script.attributes.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)

@@ -7,8 +7,6 @@ if(NOT QUORVANE_TSAN)
     tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientAppsTestSession.h tests/ClientRecordingSession.h
     tests/ClientTestStorages.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
-  target_include_directories(quorvane.client.script.client.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-   )
   target_link_libraries(quorvane.client.script.client.tests PRIVATE quorvane.client.script quorvane.client
     GTest::gtest)
   # The bootstrap classes read their definition files from the program folder.
@@ -24,8 +22,6 @@ if(NOT QUORVANE_TSAN)
     ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h tests/ClientTestMain.cpp)
   target_link_libraries(quorvane.client.script.client.e2e PRIVATE quorvane.client.script quorvane.client
     CURL::libcurl GTest::gtest)
-  target_include_directories(quorvane.client.script.client.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-    ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
   target_compile_definitions(quorvane.client.script.client.e2e PRIVATE
     QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-records")

@@ -4,7 +4,6 @@
 add_executable(quorvane.client.script.engine.tests tests/ScriptEngineTests.cpp tests/ScriptSessionTests.cpp
   tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientAppsTestSession.h
   tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
-target_include_directories(quorvane.client.script.engine.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 target_link_libraries(quorvane.client.script.engine.tests PRIVATE quorvane.client.script GTest::gtest)
 add_dependencies(quorvane.client.script.engine.tests quorvane.client.model.tests.data)
 # The editors' declarations of the script API kept in the sources, which the pass must write as they are.
@@ -26,8 +25,6 @@ add_executable(quorvane.client.script.e2e tests/ScriptEngineE2ETests.cpp tests/C
   tests/ScriptContextE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.script.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
-target_include_directories(quorvane.client.script.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.client.script.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/script-records")

@@ -8,7 +8,6 @@ if(NOT QUORVANE_TSAN)
     tests/ClientAppsTestSession.h tests/ClientRecordingSession.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
   target_link_libraries(quorvane.client.script.host.tests PRIVATE quorvane.client.script GTest::gtest)
-  target_include_directories(quorvane.client.script.host.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
   target_compile_definitions(quorvane.client.script.host.tests PRIVATE
     QUORVANE_WRAPPERS_TEST_LIBRARY="$<TARGET_FILE:quorvane.client.wrappers.testlib>")
   # The app class's definition comes from the program folder.

@@ -6,8 +6,6 @@ add_executable(quorvane.client.script.records.tests tests/ScriptRecordsTests.cpp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.script.records.tests PRIVATE quorvane.client.script GTest::gtest)
-target_include_directories(quorvane.client.script.records.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_dependencies(quorvane.client.script.records.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.script.records.tests PRIVATE -fno-sanitize=vptr)
@@ -24,8 +22,6 @@ add_executable(quorvane.client.script.records.e2e tests/ScriptRecordsE2ETests.cp
   ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.script.records.e2e PRIVATE quorvane.client.script quorvane.client
   CURL::libcurl GTest::gtest)
-target_include_directories(quorvane.client.script.records.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.client.script.records.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/script-records")

@@ -8,11 +8,9 @@ function(quorvane_script_test NAME LABEL)
     tests/ClientAppsTestSession.h tests/ClientRecordingSession.h tests/v8TestSupport.h tests/ClientTestMain.cpp
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h)
   target_link_libraries(${program} PRIVATE quorvane.client.script GTest::gtest)
-  target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   add_dependencies(${program} quorvane.client.model.tests.data)
   if(LABEL STREQUAL "e2e")
     target_link_libraries(${program} PRIVATE quorvane.client CURL::libcurl)
-    target_include_directories(${program} PRIVATE ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
     target_compile_definitions(${program} PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
       QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/script-${NAME}"
       QUORVANE_FAKE_AI_DRIVER="$<TARGET_FILE:quorvane.fakeai>")

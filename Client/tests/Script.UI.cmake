@@ -6,7 +6,6 @@ if(NOT QUORVANE_TSAN)
     tests/ScriptUITestSupport.h tests/ScriptEngineTestSupport.h tests/WrappersTestSupport.h tests/ClientUITestHosts.h tests/ClientNavigationHost.h
     tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h tests/ClientTestMain.cpp)
-  target_include_directories(quorvane.client.script.ui.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
   target_link_libraries(quorvane.client.script.ui.tests PRIVATE quorvane.client.script GTest::gtest)
   # The app class reads its definition file from the program folder.
   add_dependencies(quorvane.client.script.ui.tests quorvane.client.model.tests.data)

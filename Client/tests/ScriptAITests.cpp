@@ -1,9 +1,9 @@
 // The AI class of the script API on the real engine over the recording session: the refusing
 // constructor, the answer's poll (at once without a request id, a first check after an interval,
 // its bound and the logout), and the tools the client runs, with their codes, on CONTACT.
-#include "ScriptTestSupport.h"
+#include "Client/tests/ScriptTestSupport.h"
 
-#include "v8.wrappers.part2.AI.h"
+#include "Client/wrappers/v8.wrappers.part2.AI.h"
 
 #include <atomic>
 #include <mutex>

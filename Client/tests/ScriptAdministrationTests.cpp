@@ -1,12 +1,12 @@
 // The administration classes of the script API on the real engine over the recording session: the
 // refusing constructors, the storage list as a script array, a new storage until its save and its
 // password, and the generators by name.
-#include "ScriptTestSupport.h"
+#include "Client/tests/ScriptTestSupport.h"
 
-#include "Client.Storages.h"
-#include "Client.SystemGenerators.h"
+#include "Client/model/Client.Storages.h"
+#include "Client/model/Client.SystemGenerators.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The app classes on the road to the real server program: an app stored by one session, its module
 // fetched by another session's loader when a script starts a new instance with its arguments, the
 // instance's run and close, and a run on the server that the server refuses with its own text.
-#include "ClientModelE2ESupport.h"
-#include "E2ESetUp.h"
-#include "Script.Engine.h"
-#include "v8.wrappers.part1.UI.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "Client/script/Script.Engine.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
 
-#include "Client.Applications.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // The app, app-list, command and argument classes on the real engine over a recording session: the
 // flag, base and icon conversions, event handlers, the close promise, the launch of a test app's
 // module with its arguments, the runs on the server, the refusals, and the command's declarations.
-#include "ScriptUITestSupport.h"
+#include "Client/tests/ScriptUITestSupport.h"
 
-#include "v8.wrappers.part1.Apps.h"
+#include "Client/wrappers/v8.wrappers.part1.Apps.h"
 
-#include "Client.Applications.h"
-#include "Client.Files.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
 
-#include "Common.Settings.h"
+#include "Common/Common.Settings.h"
 
 #include <QFileInfo>
 

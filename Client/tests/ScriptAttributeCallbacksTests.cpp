@@ -1,10 +1,10 @@
 // The attribute callbacks of the UI wrappers on the real engine, over the attribute family's own
 // registration: handler exchanges that leave none, firing with a new event object, the button click
 // beside the click, and the common design-property lines.
-#include "ScriptUITestSupport.h"
-#include "v8.wrappers.part1.UI.h"
+#include "Client/tests/ScriptUITestSupport.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
 
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
 using namespace ScriptUITests;
 

@@ -1,9 +1,9 @@
 // The attribute family's developer-mode declarations as the session's registration pass writes
 // them, byte for byte: the prelude, the generated dictionary interfaces with their Omit lists, the
 // fixed margins and font blocks, the classes' declarations; nothing outside developer mode.
-#include "ScriptAttributesTestSupport.h"
+#include "Client/tests/ScriptAttributesTestSupport.h"
 
-#include "Common.JS.h"
+#include "Common/Common.JS.h"
 
 using namespace ScriptAttributesTests;
 

@@ -3,14 +3,14 @@
 // out of developer mode, with the session's font list, and a recording change listener.
 #pragma once
 
-#include "ScriptEngineTestSupport.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
 
-#include "Script.Attributes.h"
-#include "v8.Properties.h"
+#include "Client/script/Script.Attributes.h"
+#include "Client/v8/v8.Properties.h"
 
-#include "Client.Attributes.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The attribute family as scripts use it: values and their lists, attributes and their members,
 // the layout classes, margins and fonts, in and out of developer mode.
-#include "ScriptAttributesTestSupport.h"
+#include "Client/tests/ScriptAttributesTestSupport.h"
 
 using namespace ScriptAttributesTests;
 

@@ -1,15 +1,15 @@
 // The program-level client object against the real server program: the administrator's login
 // and a wrong password, a new login after the server restarted, a clone, and the cache folders
 // that ClearCache empties.
-#include "ClientE2ESupport.h"
-#include "TestHome.h"
+#include "Client/tests/ClientE2ESupport.h"
+#include "Common/tests/TestHome.h"
 
-#include "Client.DataClass.h"
-#include "Client.Grantees.h"
-#include "Client.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/script/Client.h"
 
-#include "Common.Cache.h"
-#include "Common.Environment.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.Environment.h"
 
 #include <QDir>
 #include <QFile>

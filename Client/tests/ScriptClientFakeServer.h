@@ -3,13 +3,13 @@
 // request with an empty answer, and counts what it was asked.
 #pragma once
 
-#include "ClientTestSupport.h"
-#include "Client.Session.h"
-#include "Session.Socket.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "Client/model/Client.Session.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Data.h"
-#include "Common.NamedProperties.h"
-#include "Common.Stream.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Stream.h"
 
 #include <mutex>
 #include <vector>

@@ -3,20 +3,20 @@
 // hand-over of server messages to the main thread, the record factories' checks and the copy of
 // the system modules; and over a recording server with the real engine, registration pass and
 // bootstrap, the forwards to the session's script side and the stack frames of its reports.
-#include "ClientTestStorages.h"
-#include "ScriptClientFakeServer.h"
-#include "TestHome.h"
-#include "ScriptEngineTestSupport.h"
+#include "Client/tests/ClientTestStorages.h"
+#include "Client/tests/ScriptClientFakeServer.h"
+#include "Common/tests/TestHome.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
 
-#include "Client.Events.h"
-#include "Client.h"
-#include "v8.Globals.h"
-#include "v8.h"
+#include "Client/model/Client.Events.h"
+#include "Client/script/Client.h"
+#include "Client/v8/v8.Globals.h"
+#include "Client/v8/v8.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Common.ServerMessage.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.ServerMessage.h"
 
 #include <QCoreApplication>
 #include <QDir>

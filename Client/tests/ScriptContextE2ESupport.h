@@ -2,11 +2,11 @@
 // side started as a login starts it, over the container app the set-up ships.
 #pragma once
 
-#include "Script.Engine.h"
+#include "Client/script/Script.Engine.h"
 
-#include "Client.Applications.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The data-class and field classes of the script API on the real engine over the recording
 // session: a class's metadata and flags, a fresh query per member, the field objects' names, types
 // and lists, the constructors' refusals and the schema, at once and on the next turn.
-#include "ScriptTestSupport.h"
-#include "Script.DataClasses.h"
+#include "Client/tests/ScriptTestSupport.h"
+#include "Client/script/Script.DataClasses.h"
 
 
 namespace {

@@ -4,21 +4,21 @@
 // condition, an order and a limit, joins COUNTRY, updates and deletes by a condition (a second
 // session sees the changes), draws a new generator's values and asks the AI; the clerk's ask is
 // refused by the server.
-#include "ClientE2ESupport.h"
-#include "ClientTestText.h"
+#include "Client/tests/ClientE2ESupport.h"
+#include "Client/tests/ClientTestText.h"
 
-#include "Script.Engine.h"
+#include "Client/script/Script.Engine.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Grantees.h"
-#include "Client.Security.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Security.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.MainThread.h"
-#include "Common.Security.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Security.h"
 
 #include <QCoreApplication>
 #include <QDir>

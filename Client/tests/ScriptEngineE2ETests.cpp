@@ -2,14 +2,14 @@
 // engine, runs the registration pass and bootstraps a context over the generated modules of its
 // system classes (the model's container app saved first); a clerk's Session made current by a
 // SessionContext is refused what only administrators may do, and logout ends everything.
-#include "ClientModelE2ESupport.h"
-#include "E2ESetUp.h"
-#include "ScriptContextE2ESupport.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "Client/tests/ScriptContextE2ESupport.h"
 
-#include "Script.Engine.h"
+#include "Client/script/Script.Engine.h"
 
-#include "Client.Applications.h"
-#include "Client.Files.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
 
 #include <QDir>
 #include <QFile>

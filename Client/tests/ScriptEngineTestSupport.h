@@ -3,10 +3,10 @@
 // reports the session received.
 #pragma once
 
-#include "WrappersTestSupport.h"
+#include "Client/tests/WrappersTestSupport.h"
 
-#include "Script.Engine.h"
-#include "Script.Export.Pass.h"
+#include "Client/script/Script.Engine.h"
+#include "Client/script/Script.Export.Pass.h"
 
 #include <functional>
 

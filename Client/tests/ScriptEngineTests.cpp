@@ -1,17 +1,17 @@
 // The session's script engine: the registration pass and its declaration file, contexts and their
 // pump budget, the bootstrap scripts' texts and behaviour, the lookup of script classes for host
 // objects, the debugger controls, the scanner add-on check and the helpers.
-#include "ScriptEngineTestSupport.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
 
-#include "ClientTestGenerators.h"
-#include "Script.Bootstrap.h"
-#include "Script.Session.h"
-#include "v8.wrappers.part1.TemporaryDataClass.h"
+#include "Client/tests/ClientTestGenerators.h"
+#include "Client/script/Script.Bootstrap.h"
+#include "Client/script/Script.Session.h"
+#include "Client/wrappers/v8.wrappers.part1.TemporaryDataClass.h"
 
-#include "Client.Applications.h"
-#include "Client.Attributes.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Attributes.h"
 
-#include "Common.Query.h"
+#include "Common/Common.Query.h"
 
 
 #include <arpa/inet.h>

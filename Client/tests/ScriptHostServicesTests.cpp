@@ -7,10 +7,10 @@
 // relative-path rule of the asynchronous members, one object's asynchronous calls in call order,
 // link entries of archives, the test library's calls, timers that clear themselves and the end
 // of a context's timers and libraries.
-#include "HostEnvironmentSupport.h"
-#include "ScriptEngineTestSupport.h"
+#include "Client/tests/HostEnvironmentSupport.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
 
-#include "v8.Classes.h"
+#include "Client/v8/v8.Classes.h"
 
 #include <QProcess>
 

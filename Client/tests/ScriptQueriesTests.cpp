@@ -1,12 +1,12 @@
 // The query classes of the script API on the real engine over the recording session: the texts the
 // chains build, having by argument kind, delete's refusals and its run, the joins' names, the
 // parameters, the items' constructors and refusals, and the declarations developer mode writes.
-#include "ScriptTestSupport.h"
-#include "Script.Queries.h"
+#include "Client/tests/ScriptTestSupport.h"
+#include "Client/script/Script.Queries.h"
 
-#include "Common.Filtering.h"
-#include "Common.Sorting.h"
-#include "Common.Summary.h"
+#include "Common/Common.Filtering.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Summary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

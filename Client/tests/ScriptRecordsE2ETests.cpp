@@ -3,12 +3,12 @@
 // checks out a letter, adds a file by its absolute path, checks it in as 1.1 (a major version
 // given as letters counts as none: the current one stays) and adds a note, which
 // the clerk reads with the file's bytes; a record's export imports back into a new record.
-#include "ClientE2ESupport.h"
-#include "ScriptContextE2ESupport.h"
+#include "Client/tests/ClientE2ESupport.h"
+#include "Client/tests/ScriptContextE2ESupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
 #include <QFile>
 #include <QTemporaryDir>

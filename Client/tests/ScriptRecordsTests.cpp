@@ -2,17 +2,17 @@
 // recording session: the real generators' modules of small classes (a text, a Boolean, an Integer
 // and a Date field, a field named "3", a lookup, a detail, a secured and a document class, and one
 // of a byte-array field), the change-log class and the built-in grantees.
-#include "ClientRelationsTestSupport.h"
-#include "ScriptEngineTestSupport.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
 
-#include "Script.Records.h"
-#include "v8.Globals.h"
-#include "v8.wrappers.part1.RecordSide.h"
+#include "Client/script/Script.Records.h"
+#include "Client/v8/v8.Globals.h"
+#include "Client/wrappers/v8.wrappers.part1.RecordSide.h"
 
-#include "Client.Files.h"
-#include "Client.Grantees.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The session classes of the scripts: transaction scopes over a real client transaction (a fake
 // server on loopback sees the requests), the priority switch, and the script sessions.
-#include "ClientScriptedPeer.h"
-#include "ScriptEngineTestSupport.h"
+#include "Client/tests/ClientScriptedPeer.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
 
-#include "Script.Session.h"
+#include "Client/script/Script.Session.h"
 
-#include "Socket.RequestIDs.h"
+#include "Communication/Socket.RequestIDs.h"
 
 using namespace ScriptEngineTests;
 

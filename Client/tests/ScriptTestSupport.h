@@ -5,11 +5,11 @@
 // classes' modules imported through the module loader and made global.
 #pragma once
 
-#include "ScriptEngineTestSupport.h"
-#include "WrappersQueryTestSupport.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
+#include "Client/tests/WrappersQueryTestSupport.h"
 
-#include "Common.ClassFields.h"
-#include "Common.MainThread.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,17 +5,17 @@
 // recording main window, view host and apps view, installed when a test asks.
 #pragma once
 
-#include "ClientNavigationHost.h"
-#include "ClientUITestHosts.h"
-#include "ScriptEngineTestSupport.h"
-#include "Script.Apps.h"
-#include "Script.UI.Views.h"
-#include "Script.UI.h"
-#include "v8.wrappers.part1.UI.h"
+#include "Client/tests/ClientNavigationHost.h"
+#include "Client/tests/ClientUITestHosts.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
+#include "Client/script/Script.Apps.h"
+#include "Client/script/Script.UI.Views.h"
+#include "Client/script/Script.UI.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.Applications.h"
-#include "Client.UIManager.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.UIManager.h"
 
 namespace ScriptUITests {
 

@@ -2,11 +2,11 @@
 // the desktop's hosts, the dialogs through the view host's generic call, the file dialog's options
 // and the toast's image, the bars and the messages panel, and the navigation tree's nodes and lists
 // over the recording apps view.
-#include "ScriptUITestSupport.h"
-#include "v8.wrappers.part1.UI.h"
+#include "Client/tests/ScriptUITestSupport.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
 
-#include "Client.Applications.h"
-#include "Client.UINavigation.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.UINavigation.h"
 
 #include <QFileInfo>
 #include <QUrl>

@@ -2,9 +2,9 @@
 // refusals, libraries beside the script, rounded bounds, margins, handlers the host hears of, the
 // close and modal show deferred to the main thread's next turn, the generic call, text measuring
 // and the design-time property list.
-#include "ScriptUITestSupport.h"
+#include "Client/tests/ScriptUITestSupport.h"
 
-#include "Client.UIView.h"
+#include "Client/model/Client.UIView.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 // The client session against the real server program, started as the end-to-end suite starts it:
 // logins, the login again after a broken socket, pushed messages and the end of a session, the
 // keep-alive, the server information, the tool protocol over the socket and a certified server.
-#include "ClientTestSupport.h"
-#include "E2ESupport.h"
-#include "Session.Socket.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Crypto.h"
-#include "Common.NamedProperties.h"
-#include "Common.ServerMessage.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.ServerMessage.h"
 
 #include <QJsonDocument>
 

@@ -2,13 +2,13 @@
 // with classes: the storage description in its order, passwords only for those who manage storages,
 // refusals raised as the server words them with an earlier backup left whole, and a new class
 // attached to the system storage with its schema made, scripted, verified and detached.
-#include "E2ESetUp.h"
-#include "E2ESupport.h"
-#include "RequestRecording.h"
-#include "TestDataClasses.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/tests/RequestRecording.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Crypto.h"
-#include "Common.Query.Schema.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Query.Schema.h"
 
 #include <QDir>
 

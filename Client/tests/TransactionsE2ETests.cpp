@@ -1,15 +1,15 @@
 // The client transaction's queries and schema and the document road against the real server program
 // on its model with classes; what each request carries is read from the bytes the communication
 // monitor of the session is shown.
-#include "ClientE2ESupport.h"
-#include "Session.Socket.h"
-#include "TestDataClasses.h"
+#include "Client/tests/ClientE2ESupport.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Data.h"
-#include "Common.FileTransfer.h"
-#include "Common.Query.Schema.h"
-#include "Common.Query.h"
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.RecordLockInfo.h"
 
 #include <QDir>
 #include <QTemporaryDir>

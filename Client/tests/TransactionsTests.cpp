@@ -1,19 +1,19 @@
 // The client transaction's query and schema objects, the document members with their file lists and
 // the file retrieve, against a fake server on loopback: what each request carries, what is refused
 // before anything is sent, and what the members make of answers the real server never gives.
-#include "ClientScriptedPeer.h"
-#include "ClientTestSupport.h"
-#include "Session.Socket.h"
-#include "TestDataClasses.h"
-#include "TestFiles.h"
+#include "Client/tests/ClientScriptedPeer.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "Client/session/Session.Socket.h"
+#include "Common/tests/TestDataClasses.h"
+#include "Common/tests/TestFiles.h"
 
-#include "Common.Attributes.h"
-#include "Common.Data.h"
-#include "Common.FileTransfer.h"
-#include "Common.Query.Schema.h"
-#include "Common.Query.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,15 +2,15 @@
 // against the real server program on its model with classes, with the tests' fake AI driver in its
 // drivers folder: what one request writes the next reads back, passwords and languages take effect,
 // and each request carries what it should in order.
-#include "E2ESetUp.h"
-#include "E2ESupport.h"
-#include "RequestRecording.h"
-#include "TestDataClasses.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "Client/tests/RequestRecording.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Crypto.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.ServerMessage.h"
-#include "Common.UserStatistics.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.ServerMessage.h"
+#include "Common/Common.UserStatistics.h"
 
 #include <QRegularExpression>
 

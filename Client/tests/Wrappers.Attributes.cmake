@@ -7,8 +7,6 @@ add_executable(quorvane.client.wrappers.attributes.tests tests/WrappersAttribute
   tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.wrappers.attributes.tests PRIVATE quorvane.client.script GTest::gtest)
-target_include_directories(quorvane.client.wrappers.attributes.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.wrappers.attributes.tests PRIVATE -fno-sanitize=vptr)
 endif()

@@ -13,7 +13,6 @@ add_executable(quorvane.client.wrappers.host.tests tests/WrappersHostSupport.h t
   tests/ClientTestMain.cpp)
 # The engine first, as for the record model's script tests.
 target_link_libraries(quorvane.client.wrappers.host.tests PRIVATE quorvane.client.script GTest::gtest)
-target_include_directories(quorvane.client.wrappers.host.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 target_compile_definitions(quorvane.client.wrappers.host.tests PRIVATE
   QUORVANE_WRAPPERS_TEST_LIBRARY="$<TARGET_FILE:quorvane.client.wrappers.testlib>")
 add_dependencies(quorvane.client.wrappers.host.tests quorvane.client.wrappers.testlib)

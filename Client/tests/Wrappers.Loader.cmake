@@ -4,7 +4,6 @@
 add_executable(quorvane.client.wrappers.loader.tests tests/WrappersLoaderTests.cpp tests/WrappersSessionsTests.cpp
   tests/WrappersTestSupport.h tests/ClientAppsTestSession.h tests/ClientRecordingSession.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
-target_include_directories(quorvane.client.wrappers.loader.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 target_link_libraries(quorvane.client.wrappers.loader.tests PRIVATE quorvane.client.script GTest::gtest)
 add_dependencies(quorvane.client.wrappers.loader.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
@@ -20,8 +19,6 @@ endif()
 add_executable(quorvane.client.wrappers.e2e tests/WrappersLoaderE2ETests.cpp tests/ClientModelE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.wrappers.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
-target_include_directories(quorvane.client.wrappers.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.client.wrappers.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/wrappers-records"

@@ -7,7 +7,6 @@ if(NOT QUORVANE_TSAN)
     tests/ClientRecordingSession.h tests/v8TestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestHome.h
     ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
     tests/ClientTestMain.cpp)
-  target_include_directories(quorvane.client.wrappers.part2.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
   target_link_libraries(quorvane.client.wrappers.part2.tests PRIVATE quorvane.client.script GTest::gtest)
   # The bootstrap classes read their definition files from the program folder.
   add_dependencies(quorvane.client.wrappers.part2.tests quorvane.client.model.tests.data)
@@ -24,8 +23,6 @@ if(NOT QUORVANE_TSAN)
     tests/v8TestSupport.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h tests/ClientTestMain.cpp)
   target_link_libraries(quorvane.client.wrappers.part2.e2e PRIVATE quorvane.client.script quorvane.client
     CURL::libcurl GTest::gtest)
-  target_include_directories(quorvane.client.wrappers.part2.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-    ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
   target_compile_definitions(quorvane.client.wrappers.part2.e2e PRIVATE
     QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
     QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-records")

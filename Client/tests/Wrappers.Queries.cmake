@@ -7,8 +7,6 @@ add_executable(quorvane.client.wrappers.queries.tests tests/WrappersQueryTests.c
   tests/ClientTestMain.cpp)
 # The engine first, as for the record model's script tests.
 target_link_libraries(quorvane.client.wrappers.queries.tests PRIVATE quorvane.client.script quorvane.client.wrappers GTest::gtest)
-target_include_directories(quorvane.client.wrappers.queries.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 add_dependencies(quorvane.client.wrappers.queries.tests quorvane.client.model.tests.data)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.wrappers.queries.tests PRIVATE -fno-sanitize=vptr)
@@ -22,8 +20,7 @@ endif()
 # The temporary classes' registry shared by the script thread and asynchronous selects on the
 # pool, without the engine: it runs under ThreadSanitizer too.
 add_executable(quorvane.client.wrappers.registry.tests tests/WrappersRegistryTests.cpp
-  v8.wrappers.part1.TemporaryRegistry.h v8.wrappers.part1.TemporaryRegistry.cpp)
-target_include_directories(quorvane.client.wrappers.registry.tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  wrappers/v8.wrappers.part1.TemporaryRegistry.h wrappers/v8.wrappers.part1.TemporaryRegistry.cpp)
 target_link_libraries(quorvane.client.wrappers.registry.tests PRIVATE Qt6::Core GTest::gtest GTest::gtest_main)
 add_test(NAME client.wrappers.registry COMMAND quorvane.client.wrappers.registry.tests)
 set_tests_properties(client.wrappers.registry PROPERTIES LABELS unit TIMEOUT 120)
@@ -33,8 +30,6 @@ add_executable(quorvane.client.wrappers.queries.e2e tests/WrappersQueryE2ETests.
   tests/ClientE2ESupport.h tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.client.wrappers.queries.e2e PRIVATE quorvane.client.script quorvane.client.wrappers quorvane.client
   CURL::libcurl GTest::gtest)
-target_include_directories(quorvane.client.wrappers.queries.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests
-  ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.client.wrappers.queries.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/wrappers-records")

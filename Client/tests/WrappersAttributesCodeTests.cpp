@@ -1,6 +1,6 @@
 // Layout code of attributes, lists, possible values and fonts as whole texts, and the round trip:
 // written, evaluated by the script classes, written again.
-#include "WrappersAttributesTestSupport.h"
+#include "Client/tests/WrappersAttributesTestSupport.h"
 
 using namespace AttributesTests;
 

@@ -3,20 +3,20 @@
 // data-class field wrapper.
 #pragma once
 
-#include "v8.Globals.h"
-#include "Script.DataClasses.h"
-#include "v8.wrappers.part1.DataClass.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Globals.h"
+#include "Client/script/Script.DataClasses.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Script.Attributes.h"
+#include "Client/script/Script.Attributes.h"
 
-#include "ClientRecordingSession.h"
+#include "Client/tests/ClientRecordingSession.h"
 
-#include "Client.Attributes.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.JS.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.JS.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Form attributes on the real script engine: what a listener hears, script getters, setters and
 // handlers, the conversion of script values into attributes and lists, possible values, commands,
 // fonts and margins.
-#include "WrappersAttributesTestSupport.h"
+#include "Client/tests/WrappersAttributesTestSupport.h"
 
 using namespace AttributesTests;
 

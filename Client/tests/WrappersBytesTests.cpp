@@ -1,9 +1,9 @@
 // Every member that takes bytes, given the same values: a plain array of integers and a Uint8Array
 // give the same bytes, an empty array none, and an element that is no integer from 0 to 255 is
 // refused in the member's name before anything is written.
-#include "WrappersHostSupport.h"
+#include "Client/tests/WrappersHostSupport.h"
 
-#include "Common.ZipProtected.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <functional>
 

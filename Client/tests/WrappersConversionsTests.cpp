@@ -1,11 +1,11 @@
 // Script values the record model reads as data classes, class fields, sort items and a class's
 // layout, made by the real data-class and field wrappers.
-#include "WrappersQueryTestSupport.h"
+#include "Client/tests/WrappersQueryTestSupport.h"
 
-#include "Client.Attributes.h"
-#include "Client.ItemConversions.h"
+#include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.ItemConversions.h"
 
-#include "Common.ClassFields.h"
+#include "Common/Common.ClassFields.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // on its own (WrappersZipTests.cpp).
 #pragma once
 
-#include "v8.wrappers.part1.Zip.h"
+#include "Client/wrappers/v8.wrappers.part1.Zip.h"
 
 #include <QDir>
 #include <QStringList>

@@ -1,15 +1,15 @@
 // The script class Environment on the real engine: the session's and the server's values, what is
 // never handed to scripts, temporary names, folders, the theme read once, the languages, and the
 // administrator's lists of open sessions and record locks with their actions.
-#include "TestFiles.h"
-#include "WrappersPart2TestSupport.h"
+#include "Common/tests/TestFiles.h"
+#include "Client/tests/WrappersPart2TestSupport.h"
 
-#include "Client.Grantees.h"
-#include "v8.wrappers.part2.Env.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/wrappers/v8.wrappers.part2.Env.h"
 
-#include "Common.Environment.h"
-#include "Common.Settings.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QFileInfo>
 #include <QLocale>

@@ -1,7 +1,7 @@
 // Script files: the open flags and their access, the share options among the program's openers,
 // reads and writes at positions, initial data under every flag, the static operations and the
 // asynchronous members.
-#include "WrappersHostSupport.h"
+#include "Client/tests/WrappersHostSupport.h"
 
 namespace {
 

@@ -3,21 +3,21 @@
 // throws.
 #pragma once
 
-#include "ClientRecordingSession.h"
-#include "HostEnvironmentSupport.h"
-#include "v8TestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/HostEnvironmentSupport.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Script.Files.h"
-#include "Script.OS.h"
-#include "Script.TimerLibrary.h"
+#include "Client/script/Script.Files.h"
+#include "Client/script/Script.OS.h"
+#include "Client/script/Script.TimerLibrary.h"
 
-#include "v8.wrappers.part1.File.h"
-#include "v8.wrappers.part1.Library.h"
-#include "v8.wrappers.part1.Path.h"
-#include "v8.wrappers.part1.Timer.h"
-#include "v8.wrappers.part1.Zip.h"
+#include "Client/wrappers/v8.wrappers.part1.File.h"
+#include "Client/wrappers/v8.wrappers.part1.Library.h"
+#include "Client/wrappers/v8.wrappers.part1.Path.h"
+#include "Client/wrappers/v8.wrappers.part1.Timer.h"
+#include "Client/wrappers/v8.wrappers.part1.Zip.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Native libraries from scripts: the test library's exports called through getMethod with every
 // argument shape, the refusals, the load probes and the unloading at the context's end.
-#include "WrappersHostSupport.h"
+#include "Client/tests/WrappersHostSupport.h"
 
 #include <dlfcn.h>
 

@@ -3,19 +3,19 @@
 // saved by one session and imported through "quorvane:" by another, a clerk's Session made current
 // by a SessionContext, openAI answered by the server's driver, and settings reads that never hold
 // the AI credential.
-#include "ClientModelE2ESupport.h"
-#include "E2ESetUp.h"
-#include "v8.Objects.h"
-#include "Script.Session.h"
-#include "v8.wrappers.part1.Loader.h"
-#include "v8.wrappers.part1.Sessions.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/script/Script.Session.h"
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
+#include "Client/wrappers/v8.wrappers.part1.Sessions.h"
 
-#include "Client.Applications.h"
-#include "Client.Files.h"
-#include "Client.ServerSettings.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.ServerSettings.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Data.h"
+#include "Common/Common.Data.h"
 
 #include <QDir>
 #include <QFile>

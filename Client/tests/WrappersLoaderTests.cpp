@@ -2,12 +2,12 @@
 // imports, apps by name with their files fetched and kept encrypted, sub-paths, module scopes, the
 // system bounds, missing apps, data-class modules), the decrypting load, logging, the high-priority
 // and safe-mode switches, the refused constructor and the AI request through the server.
-#include "WrappersTestSupport.h"
+#include "Client/tests/WrappersTestSupport.h"
 
-#include "Client.ApplicationCache.h"
-#include "Client.DataClass.h"
+#include "Client/model/Client.ApplicationCache.h"
+#include "Client/model/Client.DataClass.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <memory>
 

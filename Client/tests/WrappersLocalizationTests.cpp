@@ -1,8 +1,8 @@
 // The script class ObjectLocalization on the real engine: translations of the session's list for
 // its language, shared per object name, and text ids that come back unchanged.
-#include "WrappersPart2TestSupport.h"
+#include "Client/tests/WrappersPart2TestSupport.h"
 
-#include "Client.Localizations.h"
+#include "Client/model/Client.Localizations.h"
 
 using namespace WrappersTests;
 

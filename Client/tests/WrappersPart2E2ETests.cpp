@@ -2,19 +2,19 @@
 // program: one script context whose session stack holds root's first or second session, values of
 // every kind written in one and read, typed, in the other; the open sessions listed and one ended
 // through its entry; a lock listed and released through its entry.
-#include "ClientE2ESupport.h"
-#include "v8.Globals.h"
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/tests/ClientE2ESupport.h"
+#include "Client/v8/v8.Globals.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Script.Environment.h"
+#include "Client/script/Script.Environment.h"
 
-#include "v8.wrappers.part2.Env.h"
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/wrappers/v8.wrappers.part2.Env.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.RecordLockInfo.h"
 
 #include <QDir>
 

@@ -4,24 +4,24 @@
 // bootstrap sets (env, the storages, endSession) are set by the fixture the same way.
 #pragma once
 
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "TestHome.h"
-#include "v8.Objects.h"
-#include "v8.Globals.h"
-#include "v8.Properties.h"
-#include "v8TestSupport.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Common/tests/TestHome.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/v8/v8.Globals.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Script.Environment.h"
+#include "Client/script/Script.Environment.h"
 
-#include "v8.wrappers.part2.Env.h"
-#include "v8.wrappers.part2.Localization.h"
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/wrappers/v8.wrappers.part2.Env.h"
+#include "Client/wrappers/v8.wrappers.part2.Localization.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.RecordLockInfo.h"
-#include "Common.UserStatistics.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.UserStatistics.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // Script paths and OS services: the path functions as tables, temporary names, folder listings,
 // attributes, times, and xdg-open and lp as recording stubs on PATH with a temporary HOME.
-#include "WrappersHostSupport.h"
+#include "Client/tests/WrappersHostSupport.h"
 
 #include <QStandardPaths>
 

@@ -1,12 +1,12 @@
 // The data-access wrappers on the main road, through the real server program: root's script finds
 // a CONTACT by a condition, joins it with its COUNTRY and updates it, and another session reads the
 // new value; the clerk's SQL is refused by the client and by the server.
-#include "ClientE2ESupport.h"
-#include "WrappersQueryTestSupport.h"
+#include "Client/tests/ClientE2ESupport.h"
+#include "Client/tests/WrappersQueryTestSupport.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
 #include <QTemporaryDir>
 

@@ -6,28 +6,28 @@
 // evaluated as classic scripts.
 #pragma once
 
-#include "ClientRelationsTestSupport.h"
-#include "ClientTestText.h"
-#include "Script.DataClasses.h"
-#include "Script.Queries.h"
-#include "v8.Globals.h"
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.DataClass.h"
-#include "v8.wrappers.part1.Query.h"
-#include "v8.wrappers.part1.QueryGlobals.h"
-#include "v8.wrappers.part1.TemporaryDataClass.h"
-#include "v8TestSupport.h"
-#include "Script.Records.h"
-#include "Client.Grantees.h"
-#include "Client.LogChanges.h"
-#include "Client.Remarks.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+#include "Client/tests/ClientTestText.h"
+#include "Client/script/Script.DataClasses.h"
+#include "Client/script/Script.Queries.h"
+#include "Client/v8/v8.Globals.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.Query.h"
+#include "Client/wrappers/v8.wrappers.part1.QueryGlobals.h"
+#include "Client/wrappers/v8.wrappers.part1.TemporaryDataClass.h"
+#include "Client/tests/v8TestSupport.h"
+#include "Client/script/Script.Records.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Remarks.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.JS.h"
-#include "Common.ServerMessage.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.ServerMessage.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The data-class, field and record wrappers, the query builder and the query globals on the real
 // engine: names a query writes, what a select returns for each shape of result, the temporary
 // classes' keys and sweeps, the refusals, and selectAsync beside selects of the script thread.
-#include "WrappersQueryTestSupport.h"
+#include "Client/tests/WrappersQueryTestSupport.h"
 
-#include "Common.ClassFields.h"
-#include "Common.MainThread.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

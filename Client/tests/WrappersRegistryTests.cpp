@@ -1,7 +1,7 @@
 // The temporary classes' registry as asynchronous selects use it: pool threads register, flag and
 // free entries while the script thread does the same. Runs without the engine, so that
 // ThreadSanitizer sees every access.
-#include "v8.wrappers.part1.TemporaryRegistry.h"
+#include "Client/wrappers/v8.wrappers.part1.TemporaryRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // session (a recording server per login), a SessionContext makes it the current session of the
 // engine's stack until closed, nested and repeated contexts unwind in order, and a context keeps
 // its Session object alive through collections.
-#include "WrappersTestSupport.h"
+#include "Client/tests/WrappersTestSupport.h"
 
 namespace {
 

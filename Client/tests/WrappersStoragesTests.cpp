@@ -1,10 +1,10 @@
 // Scripts' LocalStorage, SessionStorage and ServerStorage on the real engine: app prefixes over
 // the program's settings (in a home of the test's own), the process-wide app session stores and the
 // server settings with their typed values.
-#include "WrappersPart2TestSupport.h"
+#include "Client/tests/WrappersPart2TestSupport.h"
 
-#include "Common.Environment.h"
-#include "Common.Settings.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Settings.h"
 
 using namespace WrappersTests;
 

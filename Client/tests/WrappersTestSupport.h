@@ -3,21 +3,21 @@
 // one context whose error reports are kept.
 #pragma once
 
-#include "ClientAppsTestSession.h"
-#include "ClientDataTestSupport.h"
-#include "ClientRecordingSession.h"
-#include "ClientTestText.h"
-#include "v8.Objects.h"
-#include "v8.wrappers.part1.Loader.h"
-#include "v8.wrappers.part1.Sessions.h"
-#include "Script.Session.h"
+#include "Client/tests/ClientAppsTestSession.h"
+#include "Client/tests/ClientDataTestSupport.h"
+#include "Client/tests/ClientRecordingSession.h"
+#include "Client/tests/ClientTestText.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/wrappers/v8.wrappers.part1.Loader.h"
+#include "Client/wrappers/v8.wrappers.part1.Sessions.h"
+#include "Client/script/Script.Session.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.MainThread.h"
-#include "Common.Variant.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Variant.h"
 
 #include <QDir>
 #include <QFile>

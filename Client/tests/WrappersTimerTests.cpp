@@ -1,7 +1,7 @@
 // Script timers on the real thread timer: ticks on the main thread at the rounded interval, the
 // class switches, the warning about timers never cleared, and clearing with a tick pending.
-#include "ClientUITestHosts.h"
-#include "WrappersHostSupport.h"
+#include "Client/tests/ClientUITestHosts.h"
+#include "Client/tests/WrappersHostSupport.h"
 
 #include <chrono>
 #include <thread>

@@ -1,11 +1,11 @@
 // Script ZIP archives against Debian's zip and unzip and python3's zlib: adding, extracting by
 // name and by prefix, whole archives and folders, passwords both ways, entries that lead out of
 // their target, document files as targets and sources, and the asynchronous members.
-#include "ClientFilesTestSupport.h"
-#include "WrappersDocumentFileDouble.h"
-#include "WrappersHostSupport.h"
+#include "Client/tests/ClientFilesTestSupport.h"
+#include "Client/tests/WrappersDocumentFileDouble.h"
+#include "Client/tests/WrappersHostSupport.h"
 
-#include "v8.Classes.h"
+#include "Client/v8/v8.Classes.h"
 
 #include <QProcess>
 

@@ -27,7 +27,6 @@ endif()
 # The debugger: its server on ports of its own, the debugger itself on the fixed port 9222.
 add_executable(quorvane.client.v8.debugger.tests tests/v8DebuggerTests.cpp tests/v8DebuggerServerTests.cpp
   tests/v8DebuggerTestClient.h tests/v8TestSupport.h)
-target_include_directories(quorvane.client.v8.debugger.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 target_link_libraries(quorvane.client.v8.debugger.tests PRIVATE quorvane.client.v8 GTest::gtest)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.client.v8.debugger.tests PRIVATE -fno-sanitize=vptr)

@@ -1,10 +1,10 @@
 // Class templates and script twins on the real bridge: registration, the constructor, twins with
 // their strength and collection, script classes derived from host classes, and the declaration texts.
-#include "v8.Async.h"
-#include "v8.Objects.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Async.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 // The DevTools WebSocket server on a loopback port of its own, with a recording client in place of
 // the debugger: discovery answers, the upgrade and its refusals, frames both ways, and TLS with a
 // certificate the test makes.
-#include "v8.Debugger.Server.h"
-#include "v8DebuggerTestClient.h"
+#include "Client/v8/v8.Debugger.Server.h"
+#include "Client/tests/v8DebuggerTestClient.h"
 
-#include "TestPorts.h"
-#include "TestProcess.h"
+#include "Common/tests/TestPorts.h"
+#include "Common/tests/TestProcess.h"
 
 #include <QTemporaryDir>
 

@@ -1,12 +1,12 @@
 // The script debugger on the real bridge and the fixed port 9222, with the tests' own DevTools
 // front end on a thread of its own: a whole debugging session, the farewell of Stop, the notice
 // of a front end that went away, and the move of the relay to another context's debugger.
-#include "v8.Debugger.Server.h"
-#include "v8.Debugger.h"
-#include "v8DebuggerTestClient.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Debugger.Server.h"
+#include "Client/v8/v8.Debugger.h"
+#include "Client/tests/v8DebuggerTestClient.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

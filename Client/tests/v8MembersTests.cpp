@@ -1,12 +1,12 @@
 // Member, property and global function templates on the real bridge: scripts call host methods,
 // static methods and constructors (fixed and variable arguments, synchronous and asynchronous),
 // read and write host properties and handlers, see class constants and call the global functions.
-#include "v8.Async.h"
-#include "v8.Globals.h"
-#include "v8.Properties.h"
-#include "v8TestSupport.h"
+#include "Client/v8/v8.Async.h"
+#include "Client/v8/v8.Globals.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/tests/v8TestSupport.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

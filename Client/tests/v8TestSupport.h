@@ -2,7 +2,7 @@
 // start needs it (its root folder).
 #pragma once
 
-#include "v8.h"
+#include "Client/v8/v8.h"
 
 #include <utility>
 

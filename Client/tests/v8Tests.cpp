@@ -1,11 +1,11 @@
 // The host side of the script engine on the real bridge: engines and contexts with the module
 // loader, conversions both ways, and the evaluator. A small product object stands in for the
 // script API: its module downloads write ".mjs" files into a temporary root.
-#include "v8.h"
-#include "v8.Objects.h"
+#include "Client/v8/v8.h"
+#include "Client/v8/v8.Objects.h"
 
-#include "Common.Environment.h"
-#include "Common.MainThread.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

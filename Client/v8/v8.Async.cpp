@@ -1,6 +1,6 @@
-#include "v8.Async.h"
+#include "Client/v8/v8.Async.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 #include <QThreadPool>
 

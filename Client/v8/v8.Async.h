@@ -3,7 +3,7 @@
 // arrives after its context was released does nothing.
 #pragma once
 
-#include "v8.h"
+#include "Client/v8/v8.h"
 
 // A host failure meant as a script exception of the given kind (ThrowException's numbering).
 class Tv8Exception : public Exception {

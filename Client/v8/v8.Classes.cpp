@@ -1,4 +1,4 @@
-#include "v8.Classes.h"
+#include "Client/v8/v8.Classes.h"
 
 std::atomic<int32_t> Tv8Engine::_class_counter{1};
 

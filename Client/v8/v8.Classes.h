@@ -4,7 +4,7 @@
 // the class counter is process-wide.
 #pragma once
 
-#include "v8.h"
+#include "Client/v8/v8.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "v8.Debugger.Server.h"
+#include "Client/v8/v8.Debugger.Server.h"
 
 #include <QCryptographicHash>
 

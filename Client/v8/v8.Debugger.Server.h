@@ -3,7 +3,7 @@
 // per connection; it listens on the loopback interface only.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "v8.Debugger.h"
-#include "v8.Debugger.Server.h"
+#include "Client/v8/v8.Debugger.h"
+#include "Client/v8/v8.Debugger.Server.h"
 
-#include "Common.MainThread.h"
+#include "Common/Common.MainThread.h"
 
 std::unique_ptr<Tv8DebuggerWebSocketServer<Tv8Debugger>> Tv8Debugger::_server;
 std::atomic<Tv8Debugger*> Tv8Debugger::_debugger_active{nullptr};

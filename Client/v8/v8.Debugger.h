@@ -3,7 +3,7 @@
 // debugger of the process is active at a time; starting another stops the first.
 #pragma once
 
-#include "v8.h"
+#include "Client/v8/v8.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -3,9 +3,9 @@
 // converts its result, with the members' failure rule; global functions are always synchronous.
 #pragma once
 
-#include "v8.Members.h"
+#include "Client/v8/v8.Members.h"
 
-#include "Common.Parameters.h"
+#include "Common/Common.Parameters.h"
 
 template <class R, class... A> class TFunctionTemplateT : public TFunctionTemplate {
 public:

@@ -5,8 +5,8 @@
 // Everything runs on the engine's thread except the work of asynchronous members.
 #pragma once
 
-#include "v8.Async.h"
-#include "v8.Objects.h"
+#include "Client/v8/v8.Async.h"
+#include "Client/v8/v8.Objects.h"
 
 #include <cstddef>
 #include <cstring>

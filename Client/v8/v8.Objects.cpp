@@ -1,4 +1,4 @@
-#include "v8.Objects.h"
+#include "Client/v8/v8.Objects.h"
 
 TClassTemplate* Tv8Context::GetClassTemplate(Tv8Object* obj, TClassTemplate* default_template) {
     if (_engine->_resolve_java_class_template_callback)

@@ -2,9 +2,9 @@
 // weak by default, strong while host code asks for it. Runs on the thread of the object's context.
 #pragma once
 
-#include "v8.Classes.h"
+#include "Client/v8/v8.Classes.h"
 
-#include "Common.Containers.h"
+#include "Common/Common.Containers.h"
 
 struct Tv8ObjectHelper {
     static Tv8Context* js_context(const Tv8Object* obj) { return static_cast<Tv8Context*>(obj->_js_context); }

@@ -4,7 +4,7 @@
 // rule: a host failure is a plain script Error.
 #pragma once
 
-#include "v8.Members.h"
+#include "Client/v8/v8.Members.h"
 
 #include <QStringList>
 

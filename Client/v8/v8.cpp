@@ -1,10 +1,10 @@
-#include "v8.h"
-#include "v8.Classes.h"
-#include "v8.Objects.h"
-#include "v8.Debugger.h"
+#include "Client/v8/v8.h"
+#include "Client/v8/v8.Classes.h"
+#include "Client/v8/v8.Objects.h"
+#include "Client/v8/v8.Debugger.h"
 
-#include "Common.Environment.h"
-#include "Common.MainThread.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.MainThread.h"
 
 #include <QCoreApplication>
 #include <QHash>

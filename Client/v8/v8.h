@@ -4,10 +4,10 @@
 // Everything here runs on the thread that owns the engine, except ThreadSafeEval.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Utils.h"
-#include "Common.Variant.h"
-#include "v8dll.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.Variant.h"
+#include "jsbridge/v8dll.h"
 
 #include <QHash>
 #include <QList>

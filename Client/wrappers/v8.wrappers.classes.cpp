@@ -1,11 +1,11 @@
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "v8.Objects.h"
+#include "Client/v8/v8.Objects.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QThreadPool>

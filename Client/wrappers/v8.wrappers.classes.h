@@ -2,7 +2,7 @@
 // wrong call.
 #pragma once
 
-#include "v8.Async.h"
+#include "Client/v8/v8.Async.h"
 
 #include <functional>
 #include <memory>

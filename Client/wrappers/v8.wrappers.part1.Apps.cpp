@@ -1,14 +1,14 @@
-#include "v8.wrappers.part1.Apps.h"
+#include "Client/wrappers/v8.wrappers.part1.Apps.h"
 
-#include "v8.wrappers.part1.UI.h"
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "Client.Commands.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.Grantees.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Commands.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
 
 // ---------------------------------------------------------------------------------------------
 // Apps

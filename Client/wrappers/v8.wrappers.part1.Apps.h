@@ -4,9 +4,9 @@
 // seams (instances, close) are the application model's (Client.ApplicationInstances.h).
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Client.ApplicationInstances.h"
+#include "Client/model/Client.ApplicationInstances.h"
 
 #include <QString>
 

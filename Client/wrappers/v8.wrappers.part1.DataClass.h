@@ -6,14 +6,14 @@
 // only; nothing here locks.
 #pragma once
 
-#include "v8.Classes.h"
-#include "v8.wrappers.classes.h"
+#include "Client/v8/v8.Classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Client.Attributes.h"
-#include "Client.ItemConversions.h"
+#include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.ItemConversions.h"
 
-#include "Common.Interfaces.h"
-#include "Common.Security.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Security.h"
 
 #include <QString>
 #include <QStringList>

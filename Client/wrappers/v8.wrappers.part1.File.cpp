@@ -1,8 +1,8 @@
-#include "v8.wrappers.part1.File.h"
+#include "Client/wrappers/v8.wrappers.part1.File.h"
 
-#include "v8.Properties.h"
+#include "Client/v8/v8.Properties.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

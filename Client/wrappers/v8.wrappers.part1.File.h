@@ -5,9 +5,9 @@
 // processes, through open-file-description locks). Main thread, except the asynchronous members.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Common.Stream.h"
+#include "Common/Common.Stream.h"
 
 #include <QString>
 #include <QStringConverter>

@@ -1,10 +1,10 @@
-#include "v8.wrappers.part1.Library.h"
+#include "Client/wrappers/v8.wrappers.part1.Library.h"
 
-#include "v8.Members.h"
+#include "Client/v8/v8.Members.h"
 
-#include "Common.Environment.h"
-#include "Common.ProcessFence.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.ProcessFence.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 // convention. Main thread only; the library list is touched only there.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
 #include <QList>
 #include <QString>

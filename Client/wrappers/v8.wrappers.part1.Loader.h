@@ -6,7 +6,7 @@
 // only; everything runs on the script thread.
 #pragma once
 
-#include "v8.Properties.h"
+#include "Client/v8/v8.Properties.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "v8.wrappers.part1.Management.h"
+#include "Client/wrappers/v8.wrappers.part1.Management.h"
 
-#include "v8.wrappers.part1.DataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
 
-#include "Client.Grantees.h"
-#include "Client.Session.h"
-#include "Client.Storages.h"
-#include "Client.SystemGenerators.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.Storages.h"
+#include "Client/model/Client.SystemGenerators.h"
 
-#include "Common.Exception.h"
+#include "Common/Common.Exception.h"
 
 TManagementJS* TManagementJS::_new() {
     Wrappers::Refuse(QStringLiteral("Cannot create \"Management\" object on its own. Management has only static members."));

@@ -5,7 +5,7 @@
 // Script thread only.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
 #include <QString>
 

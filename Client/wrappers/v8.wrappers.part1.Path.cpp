@@ -1,14 +1,14 @@
-#include "v8.wrappers.part1.Path.h"
+#include "Client/wrappers/v8.wrappers.part1.Path.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
 
-#include "Client.Session.h"
-#include "Client.UIManager.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
 
-#include "Common.Environment.h"
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 // printers of the session's UI object. Main thread, except execAsync.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
 #include <QFileDevice>
 #include <QString>

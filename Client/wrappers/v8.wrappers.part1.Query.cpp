@@ -1,19 +1,19 @@
-#include "v8.wrappers.part1.Query.h"
+#include "Client/wrappers/v8.wrappers.part1.Query.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part1.TemporaryDataClass.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part1.TemporaryDataClass.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Exception.h"
-#include "Common.JS.h"
-#include "Common.Parameters.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.JS.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Utils.h"
 
 #include <QSet>
 

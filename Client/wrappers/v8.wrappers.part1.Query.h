@@ -9,10 +9,10 @@
 // the script thread, which never waits on the pool.
 #pragma once
 
-#include "v8.Members.h"
-#include "v8.wrappers.part1.DataClass.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
 
-#include "Common.Query.h"
+#include "Common/Common.Query.h"
 
 #include <QString>
 

@@ -5,13 +5,13 @@
 // Script thread only.
 #pragma once
 
-#include "v8.Members.h"
+#include "Client/v8/v8.Members.h"
 
-#include "Common.Data.h"
-#include "Common.Filtering.h"
-#include "Common.Interfaces.h"
-#include "Common.Parameters.h"
-#include "Common.Query.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Filtering.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Query.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
-#include "v8.wrappers.part1.RecordSide.h"
+#include "Client/wrappers/v8.wrappers.part1.RecordSide.h"
 
-#include "v8.wrappers.part1.DataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.DataClass.h"
 
-#include "Client.Certificate.h"
-#include "Client.DataClass.h"
-#include "Client.Localizations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Certificate.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Exception.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QFileInfo>
 

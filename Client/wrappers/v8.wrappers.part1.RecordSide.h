@@ -5,12 +5,12 @@
 // Script thread only.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Client.Files.h"
-#include "Client.Grantees.h"
-#include "Client.LogChanges.h"
-#include "Client.Remarks.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.LogChanges.h"
+#include "Client/model/Client.Remarks.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "v8.wrappers.part1.Sessions.h"
+#include "Client/wrappers/v8.wrappers.part1.Sessions.h"
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Client.Session.h"
-#include "Session.Socket.h"
+#include "Client/model/Client.Session.h"
+#include "Client/session/Session.Socket.h"
 
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.SystemInfo.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.SystemInfo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // user meanwhile. Everything runs on the script thread.
 #pragma once
 
-#include "v8.Members.h"
+#include "Client/v8/v8.Members.h"
 
 #include <QString>
 

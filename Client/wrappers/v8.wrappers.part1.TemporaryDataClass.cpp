@@ -1,8 +1,8 @@
-#include "v8.wrappers.part1.TemporaryDataClass.h"
+#include "Client/wrappers/v8.wrappers.part1.TemporaryDataClass.h"
 
-#include "v8.Classes.h"
+#include "Client/v8/v8.Classes.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
 #include <mutex>
 #include <thread>

@@ -11,11 +11,11 @@
 // thread (handed over and waited for from any other).
 #pragma once
 
-#include "Client.DataClass.h"
-#include "Client.DataRecords.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
 
-#include "v8.h"
-#include "v8.wrappers.part1.TemporaryRegistry.h"
+#include "Client/v8/v8.h"
+#include "Client/wrappers/v8.wrappers.part1.TemporaryRegistry.h"
 
 #include <QString>
 

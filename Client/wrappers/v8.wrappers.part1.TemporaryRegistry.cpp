@@ -1,4 +1,4 @@
-#include "v8.wrappers.part1.TemporaryRegistry.h"
+#include "Client/wrappers/v8.wrappers.part1.TemporaryRegistry.h"
 
 TTemporaryClassRegistry& TTemporaryClassRegistry::Instance() {
     static TTemporaryClassRegistry registry;

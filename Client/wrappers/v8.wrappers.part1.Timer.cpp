@@ -1,9 +1,9 @@
-#include "v8.wrappers.part1.Timer.h"
+#include "Client/wrappers/v8.wrappers.part1.Timer.h"
 
-#include "v8.Members.h"
+#include "Client/v8/v8.Members.h"
 
-#include "Client.Session.h"
-#include "Client.UIManager.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
 
 namespace {
 

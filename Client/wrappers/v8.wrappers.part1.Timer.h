@@ -4,9 +4,9 @@
 // here, the switches and the count included, is touched on the main thread only.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Common.ThreadTimer.h"
+#include "Common/Common.ThreadTimer.h"
 
 #include <memory>
 

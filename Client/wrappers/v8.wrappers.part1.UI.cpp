@@ -1,17 +1,17 @@
-#include "v8.wrappers.part1.UI.h"
+#include "Client/wrappers/v8.wrappers.part1.UI.h"
 
-#include "v8.h"
+#include "Client/v8/v8.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.Attributes.h"
-#include "Client.Icons.h"
-#include "Client.Session.h"
-#include "Client.UIManager.h"
-#include "Client.UINavigation.h"
-#include "Client.UIView.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Attributes.h"
+#include "Client/model/Client.Icons.h"
+#include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIManager.h"
+#include "Client/model/Client.UINavigation.h"
+#include "Client/model/Client.UIView.h"
 
-#include "Common.MainThread.h"
-#include "Common.Utils.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QTemporaryFile>

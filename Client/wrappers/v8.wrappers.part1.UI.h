@@ -5,9 +5,9 @@
 // no state; each callback reaches the session through its calling context. Main thread only.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <QString>
 #include <QStringList>

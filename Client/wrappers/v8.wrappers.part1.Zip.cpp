@@ -1,12 +1,12 @@
-#include "v8.wrappers.part1.Zip.h"
+#include "Client/wrappers/v8.wrappers.part1.Zip.h"
 
-#include "v8.Members.h"
-#include "v8.Properties.h"
+#include "Client/v8/v8.Members.h"
+#include "Client/v8/v8.Properties.h"
 
-#include "Client.Files.h"
+#include "Client/model/Client.Files.h"
 
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -6,9 +6,9 @@
 // file takes part (the record model is main thread only).
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Common.ZipProtected.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QString>
 #include <QStringList>

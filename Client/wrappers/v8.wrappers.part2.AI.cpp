@@ -1,19 +1,19 @@
-#include "v8.wrappers.part2.AI.h"
+#include "Client/wrappers/v8.wrappers.part2.AI.h"
 
-#include "v8.Async.h"
+#include "Client/v8/v8.Async.h"
 
-#include "Client.DataClass.h"
-#include "Client.DataRecord.h"
-#include "Client.DataRecords.h"
-#include "Client.Files.h"
-#include "Client.Session.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Condition.h"
-#include "Common.Exception.h"
-#include "Common.MCP.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.MCP.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QMimeDatabase>

@@ -4,7 +4,7 @@
 // Qt's pool and settles on the script thread; the tools run on the script thread.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
 #include <QString>
 

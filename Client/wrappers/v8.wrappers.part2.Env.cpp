@@ -1,19 +1,19 @@
-#include "v8.wrappers.part2.Env.h"
+#include "Client/wrappers/v8.wrappers.part2.Env.h"
 
-#include "v8.Properties.h"
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/v8/v8.Properties.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "Client.ApplicationInstances.h"
-#include "Client.Grantees.h"
-#include "Client.Session.h"
+#include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Session.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Settings.h"
-#include "Common.SysUtils.h"
-#include "Common.UserStatistics.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.UserStatistics.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFile>

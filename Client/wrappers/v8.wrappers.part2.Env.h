@@ -5,7 +5,7 @@
 // locked-record and unlock members make blocking server calls on it.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
 #include <vector>
 

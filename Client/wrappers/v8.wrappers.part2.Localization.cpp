@@ -1,9 +1,9 @@
-#include "v8.wrappers.part2.Localization.h"
+#include "Client/wrappers/v8.wrappers.part2.Localization.h"
 
-#include "v8.Members.h"
+#include "Client/v8/v8.Members.h"
 
-#include "Client.Localizations.h"
-#include "Client.Session.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
 
 TObjectLocalizationJS::TObjectLocalizationJS(TSession* ASession) : Tv8Object(ASession) {}
 

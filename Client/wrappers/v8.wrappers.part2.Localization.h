@@ -4,7 +4,7 @@
 // thread only.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
 class TObjectLocalization;
 class TSession;

@@ -1,8 +1,8 @@
-#include "v8.wrappers.part2.Storages.h"
+#include "Client/wrappers/v8.wrappers.part2.Storages.h"
 
-#include "v8.Properties.h"
+#include "Client/v8/v8.Properties.h"
 
-#include "Client.Session.h"
+#include "Client/model/Client.Session.h"
 
 #include <QHash>
 

@@ -5,9 +5,9 @@
 // Script thread only.
 #pragma once
 
-#include "v8.wrappers.classes.h"
+#include "Client/wrappers/v8.wrappers.classes.h"
 
-#include "Common.Settings.h"
+#include "Common/Common.Settings.h"
 
 class TSession;
 

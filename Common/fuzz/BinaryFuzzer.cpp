@@ -1,6 +1,6 @@
 // The byte stream into an object.
-#include "FuzzObjects.h"
-#include "FuzzRoundTrip.h"
+#include "Common/fuzz/FuzzObjects.h"
+#include "Common/fuzz/FuzzRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzObjectRoundTrip<TFuzzObject>(data, size, soBinary, soBinary);

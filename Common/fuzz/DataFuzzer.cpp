@@ -1,7 +1,7 @@
 // A data holder in its three forms: the first byte picks the form, the rest is the stream.
-#include "FuzzRoundTrip.h"
+#include "Common/fuzz/FuzzRoundTrip.h"
 
-#include "Common.Data.h"
+#include "Common/Common.Data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

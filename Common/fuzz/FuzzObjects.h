@@ -2,8 +2,8 @@
 // collection and nested objects: what the deserializer fuzzers read into.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Stream.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Stream.h"
 
 #include <QStringList>
 

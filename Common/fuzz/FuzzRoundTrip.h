@@ -2,8 +2,8 @@
 // read again and written again, and the two written texts are the same.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Stream.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Stream.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 // JSON text into an object: the wire's option sets; a text that opens with a bracket goes into a
 // simple list, which takes a bare array (one that adopts its items for texts of an odd length).
-#include "FuzzObjects.h"
-#include "FuzzRoundTrip.h"
+#include "Common/fuzz/FuzzObjects.h"
+#include "Common/fuzz/FuzzRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && data[0] == '[' && size % 2 == 1)

@@ -1,7 +1,7 @@
 // The text of a parameter list.
-#include "FuzzRoundTrip.h"
+#include "Common/fuzz/FuzzRoundTrip.h"
 
-#include "Common.Parameters.h"
+#include "Common/Common.Parameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TRef<TParameters> list;

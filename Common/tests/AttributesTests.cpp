@@ -1,6 +1,6 @@
-#include "Common.Attributes.h"
+#include "Common/Common.Attributes.h"
 
-#include "TestErrorText.h"
+#include "Common/tests/TestErrorText.h"
 
 #include <gtest/gtest.h>
 

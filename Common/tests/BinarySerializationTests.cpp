@@ -1,6 +1,6 @@
-#include "TestObjects.h"
+#include "Common/tests/TestObjects.h"
 
-#include "Common.Serialization.Binary.h"
+#include "Common/Common.Serialization.Binary.h"
 
 #include <QTemporaryDir>
 

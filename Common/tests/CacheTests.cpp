@@ -1,6 +1,6 @@
-#include "Common.Cache.h"
-#include "Common.Settings.h"
-#include "TestHome.h"
+#include "Common/Common.Cache.h"
+#include "Common/Common.Settings.h"
+#include "Common/tests/TestHome.h"
 
 #include <QDir>
 #include <QFile>

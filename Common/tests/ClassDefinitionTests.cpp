@@ -1,9 +1,9 @@
-#include "Common.ClassDefinition.h"
-#include "Common.Serialization.XML.h"
-#include "Common.Stream.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Serialization.XML.h"
+#include "Common/Common.Stream.h"
 
-#include "TestErrorText.h"
-#include "TestFiles.h"
+#include "Common/tests/TestErrorText.h"
+#include "Common/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Common.ClassFields.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Utils.h"
 
-#include "TestErrorText.h"
+#include "Common/tests/TestErrorText.h"
 
 #include <gtest/gtest.h>
 

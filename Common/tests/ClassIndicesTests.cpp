@@ -1,6 +1,6 @@
-#include "Common.ClassIndices.h"
+#include "Common/Common.ClassIndices.h"
 
-#include "TestErrorText.h"
+#include "Common/tests/TestErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "Common.ClassUtils.h"
-#include "Common.Resources.h"
+#include "Common/Common.ClassUtils.h"
+#include "Common/Common.Resources.h"
 
-#include "TestDataClasses.h"
+#include "Common/tests/TestDataClasses.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "TestObjects.h"
+#include "Common/tests/TestObjects.h"
 
 #include <QDir>
 #include <QFile>

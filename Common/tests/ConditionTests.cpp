@@ -1,8 +1,8 @@
-#include "TestErrorText.h"
+#include "Common/tests/TestErrorText.h"
 
-#include "Common.Condition.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <gtest/gtest.h>
 

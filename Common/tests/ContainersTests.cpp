@@ -1,4 +1,4 @@
-#include "Common.Classes.h"
+#include "Common/Common.Classes.h"
 
 #include <gtest/gtest.h>
 

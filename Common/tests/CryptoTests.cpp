@@ -1,8 +1,8 @@
-#include "Common.Crypto.h"
-#include "Common.Utils.h"
-#include "TestErrorText.h"
-#include "TestHome.h"
-#include "TestProcess.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestErrorText.h"
+#include "Common/tests/TestHome.h"
+#include "Common/tests/TestProcess.h"
 
 #include <QFile>
 #include <QRegularExpression>

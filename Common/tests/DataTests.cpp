@@ -1,7 +1,7 @@
-#include "Common.Data.h"
-#include "Common.Serialization.Binary.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Serialization.Binary.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <gtest/gtest.h>
 

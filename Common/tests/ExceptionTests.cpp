@@ -1,5 +1,5 @@
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
 
 #include <QFileInfo>
 

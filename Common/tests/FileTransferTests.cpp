@@ -1,4 +1,4 @@
-#include "Common.FileTransfer.h"
+#include "Common/Common.FileTransfer.h"
 
 #include <gtest/gtest.h>
 

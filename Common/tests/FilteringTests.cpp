@@ -1,6 +1,6 @@
-#include "Common.Filtering.h"
+#include "Common/Common.Filtering.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <gtest/gtest.h>
 

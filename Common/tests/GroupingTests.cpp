@@ -1,6 +1,6 @@
-#include "Common.Grouping.h"
+#include "Common/Common.Grouping.h"
 
-#include "Common.Stream.h"
+#include "Common/Common.Stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Common.IniFile.h"
-#include "TestHome.h"
+#include "Common/Common.IniFile.h"
+#include "Common/tests/TestHome.h"
 
 #include <QFile>
 #include <QTemporaryDir>

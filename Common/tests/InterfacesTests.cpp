@@ -1,4 +1,4 @@
-#include "Common.Interfaces.h"
+#include "Common/Common.Interfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Common.IniFile.h"
-#include "Common.Log.h"
-#include "TestHome.h"
+#include "Common/Common.IniFile.h"
+#include "Common/Common.Log.h"
+#include "Common/tests/TestHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The tool-protocol texts and conversions: tool order, class list and class definition filters,
 // template expansion, and the two converters between JSON values and field values.
-#include "TestDataClasses.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.ClassFields.h"
-#include "Common.MCP.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.MCP.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "Common.Exception.h"
-#include "Common.Log.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "Common.NamedProperties.h"
-#include "Common.Serialization.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Serialization.h"
 
-#include "TestErrorText.h"
+#include "Common/tests/TestErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "TestObjects.h"
+#include "Common/tests/TestObjects.h"
 
-#include "Common.Attributes.h"
-#include "Common.Parameters.h"
-#include "Common.Serialization.JSON.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Serialization.JSON.h"
 
 #include <gtest/gtest.h>
 

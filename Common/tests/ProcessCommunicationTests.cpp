@@ -1,10 +1,10 @@
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.ProcessCommunication.h"
-#include "Common.Utils.h"
-#include "TestFiles.h"
-#include "TestHome.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.ProcessCommunication.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestFiles.h"
+#include "Common/tests/TestHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The fence of started runners: a fenced runner serves its channel from namespaces of its own with
 // the listed environment and its run folder; the broker's server end connects only to its port;
 // run folders are private and go; a start removes the channel objects of servers that are gone.
-#include "Common.Environment.h"
-#include "Common.ProcessCommunication.h"
-#include "Common.ProcessFence.h"
-#include "Common.Utils.h"
-#include "TestFiles.h"
-#include "TestHome.h"
-#include "TestPorts.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.ProcessCommunication.h"
+#include "Common/Common.ProcessFence.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestFiles.h"
+#include "Common/tests/TestHome.h"
+#include "Common/tests/TestPorts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "Common.Query.h"
-#include "Common.Utils.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
 
-#include "TestDataClasses.h"
-#include "TestErrorText.h"
-#include "TestSession.h"
+#include "Common/tests/TestDataClasses.h"
+#include "Common/tests/TestErrorText.h"
+#include "Common/tests/TestSession.h"
 
 #include <gtest/gtest.h>
 

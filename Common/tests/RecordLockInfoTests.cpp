@@ -1,4 +1,4 @@
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.RecordLockInfo.h"
 
 #include <gtest/gtest.h>
 

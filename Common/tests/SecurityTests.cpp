@@ -1,7 +1,7 @@
-#include "Common.Security.h"
+#include "Common/Common.Security.h"
 
-#include "TestDataClasses.h"
-#include "TestErrorText.h"
+#include "Common/tests/TestDataClasses.h"
+#include "Common/tests/TestErrorText.h"
 
 #include <gtest/gtest.h>
 

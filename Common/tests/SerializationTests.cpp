@@ -1,6 +1,6 @@
-#include "TestObjects.h"
+#include "Common/tests/TestObjects.h"
 
-#include "Common.Serialization.JSON.h"
+#include "Common/Common.Serialization.JSON.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>

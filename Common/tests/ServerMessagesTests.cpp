@@ -1,4 +1,4 @@
-#include "Common.ServerMessage.h"
+#include "Common/Common.ServerMessage.h"
 
 #include <gtest/gtest.h>
 

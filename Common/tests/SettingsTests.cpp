@@ -1,8 +1,8 @@
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Settings.h"
-#include "Common.Utils.h"
-#include "TestHome.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestHome.h"
 
 #include <QDir>
 #include <QDirIterator>

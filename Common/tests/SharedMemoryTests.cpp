@@ -1,5 +1,5 @@
-#include "Common.SharedMemory.h"
-#include "Common.Utils.h"
+#include "Common/Common.SharedMemory.h"
+#include "Common/Common.Utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Common.Sorting.h"
+#include "Common/Common.Sorting.h"
 
-#include "TestErrorText.h"
+#include "Common/tests/TestErrorText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Common.Stream.h"
-#include "TestFiles.h"
+#include "Common/Common.Stream.h"
+#include "Common/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 

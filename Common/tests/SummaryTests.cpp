@@ -1,4 +1,4 @@
-#include "Common.Summary.h"
+#include "Common/Common.Summary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <gtest/gtest.h>
 

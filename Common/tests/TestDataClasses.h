@@ -3,10 +3,10 @@
 // facts the model asks for.
 #pragma once
 
-#include "Common.ClassDefinition.h"
-#include "Common.ClassUtils.h"
-#include "Common.Interfaces.h"
-#include "Common.Security.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.ClassUtils.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Security.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The message of the error that a call raises, for tests that check exact error texts.
 #pragma once
 
-#include "TestFiles.h"
+#include "Common/tests/TestFiles.h"
 
 template <class F> QString ErrorOf(F&& f) {
     return TestFiles::MessageOf<Exception>(std::forward<F>(f));

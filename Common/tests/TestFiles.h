@@ -1,7 +1,7 @@
 // Small helpers of the tests that read and write real files and look at the errors raised.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A loadable module as a driver or viewer plug-in is: it links the shared foundation and reaches
 // the process-wide services of its host through it.
-#include "Common.Exception.h"
-#include "Common.Log.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
 
 #include <algorithm>
 #include <cstring>

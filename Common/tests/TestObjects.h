@@ -1,8 +1,8 @@
 // Small reflected classes that the serializer and root-class tests read and write.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Stream.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Stream.h"
 
 #include <memory>
 #include <vector>

@@ -22,9 +22,9 @@
 // meta), "die", "append" (a line "done" added to the file the arguments name, then death), "hang",
 // and "status" (writes the raw answer "<status> <result text>" from the arguments into the block
 // itself and hangs, as a broken runner would). With "-dieatstart" the runner dies before its loop.
-#include "Common.ProcessCommunication.h"
-#include "Common.SharedMemory.h"
-#include "Common.Utils.h"
+#include "Common/Common.ProcessCommunication.h"
+#include "Common/Common.SharedMemory.h"
+#include "Common/Common.Utils.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // operation, since the model asks a session only for the user it runs for.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "TestDataClasses.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/tests/TestDataClasses.h"
 
 class TTestSessionGrantee : public TTestGrantee, public virtual ISessionGrantee {
     Q_GADGET

@@ -1,4 +1,4 @@
-#include "Common.Containers.h"
+#include "Common/Common.Containers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Common.MainThread.h"
-#include "Common.ThreadTimer.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.ThreadTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Common.TopologicalSort.h"
+#include "Common/Common.TopologicalSort.h"
 
 #include <gtest/gtest.h>
 

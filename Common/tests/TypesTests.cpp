@@ -1,6 +1,6 @@
-#include "Common.Resources.h"
-#include "Common.Types.h"
-#include "Common.Utils.h"
+#include "Common/Common.Resources.h"
+#include "Common/Common.Types.h"
+#include "Common/Common.Utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Common.UserStatistics.h"
+#include "Common/Common.UserStatistics.h"
 
 #include <gtest/gtest.h>
 

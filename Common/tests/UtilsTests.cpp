@@ -1,8 +1,8 @@
-#include "Common.Serialization.h"
-#include "Common.Utils.h"
-#include "TestFiles.h"
-#include "TestProcess.h"
-#include "TestObjects.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestFiles.h"
+#include "Common/tests/TestProcess.h"
+#include "Common/tests/TestObjects.h"
 
 #include <gtest/gtest.h>
 

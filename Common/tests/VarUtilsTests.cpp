@@ -1,4 +1,4 @@
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QTemporaryDir>

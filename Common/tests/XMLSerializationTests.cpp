@@ -1,7 +1,7 @@
-#include "TestObjects.h"
-#include "TestProcess.h"
+#include "Common/tests/TestObjects.h"
+#include "Common/tests/TestProcess.h"
 
-#include "Common.Serialization.XML.h"
+#include "Common/Common.Serialization.XML.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
-#include "Common.Utils.h"
-#include "Common.ZipProtected.h"
-#include "TestErrorText.h"
-#include "TestProcess.h"
-#include "TestHome.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.ZipProtected.h"
+#include "Common/tests/TestErrorText.h"
+#include "Common/tests/TestProcess.h"
+#include "Common/tests/TestHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The opening exchange of the socket protocol as the server reads it: any bytes after the magic,
 // arriving in pieces of a size the input chooses. A text that reads must write and read back to
 // the same text.
-#include "FuzzConnection.h"
-#include "Socket.Connection.h"
-#include "Socket.ConnectionInfo.h"
+#include "Communication/fuzz/FuzzConnection.h"
+#include "Communication/Socket.Connection.h"
+#include "Communication/Socket.ConnectionInfo.h"
 
 #include <cstdlib>
 

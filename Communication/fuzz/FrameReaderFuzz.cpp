@@ -3,12 +3,12 @@
 // login and a small frame budget. Every outcome is a request or one of the reader's errors; the
 // connection is closed whenever a message was begun and not read whole, and the budget is given
 // back in full.
-#include "Socket.Connection.h"
-#include "Socket.Request.h"
-#include "Socket.RequestIDs.h"
+#include "Communication/Socket.Connection.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.RequestIDs.h"
 
-#include "Common.Environment.h"
-#include "Common.Log.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 // writes goes to the target's buffer for checking, and the end of the input is the peer closing.
 #pragma once
 
-#include "Socket.Connection.h"
+#include "Communication/Socket.Connection.h"
 
 #include <QByteArray>
 #include <QString>

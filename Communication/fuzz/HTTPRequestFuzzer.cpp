@@ -2,12 +2,12 @@
 // what a client sends on a fresh connection, served by the socket server with the test
 // connection record (logins, the echo, served files). Whatever the input, every answer is an HTTP answer
 // and none names the server's web folder.
-#include "FuzzConnection.h"
-#include "Socket.Server.h"
-#include "Socket.TestConnection.h"
+#include "Communication/fuzz/FuzzConnection.h"
+#include "Communication/Socket.Server.h"
+#include "Communication/tests/Socket.TestConnection.h"
 
-#include "Common.Environment.h"
-#include "Common.Log.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,12 @@
 // that what follows (header lines, form, JSON, multipart and chunked bodies) is read as a logged-in
 // client's, with the configured body limit rather than the one before a login. Whatever the input,
 // every answer is an HTTP answer and none carries the password.
-#include "FuzzConnection.h"
-#include "Socket.Server.h"
-#include "Socket.TestConnection.h"
+#include "Communication/fuzz/FuzzConnection.h"
+#include "Communication/Socket.Server.h"
+#include "Communication/tests/Socket.TestConnection.h"
 
-#include "Common.Environment.h"
-#include "Common.Log.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 // The client side of the socket protocol against the socket server with the test connection record, and
 // against a raw listener that refuses the opening.
-#include "ServerTestKit.h"
-#include "Socket.ClientConnection.h"
+#include "Communication/tests/ServerTestKit.h"
+#include "Communication/Socket.ClientConnection.h"
 
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Common.ServerMessage.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.ServerMessage.h"
 
 #include <boost/asio/write.hpp>
 

@@ -1,7 +1,7 @@
-#include "Socket.Connection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
-#include "TestSockets.h"
+#include "Communication/Socket.Connection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/tests/TestSockets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Socket.Connection.h"
-#include "Socket.Request.h"
-#include "ServerTestKit.h"
-#include "TestMappings.h"
-#include "TestSockets.h"
+#include "Communication/Socket.Connection.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/tests/ServerTestKit.h"
+#include "Communication/tests/TestMappings.h"
+#include "Communication/tests/TestSockets.h"
 
-#include "Common.Log.h"
-#include "Common.Serialization.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Serialization.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "ServerTestKit.h"
+#include "Communication/tests/ServerTestKit.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <QDateTime>
 #include <QFileInfo>

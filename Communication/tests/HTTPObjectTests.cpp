@@ -1,6 +1,6 @@
-#include "Socket.Request.h"
-#include "TestMappings.h"
-#include "TestSockets.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/tests/TestMappings.h"
+#include "Communication/tests/TestSockets.h"
 
 #include <QLocale>
 

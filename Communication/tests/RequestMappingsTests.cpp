@@ -1,6 +1,6 @@
-#include "TestMappings.h"
+#include "Communication/tests/TestMappings.h"
 
-#include "Common.Containers.h"
+#include "Common/Common.Containers.h"
 
 using RequestMappings = TMappedTest;
 

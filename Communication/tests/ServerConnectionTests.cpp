@@ -1,4 +1,4 @@
-#include "Socket.ServerConnection.h"
+#include "Communication/Socket.ServerConnection.h"
 
 #include <gtest/gtest.h>
 

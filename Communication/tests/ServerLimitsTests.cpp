@@ -1,7 +1,7 @@
 // What one peer may cost the server: deadlines for the opening and the HTTP header, the connection
 // limits, the size of a header, and the answers built from what a client names (its host, "*",
 // its "Connection" tokens).
-#include "ServerTestKit.h"
+#include "Communication/tests/ServerTestKit.h"
 
 #include <QElapsedTimer>
 #include <QFile>

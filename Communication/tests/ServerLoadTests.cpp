@@ -1,4 +1,4 @@
-#include "ServerTestKit.h"
+#include "Communication/tests/ServerTestKit.h"
 
 #include <QElapsedTimer>
 

@@ -3,18 +3,18 @@
 // log's text.
 #pragma once
 
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
-#include "Socket.Server.h"
-#include "Socket.TestConnection.h"
-#include "TestSockets.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.Server.h"
+#include "Communication/tests/Socket.TestConnection.h"
+#include "Communication/tests/TestSockets.h"
 
-#include "Common.Log.h"
+#include "Common/Common.Log.h"
 
 #include <boost/asio/ssl/context.hpp>
 
-#include "TestPorts.h"
-#include "TestProcess.h"
+#include "Common/tests/TestPorts.h"
+#include "Common/tests/TestProcess.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

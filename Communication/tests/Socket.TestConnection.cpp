@@ -1,8 +1,8 @@
-#include "Socket.TestConnection.h"
+#include "Communication/tests/Socket.TestConnection.h"
 
-#include "Common.Crypto.h"
-#include "Common.Log.h"
-#include "Common.Utils.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Utils.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -5,9 +5,9 @@
 // tested in server/tests.
 #pragma once
 
-#include "Socket.RequestIDs.h"
-#include "Socket.Server.h"
-#include "Socket.ServerConnection.h"
+#include "Communication/Socket.RequestIDs.h"
+#include "Communication/Socket.Server.h"
+#include "Communication/Socket.ServerConnection.h"
 
 #include <QString>
 

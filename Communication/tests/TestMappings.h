@@ -1,8 +1,8 @@
 // A small request-path table for the tests: some of the server's rows and its wildcard rows.
 #pragma once
 
-#include "Socket.Request.h"
-#include "Socket.RequestIDs.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <gtest/gtest.h>
 

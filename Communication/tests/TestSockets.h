@@ -1,9 +1,9 @@
 // Real loopback TCP connections for the tests, and the test program's own home folders.
 #pragma once
 
-#include "Common.Environment.h"
-#include "Socket.AsioConnection.h"
-#include "TestHome.h"
+#include "Common/Common.Environment.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Common/tests/TestHome.h"
 
 #include <boost/asio/ip/tcp.hpp>
 

@@ -2,7 +2,7 @@
 // the tests hold it to the driver's, the benchmarks time both.
 #pragma once
 
-#include "Socket.Request.h"
+#include "Communication/Socket.Request.h"
 
 struct TRequestProbe : TSocketRequest {
     TRequestProbe() : TSocketRequest(nullptr) {}

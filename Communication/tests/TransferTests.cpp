@@ -1,9 +1,9 @@
-#include "Socket.Connection.h"
-#include "Socket.Request.h"
-#include "TestMappings.h"
-#include "TestSockets.h"
+#include "Communication/Socket.Connection.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/tests/TestMappings.h"
+#include "Communication/tests/TestSockets.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -2,13 +2,13 @@
 // driver's own: every object the straight writer takes gives the driver's bytes, and every text the
 // straight reader takes gives the object the driver reads, the members it leaves out reset alike.
 // What either declines goes to the driver unchanged.
-#include "Socket.Request.h"
-#include "TestMappings.h"
-#include "TransferProbes.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/tests/TestMappings.h"
+#include "Communication/tests/TransferProbes.h"
 
-#include "Common.Serialization.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <cmath>
 #include <cstring>

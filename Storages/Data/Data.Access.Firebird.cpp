@@ -1,4 +1,4 @@
-#include "Data.Access.Firebird.h"
+#include "Storages/Data/Data.Access.Firebird.h"
 
 #include <firebird/Interface.h>
 

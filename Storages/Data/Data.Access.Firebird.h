@@ -4,7 +4,7 @@
 // server's version. Every failure is an EDAError with the Firebird message and error number.
 #pragma once
 
-#include "Data.Access.h"
+#include "Storages/Data/Data.Access.h"
 
 #include <cstdint>
 #include <list>

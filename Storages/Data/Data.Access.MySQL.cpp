@@ -1,4 +1,4 @@
-#include "Data.Access.MySQL.h"
+#include "Storages/Data/Data.Access.MySQL.h"
 
 #include <mysql.h>
 #include <mysqld_error.h>

@@ -5,7 +5,7 @@
 // message and error number.
 #pragma once
 
-#include "Data.Access.h"
+#include "Storages/Data/Data.Access.h"
 
 #include <cstdint>
 #include <memory>

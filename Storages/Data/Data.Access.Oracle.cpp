@@ -1,4 +1,4 @@
-#include "Data.Access.Oracle.h"
+#include "Storages/Data/Data.Access.Oracle.h"
 
 #include <dlfcn.h>
 

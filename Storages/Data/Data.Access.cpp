@@ -1,4 +1,4 @@
-#include "Data.Access.h"
+#include "Storages/Data/Data.Access.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The nine exports of the directory interface over the directory context. Nothing raises out of
 // them; failures travel as the boolean, a null handle and the caller's error buffer.
-#include "DirectoryServices.Exports.h"
-#include "DirectoryServices.h"
+#include "Storages/Data/DirectoryServices.Exports.h"
+#include "Storages/Data/DirectoryServices.h"
 
-#include "Server.Storage.DataDriver.Interface.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DirectoryServices.LDAP.h"
+#include "Storages/Data/DirectoryServices.LDAP.h"
 
 #include <ldap.h>
 

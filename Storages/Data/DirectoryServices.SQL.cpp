@@ -1,6 +1,6 @@
-#include "DirectoryServices.SQL.h"
+#include "Storages/Data/DirectoryServices.SQL.h"
 
-#include "DirectoryServices.h"
+#include "Storages/Data/DirectoryServices.h"
 
 #include <algorithm>
 #include <cctype>

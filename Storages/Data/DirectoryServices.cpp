@@ -1,4 +1,4 @@
-#include "DirectoryServices.h"
+#include "Storages/Data/DirectoryServices.h"
 
 #include <cstdlib>
 #include <cstring>

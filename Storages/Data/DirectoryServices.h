@@ -8,7 +8,7 @@
 // entries to settle its tables.
 #pragma once
 
-#include "DirectoryServices.LDAP.h"
+#include "Storages/Data/DirectoryServices.LDAP.h"
 
 #include <cstddef>
 #include <cstdint>

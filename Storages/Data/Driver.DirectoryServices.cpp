@@ -5,11 +5,11 @@
 //
 // The storage's host says the kind and server ("AD:", "LDAP:" or "LDAPS:", the server, optionally a
 // port), its name the naming context, its user and password the bind account.
-#include "Driver.DirectoryServices.h"
+#include "Storages/Data/Driver.DirectoryServices.h"
 
-#include "DirectoryServices.SQL.h"
-#include "DirectoryServices.h"
-#include "Server.Storage.DataDriver.Interface.h"
+#include "Storages/Data/DirectoryServices.SQL.h"
+#include "Storages/Data/DirectoryServices.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <openssl/sha.h>
 

@@ -2,7 +2,7 @@
 // host text, the ID column and the UTF-16 texts of the driver boundary.
 #pragma once
 
-#include "DirectoryServices.h"
+#include "Storages/Data/DirectoryServices.h"
 
 #include <string>
 

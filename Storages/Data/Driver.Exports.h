@@ -3,7 +3,7 @@
 // classes. Nothing raises out of these.
 #pragma once
 
-#include "Driver.Frame.h"
+#include "Storages/Data/Driver.Frame.h"
 
 #include <cstring>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Driver.Firebird.Schema.h"
+#include "Storages/Data/Driver.Firebird.Schema.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 // Reading a table's schema from the Firebird catalogue: its columns, indices and key constraints.
 #pragma once
 
-#include "Data.Access.Firebird.h"
-#include "Driver.Frame.h"
+#include "Storages/Data/Data.Access.Firebird.h"
+#include "Storages/Data/Driver.Frame.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Driver.Firebird.h"
+#include "Storages/Data/Driver.Firebird.h"
 
-#include "Driver.Exports.h"
-#include "Driver.Firebird.Schema.h"
+#include "Storages/Data/Driver.Exports.h"
+#include "Storages/Data/Driver.Firebird.Schema.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // driver interface.
 #pragma once
 
-#include "Data.Access.Firebird.h"
-#include "Driver.Frame.h"
+#include "Storages/Data/Data.Access.Firebird.h"
+#include "Storages/Data/Driver.Frame.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Driver.Frame.h"
+#include "Storages/Data/Driver.Frame.h"
 
-#include "Driver.Exports.h"
+#include "Storages/Data/Driver.Exports.h"
 
 #include <algorithm>
 #include <climits>

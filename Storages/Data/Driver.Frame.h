@@ -3,7 +3,7 @@
 // protocol, the schema arrays and how a failure becomes the error text of an export.
 #pragma once
 
-#include "Driver.Values.h"
+#include "Storages/Data/Driver.Values.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Driver.MySQL.Schema.h"
+#include "Storages/Data/Driver.MySQL.Schema.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // constraints.
 #pragma once
 
-#include "Data.Access.MySQL.h"
-#include "Driver.Frame.h"
+#include "Storages/Data/Data.Access.MySQL.h"
+#include "Storages/Data/Driver.Frame.h"
 
 #include <QString>
 

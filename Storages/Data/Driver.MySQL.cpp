@@ -1,7 +1,7 @@
-#include "Driver.MySQL.h"
+#include "Storages/Data/Driver.MySQL.h"
 
-#include "Driver.Exports.h"
-#include "Driver.MySQL.Schema.h"
+#include "Storages/Data/Driver.Exports.h"
+#include "Storages/Data/Driver.MySQL.Schema.h"
 
 #include <atomic>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // the exports of the driver interface.
 #pragma once
 
-#include "Data.Access.MySQL.h"
-#include "Driver.Frame.h"
+#include "Storages/Data/Data.Access.MySQL.h"
+#include "Storages/Data/Driver.Frame.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Driver.Oracle.Schema.h"
+#include "Storages/Data/Driver.Oracle.Schema.h"
 
 #include <algorithm>
 #include <cstring>

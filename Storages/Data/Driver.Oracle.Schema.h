@@ -2,8 +2,8 @@
 // described empty query, its keys, unique constraints, indices and foreign keys from the views.
 #pragma once
 
-#include "Data.Access.Oracle.h"
-#include "Driver.Frame.h"
+#include "Storages/Data/Data.Access.Oracle.h"
+#include "Storages/Data/Driver.Frame.h"
 
 #include <QString>
 

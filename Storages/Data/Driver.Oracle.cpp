@@ -1,6 +1,6 @@
-#include "Driver.Oracle.h"
+#include "Storages/Data/Driver.Oracle.h"
 
-#include "Driver.Oracle.Schema.h"
+#include "Storages/Data/Driver.Oracle.Schema.h"
 
 #include <unistd.h>
 

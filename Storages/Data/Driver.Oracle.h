@@ -3,8 +3,8 @@
 // procedures and result rows, and the exports of the driver interface.
 #pragma once
 
-#include "Data.Access.Oracle.h"
-#include "Driver.Frame.h"
+#include "Storages/Data/Data.Access.Oracle.h"
+#include "Storages/Data/Driver.Frame.h"
 
 #include <QString>
 

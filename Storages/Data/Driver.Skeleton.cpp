@@ -2,7 +2,7 @@
 // parameters and a fixed answer. The instance is valid, accepts every transaction and statement and
 // returns no rows; the body of each export is where the database access goes. Nothing may leave an
 // export by an exception: a real driver reports its failures through the error texts.
-#include "Server.Storage.DataDriver.Interface.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <cstring>
 #include <new>

@@ -1,4 +1,4 @@
-#include "Driver.Values.h"
+#include "Storages/Data/Driver.Values.h"
 
 #include <cmath>
 #include <cstdio>

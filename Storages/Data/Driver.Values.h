@@ -4,8 +4,8 @@
 // cross as wall-clock stamps.
 #pragma once
 
-#include "Data.Access.h"
-#include "Server.Storage.DataDriver.Interface.h"
+#include "Storages/Data/Data.Access.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <vector>
 

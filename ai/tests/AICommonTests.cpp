@@ -1,6 +1,6 @@
 // What both AI drivers share, below the export: the JSON strings they write, the test that lets a
 // request body through unchanged, and the settings file.
-#include "Driver.AI.h"
+#include "ai/Driver.AI.h"
 
 #include <gtest/gtest.h>
 

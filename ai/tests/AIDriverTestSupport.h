@@ -3,7 +3,7 @@
 // copy anew), one call of `Ask` into a private folder, and what that call left there.
 #pragma once
 
-#include "FakeAIService.h"
+#include "ai/tests/FakeAIService.h"
 
 #include <QByteArray>
 #include <QDir>

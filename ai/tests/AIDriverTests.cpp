@@ -1,10 +1,10 @@
 // The two driver libraries loaded as the server loads them, talking HTTPS to the fake chat service
 // on loopback: the requests they send, the bodies, the answers they pick out of replies, the error
 // object of every failure, and calls running side by side.
-#include "AIDriverTestSupport.h"
+#include "ai/tests/AIDriverTestSupport.h"
 
-#include "Driver.AI.h"
-#include "TestPorts.h"
+#include "ai/Driver.AI.h"
+#include "Common/tests/TestPorts.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <rapidjson/document.h>

@@ -1,6 +1,6 @@
-#include "FakeAIService.h"
+#include "ai/tests/FakeAIService.h"
 
-#include "TestProcess.h"
+#include "Common/tests/TestProcess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 /* The call record behind a host callback's information: the leading numeric and boolean
  * arguments the handlers read ahead, the numeric results a host leaves in it, and the receivers
  * the method handler finds through the maps it knows. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
 /* Objects, arrays, calls and promises through boxes; stack information inside host functions. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <stdint.h>
 #include <stdlib.h>

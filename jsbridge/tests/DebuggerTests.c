@@ -1,7 +1,7 @@
 /* The inspector client: sessions, messages posted from another thread, the newest client, the wait
  * for the front end, the break functions and the farewell on free. The front end is this file's
  * recorder; protocol messages go in as the DevTools front end writes them. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <pthread.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 /* Layouts, start-up, the engine options, the file-system restriction and contexts. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <errno.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 /* Evaluation, compilation, error records and their delivery. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <stdint.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <stdint.h>
 #include <stdlib.h>

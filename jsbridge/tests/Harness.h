@@ -3,7 +3,7 @@
 #ifndef QUORVANE_JSBRIDGE_HARNESS_H
 #define QUORVANE_JSBRIDGE_HARNESS_H
 
-#include "v8dll.h"
+#include "jsbridge/v8dll.h"
 
 #include <stddef.h>
 #include <stdio.h>

@@ -1,7 +1,7 @@
 // What the C harness takes from the C++ side of the tests: the loopback port picker and the
 // main-thread queue of the foundation.
-#include "Common.MainThread.h"
-#include "TestPorts.h"
+#include "Common/Common.MainThread.h"
+#include "Common/tests/TestPorts.h"
 
 extern "C" unsigned short test_free_loopback_port(void) { return TestPorts::FreeLoopbackPort(); }
 

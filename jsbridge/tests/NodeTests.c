@@ -1,5 +1,5 @@
 /* The installed engine as scripts meet it: fetch, ECMAScript modules over CommonJS, assert. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -1,6 +1,6 @@
 /* The message pump, through its trace: 'C' microtask checkpoint, 'D' drain of the platform's
  * tasks, 'P' pass of the loop. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <string.h>
 #include <time.h>

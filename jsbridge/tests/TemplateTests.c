@@ -1,5 +1,5 @@
 /* Class, object and function templates: the host's callbacks as the scripts reach them. */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <stdint.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
 /* Value codes and the reads of script values into slots, through the success callback of an
  * asynchronous evaluation (the hosts' own road to a value reference). */
-#include "Harness.h"
+#include "jsbridge/tests/Harness.h"
 
 #include <math.h>
 #include <stdint.h>

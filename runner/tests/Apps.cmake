@@ -7,8 +7,6 @@ add_executable(quorvane.apps.e2e tests/AppsE2ETests.cpp tests/UsersE2ETests.cpp 
   tests/AppsE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.apps.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
-target_include_directories(quorvane.apps.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_SOURCE_DIR}/Client/tests
-  ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.apps.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"

@@ -3,7 +3,7 @@
 // server whose database only the set-up made.
 #pragma once
 
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
 #include <QTemporaryDir>
 

@@ -3,9 +3,9 @@
 // ("-in", "-out", ".error"), through the server's "/app" (waiting and one-shot runs) and by the
 // scheduler; bad input with its texts; killed runners, a restarted and a stopped server; and no
 // password or token in any log, output, result or command line. Every program is stopped by pid.
-#include "AppsE2ESupport.h"
+#include "runner/tests/AppsE2ESupport.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <QDir>
 #include <QDirIterator>

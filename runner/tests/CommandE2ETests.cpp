@@ -1,18 +1,18 @@
 // The runner program against the real server program: the switches' cases that end before a
 // login, a refused login, and runs of the entry app stored in the server's model whose result or
 // error the program writes.
-#include "ClientModelE2ESupport.h"
-#include "ClientTestSupport.h"
-#include "E2ESetUp.h"
-#include "TestProcess.h"
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "Client/tests/ClientTestSupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "Common/tests/TestProcess.h"
 
-#include "Client.Applications.h"
-#include "Client.DataClass.h"
-#include "Client.Files.h"
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.h"
 
-#include "Common.Crypto.h"
-#include "Common.ProcessCommunication.h"
-#include "Common.SharedMemory.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.ProcessCommunication.h"
+#include "Common/Common.SharedMemory.h"
 
 #include <QDir>
 #include <QFile>

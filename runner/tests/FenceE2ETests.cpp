@@ -3,7 +3,7 @@
 // environment, folders and staged uploads, another user's cache and run files, a native library or a program
 // of the system, or a loopback port that is not the server's. Each try is refused or harmless,
 // and the server serves on.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,5 @@
 # The runner's command line, checks and output files (label unit).
 add_executable(quorvane.runner.tests tests/RunnerSwitchesTests.cpp tests/RunnerOutputTests.cpp)
-target_include_directories(quorvane.runner.tests PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests)
 target_link_libraries(quorvane.runner.tests PRIVATE quorvane.layer.runner GTest::gtest GTest::gtest_main)
 add_test(NAME runner.units COMMAND quorvane.runner.tests)
 set_tests_properties(runner.units PROPERTIES LABELS unit TIMEOUT 120)
@@ -10,8 +9,6 @@ set_tests_properties(runner.units PROPERTIES LABELS unit TIMEOUT 120)
 add_executable(quorvane.runner.e2e tests/CommandE2ETests.cpp ${CMAKE_SOURCE_DIR}/Client/tests/ClientModelE2ESupport.h
   ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_link_libraries(quorvane.runner.e2e PRIVATE quorvane.client.script CURL::libcurl GTest::gtest)
-target_include_directories(quorvane.runner.e2e PRIVATE ${CMAKE_SOURCE_DIR}/Common/tests ${CMAKE_SOURCE_DIR}/Client/tests
-  ${CMAKE_SOURCE_DIR}/server/tests/e2e ${CMAKE_SOURCE_DIR}/server/tests)
 target_compile_definitions(quorvane.runner.e2e PRIVATE
   QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
   QUORVANE_COMMAND_PROGRAM="$<TARGET_FILE:quorvane.command>"

@@ -1,5 +1,5 @@
-#include "Command.Output.h"
-#include "TestFiles.h"
+#include "runner/Command.Output.h"
+#include "Common/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 

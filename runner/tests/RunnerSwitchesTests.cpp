@@ -1,7 +1,7 @@
-#include "Command.Switches.h"
-#include "TestFiles.h"
+#include "runner/Command.Switches.h"
+#include "Common/tests/TestFiles.h"
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <gtest/gtest.h>
 

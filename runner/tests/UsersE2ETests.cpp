@@ -3,9 +3,9 @@
 // nothing but the execute right on one app's record. From the command line and through the
 // server's "/app" the user runs that app and no other; the user's own grantee, the built-in groups
 // and the requests reserved for administrators answer from the script.
-#include "AppsE2ESupport.h"
+#include "runner/tests/AppsE2ESupport.h"
 
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.RecordLockInfo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "Server.LoginThrottle.h"
+#include "server/frontend/Server.LoginThrottle.h"
 
-#include "Common.Log.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.SysUtils.h"
 
 #include <algorithm>
 #include <thread>

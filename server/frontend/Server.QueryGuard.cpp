@@ -1,13 +1,13 @@
-#include "Server.QueryGuard.h"
+#include "server/frontend/Server.QueryGuard.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Exception.h"
-#include "Common.Security.h"
-#include "Common.Utils.h"
-#include "Server.GranteeService.h"
-#include "Server.SecurityManagement.h"
-#include "Server.Session.h"
-#include "Server.Service.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.GranteeService.h"
+#include "server/services/Server.SecurityManagement.h"
+#include "server/session/Server.Session.h"
+#include "server/storage/Server.Service.h"
 
 #include <algorithm>
 

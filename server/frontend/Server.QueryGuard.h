@@ -10,8 +10,8 @@
 // user, and a select of all columns leaves them out. SYS$CERT rows are read by their owners alone.
 #pragma once
 
-#include "Common.Query.h"
-#include "Server.Interfaces.h"
+#include "Common/Common.Query.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "Server.RecordValues.h"
+#include "server/frontend/Server.RecordValues.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Exception.h"
-#include "Common.SysUtils.h"
-#include "Common.Types.h"
-#include "Common.Utils.h"
-#include "Common.Variant.h"
-#include "Server.Service.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Types.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.Variant.h"
+#include "server/storage/Server.Service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

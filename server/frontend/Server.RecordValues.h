@@ -4,8 +4,8 @@
 // statement it came from.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Parameters.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Parameters.h"
 
 #include <QString>
 

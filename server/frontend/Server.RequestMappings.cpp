@@ -1,4 +1,4 @@
-#include "Server.RequestMappings.h"
+#include "server/frontend/Server.RequestMappings.h"
 
 void RegisterServerRequestMappings() {
     RegisterRequestMappings();

@@ -2,7 +2,7 @@
 // it, handed to the wire layer's lookups before the socket server serves.
 #pragma once
 
-#include "Socket.RequestIDs.h"
+#include "Communication/Socket.RequestIDs.h"
 
 // Fills the wire layer's lookups from the table; later calls do nothing.
 void RegisterServerRequestMappings();

@@ -1,13 +1,13 @@
 // The scheduler and AI families of the connection: an early look for due jobs, prompts handed to
 // the AI service with their answers fetched later by request id, and the tool protocol's methods
 // for a client that speaks the socket protocol.
-#include "Common.Exception.h"
-#include "Common.Utils.h"
-#include "Server.GranteeService.h"
-#include "Server.Scheduler.h"
-#include "Server.SecurityManagement.h"
-#include "Server.SocketConnection.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.GranteeService.h"
+#include "server/services/Server.Scheduler.h"
+#include "server/services/Server.SecurityManagement.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <QRegularExpression>
 

@@ -1,18 +1,18 @@
 // The app family of the connection: apps run for socket clients, apps called by their path over
 // HTTP with the answer built from what they produced, and the notice that apps have changed.
-#include "Server.SocketConnection.Web.h"
+#include "server/frontend/Server.SocketConnection.Web.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.MCP.h"
-#include "Common.Serialization.Interfaces.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Server.SocketConnection.h"
-#include "Server.WebAttackHandler.h"
-#include "Socket.RequestIDs.h"
-#include "Socket.Server.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.MCP.h"
+#include "Common/Common.Serialization.Interfaces.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "server/frontend/Server.WebAttackHandler.h"
+#include "Communication/Socket.RequestIDs.h"
+#include "Communication/Socket.Server.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // The data-class requests of a connection: classes as records with definition, layout, script and
 // files, their metadata and script, and the dependencies between classes.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Attributes.h"
-#include "Common.ClassDefinition.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "Communication/Socket.RequestIDs.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The document requests of a connection: documents with their files, the archived files themselves,
 // versions, check-out and check-in, finalizing and packing.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Attributes.h"
-#include "Common.Crypto.h"
-#include "Common.Utils.h"
-#include "Common.ZipProtected.h"
-#include "Server.RecordValues.h"
-#include "Server.Service.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.ZipProtected.h"
+#include "server/frontend/Server.RecordValues.h"
+#include "server/storage/Server.Service.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <memory>
 

@@ -2,16 +2,16 @@
 // request's transaction against the storages it names; plain SQL and stored procedures; and the
 // statements a query would run. Every query is checked against the data-class model and the rights
 // on its topmost classes before it runs, over every protocol.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Parameters.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
-#include "Server.QueryGuard.h"
-#include "Server.SecurityManagement.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Server.SocketConnection.Support.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.QueryGuard.h"
+#include "server/services/Server.SecurityManagement.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <algorithm>
 

@@ -1,21 +1,21 @@
 // The record family of the connection: records of a data class added, changed, deleted, replaced,
 // read and locked, their remarks, read marks and finalization. The query requests of the same id
 // range are in Server.SocketConnection.Queries.cpp.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Attributes.h"
-#include "Common.Condition.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Sorting.h"
-#include "Common.Utils.h"
-#include "Server.RecordValues.h"
-#include "Server.Session.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Server.SocketConnection.Support.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.RecordValues.h"
+#include "server/session/Server.Session.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
+#include "Communication/Socket.RequestIDs.h"
 
 using namespace RequestValues;
 

@@ -1,10 +1,10 @@
-#include "Server.SocketConnection.Requests.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.RecordValues.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.RecordValues.h"
 
 #include <QDir>
 

@@ -2,12 +2,12 @@
 // of classes and storages that must succeed, and the intake of the files attached to a request.
 #pragma once
 
-#include "Common.Data.h"
-#include "Common.FileTransfer.h"
-#include "Common.Interfaces.h"
-#include "Common.Parameters.h"
-#include "Server.Interfaces.h"
-#include "Socket.Request.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Parameters.h"
+#include "server/storage/Server.Interfaces.h"
+#include "Communication/Socket.Request.h"
 
 #include <QString>
 #include <QStringList>

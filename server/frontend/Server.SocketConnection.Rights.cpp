@@ -1,11 +1,11 @@
 // Rights on one object of a data class: the caller's effective rights read, and the object's
 // access list replaced by a grant or a revoke.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "Communication/Socket.RequestIDs.h"
 
 using namespace RequestValues;
 

@@ -1,14 +1,14 @@
 // The schema requests of a connection: the database schema of one data class in one storage, read,
 // written or turned into its DDL script.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.ClassFields.h"
-#include "Common.ClassIndices.h"
-#include "Common.Query.Schema.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.ClassIndices.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "Communication/Socket.RequestIDs.h"
 
 namespace {
 

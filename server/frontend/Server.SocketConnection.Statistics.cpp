@@ -1,15 +1,15 @@
 // The server's record locks and logged-in users, and a small viewer of the log files for browsers.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Environment.h"
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.UserStatistics.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Server.SocketConnection.Support.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.UserStatistics.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 // The storage requests of a connection: the storages themselves and the links between data classes
 // and storages with the schema each linked class has there.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Query.Schema.h"
-#include "Common.Security.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Server.SocketConnection.Support.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
+#include "Communication/Socket.RequestIDs.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "Server.SocketConnection.Support.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 

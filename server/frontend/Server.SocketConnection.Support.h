@@ -3,10 +3,10 @@
 // text into HTML.
 #pragma once
 
-#include "Common.Data.h"
-#include "Common.Stream.h"
-#include "Server.Storage.DataDriver.h"
-#include "Socket.Request.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Stream.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "Communication/Socket.Request.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 // Client transactions that last over several requests, and the users' saved searches.
-#include "Server.SocketConnection.h"
+#include "server/frontend/Server.SocketConnection.h"
 
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.Requests.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
+#include "Communication/Socket.RequestIDs.h"
 
 using namespace RequestValues;
 

@@ -1,16 +1,16 @@
 // The web family of the connection: browser files, the web root, web apps and script modules
 // stored as apps, the ACME challenge files and the tool-protocol endpoint.
-#include "Server.SocketConnection.Web.h"
+#include "server/frontend/Server.SocketConnection.Web.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.MCP.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
-#include "Server.SocketConnection.h"
-#include "Server.WebAttackHandler.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.MCP.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "server/frontend/Server.WebAttackHandler.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <QFileInfo>
 

@@ -2,7 +2,7 @@
 // that come from outside, and the ways an answer carries a file, a text and its cache lifetime.
 #pragma once
 
-#include "Socket.Request.h"
+#include "Communication/Socket.Request.h"
 
 #include <QString>
 

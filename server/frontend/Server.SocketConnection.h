@@ -3,10 +3,10 @@
 // validity, hands the request to the family of its id and reports the outcome.
 #pragma once
 
-#include "Common.ServerMessage.h"
-#include "Server.Interfaces.h"
-#include "Socket.Server.h"
-#include "Socket.ServerConnection.h"
+#include "Common/Common.ServerMessage.h"
+#include "server/storage/Server.Interfaces.h"
+#include "Communication/Socket.Server.h"
+#include "Communication/Socket.ServerConnection.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "Server.WebAttackHandler.h"
+#include "server/frontend/Server.WebAttackHandler.h"
 
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QHash>
 #include <QUuid>

@@ -4,8 +4,8 @@
 // learn little and lose time. Malformed web-root paths get the decoy at once, uncounted.
 #pragma once
 
-#include "Server.Interfaces.h"
-#include "Socket.Request.h"
+#include "server/storage/Server.Interfaces.h"
+#include "Communication/Socket.Request.h"
 
 #include <QString>
 

@@ -7,15 +7,15 @@
 // database's and the main server's), or standard input does when -passwordstdin is given. Without
 // either, -initdatabase makes a random administrator password and keeps it in a file of the
 // configuration folder that only its owner may read.
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Security.h"
-#include "Common.Utils.h"
-#include "Server.ExportCommands.h"
-#include "Server.ServiceHost.h"
-#include "Server.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Utils.h"
+#include "server/object/Server.ExportCommands.h"
+#include "server/host/Server.ServiceHost.h"
+#include "server/object/Server.h"
 
 #include <QCoreApplication>
 #include <QDir>

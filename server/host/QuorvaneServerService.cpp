@@ -1,10 +1,10 @@
 // The service program that systemd starts: no maintenance switches; it works in the program
 // folder and hands over to the service host, which installs, uninstalls or runs the service until
 // systemd stops it with SIGTERM.
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Server.ServiceHost.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "server/host/Server.ServiceHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

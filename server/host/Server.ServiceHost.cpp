@@ -1,14 +1,14 @@
-#include "Server.ServiceHost.h"
+#include "server/host/Server.ServiceHost.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Utils.h"
-#include "Server.Acme.h"
-#include "Server.Session.h"
-#include "Server.SocketConnection.h"
-#include "Server.StateBlock.h"
-#include "Server.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Utils.h"
+#include "server/object/Server.Acme.h"
+#include "server/session/Server.Session.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "server/object/Server.StateBlock.h"
+#include "server/object/Server.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
-#include "Server.Acme.h"
+#include "server/object/Server.Acme.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.IniFile.h"
-#include "Common.Log.h"
-#include "Common.Utils.h"
-#include "Server.Acme.Interface.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.IniFile.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Utils.h"
+#include "server/object/Server.Acme.Interface.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // one, keeping the old files as ".bkp" copies.
 #pragma once
 
-#include "Server.Interfaces.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -10,9 +10,9 @@
 // the shipped set-up folder carries none.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
-#include "Server.Interfaces.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "Server.ExportCommands.h"
+#include "server/object/Server.ExportCommands.h"
 
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Server.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "server/object/Server.h"
 
 namespace ServerExport {
 

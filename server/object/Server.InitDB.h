@@ -5,14 +5,14 @@
 // transaction through which the rows are written.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Containers.h"
-#include "Common.Data.h"
-#include "Common.Interfaces.h"
-#include "Common.Parameters.h"
-#include "Common.Query.h"
-#include "Server.Interfaces.h"
-#include "Server.Storage.DataDriver.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Query.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Storage.DataDriver.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
-#include "Server.MessagePropagator.h"
+#include "server/object/Server.MessagePropagator.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Server.Node.h"
-#include "Server.Service.h"
-#include "Socket.ClientConnection.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "server/object/Server.Node.h"
+#include "server/storage/Server.Service.h"
+#include "Communication/Socket.ClientConnection.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <QThreadPool>
 

@@ -4,7 +4,7 @@
 // the socket protocol that logs in with the account the nodes share.
 #pragma once
 
-#include "Server.Interfaces.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Server.Node.h"
+#include "server/object/Server.Node.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <shared_mutex>
 

@@ -2,7 +2,7 @@
 // with the number of logins sent there since the server started.
 #pragma once
 
-#include "Common.Containers.h"
+#include "Common/Common.Containers.h"
 
 #include <QString>
 #include <QStringList>

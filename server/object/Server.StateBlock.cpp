@@ -1,6 +1,6 @@
-#include "Server.StateBlock.h"
+#include "server/object/Server.StateBlock.h"
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -6,9 +6,9 @@
 // through IyrServer.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Containers.h"
-#include "Server.Interfaces.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Containers.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
-#include "Server.AIService.h"
+#include "server/services/Server.AIService.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QUuid>

@@ -5,7 +5,7 @@
 // answer. The driver library is loaded on the first request and stays loaded.
 #pragma once
 
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 #include <QString>
 

@@ -1,14 +1,14 @@
-#include "Server.DataClassService.h"
+#include "server/services/Server.DataClassService.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Query.h"
-#include "Common.Security.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.SecurityManagement.h"
-#include "Server.Transaction.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.SecurityManagement.h"
+#include "server/storage/Server.Transaction.h"
 
 #include <cstdint>
 

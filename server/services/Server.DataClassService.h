@@ -5,7 +5,7 @@
 // alike. Edits and deletes take only the identifier of a loaded class.
 #pragma once
 
-#include "Server.DocumentService.h"
+#include "server/services/Server.DocumentService.h"
 
 class TDataClassService : public TDocumentService, public virtual IDataClassService {
 public:

@@ -1,14 +1,14 @@
-#include "Server.DataService.h"
+#include "server/services/Server.DataService.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Condition.h"
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Security.h"
-#include "Common.Sorting.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.SQL.h"
-#include "Server.Storage.DataDriver.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Sorting.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
+#include "server/storage/Server.Storage.DataDriver.h"
 
 namespace {
 

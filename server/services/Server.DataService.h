@@ -5,8 +5,8 @@
 // search services build on it.
 #pragma once
 
-#include "Common.Query.h"
-#include "Server.Service.h"
+#include "Common/Common.Query.h"
+#include "server/storage/Server.Service.h"
 
 class TDataService : public TBaseService, public virtual IDataService {
 public:

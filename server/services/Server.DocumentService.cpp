@@ -1,15 +1,15 @@
-#include "Server.DocumentService.h"
+#include "server/services/Server.DocumentService.h"
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.FileTransfer.h"
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Common.Utils.h"
-#include "Server.Storage.h"
-#include "Server.Transaction.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.h"
+#include "server/storage/Server.Transaction.h"
 
 #include <QFile>
 

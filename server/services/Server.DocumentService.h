@@ -5,7 +5,7 @@
 // makes the working version's rows share the contents of the version it came from.
 #pragma once
 
-#include "Server.DataService.h"
+#include "server/services/Server.DataService.h"
 
 class TFileTransferItem;
 

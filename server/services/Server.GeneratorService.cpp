@@ -1,12 +1,12 @@
-#include "Server.GeneratorService.h"
+#include "server/services/Server.GeneratorService.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.SQL.h"
-#include "Server.Storage.DataDriver.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
+#include "server/storage/Server.Storage.DataDriver.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // clients' script code). Sequence statements and row statements are not one transaction.
 #pragma once
 
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 class TGeneratorService : public TBaseService, public virtual IGeneratorService {
 public:

@@ -1,14 +1,14 @@
-#include "Server.GranteeService.h"
+#include "server/services/Server.GranteeService.h"
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
-#include "Server.Interfaces.h"
-#include "Server.RunnerTokens.h"
-#include "Server.VerifiedLogins.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/services/Server.RunnerTokens.h"
+#include "server/services/Server.VerifiedLogins.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // storage and copies a directory user in at the first login.
 #pragma once
 
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "Server.LockService.h"
+#include "server/services/Server.LockService.h"
 
 #include <cmath>
 #include <mutex>

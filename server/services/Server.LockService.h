@@ -4,8 +4,8 @@
 // granted. One instance per server, handed to every session.
 #pragma once
 
-#include "Common.RecordLockInfo.h"
-#include "Server.Service.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "server/storage/Server.Service.h"
 
 #include <mutex>
 #include <shared_mutex>

@@ -1,8 +1,8 @@
-#include "Server.LogService.h"
+#include "server/services/Server.LogService.h"
 
-#include "Common.Attributes.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -5,9 +5,9 @@
 // started at most once an hour.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Server.Interfaces.h"
-#include "Server.Service.h"
+#include "Common/Common.Interfaces.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Service.h"
 
 #include <QString>
 

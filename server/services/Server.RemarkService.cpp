@@ -1,8 +1,8 @@
-#include "Server.RemarkService.h"
+#include "server/services/Server.RemarkService.h"
 
-#include "Common.Data.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // storages of the record's class and shown newest first. Works in the caller's transaction.
 #pragma once
 
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 class TRemarkService : public TBaseService, public virtual IRemarkService {
 public:

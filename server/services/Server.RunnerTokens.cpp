@@ -1,6 +1,6 @@
-#include "Server.RunnerTokens.h"
+#include "server/services/Server.RunnerTokens.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <QByteArray>
 

@@ -4,7 +4,7 @@
 // about the password and is worth nothing once it has expired.
 #pragma once
 
-#include "Common.SysUtils.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QString>
 

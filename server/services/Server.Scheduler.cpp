@@ -1,10 +1,10 @@
-#include "Server.Scheduler.h"
+#include "server/services/Server.Scheduler.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,8 +5,8 @@
 // once. The loop itself never writes the table.
 #pragma once
 
-#include "Common.SysUtils.h"
-#include "Server.Interfaces.h"
+#include "Common/Common.SysUtils.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <cstdint>
 

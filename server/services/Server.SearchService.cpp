@@ -1,11 +1,11 @@
-#include "Server.SearchService.h"
+#include "server/services/Server.SearchService.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Query.h"
-#include "Common.Security.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // are ever reached through them.
 #pragma once
 
-#include "Server.DataService.h"
+#include "server/services/Server.DataService.h"
 
 // The identifier of the saved-search class, which the rights checks use.
 inline constexpr char16_t SSearchClassID[] = u"00000000000000000000000000000005";

@@ -1,9 +1,9 @@
-#include "Server.SecurityManagement.h"
+#include "server/services/Server.SecurityManagement.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
 
 #include <memory>
 

@@ -4,10 +4,10 @@
 // and the stored lists and rows decide.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Security.h"
-#include "Server.Interfaces.h"
-#include "Server.Service.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Security.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Service.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "Server.Service.MCP.h"
+#include "server/services/Server.Service.MCP.h"
 
-#include "Common.ClassFields.h"
-#include "Common.Condition.h"
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.MCP.h"
-#include "Common.Security.h"
-#include "Common.Serialization.JSON.h"
-#include "Common.Utils.h"
-#include "Server.SecurityManagement.h"
-#include "Socket.Request.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.MCP.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Serialization.JSON.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.SecurityManagement.h"
+#include "Communication/Socket.Request.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // the session's rights; it never writes.
 #pragma once
 
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 #include <QString>
 

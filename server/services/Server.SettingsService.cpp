@@ -1,8 +1,8 @@
-#include "Server.SettingsService.h"
+#include "server/services/Server.SettingsService.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Query.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.h"
 
 #include <algorithm>
 #include <mutex>

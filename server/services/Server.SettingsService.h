@@ -4,7 +4,7 @@
 // provider's credential are never read. One instance per server, handed to every session.
 #pragma once
 
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 #include <functional>
 #include <shared_mutex>

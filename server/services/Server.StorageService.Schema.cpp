@@ -1,9 +1,9 @@
-#include "Server.StorageService.Schema.h"
+#include "server/services/Server.StorageService.Schema.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.SysUtils.h"
 
 #include <initializer_list>
 

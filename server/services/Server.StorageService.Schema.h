@@ -6,11 +6,11 @@
 // the application folder, read anew on every build.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Query.Schema.h"
-#include "Server.Interfaces.h"
-#include "Server.Service.h"
-#include "Server.StorageService.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Query.Schema.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Service.h"
+#include "server/services/Server.StorageService.h"
 
 #include <QString>
 

@@ -5,10 +5,10 @@
 // of the system tables (Server.StorageService.Schema). It keeps no state; each request makes one.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Query.Schema.h"
-#include "Server.Interfaces.h"
-#include "Server.Service.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Query.Schema.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Service.h"
 
 #include <QString>
 

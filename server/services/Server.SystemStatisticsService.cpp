@@ -1,6 +1,6 @@
-#include "Server.SystemStatisticsService.h"
+#include "server/services/Server.SystemStatisticsService.h"
 
-#include "Common.UserStatistics.h"
+#include "Common/Common.UserStatistics.h"
 
 TRef<ILoggedUsers> TSystemStatisticsService::GetLoggedUsers() {
     const TRef<TLoggedUsers> list(new TLoggedUsers());

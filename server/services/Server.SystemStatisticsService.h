@@ -2,7 +2,7 @@
 // expired.
 #pragma once
 
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 class TSystemStatisticsService : public TBaseService, public virtual ISystemStatisticsService {
 public:

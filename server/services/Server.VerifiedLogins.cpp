@@ -1,4 +1,4 @@
-#include "Server.VerifiedLogins.h"
+#include "server/services/Server.VerifiedLogins.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 // The AI requests of a session.
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
-#include "Server.AIService.h"
-#include "Server.GranteeService.h"
-#include "Server.SecurityManagement.h"
+#include "server/services/Server.AIService.h"
+#include "server/services/Server.GranteeService.h"
+#include "server/services/Server.SecurityManagement.h"
 
 QString TServerSession::AIAsk(const QString& APrompt) {
     CheckRight(nullptr, QString::fromUtf16(SGranteeClassID), QString::fromUtf16(SClassObjectID),

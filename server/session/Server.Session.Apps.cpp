@@ -1,14 +1,14 @@
 // The app runs of a session: through the console runner, logged in back to this server as the
 // session's user with a login token of its own.
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
-#include "Server.RunnerTokens.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.RunnerTokens.h"
 
 #include <QDir>
 #include <QFile>

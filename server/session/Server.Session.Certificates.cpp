@@ -1,9 +1,9 @@
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
-#include "Common.Data.h"
-#include "Server.DataService.h"
-#include "Server.DocumentService.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "server/services/Server.DataService.h"
+#include "server/services/Server.DocumentService.h"
+#include "Common/Common.Utils.h"
 
 #include <QHash>
 

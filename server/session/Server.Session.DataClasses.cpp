@@ -1,10 +1,10 @@
 // The session's data-class operations: the rights check on the class (or on SYS$CLASS for an add),
 // the data-class service, then the record's locks, the change-log entry and the change stamp where
 // the operation asks for them.
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
-#include "Server.DataClassService.h"
-#include "Server.SecurityManagement.h"
+#include "server/services/Server.DataClassService.h"
+#include "server/services/Server.SecurityManagement.h"
 
 namespace {
 

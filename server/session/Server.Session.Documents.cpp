@@ -1,11 +1,11 @@
 // The session's document operations: the rights check first, then the document service, then the
 // unlock and the change log of the operations that have them.
-#include "Common.Attributes.h"
-#include "Common.FileTransfer.h"
-#include "Common.Utils.h"
-#include "Server.SecurityManagement.h"
-#include "Server.Session.h"
-#include "Server.Transaction.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.SecurityManagement.h"
+#include "server/session/Server.Session.h"
+#include "server/storage/Server.Transaction.h"
 
 namespace {
 

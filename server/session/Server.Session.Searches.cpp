@@ -1,9 +1,9 @@
 // The session's saved-search operations: one rights check on the saved-search class, then the
 // search service.
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
-#include "Server.SearchService.h"
-#include "Server.SecurityManagement.h"
+#include "server/services/Server.SearchService.h"
+#include "server/services/Server.SecurityManagement.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The session's storage and class-storage operations: the audit line first (refused attempts are
 // logged too), then the "s" right on the grantee class where the operation changes something, then
 // the storage service.
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
-#include "Server.GranteeService.h"
-#include "Server.SecurityManagement.h"
-#include "Server.StorageService.h"
+#include "server/services/Server.GranteeService.h"
+#include "server/services/Server.SecurityManagement.h"
+#include "server/services/Server.StorageService.h"
 
-#include "Common.Exception.h"
+#include "Common/Common.Exception.h"
 
 // Schemas are built from the server's own class and storage of the names a request gives, never
 // from a description that came with the request.

@@ -1,14 +1,14 @@
 // What lies around the data: the web files of apps for the web front end, and the facts about
 // the server and the system that a client reads once per login.
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
-#include "Common.Data.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.NamedProperties.h"
-#include "Common.Query.h"
-#include "Common.Utils.h"
-#include "Common.ZipProtected.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.NamedProperties.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QDir>
 #include <QFile>

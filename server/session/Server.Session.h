@@ -4,14 +4,14 @@
 // hands a session its domain services.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Log.h"
-#include "Common.ProcessCommunication.h"
-#include "Common.ServerMessage.h"
-#include "Common.SysUtils.h"
-#include "Server.Interfaces.h"
-#include "Server.Service.h"
-#include "Server.Transaction.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.ProcessCommunication.h"
+#include "Common/Common.ServerMessage.h"
+#include "Common/Common.SysUtils.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Service.h"
+#include "server/storage/Server.Transaction.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
-#include "Server.DataClass.h"
+#include "server/storage/Server.DataClass.h"
 
-#include "Common.ClassUtils.h"
-#include "Common.Data.h"
-#include "Common.Environment.h"
-#include "Common.Log.h"
-#include "Common.Query.h"
-#include "Common.Security.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.ClassUtils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <algorithm>
 

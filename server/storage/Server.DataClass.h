@@ -4,11 +4,11 @@
 // a class; and the reads of the system tables that the loading needs.
 #pragma once
 
-#include "Common.ClassDefinition.h"
-#include "Common.Containers.h"
-#include "Common.Interfaces.h"
-#include "Server.Interfaces.h"
-#include "Server.Storage.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Interfaces.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Storage.h"
 
 #include <QString>
 

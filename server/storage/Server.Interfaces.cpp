@@ -1,6 +1,6 @@
-#include "Server.Interfaces.h"
+#include "server/storage/Server.Interfaces.h"
 
-#include "Common.Data.h"
+#include "Common/Common.Data.h"
 
 bool SameTextAZ(QStringView a, QStringView b) {
     if (a.size() != b.size()) return false;

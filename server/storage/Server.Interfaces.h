@@ -4,9 +4,9 @@
 // units above this one, so that none of them needs another's header to talk to it.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Interfaces.h"
-#include "Common.ServerMessage.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.ServerMessage.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Server.Service.h"
+#include "server/storage/Server.Service.h"
 
 #include <atomic>
 

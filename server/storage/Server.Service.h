@@ -2,8 +2,8 @@
 // service made without a session works for the server's root session.
 #pragma once
 
-#include "Common.Exception.h"
-#include "Server.Interfaces.h"
+#include "Common/Common.Exception.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // written; a default is a literal of the dialect, quoted with its single quotes doubled.
 #pragma once
 
-#include "Common.Query.Schema.h"
-#include "Server.Storage.DataDriver.SQL.h"
+#include "Common/Common.Query.Schema.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
 
 #include <QString>
 

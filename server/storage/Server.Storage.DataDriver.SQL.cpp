@@ -1,7 +1,7 @@
-#include "Server.Storage.DataDriver.SQL.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
 
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QHash>
 

@@ -7,9 +7,9 @@
 // so each is checked first; anything else raises naming the text before a statement exists.
 #pragma once
 
-#include "Common.Parameters.h"
-#include "Common.Query.h"
-#include "Server.Storage.DataDriver.Interface.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Query.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "Server.Storage.DataDriver.Schema.h"
+#include "server/storage/Server.Storage.DataDriver.Schema.h"
 
-#include "Common.Interfaces.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.DDL.h"
-#include "Server.Storage.DriverText.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.DDL.h"
+#include "server/storage/Server.Storage.DriverText.h"
 
 #include <QStringList>
 

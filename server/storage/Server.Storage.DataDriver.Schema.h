@@ -7,10 +7,10 @@
 // raise one ESchemaError at the end with every message in the order the failures happened.
 #pragma once
 
-#include "Common.Exception.h"
-#include "Common.Query.Schema.h"
-#include "Server.Storage.DataDriver.Interface.h"
-#include "Server.Storage.DataDriver.SQL.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Query.Schema.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
 
 #include <QString>
 

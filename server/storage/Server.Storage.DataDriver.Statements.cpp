@@ -1,7 +1,7 @@
-#include "Server.Storage.DataDriver.Statements.h"
+#include "server/storage/Server.Storage.DataDriver.Statements.h"
 
-#include "Common.ClassFields.h"
-#include "Common.SysUtils.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.SysUtils.h"
 
 #include <algorithm>
 

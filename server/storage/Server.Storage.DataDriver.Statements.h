@@ -3,9 +3,9 @@
 // storage's driver, with every value in a parameter list. Nothing here runs a statement.
 #pragma once
 
-#include "Common.Interfaces.h"
-#include "Common.Query.h"
-#include "Server.Storage.DataDriver.SQL.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Query.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "Server.Storage.DataDriver.h"
+#include "server/storage/Server.Storage.DataDriver.h"
 
-#include "Common.Exception.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.Schema.h"
-#include "Server.Storage.DataDriver.Statements.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.Schema.h"
+#include "server/storage/Server.Storage.DataDriver.Statements.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -4,16 +4,16 @@
 // boundary (with the shift to and from local time for storages that do not keep UTC).
 #pragma once
 
-#include "Common.Classes.h"
-#include "Common.Data.h"
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Common.Query.Schema.h"
-#include "Common.Query.h"
-#include "Server.Storage.DataDriver.Interface.h"
-#include "Server.Storage.DriverText.h"
-#include "Server.Storage.DataDriver.Open.h"
-#include "Server.Storage.DataDriver.Statements.h"
+#include "Common/Common.Classes.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Query.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
+#include "server/storage/Server.Storage.DriverText.h"
+#include "server/storage/Server.Storage.DataDriver.Open.h"
+#include "server/storage/Server.Storage.DataDriver.Statements.h"
 
 #include <optional>
 

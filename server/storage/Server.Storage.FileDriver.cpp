@@ -1,14 +1,14 @@
-#include "Server.Storage.FileDriver.h"
+#include "server/storage/Server.Storage.FileDriver.h"
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.IniFile.h"
-#include "Common.Log.h"
-#include "Common.Serialization.h"
-#include "Common.Utils.h"
-#include "Server.Interfaces.h"
-#include "Server.Storage.DataDriver.SQL.h"
-#include "Server.Storage.DataDriver.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.IniFile.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Serialization.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
+#include "server/storage/Server.Storage.DataDriver.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 // hexadecimal digits.
 #pragma once
 
-#include "Common.Classes.h"
-#include "Server.Storage.FileDriver.Interface.h"
+#include "Common/Common.Classes.h"
+#include "server/Server.Storage.FileDriver.Interface.h"
 
 #include <QSet>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "Server.Storage.h"
+#include "server/storage/Server.Storage.h"
 
-#include "Common.Crypto.h"
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.h"
-#include "Server.Transaction.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "server/storage/Server.Transaction.h"
 
 #include <QFileInfo>
 

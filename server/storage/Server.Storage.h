@@ -3,13 +3,13 @@
 // of counted objects that holds each of them.
 #pragma once
 
-#include "Common.Containers.h"
-#include "Common.Interfaces.h"
-#include "Server.Interfaces.h"
-#include "Server.Storage.DataDriver.Open.h"
-#include "Server.Storage.FileDriver.h"
+#include "Common/Common.Containers.h"
+#include "Common/Common.Interfaces.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/storage/Server.Storage.DataDriver.Open.h"
+#include "server/storage/Server.Storage.FileDriver.h"
 
-#include "Common.Data.h"
+#include "Common/Common.Data.h"
 
 #include <QString>
 #include <QStringList>

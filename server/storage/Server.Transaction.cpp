@@ -1,8 +1,8 @@
-#include "Server.Transaction.h"
+#include "server/storage/Server.Transaction.h"
 
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Server.Storage.DataDriver.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "server/storage/Server.Storage.DataDriver.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,12 +5,12 @@
 // the query and schema objects that a transaction executes.
 #pragma once
 
-#include "Common.Data.h"
-#include "Common.Interfaces.h"
-#include "Common.Log.h"
-#include "Common.Query.Schema.h"
-#include "Common.Query.h"
-#include "Server.Interfaces.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Interfaces.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Query.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // AI requests through the fake AI driver, on a started server object.
-#include "AppsTestSupport.h"
+#include "server/tests/AppsTestSupport.h"
 
-#include "Common.Exception.h"
-#include "Common.Security.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
 
 #include <QRegularExpression>
 

@@ -1,13 +1,13 @@
 // App runs through the console runner (the channel tests' runner in a program folder of the
 // test's own), the runners' login tokens, and the server facts a client reads once per login.
-#include "AppsTestSupport.h"
+#include "server/tests/AppsTestSupport.h"
 
-#include "Common.Crypto.h"
-#include "Common.Exception.h"
-#include "Common.Security.h"
-#include "Server.RunnerTokens.h"
-#include "Server.Scheduler.h"
-#include "Server.SecurityManagement.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Security.h"
+#include "server/services/Server.RunnerTokens.h"
+#include "server/services/Server.Scheduler.h"
+#include "server/services/Server.SecurityManagement.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // Apps called by their path over loopback HTTP, run by the channel tests' runner as the console
 // runner: what reaches the app as its arguments, how its result becomes the answer (text, JSON,
 // HTML, a file, the 403 page), and the 404 handling of an app that does not exist; the AI ask.
-#include "AppsTestSupport.h"
-#include "DispatchTestSupport.h"
+#include "server/tests/AppsTestSupport.h"
+#include "server/tests/DispatchTestSupport.h"
 
-#include "Server.WebAttackHandler.h"
+#include "server/frontend/Server.WebAttackHandler.h"
 
 #include <QRegularExpression>
 

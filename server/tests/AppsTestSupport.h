@@ -5,13 +5,13 @@
 // which records every start in its "runs" folder.
 #pragma once
 
-#include "GranteeTestSupport.h"
-#include "SystemTablesTestSupport.h"
+#include "server/tests/GranteeTestSupport.h"
+#include "server/tests/SystemTablesTestSupport.h"
 
-#include "Server.AIService.h"
-#include "Server.Session.h"
+#include "server/services/Server.AIService.h"
+#include "server/session/Server.Session.h"
 
-#include "Common.ZipProtected.h"
+#include "Common/Common.ZipProtected.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 // The built-in data classes as the set-up makes them: each with its ID, base, flags, table and
 // definition, loaded by the class cache without an error; and the upgrade of a system database of an
 // earlier set-up, which lacks some of them, adding them and keeping what users made.
-#include "GranteeTestSupport.h"
-#include "SetUpFolderSupport.h"
+#include "server/tests/GranteeTestSupport.h"
+#include "server/tests/SetUpFolderSupport.h"
 
-#include "Server.DataClass.h"
+#include "server/storage/Server.DataClass.h"
 
 #include <gtest/gtest.h>
 

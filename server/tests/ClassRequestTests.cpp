@@ -1,14 +1,14 @@
 // The data-class, schema, document and storage requests over real loopback connections to the
 // server on embedded Firebird with its built-in file archive, and the intake of attached files.
-#include "DispatchTestSupport.h"
+#include "server/tests/DispatchTestSupport.h"
 
-#include "Common.Crypto.h"
-#include "Common.FileTransfer.h"
-#include "Common.Query.Schema.h"
-#include "Common.ZipProtected.h"
-#include "Server.DataClass.h"
-#include "Server.Service.h"
-#include "Server.SocketConnection.Requests.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.ZipProtected.h"
+#include "server/storage/Server.DataClass.h"
+#include "server/storage/Server.Service.h"
+#include "server/frontend/Server.SocketConnection.Requests.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 // The server configuration file: where it is found, how values read with their defaults and
 // limits, the start-up dump with its secrets masked, and what the "configure" switch writes.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Common.Crypto.h"
-#include "Common.IniFile.h"
-#include "DriverTestSupport.h"
-#include "Server.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.IniFile.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/object/Server.h"
 
 #include <QRegularExpression>
 

@@ -2,16 +2,16 @@
 // file, whose class tables the fixture creates through the schema operations (SYS$DATA and
 // SYS$CLASS from the shipped definition files) and fills with a few rows. The bootstrap definition
 // files are read from the test program's folder, where the build copies them.
-#include "DriverTestSupport.h"
-#include "FirebirdStorageSupport.h"
-#include "ServerTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Common.Query.Schema.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.DataClass.h"
-#include "Server.Session.h"
-#include "Server.Storage.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.DataClass.h"
+#include "server/session/Server.Session.h"
+#include "server/storage/Server.Storage.h"
 
 #include <QFileInfo>
 

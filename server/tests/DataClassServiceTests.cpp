@@ -1,12 +1,12 @@
 // The data-class service on a started server: a class is a SYS$CLASS document with its binaries and
 // dependency rows, the server's class list follows only what the outermost commit keeps, edits and
 // deletes take only loaded classes, and the metadata read shows each caller only its classes.
-#include "StorageServiceTestSupport.h"
+#include "server/tests/StorageServiceTestSupport.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Server.DataClassService.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "server/services/Server.DataClassService.h"
 
 namespace {
 

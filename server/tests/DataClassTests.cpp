@@ -1,14 +1,14 @@
 // The server's data classes without a database: the cache's lookups and numbering, the option
 // bits and refusals of a class, its storage and dependency lists, links that do not keep a class
 // alive, values kept once under concurrent first use, the class order and the version numbers.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Stream.h"
-#include "Server.DataClass.h"
-#include "Server.Storage.h"
-#include "Server.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Stream.h"
+#include "server/storage/Server.DataClass.h"
+#include "server/storage/Server.Storage.h"
+#include "server/object/Server.h"
 
 #include <functional>
 #include <future>

@@ -1,8 +1,8 @@
 // Loading and binding a driver library, the driver instance and its checks, sequence values and the
 // operation log lines of statements.
-#include "DriverTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The data storage and its pool of driver instances: waits for a free slot, lazy loading and the
 // refresh of old drivers, invalid drivers, drivers that pool connections themselves, sequence
 // values, and what a resize or a reload does to transactions already out.
-#include "DriverTestSupport.h"
-#include "ServerTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Server.Storage.h"
+#include "server/storage/Server.Storage.h"
 
 #include <chrono>
 #include <thread>

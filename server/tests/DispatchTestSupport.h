@@ -4,15 +4,15 @@
 // exchanges.
 #pragma once
 
-#include "GranteeTestSupport.h"
-#include "ProtocolClient.h"
+#include "server/tests/GranteeTestSupport.h"
+#include "server/tests/ProtocolClient.h"
 
-#include "Server.SocketConnection.h"
-#include "Socket.AsioConnection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
-#include "Socket.RequestIDs.h"
-#include "TestPorts.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.RequestIDs.h"
+#include "Common/tests/TestPorts.h"
 
 #include <boost/asio/ip/tcp.hpp>
 

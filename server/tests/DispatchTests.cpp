@@ -1,10 +1,10 @@
 // The request dispatch of the application server over real loopback connections: the frame's
 // checks and its answers, login, logout and keep-alive, server messages and the restart.
-#include "DispatchTestSupport.h"
+#include "server/tests/DispatchTestSupport.h"
 
-#include "Common.ServerMessage.h"
-#include "Server.Node.h"
-#include "Socket.ClientConnection.h"
+#include "Common/Common.ServerMessage.h"
+#include "server/object/Server.Node.h"
+#include "Communication/Socket.ClientConnection.h"
 
 #include <algorithm>
 #include <future>

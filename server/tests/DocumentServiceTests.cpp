@@ -3,17 +3,17 @@
 // test's folder: add, edit, delete, finalize and pack, check-out, check-in and undo (in the tables,
 // and through the set-up's procedures for SYS$DATA), the reads of files and versions and the
 // retrieve, and the rules that keep a content while a file row names it.
-#include "RecordsTestSupport.h"
+#include "server/tests/RecordsTestSupport.h"
 
-#include "Common.Attributes.h"
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.FileTransfer.h"
-#include "Common.Parameters.h"
-#include "Server.DocumentService.h"
-#include "Server.Storage.FileDriver.h"
-#include "TestProcess.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Parameters.h"
+#include "server/services/Server.DocumentService.h"
+#include "server/storage/Server.Storage.FileDriver.h"
+#include "Common/tests/TestProcess.h"
 
 #include <QDirIterator>
 

@@ -1,7 +1,7 @@
 // The boundary records as both sides see them: sizes (the offsets are pinned by the header's own
 // static_asserts, in C and in C++) and the reading of inline texts.
-#include "DriverTestSupport.h"
-#include "Server.Storage.DataDriver.SQL.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
 
 using namespace DriverIntf;
 

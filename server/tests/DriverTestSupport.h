@@ -3,12 +3,12 @@
 // the fake's ".ini" script beside it, and the journal of the calls the fake got.
 #pragma once
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Server.Storage.DataDriver.h"
-#include "Server.Storage.DataDriver.h"
-#include "TestHome.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "Common/tests/TestHome.h"
 
 #include <gtest/gtest.h>
 

@@ -3,20 +3,20 @@
 // plain class ITEM, a class line DOCUMENT with INVOICE and ORDERS, and a change-log class, made once
 // per test program from a set-up folder; each test works on a copy, with archive and export folders
 // of its own.
-#include "DriverTestSupport.h"
-#include "FirebirdStorageSupport.h"
-#include "ServerTestSupport.h"
-#include "SetUpFolderSupport.h"
-#include "TestProcess.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/SetUpFolderSupport.h"
+#include "Common/tests/TestProcess.h"
 
-#include "Common.IniFile.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.Export.h"
-#include "Server.InitDB.h"
-#include "Server.Session.h"
-#include "Server.Storage.FileDriver.h"
-#include "Server.h"
+#include "Common/Common.IniFile.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/object/Server.Export.h"
+#include "server/object/Server.InitDB.h"
+#include "server/session/Server.Session.h"
+#include "server/storage/Server.Storage.FileDriver.h"
+#include "server/object/Server.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

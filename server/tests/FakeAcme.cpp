@@ -2,7 +2,7 @@
 // ";". "cert" and "key" name files copied to the two outputs (a missing entry writes no output),
 // "get" and "post" URLs fetched through the server's routines, "report" a file that gets one line
 // per call: what the library was handed and what the routines answered.
-#include "Server.Acme.Interface.h"
+#include "server/object/Server.Acme.Interface.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,7 @@
 //   user=ID|NAME|PASSWORD|LABEL|DSDN|ENABLED|TYP|EMAIL
 //   group=MEMBER_DN|ID|NAME|DSDN|LABEL
 // Names compare without regard to the case of A to Z, as directories do.
-#include "Server.Storage.DataDriver.Interface.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <algorithm>
 #include <cstring>

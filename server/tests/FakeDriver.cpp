@@ -26,7 +26,7 @@
 // Cells: "null", "i32:5", "i64:5", "f:1.5", "bool:1", "s:text", "a:utf-8 text", "x:00ff" (bytes),
 // "g:<32 hex digits>" (a GUID in memory order), "dt:2020-03-29 01:30:00.000",
 // "d:2020-03-29", "t:01:30:00.000".
-#include "Server.Storage.DataDriver.Interface.h"
+#include "server/Server.Storage.DataDriver.Interface.h"
 
 #include <cstdio>
 #include <cstdlib>

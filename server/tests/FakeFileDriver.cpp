@@ -10,7 +10,7 @@
 //                    error "instance <position> refused"
 //   ArchiveError, RetrieveError, DeleteError
 //                    make that call fail with the text
-#include "Server.Storage.FileDriver.Interface.h"
+#include "server/Server.Storage.FileDriver.Interface.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The built-in folder archive, a file driver library, and the file storage that hands its calls to
 // its drivers in turn.
-#include "DriverTestSupport.h"
-#include "ServerTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Common.IniFile.h"
-#include "Server.Storage.h"
+#include "Common/Common.IniFile.h"
+#include "server/storage/Server.Storage.h"
 
 namespace {
 

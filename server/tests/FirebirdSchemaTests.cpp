@@ -1,10 +1,10 @@
 // The schema operations on real tables: the Firebird driver library loaded through the driver
 // binding, an embedded database in a fresh file per test, and that driver's own syntax record.
-#include "DriverTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
 
-#include "Common.Query.Schema.h"
-#include "Server.Storage.DataDriver.Schema.h"
-#include "TestDataClasses.h"
+#include "Common/Common.Query.Schema.h"
+#include "server/storage/Server.Storage.DataDriver.Schema.h"
+#include "Common/tests/TestDataClasses.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 // Firebird driver, the test account and a pool of two.
 #pragma once
 
-#include "Common.Environment.h"
-#include "Common.Exception.h"
-#include "Server.Storage.DataDriver.h"
-#include "Server.Storage.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "server/storage/Server.Storage.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -1,12 +1,12 @@
 // Server transactions over two real storages: two embedded Firebird databases, each a fresh file,
 // reached through their data storages' pools.
-#include "DriverTestSupport.h"
-#include "FirebirdStorageSupport.h"
-#include "ServerTestSupport.h"
-#include "SessionTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/SessionTestSupport.h"
 
-#include "Common.Utils.h"
-#include "Server.Storage.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 // Generators on an embedded Firebird system database: the database sequence hands out the values
 // and SYS$GENERATOR keeps the row; only administrators and developers change them, only listed
 // generators are drawn from by users, and a name that is not one plain word never reaches DDL.
-#include "RecordsTestSupport.h"
+#include "server/tests/RecordsTestSupport.h"
 
-#include "Common.Data.h"
-#include "Server.GeneratorService.h"
+#include "Common/Common.Data.h"
+#include "server/services/Server.GeneratorService.h"
 
 namespace {
 

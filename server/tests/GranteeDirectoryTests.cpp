@@ -1,11 +1,11 @@
 // Directory users' logins on a started server object whose "DS" storage is the directory services
 // driver on a slapd of the test's own: the copy of the user, its groups following the directory,
 // and no password in the logs.
-#include "DirectoryTestSupport.h"
-#include "GranteeTestSupport.h"
+#include "Storages/Data/tests/DirectoryTestSupport.h"
+#include "server/tests/GranteeTestSupport.h"
 
-#include "Common.Exception.h"
-#include "Server.GranteeService.h"
+#include "Common/Common.Exception.h"
+#include "server/services/Server.GranteeService.h"
 
 namespace {
 

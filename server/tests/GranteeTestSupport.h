@@ -4,19 +4,19 @@
 // file the test writes.
 #pragma once
 
-#include "DriverTestSupport.h"
-#include "ServerHome.h"
-#include "ServerTestSupport.h"
-#include "SetUpFolderSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/ServerHome.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/SetUpFolderSupport.h"
 
-#include "Common.Crypto.h"
-#include "Common.Log.h"
-#include "Common.Utils.h"
-#include "Server.GranteeService.h"
-#include "Server.InitDB.h"
-#include "Server.Session.h"
-#include "Server.StorageService.Schema.h"
-#include "Server.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.GranteeService.h"
+#include "server/object/Server.InitDB.h"
+#include "server/session/Server.Session.h"
+#include "server/services/Server.StorageService.Schema.h"
+#include "server/object/Server.h"
 
 #include <QDirIterator>
 #include <QFile>

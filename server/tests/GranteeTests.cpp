@@ -1,13 +1,13 @@
 // Logins, users and groups, and the list of logged users, on a started server object over the
 // set-up's system database, a replicating second database and the fake directory driver (the
 // directory cases that slapd covers are in GranteeDirectoryTests.cpp).
-#include "GranteeTestSupport.h"
-#include "NodeTestSupport.h"
+#include "server/tests/GranteeTestSupport.h"
+#include "server/tests/NodeTestSupport.h"
 
-#include "Common.Exception.h"
-#include "Common.Log.h"
-#include "Common.UserStatistics.h"
-#include "Server.GranteeService.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.UserStatistics.h"
+#include "server/services/Server.GranteeService.h"
 
 #include <functional>
 

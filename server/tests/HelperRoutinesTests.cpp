@@ -1,10 +1,10 @@
 // The server's helper routines in the shared units: named logs, keys, flags, texts from streams,
 // text arrays, lines of a text being built and parameter lists from records.
-#include "Common.Log.h"
-#include "Common.Parameters.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "TestHome.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "Common/tests/TestHome.h"
 
 #include <gtest/gtest.h>
 

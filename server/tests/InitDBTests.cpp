@@ -1,18 +1,18 @@
 // The set-up and upgrade of the system database on a real embedded Firebird database (a fresh file
 // per test), from small set-up folders written by the tests and from the program's own "dbinit";
 // the password change; and the server program run as a child process for its console lines.
-#include "DriverTestSupport.h"
-#include "FirebirdStorageSupport.h"
-#include "ServerTestSupport.h"
-#include "SetUpFolderSupport.h"
-#include "TestProcess.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/SetUpFolderSupport.h"
+#include "Common/tests/TestProcess.h"
 
-#include "Common.Crypto.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.InitDB.h"
-#include "Server.Session.h"
-#include "Server.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/object/Server.InitDB.h"
+#include "server/session/Server.Session.h"
+#include "server/object/Server.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // The server's table of record locks on an injected clock: conflicts come back in-band with the
 // holder's details, nothing is locked or released when any entry conflicts, entries end 15 minutes
 // after they were granted, and the session's calls pass its id, user and connection.
-#include "Common.RecordLockInfo.h"
-#include "Server.LockService.h"
-#include "Server.Session.h"
-#include "ServerTestSupport.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "server/services/Server.LockService.h"
+#include "server/session/Server.Session.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The change log on an embedded Firebird storage: where an entry goes and what it holds, that it
 // stays when the caller rolls back, and when the clean-up of old entries is tested and started
 // (tick count and clock put in by the test).
-#include "SystemTablesTestSupport.h"
+#include "server/tests/SystemTablesTestSupport.h"
 
-#include "Common.Attributes.h"
-#include "Server.LogService.h"
-#include "Server.h"
+#include "Common/Common.Attributes.h"
+#include "server/services/Server.LogService.h"
+#include "server/object/Server.h"
 
 namespace {
 

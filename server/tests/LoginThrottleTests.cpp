@@ -1,5 +1,5 @@
 // The brake on guessed passwords, on a clock and a wait of the test's own.
-#include "Server.LoginThrottle.h"
+#include "server/frontend/Server.LoginThrottle.h"
 
 #include <gtest/gtest.h>
 

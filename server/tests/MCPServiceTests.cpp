@@ -1,11 +1,11 @@
 // The tool-protocol service on an embedded Firebird system database: class lists and documents
 // under the session's rights, searches that see only the records the user may read, and the codes
 // of refused tools, arguments and resources.
-#include "RecordsTestSupport.h"
+#include "server/tests/RecordsTestSupport.h"
 
-#include "Common.Exception.h"
-#include "Server.DataService.h"
-#include "Server.Service.MCP.h"
+#include "Common/Common.Exception.h"
+#include "server/services/Server.DataService.h"
+#include "server/services/Server.Service.MCP.h"
 
 #include <rapidjson/document.h>
 

@@ -4,12 +4,12 @@
 // server counted, so Shutdown breaks that circle before the object goes.
 #pragma once
 
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Server.MessagePropagator.h"
-#include "Server.Node.h"
-#include "Server.Session.h"
-#include "Server.h"
+#include "server/object/Server.MessagePropagator.h"
+#include "server/object/Server.Node.h"
+#include "server/session/Server.Session.h"
+#include "server/object/Server.h"
 
 #include <memory>
 #include <mutex>

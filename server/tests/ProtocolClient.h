@@ -3,15 +3,15 @@
 // wire protocol, so the end-to-end tests use it against a server program of their own.
 #pragma once
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Common.Utils.h"
-#include "Socket.AsioConnection.h"
-#include "Socket.ConnectionInfo.h"
-#include "Socket.Request.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Utils.h"
+#include "Communication/Socket.AsioConnection.h"
+#include "Communication/Socket.ConnectionInfo.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <boost/asio/io_context.hpp>
 

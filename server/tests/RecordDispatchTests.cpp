@@ -2,11 +2,11 @@
 // application server over real loopback connections (the socket protocol and HTTP), on the set-up's
 // system database and a second embedded database as the storage "REPLICA", with data classes of
 // the test's own in both.
-#include "DispatchTestSupport.h"
+#include "server/tests/DispatchTestSupport.h"
 
-#include "Common.Query.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Stream.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Stream.h"
 
 #include <QUrl>
 

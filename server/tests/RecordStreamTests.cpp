@@ -2,10 +2,10 @@
 // the application server on loopback: its answer is byte for byte the answer built whole (which an
 // HTTP/1.0 client still gets), a read that fails after its first bytes went out ends without its
 // last chunk, and the server's heap stays far below the size of a large answer while it is sent.
-#include "DispatchTestSupport.h"
+#include "server/tests/DispatchTestSupport.h"
 
-#include "Common.Query.h"
-#include "Server.SocketConnection.Support.h"
+#include "Common/Common.Query.h"
+#include "server/frontend/Server.SocketConnection.Support.h"
 
 #include <QUrl>
 

@@ -2,16 +2,16 @@
 // gives the creator of a record of a class with record-level security full rights on it, reads
 // select the class line's fields and filter by access, condition and sorting name only fields of
 // the class, changes keep read marks and release locks when asked, and direct SQL needs "sql".
-#include "RecordsTestSupport.h"
+#include "server/tests/RecordsTestSupport.h"
 
-#include "Common.Attributes.h"
-#include "Common.Condition.h"
-#include "Common.Data.h"
-#include "Common.Parameters.h"
-#include "Common.RecordLockInfo.h"
-#include "Common.Sorting.h"
-#include "Server.LockService.h"
-#include "Server.Storage.DataDriver.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Condition.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.RecordLockInfo.h"
+#include "Common/Common.Sorting.h"
+#include "server/services/Server.LockService.h"
+#include "server/storage/Server.Storage.DataDriver.h"
 
 #include <algorithm>
 #include <atomic>

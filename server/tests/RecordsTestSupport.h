@@ -4,13 +4,13 @@
 // schema operations from their own fields.
 #pragma once
 
-#include "FirebirdStorageSupport.h"
-#include "ServerHome.h"
-#include "SystemTablesTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/ServerHome.h"
+#include "server/tests/SystemTablesTestSupport.h"
 
-#include "Common.ClassFields.h"
-#include "Server.DataService.h"
-#include "Server.h"
+#include "Common/Common.ClassFields.h"
+#include "server/services/Server.DataService.h"
+#include "server/object/Server.h"
 
 #include <QDirIterator>
 

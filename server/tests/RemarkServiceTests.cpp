@@ -1,9 +1,9 @@
 // Remarks in SYS$NOTE of an embedded Firebird system database: newest first, one per record and
 // time, and taken away only by their author, an administrator or someone who may change the record.
-#include "RecordsTestSupport.h"
+#include "server/tests/RecordsTestSupport.h"
 
-#include "Common.Data.h"
-#include "Server.RemarkService.h"
+#include "Common/Common.Data.h"
+#include "server/services/Server.RemarkService.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The SQL of query objects: the shared clauses, the data statements with their parameter lists,
 // the alias table, and the refusal of names that are not identifiers. A syntax record of the
 // test's own stands for the dialect; the fake driver shows that refused statements reach no library.
-#include "DriverTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
 
-#include "Common.Query.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.SQL.h"
-#include "Server.Storage.DataDriver.Statements.h"
-#include "TestDataClasses.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.SQL.h"
+#include "server/storage/Server.Storage.DataDriver.Statements.h"
+#include "Common/tests/TestDataClasses.h"
 
 #include <initializer_list>
 

@@ -1,12 +1,12 @@
 // The scheduler loop over a SYS$SCHEDULER table in a fresh embedded Firebird database, on a clock
 // of the test's own: each sleep moves the clock on at once, so minutes of the loop take
 // milliseconds and every check time is exact.
-#include "FirebirdStorageSupport.h"
-#include "NodeTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/NodeTestSupport.h"
 
-#include "Common.Utils.h"
-#include "Server.Scheduler.h"
-#include "Server.Storage.h"
+#include "Common/Common.Utils.h"
+#include "server/services/Server.Scheduler.h"
+#include "server/storage/Server.Storage.h"
 
 #include <QFileInfo>
 

@@ -1,12 +1,12 @@
 // Table DDL: the column, default, index and constraint texts from a syntax record of the test's
 // own, and the schema operations on a driver transaction of the fake library, whose journal shows
 // every statement that reached it.
-#include "DriverTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
 
-#include "Common.Query.Schema.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.DDL.h"
-#include "Server.Storage.DataDriver.Schema.h"
+#include "Common/Common.Query.Schema.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.DDL.h"
+#include "server/storage/Server.Storage.DataDriver.Schema.h"
 
 #include <QDateTime>
 

@@ -1,12 +1,12 @@
 // The saved-search service on a copy of the set-up's system database: a search is a record of
 // SYS$SEARCH (below SYS$DATA) with its definition in SYS$BINARIES (kind 10); the creator who is not
 // the root administrator gets full rights; calls by identifier take only saved searches.
-#include "RecordsTestSupport.h"
+#include "server/tests/RecordsTestSupport.h"
 
-#include "Common.Exception.h"
-#include "Common.Parameters.h"
-#include "Common.Stream.h"
-#include "Server.SearchService.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Stream.h"
+#include "server/services/Server.SearchService.h"
 
 namespace {
 

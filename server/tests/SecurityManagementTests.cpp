@@ -1,9 +1,9 @@
 // Rights checks, rights on objects and their change-log entries on an embedded Firebird system
 // storage: the access lists of a class and of its records decide a user's rights, the access rows
 // decide whether a class or record may be read at all, and grant and revoke replace both.
-#include "SystemTablesTestSupport.h"
+#include "server/tests/SystemTablesTestSupport.h"
 
-#include "Server.SecurityManagement.h"
+#include "server/services/Server.SecurityManagement.h"
 
 #include <QRegularExpression>
 

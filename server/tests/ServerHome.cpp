@@ -1,15 +1,15 @@
-#include "ServerHome.h"
+#include "server/tests/ServerHome.h"
 
-#include "DriverTestSupport.h"
-#include "SetUpFolderSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/SetUpFolderSupport.h"
 
-#include "Common.Environment.h"
-#include "Common.Log.h"
-#include "Server.LoginThrottle.h"
-#include "Server.VerifiedLogins.h"
-#include "Server.WebAttackHandler.h"
-#include "Server.h"
-#include "Socket.RequestIDs.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
+#include "server/frontend/Server.LoginThrottle.h"
+#include "server/services/Server.VerifiedLogins.h"
+#include "server/frontend/Server.WebAttackHandler.h"
+#include "server/object/Server.h"
+#include "Communication/Socket.RequestIDs.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -11,8 +11,8 @@
 // test program (ServerHome.cpp), so that the tests pass in any order in one process.
 #pragma once
 
-#include "ServerConfig.h"
-#include "ServerTestSupport.h"
+#include "server/tests/ServerConfig.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <QString>
 

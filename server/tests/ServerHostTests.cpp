@@ -2,17 +2,17 @@
 // reader in this and in a second process, the certificate renewal with a test library and a
 // loopback HTTP server, the service host's start tries, and the programs' command line with a
 // fake systemctl first on PATH.
-#include "DispatchTestSupport.h"
-#include "ServerTestSupport.h"
-#include "TestProcess.h"
+#include "server/tests/DispatchTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
+#include "Common/tests/TestProcess.h"
 
-#include "Common.Crypto.h"
-#include "Common.IniFile.h"
-#include "Server.Acme.h"
-#include "Server.ServiceHost.h"
-#include "Server.SocketConnection.h"
-#include "Server.StateBlock.h"
-#include "Server.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.IniFile.h"
+#include "server/object/Server.Acme.h"
+#include "server/host/Server.ServiceHost.h"
+#include "server/frontend/Server.SocketConnection.h"
+#include "server/object/Server.StateBlock.h"
+#include "server/object/Server.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

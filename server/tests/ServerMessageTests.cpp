@@ -1,13 +1,13 @@
 // Server messages: which sessions a posted message reaches, the end of a session, who may send
 // what, the load-balancing nodes, and two servers on loopback ports that pass messages between
 // their sessions as main and worker node.
-#include "NodeTestSupport.h"
+#include "server/tests/NodeTestSupport.h"
 
-#include "Common.Exception.h"
-#include "Socket.Request.h"
-#include "Socket.RequestIDs.h"
-#include "Socket.Server.h"
-#include "Socket.ServerConnection.h"
+#include "Common/Common.Exception.h"
+#include "Communication/Socket.Request.h"
+#include "Communication/Socket.RequestIDs.h"
+#include "Communication/Socket.Server.h"
+#include "Communication/Socket.ServerConnection.h"
 
 #include <boost/asio/ip/tcp.hpp>
 

@@ -1,15 +1,15 @@
 // The server object over a real embedded Firebird system database (a fresh file per test): start
 // and stop, the system identity in SYS$META, the log lines of the start, and sessions handed out
 // to logins.
-#include "DriverTestSupport.h"
-#include "FirebirdStorageSupport.h"
-#include "ServerTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Common.Utils.h"
-#include "Server.Node.h"
-#include "Server.Session.h"
-#include "Server.StorageService.Schema.h"
-#include "Server.h"
+#include "Common/Common.Utils.h"
+#include "server/object/Server.Node.h"
+#include "server/session/Server.Session.h"
+#include "server/services/Server.StorageService.Schema.h"
+#include "server/object/Server.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

@@ -3,12 +3,12 @@
 // and configuration folders named by the environment.
 #pragma once
 
-#include "Common.Environment.h"
-#include "Common.Log.h"
-#include "Server.Interfaces.h"
-#include "ServerConfig.h"
-#include "TestHome.h"
-#include "TestPorts.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
+#include "server/storage/Server.Interfaces.h"
+#include "server/tests/ServerConfig.h"
+#include "Common/tests/TestHome.h"
+#include "Common/tests/TestPorts.h"
 
 #include <gtest/gtest.h>
 

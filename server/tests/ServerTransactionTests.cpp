@@ -2,13 +2,13 @@
 // journal: identifiers, nesting and registration, the two commit phases with their failures, the
 // automatic transactions of single operations, and the reads, writes and schema calls of query and
 // schema objects.
-#include "DriverTestSupport.h"
-#include "ServerTestSupport.h"
-#include "SessionTestSupport.h"
-#include "TestProcess.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/SessionTestSupport.h"
+#include "Common/tests/TestProcess.h"
 
-#include "Common.Utils.h"
-#include "Server.Storage.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // class and shows its list of started ones.
 #pragma once
 
-#include "Server.Session.h"
+#include "server/session/Server.Session.h"
 
 class TTestSession : public TServerSession {
 public:

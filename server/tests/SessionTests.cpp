@@ -1,11 +1,11 @@
 // Server sessions on a server object of the test tree: expiry on an injected clock, the grantee
 // view, subscribers, services, the session list and what a session's end releases.
-#include "Common.Exception.h"
-#include "Server.DataService.h"
-#include "Server.LockService.h"
-#include "Server.Session.h"
-#include "Server.h"
-#include "ServerTestSupport.h"
+#include "Common/Common.Exception.h"
+#include "server/services/Server.DataService.h"
+#include "server/services/Server.LockService.h"
+#include "server/session/Server.Session.h"
+#include "server/object/Server.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <gtest/gtest.h>
 

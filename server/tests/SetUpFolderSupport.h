@@ -2,10 +2,10 @@
 // set-up folder written by the test, and rows as text.
 #pragma once
 
-#include "Common.Data.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
-#include "Server.Interfaces.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Interfaces.h"
 
 #include <QDir>
 #include <QDirIterator>

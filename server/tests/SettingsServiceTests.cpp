@@ -1,10 +1,10 @@
 // The server's settings in SYS$META of an embedded Firebird system database: reads through the
 // cache never show the cipher key, administrators change the other rows, the server's own rows are
 // refused by their exact names, and a failed update keeps the old value.
-#include "RecordsTestSupport.h"
+#include "server/tests/RecordsTestSupport.h"
 
-#include "Common.Data.h"
-#include "Server.SettingsService.h"
+#include "Common/Common.Data.h"
+#include "server/services/Server.SettingsService.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The skeleton driver loaded as a storage's driver: valid, accepting everything, returning nothing.
-#include "DriverTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
 
 namespace {
 

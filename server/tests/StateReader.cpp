@@ -2,7 +2,7 @@
 // the block every 10 ms for the milliseconds given (0: one poll) and prints each new text on a
 // line of its own; "-" when the block cannot be mapped. With a second argument it ends as soon as
 // it has printed that text.
-#include "Server.StateBlock.h"
+#include "server/object/Server.StateBlock.h"
 
 #include <chrono>
 #include <cstdio>

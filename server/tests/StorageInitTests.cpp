@@ -2,12 +2,12 @@
 // SYS$STORAGE (read through the system storage, whose fake library answers with them) reconciled
 // with the lists: pool sizes, what reloads drivers, what is dropped, and a row whose driver
 // library does not exist.
-#include "DriverTestSupport.h"
-#include "ServerTestSupport.h"
-#include "SessionTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/SessionTestSupport.h"
 
-#include "Server.Storage.h"
-#include "Server.h"
+#include "server/storage/Server.Storage.h"
+#include "server/object/Server.h"
 
 #include <chrono>
 #include <future>

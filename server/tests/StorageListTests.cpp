@@ -1,7 +1,7 @@
 // The thread-safe list of counted objects and the storage lists built on it.
-#include "ServerTestSupport.h"
+#include "server/tests/ServerTestSupport.h"
 
-#include "Server.Storage.h"
+#include "server/storage/Server.Storage.h"
 
 #include <thread>
 

@@ -5,13 +5,13 @@
 // server's list with their SYS$DATA and SYS$CLASS rows.
 #pragma once
 
-#include "GranteeTestSupport.h"
+#include "server/tests/GranteeTestSupport.h"
 
-#include "Common.ClassDefinition.h"
-#include "Common.ClassFields.h"
-#include "Common.ClassIndices.h"
-#include "Common.Stream.h"
-#include "Server.StorageService.h"
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.ClassFields.h"
+#include "Common/Common.ClassIndices.h"
+#include "Common/Common.Stream.h"
+#include "server/services/Server.StorageService.h"
 
 #include <QTemporaryDir>
 

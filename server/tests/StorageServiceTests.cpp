@@ -2,11 +2,11 @@
 // list following them, the grantee copy of a replicating storage, passwords only for managers, the
 // audit lines before the right check; and the attachments of classes to storages with their
 // schemas (a second embedded database, the fake driver without schema support).
-#include "StorageServiceTestSupport.h"
+#include "server/tests/StorageServiceTestSupport.h"
 
-#include "Common.Data.h"
-#include "Common.Exception.h"
-#include "Common.Utils.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QFileInfo>

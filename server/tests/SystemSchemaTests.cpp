@@ -1,9 +1,9 @@
 // The system table layouts: what each selection of schema kinds puts into the description, the
 // names of the keys and the builder's own columns, the three passes of a new system database on
 // embedded Firebird with the deletes its keys cascade or refuse, and the definition files.
-#include "SystemTablesTestSupport.h"
+#include "server/tests/SystemTablesTestSupport.h"
 
-#include "Common.Query.Schema.h"
+#include "Common/Common.Query.Schema.h"
 
 namespace {
 

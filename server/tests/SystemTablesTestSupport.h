@@ -3,15 +3,15 @@
 // and a log class, and the server's list of them. The definition files come from the source tree.
 #pragma once
 
-#include "DriverTestSupport.h"
-#include "FirebirdStorageSupport.h"
-#include "ServerTestSupport.h"
-#include "SessionTestSupport.h"
-#include "TestDataClasses.h"
+#include "server/tests/DriverTestSupport.h"
+#include "server/tests/FirebirdStorageSupport.h"
+#include "server/tests/ServerTestSupport.h"
+#include "server/tests/SessionTestSupport.h"
+#include "Common/tests/TestDataClasses.h"
 
-#include "Common.Utils.h"
-#include "Server.Storage.h"
-#include "Server.StorageService.Schema.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.h"
+#include "server/services/Server.StorageService.Schema.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 // The driver transaction against the fake library: nesting, the two commit phases, rollback, the
 // library's failures, statements with their parameters and rows, procedures with output values, DDL
 // and the sequence statements. The fake's journal shows what reached the library.
-#include "DriverTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The conversions between the server's variants and the boundary's tagged values, the date and
 // time stamps, and the shift to and from local time for storages that do not keep UTC.
-#include "DriverTestSupport.h"
+#include "server/tests/DriverTestSupport.h"
 
-#include "Common.Utils.h"
+#include "Common/Common.Utils.h"
 
 #include <atomic>
 #include <thread>

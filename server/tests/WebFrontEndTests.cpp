@@ -2,14 +2,14 @@
 // its sibling and static folders, browser files, ACME files, the 404 throttle (on a clock of the
 // test's own, so its waits are checked, never slept), the tool-protocol endpoint, and the AI and
 // scheduler requests.
-#include "AppsTestSupport.h"
-#include "DispatchTestSupport.h"
+#include "server/tests/AppsTestSupport.h"
+#include "server/tests/DispatchTestSupport.h"
 
-#include "Server.Scheduler.h"
-#include "Server.Session.h"
-#include "Server.WebAttackHandler.h"
+#include "server/services/Server.Scheduler.h"
+#include "server/session/Server.Session.h"
+#include "server/frontend/Server.WebAttackHandler.h"
 
-#include "Common.Serialization.JSON.h"
+#include "Common/Common.Serialization.JSON.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 // The web files of apps: versions, plain files and packed bundles from the built-in archive of a
 // started server object, unpacked into the web cache of the temporary folder.
-#include "AppsTestSupport.h"
+#include "server/tests/AppsTestSupport.h"
 
-#include "Common.Security.h"
+#include "Common/Common.Security.h"
 
 #include <atomic>
 #include <thread>

@@ -1,5 +1,5 @@
 // A viewer library: CreateViewer hands out records of its arguments from a fixed pool.
-#include "TestViewerPlugin.h"
+#include "Client/tests/viewers/TestViewerPlugin.h"
 
 namespace {
 TTestViewerObject Viewers[32];

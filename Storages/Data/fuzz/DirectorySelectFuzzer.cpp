@@ -1,7 +1,7 @@
 // The directory driver's SELECT parser and filter translation on any text: either the statement is
 // refused (a parse or translation error), or its filter is one balanced LDAP filter, whatever the
 // literals and parameter values hold, since every value reaches it escaped.
-#include "DirectoryServices.SQL.h"
+#include "Storages/Data/DirectoryServices.SQL.h"
 
 #include <cstdlib>
 #include <string>

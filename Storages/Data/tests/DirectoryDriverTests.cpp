@@ -1,11 +1,11 @@
 // The directory storage driver as the server loads it (TDataDriver) against the LDAP home: the
 // grantee tables, the membership view, the login procedure, the refusals and the grantee schema.
-#include "DirectoryTestSupport.h"
+#include "Storages/Data/tests/DirectoryTestSupport.h"
 
-#include "Common.Parameters.h"
-#include "Common.Utils.h"
-#include "Server.Storage.DataDriver.h"
-#include "TestHome.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.Utils.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "Common/tests/TestHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DirectoryHarness.h"
+#include "Storages/Data/tests/DirectoryHarness.h"
 
 #include <dlfcn.h>
 #include <string.h>

@@ -3,7 +3,7 @@
 #ifndef QUORVANE_DIRECTORY_HARNESS_H
 #define QUORVANE_DIRECTORY_HARNESS_H
 
-#include "DirectoryServices.Exports.h"
+#include "Storages/Data/DirectoryServices.Exports.h"
 
 #ifdef __cplusplus
 extern "C" {

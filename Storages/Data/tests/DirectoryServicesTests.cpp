@@ -1,9 +1,9 @@
 // The directory context and the nine exports against real slapd servers: the LDAP home (probed
 // schema, nested and cyclic groups, names with filter specials, long values, ldaps://) and the home
 // that answers like an Active Directory controller (SIDs, GUIDs, partitions, no probe).
-#include "DirectoryHarness.h"
-#include "DirectoryServices.h"
-#include "DirectoryTestSupport.h"
+#include "Storages/Data/tests/DirectoryHarness.h"
+#include "Storages/Data/DirectoryServices.h"
+#include "Storages/Data/tests/DirectoryTestSupport.h"
 
 #include <gtest/gtest.h>
 

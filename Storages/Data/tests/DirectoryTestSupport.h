@@ -4,8 +4,8 @@
 // controller) and stopped when the program ends.
 #pragma once
 
-#include "TestPorts.h"
-#include "TestProcess.h"
+#include "Common/tests/TestPorts.h"
+#include "Common/tests/TestProcess.h"
 
 #include <QDir>
 #include <QFile>

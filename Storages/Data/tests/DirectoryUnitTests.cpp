@@ -1,9 +1,9 @@
 // The directory library's rules that need no directory: value texts, fixed-size fields, filter
 // escapes, the storage's host text, the ID column and the translation of conditions into filters.
-#include "DirectoryServices.LDAP.h"
-#include "DirectoryServices.SQL.h"
-#include "DirectoryServices.h"
-#include "Driver.DirectoryServices.h"
+#include "Storages/Data/DirectoryServices.LDAP.h"
+#include "Storages/Data/DirectoryServices.SQL.h"
+#include "Storages/Data/DirectoryServices.h"
+#include "Storages/Data/Driver.DirectoryServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DriverValueCases.h"
+#include "Storages/Data/tests/DriverValueCases.h"
 
 namespace {
 

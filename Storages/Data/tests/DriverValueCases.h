@@ -2,7 +2,7 @@
 // column type in each database's own spelling, the value sent and the text of the value read back.
 #pragma once
 
-#include "FirebirdTestSupport.h"
+#include "Storages/Data/tests/FirebirdTestSupport.h"
 
 enum class TDialect { Firebird, MySQL };
 

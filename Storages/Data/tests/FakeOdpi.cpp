@@ -1,5 +1,5 @@
 // The recording stand-in of the client interface library (see FakeOdpi.h).
-#include "FakeOdpi.h"
+#include "Storages/Data/tests/FakeOdpi.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // reached by the tests through FakeOdpi().
 #pragma once
 
-#include "Data.Access.Oracle.h"
+#include "Storages/Data/Data.Access.Oracle.h"
 
 #include <cstdint>
 #include <map>

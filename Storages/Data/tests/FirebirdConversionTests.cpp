@@ -1,6 +1,6 @@
 // The parts of the driver that need no database: date-time numbers, error texts, the database
 // string the client library gets, the dialect by server version and parameter markers.
-#include "Driver.Firebird.h"
+#include "Storages/Data/Driver.Firebird.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The Firebird driver library loaded through the server's driver binding, on embedded databases:
 // creation and dialect, transactions, statements and result rows, values, procedures, sequences,
 // schema reading and bad input.
-#include "Driver.Firebird.h"
-#include "DriverValueCases.h"
+#include "Storages/Data/Driver.Firebird.h"
+#include "Storages/Data/tests/DriverValueCases.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 // The driver against a Firebird server on a loopback port, started for the test by the project's
 // script and stopped by its pid.
-#include "FirebirdTestSupport.h"
+#include "Storages/Data/tests/FirebirdTestSupport.h"
 
 #include <QUuid>
 

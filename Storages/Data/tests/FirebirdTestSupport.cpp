@@ -1,7 +1,7 @@
-#include "FirebirdTestSupport.h"
+#include "Storages/Data/tests/FirebirdTestSupport.h"
 
-#include "TestPorts.h"
-#include "TestProcess.h"
+#include "Common/tests/TestPorts.h"
+#include "Common/tests/TestProcess.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>

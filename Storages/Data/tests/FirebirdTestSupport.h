@@ -3,8 +3,8 @@
 // and the values of result rows written as short texts that tables of cases compare against.
 #pragma once
 
-#include "Server.Storage.DataDriver.h"
-#include "TestHome.h"
+#include "server/storage/Server.Storage.DataDriver.h"
+#include "Common/tests/TestHome.h"
 
 #include <gtest/gtest.h>
 

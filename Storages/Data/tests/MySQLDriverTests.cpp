@@ -2,10 +2,10 @@
 // loopback port that the suite starts with the project's script and stops by its pid: connection and
 // database creation, XA transactions read back from the server's general log and XA RECOVER, the
 // dialect, the shared value and row cases, sequences, schema reading and bad input.
-#include "Driver.MySQL.Schema.h"
-#include "Driver.MySQL.h"
-#include "DriverValueCases.h"
-#include "TestProcess.h"
+#include "Storages/Data/Driver.MySQL.Schema.h"
+#include "Storages/Data/Driver.MySQL.h"
+#include "Storages/Data/tests/DriverValueCases.h"
+#include "Common/tests/TestProcess.h"
 
 #include <mysql.h>
 

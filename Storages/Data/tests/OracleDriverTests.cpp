@@ -1,7 +1,7 @@
 // The Oracle driver library loaded through the server's driver binding over the recording stand-in
 // of its client interface: creation and dialect, global transactions, binding, result rows,
 // procedures, sequences and refused names.
-#include "OracleTestSupport.h"
+#include "Storages/Data/tests/OracleTestSupport.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

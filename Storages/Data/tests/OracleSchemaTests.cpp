@@ -1,6 +1,6 @@
 // Table schemas read by the Oracle driver over the recording stand-in of its client interface: the
 // described columns and their types, keys, unique constraints, indices and foreign keys.
-#include "OracleTestSupport.h"
+#include "Storages/Data/tests/OracleTestSupport.h"
 
 namespace {
 

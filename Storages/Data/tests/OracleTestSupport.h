@@ -3,8 +3,8 @@
 // what was recorded.
 #pragma once
 
-#include "FakeOdpi.h"
-#include "FirebirdTestSupport.h"
+#include "Storages/Data/tests/FakeOdpi.h"
+#include "Storages/Data/tests/FirebirdTestSupport.h"
 
 #include <dlfcn.h>
 #include <stdlib.h>

@@ -2,8 +2,8 @@
 // "AIApiKey" in its configuration, the driver's ini file in the program's drivers folder pointing at
 // the fake chat service on loopback HTTPS; a prompt asked over HTTP and its answer collected by
 // request id.
-#include "E2ESupport.h"
-#include "FakeAIService.h"
+#include "server/tests/e2e/E2ESupport.h"
+#include "ai/tests/FakeAIService.h"
 
 namespace e2e {
 namespace {

@@ -2,7 +2,7 @@
 // instead of dropped, a request without a login is asked for one before anything of it is looked
 // up, a refused form login answers 401 as a refused Basic login does, and a date that does not
 // convert names its field and its class over both protocols.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
 #include <QRegularExpression>
 

@@ -1,10 +1,10 @@
 // What a client finds on a system that the program set up and nothing else: every built-in class in
 // the class list, apps run under their right, saved searches, documents of a class below SYS$DATA
 // with their versions; and the same on a second system imported from the first one's -exportsys.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
-#include "Common.FileTransfer.h"
-#include "Common.Stream.h"
+#include "Common/Common.FileTransfer.h"
+#include "Common/Common.Stream.h"
 
 using namespace e2e;
 

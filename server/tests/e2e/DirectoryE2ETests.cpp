@@ -1,10 +1,10 @@
 // The directory storage end to end: the server program's "DS" storage pointed at a slapd of the
 // test's own, directory users logging in over the socket protocol and HTTP, copied in with their
 // groups, following the directory's changes at their next login, over ldap:// and ldaps://.
-#include "DirectoryTestSupport.h"
-#include "E2ESupport.h"
+#include "Storages/Data/tests/DirectoryTestSupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <cstdlib>
 

@@ -1,10 +1,10 @@
 // What the running program keeps and refuses: committed records and the class over a restart,
 // every answered add over a SIGKILL in a burst, and bad input from outside answered with a clear
 // error while the server goes on serving.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
-#include "Common.Query.h"
-#include "Common.Sorting.h"
+#include "Common/Common.Query.h"
+#include "Common/Common.Sorting.h"
 
 #include <atomic>
 #include <mutex>

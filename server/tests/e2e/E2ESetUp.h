@@ -2,10 +2,10 @@
 // a log class and a second user added, imported by the program's "-import" switch.
 #pragma once
 
-#include "Common.Crypto.h"
-#include "Common.Data.h"
-#include "Common.Stream.h"
-#include "Common.Utils.h"
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Data.h"
+#include "Common/Common.Stream.h"
+#include "Common/Common.Utils.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,18 +4,18 @@
 // its process id; HTTP through libcurl and the socket protocol through the test client.
 #pragma once
 
-#include "E2ESetUp.h"
-#include "ProtocolClient.h"
-#include "ServerConfig.h"
-#include "Socket.RequestIDs.h"
-#include "TestFiles.h"
-#include "TestPorts.h"
-#include "TestProcess.h"
+#include "server/tests/e2e/E2ESetUp.h"
+#include "server/tests/ProtocolClient.h"
+#include "server/tests/ServerConfig.h"
+#include "Communication/Socket.RequestIDs.h"
+#include "Common/tests/TestFiles.h"
+#include "Common/tests/TestPorts.h"
+#include "Common/tests/TestProcess.h"
 
-#include "Common.Attributes.h"
-#include "Common.Parameters.h"
-#include "Common.SysUtils.h"
-#include "Common.Utils.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.Parameters.h"
+#include "Common/Common.SysUtils.h"
+#include "Common/Common.Utils.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -2,9 +2,9 @@
 // their folder, a session id used as a credential, queries that read past the rights, bodies and
 // forms too large for a caller nobody knows, guessed passwords and names, setting names with blanks,
 // and passwords that must not reach a log.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
-#include "Common.Query.h"
+#include "Common/Common.Query.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>

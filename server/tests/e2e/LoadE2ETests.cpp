@@ -3,7 +3,7 @@
 // within a small margin of before. QUORVANE_E2E_RECORDS sets the records per client (a few by
 // default, so the suite stays fast under the sanitizers; 1000 for the full run); the figures are
 // printed.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The server as a new user meets it over HTTP (and the socket protocol where a case applies there):
 // refusals that are answered as refusals, a second user with its own password, the 401s of a
 // missing or wrong login, the database's refusals in the system's words and date texts.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
 #include <QElapsedTimer>
 

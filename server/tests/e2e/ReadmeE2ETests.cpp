@@ -1,7 +1,7 @@
 // A new user's road through the README: its own shell commands, run as they stand against a server
 // of the run's own (only the address, the password file and the cookie jar's folder differ), over a
 // restart of the server.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 // Records of the model's data classes through the running program: made over one protocol and
 // seen over the other, with their change log, rights, client transactions and locks.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
-#include "Common.Attributes.h"
-#include "Common.RecordLockInfo.h"
+#include "Common/Common.Attributes.h"
+#include "Common/Common.RecordLockInfo.h"
 
 #include <QJsonArray>
 

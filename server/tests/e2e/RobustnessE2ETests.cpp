@@ -1,7 +1,7 @@
 // What no request and no second program may do to a running server: bodies nested past the
 // parser's limit over HTTP and HTTPS, a second program on the same configuration, a system
 // database file that goes while the server runs, and restarts among clients logging in and out.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
 #include <atomic>
 #include <semaphore>

@@ -1,9 +1,9 @@
 // The server program from outside: logins over both protocols, bad input answered while the server
 // goes on serving, a restart on the same files, and logs that keep no secret.
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
-#include "Common.Utils.h"
-#include "Common.Variant.h"
+#include "Common/Common.Utils.h"
+#include "Common/Common.Variant.h"
 
 using namespace e2e;
 

@@ -2,9 +2,9 @@
 // with their files, the user "server" whom no password logs in, what every user may do with the
 // apps, and the scheduler's start of its app for a due row, as "server". The runner of the program
 // folder is the channel tests' runner, which records each start in the folder's "runs".
-#include "E2ESupport.h"
+#include "server/tests/e2e/E2ESupport.h"
 
-#include "Common.Crypto.h"
+#include "Common/Common.Crypto.h"
 
 #include <QDirIterator>
 

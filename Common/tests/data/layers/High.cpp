@@ -1,1 +1,1 @@
-#include "High.h"
+#include "Common/tests/data/layers/High.h"

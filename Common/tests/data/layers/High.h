@@ -1,1 +1,1 @@
-#include "Low.h"
+#include "Common/tests/data/layers/Low.h"

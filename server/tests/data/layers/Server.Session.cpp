@@ -1,1 +1,1 @@
-#include "Server.Session.h"
+#include "server/tests/data/layers/Server.Session.h"

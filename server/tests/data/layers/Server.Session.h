@@ -1,4 +1,4 @@
 // The session layer of the fixture, above the storage layer.
 #pragma once
 
-#include "Server.Storage.h"
+#include "server/tests/data/layers/Server.Storage.h"

@@ -1,3 +1,3 @@
-#include "Server.Storage.h"
+#include "server/tests/data/layers/Server.Storage.h"
 
-#include "Server.Session.h"
+#include "server/tests/data/layers/Server.Session.h"

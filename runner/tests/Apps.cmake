@@ -17,6 +17,8 @@ add_dependencies(quorvane.apps.e2e quorvane.server quorvane.command quorvane.ins
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.apps.e2e PRIVATE -fno-sanitize=vptr)
 endif()
-add_test(NAME runner.apps.e2e COMMAND quorvane.apps.e2e)
-set_tests_properties(runner.apps.e2e PROPERTIES LABELS e2e TIMEOUT 1200
-  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+# Every case starts a server of its own, so each is a test of its own and they run side by side.
+gtest_discover_tests(quorvane.apps.e2e
+  PROPERTIES LABELS e2e TIMEOUT 600
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp"
+  DISCOVERY_TIMEOUT 60)

@@ -19,6 +19,7 @@ quorvane_server_data(quorvane.runner.e2e ${CMAKE_CURRENT_BINARY_DIR})
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.runner.e2e PRIVATE -fno-sanitize=vptr)
 endif()
-add_test(NAME runner.e2e COMMAND quorvane.runner.e2e)
-set_tests_properties(runner.e2e PROPERTIES LABELS e2e TIMEOUT 900
-  ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+gtest_discover_tests(quorvane.runner.e2e
+  PROPERTIES LABELS e2e TIMEOUT 600
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp"
+  DISCOVERY_TIMEOUT 60)

@@ -55,9 +55,11 @@ QImage Decode(TIcon* AIcon) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     ++DecodeCounter();
+    // Asked before reading: at the end of the data the reader no longer tells its format.
+    const QByteArray format = reader.format();
     QImage image = reader.read();
     if (image.isNull()) return image;
-    const QString extension = FormatExtension(reader.format());
+    const QString extension = FormatExtension(format);
     if (!extension.isEmpty()) AIcon->SetFormat(extension);
     return image;
 }

@@ -65,7 +65,8 @@ QImage Decode(TIcon* AIcon) {
 }
 
 QImage FileTypeIcon(const QString& AName) {
-    const QMimeType mime = QMimeDatabase().mimeTypeForFile(Environment().fTempDir + AName, QMimeDatabase::MatchExtension);
+    const QMimeType mime =
+        QMimeDatabase().mimeTypeForFile(Environment().fTempDir + AName, QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(mime.iconName());
     if (icon.isNull()) icon = QIcon::fromTheme(mime.genericIconName());
     if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
@@ -131,7 +132,8 @@ void TIconsImageList::InitForClient(TYRClient* AClient) {
     }
     AttachCollection(collection.get());
     fEntries.clear();
-    for (int32_t i = 0; icons && i < icons->Count(); ++i) fEntries.append({icons->Get(i)->Name(), icons->Get(i)->IconIndex()});
+    for (int32_t i = 0; icons && i < icons->Count(); ++i)
+        fEntries.append({icons->Get(i)->Name(), icons->Get(i)->IconIndex()});
     fIcons = icons;
     if (fIcons) fIcons->Subscribe(static_cast<IOnRecordAfterSave*>(this), false);
 }
@@ -191,8 +193,9 @@ void TIconsImageList::Update(TIcon* AIcon) {
     if (index >= 0 && index < fCollection->Count()) {
         fCollection->Set(index, AIcon->Name(), image);
         // A list that hears of a new icon after the one that added its item gets its entry too.
-        const bool listed = std::any_of(fEntries.cbegin(), fEntries.cend(),
-                                        [index](const TEntry& AEntry) { return AEntry.CollectionIndex == index; });
+        const bool listed = std::any_of(fEntries.cbegin(), fEntries.cend(), [index](const TEntry& AEntry) {
+            return AEntry.CollectionIndex == index;
+        });
         if (!listed) fEntries.append({AIcon->Name(), index});
         fCollection->NotifyChanged(index);
         return;

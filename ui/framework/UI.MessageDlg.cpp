@@ -35,11 +35,17 @@ TSettings* AnswerStore(const QString& ASettingName) {
 QStyle::StandardPixmap StandardIcon(int32_t AIcon, bool& AKnown) {
     AKnown = true;
     switch (AIcon) {
-    case IDI_ERROR: return QStyle::SP_MessageBoxCritical;
-    case IDI_QUESTION: return QStyle::SP_MessageBoxQuestion;
-    case IDI_WARNING: return QStyle::SP_MessageBoxWarning;
-    case IDI_INFORMATION: return QStyle::SP_MessageBoxInformation;
-    default: AKnown = false; return QStyle::SP_CustomBase;
+    case IDI_ERROR:
+        return QStyle::SP_MessageBoxCritical;
+    case IDI_QUESTION:
+        return QStyle::SP_MessageBoxQuestion;
+    case IDI_WARNING:
+        return QStyle::SP_MessageBoxWarning;
+    case IDI_INFORMATION:
+        return QStyle::SP_MessageBoxInformation;
+    default:
+        AKnown = false;
+        return QStyle::SP_CustomBase;
     }
 }
 
@@ -54,10 +60,11 @@ QPoint GetAveCharSize(const QFontMetrics& AMetrics) {
     return QPoint(AMetrics.horizontalAdvance(letters) / 52, AMetrics.height());
 }
 
-int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon, int8_t ADefaultButton,
-                   const QString& ASettingName) {
-    const int stored = V2Int(AnswerStore(ASettingName)->ValueDefault(QStringLiteral("Result"), int32_t(NoStoredResult)),
-                             NoStoredResult);
+int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                   int8_t ADefaultButton, const QString& ASettingName) {
+    const int stored =
+        V2Int(AnswerStore(ASettingName)->ValueDefault(QStringLiteral("Result"), int32_t(NoStoredResult)),
+              NoStoredResult);
     if (uint8_t(stored) != uint8_t(NoStoredResult)) return int8_t(uint8_t(stored));
     TMessageDialog dialog(QApplication::activeWindow());
     return dialog.ShowMessage(AMessage, AButtonNames, AIcon, ADefaultButton, ASettingName);
@@ -106,7 +113,8 @@ void TMessageDialog::FormShow() {
     const int vertSpacing = MulDiv(10, ave.y(), 8);
     int buttonWidth = MulDiv(50, ave.x(), 4);
     for (qsizetype i = 0; i < ButtonNames.size(); ++i) {
-        if (ButtonWidths[i] == 0) ButtonWidths[i] = SingleLineWidth(metrics, ButtonNames[i] + QStringLiteral("AA")) + 8;
+        if (ButtonWidths[i] == 0)
+            ButtonWidths[i] = SingleLineWidth(metrics, ButtonNames[i] + QStringLiteral("AA")) + 8;
         buttonWidth = std::max(buttonWidth, ButtonWidths[i]);
     }
     const int buttonHeight = MulDiv(14, ave.y(), 8);
@@ -131,14 +139,16 @@ void TMessageDialog::FormShow() {
     }
 
     const int buttonCount = int(ButtonNames.size());
-    const int buttonGroupWidth = buttonCount == 0 ? 0 : buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1);
+    const int buttonGroupWidth =
+        buttonCount == 0 ? 0 : buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1);
     setWindowTitle(QApplication::applicationDisplayName());
 
     fDontShowAgain->setVisible(!ID.isEmpty());
     QSize checkSize;
     if (!ID.isEmpty()) {
         fDontShowAgain->setText(UIResources::Text(UIResources::TUIText::DontShowThisMessageAgain));
-        checkSize = QSize(SingleLineWidth(metrics, fDontShowAgain->text() + QStringLiteral("AA")), metrics.height());
+        checkSize =
+            QSize(SingleLineWidth(metrics, fDontShowAgain->text() + QStringLiteral("AA")), metrics.height());
         textIconWidth = std::max(textIconWidth, checkSize.width());
     }
 
@@ -160,7 +170,8 @@ void TMessageDialog::FormShow() {
     if (isRightToLeft()) labelLeft = clientWidth - labelLeft - textRect.width();
     fMessageLabel->setGeometry(labelLeft, labelTop, textRect.width(), textRect.height());
     if (!ID.isEmpty()) {
-        const int top = std::max(fImage->geometry().bottom(), fMessageLabel->geometry().bottom()) + 1 + vertSpacing;
+        const int top =
+            std::max(fImage->geometry().bottom(), fMessageLabel->geometry().bottom()) + 1 + vertSpacing;
         fDontShowAgain->setGeometry(labelLeft, top, checkSize.width(), checkSize.height());
     }
     move(screenRect.x() + screenRect.width() / 2 - clientWidth / 2,

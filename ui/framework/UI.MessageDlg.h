@@ -22,8 +22,8 @@ inline constexpr int32_t IDI_INFORMATION = 32516;
 
 // The index of the clicked button, or -1 when the dialog was closed without one. A remembered
 // answer of the setting name is returned without showing anything. AIcon 0 shows none.
-int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon, int8_t ADefaultButton,
-                   const QString& ASettingName);
+int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                   int8_t ADefaultButton, const QString& ASettingName);
 
 // The average character width and the line height of the font: the extent of "A" to "Z" and "a"
 // to "z" on one line, divided by 52.
@@ -38,8 +38,8 @@ public:
                        int8_t ADefaultButton, const QString& ASettingName);
 
     // Lays the dialog out for the arguments without showing it (ShowMessage does this on showing).
-    void Prepare(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon, int8_t ADefaultButton,
-                 const QString& ASettingName);
+    void Prepare(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                 int8_t ADefaultButton, const QString& ASettingName);
 
     QLabel* Image() const { return fImage; }
     QLabel* MessageLabel() const { return fMessageLabel; }

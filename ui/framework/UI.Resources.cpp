@@ -46,12 +46,18 @@ constexpr TEntry Translated[] = {
     {u"Check Out", u"Check out", false},
     {u"Check In", u"Check in", false},
     {u"Undo Check Out", u"Undo check out", false},
-    {u"Undo Check Out will undo all the changes made to the document files!\\r\\nAre you sure?", u"Undo check out will undo all the changes made to the document files!\r\nAre you sure?", true},
+    {u"Undo Check Out will undo all the changes made to the document files!\\r\\nAre you sure?",
+     u"Undo check out will undo all the changes made to the document files!\r\nAre you sure?", true},
     {u"Don't show this message again", u"Don't show this message again", false},
     {u"Log in to %s", u"Log in to %s", false},
     {u"Logging in as %s", u"Logging in as %s", false},
-    {u"You entered the wrong password or user name!\\r\\nPlease, try again.", u"You entered the wrong password or user name!\r\nPlease, try again.", true},
-    {u"'Save Password Locally' permission is required to save the authorization token on this PC.\\r\\nPlease, contact your Administrator if you need this permission granted.", u"'Save Password Locally' permission is required to save the authorization token on this PC.\n\nPlease, contact your Administrator if you need this permission granted.", true},
+    {u"You entered the wrong password or user name!\\r\\nPlease, try again.",
+     u"You entered the wrong password or user name!\r\nPlease, try again.", true},
+    {u"'Save Password Locally' permission is required to save the authorization token on this "
+     u"PC.\\r\\nPlease, contact your Administrator if you need this permission granted.",
+     u"'Save Password Locally' permission is required to save the authorization token on this PC.\n\nPlease, "
+     u"contact your Administrator if you need this permission granted.",
+     true},
     {u"<no value>", u"<no value>", false},
     {u"Max. Record Count", u"Max. record count", false},
     {u"Checkbox Selection", u"Checkbox Selection", false},
@@ -74,8 +80,16 @@ constexpr TEntry Translated[] = {
     {u"Must", u"Must", false},
     {u"Visible", u"Visible", false},
     {u"Read Only", u"Read Only", false},
-    {u"A must condition field without a value is set read-only!\\r\\nPlease, remove condition field read-only flag or set value.", u"A must condition field without a value is set read-only!\r\nPlease, remove condition field read-only flag or set value.", true},
-    {u"A must condition field without a value is set hidden!\\r\\nPlease, set condition field visible or set value.", u"A must condition field without a value is set hidden!\r\nPlease, set condition field visible or set value.", true},
+    {u"A must condition field without a value is set read-only!\\r\\nPlease, remove condition field "
+     u"read-only flag or set value.",
+     u"A must condition field without a value is set read-only!\r\nPlease, remove condition field read-only "
+     u"flag or set value.",
+     true},
+    {u"A must condition field without a value is set hidden!\\r\\nPlease, set condition field visible or set "
+     u"value.",
+     u"A must condition field without a value is set hidden!\r\nPlease, set condition field visible or set "
+     u"value.",
+     true},
     {u"Select Query Data Class", u"Select Query Data Class", false},
     {u"Layout Settings", u"Layout Settings", false},
     {u"Visibile Field", u"Visibile Field", false},
@@ -112,11 +126,14 @@ constexpr TEntry Translated[] = {
     {u"Properties", u"Properties", false},
     {u"Versions", u"Versions", false},
     {u"Files", u"Files", false},
-    {u"Selected record is not a document and has no files", u"Selected record is not a document and has no files", false},
-    {u"Editing a file requires to check out the dokument first.\\r\\n\\r\\nCheck out the document?", u"Editing a file requires to check out the dokument first.\r\n\r\nCheck out the document?", true},
+    {u"Selected record is not a document and has no files",
+     u"Selected record is not a document and has no files", false},
+    {u"Editing a file requires to check out the dokument first.\\r\\n\\r\\nCheck out the document?",
+     u"Editing a file requires to check out the dokument first.\r\n\r\nCheck out the document?", true},
     {u"Revert document to version %d.%d?", u"Revert document to version %d.%d?", false},
     {u"Revert %s to version %d.%d.%d?", u"Revert %s to version %d.%d.%d?", false},
-    {u"Cannot add the folowing links, because they already exist in this document:", u"Cannot add the folowing links, because they already exist in this document:", false},
+    {u"Cannot add the folowing links, because they already exist in this document:",
+     u"Cannot add the folowing links, because they already exist in this document:", false},
     {u"File already exists!", u"File already exists!", false},
     {u"File %s is changed.", u"File %s is changed.", false},
     {u"&Yes", u"&Yes", false},
@@ -134,7 +151,8 @@ constexpr TEntry Translated[] = {
     {u"Convert?", u"Convert?", false},
     {u"Replace", u"Replace", false},
     {u"Skip", u"Skip", false},
-    {u"User has no certificates assigned! Please, contact your Administrator.", u"User has no certificates assigned! Please, contact your Administrator.", false},
+    {u"User has no certificates assigned! Please, contact your Administrator.",
+     u"User has no certificates assigned! Please, contact your Administrator.", false},
     {u"Choose Certificate", u"Choose Certificate", false},
     {u"Search from the beginning?", u"Search from the beginning?", false},
     {u"Search from the end?", u"Search from the end?", false},
@@ -188,7 +206,8 @@ static_assert(std::size(Fixed) == FixedTextCount);
 std::array<QString, TranslatedTextCount>& Current() {
     static std::array<QString, TranslatedTextCount> texts = [] {
         std::array<QString, TranslatedTextCount> values;
-        for (int i = 0; i < TranslatedTextCount; ++i) values[i] = QString::fromUtf16(Translated[i].BuiltIn);
+        for (int i = 0; i < TranslatedTextCount; ++i)
+            values[i] = QString::fromUtf16(Translated[i].BuiltIn);
         return values;
     }();
     return texts;
@@ -197,7 +216,8 @@ std::array<QString, TranslatedTextCount>& Current() {
 const std::array<QString, FixedTextCount>& FixedTexts() {
     static const std::array<QString, FixedTextCount> texts = [] {
         std::array<QString, FixedTextCount> values;
-        for (int i = 0; i < FixedTextCount; ++i) values[i] = QString::fromUtf16(Fixed[i]);
+        for (int i = 0; i < FixedTextCount; ++i)
+            values[i] = QString::fromUtf16(Fixed[i]);
         return values;
     }();
     return texts;

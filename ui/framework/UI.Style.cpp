@@ -15,6 +15,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -42,68 +43,195 @@ std::optional<uint32_t> PortalColorScheme() {
 }
 
 struct TSystemRole {
+    bool Resolves;
     QPalette::ColorGroup Group;
     QPalette::ColorRole Role;
 };
 
 // The palette role of each system colour index; an index without one stays unresolved.
+constexpr TSystemRole SystemRoles[] = {
+    {true, QPalette::Active, QPalette::Button},          // 0 scroll bar
+    {true, QPalette::Active, QPalette::Window},          // 1 desktop background
+    {true, QPalette::Active, QPalette::Highlight},       // 2 active caption
+    {true, QPalette::Active, QPalette::Mid},             // 3 inactive caption
+    {true, QPalette::Active, QPalette::Window},          // 4 menu
+    {true, QPalette::Active, QPalette::Base},            // 5 window
+    {true, QPalette::Active, QPalette::Shadow},          // 6 window frame
+    {true, QPalette::Active, QPalette::WindowText},      // 7 menu text
+    {true, QPalette::Active, QPalette::Text},            // 8 window text
+    {true, QPalette::Active, QPalette::HighlightedText}, // 9 caption text
+    {true, QPalette::Active, QPalette::Button},          // 10 active border
+    {true, QPalette::Active, QPalette::Button},          // 11 inactive border
+    {true, QPalette::Active, QPalette::Dark},            // 12 application workspace
+    {true, QPalette::Active, QPalette::Highlight},       // 13 highlight
+    {true, QPalette::Active, QPalette::HighlightedText}, // 14 highlight text
+    {true, QPalette::Active, QPalette::Window},          // 15 button face
+    {true, QPalette::Active, QPalette::Dark},            // 16 button shadow
+    {true, QPalette::Disabled, QPalette::Text},          // 17 grey text
+    {true, QPalette::Active, QPalette::ButtonText},      // 18 button text
+    {true, QPalette::Disabled, QPalette::WindowText},    // 19 inactive caption text
+    {true, QPalette::Active, QPalette::Light},           // 20 button highlight
+    {true, QPalette::Active, QPalette::Shadow},          // 21 3-D dark shadow
+    {true, QPalette::Active, QPalette::Midlight},        // 22 3-D light
+    {true, QPalette::Active, QPalette::ToolTipText},     // 23 info text
+    {true, QPalette::Active, QPalette::ToolTipBase},     // 24 info background
+    {false, QPalette::Active, QPalette::NoRole},         // 25 none
+    {true, QPalette::Active, QPalette::Link},            // 26 hot light
+    {true, QPalette::Active, QPalette::Highlight},       // 27 gradient active caption
+    {true, QPalette::Active, QPalette::Midlight},        // 28 gradient inactive caption
+    {true, QPalette::Active, QPalette::Highlight},       // 29 menu highlight
+    {true, QPalette::Active, QPalette::Window},          // 30 menu bar
+};
+
 std::optional<TSystemRole> SystemRole(uint8_t AIndex) {
-    using P = QPalette;
-    switch (AIndex) {
-    case 0: return TSystemRole{P::Active, P::Button};             // scroll bar
-    case 1: return TSystemRole{P::Active, P::Window};             // desktop background
-    case 2: return TSystemRole{P::Active, P::Highlight};          // active caption
-    case 3: return TSystemRole{P::Active, P::Mid};                // inactive caption
-    case 4: return TSystemRole{P::Active, P::Window};             // menu
-    case 5: return TSystemRole{P::Active, P::Base};               // window
-    case 6: return TSystemRole{P::Active, P::Shadow};             // window frame
-    case 7: return TSystemRole{P::Active, P::WindowText};         // menu text
-    case 8: return TSystemRole{P::Active, P::Text};               // window text
-    case 9: return TSystemRole{P::Active, P::HighlightedText};    // caption text
-    case 10: return TSystemRole{P::Active, P::Button};            // active border
-    case 11: return TSystemRole{P::Active, P::Button};            // inactive border
-    case 12: return TSystemRole{P::Active, P::Dark};              // application workspace
-    case 13: return TSystemRole{P::Active, P::Highlight};
-    case 14: return TSystemRole{P::Active, P::HighlightedText};
-    case 15: return TSystemRole{P::Active, P::Window};            // button face
-    case 16: return TSystemRole{P::Active, P::Dark};              // button shadow
-    case 17: return TSystemRole{P::Disabled, P::Text};            // grey text
-    case 18: return TSystemRole{P::Active, P::ButtonText};
-    case 19: return TSystemRole{P::Disabled, P::WindowText};      // inactive caption text
-    case 20: return TSystemRole{P::Active, P::Light};             // button highlight
-    case 21: return TSystemRole{P::Active, P::Shadow};            // 3-D dark shadow
-    case 22: return TSystemRole{P::Active, P::Midlight};          // 3-D light
-    case 23: return TSystemRole{P::Active, P::ToolTipText};       // info text
-    case 24: return TSystemRole{P::Active, P::ToolTipBase};       // info background
-    case 26: return TSystemRole{P::Active, P::Link};              // hot light
-    case 27: return TSystemRole{P::Active, P::Highlight};         // gradient active caption
-    case 28: return TSystemRole{P::Active, P::Midlight};          // gradient inactive caption
-    case 29: return TSystemRole{P::Active, P::Highlight};         // menu highlight
-    case 30: return TSystemRole{P::Active, P::Window};            // menu bar
-    default: return std::nullopt;
-    }
+    if (AIndex >= std::size(SystemRoles) || !SystemRoles[AIndex].Resolves) return std::nullopt;
+    return SystemRoles[AIndex];
 }
 
 // The colour table after "None" and the members: CSS colours by name, three of the system's own.
-constexpr const char* FixedColorNames[] = {
-    "Black", "Maroon", "Green", "Olive", "Navy", "Purple", "Teal", "Gray", "Silver", "Red", "Lime", "Yellow",
-    "Blue", "Fuchsia", "Aqua", "White", "MoneyGreen", "Cream", "MedGray", "Snow", "FloralWhite",
-    "LavenderBlush", "OldLace", "Ivory", "CornSilk", "Beige", "AntiqueWhite", "Wheat", "AliceBlue",
-    "GhostWhite", "Lavender", "Seashell", "LightYellow", "PapayaWhip", "NavajoWhite", "Moccasin", "Burlywood",
-    "Azure", "Mintcream", "Honeydew", "Linen", "LemonChiffon", "BlanchedAlmond", "Bisque", "PeachPuff", "Tan",
-    "DarkOrange", "DarkRed", "IndianRed", "Salmon", "Coral", "Gold", "Tomato", "Crimson", "Brown", "Chocolate",
-    "SandyBrown", "LightSalmon", "LightCoral", "Orange", "OrangeRed", "Firebrick", "SaddleBrown", "Sienna",
-    "Peru", "DarkSalmon", "RosyBrown", "PaleGoldenrod", "LightGoldenrodYellow", "ForestGreen", "GreenYellow",
-    "Chartreuse", "LightGreen", "Aquamarine", "SeaGreen", "GoldenRod", "Khaki", "OliveDrab", "YellowGreen",
-    "LawnGreen", "PaleGreen", "MediumAquamarine", "MediumSeaGreen", "DarkGoldenRod", "DarkKhaki",
-    "DarkOliveGreen", "Darkgreen", "LimeGreen", "SpringGreen", "MediumSpringGreen", "DarkSeaGreen",
-    "LightSeaGreen", "PaleTurquoise", "LightCyan", "LightBlue", "LightSkyBlue", "CornFlowerBlue", "DarkBlue",
-    "Indigo", "MediumTurquoise", "Turquoise", "Cyan", "PowderBlue", "SkyBlue", "RoyalBlue", "MediumBlue",
-    "MidnightBlue", "DarkTurquoise", "CadetBlue", "DarkCyan", "DeepskyBlue", "DodgerBlue", "DarkViolet",
-    "DarkOrchid", "Magenta", "DarkMagenta", "MediumVioletRed", "PaleVioletRed", "BlueViolet", "MediumOrchid",
-    "MediumPurple", "DeepPink", "LightPink", "Violet", "Orchid", "Plum", "Thistle", "HotPink", "Pink",
-    "LightSteelBlue", "MediumSlateBlue", "LightSlateGray", "Lightgrey", "SteelBlue", "SlateBlue", "SlateGray",
-    "WhiteSmoke", "DimGray", "MistyRose", "DarkSlateBlue", "DarkSlategray", "Gainsboro", "DarkGray"};
+constexpr const char* FixedColorNames[] = {"Black",
+                                           "Maroon",
+                                           "Green",
+                                           "Olive",
+                                           "Navy",
+                                           "Purple",
+                                           "Teal",
+                                           "Gray",
+                                           "Silver",
+                                           "Red",
+                                           "Lime",
+                                           "Yellow",
+                                           "Blue",
+                                           "Fuchsia",
+                                           "Aqua",
+                                           "White",
+                                           "MoneyGreen",
+                                           "Cream",
+                                           "MedGray",
+                                           "Snow",
+                                           "FloralWhite",
+                                           "LavenderBlush",
+                                           "OldLace",
+                                           "Ivory",
+                                           "CornSilk",
+                                           "Beige",
+                                           "AntiqueWhite",
+                                           "Wheat",
+                                           "AliceBlue",
+                                           "GhostWhite",
+                                           "Lavender",
+                                           "Seashell",
+                                           "LightYellow",
+                                           "PapayaWhip",
+                                           "NavajoWhite",
+                                           "Moccasin",
+                                           "Burlywood",
+                                           "Azure",
+                                           "Mintcream",
+                                           "Honeydew",
+                                           "Linen",
+                                           "LemonChiffon",
+                                           "BlanchedAlmond",
+                                           "Bisque",
+                                           "PeachPuff",
+                                           "Tan",
+                                           "DarkOrange",
+                                           "DarkRed",
+                                           "IndianRed",
+                                           "Salmon",
+                                           "Coral",
+                                           "Gold",
+                                           "Tomato",
+                                           "Crimson",
+                                           "Brown",
+                                           "Chocolate",
+                                           "SandyBrown",
+                                           "LightSalmon",
+                                           "LightCoral",
+                                           "Orange",
+                                           "OrangeRed",
+                                           "Firebrick",
+                                           "SaddleBrown",
+                                           "Sienna",
+                                           "Peru",
+                                           "DarkSalmon",
+                                           "RosyBrown",
+                                           "PaleGoldenrod",
+                                           "LightGoldenrodYellow",
+                                           "ForestGreen",
+                                           "GreenYellow",
+                                           "Chartreuse",
+                                           "LightGreen",
+                                           "Aquamarine",
+                                           "SeaGreen",
+                                           "GoldenRod",
+                                           "Khaki",
+                                           "OliveDrab",
+                                           "YellowGreen",
+                                           "LawnGreen",
+                                           "PaleGreen",
+                                           "MediumAquamarine",
+                                           "MediumSeaGreen",
+                                           "DarkGoldenRod",
+                                           "DarkKhaki",
+                                           "DarkOliveGreen",
+                                           "Darkgreen",
+                                           "LimeGreen",
+                                           "SpringGreen",
+                                           "MediumSpringGreen",
+                                           "DarkSeaGreen",
+                                           "LightSeaGreen",
+                                           "PaleTurquoise",
+                                           "LightCyan",
+                                           "LightBlue",
+                                           "LightSkyBlue",
+                                           "CornFlowerBlue",
+                                           "DarkBlue",
+                                           "Indigo",
+                                           "MediumTurquoise",
+                                           "Turquoise",
+                                           "Cyan",
+                                           "PowderBlue",
+                                           "SkyBlue",
+                                           "RoyalBlue",
+                                           "MediumBlue",
+                                           "MidnightBlue",
+                                           "DarkTurquoise",
+                                           "CadetBlue",
+                                           "DarkCyan",
+                                           "DeepskyBlue",
+                                           "DodgerBlue",
+                                           "DarkViolet",
+                                           "DarkOrchid",
+                                           "Magenta",
+                                           "DarkMagenta",
+                                           "MediumVioletRed",
+                                           "PaleVioletRed",
+                                           "BlueViolet",
+                                           "MediumOrchid",
+                                           "MediumPurple",
+                                           "DeepPink",
+                                           "LightPink",
+                                           "Violet",
+                                           "Orchid",
+                                           "Plum",
+                                           "Thistle",
+                                           "HotPink",
+                                           "Pink",
+                                           "LightSteelBlue",
+                                           "MediumSlateBlue",
+                                           "LightSlateGray",
+                                           "Lightgrey",
+                                           "SteelBlue",
+                                           "SlateBlue",
+                                           "SlateGray",
+                                           "WhiteSmoke",
+                                           "DimGray",
+                                           "MistyRose",
+                                           "DarkSlateBlue",
+                                           "DarkSlategray",
+                                           "Gainsboro",
+                                           "DarkGray"};
 
 TColor FixedColor(const char* AName) {
     const QLatin1String name(AName);
@@ -116,8 +244,9 @@ TColor FixedColor(const char* AName) {
 }
 
 void ApplyStyle(bool ADark) {
-    const QPalette palette =
-        ADark ? LoadStylePalette(Environment().fAppDir + QStringLiteral("WindowsDark.vsf")) : LightStylePalette();
+    const QPalette palette = ADark
+                                 ? LoadStylePalette(Environment().fAppDir + QStringLiteral("WindowsDark.vsf"))
+                                 : LightStylePalette();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(palette);
     TStyleColors::InitColors();
@@ -189,24 +318,34 @@ void TStyleColors::InitColors() {
     InitDesignTimeColors();
     // The border keeps the unresolved button shadow in the light style, so that it follows the palette.
     ControlBorderColor = TStyleUtils::IsThemeLight ? SystemColor(16) : TColor(0x005A5A5A);
-    for (TColor* member : {&Default, &Highlight, &HighlightText, &HotLight, &BtnHighlight, &BtnFace, &BtnText,
-                           &BtnShadow, &Window, &WindowText, &InfoBk, &InfoText, &GrayText, &Background,
-                           &CaptionText, &Menu, &MenuBar, &MenuHighlight, &MenuText, &WindowFrame})
+    for (TColor* member :
+         {&Default,     &Highlight, &HighlightText, &HotLight,      &BtnHighlight, &BtnFace,    &BtnText,
+          &BtnShadow,   &Window,    &WindowText,    &InfoBk,        &InfoText,     &GrayText,   &Background,
+          &CaptionText, &Menu,      &MenuBar,       &MenuHighlight, &MenuText,     &WindowFrame})
         *member = EffectiveStyleColor(*member);
     Transparent = clTransparent;
 
-    const QList<TMapEntry> named = {
-        {clNone, QStringLiteral("None")},          {Window, QStringLiteral("Window")},
-        {WindowText, QStringLiteral("WindowText")}, {Background, QStringLiteral("Background")},
-        {BtnFace, QStringLiteral("BtnFace")},       {BtnHighlight, QStringLiteral("BtnHighlight")},
-        {BtnShadow, QStringLiteral("BtnShadow")},   {BtnText, QStringLiteral("BtnText")},
-        {CaptionText, QStringLiteral("CaptionText")}, {Default, QStringLiteral("Default")},
-        {GrayText, QStringLiteral("GrayText")},     {Highlight, QStringLiteral("Highlight")},
-        {HighlightText, QStringLiteral("HighlightText")}, {HotLight, QStringLiteral("HotLight")},
-        {InfoBk, QStringLiteral("InfoBk")},         {InfoText, QStringLiteral("InfoText")},
-        {Menu, QStringLiteral("Menu")},             {MenuBar, QStringLiteral("MenuBar")},
-        {MenuHighlight, QStringLiteral("MenuHighlight")}, {MenuText, QStringLiteral("MenuText")},
-        {Transparent, QStringLiteral("Transparent")}};
+    const QList<TMapEntry> named = {{clNone, QStringLiteral("None")},
+                                    {Window, QStringLiteral("Window")},
+                                    {WindowText, QStringLiteral("WindowText")},
+                                    {Background, QStringLiteral("Background")},
+                                    {BtnFace, QStringLiteral("BtnFace")},
+                                    {BtnHighlight, QStringLiteral("BtnHighlight")},
+                                    {BtnShadow, QStringLiteral("BtnShadow")},
+                                    {BtnText, QStringLiteral("BtnText")},
+                                    {CaptionText, QStringLiteral("CaptionText")},
+                                    {Default, QStringLiteral("Default")},
+                                    {GrayText, QStringLiteral("GrayText")},
+                                    {Highlight, QStringLiteral("Highlight")},
+                                    {HighlightText, QStringLiteral("HighlightText")},
+                                    {HotLight, QStringLiteral("HotLight")},
+                                    {InfoBk, QStringLiteral("InfoBk")},
+                                    {InfoText, QStringLiteral("InfoText")},
+                                    {Menu, QStringLiteral("Menu")},
+                                    {MenuBar, QStringLiteral("MenuBar")},
+                                    {MenuHighlight, QStringLiteral("MenuHighlight")},
+                                    {MenuText, QStringLiteral("MenuText")},
+                                    {Transparent, QStringLiteral("Transparent")}};
     const auto add = [](const TMapEntry& AEntry) {
         const QString lower = AEntry.Name.toLower();
         if (ColorDict.contains(AEntry.Name) || ColorDictLowerCase.contains(lower))
@@ -215,15 +354,20 @@ void TStyleColors::InitColors() {
         ColorDict.insert(AEntry.Name, AEntry.Value);
         ColorDictLowerCase.insert(lower, AEntry.Value);
     };
-    for (const TMapEntry& entry : named) add(entry);
-    for (const char* name : FixedColorNames) add({FixedColor(name), QString::fromLatin1(name)});
-    std::sort(Colors.begin(), Colors.end(),
-              [](const TMapEntry& a, const TMapEntry& b) { return a.Name.compare(b.Name, Qt::CaseSensitive) < 0; });
+    for (const TMapEntry& entry : named)
+        add(entry);
+    for (const char* name : FixedColorNames)
+        add({FixedColor(name), QString::fromLatin1(name)});
+    std::sort(Colors.begin(), Colors.end(), [](const TMapEntry& a, const TMapEntry& b) {
+        return a.Name.compare(b.Name, Qt::CaseSensitive) < 0;
+    });
 }
 
 QPalette LightStylePalette() {
     QPalette p;
-    const auto all = [&](QPalette::ColorRole ARole, uint32_t ARGB) { p.setColor(ARole, QColor::fromRgb(ARGB)); };
+    const auto all = [&](QPalette::ColorRole ARole, uint32_t ARGB) {
+        p.setColor(ARole, QColor::fromRgb(ARGB));
+    };
     all(QPalette::Window, 0xF0F0F0);
     all(QPalette::WindowText, 0x000000);
     all(QPalette::Base, 0xFFFFFF);
@@ -265,7 +409,8 @@ QPalette LoadStylePalette(const QString& AFileName) {
         ++lineNo;
         if (line.isEmpty() || line.startsWith(u';')) continue;
         const auto bad = [&] {
-            return EReadError(QStringLiteral("%1, line %2: not a palette entry: %3").arg(AFileName).arg(lineNo).arg(line));
+            return EReadError(
+                QStringLiteral("%1, line %2: not a palette entry: %3").arg(AFileName).arg(lineNo).arg(line));
         };
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0) throw bad();

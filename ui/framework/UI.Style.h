@@ -20,8 +20,12 @@ inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
 inline constexpr TColor clTransparent = 0x7FFFFFFF;
 inline constexpr TColor clSystemColor = 0xFF000000;
-constexpr TColor SystemColor(uint8_t AIndex) { return clSystemColor | AIndex; }
-constexpr bool IsSystemColor(TColor AColor) { return (AColor & 0xFF000000) == clSystemColor; }
+constexpr TColor SystemColor(uint8_t AIndex) {
+    return clSystemColor | AIndex;
+}
+constexpr bool IsSystemColor(TColor AColor) {
+    return (AColor & 0xFF000000) == clSystemColor;
+}
 // 0xRRGGBB as written in CSS and colour pickers, in the colour encoding (0x00BBGGRR).
 constexpr TColor RGBToColor(uint32_t ARGB) {
     return ((ARGB >> 16) & 0xFF) | (ARGB & 0xFF00) | ((ARGB & 0xFF) << 16);

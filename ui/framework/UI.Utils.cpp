@@ -48,7 +48,8 @@ QScreen* FormScreen(const QWidget* AForm) {
 }
 
 QString StripLineEnd(QString ALine) {
-    while (ALine.endsWith(u'\n') || ALine.endsWith(u'\r')) ALine.chop(1);
+    while (ALine.endsWith(u'\n') || ALine.endsWith(u'\r'))
+        ALine.chop(1);
     return ALine;
 }
 
@@ -76,9 +77,11 @@ void SelectHit(QsciScintilla& AEditor, int ALine, int AIndex, int ALength) {
     AEditor.setSelection(ALine, AIndex + ALength, ALine, AIndex);
 }
 
-bool SearchForward(QsciScintilla& AEditor, const QString& AText, Qt::CaseSensitivity ACase, int ALine, int AColumn) {
+bool SearchForward(QsciScintilla& AEditor, const QString& AText, Qt::CaseSensitivity ACase, int ALine,
+                   int AColumn) {
     for (int line = ALine; line < AEditor.lines(); ++line) {
-        const int hit = int(StripLineEnd(AEditor.text(line)).indexOf(AText, line == ALine ? AColumn : 0, ACase));
+        const int hit =
+            int(StripLineEnd(AEditor.text(line)).indexOf(AText, line == ALine ? AColumn : 0, ACase));
         if (hit < 0) continue;
         SelectHit(AEditor, line, hit, int(AText.size()));
         return true;
@@ -87,7 +90,8 @@ bool SearchForward(QsciScintilla& AEditor, const QString& AText, Qt::CaseSensiti
 }
 
 // The last hit that begins before the column on the first line searched, then on each earlier line.
-bool SearchBackward(QsciScintilla& AEditor, const QString& AText, Qt::CaseSensitivity ACase, int ALine, int AColumn) {
+bool SearchBackward(QsciScintilla& AEditor, const QString& AText, Qt::CaseSensitivity ACase, int ALine,
+                    int AColumn) {
     for (int line = ALine; line >= 0; --line) {
         const QString text = StripLineEnd(AEditor.text(line));
         const int from = line == ALine ? std::min(AColumn - 1, int(text.size())) : int(text.size());
@@ -111,11 +115,12 @@ void SetMainForm(QWidget* AForm) {
 }
 
 void LoadWindowPosition(QWidget* AForm, TSettings* ASettings, TPreferedMonitor APreferedMonitor,
-                        const std::optional<QRect>& ADefault, TPreferedMonitorDefaultPosition ADefaultPosition,
-                        bool ARestoreSize) {
+                        const std::optional<QRect>& ADefault,
+                        TPreferedMonitorDefaultPosition ADefaultPosition, bool ARestoreSize) {
     const bool maximized = AForm->isMaximized();
     QRect bounds = ADefault ? *ADefault
-                            : QRect(maximized ? 0 : AForm->x(), maximized ? 0 : AForm->y(), AForm->width(), AForm->height());
+                            : QRect(maximized ? 0 : AForm->x(), maximized ? 0 : AForm->y(), AForm->width(),
+                                    AForm->height());
     int left = bounds.x();
     int top = bounds.y();
 
@@ -126,38 +131,56 @@ void LoadWindowPosition(QWidget* AForm, TSettings* ASettings, TPreferedMonitor A
         top = ACentre->y() + (ACentre->height() - AForm->height()) / 2 - monitor.y();
     };
     switch (ADefaultPosition) {
-    case pdpMainFormCenter: centreOn(MainForm()); break;
-    case pdpActiveFormCenter: centreOn(QApplication::activeWindow()); break;
-    case pdpOwnerFormCenter: centreOn(OwnerForm(AForm)); break;
+    case pdpMainFormCenter:
+        centreOn(MainForm());
+        break;
+    case pdpActiveFormCenter:
+        centreOn(QApplication::activeWindow());
+        break;
+    case pdpOwnerFormCenter:
+        centreOn(OwnerForm(AForm));
+        break;
     case pdpScreenCenter: {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         left = (screen.width() - AForm->width()) / 2;
         top = (screen.height() - AForm->height()) / 2;
         break;
     }
-    case pdpCustom: break;
+    case pdpCustom:
+        break;
     }
 
     left = V2Int(ASettings->ValueDefault(QStringLiteral("Left"), left), left);
     top = V2Int(ASettings->ValueDefault(QStringLiteral("Top"), top), top);
-    const int height = V2Int(ASettings->ValueDefault(QStringLiteral("Height"), bounds.height()), bounds.height());
+    const int height =
+        V2Int(ASettings->ValueDefault(QStringLiteral("Height"), bounds.height()), bounds.height());
     const int width = V2Int(ASettings->ValueDefault(QStringLiteral("Width"), bounds.width()), bounds.width());
 
     // A position saved on a wider desktop comes back inside this one.
     const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
-    while (desktop.width() > 0 && left >= desktop.width()) left -= desktop.width();
-    while (desktop.height() > 0 && top >= desktop.height()) top -= desktop.height();
+    while (desktop.width() > 0 && left >= desktop.width())
+        left -= desktop.width();
+    while (desktop.height() > 0 && top >= desktop.height())
+        top -= desktop.height();
 
-    const int monitorNum = V2Int(ASettings->ValueDefault(QStringLiteral("MonitorNum"), TVariant::FromShortInt(0)), 0);
+    const int monitorNum =
+        V2Int(ASettings->ValueDefault(QStringLiteral("MonitorNum"), TVariant::FromShortInt(0)), 0);
     QScreen* monitor = nullptr;
     switch (APreferedMonitor) {
-    case pmCustom: monitor = ScreenAt(monitorNum); break;
-    case pmMainForm:
-        monitor = MainForm() ? FormScreen(MainForm())
-                             : ScreenAt(V2Int(SettingsUI()->ValueDefault(QStringLiteral("MonitorNum"), 0), 0));
+    case pmCustom:
+        monitor = ScreenAt(monitorNum);
         break;
-    case pmActiveForm: monitor = FormScreen(QApplication::activeWindow()); break;
-    case pmOwnerForm: monitor = FormScreen(OwnerForm(AForm)); break;
+    case pmMainForm:
+        monitor = MainForm()
+                      ? FormScreen(MainForm())
+                      : ScreenAt(V2Int(SettingsUI()->ValueDefault(QStringLiteral("MonitorNum"), 0), 0));
+        break;
+    case pmActiveForm:
+        monitor = FormScreen(QApplication::activeWindow());
+        break;
+    case pmOwnerForm:
+        monitor = FormScreen(OwnerForm(AForm));
+        break;
     }
     if (!monitor) monitor = FormScreen(OwnerForm(AForm));
     if (!monitor) monitor = FormScreen(MainForm());
@@ -166,7 +189,8 @@ void LoadWindowPosition(QWidget* AForm, TSettings* ASettings, TPreferedMonitor A
     const QRect origin = monitor->geometry();
     AForm->setGeometry(left + origin.x(), top + origin.y(), ARestoreSize ? width : AForm->width(),
                        ARestoreSize ? height : AForm->height());
-    const int state = V2Int(ASettings->ValueDefault(QStringLiteral("WindowState"), TVariant::FromShortInt(0)), 0);
+    const int state =
+        V2Int(ASettings->ValueDefault(QStringLiteral("WindowState"), TVariant::FromShortInt(0)), 0);
     AForm->setWindowState(state == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
 }
 
@@ -183,7 +207,8 @@ void SaveWindowPosition(QWidget* AForm, TSettings* ASettings) {
         ASettings->SetValue(QStringLiteral("MonitorNum"), int32_t(ScreenIndex(screen)));
         // The normal bounds, also while maximised or minimised.
         writeBounds(AForm->normalGeometry());
-        ASettings->SetValue(QStringLiteral("WindowState"), TVariant::FromShortInt(AForm->isMaximized() ? 2 : 0));
+        ASettings->SetValue(QStringLiteral("WindowState"),
+                            TVariant::FromShortInt(AForm->isMaximized() ? 2 : 0));
         return;
     }
     if (AForm->isMinimized() || AForm->isFullScreen()) return;
@@ -261,7 +286,8 @@ QRect TWatterMarkPainter::FormattingRect() const {
         QStyleOptionFrame option;
         option.initFrom(line);
         option.rect = line->rect();
-        option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+        option.lineWidth =
+            line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
         const QRect contents = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line);
         const QMargins margins = line->textMargins();
         // The line edit keeps two pixels between its contents rectangle and the text.
@@ -281,7 +307,8 @@ bool TWatterMarkPainter::eventFilter(QObject* AWatched, QEvent* AEvent) {
     painter.setBackgroundMode(Qt::TransparentMode);
     const QRect rect = FormattingRect();
     const bool multiLine = PaintTarget() != _Control;
-    painter.drawText(rect, Qt::TextSingleLine | (multiLine ? Qt::AlignTop : Qt::AlignVCenter) | Qt::AlignLeft, _Watermark);
+    painter.drawText(rect, Qt::TextSingleLine | (multiLine ? Qt::AlignTop : Qt::AlignVCenter) | Qt::AlignLeft,
+                     _Watermark);
     return true;
 }
 
@@ -312,41 +339,67 @@ bool FindPrev(QsciScintilla& AEditor, const QString& AText, bool AMatchCase) {
 }
 
 QString KeyCodeToJSKeyName(uint16_t AKey, bool AShift) {
-    static const std::array<const char*, 10> shiftedDigits = {")", "!", "@", "#", "$", "%", "^", "&", "*", "("};
+    static const std::array<const char*, 10> shiftedDigits = {")", "!", "@", "#", "$",
+                                                              "%", "^", "&", "*", "("};
     struct TPunctuation {
         uint16_t Key;
         const char* Plain;
         const char* Shifted;
     };
-    static constexpr TPunctuation punctuation[] = {{186, ";", ":"}, {187, "=", "+"}, {188, ",", "<"}, {189, "-", "_"},
-                                                   {190, ".", ">"}, {191, "/", "?"}, {192, "`", "~"}, {219, "[", "{"},
-                                                   {220, "\\", "|"}, {221, "]", "}"}, {222, "'", "\""}};
+    static constexpr TPunctuation punctuation[] = {
+        {186, ";", ":"}, {187, "=", "+"}, {188, ",", "<"},  {189, "-", "_"}, {190, ".", ">"}, {191, "/", "?"},
+        {192, "`", "~"}, {219, "[", "{"}, {220, "\\", "|"}, {221, "]", "}"}, {222, "'", "\""}};
     switch (AKey) {
-    case 8: return QStringLiteral("Backspace");
-    case 9: return QStringLiteral("Tab");
-    case 13: return QStringLiteral("Enter");
-    case 16: return QStringLiteral("Shift");
-    case 17: return QStringLiteral("Control");
-    case 18: return QStringLiteral("Alt");
-    case 20: return QStringLiteral("CapsLock");
-    case 27: return QStringLiteral("Escape");
-    case 32: return QStringLiteral(" ");
-    case 33: return QStringLiteral("PageUp");
-    case 34: return QStringLiteral("PageDown");
-    case 35: return QStringLiteral("End");
-    case 36: return QStringLiteral("Home");
-    case 37: return QStringLiteral("ArrowLeft");
-    case 38: return QStringLiteral("ArrowUp");
-    case 39: return QStringLiteral("ArrowRight");
-    case 40: return QStringLiteral("ArrowDown");
-    case 45: return QStringLiteral("Insert");
-    case 46: return QStringLiteral("Delete");
-    case 106: return QStringLiteral("*");
-    case 107: return QStringLiteral("+");
-    case 109: return QStringLiteral("-");
-    case 110: return QStringLiteral(".");
-    case 111: return QStringLiteral("/");
-    default: break;
+    case 8:
+        return QStringLiteral("Backspace");
+    case 9:
+        return QStringLiteral("Tab");
+    case 13:
+        return QStringLiteral("Enter");
+    case 16:
+        return QStringLiteral("Shift");
+    case 17:
+        return QStringLiteral("Control");
+    case 18:
+        return QStringLiteral("Alt");
+    case 20:
+        return QStringLiteral("CapsLock");
+    case 27:
+        return QStringLiteral("Escape");
+    case 32:
+        return QStringLiteral(" ");
+    case 33:
+        return QStringLiteral("PageUp");
+    case 34:
+        return QStringLiteral("PageDown");
+    case 35:
+        return QStringLiteral("End");
+    case 36:
+        return QStringLiteral("Home");
+    case 37:
+        return QStringLiteral("ArrowLeft");
+    case 38:
+        return QStringLiteral("ArrowUp");
+    case 39:
+        return QStringLiteral("ArrowRight");
+    case 40:
+        return QStringLiteral("ArrowDown");
+    case 45:
+        return QStringLiteral("Insert");
+    case 46:
+        return QStringLiteral("Delete");
+    case 106:
+        return QStringLiteral("*");
+    case 107:
+        return QStringLiteral("+");
+    case 109:
+        return QStringLiteral("-");
+    case 110:
+        return QStringLiteral(".");
+    case 111:
+        return QStringLiteral("/");
+    default:
+        break;
     }
     if (AKey >= 48 && AKey <= 57)
         return AShift ? QString::fromLatin1(shiftedDigits[AKey - 48]) : QString(QChar(char16_t(AKey)));

@@ -38,8 +38,8 @@ void SetMainForm(QWidget* AForm);
 
 // Monitors are the application's screens, in their order.
 void LoadWindowPosition(QWidget* AForm, TSettings* ASettings, TPreferedMonitor APreferedMonitor,
-                        const std::optional<QRect>& ADefault, TPreferedMonitorDefaultPosition ADefaultPosition,
-                        bool ARestoreSize);
+                        const std::optional<QRect>& ADefault,
+                        TPreferedMonitorDefaultPosition ADefaultPosition, bool ARestoreSize);
 void SaveWindowPosition(QWidget* AForm, TSettings* ASettings);
 
 // The first name of ColorDict with exactly that colour, else "$" and six lower-case hexadecimal
@@ -54,7 +54,8 @@ TColor StringToColor(const QString& AText, TColor ADefault);
 class TWatterMarkPainter : public QObject {
     Q_OBJECT
 public:
-    TWatterMarkPainter(QWidget* AControl, const QString& AWatermark, TColor ABackgroundColor, bool AOnlyWhenFocused);
+    TWatterMarkPainter(QWidget* AControl, const QString& AWatermark, TColor ABackgroundColor,
+                       bool AOnlyWhenFocused);
     ~TWatterMarkPainter() override;
 
     QColor Color() const { return _Color; }
@@ -105,7 +106,8 @@ public:
     using TProc = std::function<void()>;
 
     static TRef<IAsyncHandler<T>> New(THandle AHandle, TProc AInitialize = {}, TProc AFinalize = {}) {
-        return TRef<IAsyncHandler<T>>(new TAsyncHandler(std::move(AHandle), std::move(AInitialize), std::move(AFinalize)));
+        return TRef<IAsyncHandler<T>>(
+            new TAsyncHandler(std::move(AHandle), std::move(AInitialize), std::move(AFinalize)));
     }
     ~TAsyncHandler() override {
         if (_initialized && _finalize) _finalize();
@@ -131,7 +133,8 @@ private:
 
 // The nearest parent (its parent, and so on) of class T; none when there is none.
 template <class T> T* FindParent(const QWidget* AControl) {
-    for (QWidget* parent = AControl ? AControl->parentWidget() : nullptr; parent; parent = parent->parentWidget())
+    for (QWidget* parent = AControl ? AControl->parentWidget() : nullptr; parent;
+         parent = parent->parentWidget())
         if (T* found = dynamic_cast<T*>(parent)) return found;
     return nullptr;
 }

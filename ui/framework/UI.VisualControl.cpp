@@ -37,8 +37,8 @@ TVisualControl::~TVisualControl() {
     Fire(OnDestroy, this);
 }
 
-void TVisualControl::RegisterResource(const QString& AClassName, TResource AResource) {
-    Resources().insert(AClassName, std::move(AResource));
+void TVisualControl::RegisterResource(const QString& AClassName, const TResource& AResource) {
+    Resources().insert(AClassName, AResource);
 }
 
 void TVisualControl::UnregisterResource(const QString& AClassName) {
@@ -80,6 +80,7 @@ void TVisualControl::paintEvent(QPaintEvent* AEvent) {
 
 bool TVisualControl::event(QEvent* AEvent) {
     const bool handled = QWidget::event(AEvent);
-    if ((AEvent->type() == QEvent::Show || AEvent->type() == QEvent::Hide) && OnVisibleChange) OnVisibleChange(this);
+    if ((AEvent->type() == QEvent::Show || AEvent->type() == QEvent::Hide) && OnVisibleChange)
+        OnVisibleChange(this);
     return handled;
 }

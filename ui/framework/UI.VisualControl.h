@@ -26,7 +26,7 @@ public:
     ~TVisualControl() override;
 
     // The layout of the class of that name (its meta-object's class name).
-    static void RegisterResource(const QString& AClassName, TResource AResource);
+    static void RegisterResource(const QString& AClassName, const TResource& AResource);
     static void UnregisterResource(const QString& AClassName);
 
     // A new control of class T with its layout built and OnCreate fired; raises EResNotFound

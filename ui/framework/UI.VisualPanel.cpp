@@ -72,11 +72,13 @@ void TPanelBase::AfterEvent(QEvent* AEvent) {
     case QEvent::Hide:
         if (OnVisibleChange) OnVisibleChange(fPanel);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-TVisualPanel::TVisualPanel(QWidget* AParent) : QWidget(AParent), TPanelBase(this), fColor(TStyleColors::Window) {
+TVisualPanel::TVisualPanel(QWidget* AParent)
+    : QWidget(AParent), TPanelBase(this), fColor(TStyleColors::Window) {
     ApplyBackground();
 }
 

@@ -15,8 +15,8 @@ TEST(Gallery, MessageDialog) {
         SetUpStyle();
         TMessageDialog dialog;
         dialog.Prepare(QStringLiteral("The contact \"Ada Example\" has changes.\nSave them before closing?"),
-                       {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")}, IDI_QUESTION, 0,
-                       QStringLiteral("gallery.save-changes"));
+                       {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")},
+                       IDI_QUESTION, 0, QStringLiteral("gallery.save-changes"));
         SaveGallery(QStringLiteral("message-dialog"), dark, dialog);
     }
 }

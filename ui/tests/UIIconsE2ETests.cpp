@@ -32,8 +32,10 @@ QByteArray Picture(const QColor& AColor, const char* AFormat) {
 // DATA of SYS$ICON is a text column, so the pictures that travel through the server are of a text
 // format: XPM, or PPM in its plain form.
 QByteArray Xpm(const QColor& AColor) {
-    QByteArray text = "/* XPM */\nstatic const char* picture[] = {\n\"16 16 1 1\",\n\"a c " + AColor.name().toLatin1() + "\",\n";
-    for (int row = 0; row < 16; ++row) text += "\"aaaaaaaaaaaaaaaa\",\n";
+    QByteArray text = "/* XPM */\nstatic const char* picture[] = {\n\"16 16 1 1\",\n\"a c " +
+                      AColor.name().toLatin1() + "\",\n";
+    for (int row = 0; row < 16; ++row)
+        text += "\"aaaaaaaaaaaaaaaa\",\n";
     return text + "};\n";
 }
 
@@ -52,14 +54,16 @@ QColor CentreOf(const QPixmap& APixmap) {
 class IconsE2ETest : public e2e::TServerTest {
 protected:
     std::unique_ptr<TYRClient> LoggedIn() {
-        auto client = std::make_unique<TYRClient>([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
-                                                  TErrorCallback());
-        EXPECT_TRUE(client->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                  Server->RootPassword, QStringLiteral("quor.vane.cv"), false));
+        auto client = std::make_unique<TYRClient>(
+            [] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+        EXPECT_TRUE(client->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                                  QStringLiteral("root"), Server->RootPassword,
+                                  QStringLiteral("quor.vane.cv"), false));
         return client;
     }
     // A new icon record saved through the client: its name, its EXT and its bytes.
-    static void SaveIcon(TYRClient& AClient, const QString& AName, const QString& AExt, const QByteArray& ABytes) {
+    static void SaveIcon(TYRClient& AClient, const QString& AName, const QString& AExt,
+                         const QByteArray& ABytes) {
         TIcon* icon = static_cast<TIcon*>(AClient.GetIcons()->Add());
         icon->SetName(AName);
         icon->SetValueByName(QStringLiteral("EXT"), AExt);
@@ -102,7 +106,8 @@ TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
     EXPECT_EQ(CentreOf(small.Pixmap(small.GetIndexByName(QStringLiteral("photo")))), QColor(Qt::magenta));
     EXPECT_EQ(alpha->Format(), QStringLiteral(".xpm")) << "a format without an extension of its own is left";
     EXPECT_EQ(CentreOf(small.Pixmap(small.GetIndexByName(QStringLiteral("beta")))), QColor(Qt::blue));
-    EXPECT_EQ(icons->GetByName(QStringLiteral("broken"))->Format(), QStringLiteral(".png")) << "left as it was";
+    EXPECT_EQ(icons->GetByName(QStringLiteral("broken"))->Format(), QStringLiteral(".png"))
+        << "left as it was";
     const int index = small.GetIndexByName(QStringLiteral("alpha"));
     ASSERT_GE(index, 0);
     EXPECT_EQ(small.CollectionIndex(index), alpha->IconIndex());

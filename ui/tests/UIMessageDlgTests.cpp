@@ -57,22 +57,36 @@ TEST(MessageDialog, AnswersAndWhatIsRemembered) {
         {"second of three, box checked", QStringLiteral("Q2"), three, -100, click(1, true), 1, 1},
         {"second of three, box unchecked", QStringLiteral("Q3"), three, -100, click(1, false), 1, -100},
         {"escape, box checked", QStringLiteral("Q4"), three, -100, escape, -1, -100},
-        {"equal captions", QStringLiteral("Q5"), {QStringLiteral("Same"), QStringLiteral("Same")}, -100, click(1, true), 0, 0},
+        {"equal captions",
+         QStringLiteral("Q5"),
+         {QStringLiteral("Same"), QStringLiteral("Same")},
+         -100,
+         click(1, true),
+         0,
+         0},
         {"no setting name", QString(), three, -100, click(2, false), 2, -100},
     };
     for (const TRow& row : rows) {
-        if (row.StoredBefore != -100) Answers(row.Name)->SetValue(QStringLiteral("Result"), TVariant::FromShortInt(int8_t(row.StoredBefore)));
-        const auto call = [&] { return int(ShowMessage(QStringLiteral("Go on?"), row.Buttons, IDI_QUESTION, 0, row.Name)); };
+        if (row.StoredBefore != -100)
+            Answers(row.Name)->SetValue(QStringLiteral("Result"),
+                                        TVariant::FromShortInt(int8_t(row.StoredBefore)));
+        const auto call = [&] {
+            return int(ShowMessage(QStringLiteral("Go on?"), row.Buttons, IDI_QUESTION, 0, row.Name));
+        };
         if (!row.Answer) {
             EXPECT_EQ(call(), row.Expected) << row.Case;
             EXPECT_EQ(QApplication::topLevelWidgets().count(), 0) << row.Case << ": no window";
             continue;
         }
-        EXPECT_EQ(WithModal<int>(call, [&](QDialog& ADialog) {
-                      EXPECT_EQ(static_cast<TMessageDialog&>(ADialog).DontShowAgain()->isVisibleTo(&ADialog),
-                                !row.Name.isEmpty()) << row.Case;
-                      row.Answer(ADialog);
-                  }),
+        EXPECT_EQ(WithModal<int>(call,
+                                 [&](QDialog& ADialog) {
+                                     EXPECT_EQ(
+                                         static_cast<TMessageDialog&>(ADialog).DontShowAgain()->isVisibleTo(
+                                             &ADialog),
+                                         !row.Name.isEmpty())
+                                         << row.Case;
+                                     row.Answer(ADialog);
+                                 }),
                   row.Expected)
             << row.Case;
         const TVariant stored = Answers(row.Name)->ValueDefault(QStringLiteral("Result"), TVariant());
@@ -80,15 +94,21 @@ TEST(MessageDialog, AnswersAndWhatIsRemembered) {
             EXPECT_TRUE(VarIsNullOrEmptyOrClear(stored)) << row.Case;
         } else {
             EXPECT_EQ(V2Int(stored), row.StoredAfter) << row.Case;
-            EXPECT_EQ(V2Str(Answers(row.Name)->GetValue(QStringLiteral("Message"))), QStringLiteral("Go on?")) << row.Case;
+            EXPECT_EQ(V2Str(Answers(row.Name)->GetValue(QStringLiteral("Message"))), QStringLiteral("Go on?"))
+                << row.Case;
         }
     }
-    EXPECT_TRUE(Settings()->GetSettings(QStringLiteral("DontShowMessages"))->GetSettings(QString())->Identifiers().isEmpty());
+    EXPECT_TRUE(Settings()
+                    ->GetSettings(QStringLiteral("DontShowMessages"))
+                    ->GetSettings(QString())
+                    ->Identifiers()
+                    .isEmpty());
 }
 
 TEST(MessageDialog, TheCheckBoxCaptionIsTheTranslatedText) {
     UIResources::Init([](const QString& AKey) {
-        return AKey == QLatin1String("Don't show this message again") ? QStringLiteral("Nicht mehr anzeigen") : AKey;
+        return AKey == QLatin1String("Don't show this message again") ? QStringLiteral("Nicht mehr anzeigen")
+                                                                      : AKey;
     });
     TMessageDialog dialog;
     dialog.Prepare(QStringLiteral("Weiter?"), {QStringLiteral("OK")}, 0, 0, QStringLiteral("translated"));
@@ -104,33 +124,41 @@ TEST(MessageDialog, TheClientSizeFollowsTheFont) {
 
     const QFontMetrics metrics(dialog.font());
     const QPoint ave = GetAveCharSize(metrics);
-    EXPECT_EQ(ave.x(), metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
+    EXPECT_EQ(ave.x(), metrics.horizontalAdvance(
+                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                           52);
     const auto mulDiv = [](int a, int b, int c) { return int(std::lround(double(a) * b / c)); };
     const int hMargin = mulDiv(8, ave.x(), 4), vMargin = mulDiv(8, ave.y(), 8);
     const int hSpacing = mulDiv(10, ave.x(), 4), vSpacing = mulDiv(10, ave.y(), 8);
     const int buttonWidth = mulDiv(50, ave.x(), 4), buttonHeight = mulDiv(14, ave.y(), 8);
-    const int messageWidth =
-        int(metrics.boundingRect(QRect(0, 0, 960, 0), Qt::TextWordWrap | Qt::TextExpandTabs, message).width() * 1.1);
-    const int checkWidth = metrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic,
-                                        QStringLiteral("Don't show this message againAA")).width();
+    const int messageWidth = int(
+        metrics.boundingRect(QRect(0, 0, 960, 0), Qt::TextWordWrap | Qt::TextExpandTabs, message).width() *
+        1.1);
+    const int checkWidth = metrics
+                               .size(Qt::TextSingleLine | Qt::TextShowMnemonic,
+                                     QStringLiteral("Don't show this message againAA"))
+                               .width();
     const int textIcon = std::max(messageWidth + 32 + hSpacing, checkWidth);
     const int textIconHeight = 32;
-    EXPECT_EQ(dialog.size(), QSize(std::max(textIcon, 2 * buttonWidth + mulDiv(4, ave.x(), 4)) + 2 * hMargin,
-                                   textIconHeight + metrics.height() + vSpacing + buttonHeight + vSpacing + 2 * vMargin));
+    EXPECT_EQ(dialog.size(),
+              QSize(std::max(textIcon, 2 * buttonWidth + mulDiv(4, ave.x(), 4)) + 2 * hMargin,
+                    textIconHeight + metrics.height() + vSpacing + buttonHeight + vSpacing + 2 * vMargin));
     EXPECT_EQ(dialog.Image()->geometry(), QRect(hMargin, vMargin, 32, 32));
     EXPECT_EQ(dialog.Buttons()[0]->size(), QSize(buttonWidth, buttonHeight));
     EXPECT_EQ(dialog.Buttons()[1]->y(), textIconHeight + vMargin + vSpacing + metrics.height() + vSpacing);
     EXPECT_TRUE(dialog.Buttons()[1]->isDefault());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(dialog.pos(), QPoint(screen.width() / 2 - dialog.width() / 2, screen.height() / 2 - dialog.height() / 2));
+    EXPECT_EQ(dialog.pos(),
+              QPoint(screen.width() / 2 - dialog.width() / 2, screen.height() / 2 - dialog.height() / 2));
 }
 
 TEST(MessageDialog, WithoutButtonsOnlyEscapeCloses) {
-    EXPECT_EQ(WithModal<int>([] { return int(ShowMessage(QStringLiteral("Busy"), {}, IDI_INFORMATION, 0, QString())); },
-                             [](QDialog& ADialog) {
-                                 EXPECT_TRUE(static_cast<TMessageDialog&>(ADialog).Buttons().isEmpty());
-                                 QTest::keyClick(&ADialog, Qt::Key_Escape);
-                             }),
+    EXPECT_EQ(WithModal<int>(
+                  [] { return int(ShowMessage(QStringLiteral("Busy"), {}, IDI_INFORMATION, 0, QString())); },
+                  [](QDialog& ADialog) {
+                      EXPECT_TRUE(static_cast<TMessageDialog&>(ADialog).Buttons().isEmpty());
+                      QTest::keyClick(&ADialog, Qt::Key_Escape);
+                  }),
               -1);
 }
 

@@ -83,8 +83,8 @@ TEST(ScrollableVisualPanel, OneWheelNotchScrolls120Pixels) {
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     const QPoint at(50, 50);
-    QWheelEvent down(at, panel.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
+    QWheelEvent down(at, panel.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(panel.viewport(), &down);
     EXPECT_EQ(panel.verticalScrollBar()->value(), 120);
     EXPECT_TRUE(down.isAccepted());
@@ -170,8 +170,8 @@ TEST(PickLists, OneLinePerNamedValueOfNameTabOrdinal) {
     const QStringList& visibility = FieldVisibilityPickList();
     ASSERT_EQ(visibility.size(), 3);
     for (int flag = 0; flag < 3; ++flag)
-        EXPECT_EQ(visibility[flag], FieldVisibilityToStr(TDataClassField::Visibility::fromInt(1 << flag)) + u'\t' +
-                                        QString::number(flag));
+        EXPECT_EQ(visibility[flag], FieldVisibilityToStr(TDataClassField::Visibility::fromInt(1 << flag)) +
+                                        u'\t' + QString::number(flag));
     EXPECT_FALSE(FieldKindPickList().isEmpty());
     EXPECT_FALSE(ConditionOperatorPickList().isEmpty());
     EXPECT_EQ(ReplicationTypePickList().size(), 3);

@@ -44,8 +44,9 @@ TEST(Style, TheSettingAndThePortalDecideTheStyle) {
         bus.Portal().SetColorScheme(row.Scheme);
         TStyleUtils::InitIsSystemDarkModeEnabled();
         TStyleUtils::InitTheme();
-        const std::string label = row.Style.value_or(QStringLiteral("(none)")).toStdString() + ", portal " +
-                                  (row.Portal ? std::to_string(row.Scheme.value_or(99)) : std::string("absent"));
+        const std::string label =
+            row.Style.value_or(QStringLiteral("(none)")).toStdString() + ", portal " +
+            (row.Portal ? std::to_string(row.Scheme.value_or(99)) : std::string("absent"));
         EXPECT_EQ(TStyleUtils::IsThemeDark(), row.Dark) << label;
         EXPECT_EQ(TStyleUtils::IsThemeSystem, row.System) << label;
     }
@@ -66,7 +67,8 @@ TEST(Style, ColoursAfterTheLightAndTheDarkSetUp) {
 
     TStyleUtils::IsThemeLight = true;
     SetUpStyle();
-    EXPECT_EQ(TStyleColors::ControlBorderColor, 0xFF000010u) << "the light border stays the unresolved shadow";
+    EXPECT_EQ(TStyleColors::ControlBorderColor, 0xFF000010u)
+        << "the light border stays the unresolved shadow";
     EXPECT_EQ(TStyleColors::Window, TStyleColors::FromQColor(QApplication::palette().color(QPalette::Base)));
     EXPECT_EQ(TStyleColors::Transparent, 0x7FFFFFFFu);
     EXPECT_EQ(TStyleColors::Default, 0x20000000u);

@@ -46,9 +46,10 @@ public slots:
             const QMutexLocker lock(&fLock);
             scheme = fScheme;
         }
-        if (ANamespace != QLatin1String("org.freedesktop.appearance") || AKey != QLatin1String("color-scheme") ||
-            !scheme) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+        if (ANamespace != QLatin1String("org.freedesktop.appearance") ||
+            AKey != QLatin1String("color-scheme") || !scheme) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("Requested setting not found"));
             return QDBusVariant();
         }
         // Read wraps the value in a second variant.
@@ -67,8 +68,8 @@ public:
     TTestBus() {
         const TToolResult started =
             RunTool(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--fork"), QStringLiteral("--print-address=1"),
-                     QStringLiteral("--print-pid=1")});
+                    {QStringLiteral("--session"), QStringLiteral("--fork"),
+                     QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
         const QList<QByteArray> lines = started.Output.trimmed().split('\n');
         if (!started.Succeeded() || lines.size() < 2) {
             ADD_FAILURE() << "dbus-daemon did not start: " << started.Errors.toStdString();
@@ -79,10 +80,14 @@ public:
         qputenv("DBUS_SESSION_BUS_ADDRESS", fAddress.toUtf8());
         fThread.start();
         fPortal.moveToThread(&fThread);
-        QMetaObject::invokeMethod(&fPortal, [this] {
-            QDBusConnection bus = QDBusConnection::connectToBus(fAddress, QStringLiteral("portal"));
-            bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &fPortal, QDBusConnection::ExportAllSlots);
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &fPortal,
+            [this] {
+                QDBusConnection bus = QDBusConnection::connectToBus(fAddress, QStringLiteral("portal"));
+                bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &fPortal,
+                                   QDBusConnection::ExportAllSlots);
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~TTestBus() {
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
@@ -111,8 +116,8 @@ private:
 // The folder of this test's output (the images of a failed check).
 inline QString TestOutputDir() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString dir = QStringLiteral(QUORVANE_UI_TEST_OUTPUT "/") + QString::fromUtf8(test->test_suite_name()) +
-                        u'.' + QString::fromUtf8(test->name());
+    const QString dir = QStringLiteral(QUORVANE_UI_TEST_OUTPUT "/") +
+                        QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
     QDir().mkpath(dir);
     return dir;
 }
@@ -120,7 +125,8 @@ inline QString TestOutputDir() {
 // The grab against the image the test drew from the rules, pixel by pixel. A mismatch writes
 // <name>-actual.png, <name>-expected.png and <name>-difference.png (the differing pixels red on
 // black) into the test's output folder.
-inline ::testing::AssertionResult SameImage(const QImage& AActual, const QImage& AExpected, const QString& AName) {
+inline ::testing::AssertionResult SameImage(const QImage& AActual, const QImage& AExpected,
+                                            const QString& AName) {
     const QImage actual = AActual.convertToFormat(QImage::Format_RGB32);
     const QImage expected = AExpected.convertToFormat(QImage::Format_RGB32);
     int differing = 0;
@@ -138,22 +144,25 @@ inline ::testing::AssertionResult SameImage(const QImage& AActual, const QImage&
     actual.save(base + QStringLiteral("-actual.png"));
     expected.save(base + QStringLiteral("-expected.png"));
     difference.save(base + QStringLiteral("-difference.png"));
-    return ::testing::AssertionFailure() << differing << " pixels differ (" << actual.width() << "x" << actual.height()
-                                         << " against " << expected.width() << "x" << expected.height()
-                                         << "); images in " << base.toStdString() << "-*.png";
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ (" << actual.width() << "x" << actual.height() << " against "
+           << expected.width() << "x" << expected.height() << "); images in " << base.toStdString()
+           << "-*.png";
 }
 
 // Saves a named grab into docs/screenshots/<name>-<light|dark>.png.
 inline void SaveGallery(const QString& AName, bool ADark, QWidget& AWidget) {
     const QString dir = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots");
     QDir().mkpath(dir);
-    const QString file = dir + u'/' + AName + (ADark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+    const QString file =
+        dir + u'/' + AName + (ADark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
     EXPECT_TRUE(AWidget.grab().save(file)) << file.toStdString();
 }
 
 // Runs the answer on the first modal dialog the call opens, then returns what the call returned;
 // a call that opens none fails the test after five seconds.
-template <class R> R WithModal(const std::function<R()>& ACall, const std::function<void(QDialog&)>& AAnswer) {
+template <class R>
+R WithModal(const std::function<R()>& ACall, const std::function<void(QDialog&)>& AAnswer) {
     bool answered = false;
     QTimer poll;
     poll.setInterval(5);

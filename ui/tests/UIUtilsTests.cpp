@@ -87,9 +87,11 @@ TEST(WindowPosition, SavedPositionsComeBackInsideTheDesktop) {
 TEST(WindowPosition, DefaultsCentreOnTheScreenWithoutSavedValues) {
     QWidget form;
     form.resize(400, 300);
-    LoadWindowPosition(&form, Placement(QStringLiteral("fresh")), pmCustom, std::nullopt, pdpScreenCenter, false);
+    LoadWindowPosition(&form, Placement(QStringLiteral("fresh")), pmCustom, std::nullopt, pdpScreenCenter,
+                       false);
     EXPECT_EQ(form.geometry(), QRect(760, 390, 400, 300));
-    LoadWindowPosition(&form, Placement(QStringLiteral("fresh")), pmCustom, QRect(10, 20, 30, 40), pdpCustom, true);
+    LoadWindowPosition(&form, Placement(QStringLiteral("fresh")), pmCustom, QRect(10, 20, 30, 40), pdpCustom,
+                       true);
     EXPECT_EQ(form.geometry(), QRect(10, 20, 30, 40));
 }
 
@@ -100,9 +102,10 @@ TEST(Colours, NamesAndNumbers) {
         const char* Text;
         TColor Expected;
     };
-    const TRow rows[] = {{"#FF0000", 0x000000FF}, {"$FF0000", 0x000000FF}, {"Red", 0x000000FF}, {"red", 0x000000FF},
-                         {"RED", 0x000000FF},     {"$00FF00", 0x0000FF00}, {"255", 0x00FF0000},  {"", fallback},
-                         {"reddish", fallback},   {"#GG0000", fallback},   {"AliceBlue", 0x00FFF8F0}};
+    const TRow rows[] = {{"#FF0000", 0x000000FF}, {"$FF0000", 0x000000FF},  {"Red", 0x000000FF},
+                         {"red", 0x000000FF},     {"RED", 0x000000FF},      {"$00FF00", 0x0000FF00},
+                         {"255", 0x00FF0000},     {"", fallback},           {"reddish", fallback},
+                         {"#GG0000", fallback},   {"AliceBlue", 0x00FFF8F0}};
     for (const TRow& row : rows)
         EXPECT_EQ(StringToColor(QString::fromLatin1(row.Text), fallback), row.Expected) << row.Text;
     EXPECT_EQ(ColorToString(0x00563412), QStringLiteral("$123456"));
@@ -117,21 +120,25 @@ TEST(KeyNames, AsScriptsReceiveThem) {
         bool Shift;
         const char* Name;
     };
-    const TRow rows[] = {{65, false, "a"},    {65, true, "A"},          {90, false, "z"},       {200, false, ""},
-                         {200, true, ""},     {48, false, "0"},         {50, true, "@"},        {57, true, "("},
-                         {96, false, "0"},    {105, true, "9"},         {107, false, "+"},      {112, false, "F1"},
-                         {123, false, "F12"}, {32, false, " "},         {13, false, "Enter"},   {37, false, "ArrowLeft"},
-                         {186, true, ":"},    {220, false, "\\"},       {222, true, "\""},      {192, true, "~"},
-                         {27, true, "Escape"}, {46, false, "Delete"}};
+    const TRow rows[] = {
+        {65, false, "a"},     {65, true, "A"},      {90, false, "z"},     {200, false, ""},
+        {200, true, ""},      {48, false, "0"},     {50, true, "@"},      {57, true, "("},
+        {96, false, "0"},     {105, true, "9"},     {107, false, "+"},    {112, false, "F1"},
+        {123, false, "F12"},  {32, false, " "},     {13, false, "Enter"}, {37, false, "ArrowLeft"},
+        {186, true, ":"},     {220, false, "\\"},   {222, true, "\""},    {192, true, "~"},
+        {27, true, "Escape"}, {46, false, "Delete"}};
     for (const TRow& row : rows)
-        EXPECT_EQ(KeyCodeToJSKeyName(row.Key, row.Shift), QString::fromLatin1(row.Name)) << row.Key << " " << row.Shift;
+        EXPECT_EQ(KeyCodeToJSKeyName(row.Key, row.Shift), QString::fromLatin1(row.Name))
+            << row.Key << " " << row.Shift;
 }
 
 TEST(AsyncHandler, FinalizesOnlyAfterInitialize) {
     QStringList calls;
     {
         TRef<IAsyncHandler<bool>> handler = TAsyncHandler<bool>::New(
-            [&](const bool& AHandled) { calls << (AHandled ? QStringLiteral("handled") : QStringLiteral("not handled")); },
+            [&](const bool& AHandled) {
+                calls << (AHandled ? QStringLiteral("handled") : QStringLiteral("not handled"));
+            },
             [&] { calls << QStringLiteral("initialize"); }, [&] { calls << QStringLiteral("finalize"); });
         handler->Process(true);
     }
@@ -139,15 +146,16 @@ TEST(AsyncHandler, FinalizesOnlyAfterInitialize) {
     calls.clear();
     {
         TRef<IAsyncHandler<bool>> handler = TAsyncHandler<bool>::New(
-            [&](const bool&) { calls << QStringLiteral("process"); }, [&] { calls << QStringLiteral("initialize"); },
-            [&] { calls << QStringLiteral("finalize"); });
+            [&](const bool&) { calls << QStringLiteral("process"); },
+            [&] { calls << QStringLiteral("initialize"); }, [&] { calls << QStringLiteral("finalize"); });
         TRef<IAsyncHandler<bool>> host = handler;
         host->Initialize();
         host->Process(false);
         handler = nullptr;
         EXPECT_EQ(calls.size(), 2) << "the host still holds it";
     }
-    EXPECT_EQ(calls, (QStringList{QStringLiteral("initialize"), QStringLiteral("process"), QStringLiteral("finalize")}));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("initialize"), QStringLiteral("process"),
+                                  QStringLiteral("finalize")}));
 }
 
 TEST(Search, FindNextAndFindPrevWalkTheHitsAndAskBeforeWrapping) {
@@ -209,7 +217,8 @@ TEST(Watermark, ShowsOverAnEmptyEditOnly) {
         EXPECT_NE(marked, plain);
         bool grey = false;
         for (int y = 0; y < marked.height() && !grey; ++y)
-            for (int x = 0; x < marked.width() && !grey; ++x) grey = marked.pixelColor(x, y) == QColor(0xD3, 0xD3, 0xD3);
+            for (int x = 0; x < marked.width() && !grey; ++x)
+                grey = marked.pixelColor(x, y) == QColor(0xD3, 0xD3, 0xD3);
         EXPECT_TRUE(grey) << "the text in light grey";
         edit.setText(QStringLiteral("x"));
         const QImage typed = edit.grab().toImage();

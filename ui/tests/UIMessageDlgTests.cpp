@@ -9,6 +9,7 @@
 #include "Common/Common.Utils.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -152,14 +153,17 @@ TEST(MessageDialog, TheClientSizeFollowsTheFont) {
               QPoint(screen.width() / 2 - dialog.width() / 2, screen.height() / 2 - dialog.height() / 2));
 }
 
-TEST(MessageDialog, WithoutButtonsOnlyEscapeCloses) {
+TEST(MessageDialog, WithoutButtonsOnlyEscapeClosesAndCtrlCCopiesTheMessage) {
     EXPECT_EQ(WithModal<int>(
                   [] { return int(ShowMessage(QStringLiteral("Busy"), {}, IDI_INFORMATION, 0, QString())); },
                   [](QDialog& ADialog) {
                       EXPECT_TRUE(static_cast<TMessageDialog&>(ADialog).Buttons().isEmpty());
+                      QTest::keyClick(&ADialog, Qt::Key_C, Qt::ControlModifier);
+                      EXPECT_TRUE(ADialog.isVisible());
                       QTest::keyClick(&ADialog, Qt::Key_Escape);
                   }),
               -1);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Busy"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Common/Common.Types.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScreen>
@@ -109,19 +110,52 @@ TEST(VisualControl, IsBuiltFromTheLayoutOfItsClass) {
     } catch (const EResNotFound& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("TVisualControl TFoo resource was not found"));
     }
-    TVisualControl::RegisterResource(QStringLiteral("TBar"), [](TVisualControl* AControl) {
+    // The layout also sets the handlers; a failing OnCreate does not stop construction.
+    QStringList events;
+    TVisualControl::RegisterResource(QStringLiteral("TBar"), [&events](TVisualControl* AControl) {
         auto* label = new QLabel(QStringLiteral("built"), AControl);
         label->setObjectName(QStringLiteral("Caption"));
         AControl->resize(300, 100);
+        AControl->OnCreate = [&events](QObject*) {
+            events << QStringLiteral("create");
+            throw EAbort(QStringLiteral("refused"));
+        };
+        AControl->OnDestroy = [&events](QObject*) { events << QStringLiteral("destroy"); };
     });
-    const std::unique_ptr<TBar> bar = TVisualControl::New<TBar>();
+    std::unique_ptr<TBar> bar = TVisualControl::New<TBar>();
     EXPECT_NE(bar->findChild<QLabel*>(QStringLiteral("Caption")), nullptr);
     EXPECT_EQ(bar->size(), QSize(300, 100));
+    bar.reset();
+    EXPECT_EQ(events, (QStringList{QStringLiteral("create"), QStringLiteral("destroy")}));
     const std::unique_ptr<TVisualControl> plain = TVisualControl::New<TVisualControl>();
     EXPECT_EQ(plain->size(), QSize(640, 480));
     const std::unique_ptr<TFoo> design = TVisualControl::New<TFoo>(nullptr, true);
     EXPECT_EQ(design->size(), QSize(640, 480));
     TVisualControl::UnregisterResource(QStringLiteral("TBar"));
+}
+
+TEST(VisualPanel, ReportsVisibilityAndKeepsTheArrowKeysWhenAsked) {
+    TVisualPanel panel;
+    int changes = 0;
+    panel.OnVisibleChange = [&](QObject* ASender) {
+        EXPECT_EQ(ASender, &panel);
+        ++changes;
+    };
+    panel.show();
+    panel.hide();
+    EXPECT_EQ(changes, 2);
+    QKeyEvent arrow(QEvent::ShortcutOverride, Qt::Key_Left, Qt::NoModifier);
+    arrow.ignore();
+    QApplication::sendEvent(&panel, &arrow);
+    EXPECT_FALSE(arrow.isAccepted());
+    panel.SetWantArrows(true);
+    arrow.ignore();
+    QApplication::sendEvent(&panel, &arrow);
+    EXPECT_TRUE(arrow.isAccepted());
+    QKeyEvent letter(QEvent::ShortcutOverride, Qt::Key_A, Qt::NoModifier);
+    letter.ignore();
+    QApplication::sendEvent(&panel, &letter);
+    EXPECT_FALSE(letter.isAccepted());
 }
 
 TEST(VisualControl, ShowBorderFramesInTheControlBorderColour) {

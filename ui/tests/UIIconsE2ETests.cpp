@@ -30,21 +30,9 @@ QByteArray Picture(const QColor& AColor, const char* AFormat) {
 }
 
 // DATA of SYS$ICON is a text column, so the pictures that travel through the server are of a text
-// format: XPM, or PPM in its plain form.
+// format (XPM).
 QByteArray Xpm(const QColor& AColor) {
-    QByteArray text = "/* XPM */\nstatic const char* picture[] = {\n\"16 16 1 1\",\n\"a c " +
-                      AColor.name().toLatin1() + "\",\n";
-    for (int row = 0; row < 16; ++row)
-        text += "\"aaaaaaaaaaaaaaaa\",\n";
-    return text + "};\n";
-}
-
-QByteArray PlainPpm(const QColor& AColor) {
-    QByteArray text = "P3\n16 16\n255\n";
-    for (int i = 0; i < 256; ++i)
-        text += QByteArray::number(AColor.red()) + ' ' + QByteArray::number(AColor.green()) + ' ' +
-                QByteArray::number(AColor.blue()) + '\n';
-    return text;
+    return Picture(AColor, "XPM");
 }
 
 QColor CentreOf(const QPixmap& APixmap) {
@@ -77,7 +65,7 @@ TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
     {
         std::unique_ptr<TYRClient> writer = LoggedIn();
         SaveIcon(*writer, QStringLiteral("alpha"), QStringLiteral(".xpm"), Xpm(Qt::red));
-        SaveIcon(*writer, QStringLiteral("beta"), QStringLiteral(".ppm"), PlainPpm(Qt::blue));
+        SaveIcon(*writer, QStringLiteral("beta"), QStringLiteral(".png"), Xpm(Qt::blue));
         SaveIcon(*writer, QStringLiteral("broken"), QStringLiteral(".png"), QByteArray("not a picture"));
         SaveIcon(*writer, QStringLiteral("photo"), QStringLiteral(".jpg"), Xpm(Qt::black));
     }

@@ -154,7 +154,6 @@ void TMessageDialog::FormShow() {
 
     fMessageLabel->setWordWrap(true);
     fMessageLabel->setTextFormat(Qt::PlainText);
-    fMessageLabel->setAttribute(Qt::WA_TranslucentBackground);
     fMessageLabel->setText(Msg);
     int labelLeft = horzMargin + textIconWidth - textRect.width();
     const int labelTop = textRect.height() < fImage->height()

@@ -91,6 +91,28 @@ TEST(ScrollableVisualPanel, OneWheelNotchScrolls120Pixels) {
     EXPECT_TRUE(down.isAccepted());
 }
 
+TEST(ScrollableVisualPanel, ShowBorderFramesTheViewportOnePixelIn) {
+    SetUpStyleDefault();
+    TScrollableVisualPanel panel;
+    panel.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panel.resize(30, 20);
+    QPalette red = panel.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    panel.setPalette(red);
+    panel.setAutoFillBackground(true);
+    panel.SetBorderColor(0x00FF0000);
+    panel.SetShowBorder(true);
+    EXPECT_EQ(panel.viewport()->geometry(), QRect(1, 1, 28, 18));
+    QImage expected = Filled(QSize(30, 20), Qt::red);
+    {
+        QPainter painter(&expected);
+        painter.setPen(QColor(0, 0, 255));
+        painter.drawRect(0, 0, 29, 19);
+    }
+    EXPECT_TRUE(SameImage(panel.grab().toImage(), expected, QStringLiteral("scroll-border")));
+}
+
 class TFoo : public TVisualControl {
     Q_OBJECT
 public:

@@ -1,0 +1,3 @@
+#include "ui/framework/UI.Form.h"
+
+TYRForm::TYRForm(QWidget* AParent) : QDialog(AParent) {}

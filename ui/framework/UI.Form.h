@@ -1,0 +1,19 @@
+// The base form of the desktop client's own dialogs.
+#pragma once
+
+#include <QDialog>
+
+class TYRForm : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(bool ApplicationWindow READ ApplicationWindow WRITE SetApplicationWindow)
+public:
+    explicit TYRForm(QWidget* AParent = nullptr);
+
+    // Kept for the forms that ask for a taskbar button of their own; nothing of the program sets
+    // it, and the window manager decides such buttons here.
+    bool ApplicationWindow() const { return fApplicationWindow; }
+    void SetApplicationWindow(bool AValue) { fApplicationWindow = AValue; }
+
+private:
+    bool fApplicationWindow = false;
+};

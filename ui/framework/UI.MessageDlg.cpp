@@ -1,0 +1,218 @@
+#include "ui/framework/UI.MessageDlg.h"
+
+#include "ui/framework/UI.Resources.h"
+
+#include "Common/Common.Settings.h"
+#include "Common/Common.Utils.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int8_t NoStoredResult = -100;
+
+// a × b / c rounded half away from zero, as the dialog units of the layout are computed.
+int MulDiv(int a, int b, int c) {
+    const long long product = (long long)a * b;
+    const long long half = c / 2;
+    return int(product >= 0 ? (product + half) / c : (product - half) / c);
+}
+
+TSettings* AnswerStore(const QString& ASettingName) {
+    return Settings()->GetSettings(QStringLiteral("DontShowMessages"))->GetSettings(ASettingName);
+}
+
+QStyle::StandardPixmap StandardIcon(int32_t AIcon, bool& AKnown) {
+    AKnown = true;
+    switch (AIcon) {
+    case IDI_ERROR:
+        return QStyle::SP_MessageBoxCritical;
+    case IDI_QUESTION:
+        return QStyle::SP_MessageBoxQuestion;
+    case IDI_WARNING:
+        return QStyle::SP_MessageBoxWarning;
+    case IDI_INFORMATION:
+        return QStyle::SP_MessageBoxInformation;
+    default:
+        AKnown = false;
+        return QStyle::SP_CustomBase;
+    }
+}
+
+int SingleLineWidth(const QFontMetrics& AMetrics, const QString& AText) {
+    return AMetrics.size(Qt::TextSingleLine | Qt::TextShowMnemonic, AText).width();
+}
+
+} // namespace
+
+QPoint GetAveCharSize(const QFontMetrics& AMetrics) {
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return QPoint(AMetrics.horizontalAdvance(letters) / 52, AMetrics.height());
+}
+
+int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                   int8_t ADefaultButton, const QString& ASettingName) {
+    const int stored =
+        V2Int(AnswerStore(ASettingName)->ValueDefault(QStringLiteral("Result"), int32_t(NoStoredResult)),
+              NoStoredResult);
+    if (uint8_t(stored) != uint8_t(NoStoredResult)) return int8_t(uint8_t(stored));
+    TMessageDialog dialog(QApplication::activeWindow());
+    return dialog.ShowMessage(AMessage, AButtonNames, AIcon, ADefaultButton, ASettingName);
+}
+
+TMessageDialog::TMessageDialog(QWidget* AParent)
+    : TYRForm(AParent), fImage(new QLabel(this)), fMessageLabel(new QLabel(this)),
+      fDontShowAgain(new QCheckBox(QStringLiteral("Don't show this message again "), this)) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowStaysOnTopHint);
+    setObjectName(QStringLiteral("MessageDialog"));
+    resize(407, 121);
+    fImage->setGeometry(8, 24, 32, 32);
+    fMessageLabel->setGeometry(64, 16, 329, 49);
+    fMessageLabel->setText(QStringLiteral("Label"));
+    fMessageLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    fDontShowAgain->setGeometry(8, 88, 217, 26);
+}
+
+int8_t TMessageDialog::ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                                   int8_t ADefaultButton, const QString& ASettingName) {
+    Prepare(AMessage, AButtonNames, AIcon, ADefaultButton, ASettingName);
+    raise();
+    return exec() == QDialog::Accepted ? ResultButton : int8_t(-1);
+}
+
+void TMessageDialog::Prepare(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                             int8_t ADefaultButton, const QString& ASettingName) {
+    ID = ASettingName;
+    Msg = AMessage;
+    IconID = AIcon;
+    ButtonNames = AButtonNames;
+    ButtonWidths = QVector<int32_t>(AButtonNames.size(), 0);
+    DefaultButton = ADefaultButton;
+    ResultButton = -1;
+    FormShow();
+}
+
+void TMessageDialog::FormShow() {
+    setLayoutDirection(QApplication::layoutDirection());
+    const QFontMetrics metrics(font());
+    const QPoint ave = GetAveCharSize(metrics);
+    const int horzMargin = MulDiv(8, ave.x(), 4);
+    const int vertMargin = MulDiv(8, ave.y(), 8);
+    const int horzSpacing = MulDiv(10, ave.x(), 4);
+    const int vertSpacing = MulDiv(10, ave.y(), 8);
+    int buttonWidth = MulDiv(50, ave.x(), 4);
+    for (qsizetype i = 0; i < ButtonNames.size(); ++i) {
+        if (ButtonWidths[i] == 0)
+            ButtonWidths[i] = SingleLineWidth(metrics, ButtonNames[i] + QStringLiteral("AA")) + 8;
+        buttonWidth = std::max(buttonWidth, ButtonWidths[i]);
+    }
+    const int buttonHeight = MulDiv(14, ave.y(), 8);
+    const int buttonSpacing = MulDiv(4, ave.x(), 4);
+
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect screenRect = screen->geometry();
+    QRect textRect = metrics.boundingRect(QRect(0, 0, screenRect.width() / 2, 0),
+                                          Qt::TextWordWrap | Qt::TextExpandTabs, Msg);
+    textRect.setWidth(int(std::trunc(textRect.width() * 1.1)));
+    int textIconWidth = textRect.width();
+    int textIconHeight = textRect.height();
+
+    bool known = false;
+    const QStyle::StandardPixmap standard = StandardIcon(IconID, known);
+    if (IconID != 0) {
+        // An identifier the style has no icon for leaves the picture empty and still takes its room.
+        fImage->setPixmap(known ? style()->standardIcon(standard).pixmap(32, 32) : QPixmap());
+        fImage->setGeometry(horzMargin, vertMargin, 32, 32);
+        textIconWidth += fImage->width() + horzSpacing;
+        textIconHeight = std::max(textIconHeight, fImage->height());
+    }
+
+    const int buttonCount = int(ButtonNames.size());
+    const int buttonGroupWidth =
+        buttonCount == 0 ? 0 : buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1);
+    setWindowTitle(QApplication::applicationDisplayName());
+
+    fDontShowAgain->setVisible(!ID.isEmpty());
+    QSize checkSize;
+    if (!ID.isEmpty()) {
+        fDontShowAgain->setText(UIResources::Text(UIResources::TUIText::DontShowThisMessageAgain));
+        checkSize =
+            QSize(SingleLineWidth(metrics, fDontShowAgain->text() + QStringLiteral("AA")), metrics.height());
+        textIconWidth = std::max(textIconWidth, checkSize.width());
+    }
+
+    fMessageLabel->setWordWrap(true);
+    fMessageLabel->setTextFormat(Qt::PlainText);
+    fMessageLabel->setText(Msg);
+    int labelLeft = horzMargin + textIconWidth - textRect.width();
+    const int labelTop = textRect.height() < fImage->height()
+                             ? vertMargin + (fImage->height() - textRect.height()) / 2
+                             : vertMargin;
+
+    int checkHeight = 0;
+    if (!ID.isEmpty()) checkHeight = checkSize.height() + vertSpacing;
+    textIconWidth = std::max(textIconWidth, buttonGroupWidth);
+    const int clientWidth = textIconWidth + 2 * horzMargin;
+    const int clientHeight = textIconHeight + checkHeight + buttonHeight + vertSpacing + 2 * vertMargin;
+    setFixedSize(clientWidth, clientHeight);
+    if (isRightToLeft()) labelLeft = clientWidth - labelLeft - textRect.width();
+    fMessageLabel->setGeometry(labelLeft, labelTop, textRect.width(), textRect.height());
+    if (!ID.isEmpty()) {
+        const int top =
+            std::max(fImage->geometry().bottom(), fMessageLabel->geometry().bottom()) + 1 + vertSpacing;
+        fDontShowAgain->setGeometry(labelLeft, top, checkSize.width(), checkSize.height());
+    }
+    move(screenRect.x() + screenRect.width() / 2 - clientWidth / 2,
+         screenRect.y() + screenRect.height() / 2 - clientHeight / 2);
+
+    qDeleteAll(fButtons);
+    fButtons.clear();
+    int left = (clientWidth - buttonGroupWidth) / 2;
+    const int top = textIconHeight + vertMargin + vertSpacing + checkHeight;
+    for (int i = 0; i < buttonCount; ++i) {
+        auto* button = new QPushButton(ButtonNames[i], this);
+        button->setAutoDefault(false);
+        button->setGeometry(left, top, buttonWidth, buttonHeight);
+        if (i == DefaultButton) {
+            button->setDefault(true);
+            button->setFocus();
+        }
+        connect(button, &QPushButton::clicked, this, [this, button] { OnButtonClick(button); });
+        fButtons.append(button);
+        left += buttonWidth + buttonSpacing;
+    }
+}
+
+void TMessageDialog::OnButtonClick(QPushButton* AButton) {
+    ResultButton = int8_t(ButtonNames.indexOf(AButton->text()));
+    if (!ID.isEmpty() && fDontShowAgain->isChecked()) {
+        TSettings* store = AnswerStore(ID);
+        store->SetValue(QStringLiteral("Result"), TVariant::FromShortInt(ResultButton));
+        store->SetValue(QStringLiteral("Message"), Msg);
+    }
+    accept();
+}
+
+void TMessageDialog::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Escape) {
+        ResultButton = -1;
+        reject();
+        return;
+    }
+    if (AEvent->matches(QKeySequence::Copy)) {
+        QApplication::clipboard()->setText(Msg);
+        return;
+    }
+    TYRForm::keyPressEvent(AEvent);
+}

@@ -1,0 +1,70 @@
+// The desktop's message box: a text with an optional standard icon and buttons named by the caller,
+// answering the index of the clicked button; with a setting name the user can have the answer
+// remembered ("DontShowMessages" of the settings) so that the question is not asked again.
+#pragma once
+
+#include "ui/framework/UI.Form.h"
+
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The standard icons callers name.
+inline constexpr int32_t IDI_ERROR = 32513;
+inline constexpr int32_t IDI_QUESTION = 32514;
+inline constexpr int32_t IDI_WARNING = 32515;
+inline constexpr int32_t IDI_INFORMATION = 32516;
+
+// The index of the clicked button, or -1 when the dialog was closed without one. A remembered
+// answer of the setting name is returned without showing anything. AIcon 0 shows none.
+int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                   int8_t ADefaultButton, const QString& ASettingName);
+
+// The average character width and the line height of the font: the extent of "A" to "Z" and "a"
+// to "z" on one line, divided by 52.
+QPoint GetAveCharSize(const QFontMetrics& AMetrics);
+
+class TMessageDialog : public TYRForm {
+    Q_OBJECT
+public:
+    explicit TMessageDialog(QWidget* AParent = nullptr);
+
+    int8_t ShowMessage(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                       int8_t ADefaultButton, const QString& ASettingName);
+
+    // Lays the dialog out for the arguments without showing it (ShowMessage does this on showing).
+    void Prepare(const QString& AMessage, const QStringList& AButtonNames, int32_t AIcon,
+                 int8_t ADefaultButton, const QString& ASettingName);
+
+    QLabel* Image() const { return fImage; }
+    QLabel* MessageLabel() const { return fMessageLabel; }
+    QCheckBox* DontShowAgain() const { return fDontShowAgain; }
+    const QVector<QPushButton*>& Buttons() const { return fButtons; }
+    // The index of the clicked button; -1 for none.
+    int8_t Result() const { return ResultButton; }
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+    void FormShow();
+    void OnButtonClick(QPushButton* AButton);
+
+    QLabel* fImage;
+    QLabel* fMessageLabel;
+    QCheckBox* fDontShowAgain;
+    QVector<QPushButton*> fButtons;
+
+    QVector<int32_t> ButtonWidths;
+    QString ID;
+    QString Msg;
+    int32_t IconID = 0;
+    int8_t DefaultButton = 0;
+    int8_t ResultButton = -1;
+    QStringList ButtonNames;
+};

@@ -1,0 +1,152 @@
+// The icon lists of a client logged in to the real server program: the shared collection, the
+// formats the pictures are, the file-type icons and a saved picture in every list.
+#include "ui/tests/UITestSupport.h"
+
+#include "server/tests/e2e/E2ESupport.h"
+
+#include "ui/framework/UI.IconsImageList.h"
+
+#include "Client/model/Client.Icons.h"
+#include "Client/script/Client.h"
+#include "Client/session/Session.Socket.h"
+
+#include "Common/Common.Stream.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+
+namespace {
+
+using namespace UITests;
+
+QByteArray Picture(const QColor& AColor, const char* AFormat) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(AColor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, AFormat);
+    return bytes;
+}
+
+// DATA of SYS$ICON is a text column, so the pictures that travel through the server are of a text
+// format (XPM).
+QByteArray Xpm(const QColor& AColor) {
+    return Picture(AColor, "XPM");
+}
+
+QColor CentreOf(const QPixmap& APixmap) {
+    return APixmap.toImage().pixelColor(APixmap.width() / 2, APixmap.height() / 2);
+}
+
+class IconsE2ETest : public e2e::TServerTest {
+protected:
+    std::unique_ptr<TYRClient> LoggedIn() {
+        auto client = std::make_unique<TYRClient>(
+            [] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+        EXPECT_TRUE(client->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort),
+                                  QStringLiteral("root"), Server->RootPassword,
+                                  QStringLiteral("quor.vane.cv"), false));
+        return client;
+    }
+    // A new icon record saved through the client: its name, its EXT and its bytes.
+    static void SaveIcon(TYRClient& AClient, const QString& AName, const QString& AExt,
+                         const QByteArray& ABytes) {
+        TIcon* icon = static_cast<TIcon*>(AClient.GetIcons()->Add());
+        icon->SetName(AName);
+        icon->SetValueByName(QStringLiteral("EXT"), AExt);
+        TMemoryStream stream(ABytes);
+        icon->LoadFromStream(stream);
+        icon->Save();
+    }
+};
+
+TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
+    {
+        std::unique_ptr<TYRClient> writer = LoggedIn();
+        SaveIcon(*writer, QStringLiteral("alpha"), QStringLiteral(".xpm"), Xpm(Qt::red));
+        SaveIcon(*writer, QStringLiteral("beta"), QStringLiteral(".png"), Xpm(Qt::blue));
+        SaveIcon(*writer, QStringLiteral("broken"), QStringLiteral(".png"), QByteArray("not a picture"));
+        SaveIcon(*writer, QStringLiteral("photo"), QStringLiteral(".jpg"), Xpm(Qt::black));
+    }
+    std::unique_ptr<TYRClient> client = LoggedIn();
+    TIcons* icons = client->GetIcons();
+    ASSERT_NE(icons, nullptr);
+    ASSERT_EQ(icons->Count(), 4);
+    // A picture loaded into the record and not saved yet: PNG bytes under EXT ".jpg".
+    TIcon* photo = icons->GetByName(QStringLiteral("photo"));
+    photo->Edit();
+    TMemoryStream png(Picture(Qt::magenta, "PNG"));
+    photo->LoadFromStream(png);
+
+    const int decodesBefore = TIconsImageList::Decodes();
+    TIconsImageList small;
+    TIconsImageList large(nullptr, QSize(24, 24));
+    small.InitForClient(client.get());
+    large.InitForClient(client.get());
+    EXPECT_EQ(TIconsImageList::Decodes() - decodesBefore, 4) << "each icon once, for both lists";
+    ASSERT_NE(small.Collection(), nullptr);
+    EXPECT_EQ(small.Collection(), large.Collection());
+    EXPECT_EQ(small.Collection()->Count(), 4);
+
+    TIcon* alpha = icons->GetByName(QStringLiteral("alpha"));
+    EXPECT_EQ(photo->Format(), QStringLiteral(".png")) << "PNG bytes under .jpg";
+    EXPECT_EQ(CentreOf(small.Pixmap(small.GetIndexByName(QStringLiteral("photo")))), QColor(Qt::magenta));
+    EXPECT_EQ(alpha->Format(), QStringLiteral(".xpm")) << "a format without an extension of its own is left";
+    EXPECT_EQ(CentreOf(small.Pixmap(small.GetIndexByName(QStringLiteral("beta")))), QColor(Qt::blue));
+    EXPECT_EQ(icons->GetByName(QStringLiteral("broken"))->Format(), QStringLiteral(".png"))
+        << "left as it was";
+    const int index = small.GetIndexByName(QStringLiteral("alpha"));
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(small.CollectionIndex(index), alpha->IconIndex());
+    EXPECT_EQ(small.Pixmap(index).size(), QSize(16, 16));
+    EXPECT_EQ(large.Pixmap(large.GetIndexByName(QStringLiteral("alpha"))).size(), QSize(24, 24));
+    EXPECT_EQ(CentreOf(small.Pixmap(index)), QColor(Qt::red));
+    EXPECT_TRUE(small.Pixmap(small.GetIndexByName(QStringLiteral("broken"))).isNull());
+    EXPECT_EQ(small.GetIndexByName(QStringLiteral("nothing")), -1);
+
+    // A new picture for an existing icon shows in both lists.
+    QSignalSpy smallChanged(&small, &TIconsImageList::Changed);
+    QSignalSpy largeChanged(&large, &TIconsImageList::Changed);
+    alpha->Edit();
+    TMemoryStream green(Xpm(Qt::green));
+    alpha->LoadFromStream(green);
+    alpha->Save();
+    EXPECT_EQ(CentreOf(small.Pixmap(index)), QColor(Qt::green));
+    EXPECT_EQ(CentreOf(large.Pixmap(large.GetIndexByName(QStringLiteral("alpha")))), QColor(Qt::green));
+    EXPECT_GE(smallChanged.count(), 1);
+    EXPECT_GE(largeChanged.count(), 1);
+
+    // A new icon gets one item and an entry in each list.
+    SaveIcon(*client, QStringLiteral("gamma"), QStringLiteral(".xpm"), Xpm(Qt::yellow));
+    EXPECT_EQ(small.Collection()->Count(), 5);
+    ASSERT_GE(small.GetIndexByName(QStringLiteral("gamma")), 0);
+    ASSERT_GE(large.GetIndexByName(QStringLiteral("gamma")), 0);
+    EXPECT_EQ(CentreOf(large.Pixmap(large.GetIndexByName(QStringLiteral("gamma")))), QColor(Qt::yellow));
+
+    small.InitForClient(nullptr);
+    large.InitForClient(nullptr);
+    TIconsImageList::UninitForClient(client.get());
+}
+
+TEST_F(IconsE2ETest, AFileTypeNameGivesTheIconOfItsTypeOnce) {
+    std::unique_ptr<TYRClient> client = LoggedIn();
+    TIconsImageList list;
+    list.InitForClient(client.get());
+    const int items = list.Collection()->Count();
+    const int pdf = list.GetIndexByName(QStringLiteral("FILE.PDF"));
+    ASSERT_GE(pdf, 0);
+    EXPECT_EQ(list.Collection()->Count(), items + 1);
+    EXPECT_FALSE(list.Pixmap(pdf).isNull());
+    EXPECT_EQ(list.GetIndexByName(QStringLiteral("FILE.PDF")), pdf);
+    EXPECT_EQ(list.Collection()->Count(), items + 1) << "the second call finds the entry";
+    EXPECT_EQ(list.GetIndexByName(QStringLiteral("pdf")), -1);
+
+    // Without a collection (unbound) no file icon is made.
+    TIconsImageList unbound;
+    EXPECT_EQ(unbound.GetIndexByName(QStringLiteral("file.txt")), -1);
+    list.InitForClient(nullptr);
+    TIconsImageList::UninitForClient(client.get());
+}
+
+} // namespace

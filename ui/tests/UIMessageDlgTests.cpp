@@ -1,0 +1,169 @@
+// The message box: remembered answers, the clicked index, Escape, the check box and the layout
+// measured from the dialog's font.
+#include "ui/tests/UITestSupport.h"
+
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Resources.h"
+
+#include "Common/Common.Settings.h"
+#include "Common/Common.Utils.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+using namespace UITests;
+
+TSettings* Answers(const QString& AName) {
+    return Settings()->GetSettings(QStringLiteral("DontShowMessages"))->GetSettings(AName);
+}
+
+QPushButton* Button(QDialog& ADialog, int AIndex) {
+    return static_cast<TMessageDialog&>(ADialog).Buttons().value(AIndex);
+}
+
+TEST(MessageDialog, AnswersAndWhatIsRemembered) {
+    const QStringList three = {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")};
+    struct TRow {
+        const char* Case;
+        QString Name;
+        QStringList Buttons;
+        // Set before the call; nothing when -100.
+        int StoredBefore;
+        std::function<void(QDialog&)> Answer;
+        int Expected;
+        // The "Result" stored afterwards; none when -100.
+        int StoredAfter;
+    };
+    const auto click = [](int AIndex, bool ACheck) {
+        return [AIndex, ACheck](QDialog& ADialog) {
+            auto& dialog = static_cast<TMessageDialog&>(ADialog);
+            if (ACheck) dialog.DontShowAgain()->setChecked(true);
+            QTest::mouseClick(Button(ADialog, AIndex), Qt::LeftButton);
+        };
+    };
+    const auto escape = [](QDialog& ADialog) {
+        static_cast<TMessageDialog&>(ADialog).DontShowAgain()->setChecked(true);
+        QTest::keyClick(&ADialog, Qt::Key_Escape);
+    };
+    const TRow rows[] = {
+        {"stored answer", QStringLiteral("X"), three, 1, nullptr, 1, 1},
+        {"second of three, box checked", QStringLiteral("Q2"), three, -100, click(1, true), 1, 1},
+        {"second of three, box unchecked", QStringLiteral("Q3"), three, -100, click(1, false), 1, -100},
+        {"escape, box checked", QStringLiteral("Q4"), three, -100, escape, -1, -100},
+        {"equal captions",
+         QStringLiteral("Q5"),
+         {QStringLiteral("Same"), QStringLiteral("Same")},
+         -100,
+         click(1, true),
+         0,
+         0},
+        {"no setting name", QString(), three, -100, click(2, false), 2, -100},
+    };
+    for (const TRow& row : rows) {
+        if (row.StoredBefore != -100)
+            Answers(row.Name)->SetValue(QStringLiteral("Result"),
+                                        TVariant::FromShortInt(int8_t(row.StoredBefore)));
+        const auto call = [&] {
+            return int(ShowMessage(QStringLiteral("Go on?"), row.Buttons, IDI_QUESTION, 0, row.Name));
+        };
+        if (!row.Answer) {
+            EXPECT_EQ(call(), row.Expected) << row.Case;
+            EXPECT_EQ(QApplication::topLevelWidgets().count(), 0) << row.Case << ": no window";
+            continue;
+        }
+        EXPECT_EQ(WithModal<int>(call,
+                                 [&](QDialog& ADialog) {
+                                     EXPECT_EQ(
+                                         static_cast<TMessageDialog&>(ADialog).DontShowAgain()->isVisibleTo(
+                                             &ADialog),
+                                         !row.Name.isEmpty())
+                                         << row.Case;
+                                     row.Answer(ADialog);
+                                 }),
+                  row.Expected)
+            << row.Case;
+        const TVariant stored = Answers(row.Name)->ValueDefault(QStringLiteral("Result"), TVariant());
+        if (row.StoredAfter == -100) {
+            EXPECT_TRUE(VarIsNullOrEmptyOrClear(stored)) << row.Case;
+        } else {
+            EXPECT_EQ(V2Int(stored), row.StoredAfter) << row.Case;
+            EXPECT_EQ(V2Str(Answers(row.Name)->GetValue(QStringLiteral("Message"))), QStringLiteral("Go on?"))
+                << row.Case;
+        }
+    }
+    EXPECT_TRUE(Settings()
+                    ->GetSettings(QStringLiteral("DontShowMessages"))
+                    ->GetSettings(QString())
+                    ->Identifiers()
+                    .isEmpty());
+}
+
+TEST(MessageDialog, TheCheckBoxCaptionIsTheTranslatedText) {
+    UIResources::Init([](const QString& AKey) {
+        return AKey == QLatin1String("Don't show this message again") ? QStringLiteral("Nicht mehr anzeigen")
+                                                                      : AKey;
+    });
+    TMessageDialog dialog;
+    dialog.Prepare(QStringLiteral("Weiter?"), {QStringLiteral("OK")}, 0, 0, QStringLiteral("translated"));
+    EXPECT_EQ(dialog.DontShowAgain()->text(), QStringLiteral("Nicht mehr anzeigen"));
+}
+
+// The sizes of the layout rules, from the font's average character (DejaVu Sans at 13 pixels).
+TEST(MessageDialog, TheClientSizeFollowsTheFont) {
+    TMessageDialog dialog;
+    const QStringList buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
+    const QString message = QStringLiteral("Save the changes?");
+    dialog.Prepare(message, buttons, IDI_QUESTION, 1, QStringLiteral("size"));
+
+    const QFontMetrics metrics(dialog.font());
+    const QPoint ave = GetAveCharSize(metrics);
+    EXPECT_EQ(ave.x(), metrics.horizontalAdvance(
+                           QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                           52);
+    const auto mulDiv = [](int a, int b, int c) { return int(std::lround(double(a) * b / c)); };
+    const int hMargin = mulDiv(8, ave.x(), 4), vMargin = mulDiv(8, ave.y(), 8);
+    const int hSpacing = mulDiv(10, ave.x(), 4), vSpacing = mulDiv(10, ave.y(), 8);
+    const int buttonWidth = mulDiv(50, ave.x(), 4), buttonHeight = mulDiv(14, ave.y(), 8);
+    const int messageWidth = int(
+        metrics.boundingRect(QRect(0, 0, 960, 0), Qt::TextWordWrap | Qt::TextExpandTabs, message).width() *
+        1.1);
+    const int checkWidth = metrics
+                               .size(Qt::TextSingleLine | Qt::TextShowMnemonic,
+                                     QStringLiteral("Don't show this message againAA"))
+                               .width();
+    const int textIcon = std::max(messageWidth + 32 + hSpacing, checkWidth);
+    const int textIconHeight = 32;
+    EXPECT_EQ(dialog.size(),
+              QSize(std::max(textIcon, 2 * buttonWidth + mulDiv(4, ave.x(), 4)) + 2 * hMargin,
+                    textIconHeight + metrics.height() + vSpacing + buttonHeight + vSpacing + 2 * vMargin));
+    EXPECT_EQ(dialog.Image()->geometry(), QRect(hMargin, vMargin, 32, 32));
+    EXPECT_EQ(dialog.Buttons()[0]->size(), QSize(buttonWidth, buttonHeight));
+    EXPECT_EQ(dialog.Buttons()[1]->y(), textIconHeight + vMargin + vSpacing + metrics.height() + vSpacing);
+    EXPECT_TRUE(dialog.Buttons()[1]->isDefault());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(dialog.pos(),
+              QPoint(screen.width() / 2 - dialog.width() / 2, screen.height() / 2 - dialog.height() / 2));
+}
+
+TEST(MessageDialog, WithoutButtonsOnlyEscapeClosesAndCtrlCCopiesTheMessage) {
+    EXPECT_EQ(WithModal<int>(
+                  [] { return int(ShowMessage(QStringLiteral("Busy"), {}, IDI_INFORMATION, 0, QString())); },
+                  [](QDialog& ADialog) {
+                      EXPECT_TRUE(static_cast<TMessageDialog&>(ADialog).Buttons().isEmpty());
+                      QTest::keyClick(&ADialog, Qt::Key_C, Qt::ControlModifier);
+                      EXPECT_TRUE(ADialog.isVisible());
+                      QTest::keyClick(&ADialog, Qt::Key_Escape);
+                  }),
+              -1);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Busy"));
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// What the desktop UI's tests share: a session bus of the test's own with a desktop portal whose
+// colour scheme the test sets, the reference-image check, the gallery of named grabs, and the
+// answer to a modal dialog that a call opens.
+#pragma once
+
+#include "Common/tests/TestProcess.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QMutex>
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace UITests {
+
+// The portal's Settings as the desktop serves it: Read of the appearance's "color-scheme".
+class TTestPortalSettings : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    // None: the key is unknown, as a portal without an appearance answers.
+    void SetColorScheme(std::optional<uint32_t> AValue) {
+        const QMutexLocker lock(&fLock);
+        fScheme = AValue;
+    }
+
+public slots:
+    QDBusVariant Read(const QString& ANamespace, const QString& AKey) {
+        std::optional<uint32_t> scheme;
+        {
+            const QMutexLocker lock(&fLock);
+            scheme = fScheme;
+        }
+        if (ANamespace != QLatin1String("org.freedesktop.appearance") ||
+            AKey != QLatin1String("color-scheme") || !scheme) {
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("Requested setting not found"));
+            return QDBusVariant();
+        }
+        // Read wraps the value in a second variant.
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(*scheme))));
+    }
+
+private:
+    QMutex fLock;
+    std::optional<uint32_t> fScheme;
+};
+
+// A dbus-daemon of the test's own, the session bus of the process from then on, with the portal
+// served on a thread of its own (the style asks it with a blocking call from the GUI thread).
+class TTestBus {
+public:
+    TTestBus() {
+        const TToolResult started =
+            RunTool(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--fork"),
+                     QStringLiteral("--print-address=1"), QStringLiteral("--print-pid=1")});
+        const QList<QByteArray> lines = started.Output.trimmed().split('\n');
+        if (!started.Succeeded() || lines.size() < 2) {
+            ADD_FAILURE() << "dbus-daemon did not start: " << started.Errors.toStdString();
+            return;
+        }
+        fAddress = QString::fromUtf8(lines[0].trimmed());
+        fPid = lines[1].trimmed().toInt();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", fAddress.toUtf8());
+        fThread.start();
+        fPortal.moveToThread(&fThread);
+        QMetaObject::invokeMethod(
+            &fPortal,
+            [this] {
+                QDBusConnection bus = QDBusConnection::connectToBus(fAddress, QStringLiteral("portal"));
+                bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &fPortal,
+                                   QDBusConnection::ExportAllSlots);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~TTestBus() {
+        QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        fThread.quit();
+        fThread.wait();
+        if (fPid > 0) kill(fPid, SIGTERM);
+    }
+
+    // Present: the portal's name is owned on the bus; absent: no portal answers.
+    void SetPortal(bool APresent) {
+        QDBusConnection bus(QStringLiteral("portal"));
+        if (APresent)
+            bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        else
+            bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    TTestPortalSettings& Portal() { return fPortal; }
+
+private:
+    QString fAddress;
+    int fPid = 0;
+    QThread fThread;
+    TTestPortalSettings fPortal;
+};
+
+// The folder of this test's output (the images of a failed check).
+inline QString TestOutputDir() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString dir = QStringLiteral(QUORVANE_UI_TEST_OUTPUT "/") +
+                        QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// The grab against the image the test drew from the rules, pixel by pixel. A mismatch writes
+// <name>-actual.png, <name>-expected.png and <name>-difference.png (the differing pixels red on
+// black) into the test's output folder.
+inline ::testing::AssertionResult SameImage(const QImage& AActual, const QImage& AExpected,
+                                            const QString& AName) {
+    const QImage actual = AActual.convertToFormat(QImage::Format_RGB32);
+    const QImage expected = AExpected.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    QImage difference(actual.size().expandedTo(expected.size()), QImage::Format_RGB32);
+    difference.fill(Qt::black);
+    for (int y = 0; y < difference.height(); ++y)
+        for (int x = 0; x < difference.width(); ++x) {
+            const bool inBoth = actual.valid(x, y) && expected.valid(x, y);
+            if (inBoth && actual.pixel(x, y) == expected.pixel(x, y)) continue;
+            difference.setPixel(x, y, qRgb(255, 0, 0));
+            ++differing;
+        }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    const QString base = TestOutputDir() + u'/' + AName;
+    actual.save(base + QStringLiteral("-actual.png"));
+    expected.save(base + QStringLiteral("-expected.png"));
+    difference.save(base + QStringLiteral("-difference.png"));
+    return ::testing::AssertionFailure()
+           << differing << " pixels differ (" << actual.width() << "x" << actual.height() << " against "
+           << expected.width() << "x" << expected.height() << "); images in " << base.toStdString()
+           << "-*.png";
+}
+
+// Saves a named grab into docs/screenshots/<name>-<light|dark>.png.
+inline void SaveGallery(const QString& AName, bool ADark, QWidget& AWidget) {
+    const QString dir = QStringLiteral(QUORVANE_SOURCE_DIR "/docs/screenshots");
+    QDir().mkpath(dir);
+    const QString file =
+        dir + u'/' + AName + (ADark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+    EXPECT_TRUE(AWidget.grab().save(file)) << file.toStdString();
+}
+
+// Runs the answer on the first modal dialog the call opens, then returns what the call returned;
+// a call that opens none fails the test after five seconds.
+template <class R>
+R WithModal(const std::function<R()>& ACall, const std::function<void(QDialog&)>& AAnswer) {
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || answered || !dialog->isVisible()) return;
+        answered = true;
+        poll.stop();
+        AAnswer(*dialog);
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    poll.start();
+    limit.start(5000);
+    R result = ACall();
+    EXPECT_TRUE(answered) << "no modal dialog was shown";
+    return result;
+}
+
+} // namespace UITests

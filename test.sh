@@ -8,7 +8,11 @@ echo "test.sh: installs what is missing, builds build/test (AddressSanitizer and
 echo "and runs every test, then the unit, network, database and end-to-end tests under ThreadSanitizer"
 echo "(build/tsan), clang-tidy over the sources and each fuzz target for a few seconds (build/fuzz)."
 echo "A first run builds all three: about 40 minutes on a 15-core machine; later runs build only what changed."
+STARTED=$(date +%s)
+# Each step says when it ends, counted from the start.
+step() { echo "test.sh: $1 done at $(( $(date +%s) - STARTED )) s"; }
 ./scripts/install-deps
+step "install-deps"
 # The release build as ./run.sh configures it (tests off, benchmarks on) must configure as well.
 cmake -S . -B build/release-config -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=ON >/dev/null
 BUILD=${QUORVANE_TEST_BUILD:-build/test}
@@ -16,6 +20,7 @@ BUILD=${QUORVANE_TEST_BUILD:-build/test}
 # measured by hand in the release build.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_TESTS=ON -DQUORVANE_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
+step "the sanitizer build"
 # The leak checker's reading of dynamic thread-local blocks (the embedded database engine keeps
 # them) can take a block's first words for an old glibc header and crash its tracer at exit; it
 # scans thread stacks and static TLS without it.
@@ -23,6 +28,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0${A
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
+step "the sanitizer build's tests"
 
 # The unit and network tests once more under ThreadSanitizer (suppressions: Qt and glibc only),
 # then the database and end-to-end tests, with the embedded database engine's libraries kept out
@@ -31,6 +37,7 @@ ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
 TSAN_BUILD=${QUORVANE_TSAN_BUILD:-build/tsan}
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON -DQUORVANE_TESTS=ON >/dev/null
 cmake --build "$TSAN_BUILD" -j"$(nproc)"
+step "the ThreadSanitizer build"
 TSAN_STARTED=$(date +%s)
 export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 ctest --test-dir "$TSAN_BUILD" -L 'unit|net' --output-on-failure -j"$(nproc)" --timeout 300
@@ -45,7 +52,9 @@ echo "ThreadSanitizer runs: $(( $(date +%s) - TSAN_STARTED )) s"
 
 # The checks of .clang-tidy over the project's sources.
 ./scripts/run-clang-tidy "$BUILD"
+step "clang-tidy"
 
 # Every libFuzzer target for a short bounded time on its seed corpus (a longer run:
 # scripts/run-fuzzers 3600 <Name>).
 ./scripts/run-fuzzers "${QUORVANE_FUZZ_SECONDS:-5}"
+step "the fuzz runs"

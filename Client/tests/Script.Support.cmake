@@ -23,5 +23,7 @@ function(quorvane_script_test NAME LABEL)
     add_test(NAME client.script.${NAME} COMMAND ${program})
     set_tests_properties(client.script.${NAME} PROPERTIES LABELS ${LABEL} TIMEOUT 600
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+  else()
+    set_target_properties(${program} PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
 endfunction()

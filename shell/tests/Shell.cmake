@@ -13,4 +13,6 @@ if(NOT QUORVANE_TSAN)
   add_test(NAME shell.uibase COMMAND quorvane.shell.uibase.tests)
   set_tests_properties(shell.uibase PROPERTIES LABELS unit TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/jsbridge/tests/lsan.supp")
+else()
+  set_target_properties(quorvane.shell.uibase.tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()

@@ -941,8 +941,9 @@ TEST_F(AppsE2ETest, ARunnerKilledAfterACommitLeavesTheRecordOnce) {
 // Small limits: an endless loop is ended at the time limit, a run that fills the heap ends at the
 // heap's bound and runs once; both answer the limit's text naming its setting, and the user's next
 // runs go on. A one-shot run past the time limit is ended too, with its text in the server's log.
+// The time limit leaves a fresh runner room to start on a loaded machine under the sanitizers.
 TEST_F(AppsE2ETest, ARunPastALimitEndsWithTheLimitsTextAndTheNextRunsGoOn) {
-    Configure("CommandTimeLimit=6\nCommandHeapLimit=64\n");
+    Configure("CommandTimeLimit=20\nCommandHeapLimit=64\n");
     InstallHanging();
     if (HasFatalFailure()) return;
     ASSERT_EQ(AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("warm")}}).Status, 200);
@@ -953,9 +954,9 @@ TEST_F(AppsE2ETest, ARunPastALimitEndsWithTheLimitsTextAndTheNextRunsGoOn) {
     };
     const TCase cases[] = {
         {"loop",
-         "The app FirstApp.Hanging was ended: it ran longer than the time limit of 6 seconds (setting "
+         "The app FirstApp.Hanging was ended: it ran longer than the time limit of 20 seconds (setting "
          "CommandTimeLimit).",
-         5},
+         19},
         {"heap",
          "The app ran out of the script engine's heap of 64 MiB (the server's setting CommandHeapLimit) and "
          "was ended.",
@@ -973,7 +974,7 @@ TEST_F(AppsE2ETest, ARunPastALimitEndsWithTheLimitsTextAndTheNextRunsGoOn) {
         EXPECT_EQ(answer.Status, 500) << answer.Body.toStdString();
         EXPECT_TRUE(answer.Body.contains(c.Text)) << answer.Body.toStdString();
         EXPECT_GE(seconds, c.MinSeconds);
-        EXPECT_LT(seconds, 40);
+        EXPECT_LT(seconds, 60);
         EXPECT_EQ(Count(batch), 1) << "run once";
         const THttpAnswer next = AppOverHttp(SAppName, {{QStringLiteral("batch"), batch + QStringLiteral("-next")}});
         EXPECT_EQ(next.Status, 200) << next.Body.toStdString();

@@ -29,10 +29,8 @@ QByteArray Picture(const QColor& AColor, const char* AFormat) {
     return bytes;
 }
 
-// DATA of SYS$ICON is a text column, so the pictures that travel through the server are of a text
-// format (XPM).
-QByteArray Xpm(const QColor& AColor) {
-    return Picture(AColor, "XPM");
+QByteArray Png(const QColor& AColor) {
+    return Picture(AColor, "PNG");
 }
 
 QColor CentreOf(const QPixmap& APixmap) {
@@ -64,21 +62,17 @@ protected:
 TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
     {
         std::unique_ptr<TYRClient> writer = LoggedIn();
-        SaveIcon(*writer, QStringLiteral("alpha"), QStringLiteral(".xpm"), Xpm(Qt::red));
-        SaveIcon(*writer, QStringLiteral("beta"), QStringLiteral(".png"), Xpm(Qt::blue));
+        SaveIcon(*writer, QStringLiteral("alpha"), QStringLiteral(".xpm"), Picture(Qt::red, "XPM"));
+        SaveIcon(*writer, QStringLiteral("beta"), QStringLiteral(".png"), Png(Qt::blue));
         SaveIcon(*writer, QStringLiteral("broken"), QStringLiteral(".png"), QByteArray("not a picture"));
-        SaveIcon(*writer, QStringLiteral("photo"), QStringLiteral(".jpg"), Xpm(Qt::black));
+        // PNG bytes stored under EXT ".jpg".
+        SaveIcon(*writer, QStringLiteral("photo"), QStringLiteral(".jpg"), Png(Qt::magenta));
     }
     std::unique_ptr<TYRClient> client = LoggedIn();
     TIcons* icons = client->GetIcons();
     ASSERT_NE(icons, nullptr);
     ASSERT_EQ(icons->Count(), 4);
-    // A picture loaded into the record and not saved yet: PNG bytes under EXT ".jpg".
     TIcon* photo = icons->GetByName(QStringLiteral("photo"));
-    photo->Edit();
-    TMemoryStream png(Picture(Qt::magenta, "PNG"));
-    photo->LoadFromStream(png);
-
     const int decodesBefore = TIconsImageList::Decodes();
     TIconsImageList small;
     TIconsImageList large(nullptr, QSize(24, 24));
@@ -109,7 +103,7 @@ TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
     QSignalSpy smallChanged(&small, &TIconsImageList::Changed);
     QSignalSpy largeChanged(&large, &TIconsImageList::Changed);
     alpha->Edit();
-    TMemoryStream green(Xpm(Qt::green));
+    TMemoryStream green(Png(Qt::green));
     alpha->LoadFromStream(green);
     alpha->Save();
     EXPECT_EQ(CentreOf(small.Pixmap(index)), QColor(Qt::green));
@@ -118,7 +112,7 @@ TEST_F(IconsE2ETest, TwoListsOfOneClientShareOneCollectionDecodedOnce) {
     EXPECT_GE(largeChanged.count(), 1);
 
     // A new icon gets one item and an entry in each list.
-    SaveIcon(*client, QStringLiteral("gamma"), QStringLiteral(".xpm"), Xpm(Qt::yellow));
+    SaveIcon(*client, QStringLiteral("gamma"), QStringLiteral(".png"), Png(Qt::yellow));
     EXPECT_EQ(small.Collection()->Count(), 5);
     ASSERT_GE(small.GetIndexByName(QStringLiteral("gamma")), 0);
     ASSERT_GE(large.GetIndexByName(QStringLiteral("gamma")), 0);

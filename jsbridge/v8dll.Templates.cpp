@@ -901,3 +901,41 @@ void v8_property_enums_set(V8Isolate handle, V8Context, V8PropertyCallbackInfo i
 }
 
 } // extern "C"
+
+// ---------------------------------------------------------------------------------------------
+// The guard against names an instance lacks (v8_class_template_add_guard)
+
+namespace {
+
+// Non-masking: the engine asks only after a lookup of the whole chain found nothing, so that the
+// members and fields of the class, and the instance's own properties, never reach it.
+void AddGuardSetter(v8::Local<v8::Name> name, v8::Local<v8::Value>,
+                    const v8::PropertyCallbackInfo<v8::Value>& info) {
+    const TMemberData* member;
+    void* host;
+    if (!NamedHost(info, member, host) || !host) return;
+    v8::Isolate* isolate = info.GetIsolate();
+    const auto* record = static_cast<const TClassTemplateAddGuardData*>(member->fRecord);
+    const std::u16string text = v8_text::Value(isolate, name);
+    // Refused: the host has thrown, and nothing is stored.
+    if (record->_callback(host, text.c_str(), ContextUserData(isolate), record->_data))
+        info.GetReturnValue().Set(false);
+}
+
+} // namespace
+
+extern "C" {
+
+void v8_class_template_add_guard(V8Isolate handle, V8Box templ, const TClassTemplateAddGuardData* record) {
+    v8::Isolate* isolate = IsolateOr(handle);
+    TEngineScope scope(isolate);
+    v8::Local<v8::FunctionTemplate> owner = TemplateOf(isolate, templ);
+    if (owner.IsEmpty() || !record || !record->_callback) return;
+    owner->InstanceTemplate()->SetHandler(v8::NamedPropertyHandlerConfiguration(
+        nullptr, &AddGuardSetter, nullptr, nullptr, nullptr, MemberData(isolate, record, ClassOf(templ)),
+        static_cast<v8::PropertyHandlerFlags>(
+            static_cast<int>(v8::PropertyHandlerFlags::kNonMasking) |
+            static_cast<int>(v8::PropertyHandlerFlags::kOnlyInterceptStrings))));
+}
+
+} // extern "C"

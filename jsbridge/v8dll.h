@@ -315,6 +315,24 @@ V8_BRIDGE_EXPORT void v8_global_add_constant(V8Isolate isolate, V8Box global_tem
                                              V8Slot* value);
 V8_BRIDGE_EXPORT V8Box v8_global_object(V8Isolate isolate, V8Context context);
 
+/* The guard of a class's instances against names they lack: an assignment to a text-named property
+ * that neither the instance nor its prototype chain has calls the record's callback with the
+ * instance's host object, the name and the record's data, before anything is added. The callback
+ * answers nonzero when it refuses the assignment (having thrown with v8_throw_exception), zero to
+ * let the property be added as before. The engine asks it for Object.defineProperty of a data
+ * property too, but not for a class field's definition; symbols and private names, reads and
+ * deletions pass untouched, as do objects without a host object.
+ * Only the class's own instances are guarded: a class that inherits it is not. The record is the
+ * host's and outlives the template. */
+typedef int32_t (*ObjectAddPropertyCallback)(ExternalObject object, const char16_t* name, void* context_data,
+                                             void* data);
+typedef struct TClassTemplateAddGuardData {
+    ObjectAddPropertyCallback _callback;
+    void* _data;
+} TClassTemplateAddGuardData;
+V8_BRIDGE_EXPORT void v8_class_template_add_guard(V8Isolate isolate, V8Box templ,
+                                                  const TClassTemplateAddGuardData* record);
+
 /* Inside a host callback. */
 V8_BRIDGE_EXPORT int32_t v8_function_argument_count(V8FunctionCallbackInfo info);
 V8_BRIDGE_EXPORT char16_t* v8_function_argument_get(V8Isolate isolate, V8Context context, V8FunctionCallbackInfo info,

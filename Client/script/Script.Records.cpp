@@ -314,6 +314,24 @@ void ExportDocument(TClassTemplateT<R>* ACls) {
         QStringLiteral("readonly changes: LogChange[]"));
 }
 
+// An assignment to a name that is neither a field of the record's class nor a member of the record
+// classes would only add a property that nothing saves: the script hears which class lacks which
+// field instead, and nothing is stored. Only the bridge's guard calls it, for such names alone.
+int32_t RefuseUnknownField(ExternalObject AObject, const char16_t* AName, void* AContextData, void*) {
+    auto* context = static_cast<Tv8Context*>(AContextData);
+    if (!context || !AObject || !AName) return 0;
+    v8_members::Guard(context, [&] {
+        IDataClass* cls = v8_members::Holder<R>(AObject)->GetDataClass();
+        QString name = cls ? cls->GetJSName() : QString();
+        if (name.isEmpty() && cls) name = cls->GetName();
+        context->ThrowException(
+            4, Format(QStringLiteral("%s has no field '%s'."), name, QString::fromUtf16(AName)), false);
+    });
+    return 1;
+}
+
+const TClassTemplateAddGuardData SUnknownFieldGuard{&RefuseUnknownField, nullptr};
+
 } // namespace
 
 void ExportRecordClasses(TScriptExport& AExport) {
@@ -335,6 +353,8 @@ void ExportRecordClasses(TScriptExport& AExport) {
     });
     // Scripts make records by the thousand: their accessors are made once, on the prototype.
     cls->AccessorsOnPrototype();
+    // A misspelt field is refused, not kept as a property of the script object alone.
+    v8_class_template_add_guard(cls->_isolate, cls->_class_data._template, &SUnknownFieldGuard);
     ExportState(cls);
     ExportChanges(cls);
     ExportRights(cls);

@@ -547,7 +547,8 @@ TEST_F(ScriptRecords, ARecordsJSONTextNamesItsAccessorsAndWhatTheScriptAdded) {
         QString Written;
     } cases[] = {
         {"const r = new Item(); r.name = 'n1'; JSON.stringify(r)", u'{' + edited + u'}'},
-        {"const r = new Item(); r.extra = [1, 'two']; r[3] = 'three'; JSON.stringify(r)",
+        {"class Extra extends Item { extra = [1, 'two']; } const r = new Extra(); r[3] = 'three'; "
+         "JSON.stringify(r)",
          QStringLiteral(R"({"3":"three",)") + fresh + QStringLiteral(R"(,"extra":[1,"two"]})")},
         {"const r = new Item(); r.owner = __bobOf(); JSON.stringify(r)",
          QStringLiteral(R"({"owner":{)") + RecordMembers(false, false) + u',' + SGranteeMembers +
@@ -561,6 +562,55 @@ TEST_F(ScriptRecords, ARecordsJSONTextNamesItsAccessorsAndWhatTheScriptAdded) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Eval(QStringLiteral("{ %1 }").arg(QLatin1String(c.Script))), c.Written) << c.Script;
+}
+
+// An assignment to a name that is neither a field of the record's class nor a member of the record
+// classes is refused with a TypeError naming the class (its script name) and the name, in sloppy
+// scripts and strict modules alike, and nothing is added (a definition of such a data property
+// too); reads of such names, fields, members, symbols, indices and the class fields of a subclass
+// are left as they were.
+TEST_F(ScriptRecords, AMisspeltFieldIsRefusedNamingTheClassAndTheField) {
+    StoreApp(QStringLiteral("c0000000000000000000000000000091"), QStringLiteral("Test.Special"),
+             QStringLiteral("import { Item } from 'class:Item';\n"
+                            "export class Special extends Item {\n"
+                            "  note = 'none';\n"
+                            "  get shout() { return this.name.toUpperCase(); }\n"
+                            "  set shout(v) { this.name = v.toLowerCase(); }\n"
+                            "  rename(v) { this.nmae = v; }\n"
+                            "}\n"));
+    ScriptEngineFixture::Eval<TVoid>(QStringLiteral(
+        "(async () => { globalThis.Special = (await import('quorvane:Test.Special')).Special; })()"));
+    // Each script is the body of a function; a failure answers its error's name and message.
+    const struct {
+        const char* Script;
+        const char* Answer;
+    } cases[] = {
+        {"const r = new Item(); r.titel = 'x'; return r.titel;", "TypeError: Item has no field 'titel'."},
+        {"const r = new Item(); try { r.titel = 'x'; } catch {} return 'titel' in r;", "false"},
+        {"const r = new Orders(); r.amout = 3; return r.amout;", "TypeError: Orders has no field 'amout'."},
+        {"const r = new Item(); Object.assign(r, {name: 'n', qtty: 2}); return r.qtty;",
+         "TypeError: Item has no field 'qtty'."},
+        {"const r = new Special(); r.titel = 'x'; return r.titel;", "TypeError: Item has no field 'titel'."},
+        {"new Special().rename('x');", "TypeError: Item has no field 'nmae'."},
+        {"const r = new Special(); r.note = 'n'; r.shout = 'ABC'; return [r.note, r.name, r.shout].join();",
+         "n,abc,ABC"},
+        {"const r = new Item(); r.name = 'n'; r.qty = 2; r.active = true; "
+         "return [r.name, r.qty, r.active].join();",
+         "n,2,true"},
+        {"const r = new Item(); r.owner = __bobOf(); r.isModified = false; r.toString = () => 'mine'; "
+         "return [r.isModified, r.owner.getField('NAME').value, String(r)].join();",
+         "false,bob,mine"},
+        {"const r = new Item(); return [String(r.titel), 'titel' in r].join();", "undefined,false"},
+        {"const r = new Item(); const k = Symbol('k'); r[k] = 3; r[4] = 'four'; return [r[k], r[4]].join();",
+         "3,four"},
+        {"Object.defineProperty(new Item(), 'extra', {value: 1});", "TypeError: Item has no field 'extra'."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(QStringLiteral(
+                           "String((() => { try { %1 } catch (e) { return e.name + ': ' + e.message; } })())")
+                           .arg(QLatin1String(c.Script))),
+                  QLatin1String(c.Answer))
+            << c.Script;
 }
 
 TEST_F(ScriptRecords, ResettingAPasswordAsksForAnAdministratorFirst) {

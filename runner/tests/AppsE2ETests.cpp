@@ -1194,6 +1194,37 @@ TEST_F(AppsE2ETest, ErrorsOfAppsPointAtTheirModulesEverywhereTheyShow) {
     ExpectNoSecrets();
 }
 
+// A misspelt field set by an app's module: the run fails with the text that names the record's class
+// and the field, at the module's line, from the command line and over HTTP alike, and the letter
+// whose field it was is not saved.
+TEST_F(AppsE2ETest, AMisspeltFieldNamesItsClassAndFieldWhereverTheRunFails) {
+    const QString package = CopyOfExample(QStringLiteral("misspelt"));
+    Edit(package + QStringLiteral("/apps/FirstApp.Contacts/index.mjs"),
+         QStringLiteral("letter.title = title;"), QStringLiteral("letter.titel = title;"));
+    if (HasFatalFailure()) return;
+    const TToolResult installed = Install(package);
+    ASSERT_EQ(installed.ExitCode, 0) << installed.Output.toStdString();
+    const QRegularExpression pattern(
+        QStringLiteral("^Uncaught TypeError: Letter has no field "
+                       "'titel'\\.\r\n\t>Apps/FirstApp/Contacts/index\\.mjs\\(\\d+:\\d+\\)"));
+
+    QDir().mkpath(Path(QStringLiteral("run")));
+    const QString out = Path(QStringLiteral("run/result.json"));
+    const TToolResult run = RunApp({QStringLiteral("-app"), SAppName, QStringLiteral("-out"), out});
+    EXPECT_EQ(run.ExitCode, 1) << run.Output.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    const QByteArray file = ReadFile(Path(QStringLiteral("run/result.error")));
+    EXPECT_TRUE(file.startsWith(SBom));
+    const QString text = QString::fromUtf8(file.mid(SBom.size()));
+    EXPECT_TRUE(pattern.match(text).hasMatch()) << text.toStdString();
+
+    const THttpAnswer answer = AppOverHttp(SAppName, {{QStringLiteral("batch"), QStringLiteral("misspelt")}});
+    EXPECT_EQ(answer.Status, 500);
+    EXPECT_TRUE(pattern.match(JsonText(answer.Body)).hasMatch()) << answer.Body.toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("FA_LETTER"), {QStringLiteral("TITLE")}), QStringList());
+    ExpectNoSecrets();
+}
+
 // The pids of this server's runners at most seen while the function runs, sampled every 20 ms.
 template <typename F> size_t MostRunnersDuring(uint16_t APort, F AWork) {
     std::atomic<bool> done{false};

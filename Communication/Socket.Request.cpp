@@ -27,6 +27,7 @@
 #include <ctime>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -663,6 +664,8 @@ QString TransferToPrettyJSON(int64_t ATransactionID, TParameters* AParams, TLarg
             data += QStringLiteral("[ ") + attachments.join(QStringLiteral(",\n")) + QStringLiteral(" ]");
         members << data;
     }
+    // No member: the text of the join below, without building it.
+    if (members.isEmpty()) return QStringLiteral("{\n\n}");
     return QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}");
 }
 
@@ -698,15 +701,6 @@ QStringList THTTPHeaders::AllValues(QStringView name) const {
 
 void THTTPHeaders::Remove(QStringView name) {
     fItems.removeIf([name](const auto& item) { return SameTextAnyCase(item.first, name); });
-}
-
-QString THTTPCookie::CookieText() const {
-    QString text = Name + u'=' + Value;
-    if (!Path.isEmpty()) text += QStringLiteral("; Path=") + Path;
-    if (Secure) text += QStringLiteral("; Secure");
-    if (HttpOnly) text += QStringLiteral("; HttpOnly");
-    if (!SameSite.isEmpty()) text += QStringLiteral("; SameSite=") + SameSite;
-    return text;
 }
 
 namespace {
@@ -908,6 +902,16 @@ QString TMimeTable::GetFileMIMEType(const QString& fileName) const {
 // ---------------------------------------------------------------------------------------------
 // THTTPRequest
 
+namespace {
+
+// The media type of a "Content-Type" value: what comes before its parameters, trimmed.
+QStringView MediaTypeOf(const QString& contentType) {
+    const qsizetype semicolon = contentType.indexOf(u';');
+    return (semicolon < 0 ? QStringView(contentType) : QStringView(contentType).left(semicolon)).trimmed();
+}
+
+} // namespace
+
 THTTPRequest::THTTPRequest(TTCPConnection* AConnection)
     : fConnection(AConnection), fParams(new TParameters()),
       fData(std::make_unique<TLargeDataList>(true, this)) {}
@@ -961,15 +965,29 @@ QString THTTPRequest::GetAcceptLanguages() const {
 }
 
 void THTTPRequest::ProcessHeaders() {
-    Host = RawHeaders.Values(u"Host");
-    ContentType = RawHeaders.Values(u"Content-Type");
-    const QString length = RawHeaders.Values(u"Content-Length").trimmed();
+    // One pass over the lines; as with Values, the first line of a name counts.
+    struct TField {
+        QStringView Name;
+        const QString* Value = nullptr;
+    };
+    TField fields[] = {{u"Host"},        {u"Content-Type"},    {u"Content-Length"},
+                       {u"Transfer-Encoding"}, {u"Accept-Language"}, {u"Connection"}};
+    for (const auto& [name, value] : RawHeaders.Items())
+        for (TField& field : fields)
+            if (!field.Value && SameTextAnyCase(name, field.Name)) {
+                field.Value = &value;
+                break;
+            }
+    const auto value = [](const TField& field) { return field.Value ? *field.Value : QString(); };
+    Host = value(fields[0]);
+    ContentType = value(fields[1]);
+    const QString length = value(fields[2]).trimmed();
     bool ok = false;
-    ContentLength = length.toLongLong(&ok);
+    ContentLength = length.isEmpty() ? -1 : length.toLongLong(&ok);
     if (!ok) ContentLength = -1;
-    TransferEncoding = RawHeaders.Values(u"Transfer-Encoding");
-    AcceptLanguage = RawHeaders.Values(u"Accept-Language");
-    Connection = RawHeaders.Values(u"Connection");
+    TransferEncoding = value(fields[3]);
+    AcceptLanguage = value(fields[4]);
+    Connection = value(fields[5]);
 }
 
 void THTTPRequest::DecodeAndSetParams(const QString& text) {
@@ -999,7 +1017,12 @@ void THTTPRequest::DecodeAndSetParams(const QString& text) {
 void THTTPRequest::SetVersion(int version) {
     VersionMajor = version / 10;
     VersionMinor = version % 10;
-    Version = QStringLiteral("HTTP/") + QString::number(VersionMajor) + u'.' + QString::number(VersionMinor);
+    if (version == 11)
+        Version = QStringLiteral("HTTP/1.1");
+    else if (version == 10)
+        Version = QStringLiteral("HTTP/1.0");
+    else
+        Version = QStringLiteral("HTTP/") + QString::number(VersionMajor) + u'.' + QString::number(VersionMinor);
 }
 
 void THTTPRequest::SetMethod(const QString& method) {
@@ -1035,8 +1058,9 @@ void THTTPRequest::DecodeTarget(const QString& target) {
         return;
     }
     QString path = URI;
-    if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-        path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    // A path (the common target) is no absolute URL.
+    if (!path.startsWith(u'/') && (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                                   path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))) {
         const QUrl url(path);
         // Only host and port: user information in the target names nobody here.
         if (Host.isEmpty() && !url.host().isEmpty()) {
@@ -1046,13 +1070,14 @@ void THTTPRequest::DecodeTarget(const QString& target) {
         }
         path = url.path(QUrl::FullyEncoded);
     }
-    SetDocument(QUrl::fromPercentEncoding(path.toUtf8()));
+    // Without a "%" the decoding gives the path back as it is.
+    SetDocument(path.contains(u'%') ? QUrl::fromPercentEncoding(path.toUtf8()) : path);
 }
 
 void THTTPRequest::DecodeForm() {
-    const QString mediaType = ContentType.section(u';', 0, 0).trimmed();
+    const QStringView mediaType = MediaTypeOf(ContentType);
     const bool form =
-        mediaType.compare(QLatin1String("application/x-www-form-urlencoded"), Qt::CaseInsensitive) == 0;
+        SameTextAnyCase(mediaType, u"application/x-www-form-urlencoded");
     if (form && PostStream) {
         FormParams = QString::fromLatin1(static_cast<const char*>(PostStream->Memory()),
                                          qsizetype(PostStream->Size()));
@@ -1145,14 +1170,23 @@ void THTTPRequest::DecodeMultipart() {
 
 void THTTPRequest::ReadCookies() {
     Cookies.clear();
-    for (const QString& header : RawHeaders.AllValues(u"Cookie"))
-        for (const QStringView piece : QStringView(header).split(u';', Qt::SkipEmptyParts)) {
+    for (const auto& [name, header] : RawHeaders.Items()) {
+        if (!SameTextAnyCase(name, u"Cookie")) continue;
+        for (qsizetype at = 0; at <= header.size();) {
+            qsizetype end = header.indexOf(u';', at);
+            if (end < 0) end = header.size();
+            const QStringView piece = QStringView(header).mid(at, end - at);
+            at = end + 1;
+            if (piece.isEmpty()) continue;
             const qsizetype equals = piece.indexOf(u'=');
-            THTTPCookie cookie;
-            cookie.Name = (equals < 0 ? piece : piece.left(equals)).trimmed().toString();
-            cookie.Value = equals < 0 ? QString() : piece.mid(equals + 1).trimmed().toString();
-            if (!cookie.Name.isEmpty()) Cookies << cookie;
+            const QStringView cookieName = (equals < 0 ? piece : piece.left(equals)).trimmed();
+            if (cookieName.isEmpty()) continue;
+            if (Cookies.isEmpty()) Cookies.reserve(4);
+            THTTPCookie& cookie = Cookies.emplace_back();
+            cookie.Name = cookieName.toString();
+            if (equals >= 0) cookie.Value = piece.mid(equals + 1).trimmed().toString();
         }
+    }
 }
 
 bool THTTPRequest::ConnectionHas(QStringView token) const {
@@ -1245,12 +1279,12 @@ QString PlainJSONToParameterList(const rapidjson::Document& document, int64_t& t
 
 void THTTPRequest::ReadData() {
     const bool bodyMethod = CommandType == hcPOST || CommandType == hcPUT;
-    const QString mediaType = ContentType.section(u';', 0, 0).trimmed();
+    const QStringView mediaType = MediaTypeOf(ContentType);
     // Read here, where a body that is not well formed is answered as an error of the request.
-    if (PostStream && fDecodeBody && mediaType.compare(QLatin1String("multipart/form-data"), Qt::CaseInsensitive) == 0)
+    if (PostStream && fDecodeBody && SameTextAnyCase(mediaType, u"multipart/form-data"))
         DecodeMultipart();
     if (bodyMethod && PostStream && PostStream->Size() > 0 && fDecodeBody &&
-        mediaType.compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0) {
+        SameTextAnyCase(mediaType, u"application/json")) {
         rapidjson::Document document;
         try {
             ParseJSONDocument(document, static_cast<const char*>(PostStream->Memory()),
@@ -1276,6 +1310,7 @@ void THTTPRequest::ReadData() {
     }
     // The names taken so far in a set: a lookup in the list for every field would make a long form
     // cost the square of its length.
+    if (Params.isEmpty()) return;
     QSet<QString> taken;
     taken.reserve(fParams->Count() + Params.size());
     for (int32_t i = 0; i < fParams->Count(); ++i)
@@ -1341,7 +1376,7 @@ bool THTTPResponse::NoBodyAllowed() const {
 }
 
 QByteArray THTTPResponse::EncodedContentText() const {
-    if (CharSet.compare(QLatin1String("iso-8859-1"), Qt::CaseInsensitive) == 0) return ContentText.toLatin1();
+    if (SameTextAnyCase(CharSet, u"iso-8859-1")) return ContentText.toLatin1();
     return ContentText.toUtf8();
 }
 
@@ -1357,51 +1392,54 @@ void THTTPResponse::SetContentTypeKeepingCharSet(const QString& mime) {
 namespace {
 
 // Text into the header bytes: UTF-8, with ASCII (nearly every header value) copied as it is.
-void AppendText(QByteArray& out, QStringView text) {
-    for (const QChar c : text)
+void AppendText(std::string& out, QStringView text) {
+    const size_t at = out.size();
+    out.resize(at + size_t(text.size()));
+    char* p = out.data() + at;
+    for (const QChar c : text) {
         if (c.unicode() >= 0x80) {
-            out += text.toUtf8();
+            out.resize(at);
+            const QByteArray utf8 = text.toUtf8();
+            out.append(utf8.constData(), size_t(utf8.size()));
             return;
         }
-    const qsizetype at = out.size();
-    out.resize(at + text.size());
-    char* p = out.data() + at;
-    for (const QChar c : text)
         *p++ = char(c.unicode());
+    }
 }
 
-void AppendNumber(QByteArray& out, int64_t value) {
+void AppendNumber(std::string& out, int64_t value) {
     char digits[24];
     const auto result = std::to_chars(std::begin(digits), std::end(digits), value);
-    out.append(digits, qsizetype(result.ptr - digits));
+    out.append(digits, size_t(result.ptr - digits));
 }
 
 // Header lines straight into the bytes of the header.
 struct THeaderBytes {
-    QByteArray& Out;
+    std::string& Out;
     void Line(const char* name, QStringView value) {
-        Out += name;
-        Out += ": ";
+        Name(name);
         AppendText(Out, value);
-        Out += "\r\n";
+        Out.append("\r\n", 2);
     }
     void Line(QStringView name, QStringView value) {
         AppendText(Out, name);
-        Out += ": ";
+        Out.append(": ", 2);
         AppendText(Out, value);
-        Out += "\r\n";
+        Out.append("\r\n", 2);
     }
     void Line(const char* name, int64_t value) {
-        Out += name;
-        Out += ": ";
+        Name(name);
         AppendNumber(Out, value);
-        Out += "\r\n";
+        Out.append("\r\n", 2);
     }
     void Line(const char* name, const QByteArray& value) {
-        Out += name;
-        Out += ": ";
-        Out += value;
-        Out += "\r\n";
+        Name(name);
+        Out.append(value.constData(), size_t(value.size()));
+        Out.append("\r\n", 2);
+    }
+    void Name(const char* name) {
+        Out.append(name);
+        Out.append(": ", 2);
     }
 };
 
@@ -1451,7 +1489,7 @@ void THTTPResponse::SetHeaders() {
     EmitHeaders(sink);
 }
 
-QByteArray THTTPResponse::BuildHeader() {
+std::string THTTPResponse::BuildHeader() {
     if (fHeaderHasBeenWritten) throw ETransferError(QStringLiteral("Header has already been written."));
     const bool hasContent = !ContentText.isEmpty() || bool(fContentStream);
     if (!AuthRealm.isEmpty()) {
@@ -1484,33 +1522,52 @@ QByteArray THTTPResponse::BuildHeader() {
         }
     }
     if (Date == 0) Date = CurrentHTTPDate().Value;
-    QByteArray head;
-    head.reserve(256);
-    head += "HTTP/1.1 ";
+    std::string head;
+    head.reserve(512);
+    head.append("HTTP/1.1 ", 9);
     AppendNumber(head, fResponseNo);
     head += ' ';
     AppendText(head, fResponseText);
-    head += "\r\n";
+    head.append("\r\n", 2);
     THeaderBytes sink{head};
     EmitHeaders(sink);
-    for (const THTTPCookie& cookie : fCookies)
-        sink.Line("Set-Cookie", cookie.CookieText());
-    head += "\r\n";
+    for (const THTTPCookie& cookie : fCookies) {
+        sink.Name("Set-Cookie");
+        cookie.AppendText(head);
+        head.append("\r\n", 2);
+    }
+    head.append("\r\n", 2);
     fHeaderHasBeenWritten = true;
     return head;
 }
 
+void THTTPCookie::AppendText(std::string& out) const {
+    ::AppendText(out, Name);
+    out += '=';
+    ::AppendText(out, Value);
+    if (!Path.isEmpty()) {
+        out.append("; Path=", 7);
+        ::AppendText(out, Path);
+    }
+    if (Secure) out.append("; Secure", 8);
+    if (HttpOnly) out.append("; HttpOnly", 10);
+    if (!SameSite.isEmpty()) {
+        out.append("; SameSite=", 11);
+        ::AppendText(out, SameSite);
+    }
+}
+
 void THTTPResponse::WriteHeader() {
-    const QByteArray head = BuildHeader();
+    const std::string head = BuildHeader();
     // The content may still change before it is written.
     fEncodedContent.clear();
-    fConnection->Write(head.constData(), head.size());
+    fConnection->Write(head.data(), int64_t(head.size()));
 }
 
 void THTTPResponse::WriteContent() {
     // The header, when it is still to be written, leaves in the same write as the body (or its
     // first part): one system call for the common answer.
-    QByteArray head;
+    std::string head;
     if (!fHeaderHasBeenWritten) head = BuildHeader();
     const auto send = [&](const char* data, int64_t size) { WriteAfterHead(head, data, size); };
     if (!NoBodyAllowed()) {
@@ -1525,18 +1582,18 @@ void THTTPResponse::WriteContent() {
             SendStream(*fContentStream.get(), size, send);
         }
     }
-    if (!head.isEmpty()) fConnection->Write(head.constData(), head.size());
+    if (!head.empty()) fConnection->Write(head.data(), int64_t(head.size()));
     ContentText.clear();
     fEncodedContent.clear();
     ReleaseContentStream();
 }
 
-void THTTPResponse::WriteAfterHead(QByteArray& head, const char* data, int64_t size) {
-    if (head.isEmpty()) {
+void THTTPResponse::WriteAfterHead(std::string& head, const char* data, int64_t size) {
+    if (head.empty()) {
         fConnection->Write(data, size);
         return;
     }
-    const TIOBuffer buffers[] = {{head.constData(), head.size()}, {data, size}};
+    const TIOBuffer buffers[] = {{head.data(), int64_t(head.size())}, {data, size}};
     fConnection->WriteBuffers(buffers, 2);
     head.clear();
 }
@@ -1629,7 +1686,7 @@ bool THTTPResponse::CanWriteChunks() const {
 
 void THTTPResponse::WriteChunk(const char* data, int64_t size) {
     if (size <= 0) return;
-    QByteArray head;
+    std::string head;
     if (!fChunksBegun) {
         if (!CanWriteChunks())
             throw ETransferError(QStringLiteral("This answer cannot be written in chunks."));
@@ -1644,8 +1701,8 @@ void THTTPResponse::WriteChunk(const char* data, int64_t size) {
     end[0] = '\r';
     end[1] = '\n';
     const TIOBuffer buffers[] = {
-        {head.constData(), head.size()}, {length, int64_t(end + 2 - length)}, {data, size}, {"\r\n", 2}};
-    fConnection->WriteBuffers(head.isEmpty() ? buffers + 1 : buffers, head.isEmpty() ? 3 : 4);
+        {head.data(), int64_t(head.size())}, {length, int64_t(end + 2 - length)}, {data, size}, {"\r\n", 2}};
+    fConnection->WriteBuffers(head.empty() ? buffers + 1 : buffers, head.empty() ? 3 : 4);
     fBodySize += size;
 }
 
@@ -1675,10 +1732,10 @@ void THTTPResponse::ServeFile(const QString& fileName) {
 void THTTPResponse::ServeStream(TStream* stream) {
     const int64_t size = stream->Size() - stream->Position();
     ContentLength = stream->Size();
-    QByteArray head = BuildHeader();
+    std::string head = BuildHeader();
     const auto send = [&](const char* data, int64_t size) { WriteAfterHead(head, data, size); };
     if (!NoBodyAllowed()) SendStream(*stream, size, send);
-    if (!head.isEmpty()) fConnection->Write(head.constData(), head.size());
+    if (!head.empty()) fConnection->Write(head.data(), int64_t(head.size()));
 }
 
 void THTTPResponse::SmartServeFile(const QString& fileName) {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -444,6 +445,8 @@ inline constexpr char PrettyJSONTail[] = "\n}";
 class THTTPHeaders {
 public:
     void Add(const QString& name, const QString& value) { fItems.append({name, value}); }
+    void Add(QString&& name, QString&& value) { fItems.append({std::move(name), std::move(value)}); }
+    void Reserve(qsizetype count) { fItems.reserve(count); }
     // The first line of that name replaced, or a new line appended.
     void Set(const QString& name, const QString& value);
     // The value of the first line of that name; empty when there is none.
@@ -467,8 +470,8 @@ struct THTTPCookie {
     bool HttpOnly = false;
     bool Secure = false;
 
-    // The text of a "Set-Cookie" line.
-    QString CookieText() const;
+    // The text of a "Set-Cookie" line, appended as UTF-8.
+    void AppendText(std::string& out) const;
 };
 
 // File extensions to MIME types, from the system's "/etc/mime.types" with a few types of the web's
@@ -745,9 +748,9 @@ private:
     bool NoBodyAllowed() const;
     template <class TSink> void EmitHeaders(TSink& sink) const;
     // The bytes of the header, marked as written.
-    QByteArray BuildHeader();
+    std::string BuildHeader();
     // The pending header (when not empty) and the data in one gathered write.
-    void WriteAfterHead(QByteArray& head, const char* data, int64_t size);
+    void WriteAfterHead(std::string& head, const char* data, int64_t size);
     template <class TSend> void SendStream(TStream& stream, int64_t size, TSend& send);
     // The content type with the character set of the current one kept.
     void SetContentTypeKeepingCharSet(const QString& mime);

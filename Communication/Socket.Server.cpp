@@ -4,6 +4,7 @@
 #include "Common/Common.Environment.h"
 #include "Common/Common.Log.h"
 #include "Common/Common.Serialization.h"
+#include "Common/Common.Types.h"
 #include "Common/Common.Utils.h"
 #include "Communication/Socket.AsioConnection.h"
 #include "Communication/Socket.ConnectionInfo.h"
@@ -22,9 +23,11 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <charconv>
 #include <chrono>
 #include <deque>
 #include <shared_mutex>
+#include <string_view>
 
 namespace http = boost::beast::http;
 using boost::asio::ip::tcp;
@@ -151,7 +154,32 @@ bool ServesWithoutCookie(TSocketServerConnection& record, const QString& remoteI
                          bool credentials) {
     if (record.IPAddress() != remoteIP) return false;
     if (remoteIP == peer || credentials || !record.IsAuthenticated()) return true;
-    return record.AuthenticatedUserName().compare(QLatin1String("anonymous"), Qt::CaseInsensitive) == 0;
+    return SameTextAnyCase(record.AuthenticatedUserName(), u"anonymous");
+}
+
+// The record id of a session cookie: a text of digits alone (what the server hands out) is read
+// here, anything else as QString reads an integer.
+int64_t CookieRecordID(const QString& text, bool& ok) {
+    const qsizetype size = text.size();
+    if (size > 0 && size <= 18) {
+        const char16_t* digit = QStringView(text).utf16();
+        const char16_t* const end = digit + size;
+        int64_t id = 0;
+        for (; digit != end && *digit >= u'0' && *digit <= u'9'; ++digit)
+            id = id * 10 + (*digit - u'0');
+        if (digit == end) {
+            ok = true;
+            return id;
+        }
+    }
+    return text.toLongLong(&ok);
+}
+
+// An integer's decimal text, as QString::number writes it.
+QString DecimalText(int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    return QString::fromLatin1(digits, qsizetype(end - digits));
 }
 
 } // namespace
@@ -162,9 +190,51 @@ namespace SocketServerHTTP {
 // The HTTP parser: Beast reads the request line, the header lines and chunked bodies; the fields
 // and the body go into the request as they come.
 
+// The name of a header line. The common names spelt as Beast spells them are texts made once, so
+// that such a line makes no copy of its name; any other spelling is kept as it came.
+QString FieldName(http::field field, boost::beast::string_view name) {
+    static const std::pair<http::field, QString> Known[] = {
+        {http::field::host, QStringLiteral("Host")},
+        {http::field::cookie, QStringLiteral("Cookie")},
+        {http::field::connection, QStringLiteral("Connection")},
+        {http::field::content_length, QStringLiteral("Content-Length")},
+        {http::field::content_type, QStringLiteral("Content-Type")},
+        {http::field::accept, QStringLiteral("Accept")},
+        {http::field::accept_encoding, QStringLiteral("Accept-Encoding")},
+        {http::field::accept_language, QStringLiteral("Accept-Language")},
+        {http::field::authorization, QStringLiteral("Authorization")},
+        {http::field::user_agent, QStringLiteral("User-Agent")},
+    };
+    if (field != http::field::unknown)
+        for (const auto& [known, text] : Known)
+            if (known == field) {
+                if (name == http::to_string(field)) return text;
+                break;
+            }
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+// The method of the request line; the common ones as texts made once.
+QString MethodText(http::verb verb, boost::beast::string_view method) {
+    static const std::pair<http::verb, QString> Known[] = {
+        {http::verb::get, QStringLiteral("GET")},         {http::verb::post, QStringLiteral("POST")},
+        {http::verb::put, QStringLiteral("PUT")},         {http::verb::head, QStringLiteral("HEAD")},
+        {http::verb::options, QStringLiteral("OPTIONS")}, {http::verb::delete_, QStringLiteral("DELETE")},
+    };
+    for (const auto& [known, text] : Known)
+        if (known == verb) {
+            if (method == http::to_string(verb)) return text;
+            break;
+        }
+    return QString::fromLatin1(method.data(), qsizetype(method.size()));
+}
+
 class TRequestParser : public http::basic_parser<true> {
 public:
-    explicit TRequestParser(THTTPRequest& request) : fRequest(request) {}
+    explicit TRequestParser(THTTPRequest& request) : fRequest(request) {
+        // Room for the lines of a common request at once, rather than growing line by line.
+        fRequest.RawHeaders.Reserve(16);
+    }
 
     bool RequestLineSeen = false;
     bool TargetTooLong = false;
@@ -178,7 +248,7 @@ public:
     int Version = 0;
 
 private:
-    void on_request_impl(http::verb, boost::beast::string_view method, boost::beast::string_view target,
+    void on_request_impl(http::verb verb, boost::beast::string_view method, boost::beast::string_view target,
                          int version, boost::beast::error_code& ec) override {
         RequestLineSeen = true;
         if (target.size() > MaxRequestLine) {
@@ -186,12 +256,12 @@ private:
             ec = http::error::header_limit;
             return;
         }
-        Method = QString::fromLatin1(method.data(), qsizetype(method.size()));
+        Method = MethodText(verb, method);
         Target = QString::fromUtf8(target.data(), qsizetype(target.size()));
         Version = version;
     }
     void on_response_impl(int, boost::beast::string_view, int, boost::beast::error_code&) override {}
-    void on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
+    void on_field_impl(http::field field, boost::beast::string_view name, boost::beast::string_view value,
                        boost::beast::error_code& ec) override {
         // Trailer lines of a chunked body are dropped.
         if (fHeaderDone) return;
@@ -204,8 +274,7 @@ private:
             ec = http::error::header_limit;
             return;
         }
-        fRequest.RawHeaders.Add(QString::fromLatin1(name.data(), qsizetype(name.size())),
-                                QString::fromUtf8(value.data(), qsizetype(value.size())));
+        fRequest.RawHeaders.Add(FieldName(field, name), QString::fromUtf8(value.data(), qsizetype(value.size())));
     }
     void on_header_impl(boost::beast::error_code&) override { fHeaderDone = true; }
     // Nothing is reserved from the declared length: the stream grows with what really arrives.
@@ -1139,7 +1208,7 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         if (cookie.Name != QLatin1String(SSessionCookieName)) continue;
         hasCookie = true;
         bool ok = false;
-        const int64_t id = cookie.Value.toLongLong(&ok);
+        const int64_t id = CookieRecordID(cookie.Value, ok);
         if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", cookie.Value));
         if (lookup(id)) break;
     }
@@ -1267,7 +1336,9 @@ bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
     }
     exchange.HTTPS = exchange.Context.TLS && exchange.Context.LocalPort == fHttpsPort;
     request.SetVersion(parser.Version);
-    request.RawHTTPCommand = parser.Method + u' ' + parser.Target + u' ' + request.Version;
+    QString& command = request.RawHTTPCommand;
+    command.reserve(parser.Method.size() + parser.Target.size() + request.Version.size() + 2);
+    command.append(parser.Method).append(u' ').append(parser.Target).append(u' ').append(request.Version);
     if (LogSettings().fConsole)
         Log()->LogInfo((exchange.HTTPS ? QStringLiteral("HTTPS ") : QStringLiteral("HTTP ")) + parser.Method +
                        u' ' + MaskedTarget(parser.Target) + u' ' + request.Version);
@@ -1275,6 +1346,8 @@ bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
     response.ServerName = QStringLiteral("Quorvane");
     response.CustomHeaders = fCustomHeaders;
     request.ProcessHeaders();
+    // Read here, for the body's limit looks at the session cookie before the body comes.
+    request.ReadCookies();
     exchange.RemoteIP = RemoteAddress(request, exchange.Context.Peer);
     request.RemoteIP = exchange.RemoteIP;
     if (!exchange.Context.Record()) SetThreadName(u'W' + exchange.RemoteIP);
@@ -1353,23 +1426,21 @@ bool TSocketServer::NamesLogin(THTTPExchange& exchange) {
     if (!request.RawHeaders.Values(u"Authorization").trimmed().isEmpty()) return true;
     const auto loggedIn = [](const TSocketServerConnectionHold& hold) {
         return hold && hold->GetIsHTTP() && hold->IsValid() && hold->IsAuthenticated() &&
-               hold->AuthenticatedUserName().compare(QLatin1String("anonymous"), Qt::CaseInsensitive) != 0;
+               !SameTextAnyCase(hold->AuthenticatedUserName(), u"anonymous");
     };
     const TSocketServerConnectionHold linked = fConnections->HoldContextRecord(exchange.Context);
     if (loggedIn(linked) &&
         ServesWithoutCookie(*linked.get(), exchange.RemoteIP, exchange.Context.Peer, false))
         return true;
-    for (const QString& header : request.RawHeaders.AllValues(u"Cookie"))
-        for (const QStringView piece : QStringView(header).split(u';', Qt::SkipEmptyParts)) {
-            const qsizetype equals = piece.indexOf(u'=');
-            if (equals < 0 || piece.left(equals).trimmed() != QLatin1String(SSessionCookieName)) continue;
-            bool ok = false;
-            const int64_t id = piece.mid(equals + 1).trimmed().toLongLong(&ok);
-            if (!ok || !fConnections->HasServerConnectionID(id)) continue;
-            TSocketServerConnectionHold hold;
-            fConnections->GetByServerConnectionID(id, &hold);
-            if (loggedIn(hold)) return true;
-        }
+    for (const THTTPCookie& cookie : request.Cookies) {
+        if (cookie.Name != QLatin1String(SSessionCookieName)) continue;
+        bool ok = false;
+        const int64_t id = CookieRecordID(cookie.Value, ok);
+        if (!ok) continue;
+        TSocketServerConnectionHold hold;
+        fConnections->GetByServerConnectionID(id, &hold);
+        if (loggedIn(hold)) return true;
+    }
     return false;
 }
 
@@ -1400,7 +1471,6 @@ bool TSocketServer::ReadHTTPBody(THTTPExchange& exchange) {
         exchange.Refuse(413);
         return false;
     }
-    request.ReadCookies();
     return true;
 }
 
@@ -1489,8 +1559,10 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
             response.SID = record->GetServerConnectionID();
             response.SetServerTime();
             THTTPCookie cookie;
-            cookie.Name = QString::fromLatin1(SSessionCookieName);
-            cookie.Value = QString::number(record->GetServerConnectionID());
+            // A literal: the answers of every thread copy it without a shared count.
+            static_assert(std::string_view(SSessionCookieName) == "IDHTTPSESSIONID");
+            cookie.Name = QStringLiteral("IDHTTPSESSIONID");
+            cookie.Value = DecimalText(record->GetServerConnectionID());
             cookie.Path = QStringLiteral("/");
             cookie.SameSite = QStringLiteral("Lax");
             cookie.HttpOnly = true;

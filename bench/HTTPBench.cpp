@@ -55,6 +55,9 @@ struct TBenchServer {
         // Every client comes from one address, and each run of a benchmark leaves its logged-in
         // records behind for reconnection: the per-peer cap would let newcomers push each other out.
         Server->SetMaxRecordsPerPeer(0);
+        // Nor may the connections of one run that are still ending count against the next run's
+        // 256 newcomers from the same address.
+        Server->SetMaxConnectionsPerPeer(0);
         Server->Start();
     }
     uint16_t Port() const { return Server->BoundSocketPort(); }
@@ -231,8 +234,15 @@ int RunCookieless(int seconds) {
 
 } // namespace
 
-BENCHMARK(FrontEndRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
-BENCHMARK(BeastRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
+// Each count of connections right beside the floor at the same count, so that the two meet the same
+// load of the machine.
+[[maybe_unused]] const bool RoundTripsRegistered = [] {
+    for (const int threads : {1, 8, 64, 256}) {
+        benchmark::RegisterBenchmark("FrontEndRoundTrip", FrontEndRoundTrip)->Threads(threads)->UseRealTime();
+        benchmark::RegisterBenchmark("BeastRoundTrip", BeastRoundTrip)->Threads(threads)->UseRealTime();
+    }
+    return true;
+}();
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)

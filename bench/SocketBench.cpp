@@ -50,6 +50,9 @@ struct TBenchServer {
         // Every client comes from one address: the per-peer cap would let the records of 256
         // connections push each other out.
         Server->SetMaxRecordsPerPeer(0);
+        // Nor may the connections of one run that are still ending count against the next run's
+        // 256 newcomers from the same address.
+        Server->SetMaxConnectionsPerPeer(0);
         // Port 0 as set here, not the configuration's.
         Server->TSocketServer::Start();
     }
@@ -253,5 +256,14 @@ void KeepAliveObjectsStraight(benchmark::State& state) { KeepAliveObjects(state,
 
 BENCHMARK(KeepAliveObjectsDriver)->Threads(1)->Threads(64)->UseRealTime();
 BENCHMARK(KeepAliveObjectsStraight)->Threads(1)->Threads(64)->UseRealTime();
-BENCHMARK(SocketProtocolRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
-BENCHMARK(BareEchoRoundTrip)->Threads(1)->Threads(8)->Threads(64)->Threads(256)->UseRealTime();
+// Each count of connections right beside the floor at the same count, so that the two meet the same
+// load of the machine.
+[[maybe_unused]] const bool RoundTripsRegistered = [] {
+    for (const int threads : {1, 8, 64, 256}) {
+        benchmark::RegisterBenchmark("SocketProtocolRoundTrip", SocketProtocolRoundTrip)
+            ->Threads(threads)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BareEchoRoundTrip", BareEchoRoundTrip)->Threads(threads)->UseRealTime();
+    }
+    return true;
+}();

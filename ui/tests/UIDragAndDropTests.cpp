@@ -385,20 +385,22 @@ TEST(DragAndDropDataObject, DetachEventsKeepsThePathsAndDropsTheCallbacks) {
 // An X server of the test's own (Xvfb), on the first free display.
 class TXvfb {
 public:
-    TXvfb() {
+    // What the server writes on its standard error goes into ALog.
+    explicit TXvfb(const QString& ALog) {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (program.isEmpty()) return;
         int ready[2];
         if (pipe(ready) != 0) return;
         const std::string path = program.toStdString();
         const std::string fd = std::to_string(ready[1]);
+        const QByteArray log = QFile::encodeName(ALog);
         std::vector<const char*> argv{path.c_str(),  "-displayfd", fd.c_str(), "-screen", "0",
                                       "1280x800x24", "-nolisten",  "tcp",      nullptr};
         fPid = fork();
         if (fPid == 0) {
             close(ready[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
+            const int errors = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(errors, STDERR_FILENO);
             execv(argv[0], const_cast<char* const*>(argv.data()));
             _exit(127);
         }
@@ -432,21 +434,30 @@ TEST(DragAndDropDrag, ADragFromOneWidgetDropsItsFilesOnTheOther) {
     if (qEnvironmentVariableIsSet(SXvfbChild)) return RealDrag();
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (xvfb)";
-    const TXvfb server;
-    ASSERT_FALSE(server.Display().isEmpty()) << "Xvfb did not start";
-    TToolOptions options;
-    options.Environment = {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
-                           {QStringLiteral("DISPLAY"), server.Display()},
-                           {QLatin1String(SXvfbChild), QStringLiteral("1")},
-                           {QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR
-                                                                           "/ui/tests/data/xcb.lsan.supp")}};
-    options.MergeErrors = true;
-    options.TimeoutMs = 30000;
-    const TToolResult child =
-        RunTool(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=DragAndDropDrag.ADragFromOneWidgetDropsItsFilesOnTheOther")},
-                options);
-    EXPECT_TRUE(child.Succeeded()) << child.Output.toStdString();
+    // A server of another test program may be going away on the display this one was given; the
+    // child cannot reach it then, and a fresh server is tried.
+    const QString log = TestOutputDir() + QStringLiteral("/xvfb.log");
+    TToolResult child;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const TXvfb server(log);
+        ASSERT_FALSE(server.Display().isEmpty())
+            << "Xvfb did not start: " << ClientFilesTests::Read(log).toStdString();
+        TToolOptions options;
+        options.Environment = {
+            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+            {QStringLiteral("DISPLAY"), server.Display()},
+            {QLatin1String(SXvfbChild), QStringLiteral("1")},
+            {QStringLiteral("LSAN_OPTIONS"),
+             QStringLiteral("suppressions=" QUORVANE_SOURCE_DIR "/ui/tests/data/xcb.lsan.supp")}};
+        options.MergeErrors = true;
+        options.TimeoutMs = 30000;
+        child = RunTool(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=DragAndDropDrag.ADragFromOneWidgetDropsItsFilesOnTheOther")},
+            options);
+        if (!child.Output.contains("could not connect to display")) break;
+    }
+    EXPECT_TRUE(child.Succeeded()) << child.Output.toStdString() << ClientFilesTests::Read(log).toStdString();
     EXPECT_TRUE(child.Output.contains("[  PASSED  ] 1 test")) << child.Output.toStdString();
 }
 

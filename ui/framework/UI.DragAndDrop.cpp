@@ -364,8 +364,14 @@ void TFilesDragAndDropDataObject::EnsurePaths() {
 
 void TFilesDragAndDropDataObject::EnsureContents() {
     if (!fFileContentsCallback) return;
-    const auto callback = std::exchange(fFileContentsCallback, {});
-    callback();
+    auto callback = std::exchange(fFileContentsCallback, {});
+    try {
+        callback();
+    } catch (...) {
+        // The next request tries again: no URL leaves before its file is there.
+        fFileContentsCallback = std::move(callback);
+        throw;
+    }
 }
 
 const QStringList& TFilesDragAndDropDataObject::FilePaths() {
@@ -412,15 +418,16 @@ QByteArray TFilesDragAndDropDataObject::DocumentFilesData() {
 QVariant TFilesDragAndDropDataObject::retrieveData(const QString& AMimeType, QMetaType) const {
     // Filled on request: a drag asks only when a target wants the data.
     auto* self = const_cast<TFilesDragAndDropDataObject*>(this);
-    if (AMimeType == QLatin1String(CF_FILELIST)) {
+    const bool files = fHasFiles && AMimeType == QLatin1String(CF_YRDOCUMENTFILE);
+    if (!files && AMimeType != QLatin1String(CF_FILELIST)) return QVariant();
+    try {
         self->EnsureContents();
-        return self->FileListData();
+        return files ? self->DocumentFilesData() : self->FileListData();
+    } catch (...) {
+        // The files could not be made available (a failed download, say): the target gets no
+        // data and the drop ends with nothing, as a refused request for data ends it.
+        return QVariant();
     }
-    if (fHasFiles && AMimeType == QLatin1String(CF_YRDOCUMENTFILE)) {
-        self->EnsureContents();
-        return self->DocumentFilesData();
-    }
-    return QVariant();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,8 +436,11 @@ QVariant TFilesDragAndDropDataObject::retrieveData(const QString& AMimeType, QMe
 TDropEffect TFilesDragAndDropSource::Execute(QWidget* AControl, TFilesDragAndDropDataObject* AData) {
     auto* drag = new QDrag(AControl);
     drag->setMimeData(AData);
-    return GetDropEffect(
-        uint32_t(drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction)));
+    const Qt::DropAction action =
+        drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::CopyAction);
+    // The drag goes with the data object once its loop has ended.
+    drag->deleteLater();
+    return GetDropEffect(uint32_t(action));
 }
 
 #include "moc_UI.DragAndDrop.cpp"

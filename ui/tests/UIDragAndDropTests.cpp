@@ -366,6 +366,18 @@ TEST(DragAndDropDataObject, WithoutPathsTheFilesCallbackRunsOnceAndItsPathsAreOf
     EXPECT_EQ(contents, 1);
 }
 
+TEST(DragAndDropDataObject, ContentsThatCannotBeMadeGiveNoData) {
+    int calls = 0;
+    TFilesDragAndDropDataObject data(
+        nullptr, TFilesDragAndDropDataObjectFilePathsCallback([] { return Strings({"/h/a.txt"}); }), [&] {
+            ++calls;
+            throw Exception(QStringLiteral("No such archive: A1"));
+        });
+    EXPECT_TRUE(data.urls().isEmpty());
+    EXPECT_TRUE(data.urls().isEmpty()) << "a second request tries again";
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(DragAndDropDataObject, DetachEventsKeepsThePathsAndDropsTheCallbacks) {
     int paths = 0;
     int contents = 0;

@@ -1,5 +1,17 @@
 #include "ui/framework/Toast.Notification.h"
 
+namespace {
+
+// The handlers run from the bus's signals inside the event loop: what they raise ends with them.
+template <class F> void Quietly(F&& AHandler) {
+    try {
+        AHandler();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
 TNotificationMessages& TNotificationMessages::Instance() {
     static TNotificationMessages messages;
     return messages;
@@ -18,11 +30,11 @@ TBaseNotificationCenter::TBaseNotificationCenter() {
 TBaseNotificationCenter::~TBaseNotificationCenter() = default;
 
 void TBaseNotificationCenter::DoReceiveLocalNotification(const TNotification& ANotification) {
-    if (OnReceiveLocalNotification) OnReceiveLocalNotification(this, ANotification);
+    if (OnReceiveLocalNotification) Quietly([&] { OnReceiveLocalNotification(this, ANotification); });
 }
 
 void TBaseNotificationCenter::DoReceivePermissionRequestResult(bool AIsGranted) {
-    if (OnPermissionRequestResult) OnPermissionRequestResult(this, AIsGranted);
+    if (OnPermissionRequestResult) Quietly([&] { OnPermissionRequestResult(this, AIsGranted); });
 }
 
 void TBaseNotificationCenter::NotifyPermissionRequestResult(bool AIsGranted) {
@@ -36,11 +48,12 @@ TCustomNotificationCenter::TCustomNotificationCenter(QObject* AOwner)
     : QObject(AOwner), FPlatformNotificationCenter(TPlatformNotificationCenter::GetInstance()) {
     connect(&TNotificationMessages::Instance(), &TNotificationMessages::LocalNotification, this,
             [this](const TNotification& ANotification) {
-                if (OnReceiveLocalNotification) OnReceiveLocalNotification(this, ANotification);
+                if (OnReceiveLocalNotification)
+                    Quietly([&] { OnReceiveLocalNotification(this, ANotification); });
             });
     connect(&TNotificationMessages::Instance(), &TNotificationMessages::PermissionRequestResult, this,
             [this](bool AIsGranted) {
-                if (OnPermissionRequestResult) OnPermissionRequestResult(this, AIsGranted);
+                if (OnPermissionRequestResult) Quietly([&] { OnPermissionRequestResult(this, AIsGranted); });
             });
 }
 

@@ -196,4 +196,22 @@ TEST_F(ToastFixture, AnActivationReachesTheHandlerOnlyWhileTheActivatorRuns) {
     EXPECT_EQ(activations.constLast(), (QStringList{QStringLiteral("Quorvane"), QStringLiteral("open:42")}));
 }
 
+TEST_F(ToastFixture, HandlersThatRaiseOnAnActivationLeaveTheNextOneArriving) {
+    int received = 0;
+    int activations = 0;
+    center->OnReceiveLocalNotification = [&](QObject*, const TNotification&) {
+        ++received;
+        throw Exception(QStringLiteral("app failed"));
+    };
+    center->OnToastActivated([&](const QString&, const QString&) {
+        ++activations;
+        throw Exception(QStringLiteral("app failed"));
+    });
+    const uint id = Present(QStringLiteral("a"), QStringLiteral("Open"), QString(), QStringLiteral("open:1"));
+    bus.EmitNotificationSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+    bus.EmitNotificationSignal(QStringLiteral("ActionInvoked"), {id, QStringLiteral("default")});
+    ASSERT_TRUE(WaitFor([&] { return received == 2; }));
+    EXPECT_EQ(activations, 2);
+}
+
 } // namespace

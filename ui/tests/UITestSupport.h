@@ -1,6 +1,7 @@
 // What the desktop UI's tests share: a session bus of the test's own with a desktop portal whose
-// colour scheme the test sets, the reference-image check, the gallery of named grabs, and the
-// answer to a modal dialog that a call opens.
+// colour scheme the test sets and a notification service that records what it is asked, the
+// reference-image check, the gallery of named grabs, and the answer to a modal dialog that a call
+// opens.
 #pragma once
 
 #include "Common/tests/TestProcess.h"
@@ -12,11 +13,14 @@
 #include <QDBusVariant>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -61,8 +65,75 @@ private:
     std::optional<uint32_t> fScheme;
 };
 
+// The notification service of a desktop, recording every Notify and CloseNotification call. Notify
+// reads the file that the hint "image-path" names at once, as a service reads the image to show.
+class TTestNotifications : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct TNotify {
+        QString AppName;
+        uint ReplacesId = 0;
+        QString Summary;
+        QString Body;
+        QStringList Actions;
+        QVariantMap Hints;
+        // The image file's bytes when the call came; empty without one.
+        QByteArray Image;
+        uint Id = 0;
+    };
+
+    QList<TNotify> Notifies() {
+        const QMutexLocker lock(&fLock);
+        return fNotifies;
+    }
+    QList<uint> Closed() {
+        const QMutexLocker lock(&fLock);
+        return fClosed;
+    }
+    // Refusing: Notify answers an error.
+    void SetRefuse(bool ARefuse) {
+        const QMutexLocker lock(&fLock);
+        fRefuse = ARefuse;
+    }
+
+public slots:
+    uint Notify(const QString& AAppName, uint AReplacesId, const QString& AAppIcon, const QString& ASummary,
+                const QString& ABody, const QStringList& AActions, const QVariantMap& AHints, int ATimeout) {
+        (void)AAppIcon;
+        (void)ATimeout;
+        const QMutexLocker lock(&fLock);
+        if (fRefuse) {
+            sendErrorReply(QStringLiteral("org.freedesktop.Notifications.Error.Refused"),
+                           QStringLiteral("Notifications are switched off"));
+            return 0;
+        }
+        TNotify call{AAppName, AReplacesId, ASummary, ABody, AActions, AHints, {}, ++fLastId};
+        const QString image = AHints.value(QStringLiteral("image-path")).toString();
+        if (!image.isEmpty()) {
+            QFile file(QUrl(image).isLocalFile() ? QUrl(image).toLocalFile() : image);
+            if (file.open(QIODevice::ReadOnly)) call.Image = file.readAll();
+        }
+        fNotifies << call;
+        return call.Id;
+    }
+    void CloseNotification(uint AId) {
+        const QMutexLocker lock(&fLock);
+        fClosed << AId;
+    }
+    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+
+private:
+    QMutex fLock;
+    QList<TNotify> fNotifies;
+    QList<uint> fClosed;
+    uint fLastId = 0;
+    bool fRefuse = false;
+};
+
 // A dbus-daemon of the test's own, the session bus of the process from then on, with the portal
-// served on a thread of its own (the style asks it with a blocking call from the GUI thread).
+// and the notification service served on a thread of their own (the style asks the portal with a
+// blocking call from the GUI thread, and so does the notification centre its service).
 class TTestBus {
 public:
     TTestBus() {
@@ -80,11 +151,14 @@ public:
         qputenv("DBUS_SESSION_BUS_ADDRESS", fAddress.toUtf8());
         fThread.start();
         fPortal.moveToThread(&fThread);
+        fNotifications.moveToThread(&fThread);
         QMetaObject::invokeMethod(
             &fPortal,
             [this] {
                 QDBusConnection bus = QDBusConnection::connectToBus(fAddress, QStringLiteral("portal"));
                 bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &fPortal,
+                                   QDBusConnection::ExportAllSlots);
+                bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fNotifications,
                                    QDBusConnection::ExportAllSlots);
             },
             Qt::BlockingQueuedConnection);
@@ -97,20 +171,38 @@ public:
     }
 
     // Present: the portal's name is owned on the bus; absent: no portal answers.
-    void SetPortal(bool APresent) {
-        QDBusConnection bus(QStringLiteral("portal"));
-        if (APresent)
-            bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
-        else
-            bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    }
+    void SetPortal(bool APresent) { SetService(QStringLiteral("org.freedesktop.portal.Desktop"), APresent); }
     TTestPortalSettings& Portal() { return fPortal; }
 
+    // Present: the notification service's name is owned on the bus; absent: a desktop without
+    // notifications.
+    void SetNotifications(bool APresent) {
+        SetService(QStringLiteral("org.freedesktop.Notifications"), APresent);
+    }
+    TTestNotifications& Notifications() { return fNotifications; }
+    // A signal of the notification service (NotificationClosed, ActionInvoked) with its arguments.
+    void EmitNotificationSignal(const QString& AName, const QVariantList& AArguments) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                       QStringLiteral("org.freedesktop.Notifications"), AName);
+        signal.setArguments(AArguments);
+        QDBusConnection(QStringLiteral("portal")).send(signal);
+    }
+
 private:
+    void SetService(const QString& AName, bool APresent) {
+        QDBusConnection bus(QStringLiteral("portal"));
+        if (APresent)
+            bus.registerService(AName);
+        else
+            bus.unregisterService(AName);
+    }
+
     QString fAddress;
     int fPid = 0;
     QThread fThread;
     TTestPortalSettings fPortal;
+    TTestNotifications fNotifications;
 };
 
 // The folder of this test's output (the images of a failed check).

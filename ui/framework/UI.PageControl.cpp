@@ -1,6 +1,6 @@
 #include "ui/framework/UI.PageControl.h"
 
-#include "ui/framework/UI.IconsImageList.h"
+#include "Common/Common.SysUtils.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -33,14 +33,6 @@ QWidget* FirstFocusable(QWidget* APage) {
 }
 
 } // namespace
-
-int TIconsImageListTabIcons::GetIndexByName(const QString& AName) {
-    return fList ? fList->GetIndexByName(AName) : -1;
-}
-
-QPixmap TIconsImageListTabIcons::Pixmap(int AIndex) const {
-    return fList ? fList->Pixmap(AIndex) : QPixmap();
-}
 
 TPageControlEx::TPageControlEx(QWidget* AParent) : TVisualPanel(AParent) {
     SetWantArrows(true);
@@ -229,7 +221,7 @@ void TPageControlEx::SetShowCloseButton(bool AValue) {
     update();
 }
 
-void TPageControlEx::SetIcons(ITabIcons* AValue) {
+void TPageControlEx::SetIcons(IIconSource* AValue) {
     fIcons = AValue;
     update();
 }

@@ -6,6 +6,7 @@
 // only.
 #pragma once
 
+#include "ui/framework/UI.IconSource.h"
 #include "ui/framework/UI.VisualPanel.h"
 
 #include <QList>
@@ -16,7 +17,6 @@
 
 #include <functional>
 
-class TIconsImageList;
 class TPageControlEx;
 
 // What the control reads of a page; any widget that implements it can be a page.
@@ -35,25 +35,6 @@ public:
     virtual TColor HeaderColor() const = 0;
     virtual bool TabVisible() const = 0;
     virtual QWidget* Widget() = 0;
-};
-
-// The pictures the strip draws its icons from.
-class ITabIcons {
-public:
-    virtual ~ITabIcons() = default;
-    virtual int GetIndexByName(const QString& AName) = 0;
-    virtual QPixmap Pixmap(int AIndex) const = 0;
-};
-
-// The icons of the server's icon store as the strip's pictures.
-class TIconsImageListTabIcons : public ITabIcons {
-public:
-    explicit TIconsImageListTabIcons(TIconsImageList* AList) : fList(AList) {}
-    int GetIndexByName(const QString& AName) override;
-    QPixmap Pixmap(int AIndex) const override;
-
-private:
-    TIconsImageList* fList;
 };
 
 enum class TTabPosition : uint8_t { tpTop, tpBottom, tpLeft, tpRight };
@@ -105,8 +86,8 @@ public:
     QRect CloseButtonRect() const { return fCloseButtonRect; }
     int Offset() const { return fOffset; }
     // Not owned; set by the owner of the control.
-    ITabIcons* Icons() const { return fIcons; }
-    void SetIcons(ITabIcons* AValue);
+    IIconSource* Icons() const { return fIcons; }
+    void SetIcons(IIconSource* AValue);
     // The area the pages take: the client area less the strip when it is drawn.
     QRect PagesRect() const;
     // Lays out the tabs (the close mark, each visible tab's rectangle, the shift).
@@ -146,7 +127,7 @@ private:
     bool fAutoHideTabs = false;
     bool fDetachedTabs = false;
     bool fDestroying = false;
-    ITabIcons* fIcons = nullptr;
+    IIconSource* fIcons = nullptr;
 };
 
 // What both page classes keep: the tab's rectangle, icon (and its cached index), colour and

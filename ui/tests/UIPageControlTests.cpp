@@ -221,7 +221,7 @@ QImage ExpectedStrip(const TPageControlEx& AControl, const QPixmap& AIcon) {
     return image;
 }
 
-class TRedIcon : public ITabIcons {
+class TRedIcon : public IIconSource {
 public:
     TRedIcon() : fPixmap(16, 16) { fPixmap.fill(Qt::red); }
     int GetIndexByName(const QString& AName) override { return AName == QLatin1String("red") ? 0 : -1; }
@@ -232,7 +232,7 @@ private:
 };
 
 // Four tabs: active, inactive, in a colour of its own and with an icon, and the close mark.
-void FillStrip(TPageControlEx& AControl, ITabIcons& AIcons) {
+void FillStrip(TPageControlEx& AControl, IIconSource& AIcons) {
     AControl.SetIcons(&AIcons);
     AControl.SetShowCloseButton(true);
     for (const char* caption : {"Alpha", "Beta", "Coloured", "Icon"}) {

@@ -122,6 +122,12 @@ void StaticLookupCommon(TEditProperties& AProperties, Qt::Alignment AAlignment, 
     AProperties.MaxLength = ASize;
 }
 
+// The mask as given; EMaskError when it does not compile, so that no editor is built with it.
+QString CheckedRegExprMask(const QString& AMask) {
+    if (!AMask.isEmpty()) TranslateRegExprMask(AMask);
+    return AMask;
+}
+
 TValueEditor* ValueEditor(QWidget* AEditor) {
     return dynamic_cast<TValueEditor*>(AEditor);
 }
@@ -255,7 +261,7 @@ std::unique_ptr<TEditProperties> CreateEditorControl(TDataClassField::DataType A
             p.UseLeftAlignmentOnEditing = true;
             p.MaxLength = ASize;
             p.RegExprMask = true;
-            p.EditMask = AFormat;
+            p.EditMask = CheckedRegExprMask(AFormat);
             break;
         case dtPassword:
             p.Kind = TEditorKind::TextEdit;
@@ -383,7 +389,7 @@ CreateStaticLookupEditorControl(TDataClassField::DataType, int ASize, Qt::Alignm
             properties->ShowDescriptions = true;
         } else {
             properties->RegExprMask = true;
-            properties->EditMask = AMask;
+            properties->EditMask = CheckedRegExprMask(AMask);
             properties->FixedList = false;
         }
         InitStaticLookupEditorControl(*properties, AValues, AIcons);
@@ -676,8 +682,13 @@ QAbstractSpinBox::StepEnabled TSpinEditEx::stepEnabled() const {
 
 void TSpinEditEx::keyPressEvent(QKeyEvent* AEvent) {
     const bool step = AEvent->key() == Qt::Key_Up || AEvent->key() == Qt::Key_Down;
-    if (step && fProperties.UseCtrlIncrement && !(AEvent->modifiers() & Qt::ControlModifier)) {
-        AEvent->ignore();
+    if (step && fProperties.UseCtrlIncrement) {
+        // Ctrl steps by one here, not by Qt's tenfold step; without it the key is the caller's.
+        if (!(AEvent->modifiers() & Qt::ControlModifier)) {
+            AEvent->ignore();
+            return;
+        }
+        stepBy(AEvent->key() == Qt::Key_Up ? 1 : -1);
         return;
     }
     QAbstractSpinBox::keyPressEvent(AEvent);
@@ -829,6 +840,9 @@ void TComboBoxEx::Apply() {
         setEditable(!fProperties.FixedList);
         addItems(fProperties.Items);
         if (lineEdit() && fProperties.MaxLength > 0) lineEdit()->setMaxLength(fProperties.MaxLength);
+        if (lineEdit() && fProperties.RegExprMask && !fProperties.EditMask.isEmpty())
+            lineEdit()->setValidator(
+                new TRegExprMaskValidator(TranslateRegExprMask(fProperties.EditMask), lineEdit()));
     }
     if (fProperties.DropDownAutoWidth) view()->setMinimumWidth(view()->sizeHintForColumn(0));
     setCurrentIndex(-1);

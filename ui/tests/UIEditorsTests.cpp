@@ -10,6 +10,7 @@
 
 #include "Common/Common.Utils.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -360,6 +361,75 @@ TEST(Editors, PickListLinesBecomeImageComboItems) {
     EXPECT_EQ(items[1].Description, QStringLiteral("Forty-two"));
     EXPECT_EQ(V2Int(items[1].Value), 42);
     EXPECT_THROW(FillImageComboBoxItemValue(items, {QStringLiteral("no number")}), EConvertError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Editors, AMaskThatDoesNotCompileGoesToTheErrorProcedure) {
+    QStringList errors;
+    const auto collect = [&](const QString& AMessage) { errors << AMessage; };
+    const std::unique_ptr<TEditProperties> text =
+        CreateEditorControl(dtVarString, 10, Qt::AlignLeft, QStringLiteral("(\\d"), collect);
+    ASSERT_NE(text, nullptr) << "what exists so far";
+    EXPECT_EQ(text->Kind, TEditorKind::MaskEdit);
+    EXPECT_EQ(text->MaxLength, 10);
+    EXPECT_TRUE(text->EditMask.isEmpty());
+    const TRef<TUIAttributeValues> values = MakeRef<TUIAttributeValues>();
+    values->Add(QStringLiteral("a"), QString());
+    const std::unique_ptr<TEditProperties> combo = CreateStaticLookupEditorControl(
+        dtVarString, 0, Qt::AlignLeft, QStringLiteral("[a-"), values.get(), nullptr, collect);
+    EXPECT_EQ(combo->Kind, TEditorKind::ComboBox);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("(\\d")));
+
+    QWidget parent;
+    QWidget* editor = CreateValueEditor(
+        &parent, *CreateStaticLookupEditorControl(dtVarString, 0, Qt::AlignLeft, QStringLiteral("[a-c]+"),
+                                                  values.get(), nullptr, collect));
+    QTest::keyClicks(editor, QStringLiteral("abxc"));
+    EXPECT_EQ(static_cast<QComboBox*>(editor)->currentText(), QStringLiteral("abc"))
+        << "the combo takes the mask";
+}
+
+TEST(Editors, SpinEditsKeepSixtyFourBitsAndStepOnlyWithCtrl) {
+    struct TRow {
+        TDataClassField::DataType Type;
+        const char* Typed;
+        TVarType Read;
+        bool Valid;
+    };
+    const TRow rows[] = {
+        {dtLargeint, "5000000000", varInt64, true},
+        {dtInteger, "2147483647", varInteger, true},
+        {dtInteger, "5000000000", varUString, false},
+        {dtDouble, "2.5", varDouble, true},
+        {dtInteger, "", varEmpty, true},
+    };
+    QWidget parent;
+    for (const TRow& row : rows) {
+        const std::unique_ptr<TEditProperties> properties =
+            CreateEditorControl(row.Type, 0, Qt::AlignRight, QString(), {});
+        auto* spin = static_cast<TSpinEditEx*>(CreateValueEditor(&parent, *properties));
+        QTest::keyClicks(spin, QString::fromUtf8(row.Typed));
+        TVariant value;
+        QString display;
+        GetEditorControlValue(spin, *properties, value, display, row.Type);
+        EXPECT_EQ(value.VType(), row.Read) << row.Typed;
+        EXPECT_EQ(IsValueValid(FieldDataTypeToValueTypeClass(row.Type, false), value), row.Valid)
+            << row.Typed;
+        EXPECT_EQ(display, QString::fromUtf8(row.Typed));
+    }
+    const std::unique_ptr<TEditProperties> properties =
+        CreateEditorControl(dtLargeint, 0, Qt::AlignRight, QString(), {});
+    auto* spin = static_cast<TSpinEditEx*>(CreateValueEditor(&parent, *properties));
+    EXPECT_EQ(spin->buttonSymbols(), QAbstractSpinBox::NoButtons);
+    SetEditorControlValue(spin, *properties, TVariant(int64_t(9000000000)), dtLargeint);
+    QTest::keyClick(spin, Qt::Key_Up);
+    EXPECT_EQ(V2Int64(spin->EditValue()), 9000000000) << "Up alone does not step";
+    QTest::keyClick(spin, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(V2Int64(spin->EditValue()), 9000000001);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "Common/Common.SysUtils.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -134,6 +135,20 @@ TEST(PageControl, Behaviour) {
              return c.State() + (b ? QStringLiteral(" B kept") : QStringLiteral(" B freed"));
          },
          "A close,changing:A,change,change B freed"},
+        {"Ctrl+Tab in a page's edit selects the next page and focuses its first control",
+         [](TLoggedControl& c) {
+             auto* first = new QLineEdit(c.Add(QStringLiteral("A")));
+             auto* second = new QLineEdit(c.Add(QStringLiteral("B")));
+             c.Control.show();
+             c.Control.activateWindow();
+             if (!QTest::qWaitForWindowActive(&c.Control)) return QStringLiteral("not active");
+             first->setFocus();
+             c.Log.clear();
+             QTest::keyClick(first, Qt::Key_Tab, Qt::ControlModifier);
+             return c.State() +
+                    (second->hasFocus() ? QStringLiteral(" focus in B") : QStringLiteral(" focus lost"));
+         },
+         "B changing:B,change focus in B"},
         {"a click on a tab activates its page",
          [](TLoggedControl& c) {
              c.Add(QStringLiteral("A"));
@@ -286,8 +301,17 @@ TEST(PageControl, RefusesLeftAndRightTabsAndParentsThatAreNoPageControl) {
         EXPECT_EQ(e.Message(), QStringLiteral("TabPosition Left is not supported"));
     }
     EXPECT_EQ(control.TabPosition(), TTabPosition::tpTop);
+    control.resize(300, 100);
+    auto* active = new TTabSheetEx(&control);
+    auto* inactive = new TTabSheetEx(&control);
     control.SetTabPosition(TTabPosition::tpBottom);
     EXPECT_EQ(control.TabPosition(), TTabPosition::tpBottom);
+    EXPECT_EQ(active->geometry(), QRect(0, 0, 300, 100 - control.TabsHeight())) << "the strip is below";
+    EXPECT_EQ(active->Rect().top(), 100 - control.TabsHeight());
+    EXPECT_EQ(active->Rect().bottom(), 99);
+    EXPECT_EQ(inactive->Rect().bottom(), 97) << "inactive tabs end 2 pixels higher";
+    delete inactive;
+    delete active;
 
     QWidget plain;
     TTabSheetEx page(&control);

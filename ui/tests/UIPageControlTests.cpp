@@ -9,6 +9,7 @@
 #include "Common/Common.SysUtils.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -339,6 +340,30 @@ TEST(PageControl, APageMovesToAnotherControlWithItsBookkeeping) {
     EXPECT_EQ(left.ActivePage(), a);
     EXPECT_EQ(right.ActivePage(), b);
     EXPECT_EQ(b->PageControl(), &right);
+}
+
+} // namespace
+
+namespace {
+
+// Widget coordinates are device-independent: on the 144-DPI screen Qt draws the same strip at 1.5
+// device pixels per unit, so the control's own constants stay as they are.
+TEST(PageControl, OnTheDenserScreenTheStripKeepsItsUnitsAndQtScalesThem) {
+    TPageControlEx near;
+    near.setGeometry(100, 100, 300, 100);
+    (new TTabSheetEx(&near))->SetCaption(QStringLiteral("Alpha"));
+    TPageControlEx dense;
+    dense.setGeometry(2000, 100, 300, 100);
+    auto* page = new TTabSheetEx(&dense);
+    page->SetCaption(QStringLiteral("Alpha"));
+    dense.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dense));
+    ASSERT_EQ(dense.screen(), QGuiApplication::screens().value(1));
+    EXPECT_EQ(dense.TabsHeight(), near.TabsHeight());
+    EXPECT_EQ(page->Rect().width(), dense.fontMetrics().horizontalAdvance(QStringLiteral("Alpha")) + 7);
+    const QPixmap grab = dense.grab();
+    EXPECT_DOUBLE_EQ(grab.devicePixelRatio(), 1.5);
+    EXPECT_EQ(grab.width(), 450);
 }
 
 } // namespace

@@ -192,24 +192,23 @@ TEST(PageControl, AutoHideTabsGivesTheStripToTheOnlyPageUntilASecondComes) {
 // inactive tabs start 2 pixels lower, the fill is the highlight for the active default tab, the
 // face for the inactive ones and the tab's own colour otherwise, three sides outlined, the caption
 // centred, the icon 1 pixel in, and " × " at the right end.
-QImage ExpectedStrip(const TPageControlEx& AControl, const QPixmap& AIcon) {
-    struct TTab {
-        QString Caption;
-        bool Active;
-        TColor Color;
-        bool Icon;
-    };
-    const TTab tabs[] = {{QStringLiteral("Alpha"), true, SystemColor(15), false},
-                         {QStringLiteral("Beta"), false, SystemColor(15), false},
-                         {QStringLiteral("Coloured"), false, RGBToColor(0xC8E6C9), false},
-                         {QStringLiteral("Icon"), false, SystemColor(15), true}};
+struct TExpectedTab {
+    QString Caption;
+    bool Active;
+    TColor Color;
+    bool Icon;
+    bool Disabled = false;
+};
+
+QImage ExpectedStrip(const TPageControlEx& AControl, const QPixmap& AIcon, const QVector<TExpectedTab>& ATabs,
+                     bool ACloseMark, bool AFocused) {
     const QFontMetrics metrics = AControl.fontMetrics();
     const int height = AControl.TabsHeight();
     QImage image(AControl.size(), QImage::Format_RGB32);
     image.fill(AControl.palette().color(QPalette::Window));
     QPainter painter(&image);
     int x = 0;
-    for (const TTab& tab : tabs) {
+    for (const TExpectedTab& tab : ATabs) {
         const int width = metrics.horizontalAdvance(tab.Caption) + 7 + (tab.Icon ? 16 : 0);
         const int top = tab.Active ? 0 : 2;
         const QRect rect(x, top, width, height - top);
@@ -226,10 +225,17 @@ QImage ExpectedStrip(const TPageControlEx& AControl, const QPixmap& AIcon) {
             painter.drawPixmap(x + 1, top + 1, AIcon);
             text.setLeft(text.left() + 16);
         }
-        painter.setPen(TStyleColors::ToQColor(TStyleColors::WindowText));
+        painter.setPen(
+            TStyleColors::ToQColor(tab.Disabled ? TStyleColors::GrayText : TStyleColors::WindowText));
         painter.drawText(text, Qt::AlignCenter | Qt::TextSingleLine, tab.Caption);
+        if (AFocused && tab.Active) {
+            painter.setPen(QPen(painter.pen().color(), 1, Qt::DotLine));
+            painter.drawRect(text.adjusted(1, 1, -2, -2));
+        }
         x += width;
     }
+    if (!ACloseMark) return image;
+    painter.setPen(TStyleColors::ToQColor(TStyleColors::WindowText));
     const QString mark = QStringLiteral(" × ");
     const int markWidth = metrics.horizontalAdvance(mark);
     painter.drawText(QRect(image.width() - markWidth, 0, markWidth, height),
@@ -269,11 +275,37 @@ TEST(PageControl, TheStripEqualsItsReferenceImageLightAndDark) {
         FillStrip(control, icons);
         const QImage grab = control.grab().toImage();
         const QRect strip(0, 0, 360, control.TabsHeight());
-        EXPECT_TRUE(SameImage(grab.copy(strip), ExpectedStrip(control, icons.Pixmap(0)).copy(strip),
+        const QVector<TExpectedTab> tabs = {{QStringLiteral("Alpha"), true, SystemColor(15), false},
+                                            {QStringLiteral("Beta"), false, SystemColor(15), false},
+                                            {QStringLiteral("Coloured"), false, RGBToColor(0xC8E6C9), false},
+                                            {QStringLiteral("Icon"), false, SystemColor(15), true}};
+        EXPECT_TRUE(SameImage(grab.copy(strip),
+                              ExpectedStrip(control, icons.Pixmap(0), tabs, true, false).copy(strip),
                               dark ? QStringLiteral("strip-dark") : QStringLiteral("strip-light")));
     }
     TStyleUtils::IsThemeLight = true;
     SetUpStyleDefault();
+}
+
+TEST(PageControl, TheFocusedControlFramesTheActiveCaptionAndADisabledPageIsGrey) {
+    SetUpStyleDefault();
+    TPageControlEx control;
+    control.resize(200, 60);
+    (new TTabSheetEx(&control))->SetCaption(QStringLiteral("Alpha"));
+    auto* disabled = new TTabSheetEx(&control);
+    disabled->SetCaption(QStringLiteral("Beta"));
+    disabled->setEnabled(false);
+    control.show();
+    control.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
+    control.setFocus();
+    ASSERT_TRUE(control.hasFocus());
+    const QRect strip(0, 0, 200, control.TabsHeight());
+    const QVector<TExpectedTab> tabs = {{QStringLiteral("Alpha"), true, SystemColor(15), false},
+                                        {QStringLiteral("Beta"), false, SystemColor(15), false, true}};
+    EXPECT_TRUE(SameImage(control.grab().toImage().copy(strip),
+                          ExpectedStrip(control, QPixmap(), tabs, false, true).copy(strip),
+                          QStringLiteral("focus")));
 }
 
 TEST(PageControl, WithManyTabsTheLastMeetsTheUsableWidthAndTheFirstResetsTheShift) {

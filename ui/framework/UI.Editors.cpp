@@ -201,6 +201,11 @@ QString TEditProperties::DisplayText(const TVariant& AValue) const {
     return V2Str(AValue);
 }
 
+Qt::Alignment TEditProperties::EditingAlignment() const {
+    return (UseLeftAlignmentOnEditing ? Qt::AlignLeft : HorzAlignment) |
+           (VertCentered ? Qt::AlignVCenter : Qt::Alignment());
+}
+
 std::unique_ptr<TEditProperties> CreateEditorControl(TDataClassField::DataType AType, int ASize,
                                                      Qt::Alignment AAlignment, const QString& AFormat,
                                                      const TEditorErrorProc& AOnError) {
@@ -632,7 +637,7 @@ TSpinEditEx::TSpinEditEx(QWidget* AParent) : QAbstractSpinBox(AParent) {
 
 void TSpinEditEx::Apply() {
     setButtonSymbols(fProperties.SpinButtonsVisible ? UpDownArrows : NoButtons);
-    setAlignment(fProperties.HorzAlignment | (fProperties.VertCentered ? Qt::AlignVCenter : Qt::Alignment()));
+    setAlignment(fProperties.EditingAlignment());
 }
 
 TVariant TSpinEditEx::EditValue() const {
@@ -768,7 +773,7 @@ void TTextEditEx::Apply() {
         setStyle(style);
         setEchoMode(Password);
     }
-    setAlignment(fProperties.HorzAlignment | (fProperties.VertCentered ? Qt::AlignVCenter : Qt::Alignment()));
+    setAlignment(fProperties.EditingAlignment());
 }
 
 TVariant TTextEditEx::EditValue() const {

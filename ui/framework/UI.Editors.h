@@ -141,6 +141,8 @@ struct TEditProperties {
 
     // The image combo's description of the value; the value's text for other editors.
     QString DisplayText(const TVariant& AValue) const;
+    // Where an editor puts its text while it edits: left when editing switches to it.
+    Qt::Alignment EditingAlignment() const;
 };
 
 using TEditorErrorProc = std::function<void(const QString&)>;
@@ -236,6 +238,7 @@ class TCurrencyEdit : public QLineEdit, public TValueEditor {
     Q_OBJECT
 public:
     explicit TCurrencyEdit(QWidget* AParent = nullptr);
+    void Apply() { setAlignment(fProperties.EditingAlignment()); }
     TVariant EditValue() const override;
     void SetEditValue(const TVariant& AValue) override;
 };
@@ -247,6 +250,7 @@ class TDateEditEx : public QLineEdit, public TValueEditor {
     Q_OBJECT
 public:
     explicit TDateEditEx(QWidget* AParent = nullptr);
+    void Apply() { setAlignment(fProperties.EditingAlignment()); }
     QString Format() const;
     TVariant EditValue() const override;
     void SetEditValue(const TVariant& AValue) override;

@@ -69,6 +69,14 @@ TEST(Editors, ByDataType) {
         EXPECT_TRUE(editor->inherits(row.Widget))
             << name.toStdString() << " is " << editor->metaObject()->className();
         EXPECT_TRUE(editor->isHidden());
+        Qt::Alignment alignment = properties->HorzAlignment;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) alignment = line->alignment();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(editor)) alignment = spin->alignment();
+        const bool keeps = row.Type >= dtInteger && row.Type <= dtDateTime;
+        if (qobject_cast<QLineEdit*>(editor) || qobject_cast<QAbstractSpinBox*>(editor)) {
+            EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, keeps ? Qt::AlignRight : Qt::AlignLeft)
+                << name.toStdString() << ": editing keeps the alignment or switches to the left";
+        }
         EXPECT_EQ(editor->parentWidget(), &parent);
     }
     EXPECT_EQ(FieldDataTypeToValueTypeClass(dtBoolean, true), V::Text);

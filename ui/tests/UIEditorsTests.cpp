@@ -11,7 +11,9 @@
 #include "Common/Common.Utils.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -438,6 +440,43 @@ TEST(Editors, SpinEditsKeepSixtyFourBitsAndStepOnlyWithCtrl) {
     EXPECT_EQ(V2Int64(spin->EditValue()), 9000000000) << "Up alone does not step";
     QTest::keyClick(spin, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_EQ(V2Int64(spin->EditValue()), 9000000001);
+}
+
+} // namespace
+
+namespace {
+
+// The desktop's opener is a program on PATH; the test puts one of its own first, which writes
+// down the arguments it was given.
+TEST(Editors, AltEnterOpensTheHyperLinkAsOneArgumentAndAPlainEnterDoesNot) {
+    QTemporaryDir bin;
+    const QString opened = bin.path() + QStringLiteral("/opened");
+    QFile opener(bin.path() + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$(dirname "
+                 "\"$0\")/opened\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    QWidget parent;
+    const std::unique_ptr<TEditProperties> properties =
+        CreateEditorControl(dtHyperLink, 0, Qt::AlignLeft, QString(), {});
+    QWidget* editor = CreateValueEditor(&parent, *properties);
+    const QString link = QStringLiteral("https://example.org/a b;touch x");
+    SetEditorControlValue(editor, *properties, link, dtHyperLink);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists(opened)) << "Enter alone opens nothing";
+    QTest::keyClick(editor, Qt::Key_Return, Qt::AltModifier);
+    for (int waited = 0; waited < 5000 && !QFile::exists(opened); waited += 20)
+        QTest::qWait(20);
+    ASSERT_TRUE(QFile::exists(opened)) << "the opener did not run";
+    QFile written(opened);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("1\n") + link + u'\n');
+    qputenv("PATH", path);
 }
 
 } // namespace

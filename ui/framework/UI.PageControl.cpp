@@ -450,6 +450,7 @@ void TTabSheetState::MoveToParent(QWidget* AParent, const char* AClassName, bool
     QWidget* self = Widget();
     TPageControlEx* current = PageControl();
     if (current && current->DetachedTabs()) {
+        if (AParent != current) current->ForgetTab(self);
         self->setParent(AParent);
         return;
     }

@@ -66,6 +66,9 @@ public:
     void CloseActivePage();
     // Freezes the bookkeeping for good: the owner calls it before tearing the control down.
     void DetachTabs() { fDetachedTabs = true; }
+    // A page that leaves a control with detached tabs: out of the list, nothing activated, so
+    // that the list never holds a page another parent frees.
+    void ForgetTab(QWidget* APage) { fPages.removeAll(APage); }
     bool DetachedTabs() const { return fDetachedTabs; }
     void SetChildOrder(QWidget* APage, int APosition);
     // A page of this control becomes active.

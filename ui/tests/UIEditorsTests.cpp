@@ -228,6 +228,11 @@ TEST(Editors, DateTimesAreUniversalInRecordsAndLocalInTheEditor) {
     EXPECT_EQ(static_cast<QLineEdit*>(editor)->text(), QString()) << "no value shows empty";
     SetEditorControlValue(editor, *properties, TVariant::FromDate(NoDate), dtDateTime);
     EXPECT_EQ(static_cast<QLineEdit*>(editor)->text(), QString());
+    SetEditorControlValue(editor, *properties, TVariant::FromDate(EncodeDateTime(2024, 7, 1, 10, 0)),
+                          dtDateTime);
+    SetEditorControlValue(editor, *properties, QStringLiteral("no date at all"), dtDateTime);
+    EXPECT_EQ(static_cast<QLineEdit*>(editor)->text(), QString())
+        << "a value that does not convert is no date";
     TVariant value;
     QString display;
     GetEditorControlValue(editor, *properties, value, display, dtDateTime);

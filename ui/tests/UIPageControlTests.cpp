@@ -150,6 +150,19 @@ TEST(PageControl, Behaviour) {
                     (second->hasFocus() ? QStringLiteral(" focus in B") : QStringLiteral(" focus lost"));
          },
          "B changing:B,change focus in B"},
+        {"detached tabs activate nothing and let pages go without bookkeeping",
+         [](TLoggedControl& c) {
+             c.Add(QStringLiteral("A"));
+             TTabSheetEx* b = c.Add(QStringLiteral("B"));
+             c.Control.DetachTabs();
+             c.Control.SetActivePage(b);
+             {
+                 TPageControlEx other;
+                 b->SetParent(&other);
+             }
+             return c.State() + u' ' + QString::number(c.Control.PageCount());
+         },
+         "A 1"},
         {"a click on a tab activates its page",
          [](TLoggedControl& c) {
              c.Add(QStringLiteral("A"));

@@ -1,0 +1,11 @@
+#include "ui/framework/UI.IconSource.h"
+
+#include "ui/framework/UI.IconsImageList.h"
+
+int TIconsImageListSource::GetIndexByName(const QString& AName) {
+    return fList ? fList->GetIndexByName(AName) : -1;
+}
+
+QPixmap TIconsImageListSource::Pixmap(int AIndex) const {
+    return fList ? fList->Pixmap(AIndex) : QPixmap();
+}

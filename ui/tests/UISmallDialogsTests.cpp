@@ -83,10 +83,11 @@ TEST(AboutBox, ShowsTheProductTheClientVersionAndOpensTheLinkWithTheDesktop) {
     EXPECT_EQ(about.lblVersion->text(), QStringLiteral("Version: ") + TYRClient::GetVersion());
     EXPECT_FALSE(TYRClient::GetVersion().isEmpty());
     emit about.LinkLabel->linkActivated(TAbout::WebSite);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(calls), 5000);
-    QFile recorded(calls);
-    QTRY_VERIFY_WITH_TIMEOUT(recorded.open(QIODevice::ReadOnly) && recorded.size() > 0, 5000);
-    EXPECT_EQ(recorded.readAll().trimmed(), TAbout::WebSite.toUtf8());
+    const auto recorded = [&] {
+        QFile file(calls);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(recorded(), TAbout::WebSite.toUtf8(), 5000);
     qputenv("PATH", path);
 
     EXPECT_EQ(WithModal<int>([&] { return about.exec(); },

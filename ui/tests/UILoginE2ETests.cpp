@@ -287,7 +287,7 @@ TEST_F(LoginE2ETest, ADevelopersAppsAreDownloadedIntoTheCache) {
     EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading Road.Stock app..."))) << statuses.join(u'|').toStdString();
     EXPECT_TRUE(dialog->isEnabled());
 
-    // Every file is in the cache.
+    // Every file is in the app's cache folder.
     TRef<TApplications> seen(new TApplications(client->Session()));
     seen->Open();
     for (const QString& name : {QStringLiteral("Road.Shop"), QStringLiteral("Road.Stock")}) {
@@ -298,12 +298,7 @@ TEST_F(LoginE2ETest, ADevelopersAppsAreDownloadedIntoTheCache) {
         ASSERT_GE(files->Count(), 3);
         for (int32_t i = 0; i < files->Count(); ++i) {
             TDocumentFile* file = files->Get(i);
-            if (file->GetIsFolder()) {
-                ASSERT_GE(file->Files()->Count(), 1);
-                EXPECT_TRUE(QFileInfo::exists(file->Files()->Get(0)->Path())) << file->Files()->Get(0)->Path().toStdString();
-            } else {
-                EXPECT_TRUE(QFileInfo::exists(file->Path())) << file->Path().toStdString();
-            }
+            EXPECT_TRUE(QFileInfo(file->Path()).isFile()) << file->Path().toStdString();
         }
     }
 }

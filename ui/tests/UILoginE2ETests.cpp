@@ -1,0 +1,335 @@
+// The login window against the real server program: the boxes from the settings, the server
+// history and ports, the remembered login and its key, the right that allows it, the
+// re-authentication prompt and a developer's apps downloaded into the cache. The monitor watches
+// a real session and is shown no secret.
+#include "ui/tests/UITestSupport.h"
+
+#include "server/tests/e2e/E2ESupport.h"
+
+#include "ui/framework/UI.ComunicationMonitorDlg.h"
+#include "ui/framework/UI.Login.h"
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Resources.h"
+
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Security.h"
+#include "Client/script/Client.h"
+#include "Client/session/Session.Socket.h"
+
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Security.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.Utils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using namespace UITests;
+using namespace e2e;
+
+const QString STempPassword = QStringLiteral("E2e-temp-Pw-5120");
+const QString SDevPassword = QStringLiteral("E2e-dev-Pw-8830");
+
+std::unique_ptr<TYRClient> NewClient() {
+    return std::make_unique<TYRClient>([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
+                                       TErrorCallback());
+}
+
+TSettings* Login() {
+    return TLoginDlg::LoginSettings();
+}
+
+// Presses "Log in" and answers every message box it shows with its first button.
+std::vector<QString> PressLogIn(TLoginDlg& ADialog) {
+    std::vector<QString> shown;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        shown.push_back(box->MessageLabel()->text());
+        QTest::mouseClick(box->Buttons().value(0), Qt::LeftButton);
+    });
+    poll.start();
+    QTest::mouseClick(ADialog.btnOK, Qt::LeftButton);
+    return shown;
+}
+
+QFile::Permissions OwnerOnly() {
+    return QFile::ReadOwner | QFile::WriteOwner;
+}
+QFile::Permissions PermissionsOf(const QString& APath) {
+    return QFile(APath).permissions() &
+           (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
+            QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+}
+
+class LoginE2ETest : public TServerTest {
+protected:
+    void SetUp() override {
+        SetUpKind = TSetUp::Classes;
+        TServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        fRoot = NewClient();
+        ASSERT_TRUE(fRoot->Login(System(), QStringLiteral("root"), Server->RootPassword,
+                                 QStringLiteral("quor.vane.cv"), false));
+    }
+    void TearDown() override {
+        fRoot.reset();
+        TServerTest::TearDown();
+    }
+    QString System() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
+    // The dialog over a new client, its boxes filled for the user on the test's server.
+    std::unique_ptr<TLoginDlg> Dialog(TYRClient& AClient, const QString& AUser, const QString& APassword) {
+        auto dialog = std::make_unique<TLoginDlg>(&AClient, false);
+        dialog->show();
+        dialog->edtZevDocServer->setEditText(QStringLiteral("127.0.0.1"));
+        dialog->edtZevDocServerPort->setText(QString::number(Server->SocketPort));
+        dialog->edtUserName->setText(AUser);
+        dialog->edtPassword->setText(APassword);
+        return dialog;
+    }
+
+    std::unique_ptr<TYRClient> fRoot;
+};
+
+TEST_F(LoginE2ETest, TheBoxesComeFromTheSettingsAndALoginStoresTheTrimmedServerFirstAndOnce) {
+    Login()->SetValue(QStringLiteral("server.hosts"), QStringLiteral("a;;127.0.0.1; 127.0.0.1 ;;b;"));
+    Login()->SetValue(QStringLiteral("server.host"), QStringLiteral("a"));
+    Login()->GetSettings(QStringLiteral("server.ports"))->SetValue(QStringLiteral("b"), int32_t(1234));
+    const std::unique_ptr<TYRClient> client = NewClient();
+    TLoginDlg dialog(client.get(), false);
+    dialog.show();
+    EXPECT_EQ(dialog.History(), QStringList({QStringLiteral("a"), QStringLiteral("127.0.0.1"),
+                                             QStringLiteral(" 127.0.0.1 "), QStringLiteral("b")}));
+    EXPECT_EQ(dialog.Server(), QStringLiteral("a"));
+    EXPECT_EQ(dialog.edtZevDocServerPort->text(), QStringLiteral("8090"));
+    EXPECT_EQ(dialog.edtUserName->text(), QStringLiteral("root")) << "the built-in administrator";
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Log in to a"));
+
+    // Choosing a server takes its port.
+    dialog.edtZevDocServer->setCurrentIndex(3);
+    EXPECT_EQ(dialog.edtZevDocServerPort->text(), QStringLiteral("1234"));
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Log in to b"));
+    EXPECT_EQ(dialog.lblLoginObject->text(), QStringLiteral("Log in to b"));
+
+    dialog.edtZevDocServer->setEditText(QStringLiteral(" 127.0.0.1 "));
+    dialog.edtZevDocServerPort->setText(QString::number(Server->SocketPort));
+    dialog.edtUserName->setText(SClerk);
+    dialog.edtPassword->setText(SClerkPassword);
+    EXPECT_TRUE(PressLogIn(dialog).empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(client->GetIsLoggedUser());
+    EXPECT_EQ(dialog.History(), QStringList({QStringLiteral("127.0.0.1"), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(dialog.Server(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(dialog.Password(), SClerkPassword) << "the caller reads it back";
+
+    EXPECT_EQ(V2Str(Login()->GetValue(QStringLiteral("server.host"))), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(V2Str(Login()->GetValue(QStringLiteral("server.hosts"))), QStringLiteral("127.0.0.1;a;b;"));
+    EXPECT_EQ(V2Int(Login()->GetValue(QStringLiteral("server.port"))), Server->SocketPort);
+    EXPECT_EQ(V2Str(Login()->GetValue(QStringLiteral("server.user"))), SClerk);
+    EXPECT_EQ(V2Str(Login()->GetValue(QStringLiteral("server.logintoken"))), QString());
+    EXPECT_FALSE(V2Bool(Login()->GetValue(QStringLiteral("server.rememberme")), true));
+    EXPECT_EQ(V2Int(Login()->GetSettings(QStringLiteral("server.ports"))->GetValue(QStringLiteral("127.0.0.1"))),
+              Server->SocketPort);
+    QFile file(Login()->IniFile().fileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains(SClerkPassword.toUtf8())) << "no password in the settings";
+}
+
+TEST_F(LoginE2ETest, TheRememberedLoginNeedsTheRightAndItsTokenOpensOnlyWithTheUsersKey) {
+    AddUser(*LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword),
+            QStringLiteral("E2E0000000000000000000000000A0F1"), QStringLiteral("temp"), QStringLiteral("t@e.x"),
+            STempPassword);
+    // The administrator holds every right, "spl" among them; "temp" holds none.
+    {
+        const std::unique_ptr<TYRClient> client = NewClient();
+        const auto dialog = Dialog(*client, QStringLiteral("root"), Server->RootPassword);
+        dialog->cbRememberMe->setChecked(true);
+        EXPECT_TRUE(PressLogIn(*dialog).empty());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    }
+    const QString token = V2Str(Login()->GetValue(QStringLiteral("server.logintoken")));
+    QString user, password;
+    EXPECT_TRUE(DecodeLoginToken(token, user, password, TLoginDlg::TokenValidity, LoginTokenKey()));
+    EXPECT_EQ(user, QStringLiteral("root"));
+    EXPECT_EQ(password, Server->RootPassword);
+    QString builtInUser, builtInPassword;
+    EXPECT_FALSE(DecodeLoginToken(token, builtInUser, builtInPassword, TLoginDlg::TokenValidity));
+    EXPECT_TRUE(builtInPassword.isEmpty());
+    EXPECT_TRUE(V2Bool(Login()->GetValue(QStringLiteral("server.rememberme")), false));
+    EXPECT_EQ(PermissionsOf(LoginTokenKeyFile()), OwnerOnly());
+    EXPECT_EQ(PermissionsOf(Login()->IniFile().fileName()), OwnerOnly());
+
+    // The next start fills the remembered login; the button that reveals it is gone.
+    {
+        const std::unique_ptr<TYRClient> client = NewClient();
+        TLoginDlg next(client.get(), false);
+        EXPECT_EQ(next.edtUserName->text(), QStringLiteral("root"));
+        EXPECT_EQ(next.edtPassword->text(), Server->RootPassword);
+        EXPECT_FALSE(next.actShowPassword->isVisible());
+        EXPECT_TRUE(next.cbRememberMe->isChecked());
+    }
+    // A stale token shows so and fills no password; a token of another key fills nothing.
+    struct TRow {
+        const char* Case;
+        QString Token;
+        QString User;
+    };
+    const TRow rows[] = {
+        {"stale", CryptPassword(NewGuid() + QStringLiteral("#clerk#") + SClerkPassword + QStringLiteral("#2020-01-01T00:00:00.000Z"),
+                                LoginTokenKey()),
+         QStringLiteral("clerk has a stale token")},
+        {"the built-in key", EncodeLoginToken(SClerk, SClerkPassword), QString()},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Case);
+        Login()->SetValue(QStringLiteral("server.logintoken"), row.Token);
+        const std::unique_ptr<TYRClient> client = NewClient();
+        TLoginDlg next(client.get(), false);
+        EXPECT_EQ(next.edtUserName->text(), row.User);
+        EXPECT_EQ(next.edtPassword->text(), QString());
+    }
+
+    // Without the right nothing is remembered and the user is told why.
+    {
+        const std::unique_ptr<TYRClient> client = NewClient();
+        const auto dialog = Dialog(*client, QStringLiteral("temp"), STempPassword);
+        dialog->cbRememberMe->setChecked(true);
+        const std::vector<QString> shown = PressLogIn(*dialog);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], UIResources::Text(UIResources::TUIText::SavePasswordLocallyPermissionIsRequired));
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("'Save Password Locally' permission is required")));
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog->cbRememberMe->isChecked());
+    }
+    EXPECT_EQ(V2Str(Login()->GetValue(QStringLiteral("server.logintoken"))), QString());
+    EXPECT_FALSE(V2Bool(Login()->GetValue(QStringLiteral("server.rememberme")), true));
+
+    // The lock screen's prompt: the user box is read-only and any password closes with OK.
+    const std::unique_ptr<TYRClient> client = NewClient();
+    TLoginDlg prompt(client.get(), false);
+    prompt.SetReauthenticateMode(true);
+    prompt.SetUserName(SClerk);
+    prompt.SetPassword(QString());
+    prompt.show();
+    EXPECT_TRUE(prompt.edtUserName->isReadOnly());
+    EXPECT_FALSE(prompt.cbRememberMe->isVisible());
+    EXPECT_FALSE(prompt.btnServerDetails->isVisible());
+    QTest::keyClicks(prompt.edtPassword, QStringLiteral("not the password"));
+    EXPECT_TRUE(PressLogIn(prompt).empty());
+    EXPECT_EQ(prompt.result(), QDialog::Accepted);
+    EXPECT_EQ(prompt.Password(), QStringLiteral("not the password"));
+    EXPECT_FALSE(client->GetIsLoggedUser()) << "the prompt logs nobody in";
+}
+
+TEST_F(LoginE2ETest, ADevelopersAppsAreDownloadedIntoTheCache) {
+    const QString devID = QStringLiteral("E2E0000000000000000000000000A0D1");
+    AddUser(*LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword), devID, QStringLiteral("developer"),
+            QStringLiteral("d@e.x"), SDevPassword);
+    fRoot->Session()->Server()->GranteeRelationAdd(devID, QString::fromLatin1(DevelopersGroupID));
+
+    // Two apps of several files, one in a folder.
+    QTemporaryDir sources;
+    const auto source = [&](const QString& AName, const QByteArray& AText) {
+        const QString path = sources.filePath(AName);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(AText);
+        return path;
+    };
+    TRef<TApplications> apps(new TApplications(fRoot->Session()));
+    for (const QString& name : {QStringLiteral("Road.Shop"), QStringLiteral("Road.Stock")}) {
+        auto* app = static_cast<TApplication*>(apps->Add());
+        app->SetName(name);
+        app->SetLabel(name + QStringLiteral(" app"));
+        app->SetKind(QStringLiteral("A"));
+        app->Files()->Add(QStringLiteral("index.mjs"), source(name + QStringLiteral("/index.mjs"), "export {};\n"));
+        app->Files()->Add(QStringLiteral("readme.txt"), source(name + QStringLiteral("/readme.txt"), "read me\n"));
+        app->Files()->Add(QStringLiteral("lib"), QFileInfo(source(name + QStringLiteral("/lib/util.mjs"), "export const u = 1;\n")).path());
+        app->Save();
+    }
+
+    const std::unique_ptr<TYRClient> client = NewClient();
+    const auto dialog = Dialog(*client, QStringLiteral("developer"), SDevPassword);
+    QStringList statuses;
+    struct TStatusSpy : QObject {
+        QStringList* Seen;
+        QLabel* Label;
+        bool eventFilter(QObject*, QEvent* AEvent) override {
+            if (AEvent->type() == QEvent::Paint && (Seen->isEmpty() || Seen->last() != Label->text()))
+                Seen->append(Label->text());
+            return false;
+        }
+    } spy;
+    spy.Seen = &statuses;
+    spy.Label = dialog->lblStatus;
+    dialog->lblStatus->installEventFilter(&spy);
+    EXPECT_TRUE(PressLogIn(*dialog).empty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_TRUE(client->GetIsDeveloperMode());
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading Road.Shop app..."))) << statuses.join(u'|').toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading Road.Stock app..."))) << statuses.join(u'|').toStdString();
+    EXPECT_TRUE(dialog->isEnabled());
+
+    // Every file is in the app's cache folder.
+    TRef<TApplications> seen(new TApplications(client->Session()));
+    seen->Open();
+    for (const QString& name : {QStringLiteral("Road.Shop"), QStringLiteral("Road.Stock")}) {
+        TApplication* app = seen->GetByName(name);
+        ASSERT_NE(app, nullptr);
+        TDocumentFiles* files = app->Files();
+        files->Open();
+        ASSERT_GE(files->Count(), 3);
+        for (int32_t i = 0; i < files->Count(); ++i) {
+            TDocumentFile* file = files->Get(i);
+            EXPECT_TRUE(QFileInfo(file->Path()).isFile()) << file->Path().toStdString();
+        }
+    }
+}
+
+TEST_F(LoginE2ETest, TheMonitorShowsARealSessionAndNoSecret) {
+    TComunicationMonitorDialog monitor;
+    monitor.SetClient(fRoot.get());
+    monitor.show();
+    const QString newPassword = QStringLiteral("E2e-root-New-Pw-6613");
+    const QString dbSecret = QStringLiteral("second-db-secret-4471");
+    fRoot->Session()->GranteeChangePassword(fRoot->GetLoggedUser()->GetID(), newPassword, Server->RootPassword);
+    try {
+        fRoot->Session()->StorageAdd(QStringLiteral("E2E000000000000000000000000005A1"), TStorageType(u'W'),
+                                     QStringLiteral("SECOND"), QStringLiteral("Second"), QString(), false, false,
+                                     QString(), Server->DataFolder() + QStringLiteral("SECOND.fdb"), QString(),
+                                     QStringLiteral("SYSDBA"), CryptPassword(dbSecret), QStringLiteral("UTF8"), false,
+                                     QString(), 2, QString(), QString(), QString(), QString(), QString(), 1);
+    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the request is what is looked at
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(monitor.meOutput->toPlainText().contains(QStringLiteral("/storage/add: ")), 5000);
+    const QString text = monitor.meOutput->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("response: "))) << "answers too";
+    EXPECT_TRUE(text.contains(QStringLiteral("\"****\"")));
+    for (const QString& secret : {newPassword, Server->RootPassword, dbSecret, CryptPassword(dbSecret)})
+        EXPECT_FALSE(text.contains(secret)) << secret.toStdString();
+
+    // Cleared, the monitor is detached.
+    monitor.chkEnable->setChecked(false);
+    EXPECT_EQ(fRoot->GetDiagnostics().get(), nullptr);
+    monitor.chkEnable->setChecked(true);
+    EXPECT_EQ(fRoot->GetDiagnostics().get(), monitor.Diagnostics());
+}
+
+} // namespace

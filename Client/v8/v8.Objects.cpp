@@ -135,8 +135,11 @@ public:
 } // namespace
 
 void v8InstallScriptBinding() {
-    static Tv8ScriptBinding binding;
-    SetScriptBinding(&binding);
+    // Never destroyed: code below the engine reaches it until the process ends, also from objects
+    // that static destructors free after a function-local static would be gone (a session's logout
+    // making its records' twins weak). It holds no state.
+    static Tv8ScriptBinding* const binding = new Tv8ScriptBinding();
+    SetScriptBinding(binding);
 }
 
 TVariant Tv8Context::InvokeGet(Tv8Object* obj, const QString& name) {

@@ -248,6 +248,37 @@ TEST_F(AppsScriptTest, ScriptHandlersSeeRealEventObjectsOnTheirWayUp) {
     Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
+// More firings wait for their handlers than the thread keeps records for: each keeps its own point
+// and goes on up to the app once its handler settles, and the view's UI references are given back.
+TEST_F(AppsScriptTest, FiringsWaitingBeyondThePooledRecordsEachGoOnWithTheirOwnPoint) {
+    TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+    app->SetName(QStringLiteral("Orders"));
+    TRef<TUIView> view = View(app.get(), nullptr, true);
+    Eval(QStringLiteral("globalThis.seen = []; globalThis.gate = new Promise((r) => { globalThis.open = r; }); 'ok'"));
+    view->Click(Function(QStringLiteral("(async function (e) { await gate; })")));
+    app->Click(Function(QStringLiteral("(function (e) { seen.push(e.x); })")));
+    constexpr int kFirings = 40;
+    const int32_t held = view->UIRefCount();
+    int done = 0;
+    QStringList expected;
+    for (int i = 0; i < kFirings; ++i) {
+        view->Click(TMouseEventArg::Create(view.get(), i, 0, true, false, false, false, false, false), [&] { ++done; },
+                    {});
+        expected << QString::number(i);
+    }
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(view->UIRefCount(), held + kFirings);
+    // The wait for a timer runs the handlers' continuations first.
+    Eval(QStringLiteral("open(); new Promise((r) => setTimeout(r, 10))"));
+    ASSERT_TRUE(Until(QStringLiteral("seen.length === %1").arg(kFirings)));
+    EXPECT_EQ(done, kFirings);
+    EXPECT_EQ(view->UIRefCount(), held);
+    EXPECT_EQ(Eval(QStringLiteral("seen.join(',')")).AsString(), expected.join(u','));
+    view->FreeUI();
+    view = nullptr;
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
 // What a handler sees of each kind of event object: its own properties in order with their flags,
 // its JSON, its prototype, and what is left of it once the firing is over (the targets put back:
 // the host's null reaches the script as undefined). The views are named rather than written out.

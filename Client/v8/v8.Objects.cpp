@@ -65,7 +65,10 @@ public:
     }
     TVariant Get(Tv8Object* AObject, const QString& AName) override {
         if (!AObject || !AObject->_js_context) return TVariant::Null();
-        return Tv8CustomVariantType::Promote(Tv8ObjectHelper::Get<TVariant>(AObject, AName));
+        Tv8ObjectHelper::EnsureV8Object(AObject);
+        // A synchronous evaluator takes no reference: one on the stack spares a heap object per read.
+        Tv8Eval<TVariant> eval(Tv8ObjectHelper::js_context(AObject));
+        return Tv8CustomVariantType::Promote(eval.Get(AObject->_js_instance, AName));
     }
     void Set(Tv8Object* AObject, const QString& AName, const TVariant& AValue) override {
         if (AObject && AObject->_js_context) Tv8ObjectHelper::Set<TVariant>(AObject, AName, AValue);

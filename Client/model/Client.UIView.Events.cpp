@@ -411,17 +411,23 @@ struct TViewDispatch {
         TMouseFirings& pool = Firings();
         ARecord->NextFree = std::exchange(pool.Free, ARecord);
     }
+    // One share's end that also lets go of the UI reference (last, so that whatever the release
+    // raises leaves the record given back).
+    static void Finish(TMouseFiring* ARecord) {
+        const TRef<TUIView> view = std::exchange(ARecord->HoldsUI, false) ? ARecord->View : TRef<TUIView>();
+        Drop(ARecord);
+        if (view) view->ReleaseUI();
+    }
     // A callback's end: the UI reference is let go after the continuation, whatever it raises.
     template <class F> static void Settle(TMouseFiring* ARecord, F&& AContinue) {
         ARecord->Settled = true;
-        struct TEnd {
-            TMouseFiring* Record;
-            ~TEnd() {
-                Record->LetGoOfUI();
-                Drop(Record);
-            }
-        } end{ARecord};
-        AContinue();
+        try {
+            AContinue();
+        } catch (...) {
+            Finish(ARecord);
+            throw;
+        }
+        Finish(ARecord);
     }
 
     // Fires a mouse event object and continues up the chain unless a handler handled it; a
@@ -478,11 +484,8 @@ struct TViewDispatch {
                 });
         } catch (...) {
             // A call that failed before either callback ran will not run one.
-            if (!firing->Settled) {
-                firing->LetGoOfUI();
-                Drop(firing);
-            }
-            Drop(firing);
+            if (!firing->Settled) Drop(firing);
+            Finish(firing);
             throw;
         }
         Drop(firing);

@@ -421,13 +421,8 @@ struct TViewDispatch {
     // A callback's end: the UI reference is let go after the continuation, whatever it raises.
     template <class F> static void Settle(TMouseFiring* ARecord, F&& AContinue) {
         ARecord->Settled = true;
-        try {
-            AContinue();
-        } catch (...) {
-            Finish(ARecord);
-            throw;
-        }
-        Finish(ARecord);
+        const TScopeGuard finish([ARecord] { Finish(ARecord); });
+        AContinue();
     }
 
     // Fires a mouse event object and continues up the chain unless a handler handled it; a
@@ -459,7 +454,13 @@ struct TViewDispatch {
         firing->Shares = 2;
         AView->AddRefUI();
         firing->HoldsUI = true;
-        try {
+        {
+            // A call that fails ends the caller's share and the UI reference; one that failed before
+            // either callback ran will not run one.
+            TScopeGuard failed([firing] {
+                if (!firing->Settled) Drop(firing);
+                Finish(firing);
+            });
             UIScript::CallFunction(
                 function.get(), AView, {event->AsArgument()},
                 [firing](const TVariant&) {
@@ -482,11 +483,7 @@ struct TViewDispatch {
                         if (firing->OnError) firing->OnError(AError);
                     });
                 });
-        } catch (...) {
-            // A call that failed before either callback ran will not run one.
-            if (!firing->Settled) Drop(firing);
-            Finish(firing);
-            throw;
+            failed.Dismiss();
         }
         Drop(firing);
         return event->_handledAtEnd ? *event->_handledAtEnd : event->Handled();

@@ -279,6 +279,43 @@ TEST_F(AppsScriptTest, FiringsWaitingBeyondThePooledRecordsEachGoOnWithTheirOwnP
     Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
+// A click handler that fails, at once or by a rejection: the caller's error callback hears its text,
+// the view's UI reference is given back and the next click fires as the first did.
+TEST_F(AppsScriptTest, AFailingClickHandlerReportsItsErrorAndGivesTheViewBack) {
+    struct TCase {
+        const char* name;
+        const char* handler;
+    };
+    for (const TCase& c : {TCase{"at once", "(function (e) { seen.push(e.x); throw new Error('no click'); })"},
+                           TCase{"rejected", "(async function (e) { seen.push(e.x); throw new Error('no click'); })"}}) {
+        SCOPED_TRACE(c.name);
+        TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+        TRef<TUIView> view = View(app.get(), nullptr, true);
+        Eval(QStringLiteral("globalThis.seen = []; 'ok'"));
+        view->Click(Function(QString::fromLatin1(c.handler)));
+        const int32_t held = view->UIRefCount();
+        QStringList errors;
+        const TErrorCallback onError = [&](TErrorData* AError) { errors << UIViewEvents::TakeError(AError); };
+        for (int i = 1; i <= 2; ++i) {
+            try {
+                view->Click(TMouseEventArg::Create(view.get(), i, 0, true, false, false, false, false, false), {},
+                            onError);
+            } catch (const Exception& e) {
+                errors << e.Message();
+            }
+            ASSERT_TRUE(Until(QStringLiteral("seen.length === %1").arg(i)));
+            Eval(QStringLiteral("new Promise((r) => setTimeout(r, 0))"));
+            EXPECT_EQ(view->UIRefCount(), held);
+        }
+        EXPECT_EQ(Eval(QStringLiteral("seen.join(',')")).AsString(), QStringLiteral("1,2"));
+        ASSERT_EQ(errors.size(), 2) << errors.join(u'|').toStdString();
+        for (const QString& error : errors)
+            EXPECT_TRUE(error.contains(QStringLiteral("no click"))) << error.toStdString();
+        view->FreeUI();
+    }
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
 // What a handler sees of each kind of event object: its own properties in order with their flags,
 // its JSON, its prototype, and what is left of it once the firing is over (the targets put back:
 // the host's null reaches the script as undefined). The views are named rather than written out.

@@ -6,6 +6,7 @@
 // its app replaced by one that adds the records it is asked for. One run each; the session's run
 // reports both ratios.
 #include "server/tests/e2e/E2ESupport.h"
+#include "bench/BenchShortRun.h"
 #include "Client/session/Session.Socket.h"
 #include "Common/tests/TestDataClasses.h"
 
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr int SRecords = 1000;
+const int SRecords = BenchSize(1000, 20);
 
 const char* const SAddingApp = "import { addContacts } from './contacts.mjs';\n"
                                "export class Contacts extends App {\n"

@@ -2,6 +2,7 @@
 // edit requests sent bare through the client session, against the started server program: what the
 // model adds over the requests themselves. The closing note gives both and their ratio.
 #include "server/tests/e2e/E2ESupport.h"
+#include "bench/BenchShortRun.h"
 #include "Client/session/Session.Socket.h"
 #include "Common/tests/TestDataClasses.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t RecordCount = 1000;
+const int32_t RecordCount = BenchSize(1000, 20);
 
 struct TBench {
     TBench() {
@@ -107,8 +108,8 @@ void BareRecordEdit(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(ModelApplyChanges)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BareRecordEdit)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ModelApplyChanges)->Iterations(BenchSize(3, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareRecordEdit)->Iterations(BenchSize(3, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -2,6 +2,7 @@
 // members, beside the same requests through the end-to-end suite's bare protocol client, against
 // the started server program: what a member costs over the framing and the table loading alone.
 #include "server/tests/e2e/E2ESupport.h"
+#include "bench/BenchShortRun.h"
 #include "Client/session/Session.Socket.h"
 
 #include "Common/Common.Crypto.h"
@@ -75,7 +76,7 @@ void ClientSessionSettingsRead(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BareClientGeneratorNext)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(ClientSessionGeneratorNextValue)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BareClientSettingsRead)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(ClientSessionSettingsRead)->Iterations(3000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareClientGeneratorNext)->Iterations(BenchSize(3000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ClientSessionGeneratorNextValue)->Iterations(BenchSize(3000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareClientSettingsRead)->Iterations(BenchSize(3000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ClientSessionSettingsRead)->Iterations(BenchSize(3000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -4,6 +4,7 @@
 // one record read and a read of 1,000 records, both ways, on the model with classes; the record read
 // also through the program's session object over the same client session.
 #include "server/tests/e2e/E2ESupport.h"
+#include "bench/BenchShortRun.h"
 #include "server/tests/e2e/E2ESetUp.h"
 #include "Client/session/Session.Socket.h"
 #include "Client/model/Client.Session.h"
@@ -127,10 +128,10 @@ void ClientSessionRecordsRead1000(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BareClientRecordGet)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(ClientSessionRecordRead)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(SessionRecordRead)->Iterations(2000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BareClientRecordsRead1000)->Iterations(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(ClientSessionRecordsRead1000)->Iterations(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BareClientKeepAlive)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(ClientSessionKeepAlive)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareClientRecordGet)->Iterations(BenchSize(2000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ClientSessionRecordRead)->Iterations(BenchSize(2000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(SessionRecordRead)->Iterations(BenchSize(2000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareClientRecordsRead1000)->Iterations(BenchSize(100, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ClientSessionRecordsRead1000)->Iterations(BenchSize(100, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BareClientKeepAlive)->Iterations(BenchSize(10000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(ClientSessionKeepAlive)->Iterations(BenchSize(10000, 1))->Unit(benchmark::kMicrosecond)->UseRealTime();

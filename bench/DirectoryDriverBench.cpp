@@ -3,6 +3,7 @@
 // connect and bind, search with the same filter and attributes, read every value, unbind. Each
 // statement of the driver opens and binds its own connection too, so both figures include that.
 #include "bench/DriverBenchSupport.h"
+#include "bench/BenchShortRun.h"
 #include "Common/tests/TestPorts.h"
 
 #include <ldap.h>
@@ -30,7 +31,7 @@ using DriverBench::Wide;
 
 namespace {
 
-constexpr int Users = 1000;
+const int Users = BenchSize(1000, 50);
 const std::string Suffix = "dc=bench,dc=test";
 const std::string Service = "cn=service," + Suffix;
 const std::string ServicePassword = "service-pw";
@@ -187,5 +188,5 @@ void BareLibldap(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BareLibldap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(DriverExports)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BareLibldap)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(DriverExports)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "server/Server.Storage.DataDriver.Interface.h"
+#include "bench/BenchShortRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +19,13 @@ namespace DriverBench {
 
 using namespace DriverIntf;
 
-constexpr int Rows = 100000;
+// The rows of the table (a short run reads a thousand).
+inline const int Rows = BenchSize(100000, 1000);
+// A number in a statement's text.
+inline std::u16string Text16(int AValue) {
+    const std::string digits = std::to_string(AValue);
+    return std::u16string(digits.begin(), digits.end());
+}
 constexpr const char16_t* Query =
     u"SELECT ID, QTY, BIG, PRICE, AMOUNT, CODE, NAME, CREATED, ON_DAY, FLAG FROM BENCH";
 constexpr const char* QueryUtf8 =
@@ -87,6 +94,8 @@ struct TExports {
             TDriverResult info{};
             TSQLResultHandle result = ExecuteSQL(t, Query, nullptr, 0, &info);
             if (!result || info.Fetched != Rows) {
+                if (result) FreeSQLResult(result);
+                FreeTransaction(t);
                 state.SkipWithError("the query failed");
                 break;
             }

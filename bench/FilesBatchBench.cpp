@@ -3,6 +3,7 @@
 // level (the archive library's default for deflate, 9) plus OpenSSL AES-256-GCM over the same
 // bytes, in memory. One run each.
 #include "Client/tests/ClientRecordingSession.h"
+#include "bench/BenchShortRun.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
@@ -24,7 +25,7 @@ using namespace ClientModelTests;
 
 namespace {
 
-constexpr int64_t SSize = 100 * 1024 * 1024;
+const int64_t SSize = BenchSize<int64_t>(100 * 1024 * 1024, 1024 * 1024);
 
 // Text-like bytes that deflate to about a third.
 QByteArray Content() {

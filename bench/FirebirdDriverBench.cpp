@@ -37,12 +37,13 @@ struct TBench {
             u"PRECISION, "
             u"AMOUNT NUMERIC(15,2), CODE VARCHAR(12), NAME VARCHAR(40), CREATED TIMESTAMP, ON_DAY DATE, FLAG "
             u"BOOLEAN)");
-        X.DDL(Driver,
-              u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
+        const std::u16string fill =
+              u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + DriverBench::Text16(Rows) + u") DO BEGIN "
               u"INSERT INTO BENCH VALUES (:I, MOD(:I, 1000), :I * 1000003, :I / 7.0, :I / 100.0, 'C' || :I, "
               u"'Name of row ' || :I || ' \u00e4\u00f6\u00fc', DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 "
               u"00:00:00'), "
-              u"DATEADD(MOD(:I, 3650) DAY TO DATE '2000-01-01'), MOD(:I, 2) = 0); I = I + 1; END END");
+              u"DATEADD(MOD(:I, 3650) DAY TO DATE '2000-01-01'), MOD(:I, 2) = 0); I = I + 1; END END";
+        X.DDL(Driver, fill.c_str());
     }
 };
 
@@ -79,16 +80,17 @@ void RawClient(benchmark::State& state) {
         std::string buffer(meta->getMessageLength(&status), '\0');
         auto* row = reinterpret_cast<unsigned char*>(buffer.data());
         IResultSet* cursor = statement->openCursor(&status, t, nullptr, nullptr, meta, 0);
-        int64_t sum = 0;
+        // A checksum that only keeps the reads alive: it wraps (unsigned) rather than overflows.
+        uint64_t sum = 0;
         int rows = 0;
         const auto at = [&](unsigned i, auto value) {
             std::memcpy(&value, row + offsets[i], sizeof value);
             return value;
         };
         while (cursor->fetchNext(&status, row) == IStatus::RESULT_OK) {
-            sum += at(0, int32_t()) + at(1, int16_t()) + at(2, int64_t()) + int64_t(at(3, double())) +
-                   at(4, int64_t()) + at(5, uint16_t()) + at(6, uint16_t()) + at(7, int64_t()) +
-                   at(8, int32_t()) + at(9, uint8_t());
+            sum += uint64_t(at(0, int32_t())) + uint64_t(at(1, int16_t())) + uint64_t(at(2, int64_t())) +
+                   uint64_t(int64_t(at(3, double()))) + uint64_t(at(4, int64_t())) + at(5, uint16_t()) +
+                   at(6, uint16_t()) + uint64_t(at(7, int64_t())) + uint64_t(at(8, int32_t())) + at(9, uint8_t());
             ++rows;
         }
         cursor->close(&status);

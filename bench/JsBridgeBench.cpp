@@ -3,6 +3,7 @@
 // v8_function_result_set), beside the same loop over a bare V8 FunctionTemplate callback on the
 // same isolate.
 #include "jsbridge/v8dll.h"
+#include "bench/BenchShortRun.h"
 #include "bench/BridgeCallBench.h"
 
 #include <node.h>
@@ -21,6 +22,8 @@ namespace {
 struct TFixture {
     V8Isolate isolate = nullptr;
     V8Context context = nullptr;
+    // The context's global template, held as long as the fixture (the process).
+    V8Box global = nullptr;
     TClassTemplateClassData hostClass{};
     TClassTemplateFunctionData method{};
     v8::Global<v8::Context> bareContext;
@@ -39,7 +42,7 @@ struct TFixture {
         method._func = reinterpret_cast<void*>(&HostMethod);
         method._args_count = -1;
         v8_class_template_method(isolate, hostClass._template, &method, 0);
-        V8Box global = v8_object_template_new(isolate, 0);
+        global = v8_object_template_new(isolate, 0);
         v8_global_add_class(isolate, global, u"Host", hostClass._template);
         context = v8_context_new(isolate, 1, global, nullptr, nullptr);
         Evaluate((std::string("globalThis.loop = ") + kLoop + "; globalThis.host = new Host(); 1").c_str());
@@ -109,5 +112,5 @@ void BM_BareFunctionTemplate(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BareFunctionTemplate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_BridgeMethod)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BareFunctionTemplate)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(1.0, 0.01));
+BENCHMARK(BM_BridgeMethod)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(1.0, 0.01));

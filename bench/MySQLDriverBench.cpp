@@ -3,6 +3,7 @@
 // loopback port in the same run. Both read every value of every row; the driver's figure includes
 // its fetch into memory and the conversion to tagged values.
 #include "bench/DriverBenchSupport.h"
+#include "bench/BenchShortRun.h"
 #include "Common/tests/TestPorts.h"
 
 #include <mysql.h>
@@ -72,11 +73,13 @@ struct TBench {
             u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY SMALLINT, BIG BIGINT, PRICE DOUBLE, "
             u"AMOUNT DECIMAL(15,2), CODE VARCHAR(12), NAME VARCHAR(40), CREATED DATETIME, ON_DAY DATE, FLAG "
             u"BOOLEAN)");
-        X.DDL(Driver, u"INSERT INTO BENCH SELECT seq, seq MOD 1000, seq * 1000003, seq / 7.0, seq / 100.0, "
-                      u"CONCAT('C', seq), CONCAT('Name of row ', seq, ' \u00e4\u00f6\u00fc'), "
-                      u"TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL "
-                      u"(seq MOD 3650) "
-                      u"DAY, seq MOD 2 = 0 FROM seq_0_to_99999");
+        const std::u16string fill =
+            u"INSERT INTO BENCH SELECT seq, seq MOD 1000, seq * 1000003, seq / 7.0, seq / 100.0, "
+            u"CONCAT('C', seq), CONCAT('Name of row ', seq, ' \u00e4\u00f6\u00fc'), "
+            u"TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND, DATE '2000-01-01' + INTERVAL "
+            u"(seq MOD 3650) "
+            u"DAY, seq MOD 2 = 0 FROM seq_0_to_" + DriverBench::Text16(Rows - 1);
+        X.DDL(Driver, fill.c_str());
     }
 };
 
@@ -166,5 +169,5 @@ void RawClient(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(RawClient)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(DriverExports)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(RawClient)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(DriverExports)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));

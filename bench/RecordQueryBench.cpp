@@ -3,6 +3,7 @@
 // records service of a session, in the same run on one embedded Firebird system database made by
 // the set-up.
 #include "bench/ServerBenchHome.h"
+#include "bench/BenchShortRun.h"
 
 #include "Common/Common.Data.h"
 #include "Common/Common.Utils.h"
@@ -19,7 +20,7 @@ namespace {
 
 using namespace ServerBench;
 
-constexpr int32_t Rows = 10000;
+const int32_t Rows = BenchSize(10000, 100);
 
 struct TBench : TServerBenchHome {
     TRef<IDataClass> Class;
@@ -143,6 +144,6 @@ void HTTPQuerySelect(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(InProcessRecordsRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(SocketQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(HTTPQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(InProcessRecordsRead)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01))->UseRealTime();
+BENCHMARK(SocketQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01))->UseRealTime();
+BENCHMARK(HTTPQuerySelect)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01))->UseRealTime();

@@ -4,6 +4,7 @@
 // without the access filter, in the same run on one embedded Firebird database: the whole class,
 // the records a condition picks (one in a thousand) and a first page of a hundred.
 #include "bench/DriverBenchSupport.h"
+#include "bench/BenchShortRun.h"
 #include "Common/tests/TestDataClasses.h"
 
 #include "Common/Common.Condition.h"
@@ -56,8 +57,8 @@ struct TBench {
 
     TBench() {
         Driver = Db.Open(X);
-        for (const char16_t* ddl :
-             {u"CREATE TABLE SECURED (ID CHAR(32) NOT NULL PRIMARY KEY, NAME VARCHAR(40), QTY INTEGER, "
+        for (const std::u16string& ddl : std::initializer_list<std::u16string>{
+                 u"CREATE TABLE SECURED (ID CHAR(32) NOT NULL PRIMARY KEY, NAME VARCHAR(40), QTY INTEGER, "
               u"CDAT TIMESTAMP)",
               u"CREATE TABLE SYS$GRANTEE_RIGHTS (GRANTEE CHAR(32) NOT NULL, ID CHAR(32) NOT NULL, "
               u"PRIMARY KEY (GRANTEE, ID))",
@@ -70,7 +71,8 @@ struct TBench {
               u"CREATE VIEW V_RIGHTS (ID, GRANTEE) AS SELECT R.ID, R.GRANTEE FROM SYS$GRANTEE_RIGHTS R "
               u"UNION SELECT R.ID, M.GRANTEE FROM SYS$GRANTEE_RIGHTS R "
               u"JOIN SYS$GRANTEE_RELATION M ON M.GRANTEE_PARENT = R.GRANTEE",
-              u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K CHAR(32); BEGIN WHILE (I < 100000) DO "
+              std::u16string(u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K CHAR(32); BEGIN WHILE (I < ") +
+                  DriverBench::Text16(Rows) + u") DO "
               u"BEGIN "
               u"K = LPAD(I, 32, '0'); "
               u"INSERT INTO SECURED VALUES (:K, 'Record ' || :I, MOD(:I, 1000), "
@@ -79,7 +81,7 @@ struct TBench {
               u"INSERT INTO SYS$ACL VALUES (:K, 'staff:Full'); I = I + 1; END END",
               u"INSERT INTO SYS$GRANTEE_RIGHTS VALUES ('G_staff', '0000000000000000000000000000BE01')",
               u"INSERT INTO SYS$GRANTEE_RELATION VALUES ('U_anna', 'G_staff')"})
-            X.DDL(Driver, ddl);
+            X.DDL(Driver, ddl.c_str());
 
         const QFileInfo library(QStringLiteral(QUORVANE_FIREBIRD_DRIVER));
         Environment().fStorageDriverDir = library.absolutePath() + u'/';
@@ -174,7 +176,7 @@ void ClassQueryWithAccessListsWithoutFilter(benchmark::State& state) {
 }
 
 // The narrowed reads: QTY = 5 holds for one record in a thousand; a page is the first hundred.
-constexpr int32_t SPicked = Rows / 1000, SPage = 100;
+const int32_t SPicked = Rows / 1000, SPage = 100;
 
 TRef<ICondition> PickedByQuantity() {
     const TRef<TCondition> condition = MakeRef<TCondition>();
@@ -232,10 +234,10 @@ void PageClassQueryWithoutFilter(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(RecordsReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(QueryWithoutAccessFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(ClassQueryWithAccessListsWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(PickedReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(PickedClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(PageReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(PageClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(RecordsReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(QueryWithoutAccessFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(ClassQueryWithAccessListsWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(PickedReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(PickedClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(PageReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(PageClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));

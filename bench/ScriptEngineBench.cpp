@@ -18,6 +18,8 @@
 #include "Common/Common.Crypto.h"
 #include "Common/Common.JS.h"
 
+#include "bench/BenchShortRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,7 +31,7 @@
 
 namespace {
 
-constexpr int kRounds = 20;
+const int kRounds = BenchSize(20, 1);
 
 struct TBench {
     TBench() {

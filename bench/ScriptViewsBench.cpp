@@ -12,7 +12,11 @@
 #include "Client/model/Client.UIView.h"
 #include "Client/model/Client.UIViewEventsJS.h"
 
+#include "bench/BenchShortRun.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +32,15 @@ namespace {
     return w.use_count();
 }();
 
-constexpr int kEvents = 10000;
+const int kEvents = BenchSize(10000, 100);
 
 struct TFixture {
     int argc = 1;
     char name[6] = "bench";
     char* argv[2] = {name, nullptr};
     QCoreApplication app{argc, argv};
+    // The session's folders (the context changes into its system folder) in a folder of the bench's own.
+    QTemporaryDir home;
     TRef<ClientModelTests::TRecordingSession> server{new ClientModelTests::TRecordingSession()};
     std::unique_ptr<TSession> session = std::make_unique<TSession>(server.get());
     std::unique_ptr<Tv8Engine> engine;
@@ -43,6 +49,13 @@ struct TFixture {
     TVariant viewValue, handler;
 
     TFixture() {
+        const QString root = QDir(home.path()).canonicalPath();
+        session->fSystemRootDir = root + QStringLiteral("/System/");
+        session->fAppsRootDir = root + QStringLiteral("/System/Apps/");
+        session->fCacheRootDir = root + QStringLiteral("/Cache/");
+        session->fClassRootDir = root + QStringLiteral("/Classes/");
+        for (const QString& folder : {session->fAppsRootDir, session->fCacheRootDir, session->fClassRootDir})
+            QDir().mkpath(folder);
         engine = std::make_unique<Tv8Engine>(nullptr, nullptr, session.get());
         TScriptExport exporter(*engine, false);
         ExportSessionClasses(exporter);

@@ -31,9 +31,11 @@ struct TBench {
         X.DDL(Driver,
               u"CREATE TABLE BENCH (ID INTEGER NOT NULL PRIMARY KEY, QTY INTEGER, PRICE DOUBLE PRECISION, "
               u"CODE VARCHAR(12), CREATED TIMESTAMP)");
-        X.DDL(Driver, u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 100000) DO BEGIN "
-                      u"INSERT INTO BENCH VALUES (:I, MOD(:I, 1000), :I / 7.0, 'C' || :I, "
-                      u"DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00')); I = I + 1; END END");
+        const std::u16string fill =
+            u"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + DriverBench::Text16(Rows) +
+            u") DO BEGIN INSERT INTO BENCH VALUES (:I, MOD(:I, 1000), :I / 7.0, 'C' || :I, "
+            u"DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00')); I = I + 1; END END";
+        X.DDL(Driver, fill.c_str());
 
         const QFileInfo library(QStringLiteral(QUORVANE_FIREBIRD_DRIVER));
         Environment().fStorageDriverDir = library.absolutePath() + u'/';
@@ -73,6 +75,8 @@ void DriverExports(benchmark::State& state) {
         TDriverResult info{};
         TSQLResultHandle result = b.X.ExecuteSQL(t, FiveColumns, nullptr, 0, &info);
         if (!result || info.Fetched != Rows) {
+            if (result) b.X.FreeSQLResult(result);
+            b.X.FreeTransaction(t);
             state.SkipWithError("the query failed");
             break;
         }

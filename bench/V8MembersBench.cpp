@@ -3,6 +3,7 @@
 // action), beside the same loop over a bare V8 FunctionTemplate callback on the same isolate, and
 // over a method record installed on the bridge by hand (the bridge's own share of a call).
 #include "Client/v8/v8.Members.h"
+#include "bench/BenchShortRun.h"
 #include "bench/BridgeCallBench.h"
 #include "Client/tests/v8TestSupport.h"
 
@@ -138,8 +139,8 @@ void BM_MemberTemplate(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BareFunctionTemplate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_BridgeRecord)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MemberTemplate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_BareFunctionTemplate)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(1.0, 0.01));
+BENCHMARK(BM_BridgeRecord)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(1.0, 0.01));
+BENCHMARK(BM_MemberTemplate)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(1.0, 0.01));
 
 #include "V8MembersBench.moc"

@@ -156,6 +156,7 @@ V8Context v8_context_new(V8Isolate handle, int32_t number, V8Box global_template
     data->environment = environment;
     data->isolate_data = isolateData;
     data->on_error = on_error;
+    data->object_prototype.Reset(isolate, v8::Object::New(isolate)->GetPrototype());
     // The record is in place before loading, so that scripts of the start-up already find it.
     context->SetAlignedPointerInEmbedderData(v8_context::kContextDataSlot, data);
     NoteContexts(isolate, data, +1);
@@ -197,6 +198,7 @@ void v8_context_free(V8Isolate handle, V8Context box) {
     v8_pump::Pump(isolate, 10);
     if (!data) return;
     data->path_converter.Reset();
+    data->object_prototype.Reset();
     data->module_evaluator.Reset();
     data->script_evaluator.Reset();
     if (data->environment) node::FreeEnvironment(data->environment);

@@ -204,6 +204,8 @@ struct v8_context_data {
     v8::Global<v8::Function> script_evaluator;
     v8::Global<v8::Function> module_evaluator;
     v8::Global<v8::Function> path_converter;
+    // The context's own Object.prototype, the prototype of the plain objects the bridge makes.
+    v8::Global<v8::Value> object_prototype;
     v8_debugger::InspectorClient* inspector = nullptr;
 };
 

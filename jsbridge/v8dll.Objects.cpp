@@ -42,8 +42,11 @@ struct TObjectShape {
     std::vector<v8::Global<v8::String>> fNames;
 };
 
-// The prototype of the context's plain objects ("Object.prototype" as the engine made it).
-v8::Local<v8::Value> PlainPrototype(v8::Isolate* isolate) {
+// The prototype of the context's plain objects ("Object.prototype" as the engine made it), kept by
+// the bridge's contexts; another context's asks the engine.
+v8::Local<v8::Value> PlainPrototype(v8::Isolate* isolate, v8::Local<v8::Context> context) {
+    if (v8_context::v8_context_data* data = v8_context::ContextData(context))
+        if (!data->object_prototype.IsEmpty()) return data->object_prototype.Get(isolate);
     return v8::Object::New(isolate)->GetPrototype();
 }
 
@@ -229,7 +232,7 @@ V8Box v8_object_new_of_shape(TCallContext* call, V8Shape handle, V8Slot* values)
             return new TBox;
         }
     }
-    v8::Local<v8::Object> object = v8::Object::New(isolate, PlainPrototype(isolate), names, locals, count);
+    v8::Local<v8::Object> object = v8::Object::New(isolate, PlainPrototype(isolate, scope.fContext), names, locals, count);
     return NewBox(isolate, object);
 }
 

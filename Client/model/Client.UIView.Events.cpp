@@ -349,8 +349,85 @@ struct TViewDispatch {
         return false;
     }
 
+    // One mouse firing from the handler's call to its end: the view (held by a UI reference while
+    // the handler runs), the event object and the way up the chain. The records come from a small
+    // pool of the thread's, so that a firing allocates nothing while a record is free; a firing
+    // beyond them (handlers still awaiting promises) takes one of its own.
+    struct TMouseFiring {
+        TRef<TUIView> View;
+        TRef<Tv8JsViewMouseEvent> Event;
+        TMouseOp Op = nullptr;
+        TAppMouseOp AppOp = nullptr;
+        TMouseEventArg Arg;
+        TSuccessCallback<> OnSuccess;
+        TErrorCallback OnError;
+        // The caller's share and the callbacks' share; the record goes back when both are done.
+        int32_t Shares = 0;
+        bool HoldsUI = false;
+        bool Settled = false;
+        bool Pooled = false;
+        TMouseFiring* NextFree = nullptr;
+
+        void LetGoOfUI() {
+            if (std::exchange(HoldsUI, false)) View->ReleaseUI();
+        }
+    };
+    struct TMouseFirings {
+        static constexpr size_t kRecords = 16;
+        std::array<TMouseFiring, kRecords> Records;
+        TMouseFiring* Free = nullptr;
+        TMouseFirings() {
+            for (TMouseFiring& record : Records) {
+                record.Pooled = true;
+                record.NextFree = std::exchange(Free, &record);
+            }
+        }
+    };
+    // Never destroyed: a firing still awaiting when the thread ends keeps its record.
+    static TMouseFirings& Firings() {
+        thread_local TMouseFirings* firings = new TMouseFirings();
+        return *firings;
+    }
+    static TMouseFiring* Acquire() {
+        TMouseFirings& pool = Firings();
+        TMouseFiring* record = pool.Free;
+        if (!record) return new TMouseFiring();
+        pool.Free = std::exchange(record->NextFree, nullptr);
+        return record;
+    }
+    static void Drop(TMouseFiring* ARecord) {
+        if (--ARecord->Shares > 0) return;
+        ARecord->LetGoOfUI();
+        if (!ARecord->Pooled) {
+            delete ARecord;
+            return;
+        }
+        ARecord->View = nullptr;
+        ARecord->Event = nullptr;
+        ARecord->OnSuccess = nullptr;
+        ARecord->OnError = nullptr;
+        ARecord->Arg.origin = nullptr;
+        ARecord->Settled = false;
+        TMouseFirings& pool = Firings();
+        ARecord->NextFree = std::exchange(pool.Free, ARecord);
+    }
+    // One share's end that also lets go of the UI reference (last, so that whatever the release
+    // raises leaves the record given back).
+    static void Finish(TMouseFiring* ARecord) {
+        const TRef<TUIView> view = std::exchange(ARecord->HoldsUI, false) ? ARecord->View : TRef<TUIView>();
+        Drop(ARecord);
+        if (view) view->ReleaseUI();
+    }
+    // A callback's end: the UI reference is let go after the continuation, whatever it raises.
+    template <class F> static void Settle(TMouseFiring* ARecord, F&& AContinue) {
+        ARecord->Settled = true;
+        const TScopeGuard finish([ARecord] { Finish(ARecord); });
+        AContinue();
+    }
+
     // Fires a mouse event object and continues up the chain unless a handler handled it; a
-    // reusable object is cleared after, a one-shot one released.
+    // reusable object is cleared after, a one-shot one released. The handler runs as FireEvent
+    // runs it with callbacks, with the firing's record in place of captured state.
     static bool Mouse(TUIView* AView, TUIBuiltinEvent AEvent, const char* AName, TMouseOp AOp, TAppMouseOp AAppOp,
                       const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError,
                       TRef<Tv8JsViewMouseEvent>* AReusable) {
@@ -363,23 +440,52 @@ struct TViewDispatch {
         } else {
             event = NewEvent<Tv8JsViewMouseEvent>(AView, AView, AArg);
         }
-        const TRef<TUIView> view(AView);
-        AView->FireEvent(
-            QLatin1String(AName), {event->AsArgument()},
-            [view, event, AOp, AAppOp, AArg, AOnSuccess, AOnError](const TVariant&) {
-                const bool handled = event->Handled();
-                event->_handledAtEnd = handled;
-                event->__Release();
-                if (handled) {
-                    if (AOnSuccess) AOnSuccess();
-                    return;
-                }
-                Continue(view.get(), AOp, AAppOp, AArg, AOnSuccess, AOnError);
-            },
-            [event, AOnError](TErrorData* AError) {
-                event->__Release();
-                if (AOnError) AOnError(AError);
+        Tv8Object* handler = AView->Event(QLatin1String(AName));
+        if (!handler) return event->Handled();
+        const TRef<Tv8Object> function(handler);
+        TMouseFiring* firing = Acquire();
+        firing->View = AView;
+        firing->Event = event;
+        firing->Op = AOp;
+        firing->AppOp = AAppOp;
+        firing->Arg = AArg;
+        firing->OnSuccess = AOnSuccess;
+        firing->OnError = AOnError;
+        firing->Shares = 2;
+        AView->AddRefUI();
+        firing->HoldsUI = true;
+        {
+            // A call that fails ends the caller's share and the UI reference; one that failed before
+            // either callback ran will not run one.
+            TScopeGuard failed([firing] {
+                if (!firing->Settled) Drop(firing);
+                Finish(firing);
             });
+            UIScript::CallFunction(
+                function.get(), AView, {event->AsArgument()},
+                [firing](const TVariant&) {
+                    Settle(firing, [firing] {
+                        Tv8JsViewMouseEvent* e = firing->Event.get();
+                        const bool handled = e->Handled();
+                        e->_handledAtEnd = handled;
+                        e->__Release();
+                        if (handled) {
+                            if (firing->OnSuccess) firing->OnSuccess();
+                            return;
+                        }
+                        Continue(firing->View.get(), firing->Op, firing->AppOp, firing->Arg, firing->OnSuccess,
+                                 firing->OnError);
+                    });
+                },
+                [firing](TErrorData* AError) {
+                    Settle(firing, [firing, AError] {
+                        firing->Event->__Release();
+                        if (firing->OnError) firing->OnError(AError);
+                    });
+                });
+            failed.Dismiss();
+        }
+        Drop(firing);
         return event->_handledAtEnd ? *event->_handledAtEnd : event->Handled();
     }
 

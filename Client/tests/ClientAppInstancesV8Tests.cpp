@@ -248,6 +248,74 @@ TEST_F(AppsScriptTest, ScriptHandlersSeeRealEventObjectsOnTheirWayUp) {
     Eval(QStringLiteral("gc(); gc(); 'ok'"));
 }
 
+// More firings wait for their handlers than the thread keeps records for: each keeps its own point
+// and goes on up to the app once its handler settles, and the view's UI references are given back.
+TEST_F(AppsScriptTest, FiringsWaitingBeyondThePooledRecordsEachGoOnWithTheirOwnPoint) {
+    TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+    app->SetName(QStringLiteral("Orders"));
+    TRef<TUIView> view = View(app.get(), nullptr, true);
+    Eval(QStringLiteral("globalThis.seen = []; globalThis.gate = new Promise((r) => { globalThis.open = r; }); 'ok'"));
+    view->Click(Function(QStringLiteral("(async function (e) { await gate; })")));
+    app->Click(Function(QStringLiteral("(function (e) { seen.push(e.x); })")));
+    constexpr int kFirings = 40;
+    const int32_t held = view->UIRefCount();
+    int done = 0;
+    QStringList expected;
+    for (int i = 0; i < kFirings; ++i) {
+        view->Click(TMouseEventArg::Create(view.get(), i, 0, true, false, false, false, false, false), [&] { ++done; },
+                    {});
+        expected << QString::number(i);
+    }
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(view->UIRefCount(), held + kFirings);
+    // The wait for a timer runs the handlers' continuations first.
+    Eval(QStringLiteral("open(); new Promise((r) => setTimeout(r, 10))"));
+    ASSERT_TRUE(Until(QStringLiteral("seen.length === %1").arg(kFirings)));
+    EXPECT_EQ(done, kFirings);
+    EXPECT_EQ(view->UIRefCount(), held);
+    EXPECT_EQ(Eval(QStringLiteral("seen.join(',')")).AsString(), expected.join(u','));
+    view->FreeUI();
+    view = nullptr;
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
+// A click handler that fails, at once or by a rejection: the caller's error callback hears its text,
+// the view's UI reference is given back and the next click fires as the first did.
+TEST_F(AppsScriptTest, AFailingClickHandlerReportsItsErrorAndGivesTheViewBack) {
+    struct TCase {
+        const char* name;
+        const char* handler;
+    };
+    for (const TCase& c : {TCase{"at once", "(function (e) { seen.push(e.x); throw new Error('no click'); })"},
+                           TCase{"rejected", "(async function (e) { seen.push(e.x); throw new Error('no click'); })"}}) {
+        SCOPED_TRACE(c.name);
+        TRef<TApplication> app = TAppJS::_new(session.get(), QStringLiteral("Orders"));
+        TRef<TUIView> view = View(app.get(), nullptr, true);
+        Eval(QStringLiteral("globalThis.seen = []; 'ok'"));
+        view->Click(Function(QString::fromLatin1(c.handler)));
+        const int32_t held = view->UIRefCount();
+        QStringList errors;
+        const TErrorCallback onError = [&](TErrorData* AError) { errors << UIViewEvents::TakeError(AError); };
+        for (int i = 1; i <= 2; ++i) {
+            try {
+                view->Click(TMouseEventArg::Create(view.get(), i, 0, true, false, false, false, false, false), {},
+                            onError);
+            } catch (const Exception& e) {
+                errors << e.Message();
+            }
+            ASSERT_TRUE(Until(QStringLiteral("seen.length === %1").arg(i)));
+            Eval(QStringLiteral("new Promise((r) => setTimeout(r, 0))"));
+            EXPECT_EQ(view->UIRefCount(), held);
+        }
+        EXPECT_EQ(Eval(QStringLiteral("seen.join(',')")).AsString(), QStringLiteral("1,2"));
+        ASSERT_EQ(errors.size(), 2) << errors.join(u'|').toStdString();
+        for (const QString& error : errors)
+            EXPECT_TRUE(error.contains(QStringLiteral("no click"))) << error.toStdString();
+        view->FreeUI();
+    }
+    Eval(QStringLiteral("gc(); gc(); 'ok'"));
+}
+
 // What a handler sees of each kind of event object: its own properties in order with their flags,
 // its JSON, its prototype, and what is left of it once the firing is over (the targets put back:
 // the host's null reaches the script as undefined). The views are named rather than written out.

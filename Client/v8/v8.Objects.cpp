@@ -65,7 +65,10 @@ public:
     }
     TVariant Get(Tv8Object* AObject, const QString& AName) override {
         if (!AObject || !AObject->_js_context) return TVariant::Null();
-        return Tv8CustomVariantType::Promote(Tv8ObjectHelper::Get<TVariant>(AObject, AName));
+        Tv8ObjectHelper::EnsureV8Object(AObject);
+        // A synchronous evaluator takes no reference: one on the stack spares a heap object per read.
+        Tv8Eval<TVariant> eval(Tv8ObjectHelper::js_context(AObject));
+        return Tv8CustomVariantType::Promote(eval.Get(AObject->_js_instance, AName));
     }
     void Set(Tv8Object* AObject, const QString& AName, const TVariant& AValue) override {
         if (AObject && AObject->_js_context) Tv8ObjectHelper::Set<TVariant>(AObject, AName, AValue);
@@ -135,8 +138,11 @@ public:
 } // namespace
 
 void v8InstallScriptBinding() {
-    static Tv8ScriptBinding binding;
-    SetScriptBinding(&binding);
+    // Never destroyed: code below the engine reaches it until the process ends, also from objects
+    // that static destructors free after a function-local static would be gone (a session's logout
+    // making its records' twins weak). It holds no state.
+    static Tv8ScriptBinding* const binding = new Tv8ScriptBinding();
+    SetScriptBinding(binding);
 }
 
 TVariant Tv8Context::InvokeGet(Tv8Object* obj, const QString& name) {

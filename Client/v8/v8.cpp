@@ -368,7 +368,24 @@ Tv8Context::~Tv8Context() {
     ReleaseContext();
 }
 
+namespace {
+constexpr size_t kCastEntries = 64;
+thread_local std::array<Tv8CastCache::TEntry, kCastEntries> SCastEntries{};
+} // namespace
+
+Tv8CastCache::TEntry& Tv8CastCache::Entry(const void* vtable, const std::type_info* target) {
+    // Fibonacci hashing of the pair: neighbouring virtual tables spread over the table.
+    const uint64_t key = (uint64_t(reinterpret_cast<uintptr_t>(vtable)) * 0x9E3779B97F4A7C15ULL) ^
+                         (uint64_t(reinterpret_cast<uintptr_t>(target)) * 0xC2B2AE3D27D4EB4FULL);
+    return SCastEntries[size_t(key >> 58) % kCastEntries];
+}
+
+void Tv8CastCache::Clear() {
+    SCastEntries.fill(TEntry{});
+}
+
 void Tv8Context::ReleaseContext() {
+    Tv8CastCache::Clear();
     DebuggerStop();
     _live->fLive = false;
     if (_context) {
@@ -508,16 +525,17 @@ TRef<Tv8JsObject> Tv8JsObject::New(Tv8Context* context, const QStringList& names
 
 TRef<Tv8JsObject> Tv8JsObject::NewShaped(Tv8Context* context, const TScriptObjectShape& shape,
                                          std::span<const TVariant> values) {
-    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(context));
+    // A synchronous evaluator takes no reference: one on the stack spares a heap object per call.
+    Tv8Eval<TVoid> eval(context);
     return TRef<Tv8JsObject>(
-        new Tv8JsObject(context, eval->Shaped(context->Engine()->Shape(shape), nullptr, values), 302));
+        new Tv8JsObject(context, eval.Shaped(context->Engine()->Shape(shape), nullptr, values), 302));
 }
 
 void Tv8JsObject::Fill(const TScriptObjectShape& shape, std::span<const TVariant> values) {
     Tv8Context* context = js_context();
     if (!context || !_js_instance) return;
-    const TRef<Tv8Eval<TVoid>> eval(new Tv8Eval<TVoid>(context));
-    eval->Shaped(context->Engine()->Shape(shape), _js_instance, values);
+    Tv8Eval<TVoid> eval(context);
+    eval.Shaped(context->Engine()->Shape(shape), _js_instance, values);
 }
 
 TVarType Tv8JsObject::VariantType(int32_t v8_type) {

@@ -23,6 +23,7 @@
 #include <span>
 #include <thread>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -515,12 +516,42 @@ private:
     }
 };
 
+// dynamic_cast of a polymorphic pointer through a small table of the thread's, keyed by the
+// source's virtual table and the target type: for one virtual table (one class, one subobject of
+// it) the cast always moves the pointer by the same distance or always fails, so the table answers
+// what the cast would. Cleared when a context is released (native libraries may go with it).
+class Tv8CastCache {
+public:
+    template <class To, class From> static To* Cast(From* from) {
+        if (!from) return nullptr;
+        const void* vtable = *reinterpret_cast<const void* const*>(from);
+        TEntry& entry = Entry(vtable, &typeid(To));
+        if (entry.vtable == vtable && entry.target == &typeid(To))
+            return entry.ok ? reinterpret_cast<To*>(reinterpret_cast<char*>(from) + entry.delta) : nullptr;
+        To* to = dynamic_cast<To*>(from);
+        entry = TEntry{vtable, &typeid(To),
+                       to ? reinterpret_cast<char*>(to) - reinterpret_cast<char*>(from) : 0, to != nullptr};
+        return to;
+    }
+    static void Clear();
+
+    struct TEntry {
+        const void* vtable = nullptr;
+        const std::type_info* target = nullptr;
+        ptrdiff_t delta = 0;
+        bool ok = false;
+    };
+
+private:
+    static TEntry& Entry(const void* vtable, const std::type_info* target);
+};
+
 template <class T> T* TTypeHelper::VariantAsObject(const TVariant& value) {
     const TVarType tag = value.VType();
-    if (tag == varObject) return dynamic_cast<T*>(value.RawObject());
+    if (tag == varObject) return Tv8CastCache::Cast<T>(value.RawObject());
     if (!value.IsInterface() || !value.RawInterface()) return nullptr;
-    auto* base = dynamic_cast<IBaseInterface*>(value.RawInterface());
-    return base ? dynamic_cast<T*>(base->_obj()) : nullptr;
+    auto* base = Tv8CastCache::Cast<IBaseInterface>(value.RawInterface());
+    return base ? Tv8CastCache::Cast<T>(base->_obj()) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1066,21 +1097,36 @@ template <class T> V8Box Tv8Eval<T>::NewObject(const QStringList& names, const T
 
 template <class T> V8Box Tv8Eval<T>::Shaped(V8Shape shape, V8Box object, std::span<const TVariant> values) {
     InitCall(false);
-    // On the stack for the host's shapes (the event objects have at most a dozen properties).
+    // On the stack for the host's shapes (the event objects have at most a dozen properties), and
+    // only as many records made as there are values.
     constexpr size_t kOnStack = 12;
-    std::array<TArg<TVariant>, kOnStack> stackRecords;
+    const size_t n = values.size();
+    alignas(TArg<TVariant>) std::byte stackRecords[kOnStack * sizeof(TArg<TVariant>)];
     std::array<V8Slot, kOnStack> stackCells;
-    std::vector<TArg<TVariant>> heapRecords;
+    std::unique_ptr<TArg<TVariant>[]> heapRecords;
     std::vector<V8Slot> heapCells;
-    TArg<TVariant>* records = stackRecords.data();
+    TArg<TVariant>* records = reinterpret_cast<TArg<TVariant>*>(stackRecords);
     V8Slot* cells = stackCells.data();
-    if (values.size() > kOnStack) {
-        heapRecords.resize(values.size());
-        heapCells.resize(values.size());
-        records = heapRecords.data();
+    if (n > kOnStack) {
+        heapRecords.reset(new TArg<TVariant>[n]);
+        heapCells.resize(n);
+        records = heapRecords.get();
         cells = heapCells.data();
     }
-    for (size_t i = 0; i < values.size(); ++i) {
+    // The stack records made so far, destroyed when the call ends however it ends.
+    struct TMade {
+        TArg<TVariant>* records;
+        size_t count = 0;
+        ~TMade() {
+            for (size_t i = count; i > 0; --i)
+                records[i - 1].~TArg<TVariant>();
+        }
+    } made{heapRecords ? nullptr : records};
+    for (size_t i = 0; i < n; ++i) {
+        if (made.records) {
+            new (&records[i]) TArg<TVariant>();
+            made.count = i + 1;
+        }
         records[i].set(_context, values[i]);
         cells[i] = *records[i].Slot();
     }

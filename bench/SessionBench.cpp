@@ -33,20 +33,25 @@ public:
 void BM_MessageToListedSessions(benchmark::State& state) {
     TServerSessions sessions(nullptr);
     std::vector<TRef<TQueueingSubscriber>> subscribers;
-    for (int i = 0; i < SessionCount; ++i) {
-        const TRef<IServerSession> session = sessions.Add(i + 1);
-        subscribers.push_back(MakeRef<TQueueingSubscriber>());
-        session->Subscribe(subscribers.back().get());
+    {
+        // The list changes only under its exclusive lock, as the server's logins change it.
+        const TServerSessionsLock changing(sessions, TServerSessionsLock::Exclusive);
+        for (int i = 0; i < SessionCount; ++i) {
+            const TRef<IServerSession> session = sessions.Add(i + 1);
+            subscribers.push_back(MakeRef<TQueueingSubscriber>());
+            session->Subscribe(subscribers.back().get());
+        }
     }
     const TRef<TServerMessage> message(new TServerMessage(ServerMessageText, QStringLiteral("hello")));
     std::vector<TRef<IServerSession>> targets;
     targets.reserve(SessionCount);
     for (auto _ : state) {
         targets.clear();
-        sessions.Lock(true);
-        for (int32_t i = 0, n = sessions.Count(); i < n; ++i)
-            targets.push_back(sessions.Get(i));
-        sessions.Unlock(true);
+        {
+            const TServerSessionsLock walking(sessions, TServerSessionsLock::Shared);
+            for (int32_t i = 0, n = sessions.Count(); i < n; ++i)
+                targets.push_back(sessions.Get(i));
+        }
         for (const TRef<IServerSession>& target : targets)
             target->DispatchServerMessage(message.get());
     }

@@ -280,8 +280,16 @@ protected:
     // A report the probe wrote into the user's cache folder.
     QJsonObject Report(const QString& AUser, const QString& AName) const {
         const QString file = UserCache(AUser) + QStringLiteral("report-") + AName + QStringLiteral(".json");
-        EXPECT_TRUE(WaitFor([&] { return QFileInfo::exists(file); }, 60)) << file.toStdString();
-        return QJsonDocument::fromJson(ReadFile(file)).object();
+        // The run may still be writing it: a report is there once it reads as a whole object.
+        QJsonObject report;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                report = QJsonDocument::fromJson(ReadFile(file)).object();
+                return !report.isEmpty();
+            },
+            60))
+            << file.toStdString();
+        return report;
     }
 
     // Every try of the report failed, the runner's own cache apart; its environment holds only
@@ -396,10 +404,16 @@ TEST_F(FenceE2ETest, ServerRunAppsReachNothingOfTheServerOrOtherUsersOrSessionsW
     ExpectAlive();
     ExpectServing();
 
-    // Nothing of the one-shot runs is left: no folder but the living sessions' runners'.
-    const QStringList runs =
-        QDir(ServerTemp() + QStringLiteral("runs/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    EXPECT_LE(runs.size(), 2) << runs.join(u' ').toStdString();
+    // Nothing of the one-shot runs is left once they have ended: no folder but the living
+    // sessions' runners'.
+    QStringList runs;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            runs = QDir(ServerTemp() + QStringLiteral("runs/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            return runs.size() <= 2;
+        },
+        30))
+        << runs.join(u' ').toStdString();
     EXPECT_EQ(QFileInfo(ServerTemp()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
               0);
 }

@@ -45,7 +45,8 @@ public:
     virtual void SetMatchCase(bool AValue) = 0;
     virtual bool WholeWord() = 0;
     virtual void SetWholeWord(bool AValue) = 0;
-    virtual void FindText() = 0;
+    // The text of the finder's last search.
+    virtual QString FindText() = 0;
     virtual bool FindNext(const QString& AText) = 0;
     virtual bool FindPrev(const QString& AText) = 0;
     virtual void FindClose() = 0;

@@ -10,10 +10,7 @@
 #include "Client/model/Client.UIManager.h"
 #include "Client/script/Client.h"
 
-#include "Common/Common.Settings.h"
-
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -705,34 +702,12 @@ void TAppsView::SearchComboActivate(TApplication* AApp) {
 
 // ----- TAppsDialog -----
 
-namespace {
-
-TSettings* AppsPlacement() {
-    return Settings()->GetSettings(QStringLiteral("SelectWindow"))->GetSettings(QStringLiteral("Apps"));
-}
-
-} // namespace
-
-TAppsDialog::TAppsDialog(QWidget* AParent)
-    : TYRForm(AParent), pnlOKCancelHolder(new TVisualPanel(this)), btnCancel(new QPushButton(QStringLiteral("Cancel"), pnlOKCancelHolder)),
-      btnOK(new QPushButton(QStringLiteral("&Select"), pnlOKCancelHolder)), AppsView(new TAppsView(this)) {
+TAppsDialog::TAppsDialog(QWidget* AParent) : TSelectForm(AParent, QStringLiteral("Apps")), AppsView(new TAppsView(this)) {
     setWindowTitle(QStringLiteral("Choose Application..."));
     resize(380, 595);
     AppsView->SetIsIDE(false);
     AppsView->SetEnableContextMenu(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(AppsView, 1);
-    pnlOKCancelHolder->setFixedHeight(30);
-    auto* buttons = new QHBoxLayout(pnlOKCancelHolder);
-    buttons->setContentsMargins(4, 2, 4, 2);
-    buttons->addStretch(1);
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnOK);
-    layout->addWidget(pnlOKCancelHolder);
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    SetContent(AppsView);
     AppsView->OnActivate = [this](TAppsView*, TUINavigationNode*) { btnOK->click(); };
 }
 
@@ -748,27 +723,8 @@ TRef<IApplication> TAppsDialog::Select(TYRClient* AClient, TIconsImageList* AIco
     return TRef<IApplication>(dialog.AppsView->FocusedApplication());
 }
 
-void TAppsDialog::showEvent(QShowEvent* AEvent) {
-    TSettings* store = AppsPlacement();
-    const QRect bounds = geometry();
-    setGeometry(store->ValueDefault(QStringLiteral("left"), TVariant(bounds.left())).AsInteger(),
-                store->ValueDefault(QStringLiteral("top"), TVariant(bounds.top())).AsInteger(),
-                store->ValueDefault(QStringLiteral("width"), TVariant(bounds.width())).AsInteger(),
-                store->ValueDefault(QStringLiteral("height"), TVariant(bounds.height())).AsInteger());
-    TYRForm::showEvent(AEvent);
-}
-
-void TAppsDialog::StoreBounds() {
-    TSettings* store = AppsPlacement();
-    const QRect bounds = geometry();
-    store->SetValue(QStringLiteral("left"), TVariant(bounds.left()));
-    store->SetValue(QStringLiteral("top"), TVariant(bounds.top()));
-    store->SetValue(QStringLiteral("width"), TVariant(bounds.width()));
-    store->SetValue(QStringLiteral("height"), TVariant(bounds.height()));
-}
-
 void TAppsDialog::done(int AResult) {
     const bool allowed = AResult != QDialog::Accepted || !OnSelect || OnSelect(AppsView->FocusedApplication());
     StoreBounds();
-    if (allowed) TYRForm::done(AResult);
+    if (allowed) TSelectForm::done(AResult);
 }

@@ -8,7 +8,7 @@
 #include "Client/model/Client.Commands.h"
 #include "Client/model/Client.UINavigation.h"
 
-#include "ui/framework/UI.Form.h"
+#include "ui/framework/UI.SelectForm.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -228,7 +228,7 @@ private:
 
 // "Choose Application...": one app of the client's navigation, its window placement kept in
 // "SelectWindow"/"Apps".
-class TAppsDialog : public TYRForm {
+class TAppsDialog : public TSelectForm {
     Q_OBJECT
 public:
     explicit TAppsDialog(QWidget* AParent = nullptr);
@@ -237,17 +237,9 @@ public:
     static TRef<IApplication> Select(TYRClient* AClient, TIconsImageList* AIcons, const QString& ASelectAppName,
                                      TAppsFilter AFilter, TAppsFilter AOnSelect);
 
-    TVisualPanel* pnlOKCancelHolder;
-    QPushButton* btnCancel;
-    QPushButton* btnOK;
     TAppsView* AppsView;
     TAppsFilter OnSelect;
 
+    // With Select, closes only when OnSelect agrees; the placement is kept either way.
     void done(int AResult) override;
-
-protected:
-    void showEvent(QShowEvent* AEvent) override;
-
-private:
-    void StoreBounds();
 };

@@ -3,7 +3,7 @@
 // picked in "Choose Application...".
 #include "ui/tests/UITestSupport.h"
 
-#include "server/tests/e2e/E2ESupport.h"
+#include "ui/tests/UIE2EClient.h"
 
 #include "ui/framework/UI.AppsView.h"
 #include "ui/framework/UI.Style.h"
@@ -12,7 +12,6 @@
 #include "Client/model/Client.UIManager.h"
 #include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
-#include "Client/session/Session.Socket.h"
 
 #include "Common/Common.Settings.h"
 
@@ -29,10 +28,8 @@ class AppsViewE2ETest : public e2e::TServerTest {
 protected:
     void SetUp() override {
         TServerTest::SetUp();
-        fClient = std::make_unique<TYRClient>([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
-                                              TErrorCallback());
-        ASSERT_TRUE(fClient->Login(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), QStringLiteral("root"),
-                                   Server->RootPassword, QStringLiteral("quor.vane.cv"), false));
+        fClient = LoggedInClient(*Server);
+        ASSERT_FALSE(HasFailure()) << "the login";
         TUINavigation* navigation = fClient->GetUIManager()->Navigation();
         TApplication* root = navigation->Root()->App();
         ASSERT_NE(root, nullptr);

@@ -107,6 +107,7 @@ TEST_F(DocumentFilesFixture, TheFormatHoldsEachFileWithItsMembersInOrderAFolderB
         Stored(false, {Row("f1", "docs", 1), Row("f2", "docs/a.txt", 0x0A), Row("f3", "top.txt")});
     TDocumentFiles* files = record->Files();
     std::vector<TDocumentFile*> selected;
+    selected.reserve(size_t(files->Count()));
     for (int32_t i = 0; i < files->Count(); ++i)
         selected.push_back(files->Get(i));
 

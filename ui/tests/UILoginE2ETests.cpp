@@ -246,7 +246,7 @@ TEST_F(LoginE2ETest, ADevelopersAppsAreDownloadedIntoTheCache) {
     // Two apps of several files, one in a folder.
     QTemporaryDir sources;
     const auto source = [&](const QString& AName, const QByteArray& AText) {
-        const QString path = sources.filePath(AName);
+        QString path = sources.filePath(AName);
         QDir().mkpath(QFileInfo(path).path());
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));

@@ -191,6 +191,7 @@ TEST(CommunicationMonitor, MessagesFromFourThreadsArriveWhole) {
     monitor.edOutputLimit->setText(QStringLiteral("999"));
     constexpr int Threads = 4, Messages = 50;
     std::vector<std::thread> senders;
+    senders.reserve(Threads);
     for (int t = 0; t < Threads; ++t)
         senders.emplace_back([&monitor, t] {
             TMemoryStream unused;

@@ -3,6 +3,9 @@
 // session's grantee id, the access lists), and the same rows through a server transaction's query
 // without the access filter, in the same run on one embedded Firebird database: the whole class,
 // the records a condition picks (one in a thousand) and a first page of a hundred.
+// The secured read returns each record's access list beside its fields, from a join with SYS$ACL by
+// the key. QueryWithoutAccessFilter reads the four columns alone, so its ratio holds that join;
+// ClassQueryWithAccessListsWithoutFilter reads the same five columns, so its ratio is the filter's.
 #include "bench/DriverBenchSupport.h"
 #include "bench/BenchShortRun.h"
 #include "Common/tests/TestDataClasses.h"

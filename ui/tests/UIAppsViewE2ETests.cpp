@@ -271,8 +271,7 @@ TEST_F(AppsViewE2ETest, ChooseApplicationAsksOnSelectAndKeepsItsBounds) {
 
 TEST_F(AppsViewE2ETest, GalleryAppsView) {
     for (const bool dark : {false, true}) {
-        TStyleUtils::IsThemeLight = !dark;
-        SetUpStyle();
+        UseGalleryStyle(dark);
         TAppsView& view = View();
         view.OnShowSearchBox(Navigation(), true);
         view.resize(260, 220);

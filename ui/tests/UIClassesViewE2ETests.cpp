@@ -265,8 +265,7 @@ TEST_F(ClassesViewE2ETest, ChooseDataClassPreselectsTheLastClassAndStoresThePick
 
 TEST_F(ClassesViewE2ETest, GalleryDataClassesDialog) {
     for (const bool dark : {false, true}) {
-        TStyleUtils::IsThemeLight = !dark;
-        SetUpStyle();
+        UseGalleryStyle(dark);
         TDataClassesDialog dialog;
         dialog.resize(620, 300);
         dialog.DataClassesView->SetExtendedDisplay(true);

@@ -22,8 +22,7 @@ using namespace UITests;
 
 template <class F> void BothStyles(F AShow) {
     for (const bool dark : {false, true}) {
-        TStyleUtils::IsThemeLight = !dark;
-        SetUpStyle();
+        UseGalleryStyle(dark);
         AShow(dark);
     }
     TStyleUtils::IsThemeLight = true;

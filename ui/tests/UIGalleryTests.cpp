@@ -11,8 +11,7 @@ using namespace UITests;
 
 TEST(Gallery, MessageDialog) {
     for (const bool dark : {false, true}) {
-        TStyleUtils::IsThemeLight = !dark;
-        SetUpStyle();
+        UseGalleryStyle(dark);
         TMessageDialog dialog;
         dialog.Prepare(QStringLiteral("The contact \"Ada Example\" has changes.\nSave them before closing?"),
                        {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("&Cancel")},

@@ -227,8 +227,7 @@ TEST(RegularExpressionEditor, MaskCollections) {
 
 TEST(Gallery, MaskEditor) {
     for (const bool dark : {false, true}) {
-        TStyleUtils::IsThemeLight = !dark;
-        SetUpStyle();
+        UseGalleryStyle(dark);
         TEditor editor(TDataClassField::RegularExpressions, QString());
         editor.Dialog.ListBox1->setCurrentRow(11);
         editor.Dialog.cxEditMaskEdit->setText(QStringLiteral("(\\d | [A-F] | [a-f])+"));

@@ -14,8 +14,7 @@ using namespace UITests;
 
 TEST(Gallery, PageControl) {
     for (const bool dark : {false, true}) {
-        TStyleUtils::IsThemeLight = !dark;
-        SetUpStyle();
+        UseGalleryStyle(dark);
         TPageControlEx control;
         control.resize(420, 160);
         control.SetShowCloseButton(true);

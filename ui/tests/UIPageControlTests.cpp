@@ -281,8 +281,7 @@ void FillStrip(TPageControlEx& AControl, IIconSource& AIcons) {
 TEST(PageControl, TheStripEqualsItsReferenceImageLightAndDark) {
     TRedIcon icons;
     for (const bool dark : {false, true}) {
-        TStyleUtils::IsThemeLight = !dark;
-        SetUpStyle();
+        UseGalleryStyle(dark);
         TPageControlEx control;
         control.resize(360, 60);
         FillStrip(control, icons);

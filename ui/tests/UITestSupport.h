@@ -4,6 +4,8 @@
 // opens.
 #pragma once
 
+#include "ui/framework/UI.Style.h"
+
 #include "Common/tests/TestProcess.h"
 
 #include <QApplication>
@@ -240,6 +242,12 @@ inline ::testing::AssertionResult SameImage(const QImage& AActual, const QImage&
            << differing << " pixels differ (" << actual.width() << "x" << actual.height() << " against "
            << expected.width() << "x" << expected.height() << "); images in " << base.toStdString()
            << "-*.png";
+}
+
+// The light or the dark style, set up for the grabs of that style.
+inline void UseGalleryStyle(bool ADark) {
+    TStyleUtils::IsThemeLight = !ADark;
+    SetUpStyle();
 }
 
 // Saves a named grab into docs/screenshots/<name>-<light|dark>.png.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the sanitizer build and runs every test; then the unit, network,
-# database and end-to-end tests under ThreadSanitizer, clang-tidy over the sources, and a short
-# fuzz run.
+# database and end-to-end tests under ThreadSanitizer, with clang-tidy over the sources beside
+# them, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")"
 echo "test.sh: installs what is missing, builds build/test (AddressSanitizer and UndefinedBehaviorSanitizer)"
 echo "and runs every test, then the unit, network, database and end-to-end tests under ThreadSanitizer"
-echo "(build/tsan), clang-tidy over the sources and each fuzz target for a few seconds (build/fuzz)."
-echo "A first run builds all three: about 40 minutes on a 15-core machine; later runs build only what changed."
+echo "(build/tsan), with clang-tidy over the sources beside them, and each fuzz target for a few seconds (build/fuzz)."
+echo "A first run builds all three; later runs build only what changed."
 STARTED=$(date +%s)
 # Each step says when it ends, counted from the start.
 step() { echo "test.sh: $1 done at $(( $(date +%s) - STARTED )) s"; }
@@ -27,6 +27,13 @@ step "the sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
+# clang-tidy (the checks of .clang-tidy over the project's sources) reads the sanitizer build's
+# compile commands. It runs at the lowest priority beside the tests and the ThreadSanitizer build,
+# on the cycles they leave: much of a test's time is spent waiting for servers and timers.
+TIDY_LOG=$(mktemp)
+nice -n 19 ./scripts/run-clang-tidy "$BUILD" >"$TIDY_LOG" 2>&1 &
+TIDY_PID=$!
+trap 'kill "$TIDY_PID" 2>/dev/null || true' EXIT
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" --timeout 300
 step "the sanitizer build's tests"
 
@@ -50,8 +57,11 @@ LD_PRELOAD="$TSAN_RUNTIME:$FBCLIENT:$ENGINE" \
 unset TSAN_OPTIONS
 echo "ThreadSanitizer runs: $(( $(date +%s) - TSAN_STARTED )) s"
 
-# The checks of .clang-tidy over the project's sources.
-./scripts/run-clang-tidy "$BUILD"
+TIDY_RC=0
+wait "$TIDY_PID" || TIDY_RC=$?
+cat "$TIDY_LOG"
+rm -f "$TIDY_LOG"
+[ "$TIDY_RC" -eq 0 ]
 step "clang-tidy"
 
 # Every libFuzzer target for a short bounded time on its seed corpus (a longer run:

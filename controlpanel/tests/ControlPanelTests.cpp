@@ -416,9 +416,9 @@ TEST_F(ControlPanelTest, StartAndStopGoThroughTheServiceManager) {
     EXPECT_EQ(Services.Calls.last(), QStringLiteral("start Quorvane_Server_Test_1"));
     EXPECT_TRUE(form->IsStarting);
     EXPECT_TRUE(form->IsServiceRunning);
-    for (QWidget* widget :
-         {(QWidget*)form->btnStart, (QWidget*)form->btnStop, (QWidget*)form->btnSave, form->tsNetwork})
-        EXPECT_FALSE(widget->isEnabled());
+    const QList<QWidget*> controls{form->btnStart, form->btnStop, form->btnSave, form->tsNetwork};
+    for (QWidget* widget : controls)
+        EXPECT_FALSE(widget->isEnabled()) << widget->metaObject()->className();
     server.Write({QStringLiteral("START:Quorvane Server (Test 1) started!")});
     form->UpdateUI();
     form->UpdateUI();
@@ -499,7 +499,7 @@ private:
 } // namespace
 
 TEST(ControlPanelSystemctl, StatesFromShow) {
-    const TFakeSystemctl systemctl;
+    TFakeSystemctl systemctl;
     const struct {
         const char* show;
         TServiceState state;
@@ -514,7 +514,7 @@ TEST(ControlPanelSystemctl, StatesFromShow) {
     };
     TSystemctlServiceManager services;
     for (const auto& row : rows) {
-        const_cast<TFakeSystemctl&>(systemctl).SetUnit(QStringLiteral("QuorvaneServer"), row.show);
+        systemctl.SetUnit(QStringLiteral("QuorvaneServer"), row.show);
         EXPECT_EQ(services.ServiceState(QString(), QStringLiteral("QuorvaneServer")), row.state) << row.show;
     }
     EXPECT_EQ(services.ServiceState(QStringLiteral("node2"), QStringLiteral("QuorvaneServer")),

@@ -73,6 +73,8 @@ for _ in $(seq 1 600); do
     fi
     echo "Serving on port ${PORT:-8090} (socket protocol) and ${HTTP_PORT:-none} (HTTP); for other ports set Port= and"
     echo "HttpPort= in $CONFIG and start again."
+    PANEL="$(dirname "$SERVER")/quorvane.serverapp"
+    [ ! -x "$PANEL" ] || echo "The server control panel (for this user's servers as services): $PANEL -show"
     break
   fi
   sleep 0.2

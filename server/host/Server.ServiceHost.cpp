@@ -20,14 +20,10 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
-
-extern char** environ;
 
 namespace {
 
@@ -80,16 +76,11 @@ QString TyrService::InstanceName(const QStringList& AArguments) {
 }
 
 QString TyrService::ServiceDisplayName(const QString& AInstance) {
-    return AInstance.isEmpty() ? yrServerDisplayNameDefault : Format(yrServerDisplayNameCustom, AInstance);
+    return ServerServiceDisplayName(AInstance);
 }
 
 QString TyrService::ServiceName(const QString& AInstance) {
-    if (AInstance.isEmpty()) return yrServerNameDefault;
-    QString name = ServiceDisplayName(AInstance);
-    for (const QChar c : QStringLiteral(" \"*-/:<>?|"))
-        name.replace(c, u'_');
-    name.remove(u'(').remove(u')');
-    return name;
+    return ServerServiceName(AInstance);
 }
 
 bool TyrService::FindSwitch(const QStringList& AArguments, const QString& AName) {
@@ -386,48 +377,6 @@ QString TyrService::UnitFile(const QString& AName) const {
     return UnitDir + AName + QStringLiteral(".service");
 }
 
-bool TyrService::Systemctl(const QStringList& AArguments, QString& AError) {
-    std::vector<std::string> store{"systemctl"};
-    for (const QString& argument : AArguments)
-        store.push_back(argument.toStdString());
-    std::vector<char*> argv;
-    argv.reserve(store.size() + 1);
-    for (std::string& s : store)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int errors[2];
-    if (pipe2(errors, O_CLOEXEC) != 0) {
-        AError = QString::fromLocal8Bit(strerror(errno));
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "systemctl", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(errors[1]);
-    QByteArray text;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(errors[0], buffer, sizeof buffer)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buffer, qsizetype(n));
-    }
-    close(errors[0]);
-    if (spawned != 0) {
-        AError = QStringLiteral("systemctl cannot be started: ") + QString::fromLocal8Bit(strerror(spawned));
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    AError = QString::fromLocal8Bit(text).trimmed();
-    if (AError.isEmpty()) AError = QStringLiteral("systemctl %1 failed").arg(AArguments.join(u' '));
-    return false;
-}
-
 void TyrService::ReportFailure(const char* AVerb, const QString& AError, bool AAccessDenied) const {
     QString text = Format(QStringLiteral("Service \"%s\" failed to %s with error: \"%s\""),
                           ServiceDisplayName(InstanceName()), QLatin1String(AVerb), AError);
@@ -480,8 +429,8 @@ bool TyrService::RegisterService(bool ASilent) {
     QString error;
     if (!written)
         error = QStringLiteral("Cannot write %1").arg(path);
-    else if (Systemctl({QStringLiteral("daemon-reload")}, error) &&
-             Systemctl({QStringLiteral("enable"), name + QStringLiteral(".service")}, error))
+    else if (RunSystemctl({QStringLiteral("daemon-reload")}, error) &&
+             RunSystemctl({QStringLiteral("enable"), name + QStringLiteral(".service")}, error))
         error.clear();
     if (!error.isEmpty()) {
         // A unit that systemd did not take is not left behind half installed.
@@ -501,7 +450,7 @@ bool TyrService::UnregisterService(bool ASilent) {
         ReportFailure("uninstall", QStringLiteral("%1 does not exist").arg(path), false);
         return false;
     }
-    if (!Systemctl({QStringLiteral("disable"), name + QStringLiteral(".service")}, error)) {
+    if (!RunSystemctl({QStringLiteral("disable"), name + QStringLiteral(".service")}, error)) {
         ReportFailure("uninstall", error, IsAccessDenied(error));
         return false;
     }
@@ -511,7 +460,7 @@ bool TyrService::UnregisterService(bool ASilent) {
                       code == EACCES || code == EPERM || code == EROFS);
         return false;
     }
-    if (!Systemctl({QStringLiteral("daemon-reload")}, error)) {
+    if (!RunSystemctl({QStringLiteral("daemon-reload")}, error)) {
         ReportFailure("uninstall", error, IsAccessDenied(error));
         return false;
     }

@@ -6,6 +6,8 @@
 // writes the stop message.
 #pragma once
 
+#include "server/object/Server.ServiceManager.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +26,6 @@ class TStateBlockWriter;
 class TYRServer;
 class TYRSocketServer;
 
-inline const QString yrServerNameDefault = QStringLiteral("QuorvaneServer");
-inline const QString yrServerDisplayNameDefault = QStringLiteral("Quorvane Server (Default Instance)");
-inline const QString yrServerDisplayNameCustom = QStringLiteral("Quorvane Server (%s)");
 inline const QString yrServerDescription = QStringLiteral("Quorvane Document Server");
 // The Debian unit of the Firebird server; a service installed beside it starts after it.
 inline const QString FirebirdDefaultInstanceServiceName = QStringLiteral("firebird3.0");
@@ -131,8 +130,6 @@ private:
     void FreeServer();
     // The unit file's path.
     QString UnitFile(const QString& AName) const;
-    // Runs systemctl with the arguments; false with its error text when it fails.
-    static bool Systemctl(const QStringList& AArguments, QString& AError);
     void ReportFailure(const char* AVerb, const QString& AError, bool AAccessDenied) const;
 };
 

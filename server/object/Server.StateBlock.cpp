@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <semaphore.h>
@@ -67,6 +68,22 @@ int64_t* IdOf(const TSharedData* AView) {
 // Waits for the semaphore, resuming a wait that a signal broke.
 void Acquire(sem_t* ALock) {
     while (sem_wait(ALock) != 0 && errno == EINTR) {
+    }
+}
+
+// The same for at most AMilliseconds; false when the time ran out.
+bool Acquire(sem_t* ALock, int AMilliseconds) {
+    timespec due{};
+    clock_gettime(CLOCK_MONOTONIC, &due);
+    due.tv_sec += AMilliseconds / 1000;
+    due.tv_nsec += long(AMilliseconds % 1000) * 1000000L;
+    if (due.tv_nsec >= 1000000000L) {
+        ++due.tv_sec;
+        due.tv_nsec -= 1000000000L;
+    }
+    for (;;) {
+        if (sem_clockwait(ALock, CLOCK_MONOTONIC, &due) == 0) return true;
+        if (errno != EINTR) return false;
     }
 }
 
@@ -162,9 +179,11 @@ bool TStateBlockReader::Open() {
     // Gone: the host has ended, and its last message stays readable in the old mapping.
     if (fd < 0) return fView != nullptr;
     struct stat info {};
-    const bool known = fstat(fd, &info) == 0 && fView && uint64_t(info.st_ino) == fInode;
+    const bool stated = fstat(fd, &info) == 0;
+    const bool known = stated && fView && uint64_t(info.st_ino) == fInode;
     void* view = MAP_FAILED;
-    if (!known && size_t(info.st_size) >= sizeof(TSharedData))
+    // A block that another user made is not this user's server's, whatever it says.
+    if (stated && !known && info.st_uid == fOwner && size_t(info.st_size) >= sizeof(TSharedData))
         view = mmap(nullptr, sizeof(TSharedData), PROT_READ, MAP_SHARED, fd, 0);
     close(fd);
     if (known || view == MAP_FAILED) return fView != nullptr;
@@ -183,19 +202,18 @@ bool TStateBlockReader::Poll(QString& AText) {
     if (!Open()) return false;
     const int64_t id = __atomic_load_n(IdOf(fView), __ATOMIC_ACQUIRE);
     if (fSeen && id == fLastId) return false;
-    // Without the right to the semaphore (another user's server) the text is read as it stands.
+    // Without the semaphore (its host has ended), or when it is not free in time, the text is read
+    // as it stands.
     sem_t* lock = sem_open(StateBlock::LockName().constData(), 0);
-    if (lock != SEM_FAILED) Acquire(lock);
+    const bool locked = lock != SEM_FAILED && Acquire(lock, LockTimeoutMs);
     fLastId = __atomic_load_n(IdOf(fView), __ATOMIC_ACQUIRE);
     fSeen = true;
     qsizetype length = 0;
     while (length < qsizetype(std::size(fView->Text)) && fView->Text[length] != 0)
         ++length;
     AText = QString(reinterpret_cast<const QChar*>(fView->Text), length);
-    if (lock != SEM_FAILED) {
-        sem_post(lock);
-        sem_close(lock);
-    }
+    if (locked) sem_post(lock);
+    if (lock != SEM_FAILED) sem_close(lock);
     return true;
 }
 

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace StateBlock {
 
 // The layout both sides map; packed, little-endian.
@@ -68,18 +71,26 @@ private:
 };
 
 // The control panel's end: polls the block and answers each new message once. A block made anew
-// by a later host (the last one removed its names) is mapped in place of the old one.
+// by a later host (the last one removed its names) is mapped in place of the old one. Only a block
+// whose object belongs to AOwner (the reader's own user) is mapped: another user's is ignored.
 class TStateBlockReader {
 public:
+    explicit TStateBlockReader(uid_t AOwner = geteuid()) : fOwner(AOwner) {}
+    TStateBlockReader(const TStateBlockReader&) = delete;
+    TStateBlockReader& operator=(const TStateBlockReader&) = delete;
     // False while the block cannot be mapped; the next call tries again.
     bool Open();
     bool IsOpen() const { return fView != nullptr; }
     // A new text since the last poll (true), read under the semaphore when it can be opened; two
-    // messages written between two polls give the second alone.
+    // messages written between two polls give the second alone. The semaphore is waited for at
+    // most LockTimeoutMs: a writer that died holding it cannot hang the reader, which then reads
+    // the block as it stands.
     bool Poll(QString& AText);
+    static constexpr int LockTimeoutMs = 1000;
     ~TStateBlockReader();
 
 private:
+    uid_t fOwner;
     const StateBlock::TSharedData* fView = nullptr;
     // The mapped object's inode, which tells a new block of the same name.
     uint64_t fInode = 0;

@@ -12,6 +12,7 @@
 #include "server/storage/Server.DataClass.h"
 #include "server/services/Server.LockService.h"
 #include "server/services/Server.LogService.h"
+#include "server/object/Server.ConfigPassword.h"
 #include "server/object/Server.MessagePropagator.h"
 #include "server/object/Server.Node.h"
 #include "server/services/Server.Scheduler.h"
@@ -379,7 +380,8 @@ void TYRServer::ReadValues(const TIniFile& AIni) {
 
     c.SetCert(text(u"Cert"));
     c.SetCertKey(text(u"CertKey"));
-    c.SetCertPassword(text(u"CertPassword"));
+    // Kept enciphered since the control panel writes it; a value written in the clear still works.
+    c.SetCertPassword(ReadConfigPasswordOrText(text(u"CertPassword")));
     c.SetRootCert(text(u"RootCert"));
     c.SetSessionTimeout(uint32_t(std::max(integer(u"SessionTimeout", 15), 2)));
     c.SetAuthTokenTimeout(integer(u"AuthTokenTimeout", 60));

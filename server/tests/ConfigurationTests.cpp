@@ -139,6 +139,18 @@ TEST_F(ConfigurationTest, TheStartUpDumpMasksTheFiveSecretsInAnyCase) {
     EXPECT_EQ(Server.Configuration().FileStoragePassword(), QStringLiteral("fs"));
 }
 
+TEST_F(ConfigurationTest, TheCertificatePasswordIsReadEncipheredOrAsAnOlderFileWroteIt) {
+    const std::pair<QByteArray, const char*> rows[] = {
+        {CryptPassword(QStringLiteral("c-secret")).toUtf8(), "c-secret"},
+        {"written-in-the-clear", "written-in-the-clear"},
+        {"", ""},
+    };
+    for (const auto& [stored, clear] : rows) {
+        SCOPED_TRACE(clear);
+        EXPECT_EQ(Read("CertPassword=" + stored + '\n').CertPassword(), QString::fromUtf8(clear));
+    }
+}
+
 TEST_F(ConfigurationTest, APasswordThatIsNotEncipheredIsAClearErrorThatHidesIt) {
     Read("Port=1\n");
     try {

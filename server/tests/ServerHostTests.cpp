@@ -242,6 +242,46 @@ TEST(StateBlockTest, TheLeftoversOfAKilledHostAreTakenOver) {
     EXPECT_TRUE(second.contains(QLatin1String("a running server owns it"))) << second.toStdString();
 }
 
+TEST(StateBlockTest, AReaderMapsOnlyABlockOfItsOwnUser) {
+    const TOwnStateBlock names;
+    QString error;
+    auto writer = TStateBlockWriter::Create(error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    writer->Write(QStringLiteral("START:Quorvane Server started!"));
+    TStateBlockReader foreign(geteuid() + 1);
+    QString text;
+    EXPECT_FALSE(foreign.Poll(text));
+    EXPECT_FALSE(foreign.IsOpen());
+    TStateBlockReader own;
+    ASSERT_TRUE(own.Poll(text));
+    EXPECT_EQ(text, QStringLiteral("START:Quorvane Server started!"));
+}
+
+TEST(StateBlockTest, AWriterThatDiedHoldingTheSemaphoreCannotHangTheReader) {
+    const TOwnStateBlock names;
+    QString error;
+    auto writer = TStateBlockWriter::Create(error);
+    ASSERT_TRUE(writer) << error.toStdString();
+    writer->Write(QStringLiteral("STOP:Quorvane Server stopped!"));
+    sem_t* lock = sem_open(StateBlock::LockName().constData(), 0);
+    ASSERT_NE(lock, SEM_FAILED);
+    ASSERT_EQ(sem_wait(lock), 0);
+    TStateBlockReader reader;
+    QString text;
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reader.Poll(text));
+    const auto waited = std::chrono::steady_clock::now() - asked;
+    EXPECT_EQ(text, QStringLiteral("STOP:Quorvane Server stopped!"));
+    EXPECT_GE(waited, std::chrono::milliseconds(TStateBlockReader::LockTimeoutMs - 50));
+    EXPECT_LT(waited, std::chrono::milliseconds(2 * TStateBlockReader::LockTimeoutMs));
+    // The same id again costs no wait.
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_FALSE(reader.Poll(text));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(100));
+    sem_post(lock);
+    sem_close(lock);
+}
+
 TEST(StateBlockTest, TwoHomesHaveNamesOfTheirOwn) {
     const QByteArray saved = qgetenv("QUORVANE_STATE_BLOCK");
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");

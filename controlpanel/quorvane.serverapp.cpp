@@ -1,0 +1,21 @@
+// The server control panel: lives in the notification area (the window shows with "-show", or at
+// once where there is none) and serves the servers of the user it runs as.
+#include "controlpanel/ServerForm.h"
+
+#include "ui/framework/UI.Style.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvane Server"));
+    TStyleUtils::InitTheme();
+    SetUpStyle();
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    // Without a notification area closing the window ends the program; with one only Exit does.
+    QApplication::setQuitOnLastWindowClosed(!tray);
+    TSystemctlServiceManager services;
+    TQuorvaneConfigForm form(services, tray);
+    if (ShowsAtStart(QApplication::arguments().mid(1), tray)) form.show();
+    return QApplication::exec();
+}

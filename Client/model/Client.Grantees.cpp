@@ -19,6 +19,9 @@ TRef<TDataClass> GranteeClass(TSession* ASession) {
     return CreateChickenEggGrantee(ASession);
 }
 
+// The object id that stands for a class itself in the rights requests.
+const QString SClassObjectID(32, u'F');
+
 bool SameID(const QString& AID, const char* ABuiltIn) {
     return AID.trimmed() == QLatin1String(ABuiltIn);
 }
@@ -184,6 +187,14 @@ void TGrantee::BeforeDelete(bool& AContinue, bool& AKeepDeleted) {
     if (!AContinue || IsNew() || IsNewDeleted()) return;
     CheckRight(QString::fromLatin1(RightDelete), true);
     fClientSession->GranteeDelete(GetID());
+}
+
+bool TGrantee::CheckRightSilent(const QString& ARight, bool AIgnoreUnknownRights) {
+    if (TDataRecord::CheckRightSilent(ARight, AIgnoreUnknownRights)) return true;
+    IDataClass* cls = RightsClass();
+    // A right the class does not define is held by nobody.
+    if (!cls || cls->HasSecurity() || !fClientSession || !DefinedRight(ARight)) return false;
+    return TRights(fClientSession->RightsOnObjectRead(cls, SClassObjectID)).Check(ARight);
 }
 
 void TGrantee::Assign(TRecord* ASource) {

@@ -102,6 +102,8 @@ public:
                                  AFSDriver, AFSLicenseCount);
     }
     void StorageDelete(const QString& AID) override { Calls << QStringLiteral("StorageDelete ") + AID; }
+    // The logged-in user holds no right on the grantee class.
+    QString RightsOnObjectRead(IDataClass*, const QString&) override { return QString(); }
     bool StorageTestDataStorageConnection(const QString& AID) override {
         Calls << QStringLiteral("TestDB ") + AID;
         return true;

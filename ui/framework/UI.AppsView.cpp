@@ -201,6 +201,8 @@ TAppsView_TreeView::TAppsView_TreeView(QWidget* AParent) : QTreeView(AParent), f
     setExpandsOnDoubleClick(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Moves without a button held are passed on too.
+    viewport()->setMouseTracking(true);
 }
 
 TAppsViewItem* TAppsView_TreeView::GetNode(TUINavigationNode* ANode) const {
@@ -229,6 +231,12 @@ void TAppsView_TreeView::Select(TAppsViewItem* AItem) {
 }
 
 void TAppsView_TreeView::keyPressEvent(QKeyEvent* AEvent) {
+    int key = AEvent->key();
+    emit KeyDown(key, AEvent->modifiers());
+    if (key == 0) {
+        AEvent->accept();
+        return;
+    }
     switch (AEvent->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -252,6 +260,27 @@ void TAppsView_TreeView::keyPressEvent(QKeyEvent* AEvent) {
 void TAppsView_TreeView::mouseDoubleClickEvent(QMouseEvent* AEvent) {
     QTreeView::mouseDoubleClickEvent(AEvent);
     emit DblClicked();
+}
+
+void TAppsView_TreeView::mousePressEvent(QMouseEvent* AEvent) {
+    QTreeView::mousePressEvent(AEvent);
+    if (AEvent->button() == Qt::LeftButton) fLeftPressed = true;
+    emit MouseDown(AEvent->button(), AEvent->modifiers(), AEvent->position().toPoint());
+}
+
+void TAppsView_TreeView::mouseReleaseEvent(QMouseEvent* AEvent) {
+    QTreeView::mouseReleaseEvent(AEvent);
+    const QPoint at = AEvent->position().toPoint();
+    emit MouseUp(AEvent->button(), AEvent->modifiers(), at);
+    if (AEvent->button() != Qt::LeftButton) return;
+    const bool click = fLeftPressed && viewport()->rect().contains(at);
+    fLeftPressed = false;
+    if (click) emit Clicked();
+}
+
+void TAppsView_TreeView::mouseMoveEvent(QMouseEvent* AEvent) {
+    QTreeView::mouseMoveEvent(AEvent);
+    emit MouseMove(AEvent->buttons(), AEvent->modifiers(), AEvent->position().toPoint());
 }
 
 // ----- TAppsView_SearchComboBox -----
@@ -400,6 +429,21 @@ TAppsView::TAppsView(QWidget* AParent)
         if (TAppsViewItem* item = fTree->Selected()) ActivateNode(item->Node);
         emit DblClicked();
     });
+    connect(fTree, &TAppsView_TreeView::Clicked, this, &TAppsView::Clicked);
+    connect(fTree, &TAppsView_TreeView::KeyDown, this, [this](int& AKey, Qt::KeyboardModifiers AShift) { emit KeyDown(AKey, AShift); });
+    const auto inView = [this](const QPoint& APos) { return fTree->viewport()->mapTo(this, APos); };
+    connect(fTree, &TAppsView_TreeView::MouseDown, this,
+            [this, inView](Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) {
+                emit MouseDown(AButton, AShift, inView(APos));
+            });
+    connect(fTree, &TAppsView_TreeView::MouseUp, this,
+            [this, inView](Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) {
+                emit MouseUp(AButton, AShift, inView(APos));
+            });
+    connect(fTree, &TAppsView_TreeView::MouseMove, this,
+            [this, inView](Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint& APos) {
+                emit MouseMove(AButtons, AShift, inView(APos));
+            });
     connect(fTree, &QTreeView::expanded, this, &TAppsView::TreeExpanded);
     connect(fTree, &QWidget::customContextMenuRequested, this, &TAppsView::TreeContextPopup);
     connect(fTree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {

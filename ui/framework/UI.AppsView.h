@@ -106,13 +106,25 @@ public:
 signals:
     // A double click or Enter: the node is activated, expanding nothing.
     void DblClicked();
+    // Every key before the tree's own handling; a receiver that sets AKey to 0 swallows it.
+    void KeyDown(int& AKey, Qt::KeyboardModifiers AShift);
+    // The mouse after the tree's own handling, at positions of the tree's viewport.
+    void MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos);
+    void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos);
+    void MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint& APos);
+    // A left click: pressed and released inside the tree.
+    void Clicked();
 
 protected:
     void keyPressEvent(QKeyEvent* AEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseReleaseEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
 
 private:
     TAppsViewModel* fModel;
+    bool fLeftPressed = false;
 };
 
 class TAppsView_SearchComboBox : public QComboBox {
@@ -191,7 +203,14 @@ public:
     void OnSetSource(TApplications* ASource) override;
 
 signals:
+    // The tree's events, raised by the view: the double click after the node's activation, the
+    // mouse positions in the view's coordinates.
+    void Clicked();
     void DblClicked();
+    void KeyDown(int& AKey, Qt::KeyboardModifiers AShift);
+    void MouseDown(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos);
+    void MouseUp(Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos);
+    void MouseMove(Qt::MouseButtons AButtons, Qt::KeyboardModifiers AShift, const QPoint& APos);
     // Raised in place of the built-in menu while it is disabled; APos in tree coordinates.
     void ContextPopup(const QPoint& APos);
 

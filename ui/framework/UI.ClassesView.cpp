@@ -174,6 +174,12 @@ QVariant TDataClassesModel::data(const QModelIndex& AIndex, int ARole) const {
         return {};
     }
     TDataClass* cls = node->Class;
+    if (ARole == Qt::FontRole) {
+        if (!fExecutedID || *fExecutedID != IDOf(node)) return {};
+        QFont font;
+        font.setBold(true);
+        return font;
+    }
     if (ARole == Qt::ForegroundRole && cls && cls->IsNew())
         return TStyleUtils::IsThemeLight ? QColor(Qt::darkGreen) : QColor(0x6C, 0xD0, 0x6C);
     if (ARole == Qt::DecorationRole && AIndex.column() == colIcon && cls) {
@@ -193,6 +199,13 @@ QVariant TDataClassesModel::data(const QModelIndex& AIndex, int ARole) const {
     case colDescription: return cls->GetDescription();
     default: return {};
     }
+}
+
+void TDataClassesModel::SetExecuted(const std::optional<QString>& AID) {
+    const TNode* before = fExecutedID ? RowByID(*fExecutedID) : nullptr;
+    fExecutedID = AID;
+    for (const TNode* row : {before, AID ? static_cast<const TNode*>(RowByID(*AID)) : nullptr})
+        if (row) emit dataChanged(IndexOf(row), IndexOf(row, colCount - 1), {Qt::FontRole});
 }
 
 QVariant TDataClassesModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
@@ -277,7 +290,7 @@ void TDataClassesView::ClearView() {
     if (fDataClasses) fDataClasses->Unsubscribe(static_cast<IOnRecordsDestroy*>(this));
     fDataClasses = nullptr;
     fDataClassList.clear();
-    fLastExecutedRow = nullptr;
+    fModel->SetExecuted(std::nullopt);
     fModel->Clear();
     fInitialized = false;
 }
@@ -313,7 +326,7 @@ void TDataClassesView::Load() {
             break;
         }
     }
-    fLastExecutedRow = nullptr;
+    fModel->SetExecuted(std::nullopt);
     fModel->Load(fDataClassList, fDisplayOptions);
     SpanGroupRows();
     fGrid->collapseAll();
@@ -331,7 +344,6 @@ void TDataClassesView::Load() {
 
 void TDataClassesView::Reload(const QString& AFocusID) {
     ++fInitializing;
-    fLastExecutedRow = nullptr;
     fModel->Load(fDataClassList, fDisplayOptions);
     SpanGroupRows();
     fGrid->collapseAll();
@@ -455,7 +467,8 @@ void TDataClassesView::DoActivate() {
 }
 
 void TDataClassesView::MarkCurrentAsExecuted() {
-    fLastExecutedRow = fModel->NodeOf(fGrid->currentIndex());
+    const TDataClassesModel::TNode* row = fModel->NodeOf(fGrid->currentIndex());
+    fModel->SetExecuted(row->IsClass ? std::optional(TDataClassesModel::IDOf(row)) : std::nullopt);
     fGrid->viewport()->update();
 }
 

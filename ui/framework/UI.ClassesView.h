@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFrame;
@@ -62,6 +63,10 @@ public:
     static std::pair<QString, QString> Groups(TDataClass* AClass);
     // Case-insensitive, the "Unclassified" text before every other.
     static bool Less(const QString& A, const QString& B);
+    // The row painted bold as the last executed one, by its ID (the nil entry's is empty); none
+    // for none. It keeps its row through regrouping.
+    void SetExecuted(const std::optional<QString>& AID);
+    const std::optional<QString>& Executed() const { return fExecutedID; }
 
     QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = {}) const override;
     QModelIndex parent(const QModelIndex& AIndex) const override;
@@ -73,6 +78,7 @@ public:
 
 private:
     TNode fRoot;
+    std::optional<QString> fExecutedID;
 };
 
 class TDataClassesView : public QWidget,
@@ -175,7 +181,6 @@ private:
     bool fInitialized = false;
     bool fReadOnly = false;
     int fInitializing = 0;
-    const TDataClassesModel::TNode* fLastExecutedRow = nullptr;
     bool fSelecting = false;
     QTimer fSelectionDelayTimer;
     QString fSelectionFocusedID;

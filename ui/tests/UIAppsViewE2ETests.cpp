@@ -9,15 +9,22 @@
 #include "ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
 #include "Client/model/Client.UIManager.h"
 #include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
 
 #include "Common/Common.Settings.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -201,6 +208,67 @@ TEST_F(AppsViewE2ETest, ADoubleClickOrEnterActivatesWithoutTogglingAndF2RenamesN
     EXPECT_EQ(tree->viewport()->findChild<QLineEdit*>(), nullptr) << "an app node is not renamed";
 }
 
+// The tree's clicks, keys and mouse reach the view's own events, raised by the view, the mouse at
+// the view's coordinates; the double click follows the node's activation.
+TEST_F(AppsViewE2ETest, TheTreesEventsAreRaisedByTheViewAtItsCoordinates) {
+    TAppsView& view = View();
+    TAppsView_TreeView* tree = view.Tree();
+    QStringList seen;
+    const auto at = [](const QPoint& APos) { return QStringLiteral("%1,%2").arg(APos.x()).arg(APos.y()); };
+    view.OnActivate = [&](TAppsView*, TUINavigationNode*) { seen << QStringLiteral("activate"); };
+    QObject::connect(&view, &TAppsView::Clicked, &view, [&] { seen << QStringLiteral("click"); });
+    QObject::connect(&view, &TAppsView::DblClicked, &view, [&] { seen << QStringLiteral("dblclick"); });
+    QObject::connect(&view, &TAppsView::MouseDown, &view, [&](Qt::MouseButton AButton, Qt::KeyboardModifiers AShift, const QPoint& APos) {
+        seen << QStringLiteral("down %1 %2 %3").arg(int(AButton)).arg(int(AShift)).arg(at(APos));
+    });
+    QObject::connect(&view, &TAppsView::MouseUp, &view, [&](Qt::MouseButton AButton, Qt::KeyboardModifiers, const QPoint& APos) {
+        seen << QStringLiteral("up %1 %2").arg(int(AButton)).arg(at(APos));
+    });
+    QObject::connect(&view, &TAppsView::MouseMove, &view, [&](Qt::MouseButtons AButtons, Qt::KeyboardModifiers, const QPoint& APos) {
+        seen << QStringLiteral("move %1 %2").arg(int(AButtons)).arg(at(APos));
+    });
+    int swallow = 0;
+    QObject::connect(&view, &TAppsView::KeyDown, &view, [&](int& AKey, Qt::KeyboardModifiers AShift) {
+        seen << QStringLiteral("key %1 %2").arg(AKey).arg(int(AShift));
+        if (AKey == swallow) AKey = 0;
+    });
+
+    const QModelIndex sales = IndexOf(view, "Sales");
+    const QPoint inTree = tree->visualRect(sales).center();
+    const QString inView = at(tree->viewport()->mapTo(&view, inTree));
+    ASSERT_NE(inView, at(inTree)) << "the tree lies inside the view's panel";
+    // A move with no button held, as the window system delivers one (QTest moves only a cursor
+    // that is elsewhere).
+    QMouseEvent move(QEvent::MouseMove, QPointF(inTree), QPointF(tree->viewport()->mapToGlobal(inTree)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ShiftModifier, inTree);
+    EXPECT_TRUE(seen.contains(QStringLiteral("move 0 ") + inView)) << seen.join(u'|').toStdString();
+    const QStringList click = seen.filter(QRegularExpression(QStringLiteral("^(down|up|click)")));
+    EXPECT_EQ(click, (QStringList{QStringLiteral("down 1 %1 %2").arg(int(Qt::ShiftModifier)).arg(inView),
+                                  QStringLiteral("up 1 ") + inView, QStringLiteral("click")}));
+    EXPECT_EQ(view.FocusedApplication()->GetName(), QStringLiteral("Sales")) << "the tree handled the press first";
+
+    seen.clear();
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, inTree);
+    EXPECT_FALSE(seen.contains(QStringLiteral("click"))) << "only the left button clicks";
+    seen.clear();
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, inTree);
+    EXPECT_EQ(seen.filter(QRegularExpression(QStringLiteral("activate|dblclick"))),
+              (QStringList{QStringLiteral("activate"), QStringLiteral("dblclick")}));
+
+    // Every key is raised first; one set to 0 does nothing more.
+    tree->setFocus();
+    seen.clear();
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("key %1 0").arg(int(Qt::Key_Return)), QStringLiteral("activate"),
+                                 QStringLiteral("dblclick")}));
+    swallow = Qt::Key_Return;
+    seen.clear();
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("key %1 0").arg(int(Qt::Key_Return))});
+}
+
 TEST_F(AppsViewE2ETest, FindApplicationByNameIsCaseSensitiveAndSkipsTypeM) {
     TAppsView& view = View();
     const struct {
@@ -232,6 +300,124 @@ TEST_F(AppsViewE2ETest, TheContextMenuIsRaisedOnlyAsAnEventWhenDisabled) {
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(view.FocusedApplication(), nullptr) << "empty space clears the selection";
     view.ContextMenu()->hide();
+}
+
+// In the IDE a file node is renamed with F2; the main file is not offered, and a name equal to the
+// main file's in any letter case leaves the file as it is.
+TEST_F(AppsViewE2ETest, AnIDEFileRenamedToTheMainFilesNameKeepsItsName) {
+    QTemporaryDir sources;
+    const auto source = [&](const QString& AName) {
+        const QString path = sources.filePath(AName);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("export {};\n");
+        return path;
+    };
+    auto* app = static_cast<TApplication*>(fApps->Add());
+    app->SetName(QStringLiteral("Desk.Editor"));
+    app->SetLabel(QStringLiteral("Editor"));
+    app->SetKind(QStringLiteral("A"));
+    app->SetParentApp(Navigation()->Root()->App());
+    app->Files()->Add(QStringLiteral("index.mjs"), source(QStringLiteral("index.mjs")));
+    app->Files()->Add(QStringLiteral("notes.txt"), source(QStringLiteral("notes.txt")));
+    app->Save();
+    TRef<TApplications> single(new TApplications(fClient->Session()));
+    single->Open();
+    for (int32_t i = single->Count() - 1; i >= 0; --i)
+        if (static_cast<TApplication*>(single->Get(i))->GetName() != u"Desk.Editor") single->Get(i)->Detach();
+    ASSERT_EQ(single->Count(), 1);
+    fClient->Session()->fIsIDEMode = true;
+    Navigation()->Source(single.get());
+    TAppsView& view = View(true);
+    TAppsView_TreeView* tree = view.Tree();
+    const auto fileItem = [&](const char* AName) {
+        return tree->Model()->Find([AName](TAppsViewItem* AItem) {
+            return AItem->Node && AItem->Node->File() && AItem->Node->File()->GetName() == QLatin1String(AName);
+        });
+    };
+    TAppsViewItem* main = fileItem("index.mjs");
+    TAppsViewItem* notes = fileItem("notes.txt");
+    ASSERT_NE(main, nullptr) << Shape(tree->Model()).toStdString();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_FALSE(tree->Model()->flags(tree->Model()->IndexOf(main)) & Qt::ItemIsEditable) << "the main file";
+
+    const auto rename = [&](TAppsViewItem* AItem, const QString& AName) {
+        tree->setFocus();
+        tree->Select(AItem);
+        QTest::keyClick(tree, Qt::Key_F2);
+        QPointer<QLineEdit> editor;
+        for (QLineEdit* open : tree->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible()) editor = open;
+        if (!editor) return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, AName);
+        // The editor's Enter commits after the key.
+        QTest::keyClick(editor, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 2000);
+    };
+    for (const QString& name : {QStringLiteral("index.mjs"), QStringLiteral("INDEX.MJS"), QStringLiteral("Index.Mjs")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(rename(notes, name));
+        EXPECT_EQ(notes->Node->File()->GetName(), QStringLiteral("notes.txt"));
+        EXPECT_EQ(tree->Model()->IndexOf(notes).data().toString(), QStringLiteral("notes.txt"));
+    }
+    ASSERT_TRUE(rename(notes, QStringLiteral("readme.txt")));
+    EXPECT_EQ(notes->Node->File()->GetName(), QStringLiteral("readme.txt"));
+    EXPECT_EQ(notes->Node->Text(), QStringLiteral("readme.txt"));
+    EXPECT_EQ(tree->Model()->IndexOf(notes).data().toString(), QStringLiteral("readme.txt"));
+    fClient->Session()->fIsIDEMode = false;
+}
+
+// The menu of script handlers on a running engine: on empty space the root's commands, on a node
+// the root's, a separator and the node's; an empty label is a separator, a handler that throws
+// leaves the other list, and a click runs an enabled command.
+TEST_F(AppsViewE2ETest, TheContextMenuHoldsTheRootsCommandsASeparatorAndTheNodes) {
+    fClient->Session()->GetAppDataClass()->SetJSName(QStringLiteral("App"));
+    fClient->JSEngineCreate();
+    fClient->JSContextCreate(false);
+    const auto eval = [&](const char* ACode) {
+        return fClient->Session()->JSEval(QStringLiteral("menu.js"), QString::fromUtf8(ACode));
+    };
+    eval("globalThis.ran = []; ''");
+    const TVariant rootMenu = eval("() => [{label: 'Refresh', command: () => { ran.push('refresh'); }}]");
+    const TVariant nodeMenu = eval("() => [{label: 'Open', command: () => { ran.push('open'); }}, {label: ''},"
+                                   " {label: 'Archive', enabled: false, command: () => { ran.push('archive'); }}]");
+    const TVariant throwing = eval("() => { throw new Error('no menu here'); }");
+    Navigation()->Root()->ContextMenu(rootMenu);
+    Node("Sales")->ContextMenu(nodeMenu);
+    Node("Crm.Contacts")->ContextMenu(throwing);
+
+    TAppsView& view = View();
+    const auto menu = [&](const char* AName) {
+        const QPoint at = AName ? view.Tree()->visualRect(IndexOf(view, AName)).center()
+                                : QPoint(5, view.Tree()->viewport()->height() - 3);
+        emit view.Tree()->customContextMenuRequested(at);
+        QStringList items;
+        for (QAction* action : view.ContextMenu()->actions())
+            items << (action->isSeparator() ? QStringLiteral("-")
+                                            : action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        return items;
+    };
+    view.Tree()->Select(view.Tree()->GetNode(Node("Sales")));
+    EXPECT_EQ(menu(nullptr), QStringList{QStringLiteral("Refresh")});
+    EXPECT_EQ(view.FocusedApplication(), nullptr) << "empty space clears the selection";
+    const QStringList own = {QStringLiteral("Open"), QStringLiteral("-"), QStringLiteral("Archive (off)")};
+    EXPECT_EQ(menu("Sales"), (QStringList{QStringLiteral("Refresh"), QStringLiteral("-")} + own));
+    EXPECT_EQ(view.FocusedApplication()->GetName(), QStringLiteral("Sales"));
+    EXPECT_EQ(menu("Crm.Contacts"), (QStringList{QStringLiteral("Refresh"), QStringLiteral("-")}))
+        << "the throwing handler's list is empty; the menu hides the trailing separator";
+    Navigation()->Root()->ContextMenu(throwing);
+    EXPECT_EQ(menu("Sales"), own) << "the root's list is empty: no separator";
+
+    // A click runs the enabled command only.
+    for (QAction* action : view.ContextMenu()->actions()) {
+        action->setEnabled(true);
+        action->trigger();
+    }
+    view.ContextMenu()->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eval("ran.join(',')").AsString() == u"open"; }, 2000))
+        << eval("ran.join(',')").AsString().toStdString();
+    fClient->GetUIManager()->Clear();
 }
 
 TEST_F(AppsViewE2ETest, ChooseApplicationAsksOnSelectAndKeepsItsBounds) {

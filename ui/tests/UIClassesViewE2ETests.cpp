@@ -184,6 +184,41 @@ TEST_F(ClassesViewE2ETest, TheRowsFollowInsertedChangedAndCancelledClasses) {
     EXPECT_EQ(view.Model()->RowByID(id), nullptr) << "a cancelled new class leaves the grid";
 }
 
+// The executed row is painted bold and keeps its mark through the regrouping that inserts and
+// deletes bring; a deleted class's row leaves the grid and the focus stays where it was.
+TEST_F(ClassesViewE2ETest, TheExecutedRowIsBoldAndADeletedClassLeavesItsRow) {
+    TDataClassesView& view = View();
+    const auto bold = [&](const char* AName) {
+        const TDataClassesModel::TNode* row = Row(view, AName);
+        return row && view.Model()->IndexOf(row, TDataClassesModel::colDisplayName).data(Qt::FontRole).value<QFont>().bold();
+    };
+    Click(view, "T_ORDERS");
+    view.MarkCurrentAsExecuted();
+    EXPECT_TRUE(bold("T_ORDERS"));
+    EXPECT_FALSE(bold("T_SALES"));
+    Click(view, "T_SALES");
+    EXPECT_TRUE(bold("T_ORDERS")) << "the mark is not the focus";
+
+    Add("T_AFTER", "Sales - Orders", "After", 0);
+    EXPECT_TRUE(bold("T_ORDERS")) << "kept through an insert";
+    EXPECT_FALSE(bold("T_AFTER"));
+
+    Click(view, "T_LOOSE");
+    TDataClass* sales = fClasses->ClassByName(QStringLiteral("T_SALES"));
+    const QString salesID = sales->GetIDText();
+    sales->Delete();
+    EXPECT_EQ(view.Model()->RowByID(salesID), nullptr);
+    EXPECT_EQ(CurrentName(), QStringLiteral("T_LOOSE")) << "the focus stays on its class";
+    EXPECT_EQ(TDataClassesModel::IDOf(view.Model()->NodeOf(view.Grid()->currentIndex())),
+              fClasses->ClassByName(QStringLiteral("T_LOOSE"))->GetIDText());
+    EXPECT_TRUE(bold("T_ORDERS")) << "kept through a delete";
+
+    fClasses->ClassByName(QStringLiteral("T_ORDERS"))->Delete();
+    for (const TDataClassesModel::TNode* row : view.Model()->Rows())
+        EXPECT_FALSE(view.Model()->IndexOf(row, TDataClassesModel::colDisplayName).data(Qt::FontRole).value<QFont>().bold())
+            << TDataClassesModel::IDOf(row).toStdString();
+}
+
 TEST_F(ClassesViewE2ETest, SearchMatchesWholeWordsAndCaseAndWrapsOnlyBackward) {
     TDataClassesView& view = View();
     view.SetMatchCase(false);

@@ -155,32 +155,41 @@ TEST_F(LoginE2ETest, TheRememberedLoginNeedsTheRightAndItsTokenOpensOnlyWithTheU
     AddUser(*LoggedIn(*Server, QStringLiteral("root"), Server->RootPassword),
             QStringLiteral("E2E0000000000000000000000000A0F1"), QStringLiteral("temp"), QStringLiteral("t@e.x"),
             STempPassword);
-    // The administrator holds every right, "spl" among them; "temp" holds none.
-    {
-        const std::unique_ptr<TYRClient> client = NewClient();
-        const auto dialog = Dialog(*client, QStringLiteral("root"), Server->RootPassword);
-        dialog->cbRememberMe->setChecked(true);
-        EXPECT_TRUE(PressLogIn(*dialog).empty());
-        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    // The administrator holds every right, "spl" among them; the clerk is granted it on the grantee
+    // class, which the login's own user record does not carry; "temp" holds none.
+    TDataClass* grantees = fRoot->Session()->GetDataClasses()->ClassByName(QStringLiteral("SYS$GRANTEE"));
+    ASSERT_NE(grantees, nullptr);
+    fRoot->Session()->RightsOnObjectGrant(grantees, SClassObjectID, SClerkID, "clerk:spl");
+    for (const auto& [name, secret] : {std::pair{QStringLiteral("root"), Server->RootPassword},
+                                       std::pair{SClerk, SClerkPassword}}) {
+        SCOPED_TRACE(name.toStdString());
+        {
+            const std::unique_ptr<TYRClient> client = NewClient();
+            const auto dialog = Dialog(*client, name, secret);
+            dialog->cbRememberMe->setChecked(true);
+            EXPECT_TRUE(PressLogIn(*dialog).empty());
+            EXPECT_EQ(dialog->result(), QDialog::Accepted);
+            EXPECT_TRUE(dialog->cbRememberMe->isChecked());
+        }
+        const QString token = V2Str(Login()->GetValue(QStringLiteral("server.logintoken")));
+        QString user, password;
+        EXPECT_TRUE(DecodeLoginToken(token, user, password, TLoginDlg::TokenValidity, LoginTokenKey()));
+        EXPECT_EQ(user, name);
+        EXPECT_EQ(password, secret);
+        QString builtInUser, builtInPassword;
+        EXPECT_FALSE(DecodeLoginToken(token, builtInUser, builtInPassword, TLoginDlg::TokenValidity));
+        EXPECT_TRUE(builtInPassword.isEmpty());
+        EXPECT_TRUE(V2Bool(Login()->GetValue(QStringLiteral("server.rememberme")), false));
+        EXPECT_EQ(PermissionsOf(LoginTokenKeyFile()), OwnerOnly());
+        EXPECT_EQ(PermissionsOf(Login()->IniFile().fileName()), OwnerOnly());
     }
-    const QString token = V2Str(Login()->GetValue(QStringLiteral("server.logintoken")));
-    QString user, password;
-    EXPECT_TRUE(DecodeLoginToken(token, user, password, TLoginDlg::TokenValidity, LoginTokenKey()));
-    EXPECT_EQ(user, QStringLiteral("root"));
-    EXPECT_EQ(password, Server->RootPassword);
-    QString builtInUser, builtInPassword;
-    EXPECT_FALSE(DecodeLoginToken(token, builtInUser, builtInPassword, TLoginDlg::TokenValidity));
-    EXPECT_TRUE(builtInPassword.isEmpty());
-    EXPECT_TRUE(V2Bool(Login()->GetValue(QStringLiteral("server.rememberme")), false));
-    EXPECT_EQ(PermissionsOf(LoginTokenKeyFile()), OwnerOnly());
-    EXPECT_EQ(PermissionsOf(Login()->IniFile().fileName()), OwnerOnly());
 
     // The next start fills the remembered login; the button that reveals it is gone.
     {
         const std::unique_ptr<TYRClient> client = NewClient();
         TLoginDlg next(client.get(), false);
-        EXPECT_EQ(next.edtUserName->text(), QStringLiteral("root"));
-        EXPECT_EQ(next.edtPassword->text(), Server->RootPassword);
+        EXPECT_EQ(next.edtUserName->text(), SClerk);
+        EXPECT_EQ(next.edtPassword->text(), SClerkPassword);
         EXPECT_FALSE(next.actShowPassword->isVisible());
         EXPECT_TRUE(next.cbRememberMe->isChecked());
     }

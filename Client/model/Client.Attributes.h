@@ -421,6 +421,12 @@ public:
     TUIAttributes* StoredAttributes() const { return fAttributes.get(); }
     TUIAttributes* StoredSubAttributes() const { return fSubAttributes.get(); }
     TUIAttributeValues* StoredPossibleValues() const { return fPossibleValues.get(); }
+    // The flags and colour texts as stored (a getter's last answer once it ran); no function is
+    // called: the form's designer shows an attribute without running its script.
+    bool StoredVisible() const { return fVisible; }
+    bool StoredEnabled() const { return fEnabled; }
+    const QString& StoredBackground() const { return fBackground; }
+    const QString& StoredForeground() const { return fForeground; }
     bool HasFont() const { return bool(fFont); }
     bool HasMargins() const { return bool(fMargins); }
 

@@ -1,0 +1,696 @@
+// The record form's spine: the view tree, the field descriptor, binding records, collections,
+// layouts and fields lists, the record events, option inheritance and the options object. A client
+// over the recording session with the real engine and bootstrap, CUSTOMER (NAME and CITY for forms,
+// RANK not) and ORDERS (a list lookup of CUSTOMER with NAME and CITY, an AMOUNT) with their
+// generated modules imported.
+#include "ui/form/UI.AttributesMask.h"
+#include "ui/framework/UI.Utils.h"
+
+#include "Client/tests/ClientAppsTestSession.h"
+#include "Client/tests/ClientRelationsTestSupport.h"
+#include "Client/tests/ScriptEngineTestSupport.h"
+
+#include "Client/script/Client.h"
+
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecord.h"
+#include "Client/model/Client.UIObject.h"
+#include "Client/model/Client.UIView.h"
+
+#include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Utils.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ClientRelationsTests::Definition;
+using ClientRelationsTests::RelationFixture;
+
+const QString SCustomerFormFields = QStringLiteral(
+    "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size>"
+    "<visibility>[result,attribute]</visibility><must>true</must></field0>"
+    "<field1><name>CITY</name><jsName>city</jsName><label>City</label><type>VarString</type><size>64</size>"
+    "<visibility>[attribute]</visibility></field1>"
+    "<field2><name>RANK</name><jsName>rank</jsName><label>Rank</label><type>Int</type>"
+    "<visibility>[result]</visibility></field2>");
+const QString SOrdersFormFields = QStringLiteral(
+    "<field0><name>CUSTOMER</name><jsName>customer</jsName><label>Customer</label><kind>LookUp</kind>"
+    "<type>FixString</type><size>32</size><visibility>[attribute]</visibility><lookUp><dataClass>CUSTOMER</dataClass>"
+    "<type>list</type><byRef>true</byRef><keyField>ID</keyField><fields>"
+    "<field0><name>NAME</name><jsName>name</jsName><label>Name</label><type>VarString</type><size>64</size></field0>"
+    "<field1><name>CITY</name><jsName>city</jsName><label>City</label><type>VarString</type><size>64</size></field1>"
+    "</fields></lookUp></field0>"
+    "<field1><name>AMOUNT</name><jsName>amount</jsName><label>Amount</label><type>Int</type>"
+    "<visibility>[attribute]</visibility></field1>");
+
+// The recording server of the script tests, without server events.
+class TFormServer : public WrappersTests::TWrappersServer {
+public:
+    TRef<ISessionEventDispatcher> GetEventDispatcher() override { return {}; }
+};
+
+// A records view as the form sees it: the targets it was given, and the hand-over of a record.
+class TTestRecordsView : public TInterfacedObject, public virtual IRecordSource {
+public:
+    std::vector<IRecordTarget*> Targets;
+    void RegisterTarget(IRecordTarget* ATarget) override { Targets.push_back(ATarget); }
+    void UnregisterTarget(IRecordTarget* ATarget) override { std::erase(Targets, ATarget); }
+    void Focus(TRecord* ARecord) {
+        for (IRecordTarget* target : Targets)
+            target->SetRecord(ARecord ? UIScript::VariantOf(ARecord) : TVariant());
+    }
+};
+
+// A field row that counts its refreshes.
+class TCountingFieldView : public TAttributesMask_FieldView {
+public:
+    using TAttributesMask_FieldView::TAttributesMask_FieldView;
+    int32_t Refreshes = 0;
+    void RefreshData(bool AInvalidate) override {
+        ++Refreshes;
+        TAttributesMask_FieldView::RefreshData(AInvalidate);
+    }
+};
+
+struct AttributesMask : ::testing::Test {
+    QTemporaryDir Home;
+    TRef<WrappersTests::TWrappersServer> Server{new TFormServer()};
+    std::unique_ptr<TYRClient> Client;
+    TRef<TDataClass> Customer, Orders;
+    std::unique_ptr<TAttributesMask> Form;
+
+    void SetUp() override {
+        ASSERT_TRUE(Home.isValid());
+        Client = std::make_unique<TYRClient>([this] { return TRef<ISession>(Server.get()); }, TErrorCallback());
+        TSession& session = *Client->Session();
+        ClientAppsTests::PrepareAppsSession(session, Server.get(), QDir(Home.path()).canonicalPath());
+        ScriptEngineTests::LayOutForContexts(session);
+        QDir().mkpath(session.fAppsRootDir);
+        Customer = Class(ClientRelationsTests::SCustomerID, QStringLiteral("CUSTOMER"), SCustomerFormFields);
+        Orders = Class(ClientRelationsTests::SOrdersID, QStringLiteral("ORDERS"), SOrdersFormFields);
+        TClassFields* fields = Orders->GetNormalizedFields();
+        fields->Get(fields->IndexOfName(QStringLiteral("CUSTOMER")))
+            ->GetLookUp()
+            ->SetDataClassObject(static_cast<IDataClass*>(Customer.get()));
+        Client->JSEngineCreate();
+        ScriptEngineTests::StoreContainer(*Server);
+        Client->JSContextCreate(false);
+        ASSERT_TRUE(TSessionScripts::Of(session).JSContextCreated());
+        TSessionScripts::Of(session).Context()->Eval<TVoid>(
+            session.fAppsRootDir + QStringLiteral("import.js"),
+            QStringLiteral("(async () => { for (const n of ['Customer', 'Orders']) { const m = await import('class:' + n); "
+                           "globalThis[n] = m[n]; } })()"));
+        Form = std::make_unique<TAttributesMask>();
+        Form->SetClient(Client.get());
+        Form->resize(600, 800);
+    }
+    void TearDown() override {
+        Form.reset();
+        Kept.clear();
+        if (Client) Client->Session()->Logout();
+        Orders = Customer = nullptr;
+        Client.reset();
+    }
+    TRef<TDataClass> Class(const QString& AID, const QString& AName, const QString& AFields) {
+        TSession& session = *Client->Session();
+        TRef<TDataClass> cls(new TDataClass(&session, session.GetChickenEggDataClass(), nullptr));
+        RelationFixture::Describe(cls.get(), AID, AName, 0, Definition(AName, AName.at(0) + AName.mid(1).toLower(), AFields));
+        session.GetDataClasses()->Append(cls.get(), false, false, false);
+        return cls;
+    }
+    TVariant Eval(const char* ACode) {
+        TVariant value = TSessionScripts::Of(*Client->Session())
+                             .Context()
+                             ->Eval<TVariant>(Client->Session()->fAppsRootDir + QStringLiteral("form.js"),
+                                              QString::fromUtf8(ACode));
+        Kept.push_back(value);
+        return value;
+    }
+    // A stored record of the class (a new one when asked).
+    TRef<TDataRecord> Record(TDataClass* AClass, bool ANew = false) {
+        TRef<TDataRecord> record = Client->NewDataRecord(static_cast<IDataClass*>(AClass), nullptr);
+        if (!ANew) record->SetStatus(usUnmodified);
+        return record;
+    }
+    void LogIn(bool AAdministrator) {
+        Client->Session()->fLoggedUser = TRef<IGrantee>(new TTestGrantee(QStringLiteral("ann"), {}, AAdministrator));
+    }
+    TAttributesMask_BaseView* Root() { return Form->Root(); }
+    TAttributesMask_FieldView* Row(int32_t AIndex) { return Root()->GetView(AIndex)->AsFieldView(); }
+    // The names of the visible rows.
+    QStringList RowNames() {
+        QStringList names;
+        for (int32_t i = 0; i < Root()->ViewCount(); ++i)
+            if (Row(i)->GetVisible()) names << Row(i)->FieldName();
+        return names;
+    }
+    static TRef<TUIAttribute> Attribute(const QString& AName, const QString& ALabel = QString()) {
+        TRef<TUIAttribute> attribute = MakeRef<TUIAttribute>(AName, TVariant(), dtVarString);
+        attribute->SetLabel(ALabel.isEmpty() ? AName : ALabel);
+        return attribute;
+    }
+    static TRef<TUIAttributes> List(std::initializer_list<TUIAttribute*> AItems) {
+        TRef<TUIAttributes> list = MakeRef<TUIAttributes>();
+        for (TUIAttribute* item : AItems)
+            list->Add(static_cast<IAttribute*>(item));
+        return list;
+    }
+    static TVariant Variant(Tv8Object* AObject) { return UIScript::VariantOf(AObject); }
+    static QString Thrown(const std::function<void()>& ACall) {
+        try {
+            ACall();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QStringLiteral("none");
+    }
+
+    std::vector<TVariant> Kept;
+};
+
+// ----- the field descriptor -----
+
+TEST_F(AttributesMask, FieldDescriptorsReadTheirClassFieldAndDefaultTheNumericEditFormat) {
+    TClassDefinition definition;
+    definition.FromString(Definition(
+        QStringLiteral("T"), QStringLiteral("T"),
+        QStringLiteral("<field0><name>A</name><type>Numeric</type><size>10</size><scale>2</scale></field0>"
+                       "<field1><name>B</name><type>Numeric</type><size>10</size><scale>0</scale></field1>"
+                       "<field2><name>C</name><type>Numeric</type><size>3</size><scale>2</scale></field2>"
+                       "<field3><name>D</name><type>Numeric</type><size>10</size><formatEdit>0.0</formatEdit></field3>"
+                       "<field4><name>E</name><type>VarString</type><size>10</size></field4>")));
+    const struct {
+        const char* Field;
+        const char* Format;
+    } cases[] = {{"A", "#######0.00"}, {"B", "#########0."}, {"C", "0.00"}, {"D", "0.0"}, {"E", ""}};
+    for (const auto& c : cases) {
+        auto* field = new TAttributesMask_Field(Form.get(), definition.GetFields()->ByName(QLatin1String(c.Field)));
+        EXPECT_EQ(field->FormatEdit(), QLatin1String(c.Format)) << c.Field;
+        // Each descriptor joins the form's design field list, which owns it.
+        EXPECT_EQ(Form->DesignFieldInfos().Last(), field);
+    }
+    Form->DesignFieldInfos().Clear();
+}
+
+TEST_F(AttributesMask, OnlyALevelZeroValueLookupIsALookupAndTypesCompareExactly) {
+    TClassField* lookup = Orders->GetNormalizedFields()->ByName(QStringLiteral("CUSTOMER"));
+    const TRef<TAttributesMask_Field> field(new TAttributesMask_Field(Form.get(), lookup));
+    EXPECT_TRUE(field->IsLookup());
+    EXPECT_TRUE(field->IsListLookup());
+    EXPECT_TRUE(field->IsReferenceLookup());
+    EXPECT_EQ(field->LookupKeyField(), QStringLiteral("ID"));
+    // Two display fields: shown as one text.
+    EXPECT_EQ(field->DataType(), dtVarString);
+    EXPECT_EQ(field->LookupInfo(), nullptr) << "no data record bound";
+    EXPECT_EQ(field->LookupClassLabel(), QString());
+
+    struct TCase {
+        const char* Name;
+        int32_t Level;
+        const char* Type;
+        const char* Class;
+        bool Lookup, List, DataLink, ReadOnly;
+    };
+    const TCase cases[] = {
+        {"level 0 list", 0, "list", "CUSTOMER", true, true, false, false},
+        {"level 1 list", 1, "list", "CUSTOMER", false, false, false, true},
+        {"type List", 0, "List", "CUSTOMER", true, false, false, false},
+        {"data link", 1, "search", "SYS$DATA", false, false, true, true},
+        {"data link in lower case", 0, "search", "sys$data", true, false, false, false},
+    };
+    for (const TCase& c : cases) {
+        lookup->SetLevel(c.Level);
+        lookup->GetLookUp()->SetType(QLatin1String(c.Type));
+        lookup->GetLookUp()->SetDataClass(QLatin1String(c.Class));
+        EXPECT_EQ(field->IsLookup(), c.Lookup) << c.Name;
+        EXPECT_EQ(field->IsListLookup(), c.List) << c.Name;
+        EXPECT_EQ(field->IsDataLinkLookup(), c.DataLink) << c.Name;
+        EXPECT_EQ(field->IsReadOnly(), c.ReadOnly) << c.Name;
+    }
+    lookup->SetLevel(-1);
+    // Equal by the class field's name, case-sensitively.
+    TClassDefinition other;
+    other.FromString(Definition(QStringLiteral("U"), QStringLiteral("U"),
+                                QStringLiteral("<field0><name>CUSTOMER</name><type>Int</type></field0>"
+                                               "<field1><name>customer</name><type>Int</type></field1>")));
+    TAttributesMask second(nullptr);
+    const TRef<TAttributesMask_Field> same(new TAttributesMask_Field(&second, other.GetFields()->Get(0)));
+    const TRef<TAttributesMask_Field> lower(new TAttributesMask_Field(&second, other.GetFields()->Get(1)));
+    EXPECT_TRUE(field->Equals(same.get()));
+    EXPECT_FALSE(field->Equals(lower.get()));
+    EXPECT_FALSE(field->Equals(nullptr));
+    second.DesignFieldInfos().Clear();
+    Form->DesignFieldInfos().Clear();
+}
+
+// ----- the view tree -----
+
+TEST_F(AttributesMask, ALayoutAttributeJoinsItsParentsListOnceAndLevelsFollowTheTree) {
+    const TRef<TUIAttributePanel> panelLayout = MakeRef<TUIAttributePanel>();
+    const TRef<TUIAttribute> name = Attribute(QStringLiteral("NAME"));
+    auto* panel = new TAttributesMask_PanelView(Form.get(), Root(), false, panelLayout.get(), nullptr);
+    auto* first = new TAttributesMask_FieldView(Form.get(), panel, false, nullptr, name.get(), nullptr);
+    auto* second = new TAttributesMask_FieldView(Form.get(), panel, true, nullptr, name.get(), nullptr);
+    ASSERT_TRUE(panelLayout->GetAttributes());
+    EXPECT_EQ(panelLayout->GetAttributes()->Count(), 1) << "made for the first view";
+    EXPECT_EQ(panelLayout->GetSubAttributes()->Count(), 1);
+    (void)new TAttributesMask_FieldView(Form.get(), panel, false, nullptr, name.get(), nullptr);
+    EXPECT_EQ(panelLayout->GetAttributes()->Count(), 1) << "never appended twice";
+    EXPECT_EQ(Root()->GetView(0), panel);
+    EXPECT_EQ(Root()->Layout()->GetAttributes()->Get(0).get(), static_cast<IAttribute*>(panelLayout.get()));
+    EXPECT_EQ(panel->Level(), 1);
+    EXPECT_EQ(first->Level(), 2);
+    EXPECT_TRUE(Root()->IsChildView(first, false));
+    EXPECT_FALSE(Root()->IsChildView(first, true));
+    EXPECT_FALSE(Root()->IsChildView(second, false)) << "a sub-view";
+    EXPECT_TRUE(Root()->Exists(second));
+    EXPECT_EQ(second->GetNextSibling(), nullptr);
+    EXPECT_EQ(first->GetNextSibling(), nullptr) << "an entry of the views list";
+    EXPECT_EQ(first->ParentPanel(), panel);
+    EXPECT_EQ(panel->ParentPanel(), Root()) << "the root counts as a panel";
+    EXPECT_THROW(first->AsPanelView(), EInvalidCast);
+    // Moved into another list: the level stays.
+    const TRef<TAttributesMask_BaseView> keep(first);
+    panel->RemoveView(first);
+    Root()->AddView(first);
+    EXPECT_EQ(first->Parent(), Root());
+    EXPECT_EQ(first->Level(), 2);
+}
+
+TEST_F(AttributesMask, FindIsExactWhileRefreshingByNameIgnoresCaseAndReachesComputedRows) {
+    const TRef<TUIAttribute> upper = Attribute(QStringLiteral("NAME"));
+    const TRef<TUIAttribute> other = Attribute(QStringLiteral("CITY"));
+    const TRef<TUIAttribute> computed = Attribute(QStringLiteral("TOTAL"));
+    computed->SetValueGetter(TUIScriptFunction(Eval("(function () { return 1; })")));
+    auto* named = new TCountingFieldView(Form.get(), Root(), false, nullptr, upper.get(), nullptr);
+    auto* city = new TCountingFieldView(Form.get(), Root(), false, nullptr, other.get(), nullptr);
+    auto* total = new TCountingFieldView(Form.get(), Root(), false, nullptr, computed.get(), nullptr);
+    EXPECT_EQ(Root()->Find(QStringLiteral("Name")), nullptr);
+    EXPECT_EQ(Root()->Find(QStringLiteral("NAME")), named);
+    EXPECT_EQ(Root()->Find(static_cast<IUIAttribute*>(other.get())), city);
+    Form->RefreshData(QStringLiteral("name"), true);
+    EXPECT_EQ(named->Refreshes, 1);
+    EXPECT_EQ(city->Refreshes, 0);
+    EXPECT_EQ(total->Refreshes, 1) << "a computed value may read any field";
+    // A value change refreshes the rows of that attribute and marks the form modified.
+    upper->SetValue(QStringLiteral("x"));
+    EXPECT_EQ(named->Refreshes, 2);
+    EXPECT_TRUE(Form->GetModified());
+}
+
+TEST_F(AttributesMask, ExpandingClimbsToACollapsedParentAndSubListsRebuildOnlyExpandedViews) {
+    const TRef<TUIAttribute> outer = Attribute(QStringLiteral("OUTER"));
+    const TRef<TUIAttribute> inner = Attribute(QStringLiteral("INNER"));
+    const TRef<TUIAttribute> leaf = Attribute(QStringLiteral("LEAF"));
+    outer->SetSubAttributes(List({inner.get()}).get());
+    inner->SetSubAttributes(List({leaf.get()}).get());
+    Form->SetLayout(Variant(List({outer.get()}).get()));
+    TAttributesMask_BaseView* outerView = Root()->GetView(0);
+    EXPECT_FALSE(outerView->GetExpanded());
+    EXPECT_EQ(outerView->SubViewCount(), 0) << "sub-views are built on expansion";
+    outerView->SetExpanded(true);
+    ASSERT_EQ(outerView->SubViewCount(), 1);
+    TAttributesMask_BaseView* innerView = outerView->GetSubView(0);
+    EXPECT_TRUE(outer->GetExpanded()) << "written back to the attribute";
+    // Collapse the outer row, keeping the inner one alive, then expand the inner: the outer follows.
+    const TRef<TAttributesMask_BaseView> keep(innerView);
+    outerView->SetExpanded(false);
+    innerView->SetExpanded(true);
+    EXPECT_TRUE(innerView->GetExpanded());
+    EXPECT_TRUE(outerView->ExpandedFlag()) << "the parent was expanded too";
+    EXPECT_EQ(Form->Root()->FindPath(QStringLiteral("OUTER.INNER.LEAF"))->FieldName(), QStringLiteral("LEAF"));
+
+    // A new sub-attribute list: a collapsed row stays collapsed, an expanded row rebuilds.
+    TAttributesMask_BaseView* current = Root()->GetView(0);
+    const TRef<TUIAttribute> fresh = Attribute(QStringLiteral("FRESH"));
+    current->SetExpanded(false);
+    outer->SetSubAttributes(List({fresh.get()}).get());
+    EXPECT_FALSE(current->ExpandedFlag());
+    EXPECT_EQ(current->SubViewCount(), 1) << "plain sub-views stay until the next expansion";
+    current->SetExpanded(true);
+    const TRef<TUIAttribute> fresher = Attribute(QStringLiteral("FRESHER"));
+    outer->SetSubAttributes(List({fresher.get()}).get());
+    ASSERT_EQ(current->SubViewCount(), 1);
+    EXPECT_EQ(current->GetSubView(0)->AsFieldView()->FieldName(), QStringLiteral("FRESHER"));
+}
+
+TEST_F(AttributesMask, ADeletedAttributeTakesItsViewAlongExceptInTheDesigner) {
+    for (bool designer : {false, true}) {
+        Form->SetRecord(TVariant());
+        Form->SetLayout(TVariant());
+        Form->SetIsDesigner(designer);
+        const TRef<TUIAttribute> name = Attribute(QStringLiteral("NAME"));
+        const TRef<TUIAttributes> layout = List({name.get(), Attribute(QStringLiteral("CITY")).get()});
+        Form->SetLayout(Variant(layout.get()));
+        ASSERT_EQ(Root()->ViewCount(), 2);
+        Form->SetModified(false);
+        layout->Delete(static_cast<IAttribute*>(name.get()));
+        EXPECT_EQ(Root()->ViewCount(), designer ? 2 : 1) << "designer " << designer;
+        EXPECT_EQ(Form->GetModified(), designer) << "designer " << designer;
+    }
+}
+
+TEST_F(AttributesMask, ACommandInBothAttributesGivesOneButton) {
+    const TRef<IUIAttributeCommand> shared(new TUIAttributeCommand());
+    const TRef<IUIAttributeCommand> own(new TUIAttributeCommand());
+    const TRef<TUIAttribute> layout = Attribute(QStringLiteral("NAME"));
+    const TRef<TUIAttribute> data = Attribute(QStringLiteral("NAME"));
+    layout->SetCommands({shared});
+    data->SetCommands({shared, own, nullptr});
+    const TRef<TAttributesMask_BaseView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr,
+                                                                             layout.get(), data.get()));
+    ASSERT_EQ(view->Buttons().size(), 2u);
+    EXPECT_EQ(view->Buttons()[0]->Command(), shared.get());
+    EXPECT_EQ(view->Buttons()[1]->Command(), own.get());
+    EXPECT_EQ(view->Level(), 0) << "made without parent";
+}
+
+// ----- properties and options -----
+
+TEST_F(AttributesMask, OptionsComeFromOwnPropertiesThenOptionsObjectsThenParentsThenTheForm) {
+    struct TCase {
+        const char* Name;
+        const char* DataOptions;
+        const char* LayoutOptions;
+        const char* ParentOptions;
+        std::function<QString(TAttributesMask_BaseView*)> Read;
+        const char* Expected;
+    };
+    const auto labels = [](TAttributesMask_BaseView* AView) { return QString::number(AView->Option_ShowLabels()); };
+    const auto alignment = [](TAttributesMask_BaseView* AView) { return QString::number(AView->Option_LabelAlignment()); };
+    const auto suffix = [](TAttributesMask_BaseView* AView) { return AView->Option_LabelSuffix(); };
+    const auto width = [](TAttributesMask_BaseView* AView) { return V2Str(AView->Option_LabelMaxWidth()); };
+    const TCase cases[] = {
+        {"defaults: labels", nullptr, nullptr, nullptr, labels, "1"},
+        {"text false hides", "({labels: 'false'})", nullptr, nullptr, labels, "0"},
+        {"a number is skipped", "({labels: 0})", nullptr, "({labels: false})", labels, "0"},
+        {"a number is skipped for the form", "({labels: 0})", nullptr, nullptr, labels, "1"},
+        {"an integer alignment", "({labelsAlignment: 2})", nullptr, nullptr, alignment, "2"},
+        {"a text alignment is skipped", "({labelsAlignment: '2'})", nullptr, nullptr, alignment, "0"},
+        {"data over layout", "({labelsSuffix: '='})", "({labelsSuffix: '-'})", nullptr, suffix, "="},
+        {"layout over parent", nullptr, "({labelsSuffix: '-'})", "({labelsSuffix: '+'})", suffix, "-"},
+        {"parent", nullptr, nullptr, "({labelsSuffix: '+'})", suffix, "+"},
+        {"default suffix", nullptr, nullptr, nullptr, suffix, ":"},
+        {"default width", nullptr, nullptr, nullptr, width, "Auto"},
+    };
+    for (const TCase& c : cases) {
+        const TRef<TUIAttributePanel> parentLayout = MakeRef<TUIAttributePanel>();
+        const TRef<TUIAttribute> layout = Attribute(QStringLiteral("L")), data = Attribute(QStringLiteral("D"));
+        if (c.ParentOptions) parentLayout->SetOptions(Eval(c.ParentOptions));
+        if (c.LayoutOptions) layout->SetOptions(Eval(c.LayoutOptions));
+        if (c.DataOptions) data->SetOptions(Eval(c.DataOptions));
+        const TRef<TAttributesMask_BaseView> parent(
+            new TAttributesMask_PanelView(Form.get(), nullptr, false, parentLayout.get(), nullptr));
+        auto* view = new TAttributesMask_FieldView(Form.get(), parent.get(), false, nullptr, layout.get(), data.get());
+        EXPECT_EQ(c.Read(view), QLatin1String(c.Expected)) << c.Name;
+    }
+    // An own property of the attribute comes before any options object; defaults of the rest.
+    const TRef<TUIAttribute> data = Attribute(QStringLiteral("D"));
+    data->SetLabelSuffix(QStringLiteral("!"));
+    data->SetOptions(Eval("({labelsSuffix: '='})"));
+    const TRef<TAttributesMask_BaseView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr, nullptr, data.get()));
+    EXPECT_EQ(view->Option_LabelSuffix(), QStringLiteral("!"));
+    EXPECT_EQ(view->Option_LabelRequiredText(), QStringLiteral("*"));
+    EXPECT_EQ(view->Option_LabelOptionalText(), QString());
+    EXPECT_EQ(view->Option_ValueAlignment(), -1);
+    EXPECT_TRUE(view->Option_Hints());
+    EXPECT_FALSE(view->Option_GridLines());
+    EXPECT_TRUE(V2Bool(view->Option_ShowLookupButtons(), false));
+    // The form option is read at every call: nothing is cached.
+    Form->Options().SetLabelSuffix(QStringLiteral(">"));
+    data->SetLabelSuffix(TVariant());
+    data->SetOptions(TVariant());
+    EXPECT_EQ(view->Option_LabelSuffix(), QStringLiteral(">"));
+}
+
+TEST_F(AttributesMask, DataVisibilityOverridesTheLayoutBothWaysWhileEitherDisabledDisables) {
+    struct TCase {
+        bool LayoutFlag, DataFlag, Visible, Enabled;
+    };
+    const TCase cases[] = {
+        {true, false, false, false}, {false, true, true, false}, {true, true, true, true}, {false, false, false, false}};
+    for (const TCase& c : cases) {
+        const TRef<TUIAttribute> layout = Attribute(QStringLiteral("L")), data = Attribute(QStringLiteral("D"));
+        layout->SetVisible(c.LayoutFlag);
+        layout->SetEnabled(c.LayoutFlag);
+        data->SetVisible(c.DataFlag);
+        data->SetEnabled(c.DataFlag);
+        const TRef<TAttributesMask_BaseView> view(
+            new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr, layout.get(), data.get()));
+        EXPECT_EQ(view->GetVisible(), c.Visible) << c.LayoutFlag << c.DataFlag;
+        EXPECT_EQ(view->GetEnabled(), c.Enabled) << c.LayoutFlag << c.DataFlag;
+        // The designer shows every view and never asks a getter.
+        Form->SetIsDesigner(true);
+        EXPECT_TRUE(view->GetVisible());
+        Form->SetIsDesigner(false);
+    }
+    // A getter decides with the record as its receiver.
+    const TRef<TUIAttribute> data = Attribute(QStringLiteral("D"));
+    data->SetVisibleGetter(TUIScriptFunction(Eval("(function (r) { return r === this && r.name === 'shown'; })")));
+    const TRef<TDataRecord> record = Record(Customer.get(), true);
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("shown"));
+    Form->SetRecord(record.get());
+    const TRef<TAttributesMask_BaseView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr, nullptr, data.get()));
+    EXPECT_TRUE(view->GetVisible());
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("other"));
+    EXPECT_FALSE(view->GetVisible()) << "read anew";
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, ColoursInheritTheTransparentBackgroundAndTheRootTakesTheFormsColour) {
+    const TRef<TUIAttributePanel> panelLayout = MakeRef<TUIAttributePanel>();
+    panelLayout->SetBackground(QStringLiteral("#FF0000"));
+    auto* panel = new TAttributesMask_PanelView(Form.get(), Root(), false, panelLayout.get(), nullptr);
+    const TRef<TUIAttribute> plain = Attribute(QStringLiteral("P"));
+    auto* row = new TAttributesMask_FieldView(Form.get(), panel, false, nullptr, plain.get(), nullptr);
+    const TColor red = StringToColor(QStringLiteral("#FF0000"), 0);
+    ASSERT_EQ(red, 0x0000FFu) << "red in the low byte";
+    EXPECT_EQ(row->EffectiveBgColor(), red);
+    plain->SetBackground(QStringLiteral("not a colour"));
+    EXPECT_EQ(row->EffectiveBgColor(), red) << "unreadable: own colour, transparent";
+    plain->SetBackground(QStringLiteral("#00FF00"));
+    EXPECT_EQ(row->EffectiveBgColor(), 0x00FF00u);
+    Form->SetColor(0x123456);
+    Root()->Layout()->SetBackground(QStringLiteral("#0000FF"));
+    EXPECT_EQ(Root()->EffectiveBgColor(), Form->Color());
+    EXPECT_EQ(Root()->GetDefaultBgColor(), TStyleColors::WindowText);
+}
+
+TEST_F(AttributesMask, TheOptionsObjectKeepsItsPairsAndAssignLeavesEnterNavigation) {
+    TAttributesMaskOptions& options = Form->Options();
+    EXPECT_EQ(options.LabelSuffix(), QStringLiteral(":"));
+    EXPECT_EQ(options.LabelRequiredText(), QStringLiteral("*"));
+    EXPECT_EQ(options.LabelOptionalText(), QString());
+    EXPECT_EQ(options.ValueAlignment(), -1);
+    const struct {
+        TVariant Width;
+        const char* Read;
+    } widths[] = {{TVariant(QStringLiteral("AUTO")), "Auto"}, {TVariant(150), "150"}, {TVariant(QString()), ""},
+                  {TVariant::Null(), "Auto"}};
+    for (const auto& w : widths) {
+        options.SetLabelMaxWidth(w.Width);
+        EXPECT_EQ(V2Str(options.GetLabelMaxWidth()), QLatin1String(w.Read));
+    }
+    options.SetGridLines(true);
+    options.SetEditorUnderlined(true);
+    EXPECT_FALSE(options.GridLines());
+    options.SetGridLines(true);
+    EXPECT_FALSE(options.EditorUnderlined());
+    options.SetGridLines(false);
+    EXPECT_FALSE(options.EditorUnderlined()) << "off leaves the other alone";
+
+    TAttributesMask other;
+    other.Options().SetFocusNextRowOnEnter(true);
+    TAttributesMaskOptions source(nullptr);
+    source.SetLabelSuffix(QStringLiteral("="));
+    Form->Options().SetFocusNextRowOnEnter(true);
+    Form->SetOptions(source);
+    EXPECT_EQ(Form->Options().LabelSuffix(), QStringLiteral("="));
+    EXPECT_TRUE(Form->Options().FocusNextRowOnEnter());
+}
+
+TEST_F(AttributesMask, TabNavigationKeepsTabInTheForm) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* form = new TAttributesMask();
+    auto* next = new QLineEdit();
+    layout->addWidget(form);
+    layout->addWidget(next);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (bool navigation : {true, false}) {
+        form->Options().SetTabNavigation(navigation);
+        form->setFocus();
+        QTest::keyClick(form, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget() == form, navigation) << navigation;
+    }
+}
+
+// ----- binding records -----
+
+TEST_F(AttributesMask, ARecordWithoutLayoutShowsItsTopFieldsForFormsAndKeepsViewsForItsClass) {
+    LogIn(true);
+    const TRef<TDataRecord> first = Record(Customer.get());
+    Form->SetRecord(first.get());
+    // RANK and the system fields are not for forms: their rows are there, hidden.
+    EXPECT_EQ(RowNames(), (QStringList{"NAME", "CITY"}));
+    ASSERT_NE(Root()->Find(QStringLiteral("RANK")), nullptr);
+    EXPECT_FALSE(Root()->Find(QStringLiteral("RANK"))->GetVisible());
+    const int32_t topFields = Root()->ViewCount();
+    EXPECT_EQ(Form->Root()->Layout()->GetAttributes()->Count(), topFields);
+    EXPECT_EQ(Row(0)->Field()->Name(), QStringLiteral("NAME")) << "tied to the class field";
+    EXPECT_TRUE(first->IsStrong()) << "the twin lives while shown";
+    EXPECT_EQ(Form->GetFocusedView(), Row(0));
+    EXPECT_EQ(Form->FocusedInfo.HitTest, htFieldValue);
+
+    // Another record of the class: the same view objects and the focus on the same path.
+    Form->FocusView(Row(1), htFieldValue, true);
+    TAttributesMask_BaseView* city = Row(1);
+    const TRef<TDataRecord> second = Record(Customer.get());
+    Form->SetRecord(second.get());
+    EXPECT_EQ(Row(1), city);
+    EXPECT_EQ(Form->GetFocusedView(), city);
+    EXPECT_FALSE(first->IsStrong());
+    EXPECT_TRUE(second->IsStrong());
+
+    // Another class rebuilds; the path "City" is not there, so the first focusable row takes it.
+    const TRef<TDataRecord> order = Record(Orders.get());
+    Form->SetRecord(order.get());
+    EXPECT_EQ(RowNames(), (QStringList{"CUSTOMER", "AMOUNT"}));
+    EXPECT_EQ(Root()->Find(QStringLiteral("CUSTOMER_NAME")), nullptr) << "no rows for fields of level 1";
+    EXPECT_EQ(Form->GetFocusedView(), Row(0));
+
+    // Every top field with ShowAllFields, at once for the record shown.
+    Form->SetShowAllFields(true);
+    EXPECT_EQ(RowNames().size(), Root()->ViewCount());
+    Form->SetRecord(second.get());
+    EXPECT_EQ(RowNames().mid(0, 3), (QStringList{"NAME", "CITY", "RANK"}));
+    EXPECT_EQ(RowNames().size(), topFields);
+    EXPECT_EQ(Form->Locked(), false);
+    EXPECT_FALSE(Form->GetLoading());
+}
+
+TEST_F(AttributesMask, AStoredRecordWithoutTheWriteRightIsReadOnlyAndANewOneIsEditable) {
+    const struct {
+        bool Administrator, New, CanChange;
+    } cases[] = {{false, false, false}, {false, true, true}, {true, false, true}};
+    for (const auto& c : cases) {
+        LogIn(c.Administrator);
+        const TRef<TDataRecord> record = Record(Customer.get(), c.New);
+        Form->SetRecord(record.get());
+        EXPECT_EQ(Form->CanChangeDataRecord(), c.CanChange) << c.Administrator << c.New;
+        EXPECT_EQ(Row(0)->ReadOnly(), !c.CanChange) << c.Administrator << c.New;
+    }
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, ALayoutIsRefusedWhileSomethingIsBoundAndACollectionAfterItKeepsTheViews) {
+    const TRef<TDataRecord> record = Record(Customer.get());
+    Form->SetFields(Eval("[Customer.name]"));
+    Form->SetSource(Variant(record.get()));
+    TAttributesMask_BaseView* shown = Row(0);
+    const TRef<TUIAttributes> layout = List({Attribute(QStringLiteral("A")).get(), Attribute(QStringLiteral("B")).get()});
+    EXPECT_EQ(Thrown([&] { Form->SetLayout(Variant(layout.get())); }),
+              QStringLiteral("AttributeView.layout property cannot be set after AttributeView.source property is set. "
+                             "Please, set AttributeView.source to undefined first.!"));
+    EXPECT_EQ(Row(0), shown) << "nothing changed";
+    EXPECT_TRUE(Form->LayoutSource().IsEmpty());
+
+    Form->SetSource(TVariant());
+    Form->SetLayout(Variant(layout.get()));
+    EXPECT_TRUE(Form->FieldsSource().IsEmpty()) << "the fields list goes";
+    EXPECT_TRUE(Form->ShowAllFields());
+    ASSERT_EQ(RowNames(), (QStringList{"A", "B"}));
+    TAttributesMask_BaseView* a = Row(0);
+    Form->SetSource(Variant(List({Attribute(QStringLiteral("A")).get()}).get()));
+    EXPECT_EQ(Row(0), a) << "matched, not rebuilt";
+    EXPECT_EQ(Root()->ViewCount(), 2);
+}
+
+TEST_F(AttributesMask, AFieldsListMakesSubRowsOfLookupFieldsAndRefusesOtherElements) {
+    const TRef<TDataRecord> record = Record(Orders.get());
+    Form->SetFields(Eval("[Orders.customer, Orders.customer.name, Orders.amount]"));
+    Form->SetRecord(record.get());
+    ASSERT_EQ(RowNames(), (QStringList{"CUSTOMER", "AMOUNT"}));
+    const TRef<IUIAttributes> sub = Row(0)->Layout()->GetSubAttributes();
+    ASSERT_TRUE(sub);
+    ASSERT_EQ(sub->Count(), 1);
+    EXPECT_EQ(sub->Get(0)->GetName(), QStringLiteral("CUSTOMER_NAME"));
+    EXPECT_EQ(sub->Get(0)->GetLabel(), QStringLiteral("Customer/Name"));
+    Row(0)->SetExpanded(true);
+    ASSERT_EQ(Row(0)->SubViewCount(), 1);
+    EXPECT_EQ(Row(0)->GetSubView(0)->AsFieldView()->Path(), QStringLiteral("Customer.Customer/Name"));
+
+    // A number at position 2: the record stays bound, the rows stay, the lock is free.
+    TAttributesMask_BaseView* shown = Row(0);
+    EXPECT_EQ(Thrown([&] { Form->SetFields(Eval("[Orders.customer, Orders.amount, 7]")); }),
+              QStringLiteral("AttributeView.Fields contains element that is not a data class field at position 2!"));
+    EXPECT_EQ(Form->Record(), record.get());
+    EXPECT_TRUE(record->IsStrong());
+    EXPECT_EQ(Row(0), shown);
+    EXPECT_FALSE(Form->Locked());
+    EXPECT_FALSE(Form->GetLoading());
+}
+
+TEST_F(AttributesMask, TheShownRecordDeletedOrDestroyedEmptiesTheForm) {
+    // Deleted from its set.
+    const TRef<TDataRecords> set = Client->NewDataRecords(static_cast<IDataClass*>(Customer.get()), false, nullptr);
+    TRecord* listed = set->Append(Record(Customer.get(), true).get(), false, false, true);
+    Form->SetRecord(listed);
+    ASSERT_EQ(RowNames().size(), 2);
+    listed->Delete();
+    EXPECT_EQ(Form->Record(), nullptr);
+    EXPECT_EQ(Root()->ViewCount(), 0);
+
+    // Destroyed: a record no script ever held.
+    TRef<TDataRecord> alone = Record(Customer.get());
+    Form->SetRecord(alone.get());
+    ASSERT_EQ(Form->Record(), alone.get());
+    alone = nullptr;
+    EXPECT_EQ(Form->Record(), nullptr);
+    EXPECT_EQ(Root()->ViewCount(), 0);
+}
+
+TEST_F(AttributesMask, ARecordsViewSourceIsFollowedAndANewSourceUnregistersFirst) {
+    TTestRecordsView grid;
+    const TRef<TUIView> view(new TUIView(nullptr, nullptr, Client->Session()->GetUI()));
+    view->Implementation(&grid);
+    Form->SetSource(Variant(view.get()));
+    ASSERT_EQ(grid.Targets.size(), 1u);
+    EXPECT_EQ(Form->Record(), nullptr);
+    EXPECT_EQ(Root()->ViewCount(), 0) << "nothing until the view hands a record over";
+    const TRef<TDataRecord> record = Record(Customer.get());
+    grid.Focus(record.get());
+    EXPECT_EQ(Form->Record(), record.get());
+    EXPECT_EQ(RowNames().size(), 2);
+    grid.Focus(nullptr);
+    EXPECT_EQ(Form->Record(), nullptr);
+    Form->SetSource(Variant(record.get()));
+    EXPECT_TRUE(grid.Targets.empty());
+    EXPECT_EQ(Form->Record(), record.get());
+    view->Implementation(nullptr);
+}
+
+TEST_F(AttributesMask, AHorizontalSplitResetsANumericLabelsWidth) {
+    const struct {
+        TVariant Width;
+        const char* After;
+    } cases[] = {{TVariant(QStringLiteral("AUTO")), "Auto"}, {TVariant(150), "Auto"}, {TVariant(QStringLiteral("30%")), "Auto"}};
+    for (const auto& c : cases) {
+        Form->SetRecord(TVariant());
+        Form->Options().SetLabelMaxWidth(c.Width);
+        const TRef<TUIAttributeHorizontalSplit> split = MakeRef<TUIAttributeHorizontalSplit>();
+        Form->SetLayout(Variant(List({split.get()}).get()));
+        EXPECT_EQ(V2Str(Form->Options().GetLabelMaxWidth()), QLatin1String(c.After)) << V2Str(c.Width).toStdString();
+        EXPECT_TRUE(Root()->GetView(0)->IsHSplitView());
+    }
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+# The record form (label ui): the view tree, binding, options and the field descriptor over a
+# client of the recording session with the real engine and bootstrap. Not under ThreadSanitizer:
+# the client's script side binds to libnode.
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.form.tests LABELS ui SOURCES UIAttributesMaskTests.cpp
+    ${CMAKE_SOURCE_DIR}/Client/tests/ScriptEngineTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/WrappersTestSupport.h
+    ${CMAKE_SOURCE_DIR}/Client/tests/ClientRelationsTestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientAppsTestSession.h
+    ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestSession.h
+    ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
+  # The app class reads its definition file from the program folder.
+  quorvane_server_data(quorvane.ui.form.tests ${CMAKE_CURRENT_BINARY_DIR})
+endif()

@@ -16,3 +16,11 @@ if(NOT QUORVANE_TSAN)
 else()
   set_target_properties(quorvane.shell.uibase.tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
+
+# The shell's desktop tests run as the desktop UI's do (ui/tests' quorvane_ui_test): offscreen on
+# two screens, a home of their own per test, the fixed font (label ui). Not under ThreadSanitizer,
+# like the rest of the desktop.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp LIBRARIES quorvane.shell)
+endif()

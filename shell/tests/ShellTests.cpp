@@ -334,3 +334,23 @@ TEST_F(HandOverTest, OnlyAnotherIdeProcessOfTheProgramCountsForTheHandOver) {
 }
 
 } // namespace
+
+namespace {
+
+// The main window as the gallery shows it, in both styles.
+TEST(ShellGallery, TheMainWindow) {
+    for (const bool dark : {false, true}) {
+        UseGalleryStyle(dark);
+        TApplicationUIManager manager(nullptr, {});
+        TYRMainWindow window;
+        window.resize(800, 500);
+        window.MainToolBar()->SetInfoText(QStringLiteral("double click to refresh toolbar   "));
+        window.MainToolBar()->SetShowCloseButton(true);
+        window.show();
+        QTest::qWait(20);
+        SaveGallery(QStringLiteral("main-window"), dark, window);
+    }
+    UseGalleryStyle(false);
+}
+
+} // namespace

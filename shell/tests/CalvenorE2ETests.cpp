@@ -8,14 +8,21 @@
 
 #include "shell/Calvenor.AppInstances.h"
 #include "shell/Calvenor.Application.h"
+#include "shell/Calvenor.MainWindow.h"
+
+#include "ui/framework/UI.Login.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"
 
 #include "Common/Common.Crypto.h"
+#include "Common/Common.Settings.h"
 
 #include <QDir>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcessEnvironment>
@@ -289,6 +296,81 @@ TEST_F(CalvenorE2ETest, ANewInstanceGetsItsTokenOnADescriptorAndLogsIn) {
     EXPECT_EQ(argv, (QList<QByteArray>{"-host", Host().toUtf8(), "-logintoken", "fd:3", "-debug", "-app", "Sales"}));
     EXPECT_FALSE(ProcFile(launched, "cmdline").contains(Server->RootPassword.toUtf8()));
     kill(launched, SIGKILL);
+}
+
+} // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The manager's logins in this process (offscreen) against the real server: the dialog a
+// command line without a password opens, and a launcher token file the manager may not read.
+class CalvenorLoginE2ETest : public CalvenorE2ETest {
+protected:
+    // The login window's boxes as the manager fills them; the window is then cancelled.
+    QStringList DialogOf(TApplicationUIManager& AManager) {
+        QStringList boxes;
+        TMainWindow* window = UITests::WithModal<TMainWindow*>(
+            [&] { return AManager.NewMainWindow(false); },
+            [&](QDialog& ADialog) {
+                auto& login = static_cast<TLoginDlg&>(ADialog);
+                boxes << login.edtZevDocServer->currentText() << login.edtZevDocServerPort->text()
+                      << login.edtUserName->text();
+                login.reject();
+            });
+        EXPECT_EQ(window, nullptr) << "a cancelled login opens no window";
+        return boxes;
+    }
+};
+
+TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsks) {
+    {
+        TApplicationUIManager manager(nullptr, {QStringLiteral("-host"), QStringLiteral("srv"), QStringLiteral("-user"),
+                                                QStringLiteral("clerk")});
+        EXPECT_EQ(DialogOf(manager), QStringList({QStringLiteral("srv"), QStringLiteral("8090"), QStringLiteral("clerk")}));
+    }
+    // A remembered token older than 15 days gives no password: the dialog asks.
+    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.rememberme"), true);
+    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.host"), QStringLiteral("127.0.0.1"));
+    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.port"), int32_t(Server->SocketPort));
+    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(
+        QStringLiteral("server.logintoken"),
+        CryptPassword(NewGuid() + QStringLiteral("#root#") + Server->RootPassword + QStringLiteral("#2020-01-01T00:00:00.000Z"),
+                      LoginTokenKey()));
+    {
+        TApplicationUIManager manager(nullptr, {});
+        EXPECT_EQ(DialogOf(manager).size(), 3) << "the dialog asks";
+    }
+    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.rememberme"), false);
+
+    // A launcher file that group and others may read is not read; a dialog login writes the login
+    // back into it, readable by its owner only.
+    const QString file = LauncherFile();
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+    TApplicationUIManager manager(nullptr, {QStringLiteral("-logintokenfile"), file});
+    EXPECT_TRUE(manager._User.isEmpty());
+    EXPECT_TRUE(manager._Password.isEmpty());
+    WriteLauncherTokenData(file, QStringLiteral("User"), QStringLiteral("nobody"));
+    TMainWindow* window = UITests::WithModal<TMainWindow*>(
+        [&] { return manager.NewMainWindow(false); },
+        [&](QDialog& ADialog) {
+            auto& login = static_cast<TLoginDlg&>(ADialog);
+            login.edtZevDocServer->setEditText(QStringLiteral("127.0.0.1"));
+            login.edtZevDocServerPort->setText(QString::number(Server->SocketPort));
+            login.edtUserName->setText(QStringLiteral("root"));
+            login.edtPassword->setText(Server->RootPassword);
+            QTest::mouseClick(login.btnOK, Qt::LeftButton);
+        });
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("User"), QString()), QStringLiteral("root"));
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Password"), QString()), Server->RootPassword);
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Port"), QString()), QString::number(Server->SocketPort));
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Host"), QString()), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(manager.Forms().size(), 1u);
+    delete window;
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "shell/Calvenor.Application.h"
 
-#include "shell/Calvenor.MainWindow.h"
 #include "shell/UI.Splash.h"
 
 #include "ui/framework/UI.Login.h"
@@ -124,6 +123,7 @@ void SetApplicationDefaults() {
 TApplicationUIManager::TApplicationUIManager(QApplication* AApplication, const QStringList& AArguments)
     : _Application(AApplication), fArguments(AArguments), fProgram(Environment().fApplicationFileName) {
     gApplicationUIManager = this;
+    gMainWindowManager = this;
     if (_Application) {
         _Application->setObjectName(QStringLiteral("QuorvaneCalvenor"));
         // The last main window ends the program, not the last window (a splash or a dialog).
@@ -163,6 +163,7 @@ TApplicationUIManager::TApplicationUIManager(QApplication* AApplication, const Q
 TApplicationUIManager::~TApplicationUIManager() {
     DiscardSplash();
     if (gApplicationUIManager == this) gApplicationUIManager = nullptr;
+    if (gMainWindowManager == this) gMainWindowManager = nullptr;
 }
 
 void TApplicationUIManager::ReadHost(const QString& AValue) {

@@ -11,6 +11,8 @@
 // written back readable by its owner only.
 #pragma once
 
+#include "shell/Calvenor.MainWindow.h"
+
 #include "ui/framework/Toast.Activator.h"
 #include "ui/framework/Toast.Notification.h"
 
@@ -25,7 +27,6 @@
 #include <vector>
 
 class QApplication;
-class TMainWindow;
 class TSplash;
 
 struct ToastNotification {
@@ -33,7 +34,7 @@ struct ToastNotification {
     QString Arguments;
 };
 
-class TApplicationUIManager : public QObject {
+class TApplicationUIManager : public QObject, public IMainWindowManager {
     Q_OBJECT
 public:
     static constexpr int32_t DefaultPort = 8090;
@@ -51,12 +52,19 @@ public:
     // "-logintoken" "fd:3" (a fresh token on that inherited descriptor), then "-debug" and "-app"
     // with the name as asked; an argument list, no shell, not waited for.
     void LaunchNewInstance(bool ADebug);
-    void RemoveMainWindow(TMainWindow* AWindow);
+    void RemoveMainWindow(TMainWindow* AWindow) override;
 
     // A main window's toast handler (matched by its owner when removed); pending activations go to
     // the first one that registers, once.
-    void OnToastActivated(QObject* AOwner, TToastActivatedEvent AHandler);
-    void RemoveToastActivated(QObject* AOwner);
+    void OnToastActivated(QObject* AOwner, TToastActivatedEvent AHandler) override;
+    void RemoveToastActivated(QObject* AOwner) override;
+
+    bool IsIDE() const override { return _IsIDE; }
+    bool IsLayoutDesigner() const override { return _IsLayoutDesigner; }
+    bool IsDebug() const override { return _Debug; }
+    QString App() const override { return _App; }
+    QStringList CommandLine() const override { return fArguments; }
+    size_t MainWindowCount() const override { return _Forms.size(); }
     void _OnToastActivated(const QString& AAppUserModelId, const QString& AArguments);
 
     // The change-password action updates the current login's password, and with remember-me its

@@ -1,7 +1,6 @@
 #include "shell/Calvenor.MainWindow.h"
 
 #include "shell/Calvenor.AppInstances.h"
-#include "shell/Calvenor.Application.h"
 
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Style.h"
@@ -33,6 +32,8 @@
 #include <QVBoxLayout>
 
 #include <unistd.h>
+
+IMainWindowManager* gMainWindowManager = nullptr;
 
 namespace {
 
@@ -174,11 +175,10 @@ void TStatusBarEx::resizeEvent(QResizeEvent* AEvent) {
 
 TMainWindow::TMainWindow(QWidget* AParent) : QMainWindow(AParent), fSessionID(QRandomGenerator::system()->generate64()) {
     fClock.start();
-    const TApplicationUIManager* manager = gApplicationUIManager;
-    const bool app = manager && !manager->_App.isEmpty();
-    const bool layout = manager && manager->_IsLayoutDesigner;
-    const bool ide = manager && manager->_IsIDE;
-    const bool debug = manager && manager->_Debug;
+    const IMainWindowManager* manager = gMainWindowManager;
+    const bool app = manager && !manager->App().isEmpty();
+    const bool layout = manager && manager->IsLayoutDesigner();
+    const bool debug = manager && manager->IsDebug();
     setObjectName(QStringLiteral("TYRMainWindow"));
     setWindowTitle(QStringLiteral("Quorvane"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -262,15 +262,14 @@ TMainWindow::TMainWindow(QWidget* AParent) : QMainWindow(AParent), fSessionID(QR
         MessagesViewHide();
         MainMenuHide();
     }
-    (void)ide;
     qApp->installEventFilter(this);
     UILayoutLoad();
 }
 
 TMainWindow::~TMainWindow() {
-    if (gApplicationUIManager) {
-        gApplicationUIManager->RemoveToastActivated(this);
-        gApplicationUIManager->RemoveMainWindow(this);
+    if (gMainWindowManager) {
+        gMainWindowManager->RemoveToastActivated(this);
+        gMainWindowManager->RemoveMainWindow(this);
     }
     if (fListener) {
         try {
@@ -355,11 +354,11 @@ TSettings* TMainWindow::WindowSettings() {
 }
 
 QString TMainWindow::LayoutPrefix() const {
-    const TApplicationUIManager* manager = gApplicationUIManager;
+    const IMainWindowManager* manager = gMainWindowManager;
     if (!manager) return {};
-    if (manager->_IsLayoutDesigner) return QStringLiteral("layout.");
-    if (manager->_IsIDE) return QStringLiteral("ide.");
-    if (!manager->_App.isEmpty()) return QStringLiteral("app:") + manager->_App + u'.';
+    if (manager->IsLayoutDesigner()) return QStringLiteral("layout.");
+    if (manager->IsIDE()) return QStringLiteral("ide.");
+    if (!manager->App().isEmpty()) return QStringLiteral("app:") + manager->App() + u'.';
     return {};
 }
 
@@ -369,7 +368,7 @@ void TMainWindow::UILayoutLoad() {
     const auto value = [&](const char* AKey, int ADefault) {
         return V2Int(settings->ValueDefault(prefix + QLatin1String(AKey), ADefault), ADefault);
     };
-    const bool first = !gApplicationUIManager || gApplicationUIManager->Forms().empty();
+    const bool first = !gMainWindowManager || gMainWindowManager->MainWindowCount() == 0;
     // Only the first window takes the stored place; a later one goes where the window manager
     // puts it.
     if (first) {
@@ -388,8 +387,7 @@ void TMainWindow::UILayoutLoad() {
 }
 
 void TMainWindow::UILayoutSave() {
-    const TApplicationUIManager* manager = gApplicationUIManager;
-    if (manager && manager->Forms().size() > 1) return;
+    if (gMainWindowManager && gMainWindowManager->MainWindowCount() > 1) return;
     TSettings* settings = WindowSettings();
     const QString prefix = LayoutPrefix();
     if (windowState() == Qt::WindowNoState) {
@@ -465,9 +463,8 @@ void TMainWindow::Listen() {
     fListener = std::make_unique<TAppInstanceListener>(fSessionID, [self](uint32_t AID, const QString& AText) {
         if (self) self->OnCopyData(AID, AText);
     });
-    const TApplicationUIManager* manager = gApplicationUIManager;
     TAppInstances::Register({fListener->SocketPath(), getpid(), Environment().fApplicationFileName,
-                             manager && manager->_IsIDE, isVisible()});
+                             gMainWindowManager && gMainWindowManager->IsIDE(), isVisible()});
 }
 
 void TMainWindow::Initialize(bool ADebug) {
@@ -511,7 +508,7 @@ void TMainWindow::StartApplicationRun() {
             return;
         }
         QList<QPair<QString, QString>> arguments;
-        const QStringList commandLine = gApplicationUIManager ? gApplicationUIManager->Arguments() : QStringList();
+        const QStringList commandLine = gMainWindowManager ? gMainWindowManager->CommandLine() : QStringList();
         for (const TCmdLineSwitch& entry : CmdLineSwitches(commandLine))
             arguments.append({entry.Name, entry.Value});
         const TRef<TApplicationArguments> args = fClient->NewApplicationArguments(arguments);
@@ -529,7 +526,7 @@ void TMainWindow::StartApplicationRun() {
     try {
         instance->MakeStrong();
         Action_App->setText(fClient->GetSystemName());
-        if (!gApplicationUIManager || gApplicationUIManager->_App.isEmpty()) {
+        if (!gMainWindowManager || gMainWindowManager->App().isEmpty()) {
             Action_Dev->setText(QStringLiteral("&Development"));
             Action_Help->setText(QStringLiteral("&Help"));
         }
@@ -542,8 +539,8 @@ void TMainWindow::StartApplicationRun() {
                 self->show();
                 // The toast handler is registered once the window runs, so early activations reach it.
                 QTimer::singleShot(0, self, [self] {
-                    if (!self || !gApplicationUIManager) return;
-                    gApplicationUIManager->OnToastActivated(
+                    if (!self || !gMainWindowManager) return;
+                    gMainWindowManager->OnToastActivated(
                         self, [self](const QString& AId, const QString& AArguments) {
                             if (self) emit self->ToastActivated(AId, AArguments);
                         });
@@ -587,9 +584,9 @@ void TMainWindow::showEvent(QShowEvent* AEvent) {
 void TMainWindow::closeEvent(QCloseEvent* AEvent) {
     UILayoutSave();
     AEvent->accept();
-    if (gApplicationUIManager) {
-        gApplicationUIManager->RemoveToastActivated(this);
-        gApplicationUIManager->RemoveMainWindow(this);
+    if (gMainWindowManager) {
+        gMainWindowManager->RemoveToastActivated(this);
+        gMainWindowManager->RemoveMainWindow(this);
     }
     deleteLater();
 }

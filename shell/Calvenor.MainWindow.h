@@ -75,6 +75,28 @@ private:
     QLabel* fPanels[3];
 };
 
+class TMainWindow;
+
+// What a main window reads of the one application UI manager (Calvenor.Application, which
+// installs itself in gMainWindowManager while it lives) and what it tells it.
+class IMainWindowManager {
+public:
+    virtual ~IMainWindowManager() = default;
+    virtual bool IsIDE() const = 0;
+    virtual bool IsLayoutDesigner() const = 0;
+    virtual bool IsDebug() const = 0;
+    virtual QString App() const = 0;
+    virtual QStringList CommandLine() const = 0;
+    // The windows whose login succeeded.
+    virtual size_t MainWindowCount() const = 0;
+    virtual void RemoveMainWindow(TMainWindow* AWindow) = 0;
+    virtual void OnToastActivated(QObject* AOwner,
+                                  std::function<void(const QString& AAppUserModelId, const QString& AArguments)> AHandler) = 0;
+    virtual void RemoveToastActivated(QObject* AOwner) = 0;
+};
+
+extern IMainWindowManager* gMainWindowManager;
+
 class TMainWindow : public QMainWindow {
     Q_OBJECT
 public:

@@ -70,6 +70,7 @@ int main(int argc, char* argv[]) {
         code = 1;
     }
     gApplicationUIManager = nullptr;
+    gMainWindowManager = nullptr;
     // The windows that are still open go before the manager and the client library.
     for (QWidget* window : QApplication::topLevelWidgets())
         if (qobject_cast<TMainWindow*>(window)) delete window;

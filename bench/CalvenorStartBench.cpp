@@ -2,9 +2,9 @@
 // the root app's run) on an X server of the bench's own, beside one one-shot run of the same app by
 // the console runner (login, engine, context, the entry app starting it, logout), both against the
 // started server program. The closing note gives both and their ratio.
+#include "Common/tests/TestHome.h"
 #include "bench/BenchShortRun.h"
 #include "server/tests/e2e/E2ESupport.h"
-#include "Common/tests/TestHome.h"
 
 #include "shell/Calvenor.AppInstances.h"
 
@@ -39,15 +39,20 @@ const QByteArray SApp = "export class Start extends App {\n"
 pid_t Spawn(const QString& AProgram, const QStringList& AArguments,
             const std::vector<std::pair<QString, QString>>& AEnvironment, int AKeepDescriptor = -1) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, value] : AEnvironment) environment.insert(name, value);
+    for (const auto& [name, value] : AEnvironment)
+        environment.insert(name, value);
     std::vector<std::string> store{AProgram.toStdString()};
-    for (const QString& argument : AArguments) store.push_back(argument.toStdString());
+    for (const QString& argument : AArguments)
+        store.push_back(argument.toStdString());
     std::vector<std::string> envStore;
-    for (const QString& entry : environment.toStringList()) envStore.push_back(entry.toStdString());
+    for (const QString& entry : environment.toStringList())
+        envStore.push_back(entry.toStdString());
     std::vector<char*> argv, envp;
-    for (std::string& a : store) argv.push_back(a.data());
+    for (std::string& a : store)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
-    for (std::string& e : envStore) envp.push_back(e.data());
+    for (std::string& e : envStore)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -66,7 +71,8 @@ struct TBench {
         Server->Start();
         Root = std::make_unique<TYRClient>([] { return TRef<ISession>(MakeRef<TClientSession>().get()); },
                                            TErrorCallback());
-        Root->Login(Host(), QStringLiteral("root"), Server->RootPassword, QStringLiteral("quor.vane.cv"), false);
+        Root->Login(Host(), QStringLiteral("root"), Server->RootPassword, QStringLiteral("quor.vane.cv"),
+                    false);
         // The bench's app is the navigation's root app; the runner starts it by name.
         const TRef<TApplications> apps(new TApplications(Root->Session()));
         apps->Open();
@@ -143,7 +149,8 @@ double CommandSeconds = 0;
 
 void DesktopStart(benchmark::State& state) {
     TBench& bench = Bench();
-    const QString program = QFileInfo(e2e::ProgramFolder() + QStringLiteral("quorvane.calvenor")).canonicalFilePath();
+    const QString program =
+        QFileInfo(e2e::ProgramFolder() + QStringLiteral("quorvane.calvenor")).canonicalFilePath();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const pid_t pid = Spawn(program, bench.Login(), bench.Environment("/desktop"));
@@ -189,8 +196,9 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     gBench.reset();
     if (DesktopSeconds > 0 && CommandSeconds > 0)
-        std::printf("the start app: desktop start to a visible main window %.0f ms, one-shot runner run %.0f ms, "
-                    "ratio %.2f\n",
-                    DesktopSeconds * 1000, CommandSeconds * 1000, DesktopSeconds / CommandSeconds);
+        std::printf(
+            "the start app: desktop start to a visible main window %.0f ms, one-shot runner run %.0f ms, "
+            "ratio %.2f\n",
+            DesktopSeconds * 1000, CommandSeconds * 1000, DesktopSeconds / CommandSeconds);
     return 0;
 }

@@ -47,7 +47,9 @@ public:
     TLockedRegistry() {
         const QByteArray path = QFile::encodeName(TAppInstances::RegistryFile());
         fFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fFd < 0) throw Exception(QStringLiteral("Cannot open the instance registry: ") + QString::fromLocal8Bit(strerror(errno)));
+        if (fFd < 0)
+            throw Exception(QStringLiteral("Cannot open the instance registry: ") +
+                            QString::fromLocal8Bit(strerror(errno)));
         while (flock(fFd, LOCK_EX) != 0 && errno == EINTR) {
         }
         fchmod(fFd, 0600);
@@ -61,13 +63,14 @@ public:
         char buffer[4096];
         lseek(fFd, 0, SEEK_SET);
         ssize_t n;
-        while ((n = ::read(fFd, buffer, sizeof buffer)) > 0) bytes.append(buffer, n);
+        while ((n = ::read(fFd, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, n);
         QList<TAppInstance> entries;
         for (const QByteArray& line : bytes.split('\n')) {
             const QList<QByteArray> fields = line.split('\t');
             if (fields.size() != 5) continue;
-            TAppInstance entry{QFile::decodeName(fields[0]), fields[1].toLongLong(), QFile::decodeName(fields[4]),
-                               fields[2] == "1", fields[3] == "1"};
+            TAppInstance entry{QFile::decodeName(fields[0]), fields[1].toLongLong(),
+                               QFile::decodeName(fields[4]), fields[2] == "1", fields[3] == "1"};
             if (Running(entry)) entries << entry;
         }
         return entries;
@@ -111,7 +114,8 @@ QByteArray Frame(uint32_t AID, const QString& AText) {
 
 QString TAppInstances::Folder() {
     // Qt makes the runtime folder 0700 when it has to make it, and refuses one of another user.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quorvane");
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/quorvane");
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         throw Exception(QStringLiteral("Cannot create the folder ") + folder);
@@ -134,7 +138,8 @@ QList<TAppInstance> TAppInstances::Read() {
 void TAppInstances::Register(const TAppInstance& AEntry) {
     const TLockedRegistry registry;
     QList<TAppInstance> entries = registry.Read();
-    entries.removeIf([&](const TAppInstance& AOld) { return AOld.Pid == AEntry.Pid && AOld.Socket == AEntry.Socket; });
+    entries.removeIf(
+        [&](const TAppInstance& AOld) { return AOld.Pid == AEntry.Pid && AOld.Socket == AEntry.Socket; });
     entries << AEntry;
     registry.Write(entries);
 }
@@ -193,7 +198,9 @@ TAppInstanceListener::TAppInstanceListener(uint64_t ASessionID, THandler AHandle
       fServer(new QLocalServer(this)) {
     QLocalServer::removeServer(fPath);
     fServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!fServer->listen(fPath)) throw Exception(QStringLiteral("Cannot listen on ") + fPath + QStringLiteral(": ") + fServer->errorString());
+    if (!fServer->listen(fPath))
+        throw Exception(QStringLiteral("Cannot listen on ") + fPath + QStringLiteral(": ") +
+                        fServer->errorString());
     chmod(QFile::encodeName(fPath).constData(), 0600);
     connect(fServer, &QLocalServer::newConnection, this, &TAppInstanceListener::Accept);
 }
@@ -217,8 +224,9 @@ void TAppInstanceListener::Accept() {
     while (QLocalSocket* socket = fServer->nextPendingConnection()) {
         ucred peer{};
         socklen_t size = sizeof peer;
-        const bool own = getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-                         peer.uid == geteuid();
+        const bool own =
+            getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+            peer.uid == geteuid();
         if (!own) {
             socket->abort();
             socket->deleteLater();

@@ -47,11 +47,13 @@ bool IsSwitch(const QString& AArgument) {
 bool FindSwitch(const QStringList& AArguments, QStringView AName, QString* AValue = nullptr) {
     for (qsizetype i = 0; i < AArguments.size(); ++i) {
         const QString& argument = AArguments[i];
-        if (!IsSwitch(argument) || QStringView(argument).mid(1).compare(AName, Qt::CaseInsensitive) != 0) continue;
+        if (!IsSwitch(argument) || QStringView(argument).mid(1).compare(AName, Qt::CaseInsensitive) != 0)
+            continue;
         if (AValue) {
             AValue->clear();
             const bool host = AName.compare(u"host", Qt::CaseInsensitive) == 0;
-            if (i + 1 < AArguments.size() && !(host && IsSwitch(AArguments[i + 1]))) *AValue = AArguments[i + 1];
+            if (i + 1 < AArguments.size() && !(host && IsSwitch(AArguments[i + 1])))
+                *AValue = AArguments[i + 1];
         }
         return true;
     }
@@ -84,7 +86,8 @@ void ShowError(const std::exception& AError) {
     const auto* base = dynamic_cast<const EBaseError*>(&AError);
     const auto* own = dynamic_cast<const Exception*>(&AError);
     const QString text = own ? own->Message() : QString::fromUtf8(AError.what());
-    ShowMessage(text, {UIResources::Text(UIResources::TUIText::OK)}, base ? IDI_WARNING : IDI_ERROR, 0, QString());
+    ShowMessage(text, {UIResources::Text(UIResources::TUIText::OK)}, base ? IDI_WARNING : IDI_ERROR, 0,
+                QString());
 }
 
 // Shows a hint for 5000 ms, whatever the widget asks.
@@ -181,8 +184,9 @@ void TApplicationUIManager::ReadHost(const QString& AValue) {
 void TApplicationUIManager::ReadLauncherTokenFile() {
     if (_LoginTokenFile.isEmpty() || !QFile::exists(_LoginTokenFile)) return;
     if (!OwnPrivateFile(_LoginTokenFile)) {
-        Log()->LogError(QStringLiteral("The launcher token file %1 is ignored: it must be readable by its owner only.")
-                            .arg(_LoginTokenFile));
+        Log()->LogError(
+            QStringLiteral("The launcher token file %1 is ignored: it must be readable by its owner only.")
+                .arg(_LoginTokenFile));
         return;
     }
     try {
@@ -230,8 +234,10 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
     TSettings* login = LoginSettings();
     const bool rememberMe = V2Bool(login->ValueDefault(QStringLiteral("server.rememberme"), false), false);
     const QString remembered = V2Str(login->ValueDefault(QStringLiteral("server.logintoken"), QString()));
-    const QString rememberedHost = V2Str(login->ValueDefault(QStringLiteral("server.host"), QStringLiteral("localhost")));
-    const int32_t rememberedPort = V2Int(login->ValueDefault(QStringLiteral("server.port"), DefaultPort), DefaultPort);
+    const QString rememberedHost =
+        V2Str(login->ValueDefault(QStringLiteral("server.host"), QStringLiteral("localhost")));
+    const int32_t rememberedPort =
+        V2Int(login->ValueDefault(QStringLiteral("server.port"), DefaultPort), DefaultPort);
     int splashDelay = SSplashDelay;
 
     if (rememberMe && !remembered.isEmpty() && _Server.isEmpty() && _User.isEmpty() && _Password.isEmpty() &&
@@ -274,10 +280,11 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
             _User = user;
             _Password = password;
             try {
-                loggedIn = window->yrClient()->Login(QStringLiteral("%1:%2").arg(server).arg(port), user, password,
-                                                     TLoginDlg::ApplicationType, true);
+                loggedIn = window->yrClient()->Login(QStringLiteral("%1:%2").arg(server).arg(port), user,
+                                                     password, TLoginDlg::ApplicationType, true);
                 if (loggedIn && rememberMe)
-                    login->SetValue(QStringLiteral("server.logintoken"), EncodeLoginToken(user, password, LoginTokenKey()));
+                    login->SetValue(QStringLiteral("server.logintoken"),
+                                    EncodeLoginToken(user, password, LoginTokenKey()));
                 if (loggedIn && window->yrClient()->GetIsDeveloperMode() && fSplash)
                     fSplash->DownloadApps(window->yrClient());
                 else
@@ -333,7 +340,8 @@ TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
 void TApplicationUIManager::LaunchNewInstance(bool ADebug) {
     const QByteArray token = EncodeLoginToken(_User, _Password).toUtf8();
     QList<QByteArray> arguments{QFile::encodeName(fProgram), "-host",
-                                QStringLiteral("%1:%2").arg(_Server).arg(_Port).toUtf8(), "-logintoken", "fd:3"};
+                                QStringLiteral("%1:%2").arg(_Server).arg(_Port).toUtf8(), "-logintoken",
+                                "fd:3"};
     if (ADebug) arguments << "-debug";
     if (!_App.isEmpty()) arguments << "-app" << _App.toUtf8();
     std::vector<char*> argv;
@@ -344,7 +352,8 @@ void TApplicationUIManager::LaunchNewInstance(bool ADebug) {
     // The token in a memory file that the new process reads from descriptor 3 and closes.
     const int tokenFd = memfd_create("logintoken", MFD_CLOEXEC);
     if (tokenFd < 0) return;
-    if (write(tokenFd, token.constData(), size_t(token.size())) != token.size() || lseek(tokenFd, 0, SEEK_SET) != 0) {
+    if (write(tokenFd, token.constData(), size_t(token.size())) != token.size() ||
+        lseek(tokenFd, 0, SEEK_SET) != 0) {
         close(tokenFd);
         return;
     }
@@ -400,5 +409,6 @@ void TApplicationUIManager::SetPassword(const QString& APassword) {
     _Password = APassword;
     TSettings* login = LoginSettings();
     if (V2Bool(login->ValueDefault(QStringLiteral("server.rememberme"), false), false))
-        login->SetValue(QStringLiteral("server.logintoken"), EncodeLoginToken(_User, _Password, LoginTokenKey()));
+        login->SetValue(QStringLiteral("server.logintoken"),
+                        EncodeLoginToken(_User, _Password, LoginTokenKey()));
 }

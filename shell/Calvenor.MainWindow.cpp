@@ -110,7 +110,8 @@ void TToolBarEx::paintEvent(QPaintEvent* AEvent) {
         option.rect = fCloseButtonDrawRect;
         if (fCloseButtonHot) option.state |= QStyle::State_MouseOver;
         const QIcon icon = style()->standardIcon(QStyle::SP_TitleBarCloseButton, &option, this);
-        icon.paint(&painter, fCloseButtonDrawRect, Qt::AlignCenter, fCloseButtonHot ? QIcon::Active : QIcon::Normal);
+        icon.paint(&painter, fCloseButtonDrawRect, Qt::AlignCenter,
+                   fCloseButtonHot ? QIcon::Active : QIcon::Normal);
     }
 }
 
@@ -162,7 +163,8 @@ void TStatusBarEx::FitPanels() {
     const QFontMetrics metrics(font());
     for (int i : {0, 2})
         fPanels[i]->setFixedWidth(metrics.horizontalAdvance(fPanels[i]->text() + u'!'));
-    fPanels[1]->setFixedWidth(std::max(0, contentsRect().width() - fPanels[0]->width() - fPanels[2]->width() - 10));
+    fPanels[1]->setFixedWidth(
+        std::max(0, contentsRect().width() - fPanels[0]->width() - fPanels[2]->width() - 10));
 }
 
 void TStatusBarEx::resizeEvent(QResizeEvent* AEvent) {
@@ -173,7 +175,8 @@ void TStatusBarEx::resizeEvent(QResizeEvent* AEvent) {
 // ---------------------------------------------------------------------------------------------
 // TMainWindow
 
-TMainWindow::TMainWindow(QWidget* AParent) : QMainWindow(AParent), fSessionID(QRandomGenerator::system()->generate64()) {
+TMainWindow::TMainWindow(QWidget* AParent)
+    : QMainWindow(AParent), fSessionID(QRandomGenerator::system()->generate64()) {
     fClock.start();
     const IMainWindowManager* manager = gMainWindowManager;
     const bool app = manager && !manager->App().isEmpty();
@@ -201,7 +204,8 @@ TMainWindow::TMainWindow(QWidget* AParent) : QMainWindow(AParent), fSessionID(QR
     fMainToolBar->setIconSize(QSize(24, 24));
     fMainToolBar->setMovable(false);
     addToolBar(Qt::TopToolBarArea, fMainToolBar);
-    fMainToolBar->setVisible(V2Bool(WindowSettings()->ValueDefault(QStringLiteral("main-toolbar.visible"), true), true));
+    fMainToolBar->setVisible(
+        V2Bool(WindowSettings()->ValueDefault(QStringLiteral("main-toolbar.visible"), true), true));
 
     if (app)
         for (QAction* menu : {Action_App, Action_Dev, Action_Help})
@@ -233,7 +237,10 @@ TMainWindow::TMainWindow(QWidget* AParent) : QMainWindow(AParent), fSessionID(QR
     fStatusBar = new TStatusBarEx(this);
     setStatusBar(fStatusBar);
     fStatusBar->SetPanelText(0, QStringLiteral("Quorvane v") + TYRClient::GetVersion());
-    fStatusBar->SetPanelText(2, SSessionTime + QStringLiteral(": %1:%2     ").arg(0, 2, 10, QLatin1Char('0')).arg(0, 2, 10, QLatin1Char('0')));
+    fStatusBar->SetPanelText(
+        2,
+        SSessionTime +
+            QStringLiteral(": %1:%2     ").arg(0, 2, 10, QLatin1Char('0')).arg(0, 2, 10, QLatin1Char('0')));
 
     fClient = std::make_unique<TYRClient>(
         [] {
@@ -244,8 +251,10 @@ TMainWindow::TMainWindow(QWidget* AParent) : QMainWindow(AParent), fSessionID(QR
         [](TErrorData* AError) {
             // Until the messages panel comes, the engine's reports go to the log.
             if (!AError) return;
-            if (AError->_kind == 2) LogStartError(ErrorText(AError));
-            else Log()->LogInfo(ErrorText(AError));
+            if (AError->_kind == 2)
+                LogStartError(ErrorText(AError));
+            else
+                Log()->LogInfo(ErrorText(AError));
         });
     TYRClient::SetEnableCache(true);
     fClient->SetEnableLocalizationLogging(!app && !debug);
@@ -460,9 +469,10 @@ void TMainWindow::StatusBarHide() {
 
 void TMainWindow::Listen() {
     const QPointer<TMainWindow> self(this);
-    fListener = std::make_unique<TAppInstanceListener>(fSessionID, [self](uint32_t AID, const QString& AText) {
-        if (self) self->OnCopyData(AID, AText);
-    });
+    fListener =
+        std::make_unique<TAppInstanceListener>(fSessionID, [self](uint32_t AID, const QString& AText) {
+            if (self) self->OnCopyData(AID, AText);
+        });
     TAppInstances::Register({fListener->SocketPath(), getpid(), Environment().fApplicationFileName,
                              gMainWindowManager && gMainWindowManager->IsIDE(), isVisible()});
 }
@@ -476,7 +486,8 @@ void TMainWindow::Initialize(bool ADebug) {
         JSProcessMessagesTimer->start();
         if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, &TMainWindow::JSProcessMessages);
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainWindow::JSProcessMessages);
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                    &TMainWindow::JSProcessMessages);
         }
         fInitialized = true;
         QTimer::singleShot(ADebug ? 250 : 50, this, &TMainWindow::StartApplicationRun);
@@ -508,7 +519,8 @@ void TMainWindow::StartApplicationRun() {
             return;
         }
         QList<QPair<QString, QString>> arguments;
-        const QStringList commandLine = gMainWindowManager ? gMainWindowManager->CommandLine() : QStringList();
+        const QStringList commandLine =
+            gMainWindowManager ? gMainWindowManager->CommandLine() : QStringList();
         for (const TCmdLineSwitch& entry : CmdLineSwitches(commandLine))
             arguments.append({entry.Name, entry.Value});
         const TRef<TApplicationArguments> args = fClient->NewApplicationArguments(arguments);
@@ -562,7 +574,8 @@ void TMainWindow::OnCopyData(uint32_t AID, const QString& AText) {
     if (!fStartApplication) return;
     try {
         if (AID == SMessageIDEStart && AText.compare(QLatin1String("ide.start"), Qt::CaseInsensitive) == 0) {
-            if (const TRef<IApplication> ide = fStartApplication->IDE()) ide->Call(QStringLiteral("startDebugger"), {});
+            if (const TRef<IApplication> ide = fStartApplication->IDE())
+                ide->Call(QStringLiteral("startDebugger"), {});
         } else if (AID == SMessageText) {
             fStartApplication->Call(QStringLiteral("onMessage"), {TVariant(AText)});
         }

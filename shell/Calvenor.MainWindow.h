@@ -90,8 +90,9 @@ public:
     // The windows whose login succeeded.
     virtual size_t MainWindowCount() const = 0;
     virtual void RemoveMainWindow(TMainWindow* AWindow) = 0;
-    virtual void OnToastActivated(QObject* AOwner,
-                                  std::function<void(const QString& AAppUserModelId, const QString& AArguments)> AHandler) = 0;
+    virtual void OnToastActivated(
+        QObject* AOwner,
+        std::function<void(const QString& AAppUserModelId, const QString& AArguments)> AHandler) = 0;
     virtual void RemoveToastActivated(QObject* AOwner) = 0;
 };
 

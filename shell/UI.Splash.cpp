@@ -39,8 +39,10 @@ void Retrieve(TDocumentFiles* AFiles) {
     for (int32_t i = 0; AFiles && i < AFiles->Count(); ++i) {
         TDocumentFile* file = AFiles->Get(i);
         try {
-            if (file->GetIsFolder()) Retrieve(file->Files());
-            else file->Retrieve();
+            if (file->GetIsFolder())
+                Retrieve(file->Files());
+            else
+                file->Retrieve();
         } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): one file does not stop the download
         }
     }
@@ -67,7 +69,8 @@ TSplash::TSplash(bool AAsAppWindow) : fAsAppWindow(AAsAppWindow) {
     lblLoginObject = WhiteLabel(this, QRect(3, 245, 632, 20), Qt::AlignCenter);
     lblLoginObject->setText(QStringLiteral("Logging in to ...."));
     lblStatusTop = WhiteLabel(this, QRect(3, 336, 632, 20), Qt::AlignCenter);
-    lblStatus = WhiteLabel(this, QRect(0, ClientHeight - 35, ClientWidth, 35), Qt::AlignHCenter | Qt::AlignBottom);
+    lblStatus =
+        WhiteLabel(this, QRect(0, ClientHeight - 35, ClientWidth, 35), Qt::AlignHCenter | Qt::AlignBottom);
     lblDeveloperMode = new QLabel(QStringLiteral("[Developer Mode]"), this);
     QFont bold = lblDeveloperMode->font();
     bold.setBold(true);
@@ -105,7 +108,8 @@ void TSplash::DownloadApps(TYRClient* AClient) {
                     TApplication* app = apps->Get(i);
                     {
                         const QMutexLocker locker(&lock);
-                        published = QStringLiteral("Downloading \r\n") + app->GetLabel() + QStringLiteral("...");
+                        published =
+                            QStringLiteral("Downloading \r\n") + app->GetLabel() + QStringLiteral("...");
                     }
                     TDocumentFiles* files = app->Files();
                     files->Open();

@@ -59,8 +59,10 @@ int main(int argc, char* argv[]) {
     int code = 0;
     std::unique_ptr<TApplicationUIManager> manager;
     try {
-        if (HasSwitch(arguments, u"layout")) SetUpStyleDefault();
-        else SetUpStyle();
+        if (HasSwitch(arguments, u"layout"))
+            SetUpStyleDefault();
+        else
+            SetUpStyle();
         manager = std::make_unique<TApplicationUIManager>(&application, arguments);
         if (manager->NewMainWindow(manager->_Debug)) QApplication::exec();
     } catch (const std::exception& e) {

@@ -18,14 +18,14 @@
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
 
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,18 +42,19 @@ namespace {
 
 using namespace e2e;
 
-const QByteArray SStartApp = "export class Start extends App {\n"
-                             "  get ide() { return this; }\n"
-                             "  run() {\n"
-                             "    if (this.args.fail) throw new Error('the start app failed');\n"
-                             "    serverStorage.setItem('desk.started', 'x=' + this.args.x);\n"
-                             "  }\n"
-                             "  startDebugger() {\n"
-                             "    const n = Number(serverStorage.getItem('desk.debugger', 0)) + 1;\n"
-                             "    serverStorage.setItem('desk.debugger', String(n));\n"
-                             "  }\n"
-                             "  onMessage(text) { serverStorage.setItem('desk.message', '[' + text + ']'); }\n"
-                             "}\n";
+const QByteArray SStartApp =
+    "export class Start extends App {\n"
+    "  get ide() { return this; }\n"
+    "  run() {\n"
+    "    if (this.args.fail) throw new Error('the start app failed');\n"
+    "    serverStorage.setItem('desk.started', 'x=' + this.args.x);\n"
+    "  }\n"
+    "  startDebugger() {\n"
+    "    const n = Number(serverStorage.getItem('desk.debugger', 0)) + 1;\n"
+    "    serverStorage.setItem('desk.debugger', String(n));\n"
+    "  }\n"
+    "  onMessage(text) { serverStorage.setItem('desk.message', '[' + text + ']'); }\n"
+    "}\n";
 
 QString Program() {
     return QFileInfo(ProgramFolder() + QStringLiteral("quorvane.calvenor")).canonicalFilePath();
@@ -128,7 +129,8 @@ protected:
         const QString file = fDesk + QStringLiteral("/launcher.token");
         if (QFile::exists(file)) return file;
         WriteLauncherTokenData(file, QStringLiteral("VSCodePIDs"), QStringLiteral("1;%1").arg(getpid()));
-        WriteLauncherTokenData(file, QStringLiteral("VSCodeModules"), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+        WriteLauncherTokenData(file, QStringLiteral("VSCodeModules"),
+                               QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
         WriteLauncherTokenData(file, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
         WriteLauncherTokenData(file, QStringLiteral("Port"), QString::number(Server->SocketPort));
         WriteLauncherTokenData(file, QStringLiteral("User"), QStringLiteral("root"));
@@ -137,23 +139,29 @@ protected:
     }
     // A desktop under xvfb-run with the desktop home; its output in a file. The pid of xvfb-run.
     pid_t StartDesktop(const QStringList& AArguments) {
-        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                              Program()};
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
+                              QStringLiteral("-screen 0 1280x1024x24"), Program()};
         arguments << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : HomeEnvironment(fDesk)) environment.insert(name, value);
+        for (const auto& [name, value] : HomeEnvironment(fDesk))
+            environment.insert(name, value);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("NODE_NO_WARNINGS"), QStringLiteral("1"));
         std::vector<std::string> store{"xvfb-run"};
-        for (const QString& argument : arguments) store.push_back(argument.toStdString());
+        for (const QString& argument : arguments)
+            store.push_back(argument.toStdString());
         std::vector<std::string> envStore;
-        for (const QString& entry : environment.toStringList()) envStore.push_back(entry.toStdString());
+        for (const QString& entry : environment.toStringList())
+            envStore.push_back(entry.toStdString());
         std::vector<char*> argv, envp;
-        for (std::string& a : store) argv.push_back(a.data());
+        for (std::string& a : store)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
-        for (std::string& e : envStore) envp.push_back(e.data());
+        for (std::string& e : envStore)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
-        const std::string out = (fDesk + QStringLiteral("/desktop-%1.out").arg(fXvfbRuns.size())).toStdString();
+        const std::string out =
+            (fDesk + QStringLiteral("/desktop-%1.out").arg(fXvfbRuns.size())).toStdString();
         const pid_t pid = fork();
         if (pid == 0) {
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -188,7 +196,8 @@ protected:
         TToolOptions options;
         options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
                                {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
-        const TToolResult info = RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-name"), QStringLiteral("Quorvane")}, options);
+        const TToolResult info = RunTool(QStringLiteral("xwininfo"),
+                                         {QStringLiteral("-name"), QStringLiteral("Quorvane")}, options);
         return info.Succeeded() && info.Output.contains("Map State: IsViewable");
     }
     // The server setting's value; empty when there is none.
@@ -224,8 +233,10 @@ TEST_P(CalvenorStartE2ETest, TheWindowMapsAfterTheStartAppsRunAndNoSecretShows) 
     const QByteArray sessions = Http(RootCredentials())->Get("/stats/loggedusers").Body;
     EXPECT_TRUE(sessions.contains("quor.vane.cv")) << sessions.toStdString();
     // Every switch reaches the start app as an argument.
-    if (failing) EXPECT_EQ(Setting("desk.started"), QString());
-    else EXPECT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("x=7"); }, 20000));
+    if (failing)
+        EXPECT_EQ(Setting("desk.started"), QString());
+    else
+        EXPECT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("x=7"); }, 20000));
 
     // No password and no token in any argument list, log or settings file of the desktop.
     const QByteArray password = Server->RootPassword.toUtf8();
@@ -234,11 +245,13 @@ TEST_P(CalvenorStartE2ETest, TheWindowMapsAfterTheStartAppsRunAndNoSecretShows) 
     for (const QString& folder : {fDesk, ProgramFolder()}) {
         QDirIterator it(folder, {QStringLiteral("*.log"), QStringLiteral("*.ini"), QStringLiteral("*.conf")},
                         QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) files += ReadFile(it.next());
+        while (it.hasNext())
+            files += ReadFile(it.next());
     }
     for (const QByteArray& form : PasswordForms(QStringLiteral("root"), Server->RootPassword))
         EXPECT_FALSE(files.contains(form));
-    EXPECT_EQ(QFileInfo(LauncherFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_EQ(QFileInfo(LauncherFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CalvenorStartE2ETest, ::testing::Values(false, true),
@@ -288,12 +301,14 @@ TEST_F(CalvenorE2ETest, ANewInstanceGetsItsTokenOnADescriptorAndLogsIn) {
     manager.SetProgram(Program());
     manager.LaunchNewInstance(true);
     pid_t launched = 0;
-    ASSERT_TRUE(WaitFor([&] { return !Windows().isEmpty() && (launched = pid_t(Windows().front().Pid)) != 0; }))
-        << "the new instance did not log in";
+    ASSERT_TRUE(WaitFor([&] {
+        return !Windows().isEmpty() && (launched = pid_t(Windows().front().Pid)) != 0;
+    })) << "the new instance did not log in";
     QList<QByteArray> argv = ProcFile(launched, "cmdline").split('\0');
     argv.removeFirst();
     if (!argv.isEmpty() && argv.back().isEmpty()) argv.removeLast();
-    EXPECT_EQ(argv, (QList<QByteArray>{"-host", Host().toUtf8(), "-logintoken", "fd:3", "-debug", "-app", "Sales"}));
+    EXPECT_EQ(argv, (QList<QByteArray>{"-host", Host().toUtf8(), "-logintoken", "fd:3", "-debug", "-app",
+                                       "Sales"}));
     EXPECT_FALSE(ProcFile(launched, "cmdline").contains(Server->RootPassword.toUtf8()));
     kill(launched, SIGKILL);
 }
@@ -311,14 +326,15 @@ protected:
     // The login window's boxes as the manager fills them; the window is then cancelled.
     QStringList DialogOf(TApplicationUIManager& AManager) {
         QStringList boxes;
-        TMainWindow* window = UITests::WithModal<TMainWindow*>(
-            [&] { return AManager.NewMainWindow(false); },
-            [&](QDialog& ADialog) {
-                auto& login = static_cast<TLoginDlg&>(ADialog);
-                boxes << login.edtZevDocServer->currentText() << login.edtZevDocServerPort->text()
-                      << login.edtUserName->text();
-                login.reject();
-            });
+        TMainWindow* window =
+            UITests::WithModal<TMainWindow*>([&] { return AManager.NewMainWindow(false); },
+                                             [&](QDialog& ADialog) {
+                                                 auto& login = static_cast<TLoginDlg&>(ADialog);
+                                                 boxes << login.edtZevDocServer->currentText()
+                                                       << login.edtZevDocServerPort->text()
+                                                       << login.edtUserName->text();
+                                                 login.reject();
+                                             });
         EXPECT_EQ(window, nullptr) << "a cancelled login opens no window";
         return boxes;
     }
@@ -326,18 +342,25 @@ protected:
 
 TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsks) {
     {
-        TApplicationUIManager manager(nullptr, {QStringLiteral("-host"), QStringLiteral("srv"), QStringLiteral("-user"),
-                                                QStringLiteral("clerk")});
-        EXPECT_EQ(DialogOf(manager), QStringList({QStringLiteral("srv"), QStringLiteral("8090"), QStringLiteral("clerk")}));
+        TApplicationUIManager manager(nullptr, {QStringLiteral("-host"), QStringLiteral("srv"),
+                                                QStringLiteral("-user"), QStringLiteral("clerk")});
+        EXPECT_EQ(DialogOf(manager),
+                  QStringList({QStringLiteral("srv"), QStringLiteral("8090"), QStringLiteral("clerk")}));
     }
     // A remembered token older than 15 days gives no password: the dialog asks.
     Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.rememberme"), true);
-    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.host"), QStringLiteral("127.0.0.1"));
-    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.port"), int32_t(Server->SocketPort));
-    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(
-        QStringLiteral("server.logintoken"),
-        CryptPassword(NewGuid() + QStringLiteral("#root#") + Server->RootPassword + QStringLiteral("#2020-01-01T00:00:00.000Z"),
-                      LoginTokenKey()));
+    Settings()
+        ->GetSettings(QStringLiteral("Login"))
+        ->SetValue(QStringLiteral("server.host"), QStringLiteral("127.0.0.1"));
+    Settings()
+        ->GetSettings(QStringLiteral("Login"))
+        ->SetValue(QStringLiteral("server.port"), int32_t(Server->SocketPort));
+    Settings()
+        ->GetSettings(QStringLiteral("Login"))
+        ->SetValue(QStringLiteral("server.logintoken"),
+                   CryptPassword(NewGuid() + QStringLiteral("#root#") + Server->RootPassword +
+                                     QStringLiteral("#2020-01-01T00:00:00.000Z"),
+                                 LoginTokenKey()));
     {
         TApplicationUIManager manager(nullptr, {});
         EXPECT_EQ(DialogOf(manager).size(), 3) << "the dialog asks";
@@ -365,9 +388,11 @@ TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsk
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("User"), QString()), QStringLiteral("root"));
     EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Password"), QString()), Server->RootPassword);
-    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Port"), QString()), QString::number(Server->SocketPort));
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Port"), QString()),
+              QString::number(Server->SocketPort));
     EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Host"), QString()), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(file).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
     EXPECT_EQ(manager.Forms().size(), 1u);
     delete window;

@@ -73,7 +73,8 @@ TEST(ShellSwitches, TheManagerReadsTheSwitchesAsTheCommandLineGivesThem) {
         {"host and port", Args({"-host", "srv:9000"}), QStringLiteral("srv"), 9000, QString(), false},
         {"unreadable port", Args({"-host", "srv:abc"}), QStringLiteral("srv"), 8090, QString(), false},
         {"host before a switch", Args({"-host", "-user", "u"}), QString(), 8090, QStringLiteral("u"), false},
-        {"user that looks like a switch", Args({"-user", "-x"}), QString(), 8090, QStringLiteral("-x"), false},
+        {"user that looks like a switch", Args({"-user", "-x"}), QString(), 8090, QStringLiteral("-x"),
+         false},
     };
     for (const TRow& row : rows) {
         SCOPED_TRACE(row.Case);
@@ -98,8 +99,9 @@ TEST(ShellSwitches, ACommandLineTokenOlderThanTwoMinutesIsRefused) {
     TApplicationUIManager taken(nullptr, {QStringLiteral("-logintoken"), fresh});
     EXPECT_EQ(taken._User, QStringLiteral("clerk"));
     EXPECT_EQ(taken._Password, QStringLiteral("Pw-1"));
-    const QString stale = CryptPassword(NewGuid() + QStringLiteral("#clerk#Pw-1#") +
-                                        QDateTime::currentDateTimeUtc().addSecs(-180).toString(Qt::ISODateWithMs));
+    const QString stale =
+        CryptPassword(NewGuid() + QStringLiteral("#clerk#Pw-1#") +
+                      QDateTime::currentDateTimeUtc().addSecs(-180).toString(Qt::ISODateWithMs));
     TApplicationUIManager refused(nullptr, {QStringLiteral("-logintoken"), stale});
     EXPECT_EQ(refused._User, QStringLiteral("clerk has a stale token"));
     EXPECT_TRUE(refused._Password.isEmpty());
@@ -108,7 +110,8 @@ TEST(ShellSwitches, ACommandLineTokenOlderThanTwoMinutesIsRefused) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        for (const QPointer<TMainWindow>& window : fWindows) delete window.data();
+        for (const QPointer<TMainWindow>& window : fWindows)
+            delete window.data();
         fManager.reset();
     }
     TApplicationUIManager& Manager(const QStringList& AArguments = {}) {
@@ -129,7 +132,8 @@ TEST_F(MainWindowTest, TheBarsAndAreasAreBuiltAsTheFormHasThem) {
     TMainWindow* window = Window();
     window->show();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvane"));
-    EXPECT_EQ(window->StatusBarEx()->Panel(0)->text(), QStringLiteral("Quorvane v") + TYRClient::GetVersion());
+    EXPECT_EQ(window->StatusBarEx()->Panel(0)->text(),
+              QStringLiteral("Quorvane v") + TYRClient::GetVersion());
     EXPECT_EQ(window->StatusBarEx()->Panel(2)->text(), QStringLiteral("Session Time: 00:00     "));
     const QFontMetrics metrics(window->StatusBarEx()->font());
     EXPECT_EQ(window->StatusBarEx()->Panel(0)->width(),
@@ -141,14 +145,16 @@ TEST_F(MainWindowTest, TheBarsAndAreasAreBuiltAsTheFormHasThem) {
             items << (item->isSeparator() ? QStringLiteral("-") : item->text());
         menus << menu->text() + QStringLiteral(": ") + items.join(u'|');
     }
-    EXPECT_EQ(menus, QStringList({
-                         QStringLiteral("&Quorvane: &New Window...|-|&Close App|-|Log &Out"),
-                         QStringLiteral("&Development: &Start IDE|&Debug with IDE...|Start VS &Code...|D&ebug with VS "
-                                        "Code...|S&top debugging|-|C&ommunication Monitor...|Se&rver Logs|-|C&all "
-                                        "Object Counter|Call &Garbage Collector"),
-                         QStringLiteral("&Help: &Light Theme (Default)|&Dark Theme|&System Theme|-|Sho&w "
-                                        "ToolBar|-|&Change Language|C&hange Password...|-|D&ocumentation|&About"),
-                     }));
+    EXPECT_EQ(
+        menus,
+        QStringList({
+            QStringLiteral("&Quorvane: &New Window...|-|&Close App|-|Log &Out"),
+            QStringLiteral("&Development: &Start IDE|&Debug with IDE...|Start VS &Code...|D&ebug with VS "
+                           "Code...|S&top debugging|-|C&ommunication Monitor...|Se&rver Logs|-|C&all "
+                           "Object Counter|Call &Garbage Collector"),
+            QStringLiteral("&Help: &Light Theme (Default)|&Dark Theme|&System Theme|-|Sho&w "
+                           "ToolBar|-|&Change Language|C&hange Password...|-|D&ocumentation|&About"),
+        }));
     EXPECT_EQ(window->Action_App_CloseApp->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
     EXPECT_FALSE(window->Action_Dev_DebugWithVSCode->isVisible());
     EXPECT_TRUE(window->Action_Help_Theme_Light->isChecked());
@@ -228,8 +234,10 @@ TEST_F(MainWindowTest, AnEarlyToastReachesTheFirstWindowThatRegistersOnce) {
     QStringList second;
     QObject a;
     QObject b;
-    manager.OnToastActivated(&a, [&](const QString& AId, const QString& AArgs) { first << AId + u':' + AArgs; });
-    manager.OnToastActivated(&b, [&](const QString& AId, const QString& AArgs) { second << AId + u':' + AArgs; });
+    manager.OnToastActivated(&a,
+                             [&](const QString& AId, const QString& AArgs) { first << AId + u':' + AArgs; });
+    manager.OnToastActivated(&b,
+                             [&](const QString& AId, const QString& AArgs) { second << AId + u':' + AArgs; });
     EXPECT_EQ(first, QStringList{QStringLiteral("Quorvane:open=1")});
     EXPECT_TRUE(second.isEmpty());
     manager.RemoveToastActivated(&a);
@@ -264,14 +272,18 @@ class HandOverTest : public ::testing::Test {};
 
 TEST_F(HandOverTest, FramesReachTheWindowAndAPeerOfAnotherUserIsRefused) {
     QList<std::pair<uint32_t, QString>> received;
-    TAppInstanceListener listener(0x1234, [&](uint32_t AID, const QString& AText) { received.append({AID, AText}); });
+    TAppInstanceListener listener(0x1234, [&](uint32_t AID, const QString& AText) {
+        received.append({AID, AText});
+    });
     EXPECT_EQ(Mode(listener.SocketPath()), 0600);
     EXPECT_EQ(TAppInstanceListener::SessionOf(listener.SocketPath()), 0x1234u);
     // The sender blocks until the answer: it runs beside the loop that serves the listener.
     const auto send = [&](uint32_t AID, const QString& AText) {
         std::atomic<int> result{-1};
-        std::thread sender([&] { result = TAppInstances::SendString(listener.SocketPath(), AID, AText) ? 1 : 0; });
-        for (int i = 0; i < 2000 && result < 0; ++i) QTest::qWait(5);
+        std::thread sender(
+            [&] { result = TAppInstances::SendString(listener.SocketPath(), AID, AText) ? 1 : 0; });
+        for (int i = 0; i < 2000 && result < 0; ++i)
+            QTest::qWait(5);
         sender.join();
         return result == 1;
     };
@@ -286,7 +298,8 @@ TEST_F(HandOverTest, FramesReachTheWindowAndAPeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
     // The folder and the socket are this user's alone: the other user is let in only to show
     // that the peer check refuses it.
-    for (const QString& folder : {TestHome().Dir.path(), TestHome().Path(QStringLiteral("runtime")), TAppInstances::Folder()})
+    for (const QString& folder :
+         {TestHome().Dir.path(), TestHome().Path(QStringLiteral("runtime")), TAppInstances::Folder()})
         chmod(QFile::encodeName(folder).constData(), 0711);
     chmod(path.constData(), 0666);
     const pid_t child = fork();
@@ -305,7 +318,8 @@ TEST_F(HandOverTest, FramesReachTheWindowAndAPeerOfAnotherUserIsRefused) {
         _exit(poll(&entry, 1, 5000) > 0 && read(fd, answer, sizeof answer) == 8 ? 1 : 0);
     }
     int status = -1;
-    while (waitpid(child, &status, WNOHANG) == 0) QTest::qWait(10);
+    while (waitpid(child, &status, WNOHANG) == 0)
+        QTest::qWait(10);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(received.size(), 2);
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release build (the server, the script engine's bridge, the
-# console script runner quorvane.command beside the server and the package installer) and starts
-# the server. On the first run it writes the default configuration (readable by its owner only; the
+# console script runner quorvane.command and the desktop client quorvane.calvenor beside the server,
+# and the package installer) and starts the server. On the first run it writes the default configuration (readable by its owner only; the
 # socket protocol on 8090, HTTP on 8091, the built-in archive) and sets up the system database, an
 # embedded Firebird database in the server's data folder, with the system apps that app runs use.
 set -euo pipefail

@@ -416,7 +416,9 @@ void WriteLauncherTokenData(const QString& fileName, const QString& name, const 
     if (!found) lines += prefix + value;
     const QByteArray bytes = CryptPassword(lines.join(u'\n')).toUtf8();
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // It holds a password: readable by its owner only, whatever the file had before.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.commit())
         throw EFCreateError(
             Format(QStringLiteral("Cannot create file \"%s\". %s"), fileName, file.errorString()));
 }

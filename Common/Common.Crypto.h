@@ -101,7 +101,8 @@ bool DecodeLoginToken(const QString& loginToken, QString& user, QString& passwor
 // The value of the name in the launcher token file, or the default when the file does not exist
 // or the value is empty. A file that does not unscramble raises.
 QString ReadLauncherTokenData(const QString& fileName, const QString& name, const QString& defaultValue);
-// Sets the name's value, keeping the other lines; creates the file when missing.
+// Sets the name's value, keeping the other lines; creates the file when missing. The file is left
+// readable and writable by its owner only.
 void WriteLauncherTokenData(const QString& fileName, const QString& name, const QString& value);
 
 // ---------------------------------------------------------------------------------------------

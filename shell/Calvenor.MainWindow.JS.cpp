@@ -26,9 +26,12 @@ TText Quoted(const char* AText) {
 // ---------------------------------------------------------------------------------------------
 // Design-time entries: script expressions, one DesignProperty each.
 
-TText Entry(const char* AName, const char* AType, const TText& ADefault = TText(), const TText& AChoices = TText()) {
-    TText line = TText("new DesignProperty(") + Quoted(AName) + ", DesignPropertyValueType." + AType + ", this." + AName;
-    if (!ADefault.empty() || !AChoices.empty()) line += ", " + (ADefault.empty() ? TText("undefined") : ADefault);
+TText Entry(const char* AName, const char* AType, const TText& ADefault = TText(),
+            const TText& AChoices = TText()) {
+    TText line = TText("new DesignProperty(") + Quoted(AName) + ", DesignPropertyValueType." + AType +
+                 ", this." + AName;
+    if (!ADefault.empty() || !AChoices.empty())
+        line += ", " + (ADefault.empty() ? TText("undefined") : ADefault);
     if (!AChoices.empty()) line += ", " + AChoices;
     return line + ")";
 }
@@ -48,12 +51,13 @@ TText Obj(const char* AName) {
     return Entry(AName, "Object");
 }
 // An enumeration entry: Integer, the default field and the choices, each labelled with its field.
-TText Choice(const char* AName, const char* AEnum, const char* ADefault, std::initializer_list<const char*> AFields) {
+TText Choice(const char* AName, const char* AEnum, const char* ADefault,
+             std::initializer_list<const char*> AFields) {
     TText choices = "[";
     for (const char* field : AFields) {
         const TText value = TText(AEnum) + "." + field;
-        choices += (choices.size() > 1 ? ", " : " ") + TText("new DesignPropertyValue(") + value + ", " + Quoted(field) +
-                   ", undefined, " + Quoted(value.c_str()) + ")";
+        choices += (choices.size() > 1 ? ", " : " ") + TText("new DesignPropertyValue(") + value + ", " +
+                   Quoted(field) + ", undefined, " + Quoted(value.c_str()) + ")";
     }
     return Entry(AName, "Integer", TText(AEnum) + "." + ADefault, choices + " ]");
 }
@@ -62,10 +66,12 @@ TText Choice(const char* AName, const char* AEnum, const char* ADefault, std::in
 using TEvents = std::vector<std::pair<TText, TText>>;
 
 const TPairs STemplates = {
-    {"contextMenu", "onContextMenu(e) {<br>  return [ {<br>    Label: '<CommandName>',<br>    Command: function() "
-                    "{<br><br>    } } ];<br>}"},
-    {"dropDownMenu", "onDropDownMenu(e) {<br>  return [ {<br>    Label: '<CommandName>',<br>    Command: function() "
-                     "{<br><br>    } } ];<br>}"},
+    {"contextMenu",
+     "onContextMenu(e) {<br>  return [ {<br>    Label: '<CommandName>',<br>    Command: function() "
+     "{<br><br>    } } ];<br>}"},
+    {"dropDownMenu",
+     "onDropDownMenu(e) {<br>  return [ {<br>    Label: '<CommandName>',<br>    Command: function() "
+     "{<br><br>    } } ];<br>}"},
     {"close", "onClose(e) {<br> if(e.button == 'myButton') return canClose;<br>}"},
     {"drop", "onDrop(e) {<br> // e.handled = true; // to prevent build in handling <br>}"},
     {"delete", "onDelete(e) {<br> <br>}"},
@@ -87,8 +93,8 @@ TText Template(const TText& AEvent, TPairs AOwn) {
 
 std::vector<TText> Common(TPairs AInsertedAfter = {}) {
     std::vector<TText> names;
-    for (const char* name : {"keyDown", "mouseDown", "mouseUp", "mouseMove", "click", "dblClick", "contextMenu",
-                             "resize", "focus", "focusLost", "dispose"}) {
+    for (const char* name : {"keyDown", "mouseDown", "mouseUp", "mouseMove", "click", "dblClick",
+                             "contextMenu", "resize", "focus", "focusLost", "dispose"}) {
         names.emplace_back(name);
         for (const auto& [after, inserted] : AInsertedAfter)
             if (TText(after) == name) names.emplace_back(inserted);
@@ -138,9 +144,11 @@ public:
     }
 
     // A view over View: constructor(parent), native class of the same name unless given.
-    TWriter& View(const char* AName, const char* ADeclCtor = "constructor(parent: View);", const char* ANative = nullptr) {
+    TWriter& View(const char* AName, const char* ADeclCtor = "constructor(parent: View);",
+                  const char* ANative = nullptr) {
         Begin(AName, "View", ADeclCtor);
-        fCtor = TText("  constructor(parent) {\n    super(undefined, ") + Quoted(ANative ? ANative : AName) + ", parent);\n";
+        fCtor = TText("  constructor(parent) {\n    super(undefined, ") + Quoted(ANative ? ANative : AName) +
+                ", parent);\n";
         return *this;
     }
     // A top-level view over TopmostView: constructor(app); AAppExpression computes the app.
@@ -171,7 +179,8 @@ public:
     }
     TWriter& WithOptions(const char* AClass) {
         fCtor += TText("    this.__options = new ") + AClass + "(this);\n";
-        return Raw("  get options() { return this.__options; }\n", (TText("  readonly options: ") + AClass + ";\n").c_str());
+        return Raw("  get options() { return this.__options; }\n",
+                   (TText("  readonly options: ") + AClass + ";\n").c_str());
     }
     // A property over the calls "get<Name>" and "set<Name>", or the calls given.
     TWriter& Prop(const char* AName, const char* AType, unsigned AFlags = 0, const char* AGet = nullptr,
@@ -180,10 +189,11 @@ public:
         const TText set = ASet ? TText(ASet) : "set" + Upper(AName);
         if (!(AFlags & DeclaredOnly)) {
             if (!(AFlags & WriteOnly))
-                fScript += TText("  get ") + AName + "() { return " + fTarget + ".call(" + Quoted(get.c_str()) + "); }\n";
+                fScript += TText("  get ") + AName + "() { return " + fTarget + ".call(" +
+                           Quoted(get.c_str()) + "); }\n";
             if (!(AFlags & ReadOnly))
-                fScript +=
-                    TText("  set ") + AName + "(value) { " + fTarget + ".call(" + Quoted(set.c_str()) + ", value); }\n";
+                fScript += TText("  set ") + AName + "(value) { " + fTarget + ".call(" + Quoted(set.c_str()) +
+                           ", value); }\n";
         }
         if (!(AFlags & Undeclared))
             fDefines += TText("  ") + (AFlags & ReadOnly ? "readonly " : "") + AName + ": " + AType + ";\n";
@@ -220,7 +230,8 @@ public:
     TWriter& Events(const std::vector<TText>& ANames, TPairs AOwnTemplates = {}) {
         fDesign += "  __designEvents() {\n    return [\n";
         for (const TText& name : ANames)
-            fDesign += "      new DesignProperty(" + Quoted(name.c_str()) + ", DesignPropertyValueType.String, \"\", " +
+            fDesign += "      new DesignProperty(" + Quoted(name.c_str()) +
+                       ", DesignPropertyValueType.String, \"\", " +
                        Quoted(Template(name, AOwnTemplates).c_str()) + "),\n";
         fDesign += "    ];\n  }\n";
         return *this;
@@ -228,7 +239,8 @@ public:
     void End() {
         if (fName.empty()) return;
         Script += "class " + fName + (fBase.empty() ? TText() : " extends " + fBase) + " {\n";
-        if (!fCtor.empty()) Script += fCtor + (fDeveloper && fOptions ? "    Object.seal(this);\n" : "") + "  }\n";
+        if (!fCtor.empty())
+            Script += fCtor + (fDeveloper && fOptions ? "    Object.seal(this);\n" : "") + "  }\n";
         Script += fScript;
         if (fDeveloper) Script += fDesign;
         Script += "}\n";
@@ -270,11 +282,12 @@ const std::initializer_list<const char*> SAlignLRC = {"Left", "Right", "Center"}
 void WriteEnumsAndPanels(TWriter& w) {
     w.Enum("IconAlignment", "Number", {{"Left", "0"}, {"Right", "1"}, {"Top", "2"}, {"Bottom", "3"}});
     w.Enum("Cursor", "Number",
-           {{"Default", "0"},    {"None", "-1"},    {"Arrow", "-2"},      {"Cross", "-3"},     {"IBeam", "-4"},
-            {"Size", "-22"},     {"SizeNESW", "-6"}, {"SizeNS", "-7"},    {"SizeNWSE", "-8"},  {"SizeWE", "-9"},
-            {"UpArrow", "-10"},  {"HourGlass", "-11"}, {"Drag", "-12"},   {"NoDrop", "-13"},   {"HSplit", "-14"},
-            {"VSplit", "-15"},   {"MultiDrag", "-16"}, {"SQLWait", "-17"}, {"No", "-18"},      {"AppStart", "-19"},
-            {"Help", "-20"},     {"HandPoint", "-21"}, {"Hand", "-21"}});
+           {{"Default", "0"},     {"None", "-1"},       {"Arrow", "-2"},    {"Cross", "-3"},
+            {"IBeam", "-4"},      {"Size", "-22"},      {"SizeNESW", "-6"}, {"SizeNS", "-7"},
+            {"SizeNWSE", "-8"},   {"SizeWE", "-9"},     {"UpArrow", "-10"}, {"HourGlass", "-11"},
+            {"Drag", "-12"},      {"NoDrop", "-13"},    {"HSplit", "-14"},  {"VSplit", "-15"},
+            {"MultiDrag", "-16"}, {"SQLWait", "-17"},   {"No", "-18"},      {"AppStart", "-19"},
+            {"Help", "-20"},      {"HandPoint", "-21"}, {"Hand", "-21"}});
     w.Top("PageView")
         .Raw("  close(handler) {\n"
              "    if (typeof handler === \"function\" || handler === null) return super.close(handler);\n"
@@ -291,7 +304,8 @@ void WriteEnumsAndPanels(TWriter& w) {
             .Prop("wantArrows", "boolean");
         const bool panel = TText(name) == "PanelView";
         w.Design({Str("caption"), panel ? Bool("border", true) : Bool("autoSize", false),
-                  panel ? Int("borderWidth", 1) : Bool("border", true), panel ? Bool("autoSize", false) : Int("borderWidth", 1),
+                  panel ? Int("borderWidth", 1) : Bool("border", true),
+                  panel ? Bool("autoSize", false) : Int("borderWidth", 1),
                   Colour("background", "Transparent"), Bool("wantArrows", false)})
             .Events(Common());
     }
@@ -300,37 +314,53 @@ void WriteEnumsAndPanels(TWriter& w) {
 
 void WriteRecordsAndAttributes(TWriter& w) {
     w.Options("RecordsViewOptions");
-    for (const char* name : {"builtinContextMenu", "builtinContextMenuWithJustCommands", "multiline", "multiSelect",
-                             "persistMultiSelect", "cellSelect", "cellMultiSelect", "readOnly", "immediateEdit", "delete",
-                             "remove", "singleExpand", "details"})
+    for (const char* name : {"builtinContextMenu", "builtinContextMenuWithJustCommands", "multiline",
+                             "multiSelect", "persistMultiSelect", "cellSelect", "cellMultiSelect", "readOnly",
+                             "immediateEdit", "delete", "remove", "singleExpand", "details"})
         w.Prop(name, "boolean");
     w.Prop("maxDetailsDepth", "number");
-    for (const char* name : {"selectCheckbox", "selectDelayed", "header", "indicator", "userAccess", "gridLines"})
+    for (const char* name :
+         {"selectCheckbox", "selectDelayed", "header", "indicator", "userAccess", "gridLines"})
         w.Prop(name, "boolean");
     w.Prop("lookupButtons", SLookupButtons)
-        .Design({Bool("readOnly", true),          Bool("delete", true),         Bool("remove", false),
-                 Bool("immediateEdit", true),     Bool("multiline", false),     Bool("multiSelect", true),
-                 Bool("persistMultiSelect", false), Bool("cellSelect", false),  Bool("cellMultiSelect", false),
-                 Bool("singleExpand", false),     Bool("details", true),        Int("maxDetailsDepth", 5),
-                 Bool("selectCheckbox", false),   Bool("selectDelayed", true),  Bool("header", true),
-                 Bool("indicator", false),        Bool("gridLines", true),      Bool("userAccess", false),
-                 Bool("builtinContextMenu", true), Bool("builtinContextMenuWithJustCommands", false),
+        .Design({Bool("readOnly", true),
+                 Bool("delete", true),
+                 Bool("remove", false),
+                 Bool("immediateEdit", true),
+                 Bool("multiline", false),
+                 Bool("multiSelect", true),
+                 Bool("persistMultiSelect", false),
+                 Bool("cellSelect", false),
+                 Bool("cellMultiSelect", false),
+                 Bool("singleExpand", false),
+                 Bool("details", true),
+                 Int("maxDetailsDepth", 5),
+                 Bool("selectCheckbox", false),
+                 Bool("selectDelayed", true),
+                 Bool("header", true),
+                 Bool("indicator", false),
+                 Bool("gridLines", true),
+                 Bool("userAccess", false),
+                 Bool("builtinContextMenu", true),
+                 Bool("builtinContextMenuWithJustCommands", false),
                  Bool("lookupButtons", true)});
     w.View("RecordsView")
-        .Before("declare type RecordsViewGrouping = (Grouping | GroupingIntf | __field | RecordsViewGrouping)[];\n"
-                "declare type RecordsViewSorting = (Sorting | SortingIntf | __field | RecordsViewSorting)[];\n"
-                "declare type RecordsViewSummary = (Summary | SummaryIntf | __field | RecordsViewSummary)[];\n"
-                "declare type RecordsViewFilter = (Filter | FilterIntf | __field | RecordsViewFilter)[];\n"
-                "declare type RecordsViewCaptions = (string | RecordsViewCaptions)[];\n"
-                "declare type RecordsViewFields = (__field | Attribute | AttributeIntf | RecordsViewFields)[];\n"
-                "declare class RecordsViewEvent extends ViewEvent {\n  readonly record: any;\n}\n"
-                "declare class RecordsViewSelectViewEvent extends RecordsViewEvent {\n  readonly records: any;\n"
-                "  readonly detail: number;\n}\n"
-                "declare class RecordsViewChangeEvent extends RecordsViewEvent {\n  readonly name: string;\n"
-                "  readonly value: any;\n}\n"
-                "declare class RecordsViewDeleteEvent extends ViewEvent {\n  readonly records: any;\n}\n"
-                "declare class RecordsViewSubrecordsEvent extends RecordsViewEvent {\n  readonly record: any;\n"
-                "  readonly detail: number;\n}\n")
+        .Before(
+            "declare type RecordsViewGrouping = (Grouping | GroupingIntf | __field | "
+            "RecordsViewGrouping)[];\n"
+            "declare type RecordsViewSorting = (Sorting | SortingIntf | __field | RecordsViewSorting)[];\n"
+            "declare type RecordsViewSummary = (Summary | SummaryIntf | __field | RecordsViewSummary)[];\n"
+            "declare type RecordsViewFilter = (Filter | FilterIntf | __field | RecordsViewFilter)[];\n"
+            "declare type RecordsViewCaptions = (string | RecordsViewCaptions)[];\n"
+            "declare type RecordsViewFields = (__field | Attribute | AttributeIntf | RecordsViewFields)[];\n"
+            "declare class RecordsViewEvent extends ViewEvent {\n  readonly record: any;\n}\n"
+            "declare class RecordsViewSelectViewEvent extends RecordsViewEvent {\n  readonly records: any;\n"
+            "  readonly detail: number;\n}\n"
+            "declare class RecordsViewChangeEvent extends RecordsViewEvent {\n  readonly name: string;\n"
+            "  readonly value: any;\n}\n"
+            "declare class RecordsViewDeleteEvent extends ViewEvent {\n  readonly records: any;\n}\n"
+            "declare class RecordsViewSubrecordsEvent extends RecordsViewEvent {\n  readonly record: any;\n"
+            "  readonly detail: number;\n}\n")
         .WithOptions("RecordsViewOptions")
         .Prop("source", "any")
         .Prop("fields", "RecordsViewFields")
@@ -374,28 +404,44 @@ void WriteRecordsAndAttributes(TWriter& w) {
     for (const char* name : {"readOnly", "gridLines", "editorsUnderlined", "hints"})
         w.Prop(name, "boolean");
     w.Prop("undefinedText", "string");
-    for (const char* name :
-         {"infoPanel", "changeOnTyping", "buttonsAlwaysVisible", "focusNextRowOnEnter", "verticalScroll", "tabNavigation"})
+    for (const char* name : {"infoPanel", "changeOnTyping", "buttonsAlwaysVisible", "focusNextRowOnEnter",
+                             "verticalScroll", "tabNavigation"})
         w.Prop(name, "boolean");
     w.Prop("lookupButtons", SLookupButtons)
-        .Design({Bool("status", false), Bool("labels", true), Bool("labelsStyled", false), Str("labelsWidth", "Auto"),
-                 Str("labelsSuffix", ":"), Str("labelsRequiredText", "*"), Str("labelsOptionalText", ""),
+        .Design({Bool("status", false),
+                 Bool("labels", true),
+                 Bool("labelsStyled", false),
+                 Str("labelsWidth", "Auto"),
+                 Str("labelsSuffix", ":"),
+                 Str("labelsRequiredText", "*"),
+                 Str("labelsOptionalText", ""),
                  Choice("labelsAlignment", "Alignment", "Left", SAlignLR),
                  Choice("valuesAlignment", "Alignment", "Auto", {"Auto", "Left", "Right", "Center"}),
-                 Bool("readOnly", false), Bool("changeOnTyping", false), Bool("focusNextRowOnEnter", false),
-                 Bool("hints", true), Bool("gridLines", false), Bool("editorsUnderlined", false), Str("undefinedText", ""),
-                 Bool("buttonsAlwaysVisible", false), Bool("lookupButtons", true), Bool("verticalScroll", true),
-                 Bool("tabNavigation", true), Bool("infoPanel", false)});
-    const TPairs attributeTemplates = {{"change", "onChange(e) {<br> //e.attribute; e.name; e.value<br>}"},
-                                       {"changing", "onChanging(e) {<br> //e.attribute; e.name; e.value<br>}"},
-                                       {"select", "onSelect(e) {<br> //and/or e.attribute <br>}"}};
+                 Bool("readOnly", false),
+                 Bool("changeOnTyping", false),
+                 Bool("focusNextRowOnEnter", false),
+                 Bool("hints", true),
+                 Bool("gridLines", false),
+                 Bool("editorsUnderlined", false),
+                 Str("undefinedText", ""),
+                 Bool("buttonsAlwaysVisible", false),
+                 Bool("lookupButtons", true),
+                 Bool("verticalScroll", true),
+                 Bool("tabNavigation", true),
+                 Bool("infoPanel", false)});
+    const TPairs attributeTemplates = {
+        {"change", "onChange(e) {<br> //e.attribute; e.name; e.value<br>}"},
+        {"changing", "onChanging(e) {<br> //e.attribute; e.name; e.value<br>}"},
+        {"select", "onSelect(e) {<br> //and/or e.attribute <br>}"}};
     w.View("AttributesView")
-        .Before("declare class AttributesViewChangeEvent extends ViewEvent {\n  readonly attribute: any;\n"
-                "  readonly record: any;\n  readonly name: string;\n  readonly value: any;\n}\n"
-                "declare class AttributesViewSelectEvent extends ViewEvent {\n  readonly attribute: any;\n"
-                "  readonly record: any;\n}\n"
-                "declare class AttributesViewLastRowEnterEvent extends ViewEvent {\n  focusFirst: boolean;\n}\n"
-                "declare class AttributesViewButtonEvent extends ViewMouseEvent {\n  readonly button: string;\n}\n")
+        .Before(
+            "declare class AttributesViewChangeEvent extends ViewEvent {\n  readonly attribute: any;\n"
+            "  readonly record: any;\n  readonly name: string;\n  readonly value: any;\n}\n"
+            "declare class AttributesViewSelectEvent extends ViewEvent {\n  readonly attribute: any;\n"
+            "  readonly record: any;\n}\n"
+            "declare class AttributesViewLastRowEnterEvent extends ViewEvent {\n  focusFirst: boolean;\n}\n"
+            "declare class AttributesViewButtonEvent extends ViewMouseEvent {\n  readonly button: "
+            "string;\n}\n")
         .WithOptions("AttributesViewOptions")
         .Prop("source", "any")
         .Prop("layout", "Attributes | Attribute[]")
@@ -408,8 +454,10 @@ void WriteRecordsAndAttributes(TWriter& w) {
         .Event("change", "AttributesViewChangeEvent")
         .Event("buttonClick", "AttributesViewButtonEvent")
         .Event("lastRowEnter", "AttributesViewLastRowEnterEvent")
-        .Design({Bool("border", true), Colour("background", "Window"), Colour("foreground", "WindowText"), Obj("options")})
-        .Events(Then(Common(), {"select", "changing", "change", "lastRowEnter", "buttonClick"}), attributeTemplates);
+        .Design({Bool("border", true), Colour("background", "Window"), Colour("foreground", "WindowText"),
+                 Obj("options")})
+        .Events(Then(Common(), {"select", "changing", "change", "lastRowEnter", "buttonClick"}),
+                attributeTemplates);
 
     w.Options("AttributeViewOptions")
         .Prop("status", "boolean")
@@ -427,32 +475,35 @@ void WriteRecordsAndAttributes(TWriter& w) {
         .Prop("changeOnTyping", "boolean")
         .Prop("buttonsAlwaysVisible", "boolean")
         .Prop("lookupButtons", SLookupButtons)
-        .Design({Bool("status", false), Bool("label", true), Bool("labelStyled", false), Str("labelWidth", "Auto"),
-                 Str("labelSuffix", ":"), Str("labelRequiredText", "*"), Str("labelOptionalText", ""),
-                 Choice("labelAlignment", "Alignment", "Left", SAlignLR),
+        .Design({Bool("status", false), Bool("label", true), Bool("labelStyled", false),
+                 Str("labelWidth", "Auto"), Str("labelSuffix", ":"), Str("labelRequiredText", "*"),
+                 Str("labelOptionalText", ""), Choice("labelAlignment", "Alignment", "Left", SAlignLR),
                  Choice("valueAlignment", "Alignment", "Auto", {"Auto", "Left", "Right", "Center"}),
-                 Bool("readOnly", false), Bool("changeOnTyping", false), Bool("hint", true), Str("undefinedText", ""),
-                 Bool("buttonsAlwaysVisible", false), Bool("lookupButtons", true)});
+                 Bool("readOnly", false), Bool("changeOnTyping", false), Bool("hint", true),
+                 Str("undefinedText", ""), Bool("buttonsAlwaysVisible", false), Bool("lookupButtons", true)});
     w.View("AttributeView", "constructor(parent: View);", "AttributesView")
         .Before("declare class AttributeViewChangeEvent extends ViewEvent {\n  readonly attribute: any;\n"
                 "  readonly record: any;\n  readonly name: string;\n  readonly value: any;\n}\n"
-                "declare class AttributeViewButtonEvent extends ViewMouseEvent {\n  readonly button: string;\n}\n")
+                "declare class AttributeViewButtonEvent extends ViewMouseEvent {\n  readonly button: "
+                "string;\n}\n")
         .WithOptions("AttributeViewOptions")
         .Prop("source", "any")
         .Prop("field", "any", 0, "getFields", "setFields")
         .Event("changing", "AttributeViewChangeEvent")
         .Event("change", "AttributeViewChangeEvent")
         .Event("buttonClick", "AttributeViewButtonEvent")
-        .Design({Bool("border", true), Colour("background", "Window"), Colour("foreground", "WindowText"), Obj("options")})
+        .Design({Bool("border", true), Colour("background", "Window"), Colour("foreground", "WindowText"),
+                 Obj("options")})
         .Events(Then(Common(), {"changing", "change", "buttonClick"}), attributeTemplates);
 }
 
 void WriteFilesToSliders(TWriter& w) {
     w.Options("FilesViewOptions");
-    for (const char* name : {"versions", "header", "builtinContextMenu", "builtinContextMenuWithJustCommands", "readOnly"})
+    for (const char* name :
+         {"versions", "header", "builtinContextMenu", "builtinContextMenuWithJustCommands", "readOnly"})
         w.Prop(name, "boolean");
-    w.Design({Bool("readOnly", false), Bool("header", true), Bool("versions", false), Bool("builtinContextMenu", true),
-              Bool("builtinContextMenuWithJustCommands", false)});
+    w.Design({Bool("readOnly", false), Bool("header", true), Bool("versions", false),
+              Bool("builtinContextMenu", true), Bool("builtinContextMenuWithJustCommands", false)});
     w.View("FilesView")
         .Before("declare class FilesViewSelectEvent extends ViewEvent {\n  readonly file: DocumentFile;\n}\n")
         .WithOptions("FilesViewOptions")
@@ -466,7 +517,9 @@ void WriteFilesToSliders(TWriter& w) {
         .Events(Then(Common({{"contextMenu", "drop"}}), {"select"}));
     w.End();
     w.Enum("ZoomMode", "String",
-           {{"FitToWidth", "\"fit-to-width\""}, {"FitToHeight", "\"fit-to-height\""}, {"FitToWindow", "\"fit-to-window\""}},
+           {{"FitToWidth", "\"fit-to-width\""},
+            {"FitToHeight", "\"fit-to-height\""},
+            {"FitToWindow", "\"fit-to-window\""}},
            "string");
     w.View("FileView")
         .Prop("kind", "string")
@@ -485,7 +538,12 @@ void WriteFilesToSliders(TWriter& w) {
         .Events(Common());
     w.End();
     w.Enum("CalendarViewDays", "Number",
-           {{"Sunday", "0"}, {"Monday", "1"}, {"Tuesday", "2"}, {"Wednesday", "3"}, {"Thursday", "4"}, {"Friday", "5"},
+           {{"Sunday", "0"},
+            {"Monday", "1"},
+            {"Tuesday", "2"},
+            {"Wednesday", "3"},
+            {"Thursday", "4"},
+            {"Friday", "5"},
             {"Saturday", "6"}});
     w.View("CalendarView")
         .Prop("date", "Date")
@@ -507,21 +565,24 @@ void WriteFilesToSliders(TWriter& w) {
         .Prop("readOnly", "boolean")
         .Prop("thumbColor", "string")
         .Event("change", "ViewEvent")
-        .Design({Colour("background", "Window"), Colour("foreground", "WindowText"), Colour("thumbColor", "WindowText"),
-                 Bool("on", false), Bool("readOnly", false), Str("onText", "On"), Str("offText", "Off")})
+        .Design({Colour("background", "Window"), Colour("foreground", "WindowText"),
+                 Colour("thumbColor", "WindowText"), Bool("on", false), Bool("readOnly", false),
+                 Str("onText", "On"), Str("offText", "Off")})
         .Events(Then(Common(), {"change"}));
     w.End();
     w.Statement("HostView = View;");
-    w.Declare("declare class HostView extends View {\n"
-              "  constructor( library: string, implementation_class: string, app_or_view: __App | View );\n}\n");
+    w.Declare(
+        "declare class HostView extends View {\n"
+        "  constructor( library: string, implementation_class: string, app_or_view: __App | View );\n}\n");
     w.View("TextView")
         .Prop("text", "string")
         .Prop("textAlignment", "Alignment")
         .Prop("textVerticalAlignment", "VerticalAlignment")
         .Prop("autoSize", "boolean")
         .Prop("wordWrap", "boolean")
-        .Design({Colour("foreground", "WindowText"), Colour("background", "Transparent"), Bool("autoSize", true),
-                 Bool("wordWrap", false), Str("text"), Choice("textAlignment", "Alignment", "Left", SAlignLRC),
+        .Design({Colour("foreground", "WindowText"), Colour("background", "Transparent"),
+                 Bool("autoSize", true), Bool("wordWrap", false), Str("text"),
+                 Choice("textAlignment", "Alignment", "Left", SAlignLRC),
                  Choice("textVerticalAlignment", "VerticalAlignment", "Top", {"Top", "Center", "Bottom"})})
         .Events(Common());
     w.View("LinkView")
@@ -529,8 +590,8 @@ void WriteFilesToSliders(TWriter& w) {
         .Prop("textAlignment", "Alignment")
         .Prop("autoSize", "boolean")
         .Event("link", "string", "url")
-        .Design({Colour("foreground", "WindowText"), Colour("background", "Transparent"), Bool("autoSize", true),
-                 Str("text"), Choice("textAlignment", "Alignment", "Left", SAlignLR)})
+        .Design({Colour("foreground", "WindowText"), Colour("background", "Transparent"),
+                 Bool("autoSize", true), Str("text"), Choice("textAlignment", "Alignment", "Left", SAlignLR)})
         .Events(Common({{"mouseMove", "link"}}));
     w.End();
     for (const char* name : {"Progress", "Slider"}) {
@@ -547,9 +608,11 @@ void WriteFilesToSliders(TWriter& w) {
         const TText choice =
             Choice("orientation", orientation.c_str(), "Horizontal", {"Horizontal", "Vertical"});
         if (slider) {
-            w.Before("declare class SliderViewChangeEvent extends ViewEvent {\n  readonly position: number;\n}\n")
+            w.Before(
+                 "declare class SliderViewChangeEvent extends ViewEvent {\n  readonly position: number;\n}\n")
                 .Event("change", "SliderViewChangeEvent")
-                .Design({Int("min", 0), Int("max", 100), Int("pos", 0), Int("frequency", 1), Int("thumbSize", 20), choice})
+                .Design({Int("min", 0), Int("max", 100), Int("pos", 0), Int("frequency", 1),
+                         Int("thumbSize", 20), choice})
                 .Events(Then(Common(), {"change"}), {{"change", "onChange(e) {<br> //e.position; <br>}"}});
         } else {
             w.Cmd("stepIt", "", "stepIt(): void;")
@@ -567,14 +630,16 @@ void WriteControls(TWriter& w) {
         .Prop("wordWrap", "boolean", Undeclared)
         .Prop("icon", "string | Icon")
         .Prop("iconAlignment", "IconAlignment")
-        .Raw("  dropDownMenu(handler) {\n    this.call(\"setEnableDropDownMenu\", handler !== undefined && handler !== null);\n"
+        .Raw("  dropDownMenu(handler) {\n    this.call(\"setEnableDropDownMenu\", handler !== undefined && "
+             "handler !== null);\n"
              "    return this.event(\"dropDownMenu\", handler);\n  }\n",
              "  dropDownMenu(handler: (e: ViewEvent)=>(Command | CommandIntf)[]): any;\n")
-        .Design({Colour("foreground", "WindowText"), Str("caption"), Bool("wordWrap", false),
-                 Entry("icon", "String", "\"\"",
-                       "Array.from(ui.icons, (icon) => new DesignPropertyValue(icon.name, icon.name, undefined, "
-                       "\"Icons.\" + String(icon.name).replace(/[^A-Za-z0-9_]/g, \"_\")))"),
-                 Choice("iconAlignment", "IconAlignment", "Left", {"Left", "Right", "Top", "Bottom"})})
+        .Design(
+            {Colour("foreground", "WindowText"), Str("caption"), Bool("wordWrap", false),
+             Entry("icon", "String", "\"\"",
+                   "Array.from(ui.icons, (icon) => new DesignPropertyValue(icon.name, icon.name, undefined, "
+                   "\"Icons.\" + String(icon.name).replace(/[^A-Za-z0-9_]/g, \"_\")))"),
+             Choice("iconAlignment", "IconAlignment", "Left", {"Left", "Right", "Top", "Bottom"})})
         .Events(Common({{"contextMenu", "dropDownMenu"}}));
     w.View("TextEditView")
         .Prop("readOnly", "boolean")
@@ -620,8 +685,8 @@ void WriteControls(TWriter& w) {
         .Cmd("scrollToTop", "", "scrollToTop(): void;")
         .Event("change", "ViewEvent")
         .Design({Bool("border", true), Colour("background", "Window"), Colour("foreground", "WindowText"),
-                 Bool("readOnly", false), Bool("wordWrap", true), Bool("wantReturns", true), Bool("horizontalScroll", false),
-                 Bool("verticalScroll", false), Str("text"), Str("textHint"),
+                 Bool("readOnly", false), Bool("wordWrap", true), Bool("wantReturns", true),
+                 Bool("horizontalScroll", false), Bool("verticalScroll", false), Str("text"), Str("textHint"),
                  Choice("textAlignment", "Alignment", "Left", SAlignLRC)})
         .Events(Then(Common(), {"change"}));
     w.View("MarkdownView")
@@ -656,8 +721,8 @@ void WriteControls(TWriter& w) {
             .Prop(alignment, "Alignment")
             .Prop("checked", "boolean")
             .Prop("wordWrap", "boolean")
-            .Design({Colour("foreground", "WindowText"), Bool("wordWrap", false), Str("text"), Bool("checked", false),
-                     Choice(alignment, "Alignment", "Left", SAlignLR)})
+            .Design({Colour("foreground", "WindowText"), Bool("wordWrap", false), Str("text"),
+                     Bool("checked", false), Choice(alignment, "Alignment", "Left", SAlignLR)})
             .Events(Common(link));
     }
     w.View("RadioGroupView")
@@ -687,11 +752,12 @@ void WriteControls(TWriter& w) {
         for (const char* event : {"change", "dropDown", "closeUp", "select"})
             w.Event(event, "ViewEvent");
         if (ex)
-            w.Design({Bool("border", true), Colour("background", "Window"), Colour("foreground", "WindowText"),
-                      Int("dropDownCount", 8)});
+            w.Design({Bool("border", true), Colour("background", "Window"),
+                      Colour("foreground", "WindowText"), Int("dropDownCount", 8)});
         else
-            w.Design({Bool("border", true), Colour("background", "Window"), Colour("foreground", "WindowText"),
-                      Bool("sorted", false), Bool("fixed", false), Str("textHint"), Str("text"), Int("dropDownCount", 8)});
+            w.Design({Bool("border", true), Colour("background", "Window"),
+                      Colour("foreground", "WindowText"), Bool("sorted", false), Bool("fixed", false),
+                      Str("textHint"), Str("text"), Int("dropDownCount", 8)});
         w.Events(Then(Common(link), {"dropDown", "closeUp", "select", "change"}));
     }
     w.End();
@@ -705,11 +771,13 @@ void WriteControls(TWriter& w) {
         .Prop("time", "Date");
     for (const char* event : {"change", "dropDown", "closeUp"})
         w.Event(event, "ViewEvent");
-    w.Design({Colour("foreground", "WindowText"), Bool("shortDate", true), Entry("date", "Date"), Entry("time", "Time"),
-              Str("format"), Choice("kind", "DateTimeViewKind", "Date", {"Date", "Time", "DateTime"})})
+    w.Design({Colour("foreground", "WindowText"), Bool("shortDate", true), Entry("date", "Date"),
+              Entry("time", "Time"), Str("format"),
+              Choice("kind", "DateTimeViewKind", "Date", {"Date", "Time", "DateTime"})})
         .Events(Then(Common(link), {"dropDown", "closeUp", "change"}));
     w.End();
-    w.Enum("ImageKind", "Number", {{"Binary", "0"}, {"Base64", "1"}, {"File", "2"}, {"Url", "3"}, {"Icon", "4"}});
+    w.Enum("ImageKind", "Number",
+           {{"Binary", "0"}, {"Base64", "1"}, {"File", "2"}, {"Url", "3"}, {"Icon", "4"}});
     w.View("ImageView")
         .Prop("pictureWidth", "number", ReadOnly)
         .Prop("pictureHeight", "number", ReadOnly)
@@ -719,8 +787,10 @@ void WriteControls(TWriter& w) {
         .Prop("stretch", "boolean")
         .Prop("transparent", "boolean")
         .Prop("center", "boolean", Undeclared)
-        .Design({Bool("proportional", false), Bool("stretch", false), Bool("center", true), Bool("transparent", false),
-                 Choice("imageKind", "ImageKind", "File", {"Binary", "Base64", "File", "Url", "Icon"}), Str("source")})
+        .Design({Bool("proportional", false), Bool("stretch", false), Bool("center", true),
+                 Bool("transparent", false),
+                 Choice("imageKind", "ImageKind", "File", {"Binary", "Base64", "File", "Url", "Icon"}),
+                 Str("source")})
         .Events({});
     w.View("TabView")
         .Before("declare class TabViewChangeEvent extends ViewEvent {\n  readonly next: View;\n}\n")
@@ -768,7 +838,12 @@ const char* const SDataClassSource =
 
 void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
     w.Enum("DialogViewBorderStyle", "Number",
-           {{"None", "0"}, {"Single", "1"}, {"Sizeable", "2"}, {"Dialog", "3"}, {"ToolWindow", "4"}, {"SizeToolWin", "5"}});
+           {{"None", "0"},
+            {"Single", "1"},
+            {"Sizeable", "2"},
+            {"Dialog", "3"},
+            {"ToolWindow", "4"},
+            {"SizeToolWin", "5"}});
     w.Script += SDialogViewButton;
     w.Declare("declare class DialogViewButton {\n  visible: boolean;\n  enabled: boolean;\n  text: string;\n"
               "  hint: string;\n}\n");
@@ -783,7 +858,8 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
              "      const count = this.call(\"getButtonsCount\");\n"
              "      const ref = new WeakRef(this);\n"
              "      this.#buttons = [];\n"
-             "      for (let index = 0; index < count; ++index) this.#buttons.push(new DialogViewButton(ref, index));\n"
+             "      for (let index = 0; index < count; ++index) this.#buttons.push(new DialogViewButton(ref, "
+             "index));\n"
              "    }\n"
              "    return this.#buttons;\n"
              "  }\n"
@@ -823,9 +899,12 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
         .Raw("  get source() { return this.call(\"getSource\"); }\n", "  source: __Class | __record;\n")
         .Raw(SDataClassSource)
         .Cmd("save", "", "save(): any;", true)
-        .Cmd("addField", "name, jsName, label, desc, type, size, scale, must, values, lookup, lookupType, lookupClass",
-             "addField(name: string, jsName: string, label: string, desc: string, type: AttributeValueType, size: number, "
-             "scale: number, must: boolean, values: any[], lookup: string, lookupType: string, lookupClass: __Class): any;",
+        .Cmd("addField",
+             "name, jsName, label, desc, type, size, scale, must, values, lookup, lookupType, lookupClass",
+             "addField(name: string, jsName: string, label: string, desc: string, type: AttributeValueType, "
+             "size: number, "
+             "scale: number, must: boolean, values: any[], lookup: string, lookupType: string, lookupClass: "
+             "__Class): any;",
              true)
         .Design({Bool("border", true)})
         .Events({});
@@ -855,7 +934,8 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
              "  }\n",
              "  save(handler?: (e: ViewEvent)=>any): any;\n")
         .Event("change", "ViewEvent")
-        .Design({Colour("background", "White"), Bool("readOnly", false), Bool("toolbar", false), Bool("statusbar", false)})
+        .Design({Colour("background", "White"), Bool("readOnly", false), Bool("toolbar", false),
+                 Bool("statusbar", false)})
         .Events({});
     w.View("CodeView")
         .Prop("modified", "boolean")
@@ -864,7 +944,8 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
         .Prop("file", "string")
         .Prop("caretX", "number")
         .Prop("caretY", "number")
-        .Raw("  lines(index) { return this.call(\"getLines\", index); }\n", "  lines(index: number): string;\n")
+        .Raw("  lines(index) { return this.call(\"getLines\", index); }\n",
+             "  lines(index: number): string;\n")
         .Event("change", "ViewEvent")
         .Event("changeCaret", "ViewMouseEvent");
     w.View("IDEView")
@@ -875,8 +956,8 @@ void WriteDialogsAndTools(TWriter& w, bool ADeveloperMode) {
         .Prop("isPaused", "boolean", ReadOnly, "getPaused")
         .Prop("modified", "boolean", ReadOnly)
         .Prop("activeApp", "any", ReadOnly);
-    for (const char* name : {"closeActive", "modify", "revert", "deploy", "start", "stop", "detach", "pause", "resume",
-                             "stepOver", "stepInto", "stepOut", "toggleBreakpoint", "save"})
+    for (const char* name : {"closeActive", "modify", "revert", "deploy", "start", "stop", "detach", "pause",
+                             "resume", "stepOver", "stepInto", "stepOut", "toggleBreakpoint", "save"})
         w.Cmd(name, "", "");
     for (const char* name : {"resumed", "paused", "stopped"})
         w.Event(name, "ViewEvent");

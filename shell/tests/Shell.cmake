@@ -16,3 +16,23 @@ if(NOT QUORVANE_TSAN)
 else()
   set_target_properties(quorvane.shell.uibase.tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
+
+# The shell's desktop tests run as the desktop UI's do (ui/tests' quorvane_ui_test): offscreen on
+# two screens, a home of their own per test, the fixed font (label ui). Not under ThreadSanitizer,
+# like the rest of the desktop.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.shell.tests LABELS ui PREFIX "shell." SOURCES tests/ShellTests.cpp LIBRARIES quorvane.shell)
+endif()
+
+# The program under xvfb-run against the real server program (labels ui and e2e), each case on a
+# server of its own; the desktop program lies in the run's program folder beside the server.
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.calvenor.e2e LABELS "ui;e2e" PREFIX "shell." SOURCES tests/CalvenorE2ETests.cpp
+    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES quorvane.shell CURL::libcurl)
+  target_compile_definitions(quorvane.calvenor.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+    QUORVANE_CALVENOR_PROGRAM="$<TARGET_FILE:quorvane.calvenor>"
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-calvenor")
+  add_dependencies(quorvane.calvenor.e2e quorvane.server quorvane.calvenor)
+  quorvane_server_data(quorvane.calvenor.e2e ${CMAKE_CURRENT_BINARY_DIR})
+endif()

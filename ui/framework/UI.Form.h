@@ -14,6 +14,10 @@ public:
     bool ApplicationWindow() const { return fApplicationWindow; }
     void SetApplicationWindow(bool AValue) { fApplicationWindow = AValue; }
 
+    // Centres the window on the monitor "MonitorNum" of the UI settings (the first when there is
+    // no such monitor), left and top at least the monitor's own.
+    void CentreOnSettingsMonitor();
+
 private:
     bool fApplicationWindow = false;
 };

@@ -303,14 +303,7 @@ void TLoginDlg::Relayout() {
 }
 
 void TLoginDlg::LoadWindowPosition() {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty()) return;
-    int index = V2Int(SettingsUI()->ValueDefault(QStringLiteral("MonitorNum"), 0), 0);
-    if (index < 0 || index >= screens.size()) index = 0;
-    const QRect monitor = screens[index]->geometry();
-    const int left = monitor.x() + std::max(0, (monitor.width() - width()) / 2);
-    const int top = monitor.y() + std::max(0, (monitor.height() - height()) / 2);
-    move(left, top);
+    CentreOnSettingsMonitor();
 }
 
 void TLoginDlg::UpdateCaption() {

@@ -100,6 +100,16 @@ inline const QString& ProgramFolder() {
                     ADD_FAILURE() << "cannot copy the console runner: " << copied.Errors.toStdString();
             }
 #endif
+#ifdef QUORVANE_CALVENOR_PROGRAM
+            // The desktop program beside them, as the runner, with the dark palette file it reads
+            // from its folder.
+            const QString desktop = QStringLiteral(QUORVANE_CALVENOR_PROGRAM);
+            const QString palette = QFileInfo(desktop).absolutePath() + QStringLiteral("/WindowsDark.vsf");
+            if (!RunTool(QStringLiteral("cp"), {QStringLiteral("-l"), desktop, Path}).Succeeded() &&
+                !RunTool(QStringLiteral("cp"), {desktop, Path}).Succeeded())
+                ADD_FAILURE() << "cannot copy the desktop program";
+            if (QFileInfo::exists(palette)) RunTool(QStringLiteral("cp"), {palette, Path});
+#endif
         }
         ~TFolder() { QDir(Path).removeRecursively(); }
     } folder;

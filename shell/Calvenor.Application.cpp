@@ -1,0 +1,414 @@
+#include "shell/Calvenor.Application.h"
+
+#include "shell/UI.Splash.h"
+
+#include "ui/framework/UI.Login.h"
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Resources.h"
+
+#include "Client/script/Client.h"
+
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Exception.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.ProcessCommunication.h"
+#include "Common/Common.Settings.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QTimer>
+#include <QToolTip>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+TApplicationUIManager* gApplicationUIManager = nullptr;
+
+namespace {
+
+constexpr int32_t SRememberedTokenValidity = 21600;
+constexpr int SSplashDelay = 500;
+constexpr int SSplashDelayWithoutDownload = 1000;
+constexpr int STokenDescriptor = 3;
+
+bool IsSwitch(const QString& AArgument) {
+    return AArgument.size() > 1 && (AArgument.startsWith(u'-') || AArgument.startsWith(u'/'));
+}
+
+// The first parameter that is the switch: its value is the next parameter ("host" takes it only
+// when it is no switch itself); a switch without one is present with an empty value.
+bool FindSwitch(const QStringList& AArguments, QStringView AName, QString* AValue = nullptr) {
+    for (qsizetype i = 0; i < AArguments.size(); ++i) {
+        const QString& argument = AArguments[i];
+        if (!IsSwitch(argument) || QStringView(argument).mid(1).compare(AName, Qt::CaseInsensitive) != 0)
+            continue;
+        if (AValue) {
+            AValue->clear();
+            const bool host = AName.compare(u"host", Qt::CaseInsensitive) == 0;
+            if (i + 1 < AArguments.size() && !(host && IsSwitch(AArguments[i + 1])))
+                *AValue = AArguments[i + 1];
+        }
+        return true;
+    }
+    return false;
+}
+
+QString SwitchValue(const QStringList& AArguments, QStringView AName) {
+    QString value;
+    FindSwitch(AArguments, AName, &value);
+    return value;
+}
+
+TSettings* LoginSettings() {
+    return Settings()->GetSettings(QStringLiteral("Login"));
+}
+
+// A launcher token file the manager may read: a regular file of this user that neither group
+// nor others may touch.
+bool OwnPrivateFile(const QString& APath) {
+    struct stat info {};
+    return lstat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+QString ProgramOfProcess(int64_t APid) {
+    return QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(APid));
+}
+
+void ShowError(const std::exception& AError) {
+    const auto* base = dynamic_cast<const EBaseError*>(&AError);
+    const auto* own = dynamic_cast<const Exception*>(&AError);
+    const QString text = own ? own->Message() : QString::fromUtf8(AError.what());
+    ShowMessage(text, {UIResources::Text(UIResources::TUIText::OK)}, base ? IDI_WARNING : IDI_ERROR, 0,
+                QString());
+}
+
+// Shows a hint for 5000 ms, whatever the widget asks.
+class THintDuration : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() != QEvent::ToolTip) return false;
+        auto* widget = qobject_cast<QWidget*>(AWatched);
+        if (!widget || widget->toolTip().isEmpty()) return false;
+        const auto* help = static_cast<QHelpEvent*>(AEvent);
+        QToolTip::showText(help->globalPos(), widget->toolTip(), widget, QRect(), 5000);
+        return true;
+    }
+};
+
+} // namespace
+
+bool HasSwitch(const QStringList& AArguments, QStringView AName) {
+    return FindSwitch(AArguments, AName);
+}
+
+void SetApplicationDefaults() {
+    static THintDuration* hints = nullptr;
+    if (!hints) {
+        hints = new THintDuration(qApp);
+        qApp->installEventFilter(hints);
+    }
+    QFont font = QApplication::font();
+    font.setPointSize(10);
+    QApplication::setFont(font);
+}
+
+TApplicationUIManager::TApplicationUIManager(QApplication* AApplication, const QStringList& AArguments)
+    : _Application(AApplication), fArguments(AArguments), fProgram(Environment().fApplicationFileName) {
+    gApplicationUIManager = this;
+    gMainWindowManager = this;
+    if (_Application) {
+        _Application->setObjectName(QStringLiteral("QuorvaneCalvenor"));
+        // The last main window ends the program, not the last window (a splash or a dialog).
+        _Application->setQuitOnLastWindowClosed(false);
+    }
+    _NotificationCenter = std::make_unique<TNotificationCenter>();
+    _NotificationCenter->OnToastActivated(
+        [this](const QString& AId, const QString& AArgs) { _OnToastActivated(AId, AArgs); });
+    _NotificationCenter->PlatformInitialize(QStringLiteral("Quorvane"));
+
+    QString value;
+    if (FindSwitch(fArguments, u"host", &value)) ReadHost(value);
+    if (FindSwitch(fArguments, u"user", &value)) _User = value;
+    if (FindSwitch(fArguments, u"password", &value)) _Password = value;
+    if (FindSwitch(fArguments, u"logintoken", &value)) {
+        _LoginTokenGiven = true;
+        const QString token = ReceiveLoginToken(value);
+        QString user;
+        QString password = _Password;
+        if (DecodeLoginToken(token, user, password, CommandLineTokenValidity)) {
+            _User = user;
+            _Password = password;
+        } else if (!user.isEmpty()) {
+            _User = user; // the name followed by " has a stale token"
+        }
+        password.fill(u'\0');
+    }
+    _IsIDE = HasSwitch(fArguments, u"ide");
+    _IsLayoutDesigner = HasSwitch(fArguments, u"layout");
+    _Debug = HasSwitch(fArguments, u"debug");
+    _App = SwitchValue(fArguments, u"app");
+    if (_Debug || _IsIDE) QDir().mkpath(Environment().fDebuggerDataDir);
+    _LoginTokenFile = SwitchValue(fArguments, u"logintokenfile");
+    ReadLauncherTokenFile();
+}
+
+TApplicationUIManager::~TApplicationUIManager() {
+    DiscardSplash();
+    if (gApplicationUIManager == this) gApplicationUIManager = nullptr;
+    if (gMainWindowManager == this) gMainWindowManager = nullptr;
+}
+
+void TApplicationUIManager::ReadHost(const QString& AValue) {
+    const QStringList parts = AValue.split(u':');
+    if (parts.size() == 1) {
+        _Server = parts[0];
+    } else if (parts.size() == 2) {
+        _Server = parts[0];
+        bool number = false;
+        const int port = parts[1].toInt(&number);
+        if (number) _Port = port;
+    }
+}
+
+void TApplicationUIManager::ReadLauncherTokenFile() {
+    if (_LoginTokenFile.isEmpty() || !QFile::exists(_LoginTokenFile)) return;
+    if (!OwnPrivateFile(_LoginTokenFile)) {
+        Log()->LogError(
+            QStringLiteral("The launcher token file %1 is ignored: it must be readable by its owner only.")
+                .arg(_LoginTokenFile));
+        return;
+    }
+    try {
+        const QStringList pids =
+            ReadLauncherTokenData(_LoginTokenFile, QStringLiteral("VSCodePIDs"), QString()).split(u';');
+        const QStringList modules =
+            ReadLauncherTokenData(_LoginTokenFile, QStringLiteral("VSCodeModules"), QString()).split(u';');
+        for (const QString& entry : pids) {
+            bool number = false;
+            const qint64 pid = entry.trimmed().toLongLong(&number);
+            if (!number || pid <= 0) continue;
+            const QString program = ProgramOfProcess(pid);
+            if (program.isEmpty()) continue;
+            const bool matches = std::any_of(modules.begin(), modules.end(), [&](const QString& AModule) {
+                return !AModule.isEmpty() && AModule.compare(program, Qt::CaseInsensitive) == 0;
+            });
+            if (!matches) continue;
+            _Server = ReadLauncherTokenData(_LoginTokenFile, QStringLiteral("Host"), _Server);
+            bool numeric = false;
+            const int port =
+                ReadLauncherTokenData(_LoginTokenFile, QStringLiteral("Port"), QString()).toInt(&numeric);
+            if (numeric) _Port = port;
+            _User = ReadLauncherTokenData(_LoginTokenFile, QStringLiteral("User"), _User);
+            _Password = ReadLauncherTokenData(_LoginTokenFile, QStringLiteral("Password"), _Password);
+            return;
+        }
+    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): a file that does not decrypt is ignored
+    }
+}
+
+void TApplicationUIManager::DiscardSplash() {
+    delete std::exchange(fSplash, nullptr);
+}
+
+void TApplicationUIManager::CloseSplashLater(int AMilliseconds) {
+    if (!fSplash) return;
+    TSplash* splash = std::exchange(fSplash, nullptr);
+    QTimer::singleShot(AMilliseconds, splash, [splash] {
+        splash->hide();
+        splash->deleteLater();
+    });
+}
+
+TMainWindow* TApplicationUIManager::NewMainWindow(bool ADebug) {
+    TSettings* login = LoginSettings();
+    const bool rememberMe = V2Bool(login->ValueDefault(QStringLiteral("server.rememberme"), false), false);
+    const QString remembered = V2Str(login->ValueDefault(QStringLiteral("server.logintoken"), QString()));
+    const QString rememberedHost =
+        V2Str(login->ValueDefault(QStringLiteral("server.host"), QStringLiteral("localhost")));
+    const int32_t rememberedPort =
+        V2Int(login->ValueDefault(QStringLiteral("server.port"), DefaultPort), DefaultPort);
+    int splashDelay = SSplashDelay;
+
+    if (rememberMe && !remembered.isEmpty() && _Server.isEmpty() && _User.isEmpty() && _Password.isEmpty() &&
+        _LoginTokenFile.isEmpty() && _App.isEmpty() && !rememberedHost.isEmpty()) {
+        QString user;
+        QString password;
+        DecodeLoginToken(remembered, user, password, SRememberedTokenValidity, LoginTokenKey());
+        password.fill(u'\0');
+        fSplash = new TSplash(true);
+        fSplash->SetServer(rememberedHost);
+        fSplash->SetPort(rememberedPort);
+        fSplash->SetUserName(user);
+        fSplash->show();
+        fSplash->repaint();
+    }
+
+    auto* window = new TYRMainWindow();
+    bool attempted = false;
+    try {
+        QString server;
+        int32_t port = 0;
+        QString user;
+        QString password;
+        if (!_Server.isEmpty() && _Port != 0 && !_User.isEmpty()) {
+            attempted = true;
+            server = _Server;
+            port = _Port;
+            user = _User;
+            password = _Password;
+        } else if (rememberMe && !remembered.isEmpty() && _LoginTokenFile.isEmpty()) {
+            attempted = true;
+            server = rememberedHost;
+            port = rememberedPort;
+            DecodeLoginToken(remembered, user, password, SRememberedTokenValidity, LoginTokenKey());
+        }
+        bool loggedIn = false;
+        if (!server.isEmpty() && !user.isEmpty() && !password.isEmpty()) {
+            _Server = server;
+            _Port = port;
+            _User = user;
+            _Password = password;
+            try {
+                loggedIn = window->yrClient()->Login(QStringLiteral("%1:%2").arg(server).arg(port), user,
+                                                     password, TLoginDlg::ApplicationType, true);
+                if (loggedIn && rememberMe)
+                    login->SetValue(QStringLiteral("server.logintoken"),
+                                    EncodeLoginToken(user, password, LoginTokenKey()));
+                if (loggedIn && window->yrClient()->GetIsDeveloperMode() && fSplash)
+                    fSplash->DownloadApps(window->yrClient());
+                else
+                    splashDelay = SSplashDelayWithoutDownload;
+            } catch (const std::exception& e) {
+                loggedIn = false;
+                ShowError(e);
+            }
+        }
+        password.fill(u'\0');
+        if (loggedIn) {
+            window->yrClient()->SetIsIDEMode(_IsIDE);
+            _Forms.push_back(window);
+            window->Initialize(ADebug);
+        } else {
+            if (fSplash) fSplash->hide();
+            TLoginDlg dialog(window->yrClient(), true);
+            if (attempted) {
+                dialog.SetServer(_Server);
+                dialog.SetPort(_Port);
+                dialog.SetUserName(_User);
+            }
+            if (dialog.exec() != QDialog::Accepted) {
+                DiscardSplash();
+                delete window;
+                return nullptr;
+            }
+            _Server = dialog.Server().trimmed();
+            _Port = dialog.Port();
+            _User = dialog.UserName();
+            _Password = dialog.Password();
+            if (!_LoginTokenFile.isEmpty()) {
+                WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Host"), _Server);
+                WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Port"), QString::number(_Port));
+                WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("User"), _User);
+                WriteLauncherTokenData(_LoginTokenFile, QStringLiteral("Password"), _Password);
+            }
+            _Forms.push_back(window);
+            window->yrClient()->SetIsIDEMode(_IsIDE);
+            window->Initialize(ADebug);
+        }
+    } catch (const std::exception& e) {
+        ShowError(e);
+        DiscardSplash();
+        RemoveMainWindow(window);
+        delete window;
+        return nullptr;
+    }
+    CloseSplashLater(splashDelay);
+    return window;
+}
+
+void TApplicationUIManager::LaunchNewInstance(bool ADebug) {
+    const QByteArray token = EncodeLoginToken(_User, _Password).toUtf8();
+    QList<QByteArray> arguments{QFile::encodeName(fProgram), "-host",
+                                QStringLiteral("%1:%2").arg(_Server).arg(_Port).toUtf8(), "-logintoken",
+                                "fd:3"};
+    if (ADebug) arguments << "-debug";
+    if (!_App.isEmpty()) arguments << "-app" << _App.toUtf8();
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    // The token in a memory file that the new process reads from descriptor 3 and closes.
+    const int tokenFd = memfd_create("logintoken", MFD_CLOEXEC);
+    if (tokenFd < 0) return;
+    if (write(tokenFd, token.constData(), size_t(token.size())) != token.size() ||
+        lseek(tokenFd, 0, SEEK_SET) != 0) {
+        close(tokenFd);
+        return;
+    }
+    // Started twice removed, in a session of its own: it outlives this process, which reaps only
+    // the intermediate child at once.
+    const pid_t child = fork();
+    if (child == 0) {
+        setsid();
+        if (fork() == 0) {
+            if (dup2(tokenFd, STokenDescriptor) < 0) _exit(127);
+            syscall(SYS_close_range, STokenDescriptor + 1, ~0u, 0);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        _exit(0);
+    }
+    close(tokenFd);
+    if (child > 0)
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+}
+
+void TApplicationUIManager::RemoveMainWindow(TMainWindow* AWindow) {
+    const auto it = std::find(_Forms.begin(), _Forms.end(), AWindow);
+    if (it == _Forms.end()) return;
+    _Forms.erase(it);
+    // The first window that remains takes over the main window's role; the last one ends the loop.
+    if (_Forms.empty() && _Application) QTimer::singleShot(0, _Application, &QCoreApplication::quit);
+}
+
+void TApplicationUIManager::OnToastActivated(QObject* AOwner, TToastActivatedEvent AHandler) {
+    _ToastActivatedEvents.emplace_back(AOwner, AHandler);
+    for (const ToastNotification& pending : std::exchange(_LaunchToastNotifications, {}))
+        AHandler(pending.appUserModelId, pending.Arguments);
+}
+
+void TApplicationUIManager::RemoveToastActivated(QObject* AOwner) {
+    std::erase_if(_ToastActivatedEvents, [&](const auto& AEntry) { return AEntry.first == AOwner; });
+}
+
+void TApplicationUIManager::_OnToastActivated(const QString& AAppUserModelId, const QString& AArguments) {
+    if (_ToastActivatedEvents.empty()) {
+        _LaunchToastNotifications.push_back({AAppUserModelId, AArguments});
+        return;
+    }
+    // A handler may remove itself while it runs.
+    const auto handlers = _ToastActivatedEvents;
+    for (const auto& [owner, handler] : handlers)
+        handler(AAppUserModelId, AArguments);
+}
+
+void TApplicationUIManager::SetPassword(const QString& APassword) {
+    _Password = APassword;
+    TSettings* login = LoginSettings();
+    if (V2Bool(login->ValueDefault(QStringLiteral("server.rememberme"), false), false))
+        login->SetValue(QStringLiteral("server.logintoken"),
+                        EncodeLoginToken(_User, _Password, LoginTokenKey()));
+}

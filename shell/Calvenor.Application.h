@@ -1,0 +1,115 @@
+// The desktop client's one application UI manager: it reads the connection and mode switches of
+// the command line, logs in each new main window (command-line credentials, a launcher token file,
+// the remembered login or the login dialog), keeps the open main windows, starts further
+// instances of the program and holds toast activations until a window takes them. The program
+// body makes exactly one and keeps it in gApplicationUIManager. GUI thread only.
+//
+// Secrets: the password and tokens live in the fields only; they are never logged or stored in
+// the clear. A token on the command line may be "fd:3": the token is read from that inherited
+// descriptor. A launcher token file is read only when it is a regular file of this user with no
+// rights for group or others, and its running editor is matched by /proc/<pid>/exe; it is
+// written back readable by its owner only.
+#pragma once
+
+#include "shell/Calvenor.MainWindow.h"
+
+#include "ui/framework/Toast.Activator.h"
+#include "ui/framework/Toast.Notification.h"
+
+#include "Common/Common.Utils.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QApplication;
+class TSplash;
+
+struct ToastNotification {
+    QString appUserModelId;
+    QString Arguments;
+};
+
+class TApplicationUIManager : public QObject, public IMainWindowManager {
+    Q_OBJECT
+public:
+    static constexpr int32_t DefaultPort = 8090;
+    // Minutes a token of the command line stays good.
+    static constexpr int32_t CommandLineTokenValidity = 2;
+
+    // Reads the switches from the arguments (the program's name excluded).
+    TApplicationUIManager(QApplication* AApplication, const QStringList& AArguments);
+    ~TApplicationUIManager() override;
+
+    // Logs in and creates, initialises and registers one main window; none when the login was
+    // abandoned or failed.
+    TMainWindow* NewMainWindow(bool ADebug);
+    // Starts another process of this program logged in as the current user: "-host" "host:port",
+    // "-logintoken" "fd:3" (a fresh token on that inherited descriptor), then "-debug" and "-app"
+    // with the name as asked; an argument list, no shell, not waited for.
+    void LaunchNewInstance(bool ADebug);
+    void RemoveMainWindow(TMainWindow* AWindow) override;
+
+    // A main window's toast handler (matched by its owner when removed); pending activations go to
+    // the first one that registers, once.
+    void OnToastActivated(QObject* AOwner, TToastActivatedEvent AHandler) override;
+    void RemoveToastActivated(QObject* AOwner) override;
+
+    bool IsIDE() const override { return _IsIDE; }
+    bool IsLayoutDesigner() const override { return _IsLayoutDesigner; }
+    bool IsDebug() const override { return _Debug; }
+    QString App() const override { return _App; }
+    QStringList CommandLine() const override { return fArguments; }
+    size_t MainWindowCount() const override { return _Forms.size(); }
+    void _OnToastActivated(const QString& AAppUserModelId, const QString& AArguments);
+
+    // The change-password action updates the current login's password, and with remember-me its
+    // token.
+    void SetPassword(const QString& APassword);
+
+    const QStringList& Arguments() const { return fArguments; }
+    const std::vector<TMainWindow*>& Forms() const { return _Forms; }
+    // The program that LaunchNewInstance starts: this program's own file unless set.
+    void SetProgram(const QString& AProgram) { fProgram = AProgram; }
+    // The splash of the login in progress, none otherwise.
+    TSplash* Splash() const { return fSplash; }
+
+    QApplication* _Application;
+    QString _Server;
+    int32_t _Port = DefaultPort;
+    QString _User;
+    QString _Password;
+    bool _IsIDE = false;
+    bool _IsLayoutDesigner = false;
+    bool _Debug = false;
+    QString _LoginTokenFile;
+    QString _App;
+    // Whether "logintoken" was given (the root-password reminder is skipped then).
+    bool _LoginTokenGiven = false;
+
+private:
+    void ReadHost(const QString& AValue);
+    void ReadLauncherTokenFile();
+    void DiscardSplash();
+    void CloseSplashLater(int AMilliseconds);
+
+    QStringList fArguments;
+    QString fProgram;
+    std::vector<TMainWindow*> _Forms;
+    std::unique_ptr<TNotificationCenter> _NotificationCenter;
+    std::vector<std::pair<QObject*, TToastActivatedEvent>> _ToastActivatedEvents;
+    std::vector<ToastNotification> _LaunchToastNotifications;
+    TSplash* fSplash = nullptr;
+};
+
+extern TApplicationUIManager* gApplicationUIManager;
+
+// The switch's presence (name ignoring case, after "-" or "/", nothing appended).
+bool HasSwitch(const QStringList& AArguments, QStringView AName);
+// The process-wide defaults of the start-up: hints shown for 5000 ms, the default font family at
+// 10 points.
+void SetApplicationDefaults();

@@ -1,0 +1,81 @@
+// The desktop client. Started with "-ide" while another "-ide" instance of this program runs, it
+// hands "ide.start" to that instance's main windows and ends; otherwise it sets up the style, lets
+// the application UI manager log in and open the first main window, and runs the loop until the
+// last main window closes. Exit code 1 when the start-up raised (after its warning box), else 0.
+#include "shell/Calvenor.AppInstances.h"
+#include "shell/Calvenor.Application.h"
+#include "shell/Calvenor.MainWindow.h"
+
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Resources.h"
+#include "ui/framework/UI.Style.h"
+
+#include "Common/Common.Environment.h"
+#include "Common/Common.Log.h"
+#include "Common/Common.MainThread.h"
+#include "Common/Common.SysUtils.h"
+
+#include <QApplication>
+
+#include <cfenv>
+#include <memory>
+
+namespace {
+
+// The shared-pointer copies libnode binds to, instantiated here first.
+[[maybe_unused]] const auto SSharedCopies = [] {
+    std::shared_ptr<int> a = std::make_shared<int>(0);
+    std::shared_ptr<int> b = a; // NOLINT(performance-unnecessary-copy-initialization): the copy is the point
+    std::weak_ptr<int> w = b;
+    return w.use_count();
+}();
+
+// Hands "ide.start" to the main windows of the running "-ide" instance; true when there is one.
+bool HandOver() {
+    QList<TAppInstance> windows;
+    if (TAppInstances::CheckInstance(Environment().fApplicationFileName, windows)) return false;
+    for (const TAppInstance& window : windows)
+        if (!TAppInstances::SendString(window.Socket, SMessageIDEStart, QStringLiteral("ide.start")))
+            Log()->LogError(QStringLiteral("The instance %1 did not take the hand-over.").arg(window.Pid));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    fedisableexcept(FE_ALL_EXCEPT);
+    QApplication application(argc, argv);
+    TMainThread::SetMainThread();
+    InitLog();
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    try {
+        if (HasSwitch(arguments, u"ide") && HandOver()) return 0;
+    } catch (const std::exception& e) {
+        Log()->LogError(QString::fromUtf8(e.what()));
+    }
+
+    SetApplicationDefaults();
+    int code = 0;
+    std::unique_ptr<TApplicationUIManager> manager;
+    try {
+        if (HasSwitch(arguments, u"layout"))
+            SetUpStyleDefault();
+        else
+            SetUpStyle();
+        manager = std::make_unique<TApplicationUIManager>(&application, arguments);
+        if (manager->NewMainWindow(manager->_Debug)) QApplication::exec();
+    } catch (const std::exception& e) {
+        const auto* own = dynamic_cast<const Exception*>(&e);
+        ShowMessage(own ? own->Message() : QString::fromUtf8(e.what()),
+                    {UIResources::Text(UIResources::TUIText::OK)}, IDI_WARNING, 0, QString());
+        code = 1;
+    }
+    gApplicationUIManager = nullptr;
+    gMainWindowManager = nullptr;
+    // The windows that are still open go before the manager and the client library.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<TMainWindow*>(window)) delete window;
+    manager.reset();
+    return code;
+}

@@ -1,0 +1,401 @@
+// The desktop program against the real server program: each desktop runs under xvfb-run with a
+// home of its own, logged in by a launcher token file (readable by its owner only) that names this
+// test process as the running editor; the server's model holds the root app the desktop starts,
+// which records what reaches it in server settings. Windows are found with xwininfo, instances in
+// the registry of the user's runtime folder, which the test shares with the desktops.
+#include "ui/tests/UIE2EClient.h"
+#include "ui/tests/UITestSupport.h"
+
+#include "shell/Calvenor.AppInstances.h"
+#include "shell/Calvenor.Application.h"
+#include "shell/Calvenor.MainWindow.h"
+
+#include "ui/framework/UI.Login.h"
+
+#include "Client/model/Client.Applications.h"
+#include "Client/model/Client.Files.h"
+
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Settings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace e2e;
+
+const QByteArray SStartApp =
+    "export class Start extends App {\n"
+    "  get ide() { return this; }\n"
+    "  run() {\n"
+    "    if (this.args.fail) throw new Error('the start app failed');\n"
+    "    serverStorage.setItem('desk.started', 'x=' + this.args.x);\n"
+    "  }\n"
+    "  startDebugger() {\n"
+    "    const n = Number(serverStorage.getItem('desk.debugger', 0)) + 1;\n"
+    "    serverStorage.setItem('desk.debugger', String(n));\n"
+    "  }\n"
+    "  onMessage(text) { serverStorage.setItem('desk.message', '[' + text + ']'); }\n"
+    "}\n";
+
+QString Program() {
+    return QFileInfo(ProgramFolder() + QStringLiteral("quorvane.calvenor")).canonicalFilePath();
+}
+
+QByteArray ProcFile(pid_t APid, const char* AName) {
+    return ReadFile(QStringLiteral("/proc/%1/%2").arg(APid).arg(QLatin1String(AName)));
+}
+
+// What the process's environment says for the name.
+QString EnvironmentOf(pid_t APid, const QByteArray& AName) {
+    for (const QByteArray& entry : ProcFile(APid, "environ").split('\0'))
+        if (entry.startsWith(AName + '=')) return QString::fromLocal8Bit(entry.mid(AName.size() + 1));
+    return {};
+}
+
+template <class F> bool WaitFor(F ACondition, int AMilliseconds = 120000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AMilliseconds);
+    while (!ACondition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+class CalvenorE2ETest : public TServerTest {
+protected:
+    void SetUp() override {
+        TServerTest::SetUp();
+        if (HasFatalFailure()) return;
+        fRoot = UITests::LoggedInClient(*Server);
+        ASSERT_FALSE(HasFailure());
+        SaveStartApp();
+        fDesk = fHomes.path() + QStringLiteral("/desk");
+        QDir().mkpath(fDesk);
+    }
+    void TearDown() override {
+        // The desktops this test started (a new instance among them), then their X servers.
+        for (const TAppInstance& entry : TAppInstances::Read())
+            if (entry.Program == Program()) kill(pid_t(entry.Pid), SIGKILL);
+        for (const pid_t pid : fXvfbRuns) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        fRoot.reset();
+        TServerTest::TearDown();
+    }
+    // The root app of the navigation: the test's app, the set-up's apps below it.
+    void SaveStartApp() {
+        const TRef<TApplications> apps(new TApplications(fRoot->Session()));
+        apps->Open();
+        QList<TApplication*> roots;
+        for (int32_t i = 0; i < apps->Count(); ++i)
+            if (!apps->Get(i)->GetParentApp()) roots << apps->Get(i);
+        auto* start = static_cast<TApplication*>(apps->Add());
+        start->SetName(QStringLiteral("Desk.Start"));
+        start->SetLabel(QStringLiteral("Desk"));
+        start->SetKind(QStringLiteral("A"));
+        const QString source = fHomes.path() + QStringLiteral("/Desk.Start/index.mjs");
+        QDir().mkpath(QFileInfo(source).path());
+        WriteFile(source, SStartApp);
+        start->Files()->Add(QStringLiteral("index.mjs"), source);
+        start->Save();
+        for (TApplication* app : roots) {
+            app->SetParentApp(start);
+            app->Save();
+        }
+    }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort); }
+    // The launcher token file of the editor that is this test process.
+    QString LauncherFile() {
+        const QString file = fDesk + QStringLiteral("/launcher.token");
+        if (QFile::exists(file)) return file;
+        WriteLauncherTokenData(file, QStringLiteral("VSCodePIDs"), QStringLiteral("1;%1").arg(getpid()));
+        WriteLauncherTokenData(file, QStringLiteral("VSCodeModules"),
+                               QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+        WriteLauncherTokenData(file, QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+        WriteLauncherTokenData(file, QStringLiteral("Port"), QString::number(Server->SocketPort));
+        WriteLauncherTokenData(file, QStringLiteral("User"), QStringLiteral("root"));
+        WriteLauncherTokenData(file, QStringLiteral("Password"), Server->RootPassword);
+        return file;
+    }
+    // A desktop under xvfb-run with the desktop home; its output in a file. The pid of xvfb-run.
+    pid_t StartDesktop(const QStringList& AArguments) {
+        QStringList arguments{QStringLiteral("-a"), QStringLiteral("-s"),
+                              QStringLiteral("-screen 0 1280x1024x24"), Program()};
+        arguments << AArguments << QStringLiteral("-logintokenfile") << LauncherFile();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : HomeEnvironment(fDesk))
+            environment.insert(name, value);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("NODE_NO_WARNINGS"), QStringLiteral("1"));
+        std::vector<std::string> store{"xvfb-run"};
+        for (const QString& argument : arguments)
+            store.push_back(argument.toStdString());
+        std::vector<std::string> envStore;
+        for (const QString& entry : environment.toStringList())
+            envStore.push_back(entry.toStdString());
+        std::vector<char*> argv, envp;
+        for (std::string& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : envStore)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string out =
+            (fDesk + QStringLiteral("/desktop-%1.out").arg(fXvfbRuns.size())).toStdString();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            execvpe(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        fXvfbRuns << pid;
+        return pid;
+    }
+    // The desktop processes' main windows in the registry, in registration order.
+    static QList<TAppInstance> Windows() {
+        QList<TAppInstance> windows;
+        for (const TAppInstance& entry : TAppInstances::Read())
+            if (entry.Program == Program() && !entry.Socket.isEmpty()) windows << entry;
+        return windows;
+    }
+    // The visible main window of a desktop that is not one of AKnown; 0 until there is one.
+    static pid_t NewVisibleWindow(const QList<int64_t>& AKnown) {
+        for (const TAppInstance& entry : Windows())
+            if (entry.Visible && !AKnown.contains(entry.Pid)) return pid_t(entry.Pid);
+        return 0;
+    }
+    pid_t WaitForWindow(const QList<int64_t>& AKnown = {}) {
+        pid_t pid = 0;
+        EXPECT_TRUE(WaitFor([&] { return (pid = NewVisibleWindow(AKnown)) != 0; })) << Outputs();
+        return pid;
+    }
+    // The window "Quorvane" mapped on the desktop's display.
+    static bool Mapped(pid_t ADesktop) {
+        TToolOptions options;
+        options.Environment = {{QStringLiteral("DISPLAY"), EnvironmentOf(ADesktop, "DISPLAY")},
+                               {QStringLiteral("XAUTHORITY"), EnvironmentOf(ADesktop, "XAUTHORITY")}};
+        const TToolResult info = RunTool(QStringLiteral("xwininfo"),
+                                         {QStringLiteral("-name"), QStringLiteral("Quorvane")}, options);
+        return info.Succeeded() && info.Output.contains("Map State: IsViewable");
+    }
+    // The server setting's value; empty when there is none.
+    QString Setting(const char* AName) const {
+        for (const QJsonValue& record : Records(Http(RootCredentials())->Post("/settings/read")))
+            if (record[QStringLiteral("NAME")].toString() == QLatin1String(AName))
+                return record[QStringLiteral("VAL")].toString();
+        return {};
+    }
+    std::string Outputs() const {
+        QByteArray all;
+        for (const QString& name : QDir(fDesk).entryList({QStringLiteral("*.out")}))
+            all += ReadFile(fDesk + u'/' + name);
+        return all.right(6000).toStdString();
+    }
+
+    QTemporaryDir fHomes;
+    QString fDesk;
+    std::unique_ptr<TYRClient> fRoot;
+    QList<pid_t> fXvfbRuns;
+};
+
+class CalvenorStartE2ETest : public CalvenorE2ETest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CalvenorStartE2ETest, TheWindowMapsAfterTheStartAppsRunAndNoSecretShows) {
+    const bool failing = GetParam();
+    QStringList arguments{QStringLiteral("-x"), QStringLiteral("7")};
+    if (failing) arguments << QStringLiteral("-fail");
+    StartDesktop(arguments);
+    const pid_t desktop = WaitForWindow();
+    ASSERT_NE(desktop, 0);
+    EXPECT_TRUE(WaitFor([&] { return Mapped(desktop); }, 20000)) << Outputs();
+    const QByteArray sessions = Http(RootCredentials())->Get("/stats/loggedusers").Body;
+    EXPECT_TRUE(sessions.contains("quor.vane.cv")) << sessions.toStdString();
+    // Every switch reaches the start app as an argument.
+    if (failing)
+        EXPECT_EQ(Setting("desk.started"), QString());
+    else
+        EXPECT_TRUE(WaitFor([&] { return Setting("desk.started") == QStringLiteral("x=7"); }, 20000));
+
+    // No password and no token in any argument list, log or settings file of the desktop.
+    const QByteArray password = Server->RootPassword.toUtf8();
+    EXPECT_FALSE(ProcFile(desktop, "cmdline").contains(password));
+    QByteArray files;
+    for (const QString& folder : {fDesk, ProgramFolder()}) {
+        QDirIterator it(folder, {QStringLiteral("*.log"), QStringLiteral("*.ini"), QStringLiteral("*.conf")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files += ReadFile(it.next());
+    }
+    for (const QByteArray& form : PasswordForms(QStringLiteral("root"), Server->RootPassword))
+        EXPECT_FALSE(files.contains(form));
+    EXPECT_EQ(QFileInfo(LauncherFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CalvenorStartE2ETest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& AInfo) {
+                             return std::string(AInfo.param ? "Throwing" : "Saving");
+                         });
+
+TEST_F(CalvenorE2ETest, AnIdeProcessHandsOverOnlyToAnotherIdeProcess) {
+    StartDesktop({});
+    const pid_t plain = WaitForWindow();
+    ASSERT_NE(plain, 0);
+    // Beside a session without "ide" nothing is handed over: the new process opens its own.
+    StartDesktop({QStringLiteral("-ide")});
+    const pid_t ide = WaitForWindow({plain});
+    ASSERT_NE(ide, 0);
+    // A third "-ide" process hands over to the second and ends at once.
+    const pid_t third = StartDesktop({QStringLiteral("-IDE")});
+    int status = -1;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(third, &status, WNOHANG) == third; }, 60000)) << Outputs();
+    fXvfbRuns.removeAll(third);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Outputs();
+    // Once per main window of the running instance.
+    EXPECT_TRUE(WaitFor([&] { return Setting("desk.debugger") == QStringLiteral("1"); }, 20000));
+    EXPECT_EQ(Windows().size(), 2) << "no window of its own";
+
+    // The window's end of the messages: "IDE.START" acts too, 1809 hands its text to the start app.
+    QString socket;
+    for (const TAppInstance& window : Windows())
+        if (window.Pid == ide) socket = window.Socket;
+    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageIDEStart, QStringLiteral("IDE.START")));
+    EXPECT_EQ(Setting("desk.debugger"), QStringLiteral("2"));
+    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageText, QString()));
+    EXPECT_EQ(Setting("desk.message"), QStringLiteral("[]"));
+    // Another text than "ide.start" under 1808 does nothing; the answer is 1 all the same.
+    ASSERT_TRUE(TAppInstances::SendString(socket, SMessageIDEStart, QStringLiteral("ide.stop")));
+    EXPECT_EQ(Setting("desk.debugger"), QStringLiteral("2"));
+}
+
+// A new instance gets the login on descriptor 3 and only its name on the command line.
+TEST_F(CalvenorE2ETest, ANewInstanceGetsItsTokenOnADescriptorAndLogsIn) {
+    TApplicationUIManager manager(nullptr, {});
+    manager._Server = QStringLiteral("127.0.0.1");
+    manager._Port = Server->SocketPort;
+    manager._User = QStringLiteral("root");
+    manager._Password = Server->RootPassword;
+    manager._App = QStringLiteral("Sales");
+    manager.SetProgram(Program());
+    manager.LaunchNewInstance(true);
+    pid_t launched = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        return !Windows().isEmpty() && (launched = pid_t(Windows().front().Pid)) != 0;
+    })) << "the new instance did not log in";
+    QList<QByteArray> argv = ProcFile(launched, "cmdline").split('\0');
+    argv.removeFirst();
+    if (!argv.isEmpty() && argv.back().isEmpty()) argv.removeLast();
+    EXPECT_EQ(argv, (QList<QByteArray>{"-host", Host().toUtf8(), "-logintoken", "fd:3", "-debug", "-app",
+                                       "Sales"}));
+    EXPECT_FALSE(ProcFile(launched, "cmdline").contains(Server->RootPassword.toUtf8()));
+    kill(launched, SIGKILL);
+}
+
+} // namespace
+
+namespace {
+
+using namespace e2e;
+
+// The manager's logins in this process (offscreen) against the real server: the dialog a
+// command line without a password opens, and a launcher token file the manager may not read.
+class CalvenorLoginE2ETest : public CalvenorE2ETest {
+protected:
+    // The login window's boxes as the manager fills them; the window is then cancelled.
+    QStringList DialogOf(TApplicationUIManager& AManager) {
+        QStringList boxes;
+        TMainWindow* window =
+            UITests::WithModal<TMainWindow*>([&] { return AManager.NewMainWindow(false); },
+                                             [&](QDialog& ADialog) {
+                                                 auto& login = static_cast<TLoginDlg&>(ADialog);
+                                                 boxes << login.edtZevDocServer->currentText()
+                                                       << login.edtZevDocServerPort->text()
+                                                       << login.edtUserName->text();
+                                                 login.reject();
+                                             });
+        EXPECT_EQ(window, nullptr) << "a cancelled login opens no window";
+        return boxes;
+    }
+};
+
+TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsks) {
+    {
+        TApplicationUIManager manager(nullptr, {QStringLiteral("-host"), QStringLiteral("srv"),
+                                                QStringLiteral("-user"), QStringLiteral("clerk")});
+        EXPECT_EQ(DialogOf(manager),
+                  QStringList({QStringLiteral("srv"), QStringLiteral("8090"), QStringLiteral("clerk")}));
+    }
+    // A remembered token older than 15 days gives no password: the dialog asks.
+    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.rememberme"), true);
+    Settings()
+        ->GetSettings(QStringLiteral("Login"))
+        ->SetValue(QStringLiteral("server.host"), QStringLiteral("127.0.0.1"));
+    Settings()
+        ->GetSettings(QStringLiteral("Login"))
+        ->SetValue(QStringLiteral("server.port"), int32_t(Server->SocketPort));
+    Settings()
+        ->GetSettings(QStringLiteral("Login"))
+        ->SetValue(QStringLiteral("server.logintoken"),
+                   CryptPassword(NewGuid() + QStringLiteral("#root#") + Server->RootPassword +
+                                     QStringLiteral("#2020-01-01T00:00:00.000Z"),
+                                 LoginTokenKey()));
+    {
+        TApplicationUIManager manager(nullptr, {});
+        EXPECT_EQ(DialogOf(manager).size(), 3) << "the dialog asks";
+    }
+    Settings()->GetSettings(QStringLiteral("Login"))->SetValue(QStringLiteral("server.rememberme"), false);
+
+    // A launcher file that group and others may read is not read; a dialog login writes the login
+    // back into it, readable by its owner only.
+    const QString file = LauncherFile();
+    ASSERT_EQ(chmod(QFile::encodeName(file).constData(), 0644), 0);
+    TApplicationUIManager manager(nullptr, {QStringLiteral("-logintokenfile"), file});
+    EXPECT_TRUE(manager._User.isEmpty());
+    EXPECT_TRUE(manager._Password.isEmpty());
+    WriteLauncherTokenData(file, QStringLiteral("User"), QStringLiteral("nobody"));
+    TMainWindow* window = UITests::WithModal<TMainWindow*>(
+        [&] { return manager.NewMainWindow(false); },
+        [&](QDialog& ADialog) {
+            auto& login = static_cast<TLoginDlg&>(ADialog);
+            login.edtZevDocServer->setEditText(QStringLiteral("127.0.0.1"));
+            login.edtZevDocServerPort->setText(QString::number(Server->SocketPort));
+            login.edtUserName->setText(QStringLiteral("root"));
+            login.edtPassword->setText(Server->RootPassword);
+            QTest::mouseClick(login.btnOK, Qt::LeftButton);
+        });
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("User"), QString()), QStringLiteral("root"));
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Password"), QString()), Server->RootPassword);
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Port"), QString()),
+              QString::number(Server->SocketPort));
+    EXPECT_EQ(ReadLauncherTokenData(file, QStringLiteral("Host"), QString()), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(QFileInfo(file).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(manager.Forms().size(), 1u);
+    delete window;
+}
+
+} // namespace

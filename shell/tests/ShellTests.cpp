@@ -1,0 +1,370 @@
+// The shell without a server: the switches as the manager and the start app read them, the main
+// window's bars, areas, layout keys and drawing lock, the toast queue, the splash, and the
+// messages between instances over real local sockets (a peer of another user refused).
+#include "ui/tests/UITestSupport.h"
+
+#include "Common/tests/TestHome.h"
+
+#include "shell/Calvenor.AppInstances.h"
+#include "shell/Calvenor.Application.h"
+#include "shell/Calvenor.MainWindow.h"
+#include "shell/UI.Splash.h"
+
+#include "Client/script/Client.h"
+
+#include "Common/Common.Crypto.h"
+#include "Common/Common.Environment.h"
+#include "Common/Common.Settings.h"
+#include "Common/Common.Utils.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace UITests;
+
+QStringList Args(std::initializer_list<const char*> AArguments) {
+    QStringList list;
+    for (const char* argument : AArguments)
+        list << QString::fromUtf8(argument);
+    return list;
+}
+
+mode_t Mode(const QString& APath) {
+    struct stat info {};
+    return lstat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TSettings* WindowSettings() {
+    return Settings()->GetSettings(QStringLiteral("MainWindow"));
+}
+
+TEST(ShellSwitches, TheManagerReadsTheSwitchesAsTheCommandLineGivesThem) {
+    struct TRow {
+        const char* Case;
+        QStringList Arguments;
+        QString Server;
+        int Port;
+        QString User;
+        bool IDE;
+    };
+    const TRow rows[] = {
+        {"capitals", Args({"-IDE"}), QString(), 8090, QString(), true},
+        {"slash", Args({"/ide"}), QString(), 8090, QString(), true},
+        {"appended", Args({"-ide:x"}), QString(), 8090, QString(), false},
+        {"bare host", Args({"-host", "srv"}), QStringLiteral("srv"), 8090, QString(), false},
+        {"host and port", Args({"-host", "srv:9000"}), QStringLiteral("srv"), 9000, QString(), false},
+        {"unreadable port", Args({"-host", "srv:abc"}), QStringLiteral("srv"), 8090, QString(), false},
+        {"host before a switch", Args({"-host", "-user", "u"}), QString(), 8090, QStringLiteral("u"), false},
+        {"user that looks like a switch", Args({"-user", "-x"}), QString(), 8090, QStringLiteral("-x"),
+         false},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Case);
+        TApplicationUIManager manager(nullptr, row.Arguments);
+        EXPECT_EQ(manager._Server, row.Server);
+        EXPECT_EQ(manager._Port, row.Port);
+        EXPECT_EQ(manager._User, row.User);
+        EXPECT_EQ(manager._IsIDE, row.IDE);
+    }
+    // A last switch is present and empty; every switch reaches the start app as a pair.
+    TApplicationUIManager manager(nullptr, Args({"-app", "Sales", "-x", "1", "-debug"}));
+    EXPECT_TRUE(manager._Debug);
+    EXPECT_EQ(manager._App, QStringLiteral("Sales"));
+    const TCmdLineSwitches pairs = CmdLineSwitches(manager.Arguments());
+    EXPECT_EQ(pairs, (TCmdLineSwitches{{QStringLiteral("app"), QStringLiteral("Sales")},
+                                       {QStringLiteral("x"), QStringLiteral("1")},
+                                       {QStringLiteral("debug"), QString()}}));
+}
+
+TEST(ShellSwitches, ACommandLineTokenOlderThanTwoMinutesIsRefused) {
+    const QString fresh = EncodeLoginToken(QStringLiteral("clerk"), QStringLiteral("Pw-1"));
+    TApplicationUIManager taken(nullptr, {QStringLiteral("-logintoken"), fresh});
+    EXPECT_EQ(taken._User, QStringLiteral("clerk"));
+    EXPECT_EQ(taken._Password, QStringLiteral("Pw-1"));
+    const QString stale =
+        CryptPassword(NewGuid() + QStringLiteral("#clerk#Pw-1#") +
+                      QDateTime::currentDateTimeUtc().addSecs(-180).toString(Qt::ISODateWithMs));
+    TApplicationUIManager refused(nullptr, {QStringLiteral("-logintoken"), stale});
+    EXPECT_EQ(refused._User, QStringLiteral("clerk has a stale token"));
+    EXPECT_TRUE(refused._Password.isEmpty());
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const QPointer<TMainWindow>& window : fWindows)
+            delete window.data();
+        fManager.reset();
+    }
+    TApplicationUIManager& Manager(const QStringList& AArguments = {}) {
+        fManager = std::make_unique<TApplicationUIManager>(nullptr, AArguments);
+        return *fManager;
+    }
+    TMainWindow* Window() {
+        auto* window = new TYRMainWindow();
+        fWindows << window;
+        return window;
+    }
+    std::unique_ptr<TApplicationUIManager> fManager;
+    QList<QPointer<TMainWindow>> fWindows;
+};
+
+TEST_F(MainWindowTest, TheBarsAndAreasAreBuiltAsTheFormHasThem) {
+    Manager();
+    TMainWindow* window = Window();
+    window->show();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quorvane"));
+    EXPECT_EQ(window->StatusBarEx()->Panel(0)->text(),
+              QStringLiteral("Quorvane v") + TYRClient::GetVersion());
+    EXPECT_EQ(window->StatusBarEx()->Panel(2)->text(), QStringLiteral("Session Time: 00:00     "));
+    const QFontMetrics metrics(window->StatusBarEx()->font());
+    EXPECT_EQ(window->StatusBarEx()->Panel(0)->width(),
+              metrics.horizontalAdvance(window->StatusBarEx()->Panel(0)->text() + u'!'));
+    QStringList menus;
+    for (QAction* menu : window->MainMenu()->actions()) {
+        QStringList items;
+        for (QAction* item : menu->menu()->actions())
+            items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+        menus << menu->text() + QStringLiteral(": ") + items.join(u'|');
+    }
+    EXPECT_EQ(
+        menus,
+        QStringList({
+            QStringLiteral("&Quorvane: &New Window...|-|&Close App|-|Log &Out"),
+            QStringLiteral("&Development: &Start IDE|&Debug with IDE...|Start VS &Code...|D&ebug with VS "
+                           "Code...|S&top debugging|-|C&ommunication Monitor...|Se&rver Logs|-|C&all "
+                           "Object Counter|Call &Garbage Collector"),
+            QStringLiteral("&Help: &Light Theme (Default)|&Dark Theme|&System Theme|-|Sho&w "
+                           "ToolBar|-|&Change Language|C&hange Password...|-|D&ocumentation|&About"),
+        }));
+    EXPECT_EQ(window->Action_App_CloseApp->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    EXPECT_FALSE(window->Action_Dev_DebugWithVSCode->isVisible());
+    EXPECT_TRUE(window->Action_Help_Theme_Light->isChecked());
+    EXPECT_TRUE(window->NavigationView()->isVisible());
+    EXPECT_FALSE(window->MessagesView()->isVisible());
+    EXPECT_TRUE(window->MainMenu()->isVisible());
+    EXPECT_EQ(window->LayoutPrefix(), QString());
+    // The drawing lock nests, and an unmatched unlock stays at 0.
+    window->UIUnlock();
+    EXPECT_EQ(window->UILockCounter(), 0);
+    window->UILock();
+    window->UILock();
+    EXPECT_FALSE(window->MainViewHost()->updatesEnabled());
+    window->UIUnlock();
+    EXPECT_TRUE(window->UILocked());
+    window->UIUnlock();
+    EXPECT_FALSE(window->UILocked());
+    EXPECT_TRUE(window->MainViewHost()->updatesEnabled());
+}
+
+TEST_F(MainWindowTest, TheSwitchesChooseTheLayoutKeysAndTheParts) {
+    struct TRow {
+        QStringList Arguments;
+        QString Prefix;
+        bool Captions;
+        bool Navigation;
+        bool MenuBar;
+    };
+    const TRow rows[] = {
+        {Args({"-app", "Sales"}), QStringLiteral("app:Sales."), false, false, true},
+        {Args({"-layout"}), QStringLiteral("layout."), true, true, false},
+        {Args({"-ide"}), QStringLiteral("ide."), true, true, true},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.Arguments.join(u' ').toStdString());
+        Manager(row.Arguments);
+        TMainWindow* window = Window();
+        window->show();
+        EXPECT_EQ(window->LayoutPrefix(), row.Prefix);
+        EXPECT_EQ(!window->Action_App->text().isEmpty(), row.Captions);
+        EXPECT_EQ(!window->Action_Help->text().isEmpty(), row.Captions);
+        EXPECT_EQ(window->NavigationView()->isVisible(), row.Navigation);
+        EXPECT_EQ(window->MainMenu()->isVisible(), row.MenuBar);
+        EXPECT_FALSE(window->MessagesView()->isVisible());
+        window->close();
+        // The layout is kept under the prefix.
+        EXPECT_TRUE(WindowSettings()->ValueExists(row.Prefix + QStringLiteral("width")));
+    }
+}
+
+TEST_F(MainWindowTest, OnlyAFirstWindowIsMaximisedAndOfTwoNeitherSavesItsLayout) {
+    TApplicationUIManager& manager = Manager();
+    WindowSettings()->SetValue(QStringLiteral("maximized"), true);
+    WindowSettings()->SetValue(QStringLiteral("width"), int32_t(700));
+    TMainWindow* first = Window();
+    EXPECT_TRUE(first->windowState() & Qt::WindowMaximized);
+    // The manager lists a window once its login succeeded; a private hook for the test.
+    const_cast<std::vector<TMainWindow*>&>(manager.Forms()).push_back(first);
+    TMainWindow* second = Window();
+    EXPECT_FALSE(second->windowState() & Qt::WindowMaximized);
+    const_cast<std::vector<TMainWindow*>&>(manager.Forms()).push_back(second);
+    first->show();
+    second->show();
+    second->resize(640, 480);
+    WindowSettings()->SetValue(QStringLiteral("maximized"), false);
+    second->close();
+    EXPECT_EQ(V2Int(WindowSettings()->GetValue(QStringLiteral("width")), 0), 700) << "of two, neither saves";
+    EXPECT_FALSE(V2Bool(WindowSettings()->GetValue(QStringLiteral("maximized")), true));
+    // Closing one of two leaves the other as the only window; the program goes on.
+    EXPECT_EQ(manager.Forms(), std::vector<TMainWindow*>{first});
+}
+
+TEST_F(MainWindowTest, AnEarlyToastReachesTheFirstWindowThatRegistersOnce) {
+    TApplicationUIManager& manager = Manager();
+    manager._OnToastActivated(QStringLiteral("Quorvane"), QStringLiteral("open=1"));
+    QStringList first;
+    QStringList second;
+    QObject a;
+    QObject b;
+    manager.OnToastActivated(&a,
+                             [&](const QString& AId, const QString& AArgs) { first << AId + u':' + AArgs; });
+    manager.OnToastActivated(&b,
+                             [&](const QString& AId, const QString& AArgs) { second << AId + u':' + AArgs; });
+    EXPECT_EQ(first, QStringList{QStringLiteral("Quorvane:open=1")});
+    EXPECT_TRUE(second.isEmpty());
+    manager.RemoveToastActivated(&a);
+    manager._OnToastActivated(QStringLiteral("Quorvane"), QStringLiteral("open=2"));
+    EXPECT_EQ(first.size(), 1);
+    EXPECT_EQ(second, QStringList{QStringLiteral("Quorvane:open=2")});
+}
+
+TEST(ShellSplash, TheSplashNamesTheLoginAndSitsOnItsMonitor) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_GE(screens.size(), 2);
+    struct TRow {
+        int Monitor;
+        int Screen;
+    };
+    for (const TRow row : {TRow{1, 1}, TRow{7, 0}, TRow{0, 0}}) {
+        SettingsUI()->SetValue(QStringLiteral("MonitorNum"), int32_t(row.Monitor));
+        TSplash splash(true);
+        splash.SetServer(QStringLiteral("127.0.0.1"));
+        splash.SetUserName(QStringLiteral("clerk"));
+        splash.show();
+        EXPECT_EQ(splash.lblLoginObject->text(), QStringLiteral("Logging in as clerk@127.0.0.1"));
+        EXPECT_EQ(splash.size(), QSize(638, 398));
+        const QRect monitor = screens[row.Screen]->geometry();
+        EXPECT_EQ(splash.pos(), QPoint(monitor.x() + (monitor.width() - 638) / 2,
+                                       monitor.y() + (monitor.height() - 398) / 2))
+            << row.Monitor;
+    }
+}
+
+class HandOverTest : public ::testing::Test {};
+
+TEST_F(HandOverTest, FramesReachTheWindowAndAPeerOfAnotherUserIsRefused) {
+    QList<std::pair<uint32_t, QString>> received;
+    TAppInstanceListener listener(0x1234, [&](uint32_t AID, const QString& AText) {
+        received.append({AID, AText});
+    });
+    EXPECT_EQ(Mode(listener.SocketPath()), 0600);
+    EXPECT_EQ(TAppInstanceListener::SessionOf(listener.SocketPath()), 0x1234u);
+    // The sender blocks until the answer: it runs beside the loop that serves the listener.
+    const auto send = [&](uint32_t AID, const QString& AText) {
+        std::atomic<int> result{-1};
+        std::thread sender(
+            [&] { result = TAppInstances::SendString(listener.SocketPath(), AID, AText) ? 1 : 0; });
+        for (int i = 0; i < 2000 && result < 0; ++i)
+            QTest::qWait(5);
+        sender.join();
+        return result == 1;
+    };
+    EXPECT_TRUE(send(SMessageText, QString()));
+    EXPECT_TRUE(send(SMessageIDEStart, QStringLiteral("IDE.START \u00e9")));
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0], std::make_pair(SMessageText, QString()));
+    EXPECT_EQ(received[1], std::make_pair(SMessageIDEStart, QStringLiteral("IDE.START \u00e9")));
+
+    // A child that drops to another user gets no answer, and nothing reaches the window.
+    const QByteArray path = QFile::encodeName(listener.SocketPath());
+    if (geteuid() != 0) GTEST_SKIP() << "another user needs root";
+    // The folder and the socket are this user's alone: the other user is let in only to show
+    // that the peer check refuses it.
+    for (const QString& folder :
+         {TestHome().Dir.path(), TestHome().Path(QStringLiteral("runtime")), TAppInstances::Folder()})
+        chmod(QFile::encodeName(folder).constData(), 0711);
+    chmod(path.constData(), 0666);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Plain system calls only, after a fork: one frame of 1809 with "x", then the answer.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
+        const unsigned char frame[] = {0x11, 0x07, 0, 0, 2, 0, 0, 0, 'x', 0};
+        if (write(fd, frame, sizeof frame) != ssize_t(sizeof frame)) _exit(0);
+        pollfd entry{fd, POLLIN, 0};
+        char answer[8];
+        _exit(poll(&entry, 1, 5000) > 0 && read(fd, answer, sizeof answer) == 8 ? 1 : 0);
+    }
+    int status = -1;
+    while (waitpid(child, &status, WNOHANG) == 0)
+        QTest::qWait(10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(received.size(), 2);
+}
+
+TEST_F(HandOverTest, OnlyAnotherIdeProcessOfTheProgramCountsForTheHandOver) {
+    const QString program = Environment().fApplicationFileName;
+    // A process of the same program that is not this one: a child that waits.
+    const pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    TAppInstances::Register({QStringLiteral("/nowhere/plain"), other, program, false, true});
+    QList<TAppInstance> windows;
+    EXPECT_TRUE(TAppInstances::CheckInstance(program, windows)) << "a session without ide does not count";
+    TAppInstances::Unregister(getpid(), QString());
+    TAppInstances::Register({QStringLiteral("/nowhere/ide"), other, program, true, true});
+    EXPECT_FALSE(TAppInstances::CheckInstance(program, windows));
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0].Socket, QStringLiteral("/nowhere/ide"));
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    EXPECT_TRUE(TAppInstances::CheckInstance(program, windows)) << "an ended process is dropped";
+    EXPECT_EQ(Mode(TAppInstances::RegistryFile()), 0600);
+    EXPECT_EQ(Mode(TAppInstances::Folder()), 0700);
+}
+
+} // namespace
+
+namespace {
+
+// The main window as the gallery shows it, in both styles.
+TEST(ShellGallery, TheMainWindow) {
+    for (const bool dark : {false, true}) {
+        UseGalleryStyle(dark);
+        TApplicationUIManager manager(nullptr, {});
+        TYRMainWindow window;
+        window.resize(800, 500);
+        window.MainToolBar()->SetInfoText(QStringLiteral("double click to refresh toolbar   "));
+        window.MainToolBar()->SetShowCloseButton(true);
+        window.show();
+        QTest::qWait(20);
+        SaveGallery(QStringLiteral("main-window"), dark, window);
+    }
+    UseGalleryStyle(false);
+}
+
+} // namespace

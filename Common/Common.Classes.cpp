@@ -4,6 +4,8 @@
 #include "Common/Common.Stream.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // TInterfacedObject
@@ -102,6 +104,52 @@ void IScriptBinding::FillShapedObject(Tv8Object* AObject, const TScriptObjectSha
                                       std::span<const TVariant> AValues) {
     for (qsizetype i = 0; i < AShape.Names.size() && size_t(i) < AValues.size(); ++i)
         Set(AObject, AShape.Names[i], AValues[size_t(i)]);
+}
+
+TVariant IScriptBinding::FireEvent(TObject* AContext, const TScriptObjectShape& AShape,
+                                   std::span<const TVariant> AValues, const TVariant& AEvent,
+                                   Tv8Object* AFunction, Tv8Object* AThis, TSuccessCallback<TVariant> AOnEnd,
+                                   TErrorCallback AOnError) {
+    const auto objectOf = [](const TVariant& AValue) -> Tv8Object* {
+        auto* base = AValue.IsInterface() && AValue.RawInterface()
+                         ? dynamic_cast<IBaseInterface*>(AValue.RawInterface())
+                         : nullptr;
+        return base ? dynamic_cast<Tv8Object*>(base->_obj()) : nullptr;
+    };
+    struct TFiring {
+        TVariant Value;
+        Tv8Object* Object = nullptr;
+        std::array<bool, 2> Targets{};
+        bool Ended = false;
+    };
+    const auto firing = std::make_shared<TFiring>();
+    firing->Value = AEvent.IsEmpty() ? NewShapedObject(AContext, AShape, AValues) : AEvent;
+    firing->Object = objectOf(firing->Value);
+    if (!AEvent.IsEmpty() && firing->Object) FillShapedObject(firing->Object, AShape, AValues);
+    for (size_t i = 0; i < firing->Targets.size() && i < AValues.size(); ++i)
+        firing->Targets[i] = objectOf(AValues[i]) != nullptr;
+    const auto clear = [this, &AShape, firing] {
+        for (size_t i = 0; i < firing->Targets.size(); ++i)
+            if (std::exchange(firing->Targets[i], false) && firing->Object)
+                Set(firing->Object, AShape.Names[qsizetype(i)], TVariant::Null());
+    };
+    const auto read = [this, &AShape, firing] {
+        return firing->Object ? Get(firing->Object, AShape.Names[2]) : TVariant();
+    };
+    const TVariant self = AThis ? AThis->AsVariant() : TVariant();
+    Call(
+        AFunction, QStringLiteral("call"), {self, firing->Value},
+        [firing, read, clear, AOnEnd = std::move(AOnEnd)](const TVariant&) {
+            const TVariant handled = read();
+            firing->Ended = true;
+            clear();
+            if (AOnEnd) AOnEnd(handled);
+        },
+        [clear, AOnError = std::move(AOnError)](TErrorData* AError) {
+            clear();
+            if (AOnError) AOnError(AError);
+        });
+    return firing->Ended ? TVariant() : read();
 }
 
 IScriptBinding* ScriptBinding() {

@@ -250,6 +250,19 @@ public:
     // its order. By default one Set for each.
     virtual void FillShapedObject(Tv8Object* AObject, const TScriptObjectShape& AShape,
                                   std::span<const TVariant> AValues);
+    // One firing of an event into a script handler. The event object is a new one of the shape
+    // holding the values (AEvent empty) or AEvent refilled with them; the shape's first two names
+    // are the targets, its third the flag a handler sets. The handler runs as
+    // AFunction.call(AThis, event); once it has ended (at once, or when its promise settles) the
+    // flag is read, the targets that were given (not undefined) are put back to Null, and AOnEnd
+    // gets the flag read. A failure puts the targets back before AOnError. Answers the flag as
+    // the call returns when AOnEnd has not had it yet; raises as Call does. By default the steps
+    // one by one (NewShapedObject or FillShapedObject, Call, Get, Set); the engine's binding takes
+    // them in one bridge call.
+    virtual TVariant FireEvent(TObject* AContext, const TScriptObjectShape& AShape,
+                               std::span<const TVariant> AValues, const TVariant& AEvent,
+                               Tv8Object* AFunction, Tv8Object* AThis, TSuccessCallback<TVariant> AOnEnd,
+                               TErrorCallback AOnError);
 };
 
 // The installed binding, never none: the one without an engine until one is installed.

@@ -29,6 +29,10 @@
 //   cp build/R/bench/bench.RecordsAddBench P/quorvane.server && cp -a
 //   build/R/server/tests/e2e/model-classes/home H QUORVANE_BENCH_PASSWORD=E2e-root-Pw-7431 P/quorvane.server
 //   P H 1000
+//
+// The short run (the test run's "bench.RecordsAddBench.Short"): "--short" sets up both folders in a
+// temporary folder of its own (the set-up with the suite's classes imported in this process, the
+// database at a path of the home) and runs every phase with four clients of one record each.
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Data.h"
 #include "Common/Common.Environment.h"
@@ -42,14 +46,17 @@
 #include "Communication/Socket.ConnectionInfo.h"
 #include "Communication/Socket.Request.h"
 
-#include "bench/FirebirdBenchSupport.h"
 #include "Common/tests/TestPorts.h"
+#include "bench/FirebirdBenchSupport.h"
+#include "bench/ServerBenchHome.h"
+#include "server/tests/e2e/E2ESetUp.h"
 
 #include <curl/curl.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -69,7 +76,8 @@
 
 namespace {
 
-constexpr int Clients = 64;
+// 64; the short run's four take every road as well.
+int Clients = 64;
 
 long PeakKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -494,28 +502,72 @@ void PrintPhase(const char* AName, const TPhase& APhase, const TPhase& AFloor, c
         APhase.Pages / AFloor.Pages, APhase.Transactions, static_cast<long long>(AFailures));
 }
 
+// The short run's program folder and home in AWork: the server's data files and set-up, its
+// drivers' folder, and a home whose configuration names the database by its path (so that the
+// program's name does not matter), set up with the suite's classes and the password.
+bool MakeShortRun(const QString& AWork, const QString& APassword) {
+    using namespace ServerBench;
+    const QString program = AWork + QStringLiteral("/program/");
+    CopyFolder(QStringLiteral(QUORVANE_SERVER_DATA_DIR), program);
+    CopyFolder(QStringLiteral(QUORVANE_DBINIT_DIR), program + QStringLiteral("dbinit"));
+    if (!QFile::link(QFileInfo(QStringLiteral(QUORVANE_FIREBIRD_DRIVER)).absolutePath(),
+                     program + QStringLiteral("drivers")))
+        return false;
+    Environment().fAppDir = program;
+    Environment().fStorageDriverDir = program + QStringLiteral("drivers/");
+    QDir().mkpath(Environment().fConfigDir);
+    const QString data = AWork + QStringLiteral("/home/data/Quorvane/quorvane.server/");
+    QDir().mkpath(data);
+    WriteText(Environment().fConfigDir + QStringLiteral("server.qvc"),
+              QStringLiteral(
+                  "[Server]\nName=Bench\nDataStorageDriver=quorvane.firebird\nDataStorageHost=localhost\n"
+                  "DataStorageName=%1YRSYSTEM.fdb\nDataStorageUserName=SYSDBA\nFileStorageHost=%2/archive\n")
+                  .arg(data, AWork));
+    const QString setUp = AWork + QStringLiteral("/classes-setup/");
+    if (!e2e::WriteClassSetUp(QStringLiteral(QUORVANE_DBINIT_DIR), setUp, APassword)) return false;
+    TYRServer server{QString()};
+    QString written;
+    server.SetConsoleWriter([&written](const QString& AText) { written += AText + u'\n'; });
+    if (server.InitDB(setUp, true)) return true;
+    std::fprintf(stderr, "the set-up failed:\n%s\n", written.right(2000).toUtf8().constData());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL [protocols]]]\n", argv[0]);
+    const bool shortRun = argc == 2 && std::strcmp(argv[1], "--short") == 0;
+    if (argc < 3 && !shortRun) {
+        std::fprintf(
+            stderr, "usage: %s PROGRAM_DIR HOME [RECORDS_PER_CLIENT [POOL [protocols]]]\n       %s --short\n",
+            argv[0], argv[0]);
         return 2;
     }
-    const QString home = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
+    QTemporaryDir work;
+    const QString home = shortRun ? work.path() + QStringLiteral("/home")
+                                  : QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     // The folders of the home, as the suite gives them to the program.
     setenv("HOME", QFile::encodeName(home + QStringLiteral("/home")).constData(), 1);
     setenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")).constData(), 1);
     setenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")).constData(), 1);
     setenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")).constData(), 1);
-    const int records = argc > 3 ? std::atoi(argv[3]) : 1000;
-    const int pool = argc > 4 ? std::atoi(argv[4]) : 0;
+    if (shortRun) {
+        setenv("QUORVANE_BENCH_PASSWORD", "Short-run-Pw-5820", 1);
+        Clients = 4;
+    }
+    const int records = shortRun ? 1 : argc > 3 ? std::atoi(argv[3]) : 1000;
+    const int pool = !shortRun && argc > 4 ? std::atoi(argv[4]) : 0;
     // "protocols" as the fifth argument runs the socket protocol's and HTTP's phases as well.
-    const bool protocols = argc > 5 && std::strcmp(argv[5], "protocols") == 0;
+    const bool protocols = shortRun || (argc > 5 && std::strcmp(argv[5], "protocols") == 0);
     if (protocols) curl_global_init(CURL_GLOBAL_DEFAULT);
 
     QCoreApplication app(argc, argv);
     InitLog();
-    const QString program = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/';
+    if (shortRun &&
+        !MakeShortRun(work.path(), QString::fromLocal8Bit(std::getenv("QUORVANE_BENCH_PASSWORD"))))
+        return 1;
+    const QString program =
+        shortRun ? Environment().fAppDir : QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + u'/';
     Environment().fAppDir = program;
     Environment().fStorageDriverDir = program + QStringLiteral("drivers/");
     // The server program's data folder, where the home keeps its database.

@@ -4,6 +4,7 @@
 // the answer's size and the process's resident peak during the read (VmHWM, reset before each
 // read), absolute and above the resident size the read started from. The client counts the
 // answer's bytes and keeps only its end, so the peak is the server's.
+#include "bench/BenchShortRun.h"
 #include "bench/ServerBenchHome.h"
 
 #include "Common/Common.Utils.h"
@@ -25,10 +26,12 @@ namespace {
 
 using namespace ServerBench;
 
+// The short run reads 100 and 1,000 rows, once each.
 const TBenchClass SSmall{QStringLiteral("BENCH10K"), QStringLiteral("C0000000000000000000000000010E04"), u'K',
-                         10000};
+                         BenchSize(10000, 100)};
 const TBenchClass SLarge{QStringLiteral("BENCH100K"), QStringLiteral("C0000000000000000000000000010E05"),
-                         u'M', 100000};
+                         u'M', BenchSize(100000, 1000)};
+const double kMinTime = BenchSize(2.0, 0.01);
 
 const TBenchClass& ClassOf(const benchmark::State& AState) {
     return AState.range(0) == SSmall.Rows ? SSmall : SLarge;
@@ -182,16 +185,21 @@ void HTTPQuerySelect(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(RawSelect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(HTTPRecordRead)
-    ->Arg(10000)
-    ->Arg(100000)
+BENCHMARK(RawSelect)
+    ->Arg(SSmall.Rows)
+    ->Arg(SLarge.Rows)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
+    ->MinTime(kMinTime)
+    ->UseRealTime();
+BENCHMARK(HTTPRecordRead)
+    ->Arg(SSmall.Rows)
+    ->Arg(SLarge.Rows)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(kMinTime)
     ->UseRealTime();
 BENCHMARK(HTTPQuerySelect)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->Arg(SSmall.Rows)
+    ->Arg(SLarge.Rows)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0)
+    ->MinTime(kMinTime)
     ->UseRealTime();

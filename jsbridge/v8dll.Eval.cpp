@@ -149,12 +149,6 @@ void TakeRejection(v8::Local<v8::Context> context, v8::Local<v8::Promise> promis
     if (v8::Function::New(context, &Ignore).ToLocal(&ignore)) [[maybe_unused]] auto caught = promise->Catch(context, ignore);
 }
 
-void ReportRejection(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context,
-                     v8::Local<v8::Promise> promise) {
-    TakeRejection(context, promise);
-    v8_errors::ReportMessage(call, isolate, context, v8::Exception::CreateMessage(isolate, promise->Result()));
-}
-
 void OnFulfilled(const v8::FunctionCallbackInfo<v8::Value>& info) {
     auto* call = static_cast<TCallContext*>(info.Data().As<v8::External>()->Value());
     v8::Isolate* isolate = info.GetIsolate();
@@ -302,6 +296,13 @@ int32_t FinishCall(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Conte
         return 0;
     }
     return 1;
+}
+
+void ReportRejection(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context,
+                     v8::Local<v8::Promise> promise) {
+    TakeRejection(context, promise);
+    v8_errors::ReportMessage(call, isolate, context,
+                             v8::Exception::CreateMessage(isolate, promise->Result()));
 }
 
 void HandleAsync(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> value) {

@@ -294,6 +294,10 @@ namespace v8_eval {
 // calls), reads the value into the slot or hands it to the success callback; reports failures.
 int32_t FinishCall(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context,
                    v8::TryCatch& tryCatch, v8::Local<v8::Value> value, V8Slot* result, bool awaitPromise);
+// A settled rejection handed to the call's callbacks, taken over so that the engine does not count
+// it as unhandled.
+void ReportRejection(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context,
+                     v8::Local<v8::Promise> promise);
 // Attaches the completion handlers of an asynchronous call to a promise or settles at once.
 void HandleAsync(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context, v8::Local<v8::Value> value);
 

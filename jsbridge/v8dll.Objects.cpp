@@ -40,6 +40,8 @@ std::vector<v8::Local<v8::Value>> Arguments(v8::Isolate* isolate, v8::Local<v8::
 // A shape of plain objects: the internalized names of their properties, in order.
 struct TObjectShape {
     std::vector<v8::Global<v8::String>> fNames;
+    // "call", for the event firings of the shape: made at the first one.
+    v8::Global<v8::String> fCall;
 };
 
 // The prototype of the context's plain objects ("Object.prototype" as the engine made it), kept by
@@ -91,6 +93,104 @@ bool Call(TCallContext* call, TContextScope& scope, v8::Local<v8::Value> receive
         return true;
     }
     return v8_eval::FinishCall(call, isolate, context, tryCatch, value, result, awaitPromise) != 0;
+}
+
+// A failure reported as an export without callbacks reports it: to the context's error callback,
+// and as the call's error text, with the call's own callbacks left out.
+void ReportQuietly(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context,
+                   const v8::TryCatch& tryCatch) {
+    TCallContext quiet = *call;
+    quiet._on_success = nullptr;
+    quiet._on_error = nullptr;
+    quiet._error = nullptr;
+    v8_errors::ReportCaught(&quiet, isolate, context, tryCatch);
+    std::free(call->_error);
+    call->_error = quiet._error;
+}
+
+void SetErrorText(TCallContext* call, char16_t* text) {
+    std::free(call->_error);
+    call->_error = text;
+}
+
+// The shape's names of an event firing: the two targets, then the flag read back.
+constexpr size_t kEventHandled = 2;
+
+// The targets whose bits are set put back to undefined (what the host's Null gives), in order; the
+// first failure ends it and goes to the context's error callback.
+void ClearTargets(v8::Isolate* isolate, v8::Local<v8::Context> context, const TObjectShape& shape,
+                  v8::Local<v8::Object> event, uint32_t clear) {
+    if (!clear) return;
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    for (size_t i = 0; i < kEventHandled; ++i) {
+        if (!(clear & (1u << i))) continue;
+        if (event->Set(context, shape.fNames[i].Get(isolate), v8::Undefined(isolate)).IsNothing() ||
+            tryCatch.HasCaught()) {
+            v8_errors::ReportCaught(nullptr, isolate, context, tryCatch);
+            return;
+        }
+    }
+}
+
+// The flag of an event object; a failing read goes to the context's error callback and gives
+// undefined.
+v8::Local<v8::Value> ReadHandled(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                 const TObjectShape& shape, v8::Local<v8::Object> event) {
+    v8::TryCatch tryCatch(isolate);
+    tryCatch.SetCaptureMessage(true);
+    v8::Local<v8::Value> value;
+    if (event->Get(context, shape.fNames[kEventHandled].Get(isolate)).ToLocal(&value)) return value;
+    v8_errors::ReportCaught(nullptr, isolate, context, tryCatch);
+    return v8::Undefined(isolate);
+}
+
+// The end of a firing that went well: the flag read, the targets cleared, the flag to on_success.
+void EventEnded(TCallContext* call, v8::Isolate* isolate, v8::Local<v8::Context> context,
+                const TObjectShape& shape, v8::Local<v8::Object> event, uint32_t clear) {
+    v8::Local<v8::Value> handled = ReadHandled(isolate, context, shape, event);
+    ClearTargets(isolate, context, shape, event, clear);
+    if (call->_on_success) call->_on_success(&handled, call->_call_data);
+}
+
+// What the reactions to a pending handler's promise hold: the call, the shape, the object, the
+// targets to clear and whether the handler has ended.
+enum : uint32_t { kPendingCall, kPendingShape, kPendingEvent, kPendingClear, kPendingEnded, kPendingCount };
+
+struct TPending {
+    TCallContext* fCall;
+    const TObjectShape* fShape;
+    v8::Local<v8::Object> fEvent;
+    uint32_t fClear;
+    v8::Local<v8::Array> fData;
+
+    static TPending Of(const v8::FunctionCallbackInfo<v8::Value>& info) {
+        v8::Isolate* isolate = info.GetIsolate();
+        v8::Local<v8::Context> context = isolate->GetCurrentContext();
+        v8::Local<v8::Array> data = info.Data().As<v8::Array>();
+        const auto at = [&](uint32_t index) { return data->Get(context, index).ToLocalChecked(); };
+        return {static_cast<TCallContext*>(at(kPendingCall).As<v8::External>()->Value()),
+                static_cast<const TObjectShape*>(at(kPendingShape).As<v8::External>()->Value()),
+                at(kPendingEvent).As<v8::Object>(), at(kPendingClear).As<v8::Uint32>()->Value(), data};
+    }
+};
+
+void OnEventFulfilled(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    const TPending pending = TPending::Of(info);
+    [[maybe_unused]] auto marked = pending.fData->Set(context, kPendingEnded, v8::True(isolate));
+    EventEnded(pending.fCall, isolate, context, *pending.fShape, pending.fEvent, pending.fClear);
+    v8_pump::Pump(isolate, 10);
+}
+
+void OnEventRejected(const v8::FunctionCallbackInfo<v8::Value>& info) {
+    v8::Isolate* isolate = info.GetIsolate();
+    v8::Local<v8::Context> context = isolate->GetCurrentContext();
+    const TPending pending = TPending::Of(info);
+    ClearTargets(isolate, context, *pending.fShape, pending.fEvent, pending.fClear);
+    v8::Local<v8::Value> reason = info.Length() > 0 ? info[0] : v8::Undefined(isolate).As<v8::Value>();
+    v8_errors::ReportMessage(pending.fCall, isolate, context, v8::Exception::CreateMessage(isolate, reason));
 }
 
 } // namespace
@@ -251,6 +351,116 @@ void v8_object_fill_shape(TCallContext* call, V8Shape handle, V8Box object, V8Sl
                }
                return true;
            });
+}
+
+int32_t v8_event_fire(TCallContext* call, V8Shape handle, V8Box event, V8Slot* values, V8Box handler,
+                      V8Slot* receiver, uint32_t clear, V8Slot* now) {
+    auto* shape = static_cast<TObjectShape*>(handle);
+    if (!call || !call->_isolate || !shape || shape->fNames.size() <= kEventHandled) return 0;
+    auto* isolate = static_cast<v8::Isolate*>(call->_isolate);
+    TContextScope scope(isolate, call->_context);
+    v8::Local<v8::Context> context = scope.fContext;
+    if (context.IsEmpty()) return 0;
+    const size_t count = shape->fNames.size();
+    v8::Local<v8::Object> object;
+    {
+        v8::TryCatch tryCatch(isolate);
+        tryCatch.SetCaptureMessage(true);
+        if (event) {
+            v8::Local<v8::Value> target = BoxValue(isolate, event);
+            if (target.IsEmpty() || !target->IsObject()) return 0;
+            object = target.As<v8::Object>();
+            for (size_t i = 0; i < count; ++i) {
+                v8::Local<v8::Value> value =
+                    ValueOr(isolate, v8_values::arg_to_value(isolate, context, &values[i]));
+                if (object->Set(context, shape->fNames[i].Get(isolate), value).IsNothing() ||
+                    tryCatch.HasCaught()) {
+                    ReportQuietly(call, isolate, context, tryCatch);
+                    return 0;
+                }
+            }
+        } else {
+            // As v8_object_new_of_shape makes it.
+            constexpr size_t kOnStack = 16;
+            if (count > kOnStack) return 0;
+            std::array<v8::Local<v8::Name>, kOnStack> names;
+            std::array<v8::Local<v8::Value>, kOnStack> locals;
+            for (size_t i = 0; i < count; ++i) {
+                names[i] = shape->fNames[i].Get(isolate);
+                locals[i] = ValueOr(isolate, v8_values::arg_to_value(isolate, context, &values[i]));
+                if (tryCatch.HasCaught()) {
+                    ReportQuietly(call, isolate, context, tryCatch);
+                    return 0;
+                }
+            }
+            object = v8::Object::New(isolate, PlainPrototype(isolate, context), names.data(), locals.data(),
+                                     count);
+        }
+    }
+    // The handler's "call" as the host's read of it goes: a failing read is the context's, and
+    // anything but a function answers as the read into a function would.
+    v8::Local<v8::Value> callee = BoxValue(isolate, handler);
+    v8::Local<v8::Value> member;
+    if (!callee.IsEmpty() && callee->IsObject()) {
+        if (shape->fCall.IsEmpty()) shape->fCall.Reset(isolate, v8_text::New(isolate, u"call"));
+        v8::TryCatch tryCatch(isolate);
+        tryCatch.SetCaptureMessage(true);
+        if (!callee.As<v8::Object>()->Get(context, shape->fCall.Get(isolate)).ToLocal(&member)) {
+            v8_errors::ReportCaught(nullptr, isolate, context, tryCatch);
+            member.Clear();
+        }
+    }
+    if (member.IsEmpty() || !member->IsFunction()) {
+        V8Slot function{V8_FUNCTION, nullptr, -1, nullptr};
+        char16_t* mismatch =
+            member.IsEmpty() ? nullptr : v8_values::value_to_arg(isolate, context, member, &function);
+        SetErrorText(call, mismatch ? mismatch : v8_text::Copy(std::u16string(u"call is not a function")));
+        return 0;
+    }
+    v8_values::arg_reset(now);
+    bool ended = false;
+    {
+        v8::Local<v8::Value> arguments[] = {
+            ValueOr(isolate, v8_values::arg_to_value(isolate, context, receiver)), object};
+        v8::TryCatch tryCatch(isolate);
+        tryCatch.SetCaptureMessage(true);
+        v8::Local<v8::Value> value;
+        const bool called =
+            member.As<v8::Object>()->CallAsFunction(context, callee, 2, arguments).ToLocal(&value);
+        if (!called || tryCatch.HasCaught()) {
+            ClearTargets(isolate, context, *shape, object, clear);
+            v8_errors::ReportCaught(call, isolate, context, tryCatch);
+        } else if (value.IsEmpty() || !value->IsPromise()) {
+            // As an asynchronous call ends with a value that is no promise: without a pump.
+            EventEnded(call, isolate, context, *shape, object, clear);
+            ended = true;
+        } else if (value.As<v8::Promise>()->State() == v8::Promise::kFulfilled) {
+            EventEnded(call, isolate, context, *shape, object, clear);
+            ended = true;
+            v8_pump::Pump(isolate, 10);
+        } else if (value.As<v8::Promise>()->State() == v8::Promise::kRejected) {
+            ClearTargets(isolate, context, *shape, object, clear);
+            v8_eval::ReportRejection(call, isolate, context, value.As<v8::Promise>());
+            v8_pump::Pump(isolate, 10);
+        } else {
+            v8::Local<v8::Value> items[kPendingCount] = {
+                v8::External::New(isolate, call), v8::External::New(isolate, shape), object,
+                v8::Integer::NewFromUnsigned(isolate, clear), v8::False(isolate)};
+            v8::Local<v8::Array> data = v8::Array::New(isolate, items, kPendingCount);
+            v8::Local<v8::Function> fulfilled, rejected;
+            if (v8::Function::New(context, &OnEventFulfilled, data).ToLocal(&fulfilled) &&
+                v8::Function::New(context, &OnEventRejected, data).ToLocal(&rejected)) [[maybe_unused]]
+                auto attached = value.As<v8::Promise>()->Then(context, fulfilled, rejected);
+            v8_pump::Pump(isolate, 10);
+            v8::Local<v8::Value> mark;
+            ended = data->Get(context, kPendingEnded).ToLocal(&mark) && mark->IsTrue();
+        }
+    }
+    if (!ended && !call->_error)
+        if (char16_t* mismatch =
+                v8_values::value_to_arg(isolate, context, ReadHandled(isolate, context, *shape, object), now))
+            std::free(mismatch);
+    return 1;
 }
 
 int32_t v8_object_get_type(V8Isolate handle, V8Context box, V8Box object, const char16_t* name) {

@@ -373,6 +373,21 @@ V8_BRIDGE_EXPORT V8Box v8_object_new_of_shape(TCallContext* call, V8Shape shape,
 /* The values assigned to an object's properties of the shape's names, in order (a setter runs);
    the first failure is the call's error and ends the filling. */
 V8_BRIDGE_EXPORT void v8_object_fill_shape(TCallContext* call, V8Shape shape, V8Box object, V8Slot* values);
+/* One firing of a host event into a script handler, in one call (one lock). The event object is a
+   new plain object of the shape holding values[i] in its order, as v8_object_new_of_shape makes it,
+   or the object of the box event refilled with them as v8_object_fill_shape fills it. The handler's
+   own "call" member then runs as handler.call(receiver, event), asynchronously as v8_function_call
+   runs with call->_async set. Once the handler has ended (at once, or when the promise it returned
+   settles), the shape's third name ("handled") is read from the object, the first two names whose
+   bits are set in clear (bit 0, bit 1) are assigned undefined in that order, and the call's
+   on_success gets the value read; a throw or rejection assigns them before it goes to on_error. A read or
+   assignment that fails goes to the context's error callback alone (the read gives undefined).
+   Returns 1 once the handler was called; *now then holds the flag read again as the call returns
+   when on_success has not run yet and the call holds no error text. Returns 0 when nothing was
+   called: the object could not be made or refilled, or "call" is no function; the call's error text
+   says why and no callback runs. */
+V8_BRIDGE_EXPORT int32_t v8_event_fire(TCallContext* call, V8Shape shape, V8Box event, V8Slot* values,
+                                       V8Box handler, V8Slot* receiver, uint32_t clear, V8Slot* now);
 V8_BRIDGE_EXPORT int32_t v8_object_get_type(V8Isolate isolate, V8Context context, V8Box object, const char16_t* name);
 V8_BRIDGE_EXPORT void v8_object_make_weak(V8Isolate isolate, V8Context context, V8Box object, uint8_t weak);
 V8_BRIDGE_EXPORT void v8_object_seal(V8Isolate isolate, V8Context context, V8Box object);

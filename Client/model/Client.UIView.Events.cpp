@@ -366,6 +366,8 @@ struct TViewDispatch {
         bool HoldsUI = false;
         bool Settled = false;
         bool Pooled = false;
+        // "handled" as the success callback read it.
+        std::optional<bool> HandledAtEnd;
         TMouseFiring* NextFree = nullptr;
 
         void LetGoOfUI() {
@@ -408,6 +410,7 @@ struct TViewDispatch {
         ARecord->OnError = nullptr;
         ARecord->Arg.origin = nullptr;
         ARecord->Settled = false;
+        ARecord->HandledAtEnd.reset();
         TMouseFirings& pool = Firings();
         ARecord->NextFree = std::exchange(pool.Free, ARecord);
     }
@@ -425,27 +428,35 @@ struct TViewDispatch {
         AContinue();
     }
 
-    // Fires a mouse event object and continues up the chain unless a handler handled it; a
-    // reusable object is cleared after, a one-shot one released. The handler runs as FireEvent
-    // runs it with callbacks, with the firing's record in place of captured state.
+    // Fires a mouse event object and continues up the chain unless a handler handled it. The
+    // binding makes the object (or refills the reusable one), calls the handler as FireEvent
+    // calls it with callbacks, reads "handled" and puts the targets back in one step, with the
+    // firing's record in place of captured state.
     static bool Mouse(TUIView* AView, TUIBuiltinEvent AEvent, const char* AName, TMouseOp AOp, TAppMouseOp AAppOp,
                       const TMouseEventArg& AArg, const TSuccessCallback<>& AOnSuccess, const TErrorCallback& AOnError,
                       TRef<Tv8JsViewMouseEvent>* AReusable) {
         if (!AView->BuiltinEvent(AEvent)) return Continue(AView, AOp, AAppOp, AArg, AOnSuccess, AOnError);
-        TRef<Tv8JsViewMouseEvent> event;
-        if (AReusable) {
-            if (!*AReusable) *AReusable = NewEvent<Tv8JsViewMouseEvent>(AView);
-            event = *AReusable;
-            event->Init(AView, AArg);
-        } else {
-            event = NewEvent<Tv8JsViewMouseEvent>(AView, AView, AArg);
-        }
+        if (AReusable && !*AReusable) *AReusable = NewEvent<Tv8JsViewMouseEvent>(AView);
         Tv8Object* handler = AView->Event(QLatin1String(AName));
-        if (!handler) return event->Handled();
+        if (!handler) {
+            // The object as a firing makes it, without a handler to see it.
+            TRef<Tv8JsViewMouseEvent> event =
+                AReusable ? *AReusable : NewEvent<Tv8JsViewMouseEvent>(AView, AView, AArg);
+            if (AReusable) event->Init(AView, AArg);
+            return event->Handled();
+        }
+        TSession* session = AView->js_session();
+        TObject* context = session ? session->_js_context : nullptr;
+        // A new object needs the session's context; a reusable one was made in it.
+        if (!AReusable) Assert(context != nullptr, SNoContext);
         const TRef<Tv8Object> function(handler);
+        const auto values = Tv8JsViewMouseEvent::Values(AView, AArg);
         TMouseFiring* firing = Acquire();
         firing->View = AView;
-        firing->Event = event;
+        if (AReusable) {
+            firing->Event = *AReusable;
+            firing->Event->Made(AView, AArg.origin.get());
+        }
         firing->Op = AOp;
         firing->AppOp = AAppOp;
         firing->Arg = AArg;
@@ -454,6 +465,7 @@ struct TViewDispatch {
         firing->Shares = 2;
         AView->AddRefUI();
         firing->HoldsUI = true;
+        TVariant now;
         {
             // A call that fails ends the caller's share and the UI reference; one that failed before
             // either callback ran will not run one.
@@ -461,14 +473,14 @@ struct TViewDispatch {
                 if (!firing->Settled) Drop(firing);
                 Finish(firing);
             });
-            UIScript::CallFunction(
-                function.get(), AView, {event->AsArgument()},
-                [firing](const TVariant&) {
-                    Settle(firing, [firing] {
-                        Tv8JsViewMouseEvent* e = firing->Event.get();
-                        const bool handled = e->Handled();
-                        e->_handledAtEnd = handled;
-                        e->__Release();
+            now = ScriptBinding()->FireEvent(
+                context, Tv8JsViewMouseEvent::Shape(), values,
+                firing->Event ? firing->Event->AsArgument() : TVariant(), function.get(), AView,
+                [firing](const TVariant& AHandled) {
+                    Settle(firing, [firing, &AHandled] {
+                        const bool handled = UIScript::ToBoolean(AHandled, false);
+                        firing->HandledAtEnd = handled;
+                        if (firing->Event) firing->Event->Cleared(handled);
                         if (handled) {
                             if (firing->OnSuccess) firing->OnSuccess();
                             return;
@@ -479,14 +491,15 @@ struct TViewDispatch {
                 },
                 [firing](TErrorData* AError) {
                     Settle(firing, [firing, AError] {
-                        firing->Event->__Release();
+                        if (firing->Event) firing->Event->Cleared(std::nullopt);
                         if (firing->OnError) firing->OnError(AError);
                     });
                 });
             failed.Dismiss();
         }
+        const std::optional<bool> atEnd = firing->HandledAtEnd;
         Drop(firing);
-        return event->_handledAtEnd ? *event->_handledAtEnd : event->Handled();
+        return atEnd ? *atEnd : UIScript::ToBoolean(now, false);
     }
 
     // A plain event with "target" the view and "originalTarget" the origin, then AThen.

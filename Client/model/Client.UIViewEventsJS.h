@@ -75,6 +75,12 @@ public:
         _hasOriginalTarget = AOriginalTarget != nullptr;
         _handledAtEnd.reset();
     }
+    // The binding put the targets back at a firing's end ("handled" as it read it, none after a
+    // failure).
+    void Cleared(std::optional<bool> AHandledAtEnd) {
+        _hasTarget = _hasOriginalTarget = false;
+        _handledAtEnd = AHandledAtEnd;
+    }
     // Clears, then drops the caller's reference.
     void __Release();
 

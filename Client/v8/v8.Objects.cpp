@@ -116,6 +116,29 @@ public:
     void ReportError(TObject* AContext, TErrorData* AError) override {
         if (AContext) static_cast<Tv8Context*>(AContext)->Error(AError);
     }
+    // In one bridge call, for a script function of the event's own context and an event object
+    // (when given) of the engine's; anything else goes step by step.
+    TVariant FireEvent(TObject* AContext, const TScriptObjectShape& AShape, std::span<const TVariant> AValues,
+                       const TVariant& AEvent, Tv8Object* AFunction, Tv8Object* AThis,
+                       TSuccessCallback<TVariant> AOnEnd, TErrorCallback AOnError) override {
+        auto* function = dynamic_cast<Tv8JsObject*>(AFunction);
+        auto* event = dynamic_cast<Tv8JsObject*>(TTypeHelper::VariantAsObject<Tv8Object>(AEvent));
+        Tv8Context* context = function ? function->js_context() : nullptr;
+        if (!context || context != AContext || AShape.Names.size() < 3 || (!AEvent.IsEmpty() && !event))
+            return IScriptBinding::FireEvent(AContext, AShape, AValues, AEvent, AFunction, AThis,
+                                             std::move(AOnEnd), std::move(AOnError));
+        uint32_t clear = 0;
+        for (size_t i = 0; i < 2 && i < AValues.size(); ++i)
+            if (TTypeHelper::VariantAsObject<Tv8Object>(AValues[i])) clear |= 1u << i;
+        const TRef<Tv8Eval<TVariant>> eval(new Tv8Eval<TVariant>(context));
+        // The flag reaches the caller as Get promotes a value.
+        return Tv8CustomVariantType::Promote(eval->FireEvent(
+            context->Engine()->Shape(AShape), event ? event->Box() : nullptr, AValues, clear, function, AThis,
+            [AOnEnd = std::move(AOnEnd)](const TVariant& AHandled) {
+                if (AOnEnd) AOnEnd(Tv8CustomVariantType::Promote(AHandled));
+            },
+            std::move(AOnError)));
+    }
     // The function's own "call" member through the member call, which hands a promise back as it is.
     TVariant CallUnawaited(Tv8Object* AFunction, Tv8Object* AThis, const TVariantArray& AArguments) override {
         Tv8Context* context = AFunction ? Tv8ObjectHelper::js_context(AFunction) : nullptr;

@@ -927,6 +927,13 @@ public:
     // A new plain object of the shape (object null), or the object's properties of the shape, filled
     // in with the values in one bridge call.
     V8Box Shaped(V8Shape shape, V8Box object, std::span<const TVariant> values);
+    // One firing of an event object of the shape (a new one, or object refilled) into func with
+    // obj as this, in one bridge call (v8_event_fire): on_success gets the flag the bridge read at
+    // the handler's end, after it cleared the targets of clear. Answers the flag as the call
+    // returns when on_success has not had it yet (Empty when it has); raises as a call does.
+    TVariant FireEvent(V8Shape shape, V8Box object, std::span<const TVariant> values, uint32_t clear,
+                       Tv8JsObject* func, Tv8Object* obj, TSuccessCallback<T> on_success,
+                       TErrorCallback on_error);
 
     const T& Result() const { return _result; }
     QString Error() const { return _error_details ? _error_details->Error() : QString(); }
@@ -955,6 +962,8 @@ private:
     // Converts the arguments, runs the bridge call with the result slot (none when asynchronous)
     // and the argument items, and converts the result.
     template <class Bridge, class... A> T CallWith(bool async, Bridge&& bridge, const A&... args);
+    // Converts the values into bridge cells, in order, and hands the cells to use.
+    template <class Use> void WithCells(std::span<const TVariant> values, Use&& use);
 
     Tv8CallContext _call_context;
     Tv8Context* _context;
@@ -1095,8 +1104,9 @@ template <class T> V8Box Tv8Eval<T>::NewObject(const QStringList& names, const T
     return box;
 }
 
-template <class T> V8Box Tv8Eval<T>::Shaped(V8Shape shape, V8Box object, std::span<const TVariant> values) {
-    InitCall(false);
+template <class T>
+template <class Use>
+void Tv8Eval<T>::WithCells(std::span<const TVariant> values, Use&& use) {
     // On the stack for the host's shapes (the event objects have at most a dozen properties), and
     // only as many records made as there are values.
     constexpr size_t kOnStack = 12;
@@ -1130,10 +1140,46 @@ template <class T> V8Box Tv8Eval<T>::Shaped(V8Shape shape, V8Box object, std::sp
         records[i].set(_context, values[i]);
         cells[i] = *records[i].Slot();
     }
-    V8Box box = object ? (v8_object_fill_shape(&_call_context, shape, object, cells), object)
-                       : v8_object_new_of_shape(&_call_context, shape, cells);
+    use(cells);
+}
+
+template <class T> V8Box Tv8Eval<T>::Shaped(V8Shape shape, V8Box object, std::span<const TVariant> values) {
+    InitCall(false);
+    V8Box box = object;
+    WithCells(values, [&](V8Slot* cells) {
+        if (object)
+            v8_object_fill_shape(&_call_context, shape, object, cells);
+        else
+            box = v8_object_new_of_shape(&_call_context, shape, cells);
+    });
     CheckError();
     return box;
+}
+
+template <class T>
+TVariant Tv8Eval<T>::FireEvent(V8Shape shape, V8Box object, std::span<const TVariant> values, uint32_t clear,
+                               Tv8JsObject* func, Tv8Object* obj, TSuccessCallback<T> on_success,
+                               TErrorCallback on_error) {
+    v8EnsureV8Object(func);
+    const bool async = Begin(std::move(on_success), std::move(on_error));
+    TArg<TVariant> self;
+    self.set(_context, obj ? obj->AsVariant() : TVariant());
+    TArg<TVariant> now;
+    now.init(_context);
+    int32_t called = 0;
+    WithCells(values, [&](V8Slot* cells) {
+        called =
+            v8_event_fire(&_call_context, shape, object, cells, func->Box(), self.Slot(), clear, now.Slot());
+    });
+    if (!called) {
+        // No callback will end the call (the caller holds its own reference).
+        if (async) _Release();
+        CheckError();
+        throw Exception(QStringLiteral("The event handler cannot be called: its script context is gone"));
+    }
+    CheckError();
+    now.get();
+    return now._v;
 }
 
 template <class T> void Tv8Eval<T>::Set(V8Box object, const QString& name, const T& value) {

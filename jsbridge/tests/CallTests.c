@@ -182,6 +182,101 @@ TEST_CASE(calls, objects_of_a_shape) {
     fixture_free_context(context);
 }
 
+/* What an event firing's callbacks saw: the flag's text at the end, or the error's text. */
+typedef struct TFired {
+    char ended[32];
+    char failed[64];
+} TFired;
+
+static void fired_ended(V8Value value, void* data) {
+    TFired* fired = data;
+    char16_t* text = NULL;
+    V8Slot slot = {V8_STRING, &text, 0, NULL};
+    v8_error_clear(v8_value_get(fixture_isolate(), NULL, NULL, value, &slot));
+    snprintf(fired->ended, sizeof fired->ended, "%s", text ? u8(text) : "undefined");
+    v8_value_clear(&slot);
+}
+
+static void fired_failed(ErrorData* error, void* data) {
+    TFired* fired = data;
+    snprintf(fired->failed, sizeof fired->failed, "%s", u8(error->_error));
+    error->_handled = 1;
+}
+
+/* One event firing in one call: the object made, handler.call(receiver, event), then the flag read
+   and the given target put back to undefined at the handler's end, whether it ends at once, by a throw or
+   later through its promise; a handler whose "call" is no function is not called. */
+TEST_CASE(calls, event_firings) {
+    V8Context context = fixture_context();
+    const char16_t* names[] = {u"target", u"originalTarget", u"handled", u"x"};
+    V8Shape shape = v8_object_shape_new(fixture_isolate(), 4, names);
+    CHECK_INT(eval_int(context,
+                       "globalThis.view = {name: 'v'}; globalThis.log = []; globalThis.settle = null;"
+                       " globalThis.kept = null; globalThis.seen = (e) => `${e.target && e.target.name},"
+                       "${e.originalTarget},${e.handled},${e.x}`; 1"),
+              1);
+    V8Box view = global_box(context, "view");
+    typedef struct TRow {
+        const char* handler;
+        int32_t called;
+        const char* ended;
+        const char* failed;
+        const char* log;
+        const char* after;
+    } TRow;
+    const TRow rows[] = {
+        {"function (e) { kept = e; log.push(this.name, seen(e)); e.handled = 'done'; }", 1, "done", "",
+         "v,v,undefined,no,5", "undefined,undefined,done,5"},
+        {"function (e) { kept = e; throw new Error('no ' + e.x); }", 1, "", "Uncaught Error: no 5", "",
+         "undefined,undefined,no,5"},
+        {"async function (e) { kept = e; await new Promise((r) => { settle = r; }); e.handled = 'later'; }",
+         1, "", "", "", "v,undefined,no,5"},
+        {"Object.assign(function () {}, {call: 3})", 0, "", "", "", ""},
+    };
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        char source[256];
+        snprintf(source, sizeof source, "globalThis.handler = %s; log = []; kept = null; 1", rows[i].handler);
+        CHECK_INT(eval_int(context, source), 1);
+        V8Box handler = global_box(context, "handler");
+        TFired fired = {{0}, {0}};
+        TCallContext call = sync_call(context);
+        call._async = 1;
+        call._on_success = fired_ended;
+        call._on_error = fired_failed;
+        call._call_data = &fired;
+        char16_t* no = (char16_t*)u"no";
+        int32_t x = 5;
+        V8Slot values[] = {{V8_OBJECT_BOX, &view, 0, NULL},
+                           {V8_UNDEFINED, NULL, 0, NULL},
+                           {V8_STRING, &no, 0, NULL},
+                           {V8_INT32, &x, 0, NULL}};
+        V8Slot receiver = {V8_OBJECT_BOX, &view, 0, NULL};
+        char16_t* now = NULL;
+        V8Slot now_slot = {V8_STRING, &now, 0, NULL};
+        CHECK_INT(v8_event_fire(&call, shape, NULL, values, handler, &receiver, 1, &now_slot),
+                  rows[i].called);
+        CHECK_STR(fired.ended, rows[i].ended);
+        CHECK_STR(fired.failed, rows[i].failed);
+        CHECK_STR(eval_string(context, "log.join()"), rows[i].log);
+        if (*rows[i].after) CHECK_STR(eval_string(context, "seen(kept)"), rows[i].after);
+        if (i == 2) {
+            /* Pending: the flag as it stands when the call returns, the rest once the promise settles. */
+            CHECK_STR(u8(now), "no");
+            CHECK_INT(eval_int(context, "settle(); 1"), 1);
+            v8_process_messages(fixture_isolate(), context, 10);
+            CHECK_STR(fired.ended, "later");
+            CHECK_STR(eval_string(context, "seen(kept)"), "undefined,undefined,later,5");
+        }
+        if (!rows[i].called) CHECK_STR(u8(call._error), "Expected js type is Function. Actual type is Int32");
+        v8_value_clear(&now_slot);
+        v8_error_clear(call._error);
+        v8_class_template_free(handler);
+    }
+    v8_class_template_free(view);
+    v8_object_shape_free(shape);
+    fixture_free_context(context);
+}
+
 TEST_CASE(calls, arrays) {
     V8Context context = fixture_context();
     V8Isolate isolate = fixture_isolate();

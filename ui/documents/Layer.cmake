@@ -1,0 +1,10 @@
+# The standalone document widgets (layer 22): the line diff, the code view, the rich text editor
+# and its dialog, and the notes views.
+find_package(ZLIB REQUIRED)
+quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
+  UI.Diff.h UI.Diff.cpp)
+target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework PRIVATE ZLIB::ZLIB)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  # As the framework: the notes views bind to the program-level client.
+  target_compile_options(quorvane.layer.ui.documents PRIVATE -fno-sanitize=vptr)
+endif()

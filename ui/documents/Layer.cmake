@@ -2,7 +2,8 @@
 # and its dialog, and the notes views.
 find_package(ZLIB REQUIRED)
 quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
-  UI.Diff.h UI.Diff.cpp)
+  UI.Diff.h UI.Diff.cpp
+  UI.CodeView.h UI.CodeView.cpp)
 target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework PRIVATE ZLIB::ZLIB)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # As the framework: the notes views bind to the program-level client.

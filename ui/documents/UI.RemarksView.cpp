@@ -58,9 +58,14 @@ QString TRemarksModel::DateText(TRemark* ARemark) {
 QVariant TRemarksModel::data(const QModelIndex& AIndex, int ARole) const {
     if (!AIndex.isValid() || size_t(AIndex.row()) >= fRows.size()) return {};
     TRemark* remark = fRows[size_t(AIndex.row())].get();
+    // A session that may not list the users knows no creator: the name stays empty.
     const auto user = [remark] {
-        IGrantee* creator = remark->GetCreator();
-        return creator ? creator->GetName() : QString();
+        try {
+            IGrantee* creator = remark->GetCreator();
+            return creator ? creator->GetName() : QString();
+        } catch (const std::exception&) {
+            return QString();
+        }
     };
     if (ARole == Qt::ToolTipRole && AIndex.column() == colCaption) {
         const QString date = DateText(remark), name = user(), text = remark->GetRemarkAsText();

@@ -1,7 +1,7 @@
 // The notes view on the real server program with two users: root writes a note through the view,
 // the clerk reads it in a view of its own, may not delete it ("You can delete only the notes you
 // created!", the row stays) but deletes its own.
-#include "ui/tests/UITestSupport.h"
+#include "ui/tests/UIRemarksTestSupport.h"
 
 #include "Client/tests/ClientModelE2ESupport.h"
 #include "server/tests/e2e/E2ESetUp.h"
@@ -50,25 +50,6 @@ protected:
         AHolder->Open();
         return AHolder->GetByID<TDataRecord>(AID);
     }
-    static QStringList Rows(const TRemarksView& AView) {
-        QStringList rows;
-        for (int r = 0; r < AView.Model->rowCount(); ++r)
-            rows << AView.Model->index(r, TRemarksModel::colCaption).data().toString();
-        return rows;
-    }
-    // The note dialog the call opens gets the text and OK.
-    static void Write(TRemarksView& AView, const QString& AText) {
-        WithModal<bool>(
-            [&] {
-                AView.CreateNew();
-                return true;
-            },
-            [&](QDialog& ADialog) {
-                auto& dialog = static_cast<TRemarkViewDialog&>(ADialog);
-                dialog.RemarkView->RemarkMemo->setPlainText(AText);
-                dialog.btnOK->click();
-            });
-    }
     // Delete of the focused note, answering "Delete?" with Yes; the error box's text, if any.
     static QString DeleteFocused(TRemarksView& AView) {
         QString error;
@@ -103,9 +84,9 @@ TEST_F(RemarksViewE2ETest, RootAndTheClerkAddReadAndDeleteNotes) {
 
     TRemarksView rootView;
     rootView.SetRecord(static_cast<TDataRecord*>(contact));
-    EXPECT_TRUE(Rows(rootView).isEmpty());
-    Write(rootView, QStringLiteral("root's note: Grüße"));
-    EXPECT_EQ(Rows(rootView), QStringList{QStringLiteral("root's note: Grüße")});
+    EXPECT_TRUE(RemarkRows(rootView).isEmpty());
+    WriteRemark(rootView, QStringLiteral("root's note: Grüße"));
+    EXPECT_EQ(RemarkRows(rootView), QStringList{QStringLiteral("root's note: Grüße")});
 
     // The clerk may read the class list, its root class and contacts.
     for (IDataClass* granted :
@@ -119,19 +100,19 @@ TEST_F(RemarksViewE2ETest, RootAndTheClerkAddReadAndDeleteNotes) {
     ASSERT_NE(seen, nullptr);
     TRemarksView clerkView;
     clerkView.SetRecord(seen);
-    ASSERT_EQ(Rows(clerkView), QStringList{QStringLiteral("root's note: Grüße")});
+    ASSERT_EQ(RemarkRows(clerkView), QStringList{QStringLiteral("root's note: Grüße")});
     EXPECT_EQ(clerkView.Model->index(0, TRemarksModel::colUser).data().toString(), QString())
         << "the clerk may not list the users";
 
     clerkView.RemarksGrid->selectRow(0);
     EXPECT_EQ(DeleteFocused(clerkView), QStringLiteral("You can delete only the notes you created!"));
-    EXPECT_EQ(Rows(clerkView).size(), 1) << "the row stays";
+    EXPECT_EQ(RemarkRows(clerkView).size(), 1) << "the row stays";
 
-    Write(clerkView, QStringLiteral("the clerk's"));
-    EXPECT_EQ(Rows(clerkView), (QStringList{QStringLiteral("the clerk's"), QStringLiteral("root's note: Grüße")}));
+    WriteRemark(clerkView, QStringLiteral("the clerk's"));
+    EXPECT_EQ(RemarkRows(clerkView), (QStringList{QStringLiteral("the clerk's"), QStringLiteral("root's note: Grüße")}));
     clerkView.RemarksGrid->selectRow(0);
     EXPECT_EQ(DeleteFocused(clerkView), QString());
-    EXPECT_EQ(Rows(clerkView), QStringList{QStringLiteral("root's note: Grüße")});
+    EXPECT_EQ(RemarkRows(clerkView), QStringList{QStringLiteral("root's note: Grüße")});
 
     // What the server keeps, read by root again.
     TRef<TRemarks> stored(new TRemarks(rootModel.get(), static_cast<TDataRecord*>(contact)));

@@ -2,7 +2,7 @@
 // the first row once and what the selection returns, a note a script adds comes first, the same
 // record keeps its rows, a memory class shows an empty grid, a bad source is refused, a refused
 // read shows "Access denied!", and a note the server refuses is written again or dropped.
-#include "ui/tests/UITestSupport.h"
+#include "ui/tests/UIRemarksTestSupport.h"
 
 #include "Client/tests/ClientSystemListsSession.h"
 
@@ -66,25 +66,6 @@ struct RemarksViewFixture : SystemListsFixture {
         orders = nullptr;
         SystemListsFixture::TearDown();
     }
-    // The typed text, then OK or Cancel, in the note dialog the call opens.
-    static void Write(TRemarksView& AView, const QString& AText, bool AOK) {
-        WithModal<bool>(
-            [&] {
-                AView.CreateNew();
-                return true;
-            },
-            [&](QDialog& ADialog) {
-                auto& dialog = static_cast<TRemarkViewDialog&>(ADialog);
-                dialog.RemarkView->RemarkMemo->setPlainText(AText);
-                (AOK ? dialog.btnOK : dialog.btnCancel)->click();
-            });
-    }
-    static QStringList Rows(const TRemarksView& AView) {
-        QStringList rows;
-        for (int r = 0; r < AView.Model->rowCount(); ++r)
-            rows << AView.Model->index(r, TRemarksModel::colCaption).data().toString();
-        return rows;
-    }
 };
 
 TEST_F(RemarksViewFixture, ANoteAddedThroughTheViewIsTheFirstRowOnceAndTheSelection) {
@@ -92,9 +73,9 @@ TEST_F(RemarksViewFixture, ANoteAddedThroughTheViewIsTheFirstRowOnceAndTheSelect
                               QStringLiteral("older")});
     TRemarksView view;
     view.SetRecord(order);
-    EXPECT_EQ(Rows(view), QStringList{QStringLiteral("older")});
-    Write(view, QStringLiteral("call back, Grüße"), true);
-    EXPECT_EQ(Rows(view), (QStringList{QStringLiteral("call back, Grüße"), QStringLiteral("older")}));
+    EXPECT_EQ(RemarkRows(view), QStringList{QStringLiteral("older")});
+    WriteRemark(view, QStringLiteral("call back, Grüße"), true);
+    EXPECT_EQ(RemarkRows(view), (QStringList{QStringLiteral("call back, Grüße"), QStringLiteral("older")}));
     EXPECT_EQ(Calls("RemarkAdd").size(), 1);
     view.RemarksGrid->selectRow(0);
     const std::vector<TRemark*> selected = view.GetSelected();
@@ -102,13 +83,13 @@ TEST_F(RemarksViewFixture, ANoteAddedThroughTheViewIsTheFirstRowOnceAndTheSelect
     EXPECT_EQ(selected[0]->GetRemarkAsText(), QStringLiteral("call back, Grüße"));
     EXPECT_EQ(view.GetFocusedRemark(), selected[0]);
 
-    Write(view, QStringLiteral("dropped"), false);
-    EXPECT_EQ(Rows(view).size(), 2) << "a cancelled note adds no row";
+    WriteRemark(view, QStringLiteral("dropped"), false);
+    EXPECT_EQ(RemarkRows(view).size(), 2) << "a cancelled note adds no row";
     EXPECT_EQ(Calls("RemarkAdd").size(), 1);
 
     // The same record again keeps the rows and reads nothing.
     view.SetRecord(order);
-    EXPECT_EQ(Rows(view).size(), 2);
+    EXPECT_EQ(RemarkRows(view).size(), 2);
     EXPECT_EQ(Calls("RemarksRead").size(), 1);
 }
 
@@ -119,7 +100,7 @@ TEST_F(RemarksViewFixture, ANoteAScriptAddsComesFirstAndFollowsItsChanges) {
     EXPECT_EQ(view.GetRecord(), order);
     TRemark* remark = order->GetRemarks()->Add();
     remark->SetRemarkAsText(QStringLiteral("from a script"));
-    EXPECT_EQ(Rows(view), QStringList{QStringLiteral("from a script")});
+    EXPECT_EQ(RemarkRows(view), QStringList{QStringLiteral("from a script")});
     remark->Save();
     EXPECT_EQ(view.Model->index(0, TRemarksModel::colUser).data().toString(), QStringLiteral("ann"));
     EXPECT_FALSE(view.Model->index(0, TRemarksModel::colDate).data().toString().isEmpty());
@@ -188,7 +169,7 @@ TEST_F(RemarksViewFixture, ANoteTheServerRefusesIsWrittenAgainWithItsText) {
     poll.stop();
     EXPECT_TRUE(answered);
     EXPECT_EQ(seen, (QStringList{QString(), QStringLiteral("The note store is full"), QStringLiteral("typed once")}));
-    EXPECT_EQ(Rows(view), QStringList{QStringLiteral("typed once")});
+    EXPECT_EQ(RemarkRows(view), QStringList{QStringLiteral("typed once")});
     EXPECT_EQ(Calls("RemarkAdd").size(), 1);
 }
 

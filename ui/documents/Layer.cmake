@@ -1,0 +1,17 @@
+# The standalone document widgets (layer 22): the line diff, the code view, the rich text editor
+# and its dialog, and the notes views.
+find_package(ZLIB REQUIRED)
+find_package(Qt6 REQUIRED COMPONENTS PrintSupport)
+quorvane_layer(ui.documents RANK 22 FOLDER documents SOURCES
+  UI.Diff.h UI.Diff.cpp
+  UI.CodeView.h UI.CodeView.cpp
+  UI.RichTextEditor.h UI.RichTextEditor.cpp UI.RichTextEditor.Rtf.cpp
+  UI.RichTextEditorDlg.h UI.RichTextEditorDlg.cpp
+  UI.RemarkView.h UI.RemarkView.cpp
+  UI.RemarkViewDlg.h UI.RemarkViewDlg.cpp
+  UI.RemarksView.h UI.RemarksView.cpp)
+target_link_libraries(quorvane.layer.ui.documents PUBLIC quorvane.layer.ui.framework Qt6::PrintSupport PRIVATE ZLIB::ZLIB)
+if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
+  # As the framework: the notes views bind to the program-level client.
+  target_compile_options(quorvane.layer.ui.documents PRIVATE -fno-sanitize=vptr)
+endif()

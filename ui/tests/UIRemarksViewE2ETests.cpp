@@ -1,0 +1,124 @@
+// The notes view on the real server program with two users: root writes a note through the view,
+// the clerk reads it in a view of its own, may not delete it ("You can delete only the notes you
+// created!", the row stays) but deletes its own.
+#include "ui/tests/UIRemarksTestSupport.h"
+
+#include "Client/tests/ClientModelE2ESupport.h"
+#include "server/tests/e2e/E2ESetUp.h"
+
+#include "ui/documents/UI.RemarkViewDlg.h"
+#include "ui/documents/UI.RemarksView.h"
+
+#include "ui/framework/UI.MessageDlg.h"
+
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.DataRecords.h"
+#include "Client/model/Client.Remarks.h"
+
+#include "Common/Common.Crypto.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+using namespace UITests;
+using namespace e2e;
+
+class RemarksViewE2ETest : public ClientModelTests::TClientModelE2ETest {
+protected:
+    TRef<TClientSession> Clerk() {
+        TRef<TClientSession> session = MakeRef<TClientSession>();
+        fClerkAnswer = session->GranteeLogin(QStringLiteral("127.0.0.1:%1").arg(Server->SocketPort), SClerk,
+                                             CryptPassword(SClerkPassword), QStringLiteral("pc-clerk"),
+                                             QStringLiteral("uid-clerk"), QStringLiteral("quor.vane.cv"));
+        EXPECT_FALSE(fClerkAnswer.empty());
+        return session;
+    }
+    std::unique_ptr<TSession> ClerkModel(TClientSession* AServer) {
+        auto model = std::make_unique<TSession>(AServer);
+        model->SetLoggedUser(fClerkAnswer);
+        model->fClassRootDir = fHome.path() + QStringLiteral("/clerk/Classes/");
+        model->fCacheRootDir = fHome.path() + QStringLiteral("/clerk/");
+        return model;
+    }
+    static TDataRecord* Contact(TSession* AModel, TRef<TDataRecords>& AHolder, const QString& AID) {
+        AHolder = TRef<TDataRecords>(
+            new TDataRecords(AModel, AModel->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"))));
+        AHolder->Open();
+        return AHolder->GetByID<TDataRecord>(AID);
+    }
+    // Delete of the focused note, answering "Delete?" with Yes; the error box's text, if any.
+    static QString DeleteFocused(TRemarksView& AView) {
+        QString error;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* message = qobject_cast<TMessageDialog*>(QApplication::activeModalWidget());
+            if (!message || !message->isVisible()) return;
+            if (message->MessageLabel()->text() != QLatin1String("Delete?")) error = message->MessageLabel()->text();
+            message->Buttons()[0]->click();
+        });
+        poll.start();
+        AView.Delete();
+        return error;
+    }
+
+    QTemporaryDir fHome;
+    TDataArray fClerkAnswer;
+};
+
+TEST_F(RemarksViewE2ETest, RootAndTheClerkAddReadAndDeleteNotes) {
+    const TRef<TClientSession> root = Login(QStringLiteral("pc-root"));
+    const std::unique_ptr<TSession> rootModel = CachedModel(root.get(), QStringLiteral("root"));
+    TDataClass* contacts = rootModel->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+    ASSERT_NE(contacts, nullptr);
+    TRef<TDataRecords> rootContacts(new TDataRecords(rootModel.get(), contacts));
+    rootContacts->Open();
+    TRecord* contact = rootContacts->Add();
+    contact->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Noted"));
+    contact->Save();
+    const QString id = static_cast<TDataRecord*>(contact)->GetIDText();
+
+    TRemarksView rootView;
+    rootView.SetRecord(static_cast<TDataRecord*>(contact));
+    EXPECT_TRUE(RemarkRows(rootView).isEmpty());
+    WriteRemark(rootView, QStringLiteral("root's note: Grüße"));
+    EXPECT_EQ(RemarkRows(rootView), QStringList{QStringLiteral("root's note: Grüße")});
+
+    // The clerk may read the class list, its root class and contacts.
+    for (IDataClass* granted :
+         {static_cast<IDataClass*>(contacts), rootModel->GetDataClasses()->GetDataClass(),
+          static_cast<IDataClass*>(rootModel->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA")))})
+        root->RightsOnObjectGrant(granted, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
+    const TRef<TClientSession> clerk = Clerk();
+    const std::unique_ptr<TSession> clerkModel = ClerkModel(clerk.get());
+    TRef<TDataRecords> clerkContacts;
+    TDataRecord* seen = Contact(clerkModel.get(), clerkContacts, id);
+    ASSERT_NE(seen, nullptr);
+    TRemarksView clerkView;
+    clerkView.SetRecord(seen);
+    ASSERT_EQ(RemarkRows(clerkView), QStringList{QStringLiteral("root's note: Grüße")});
+    EXPECT_EQ(clerkView.Model->index(0, TRemarksModel::colUser).data().toString(), QString())
+        << "the clerk may not list the users";
+
+    clerkView.RemarksGrid->selectRow(0);
+    EXPECT_EQ(DeleteFocused(clerkView), QStringLiteral("You can delete only the notes you created!"));
+    EXPECT_EQ(RemarkRows(clerkView).size(), 1) << "the row stays";
+
+    WriteRemark(clerkView, QStringLiteral("the clerk's"));
+    EXPECT_EQ(RemarkRows(clerkView), (QStringList{QStringLiteral("the clerk's"), QStringLiteral("root's note: Grüße")}));
+    clerkView.RemarksGrid->selectRow(0);
+    EXPECT_EQ(DeleteFocused(clerkView), QString());
+    EXPECT_EQ(RemarkRows(clerkView), QStringList{QStringLiteral("root's note: Grüße")});
+
+    // What the server keeps, read by root again.
+    TRef<TRemarks> stored(new TRemarks(rootModel.get(), static_cast<TDataRecord*>(contact)));
+    stored->Open();
+    ASSERT_EQ(stored->Count(), 1);
+    EXPECT_EQ(stored->Get(0)->GetRemarkAsText(), QStringLiteral("root's note: Grüße"));
+}
+
+} // namespace

@@ -1274,7 +1274,9 @@ TDataRecord* TQueryEditor_ConditionItemViewInfo::LookupRecord(const TVariant& AK
     if (!found && client && lookupClass) {
         const TRef<TDataRecords> records = client->NewDataRecords(lookupClass, false, nullptr);
         if (TClassField* keyField = records->__Fields()->ByName(fFieldInfo->KeyField)) {
-            records->Condition()->Where(keyField->FullName(), coEqual, AKey);
+            // The set's own field list carries no source, so the key is named by the lookup class,
+            // as the record model names it.
+            records->Condition()->Where(lookupClass->GetName() + u'.' + keyField->GetName(), coEqual, AKey);
             records->Options()->MaxRecordCount = 1;
             records->Open();
             found = TRef<TDataRecord>(records->First<TDataRecord>());

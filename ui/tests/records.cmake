@@ -1,0 +1,14 @@
+# The records layer: the query editor on data classes made in memory over the client model's
+# recording session (label ui), and its lookups on a client of the real server program (labels ui
+# and e2e; not under ThreadSanitizer, as the framework's).
+quorvane_ui_test(quorvane.ui.records.tests LABELS ui SOURCES UIQueryEditorTests.cpp
+  ${CMAKE_SOURCE_DIR}/Client/tests/ClientRecordingSession.h ${CMAKE_SOURCE_DIR}/Common/tests/TestDataClasses.h)
+quorvane_server_data(quorvane.ui.records.tests ${CMAKE_CURRENT_BINARY_DIR})
+if(NOT QUORVANE_TSAN)
+  quorvane_ui_test(quorvane.ui.records.e2e LABELS "ui;e2e" SOURCES UIQueryEditorE2ETests.cpp UIE2EClient.h
+    ${CMAKE_SOURCE_DIR}/server/tests/e2e/E2ESupport.h LIBRARIES CURL::libcurl)
+  target_compile_definitions(quorvane.ui.records.e2e PRIVATE QUORVANE_SERVER_PROGRAM="$<TARGET_FILE:quorvane.server>"
+    QUORVANE_E2E_MODEL_DIR="${CMAKE_CURRENT_BINARY_DIR}/model-records")
+  add_dependencies(quorvane.ui.records.e2e quorvane.server)
+  quorvane_server_data(quorvane.ui.records.e2e ${CMAKE_CURRENT_BINARY_DIR})
+endif()

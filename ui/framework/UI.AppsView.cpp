@@ -1,6 +1,8 @@
 #include "ui/framework/UI.AppsView.h"
 
 #include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.MessageDlg.h"
+#include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Style.h"
 #include "ui/framework/UI.VisualPanel.h"
 
@@ -157,8 +159,15 @@ bool TAppsViewModel::setData(const QModelIndex& AIndex, const QVariant& AValue, 
     try {
         file->SetName(name);
     } catch (const std::exception& error) {
-        // The label stays the file's name; the error goes to the application's display.
-        qWarning("%s", error.what());
+        // The label stays the file's name. The user is shown the refusal once the edit has ended:
+        // a box opened while the editor commits would take its focus and commit it again.
+        const QString message = QString::fromUtf8(error.what());
+        QMetaObject::invokeMethod(
+            this,
+            [message] {
+                ShowMessage(message, {UIResources::Text(UIResources::TUIText::OK)}, IDI_ERROR, 0, QString());
+            },
+            Qt::QueuedConnection);
         return false;
     }
     node->Text(name);

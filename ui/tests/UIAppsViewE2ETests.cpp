@@ -1,11 +1,12 @@
 // The apps view over the navigation of a client logged in to the real server program: a few test
 // apps of the kinds "A", "C", "W" and "M" below the root app, mirrored, searched, activated and
-// picked in "Choose Application...".
+// picked in "Choose Application...", and an IDE app's files renamed.
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
 
 #include "ui/framework/UI.AppsView.h"
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Style.h"
 
 #include "Client/model/Client.Applications.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,18 +55,25 @@ protected:
     }
     void TearDown() override {
         fView.reset();
+        if (fClient) fClient->Session()->fIsIDEMode = false;
         if (fClient) fClient->GetUIManager()->Clear();
+        fSingle = nullptr;
         fAll = nullptr;
         fApps = nullptr;
         fClient.reset();
         TServerTest::TearDown();
     }
-    TApplication* Save(const char* AName, const char* ALabel, const char* AKind, IApplication* AParent) {
+    // A new app, not yet saved.
+    TApplication* New(const char* AName, const char* ALabel, const char* AKind, IApplication* AParent) {
         auto* app = static_cast<TApplication*>(fApps->Add());
         app->SetName(QString::fromUtf8(AName));
         app->SetLabel(QString::fromUtf8(ALabel));
         app->SetKind(QString::fromUtf8(AKind));
         app->SetParentApp(AParent);
+        return app;
+    }
+    TApplication* Save(const char* AName, const char* ALabel, const char* AKind, IApplication* AParent) {
+        TApplication* app = New(AName, ALabel, AKind, AParent);
         app->Save();
         return app;
     }
@@ -91,6 +100,57 @@ protected:
     QModelIndex IndexOf(TAppsView& AView, const char* AName) {
         return AView.Tree()->Model()->IndexOf(AView.Tree()->GetNode(Node(AName)));
     }
+    // The IDE's tree over the one app "Desk.Editor" with the main file index.mjs and notes.txt,
+    // read back from the server; with ALink also shared.mjs, a link to the file of another app.
+    TAppsView_TreeView* EditorInTheIDE(bool ALink) {
+        const auto source = [&](const QString& AName) {
+            const QString path = fSources.filePath(AName);
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("export {};\n");
+            return path;
+        };
+        TApplication* app = New("Desk.Editor", "Editor", "A", Navigation()->Root()->App());
+        app->Files()->Add(QStringLiteral("index.mjs"), source(QStringLiteral("index.mjs")));
+        app->Files()->Add(QStringLiteral("notes.txt"), source(QStringLiteral("notes.txt")));
+        if (ALink) {
+            TApplication* shared = New("Desk.Shared", "Shared", "A", Navigation()->Root()->App());
+            shared->Files()->Add(QStringLiteral("shared.mjs"), source(QStringLiteral("shared.mjs")));
+            shared->Save();
+            app->Files()->AddLink(shared->Files()->GetByName(QStringLiteral("shared.mjs")));
+        }
+        app->Save();
+        fSingle = new TApplications(fClient->Session());
+        fSingle->Open();
+        for (int32_t i = fSingle->Count() - 1; i >= 0; --i)
+            if (static_cast<TApplication*>(fSingle->Get(i))->GetName() != u"Desk.Editor")
+                fSingle->Get(i)->Detach();
+        EXPECT_EQ(fSingle->Count(), 1);
+        if (fSingle->Count() != 1) return nullptr;
+        fClient->Session()->fIsIDEMode = true;
+        Navigation()->Source(fSingle.get());
+        return View(true).Tree();
+    }
+    static TAppsViewItem* FileItem(TAppsView_TreeView* ATree, const char* AName) {
+        return ATree->Model()->Find([AName](TAppsViewItem* AItem) {
+            return AItem->Node && AItem->Node->File() && AItem->Node->File()->GetName() == QLatin1String(AName);
+        });
+    }
+    // F2 on the item, the name typed and Enter; true when the editor opened and closed again.
+    static bool Rename(TAppsView_TreeView* ATree, TAppsViewItem* AItem, const QString& AName) {
+        ATree->setFocus();
+        ATree->Select(AItem);
+        QTest::keyClick(ATree, Qt::Key_F2);
+        QPointer<QLineEdit> editor;
+        for (QLineEdit* open : ATree->viewport()->findChildren<QLineEdit*>())
+            if (open->isVisible()) editor = open;
+        if (!editor) return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, AName);
+        // The editor's Enter commits after the key.
+        QTest::keyClick(editor, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 2000);
+    }
     QString RootChildren() {
         QStringList texts;
         TUINavigationNodes* nodes = Navigation()->Root()->Nodes();
@@ -101,7 +161,9 @@ protected:
     std::unique_ptr<TYRClient> fClient;
     TRef<TApplications> fApps;
     TRef<TApplications> fAll;
+    TRef<TApplications> fSingle;
     std::unique_ptr<TAppsView> fView;
+    QTemporaryDir fSources;
 };
 
 TEST_F(AppsViewE2ETest, TheTreeMirrorsTheNavigationWithTheRootOnlyInTheIDE) {
@@ -305,67 +367,56 @@ TEST_F(AppsViewE2ETest, TheContextMenuIsRaisedOnlyAsAnEventWhenDisabled) {
 // In the IDE a file node is renamed with F2; the main file is not offered, and a name equal to the
 // main file's in any letter case leaves the file as it is.
 TEST_F(AppsViewE2ETest, AnIDEFileRenamedToTheMainFilesNameKeepsItsName) {
-    QTemporaryDir sources;
-    const auto source = [&](const QString& AName) {
-        const QString path = sources.filePath(AName);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("export {};\n");
-        return path;
-    };
-    auto* app = static_cast<TApplication*>(fApps->Add());
-    app->SetName(QStringLiteral("Desk.Editor"));
-    app->SetLabel(QStringLiteral("Editor"));
-    app->SetKind(QStringLiteral("A"));
-    app->SetParentApp(Navigation()->Root()->App());
-    app->Files()->Add(QStringLiteral("index.mjs"), source(QStringLiteral("index.mjs")));
-    app->Files()->Add(QStringLiteral("notes.txt"), source(QStringLiteral("notes.txt")));
-    app->Save();
-    TRef<TApplications> single(new TApplications(fClient->Session()));
-    single->Open();
-    for (int32_t i = single->Count() - 1; i >= 0; --i)
-        if (static_cast<TApplication*>(single->Get(i))->GetName() != u"Desk.Editor") single->Get(i)->Detach();
-    ASSERT_EQ(single->Count(), 1);
-    fClient->Session()->fIsIDEMode = true;
-    Navigation()->Source(single.get());
-    TAppsView& view = View(true);
-    TAppsView_TreeView* tree = view.Tree();
-    const auto fileItem = [&](const char* AName) {
-        return tree->Model()->Find([AName](TAppsViewItem* AItem) {
-            return AItem->Node && AItem->Node->File() && AItem->Node->File()->GetName() == QLatin1String(AName);
-        });
-    };
-    TAppsViewItem* main = fileItem("index.mjs");
-    TAppsViewItem* notes = fileItem("notes.txt");
+    TAppsView_TreeView* tree = EditorInTheIDE(false);
+    ASSERT_NE(tree, nullptr);
+    TAppsViewItem* main = FileItem(tree, "index.mjs");
+    TAppsViewItem* notes = FileItem(tree, "notes.txt");
     ASSERT_NE(main, nullptr) << Shape(tree->Model()).toStdString();
     ASSERT_NE(notes, nullptr);
     EXPECT_FALSE(tree->Model()->flags(tree->Model()->IndexOf(main)) & Qt::ItemIsEditable) << "the main file";
 
-    const auto rename = [&](TAppsViewItem* AItem, const QString& AName) {
-        tree->setFocus();
-        tree->Select(AItem);
-        QTest::keyClick(tree, Qt::Key_F2);
-        QPointer<QLineEdit> editor;
-        for (QLineEdit* open : tree->viewport()->findChildren<QLineEdit*>())
-            if (open->isVisible()) editor = open;
-        if (!editor) return false;
-        editor->selectAll();
-        QTest::keyClicks(editor, AName);
-        // The editor's Enter commits after the key.
-        QTest::keyClick(editor, Qt::Key_Return);
-        return QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }, 2000);
-    };
     for (const QString& name : {QStringLiteral("index.mjs"), QStringLiteral("INDEX.MJS"), QStringLiteral("Index.Mjs")}) {
         SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(rename(notes, name));
+        ASSERT_TRUE(Rename(tree, notes, name));
         EXPECT_EQ(notes->Node->File()->GetName(), QStringLiteral("notes.txt"));
         EXPECT_EQ(tree->Model()->IndexOf(notes).data().toString(), QStringLiteral("notes.txt"));
     }
-    ASSERT_TRUE(rename(notes, QStringLiteral("readme.txt")));
+    ASSERT_TRUE(Rename(tree, notes, QStringLiteral("readme.txt")));
     EXPECT_EQ(notes->Node->File()->GetName(), QStringLiteral("readme.txt"));
     EXPECT_EQ(notes->Node->Text(), QStringLiteral("readme.txt"));
     EXPECT_EQ(tree->Model()->IndexOf(notes).data().toString(), QStringLiteral("readme.txt"));
-    fClient->Session()->fIsIDEMode = false;
+}
+
+// A link to another app's file is not renamed: the rename puts the old label back, the link keeps
+// its name and the user is shown the refusal in an error box.
+TEST_F(AppsViewE2ETest, ARefusedIDERenameKeepsTheOldLabelAndTellsTheUser) {
+    TAppsView_TreeView* tree = EditorInTheIDE(true);
+    ASSERT_NE(tree, nullptr);
+    TAppsViewItem* link = FileItem(tree, "shared.mjs");
+    ASSERT_NE(link, nullptr) << Shape(tree->Model()).toStdString();
+    ASSERT_TRUE(link->Node->File()->IsLink()) << "the entry as the server gives it";
+
+    QString told;
+    QString button;
+    const bool closed = WithModal<bool>(
+        [&] {
+            const bool ended = Rename(tree, link, QStringLiteral("readme.txt"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000)) << "no box after the edit";
+            return ended;
+        },
+        [&](QDialog& ABox) {
+            auto& box = static_cast<TMessageDialog&>(ABox);
+            told = box.MessageLabel()->text();
+            button = box.Buttons().value(0)->text();
+            QTest::mouseClick(box.Buttons().value(0), Qt::LeftButton);
+        });
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(told.contains(QStringLiteral("Cannot rename a link!"))) << told.toStdString();
+    EXPECT_EQ(button, QStringLiteral("OK"));
+    EXPECT_EQ(link->Node->File()->GetName(), QStringLiteral("shared.mjs"));
+    EXPECT_EQ(link->Node->Text(), QStringLiteral("shared.mjs"));
+    EXPECT_EQ(tree->Model()->IndexOf(link).data().toString(), QStringLiteral("shared.mjs"));
+    EXPECT_EQ(tree->viewport()->findChild<QLineEdit*>(), nullptr) << "the editor is gone";
 }
 
 // The menu of script handlers on a running engine: on empty space the root's commands, on a node

@@ -1,5 +1,6 @@
 // The dialogs' part of the gallery: the login window, the communication monitor, the
-// change-password and the list-select dialogs, in the light and the dark style.
+// change-password and the list-select dialogs, in the light and the dark style; and the login
+// window's painted band against an image drawn from its rules.
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/framework/UI.ChangePassword.h"
@@ -7,6 +8,7 @@
 #include "ui/framework/UI.Login.h"
 #include "ui/framework/UI.SimpleListSelectDlg.h"
 #include "ui/framework/UI.Style.h"
+#include "ui/framework/UI.VisualPanel.h"
 
 #include "Client/script/Client.h"
 #include "Client/session/Session.Socket.h"
@@ -14,7 +16,10 @@
 #include "Common/Common.Settings.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 
 namespace {
 
@@ -39,6 +44,43 @@ TEST(DialogsGallery, LoginWindow) {
         dialog.show();
         dialog.edtPassword->setText(QStringLiteral("secret"));
         SaveGallery(QStringLiteral("login-dialog"), ADark, dialog);
+    });
+}
+
+// The window's own painting, without its children: the header's picture stretched from the top
+// down to the bottom of the user's boxes (header, caption and boxes), the window's blue below it,
+// with the server details shown or not, in either style.
+TEST(DialogsGallery, TheLoginWindowPaintsItsBandOverTheHeaderCaptionAndUserBoxes) {
+    const QColor blue(0x1F, 0x4E, 0x9A);
+    TYRClient client([] { return TRef<ISession>(MakeRef<TClientSession>().get()); }, TErrorCallback());
+    BothStyles([&](bool ADark) {
+        for (const bool details : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (ADark ? "dark" : "light") << (details ? ", details" : ""));
+            TLoginDlg dialog(&client, false);
+            dialog.show();
+            if (dialog.pnlServerDetails->isVisible() != details) dialog.btnServerDetails->click();
+            ASSERT_EQ(dialog.pnlServerDetails->isVisible(), details);
+            const int bottom =
+                dialog.jgHeader->height() + dialog.lblLoginObject->height() + dialog.pnlUserDetails->height();
+            ASSERT_EQ(bottom, 245 + 34 + 140);
+            ASSERT_GT(dialog.height(), bottom);
+
+            QImage expected(dialog.size(), QImage::Format_RGB32);
+            expected.fill(blue);
+            QPainter painter(&expected);
+            QLinearGradient band(0, 0, 0, bottom);
+            band.setColorAt(0, blue.lighter(135));
+            band.setColorAt(1, blue);
+            painter.fillRect(QRect(0, 0, dialog.width(), bottom), band);
+            painter.end();
+
+            QImage actual(dialog.size(), QImage::Format_RGB32);
+            dialog.render(&actual, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+            EXPECT_TRUE(SameImage(actual, expected,
+                                  QStringLiteral("login-band-%1%2")
+                                      .arg(ADark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                           details ? QStringLiteral("-details") : QString())));
+        }
     });
 }
 

@@ -1,7 +1,7 @@
 // The login window against the real server program: the boxes from the settings, the server
 // history and ports, the remembered login and its key, the right that allows it, the
-// re-authentication prompt and a developer's apps downloaded into the cache. The monitor watches
-// a real session and is shown no secret.
+// re-authentication prompt and a developer's apps downloaded into the cache, one file that the
+// server cannot deliver skipped. The monitor watches a real session and is shown no secret.
 #include "ui/tests/UITestSupport.h"
 
 #include "server/tests/e2e/E2ESupport.h"
@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -272,31 +273,49 @@ TEST_F(LoginE2ETest, ADevelopersAppsAreDownloadedIntoTheCache) {
         app->Files()->Add(QStringLiteral("readme.txt"), source(name + QStringLiteral("/readme.txt"), "read me\n"));
         app->Files()->Add(QStringLiteral("lib"), QFileInfo(source(name + QStringLiteral("/lib/util.mjs"), "export const u = 1;\n")).path());
         app->Save();
+        if (name != u"Road.Shop") continue;
+        // The server loses the stored content of one file: its row stays, the retrieval fails.
+        const QString archiveID = app->Files()->GetByName(QStringLiteral("readme.txt"))->ArchiveID();
+        ASSERT_FALSE(archiveID.isEmpty());
+        QStringList stored;
+        for (QDirIterator it(Server->Home.path() + QStringLiteral("/archive"), {archiveID}, QDir::Files,
+                             QDirIterator::Subdirectories);
+             it.hasNext();)
+            stored << it.next();
+        ASSERT_EQ(stored.size(), 1) << archiveID.toStdString();
+        ASSERT_TRUE(QFile::remove(stored[0]));
     }
 
     const std::unique_ptr<TYRClient> client = NewClient();
     const auto dialog = Dialog(*client, QStringLiteral("developer"), SDevPassword);
+    // Each status line as painted, marked when the dialog was disabled then.
     QStringList statuses;
     struct TStatusSpy : QObject {
         QStringList* Seen;
         QLabel* Label;
+        QWidget* Dialog;
         bool eventFilter(QObject*, QEvent* AEvent) override {
-            if (AEvent->type() == QEvent::Paint && (Seen->isEmpty() || Seen->last() != Label->text()))
-                Seen->append(Label->text());
+            const QString line =
+                Label->text() + (Dialog->isEnabled() ? QString() : QStringLiteral(" (disabled)"));
+            if (AEvent->type() == QEvent::Paint && (Seen->isEmpty() || Seen->last() != line))
+                Seen->append(line);
             return false;
         }
     } spy;
     spy.Seen = &statuses;
     spy.Label = dialog->lblStatus;
+    spy.Dialog = dialog.get();
     dialog->lblStatus->installEventFilter(&spy);
     EXPECT_TRUE(PressLogIn(*dialog).empty());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     ASSERT_TRUE(client->GetIsDeveloperMode());
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading Road.Shop app..."))) << statuses.join(u'|').toStdString();
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Downloading Road.Stock app..."))) << statuses.join(u'|').toStdString();
+    for (const char* shown :
+         {"Downloading Road.Shop app... (disabled)", "Downloading Road.Stock app... (disabled)"})
+        EXPECT_TRUE(statuses.contains(QLatin1String(shown))) << statuses.join(u'|').toStdString();
     EXPECT_TRUE(dialog->isEnabled());
 
-    // Every file is in the app's cache folder.
+    // Every file is in the app's cache folder but the one the server could not deliver; the files
+    // after it came all the same.
     TRef<TApplications> seen(new TApplications(client->Session()));
     seen->Open();
     for (const QString& name : {QStringLiteral("Road.Shop"), QStringLiteral("Road.Stock")}) {
@@ -307,7 +326,8 @@ TEST_F(LoginE2ETest, ADevelopersAppsAreDownloadedIntoTheCache) {
         ASSERT_GE(files->Count(), 3);
         for (int32_t i = 0; i < files->Count(); ++i) {
             TDocumentFile* file = files->Get(i);
-            EXPECT_TRUE(QFileInfo(file->Path()).isFile()) << file->Path().toStdString();
+            const bool lost = name == u"Road.Shop" && file->GetName() == u"readme.txt";
+            EXPECT_EQ(QFileInfo(file->Path()).isFile(), !lost) << file->Path().toStdString();
         }
     }
 }

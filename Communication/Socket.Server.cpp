@@ -1366,8 +1366,11 @@ bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
     TTCPConnection& connection = exchange.Connection;
     THTTPRequest& request = exchange.Request;
     TRequestParser& parser = exchange.Parser;
-    parser.BodyCap = uint64_t(std::max<int64_t>(
-        NamesLogin(exchange) ? fMaxRequestBodySize : std::min(fMaxRequestBodySize, MaxAnonymousBody), 0));
+    // A request without a body has no use for its cap: the look-up of its login is spared.
+    const bool bodyless = !parser.chunked() && parser.content_length().value_or(0) == 0;
+    if (!bodyless)
+        parser.BodyCap = uint64_t(std::max<int64_t>(
+            NamesLogin(exchange) ? fMaxRequestBodySize : std::min(fMaxRequestBodySize, MaxAnonymousBody), 0));
     // Refused before a byte of it is read or a 100 Continue invites it; a chunked body is cut at the cap.
     if (parser.content_length() && *parser.content_length() > parser.BodyCap) {
         Log()->LogInfo(Format("[%s] a request body of %d bytes is over the limit of %d", exchange.RemoteIP,
@@ -1567,7 +1570,7 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
             cookie.SameSite = QStringLiteral("Lax");
             cookie.HttpOnly = true;
             cookie.Secure = exchange.HTTPS;
-            response.Cookies() << cookie;
+            response.Cookies().append(std::move(cookie));
         };
         response.SetBeforeChunks(complete);
         const TScopeGuard noMoreChunks([&] { response.SetBeforeChunks(nullptr); });

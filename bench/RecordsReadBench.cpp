@@ -2,7 +2,8 @@
 // user whose access comes from a group (the access check of the class, the access filter on the
 // session's grantee id, the access lists), and the same rows through a server transaction's query
 // without the access filter, in the same run on one embedded Firebird database: the whole class,
-// the records a condition picks (one in a thousand) and a first page of a hundred.
+// the records a condition picks (one in a thousand), a first page of a hundred, and the whole class
+// read by a user whose group may see a tenth of it.
 // The secured read returns each record's access list beside its fields, from a join with SYS$ACL by
 // the key. QueryWithoutAccessFilter reads the four columns alone, so its ratio holds that join;
 // ClassQueryWithAccessListsWithoutFilter reads the same five columns, so its ratio is the filter's.
@@ -56,7 +57,8 @@ struct TBench {
     TRef<TStorages> Storages{new TStorages(nullptr)};
     TRef<IStorage> Storage;
     TRef<TSecuredClass> Class;
-    TRef<TServerSession> Session;
+    // anna's group may see every record, bert's the first tenth.
+    TRef<TServerSession> Session, FewSession;
 
     TBench() {
         Driver = Db.Open(X);
@@ -81,9 +83,14 @@ struct TBench {
               u"INSERT INTO SECURED VALUES (:K, 'Record ' || :I, MOD(:I, 1000), "
               u"DATEADD(:I SECOND TO TIMESTAMP '2024-01-01 00:00:00')); "
               u"INSERT INTO SYS$GRANTEE_RIGHTS VALUES ('G_staff', :K); "
+              u"IF (I * 10 < " +
+                  DriverBench::Text16(Rows) + u") THEN "
+              u"INSERT INTO SYS$GRANTEE_RIGHTS VALUES ('G_few', :K); "
               u"INSERT INTO SYS$ACL VALUES (:K, 'staff:Full'); I = I + 1; END END",
               u"INSERT INTO SYS$GRANTEE_RIGHTS VALUES ('G_staff', '0000000000000000000000000000BE01')",
-              u"INSERT INTO SYS$GRANTEE_RELATION VALUES ('U_anna', 'G_staff')"})
+              u"INSERT INTO SYS$GRANTEE_RIGHTS VALUES ('G_few', '0000000000000000000000000000BE01')",
+              u"INSERT INTO SYS$GRANTEE_RELATION VALUES ('U_anna', 'G_staff')",
+              u"INSERT INTO SYS$GRANTEE_RELATION VALUES ('U_bert', 'G_few')"})
             X.DDL(Driver, ddl.c_str());
 
         const QFileInfo library(QStringLiteral(QUORVANE_FIREBIRD_DRIVER));
@@ -103,17 +110,25 @@ struct TBench {
         record->SetDataStorage(data.get());
         Class = MakeRef<TSecuredClass>(Storage.get());
 
-        Session = MakeRef<TServerSession>(nullptr, 1);
+        Session = SessionOf(1, QStringLiteral("anna"), QStringLiteral("staff"));
+        FewSession = SessionOf(2, QStringLiteral("bert"), QStringLiteral("few"));
+    }
+
+    // A session of the user, a member of the group.
+    static TRef<TServerSession> SessionOf(int32_t AID, const QString& AUser, const QString& AGroup) {
+        const TRef<TServerSession> session = MakeRef<TServerSession>(nullptr, AID);
         TServerSession::TGranteeFacts facts;
-        facts.ID = QStringLiteral("U_anna");
-        facts.Name = QStringLiteral("anna");
-        facts.MemberOfNames = {QStringLiteral("staff")};
-        facts.MemberOfIDs = {QStringLiteral("G_staff")};
-        Session->SetGrantee(facts);
-        Session->SetEnableSecurity(true);
+        facts.ID = QStringLiteral("U_") + AUser;
+        facts.Name = AUser;
+        facts.MemberOfNames = {AGroup};
+        facts.MemberOfIDs = {QStringLiteral("G_") + AGroup};
+        session->SetGrantee(facts);
+        session->SetEnableSecurity(true);
+        return session;
     }
 
     ~TBench() {
+        FewSession = nullptr;
         Session = nullptr;
         Class = nullptr;
         Storage = nullptr;
@@ -178,6 +193,35 @@ void ClassQueryWithAccessListsWithoutFilter(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
+// A group that may see a tenth of the class, and the floor: the same rows, picked by their key
+// range, with their access lists, without the filter.
+const int32_t SFew = Rows / 10;
+
+void RecordsReadByFewAccess(benchmark::State& state) {
+    TBench& b = Bench();
+    for (auto _ : state) {
+        const TDataArray tables =
+            b.FewSession->RecordsRead(nullptr, b.Class.get(), nullptr, false, nullptr, nullptr, 0, true);
+        if (!Touch(state, tables.empty() ? TRef<IData>() : tables.front(), SFew)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * SFew);
+}
+
+void FewClassQueryWithoutFilter(benchmark::State& state) {
+    TBench& b = Bench();
+    const QString below = QStringLiteral("%1").arg(SFew, 32, 10, QLatin1Char('0'));
+    for (auto _ : state) {
+        const TRef<ITransaction> transaction = b.Session->AcquireTransaction();
+        const TRef<IQuery> query = transaction->Query({b.Storage}, b.Class.get(), QString(), false);
+        query->Where(QStringLiteral("SECURED.ID"), coLessThan, TVariant(below));
+        query->PrepareSelect(TStringDynArray{QStringLiteral("SECURED.ID"), QStringLiteral("SECURED.NAME"),
+                                             QStringLiteral("SECURED.QTY"), QStringLiteral("SECURED.CDAT"),
+                                             QStringLiteral("SYS$ACL.ACL")});
+        if (!Touch(state, query->ReadData(), SFew)) break;
+    }
+    state.SetItemsProcessed(state.iterations() * SFew);
+}
+
 // The narrowed reads: QTY = 5 holds for one record in a thousand; a page is the first hundred.
 const int32_t SPicked = Rows / 1000, SPage = 100;
 
@@ -240,6 +284,8 @@ void PageClassQueryWithoutFilter(benchmark::State& state) {
 BENCHMARK(RecordsReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(QueryWithoutAccessFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(ClassQueryWithAccessListsWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(RecordsReadByFewAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
+BENCHMARK(FewClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(PickedReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(PickedClassQueryWithoutFilter)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));
 BENCHMARK(PageReadByGroupAccess)->Unit(benchmark::kMillisecond)->MinTime(BenchSize(2.0, 0.01));

@@ -412,6 +412,7 @@ TReadStatement ReadStatementSQL(const TSQLDialect& ADialect, IQueryReader* AQuer
         return read;
     }
     read.Visible = VisibleKeysSQL(AQuery);
+    read.Table = AQuery->From()->ByIndex(0)->Table();
     int32_t joinedCounter = counter, unused = -1;
     TAccessForm joined = TAccessForm::Join;
     read.Joined = SelectSQL(ADialect, AQuery, AShort, joinedCounter, joined, unused);

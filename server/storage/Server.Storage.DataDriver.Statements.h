@@ -15,11 +15,14 @@
 // grantee may see, and of the select's rows only those whose column KeyColumn holds one of them are
 // kept. KeyColumn is -1 when the select applies the filter itself. A grantee who may see more than
 // MaxVisibleKeys objects gets Joined instead, the select with the filter in it, so that the keys
-// held for a read stay bounded.
+// held for a read stay bounded. Joined, driven by the grantee's access rows, also serves a grantee
+// who may see no object, or fewer than half as many as Table (the class's first table) had rows at
+// its last read apart: it reads only the rows the grantee may see, where the select reads them all.
 struct TReadStatement {
     TSQL Select;
     TSQL Visible;
     TSQL Joined;
+    QString Table;
     int32_t KeyColumn = -1;
     int64_t MaxVisibleKeys = 1000000;
 };

@@ -179,6 +179,16 @@ TRef<IDataDriverTransaction> TDataDriver::AcquireTransaction(ILog* ALog) {
     return transaction;
 }
 
+int64_t TDataDriver::RowsLastRead(const QString& ATable) {
+    const std::lock_guard guard(fRowsReadLock);
+    return fRowsRead.value(ATable, -1);
+}
+
+void TDataDriver::NoteRowsRead(const QString& ATable, int64_t ARows) {
+    const std::lock_guard guard(fRowsReadLock);
+    fRowsRead.insert(ATable, ARows);
+}
+
 void TDataDriver::TransactionReleased() {
     _InTransaction = false;
     if (_ReleaseTransaction) _ReleaseTransaction();
@@ -531,11 +541,15 @@ public:
 
     // Whether the row's key is one of them.
     bool Keeps(const TValue* ARow) {
+        ++fMatched;
         const TValue& key = ARow[fColumn];
         return key.Type != vtNull && fKeys.contains(Text(key, fScratch));
     }
     int32_t Column() const { return fColumn; }
     bool Complete() const { return fComplete; }
+    int64_t Count() const { return int64_t(fKeys.size()); }
+    // The rows matched so far.
+    int64_t Matched() const { return fMatched; }
 
 private:
     std::u16string_view Text(const TValue& AValue, std::u16string& AScratch) const {
@@ -557,6 +571,7 @@ private:
     int32_t fColumn;
     bool fFromLocalTime;
     bool fComplete = true;
+    int64_t fMatched = 0;
     std::u16string fText;
     std::unordered_set<std::u16string_view> fKeys;
     std::u16string fScratch;
@@ -842,14 +857,21 @@ TRef<IData> TTransaction::ExecuteRead(const TReadStatement& ARead) {
                          if (AHandle && AInfo.FieldCount > 0)
                              keys.Read(*_Driver, AHandle, AInfo, ARead.MaxVisibleKeys);
                      });
-        // Too many to hold: the select with the filter in it.
-        const TSQL& run = keys.Complete() ? select : ARead.Joined;
+        // Too many to hold, or few beside the rows the select would read: the select with the
+        // filter in it, which reads only the rows of the visible keys. Those rows come in the
+        // order of their keys, as a read without a sorting may.
+        const int64_t rows = _Driver->RowsLastRead(ARead.Table);
+        const bool apart = keys.Complete() && keys.Count() > 0 && (rows < 0 || 2 * keys.Count() >= rows);
+        const TSQL& run = apart ? select : ARead.Joined;
         TRef<IData> result;
-        RunStatement(run.SQL, run.Params.get(), run.AdditionalParams.get(),
-                     keys.Complete() ? selectParams : joinedParams, [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
+        bool read = false;
+        RunStatement(run.SQL, run.Params.get(), run.AdditionalParams.get(), apart ? selectParams : joinedParams,
+                     [&](TSQLResultHandle AHandle, TDriverResult& AInfo) {
                          result = ReadRows(*_Driver, AHandle, AInfo, TRowSinkScope::TakeActive(),
-                                           keys.Complete() ? &keys : nullptr);
+                                           apart ? &keys : nullptr);
+                         read = AInfo.Fetched >= 0;
                      });
+        if (apart && read) _Driver->NoteRowsRead(ARead.Table, keys.Matched());
         return result;
     });
 }

@@ -17,12 +17,14 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class IDataDriverTransaction;
@@ -133,6 +135,11 @@ public:
     // for the statements, so that the default level shows none. Without a value the log's own.
     static void SetStatementLogLevels(std::optional<TLogLevels> ALevels);
 
+    // The rows the last whole read of the table apart from its access filter passed
+    // (TReadStatement), or -1 before one; what decides the form of the next.
+    int64_t RowsLastRead(const QString& ATable);
+    void NoteRowsRead(const QString& ATable, int64_t ARows);
+
     const QString& StorageName() const { return _StorageName; }
     bool DateTimeIsUTC() const { return _DateTimeIsUTC; }
     DriverIntf::TDriverHandle Handle() const { return _Handle; }
@@ -186,6 +193,8 @@ private:
     alignas(8) DriverIntf::TDriverCreateParameters DataDriverCreateParameters{};
     // What the create parameters point at; unchanged for the object's life.
     QString fHost, fUser, fPassword, fCharset, fConfig;
+    std::mutex fRowsReadLock;
+    QHash<QString, int64_t> fRowsRead;
 };
 
 // The server's heap, lent to driver libraries for the blocks they hand over (zero-filled).

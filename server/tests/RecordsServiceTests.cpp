@@ -230,20 +230,25 @@ TEST_F(RecordsServiceTest, ReadsAreFilteredByAccessEvenWhenTheCallerAsksForNoChe
               QStringLiteral("You do not have 'Access' right granted on secured"));
 }
 
-// A whole-class read matches its rows against the keys the user may see as they arrive, a read
-// that a condition or a limit narrows looks each row's access up: both give each record the user
-// may see once, through the user's own access row, a group's, or both, and none of the others;
-// sorted, in its order, and through a sink as a streamed answer takes them.
+// A whole-class read matches its rows against the keys the user may see as they arrive, or, once
+// a read has counted the class's rows, joins the rows of a user who may see fewer than half of
+// them; a read that a condition or a limit narrows looks each row's access up: all give each
+// record the user may see once, through the user's own access row, a group's, or both, and none of
+// the others; sorted, in its order, and through a sink as a streamed answer takes them. The
+// unsorted reads are compared as sets: a read without a sorting has no order.
 TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
     for (const auto& [id, name] : {std::pair("U_anna", "anna"), std::pair("U_bert", "bert"),
-                                   std::pair("U_carl", "carl"), std::pair("U_dora", "dora")})
+                                   std::pair("U_carl", "carl"), std::pair("U_dora", "dora"),
+                                   std::pair("U_erik", "erik"), std::pair("U_fred", "fred")})
         AddGrantee(QLatin1String(id), QLatin1String(name));
     AddGrantee(QStringLiteral("G_staff"), QStringLiteral("staff"), 2);
     AddGrantee(QStringLiteral("G_sales"), QStringLiteral("sales"), 2);
+    AddGrantee(QStringLiteral("G_readers"), QStringLiteral("readers"), 2);
     for (const auto& [user, group] : {std::pair("U_anna", "G_staff"), std::pair("U_bert", "G_staff"),
-                                      std::pair("U_bert", "G_sales"), std::pair("U_dora", "G_sales")})
+                                      std::pair("U_bert", "G_sales"), std::pair("U_dora", "G_sales"),
+                                      std::pair("U_fred", "G_readers")})
         AddMember(QLatin1String(user), QLatin1String(group));
-    for (const char* grantee : {"G_staff", "G_sales", "U_carl"})
+    for (const char* grantee : {"G_staff", "G_sales", "U_carl", "U_erik", "G_readers"})
         GrantAccess(QLatin1String(grantee), SSecuredID);
     const TRef<TDataService> root = Service(RootSession.get());
     for (const char* id : {"S1", "S2", "S3", "S4", "S5", "S6"})
@@ -254,6 +259,9 @@ TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
          {std::pair("G_staff", "S1"), std::pair("U_anna", "S2"), std::pair("U_anna", "S3"),
           std::pair("G_staff", "S3"), std::pair("G_sales", "S4"), std::pair("U_carl", "S5")})
         GrantAccess(QLatin1String(grantee), QLatin1String(id));
+    // Every record to a group.
+    for (const char* id : {"S1", "S2", "S3", "S4", "S5", "S6"})
+        GrantAccess(QStringLiteral("G_readers"), QLatin1String(id));
 
     const TRef<TCondition> everyName = MakeRef<TCondition>();
     everyName->Where(QStringLiteral("NAME"), coIsNotNull, TVariant());
@@ -273,6 +281,9 @@ TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
         {"a user in no group", SessionOf(QStringLiteral("carl")), "S5", ""},
         {"a member of a group without the third record",
          SessionOf(QStringLiteral("dora"), {QStringLiteral("sales")}), "S4", ""},
+        {"a user who may see none", SessionOf(QStringLiteral("erik")), "", ""},
+        {"a member of a group that may see all",
+         SessionOf(QStringLiteral("fred"), {QStringLiteral("readers")}), "S1,S2,S3,S4,S5,S6", "S3"},
     };
     for (const auto& u : users) {
         SCOPED_TRACE(u.Name);
@@ -285,7 +296,7 @@ TEST_F(RecordsServiceTest, NarrowedAndWholeReadsFilterTheSameRecords) {
         EXPECT_EQ(read(nullptr, 10), QLatin1String(u.Visible));
         EXPECT_EQ(read(third.get(), 0), QLatin1String(u.Third));
 
-        QStringList visible = QString::fromLatin1(u.Visible).split(u',');
+        QStringList visible = QString::fromLatin1(u.Visible).split(u',', Qt::SkipEmptyParts);
         std::reverse(visible.begin(), visible.end());
         const TRef<TSorting> descending = MakeRef<TSorting>();
         descending->Add(QStringLiteral("ID"), QStringLiteral("desc"));

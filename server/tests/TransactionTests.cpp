@@ -389,6 +389,52 @@ TEST_F(TransactionTest, SequencesNeedADialect) {
 // A read with its access filter apart: the visible keys first, then the select's rows kept when
 // their key column holds one of them (texts without trailing spaces, a null key nowhere). A grantee
 // with more visible keys than the read may hold gets the select with the filter in it instead.
+// The joined select, driven by the grantee's access rows, also serves a grantee who may see no
+// object, or fewer than half as many as the table had rows at its last read apart; the first read
+// of a table, or a grantee who may see more, reads apart and counts the rows it passes.
+TEST_F(TransactionTest, AReadWithFewVisibleKeysBesideTheTablesRowsRunsTheJoinedSelect) {
+    TReadStatement read;
+    read.Select.SQL = QStringLiteral("select apart");
+    read.Visible.SQL = QStringLiteral("select visible");
+    read.Joined.SQL = QStringLiteral("select joined");
+    read.Table = QStringLiteral("T");
+    read.KeyColumn = 1;
+    // Each statement gets these rows: one key beside five rows.
+    const QString oneKey = QStringLiteral(
+        "Columns=K,NAME\nRow=s:K1|s:K1\nRow=null|s:K2\nRow=null|s:K3\nRow=null|s:K4\nRow=null|s:K5\n");
+    const auto run = [&](const TRef<IDataDriverTransaction>& t) {
+        const TRef<IData> rows = t->ExecuteRead(read);
+        QStringList ran;
+        for (const QString& line : Journal())
+            if (line.startsWith(QLatin1String("ExecuteSQL "))) ran.append(line.section(u' ', 1, 2));
+        return std::pair(rows ? rows->GetRecordsCount() : -1, ran.join(u','));
+    };
+    const TRef<IDataDriverTransaction> first = Open(oneKey);
+    EXPECT_EQ(run(first), std::pair(1, QStringLiteral("select visible,select apart")));
+    EXPECT_EQ(Driver->RowsLastRead(QStringLiteral("T")), 5);
+    EXPECT_EQ(Driver->RowsLastRead(QStringLiteral("U")), -1);
+    EXPECT_EQ(run(Driver->AcquireTransaction(Log.get())),
+              std::pair(5, QStringLiteral("select visible,select joined")));
+    // Another table's count is its own.
+    read.Table = QStringLiteral("U");
+    EXPECT_EQ(run(Driver->AcquireTransaction(Log.get())),
+              std::pair(1, QStringLiteral("select visible,select apart")));
+
+    // Three keys beside five rows: apart again.
+    read.Table = QStringLiteral("T");
+    const TRef<IDataDriverTransaction> many = Open(QStringLiteral(
+        "Columns=K,NAME\nRow=s:K1|s:K1\nRow=s:K2|s:K2\nRow=s:K3|s:K3\nRow=null|s:K4\nRow=null|s:K5\n"));
+    EXPECT_EQ(run(many), std::pair(3, QStringLiteral("select visible,select apart")));
+    EXPECT_EQ(run(Driver->AcquireTransaction(Log.get())),
+              std::pair(3, QStringLiteral("select visible,select apart")));
+
+    // No key at all: joined from the first read on, and nothing counted.
+    const TRef<IDataDriverTransaction> none =
+        Open(QStringLiteral("Columns=K,NAME\nRow=null|s:K1\nRow=null|s:K2\n"));
+    EXPECT_EQ(run(none), std::pair(2, QStringLiteral("select visible,select joined")));
+    EXPECT_EQ(Driver->RowsLastRead(QStringLiteral("T")), -1);
+}
+
 TEST_F(TransactionTest, AReadApartFromItsFilterKeepsTheRowsOfVisibleKeysOrRunsTheJoinedSelect) {
     const QString script =
         QStringLiteral("Columns=K,NAME\nRow=s:K1  |s:K2\nRow=s:K2|s:K9\nRow=null|s:K1  \n");

@@ -403,10 +403,9 @@ void TAttributesMask::ProccessAttributes(TAttributesMask_BaseView* AParent, IUIA
         bool container = true;
         if (dynamic_cast<TUIAttributePanel*>(attribute)) {
             view = new TAttributesMask_PanelView(this, AParent, AsSubViews, layout, data);
-        } else if (auto* sheet = dynamic_cast<TUIAttributeSheet*>(attribute)) {
-            auto* sheetView = new TAttributesMask_SheetView(this, AParent, AsSubViews, layout, data);
-            sheetView->SetActivePageIndex(sheet->GetActivePage());
-            view = sheetView;
+        } else if (dynamic_cast<TUIAttributeSheet*>(attribute)) {
+            // The sheet reads its active page from the attributes.
+            view = new TAttributesMask_SheetView(this, AParent, AsSubViews, layout, data);
         } else if (dynamic_cast<TUIAttributeHorizontalSplit*>(attribute)) {
             view = new TAttributesMask_HorizontalSplitView(this, AParent, AsSubViews, layout, data);
             CheckHorizontalSplitLabelsWidth(view);

@@ -233,6 +233,8 @@ void TAttributesMaskPainter::DrawTab(TAttributesMask_PanelView* APanel, TColor A
     SetViewFont(APanel);
     QPainter* painter = Canvas().Painter;
     const TAttributesMask_Polygon& polygon = APanel->CaptionPoligon();
+    // No caption, no tab: the outline of five zero points would still leave a dot.
+    if (polygon == TAttributesMask_Polygon{}) return;
     painter->setPen(Qt::NoPen);
     painter->setBrush(ColourOf(AHeaderColor));
     painter->drawPolygon(polygon.data(), int(polygon.size()));

@@ -74,6 +74,10 @@ void TAttributesMask::EndUpdate() {
     if (--fLockCount == 0) UpdateDisplay();
 }
 
+void TAttributesMask::EndUpdateQuietly() {
+    if (--fLockCount == 0) UpdateDisplayQuietly();
+}
+
 void TAttributesMask::UpdateDisplay() {
     if (fLockCount > 0) return;
     // Nested updates during this one do nothing.
@@ -242,7 +246,7 @@ void TAttributesMask::Clear() {
         TAttributesMask* Control;
         ~TRelease() {
             --Control->fLoading;
-            Control->EndUpdate();
+            Control->EndUpdateQuietly();
         }
     } release{this};
     FocusedInfo.Clear();
@@ -267,7 +271,7 @@ void TAttributesMask::ClearRows() {
     BeginUpdate();
     struct TRelease {
         TAttributesMask* Control;
-        ~TRelease() { Control->EndUpdate(); }
+        ~TRelease() { Control->EndUpdateQuietly(); }
     } release{this};
     FocusedInfo.Clear();
     HotTrack.Clear();

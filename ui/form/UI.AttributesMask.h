@@ -1181,6 +1181,8 @@ public:
     void ClearRows();
     void BeginUpdate() { ++fLockCount; }
     void EndUpdate();
+    // The same where a raise cannot go (a release on the way out): a failed pass only stops.
+    void EndUpdateQuietly();
     void UpdateDisplay();
     void RemoveView(TAttributesMask_BaseView* AView);
     TAttributesMask_BaseView* GetFocusedView() const { return FocusedInfo.View; }

@@ -10,3 +10,7 @@ if(NOT QUORVANE_TSAN)
   # The app class reads its definition file from the program folder.
   quorvane_server_data(quorvane.ui.form.tests ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+# The record form's layout, hit tests and painting over forms of plain attributes (label ui).
+if(TARGET quorvane.ui.form.tests)
+  target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp)
+endif()

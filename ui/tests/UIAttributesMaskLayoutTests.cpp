@@ -2,9 +2,7 @@
 // "Üq" 13, edit height 21), margins from size texts, the header of a panel, the tabs of a sheet,
 // the columns of a split, spaces, the root and the focus rectangle; tables of cases over forms of
 // plain attributes, shown offscreen without a frame.
-#include "ui/tests/UITestSupport.h"
-
-#include "ui/form/UI.AttributesMask.h"
+#include "ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "Client/model/Client.UIFont.h"
 #include "Client/model/Client.UISize.h"
@@ -16,68 +14,11 @@
 namespace {
 
 using namespace UITests;
-using TRect = TAttributesMaskRect;
+using namespace AttributesMaskTests;
 
-struct AttributesMaskLayout : ::testing::Test {
-    std::unique_ptr<TAttributesMask> Form;
-
-    void SetUp() override {
-        UseGalleryStyle(false);
-        Form = std::make_unique<TAttributesMask>();
-        Form->SetShowBorder(false);
-        Form->View()->SetMeasures(TAttributesMaskMeasures{7, 13, 21});
-        Form->SetScaleFactor(1, 1);
-        Form->resize(500, 400);
-        Form->show();
-    }
+struct AttributesMaskLayout : ::testing::Test, TPlainForm {
+    void SetUp() override { MakeForm(false); }
     void TearDown() override { Form.reset(); }
-
-    // The form shows the attributes as its collection.
-    void Show(std::initializer_list<TUIAttribute*> AItems) { Form->SetAttributes(List(AItems).get()); }
-    static TRef<TUIAttributes> List(std::initializer_list<TUIAttribute*> AItems) {
-        TRef<TUIAttributes> list = MakeRef<TUIAttributes>();
-        for (TUIAttribute* item : AItems)
-            list->Add(static_cast<IAttribute*>(item));
-        return list;
-    }
-    static TRef<TUIAttribute> Field(const QString& AName) {
-        TRef<TUIAttribute> field = MakeRef<TUIAttribute>(AName, TVariant(), dtVarString);
-        field->SetLabel(AName);
-        return field;
-    }
-    static TRef<TUIAttributePanel> Panel(const QString& ACaption, std::initializer_list<TUIAttribute*> AItems) {
-        TRef<TUIAttributePanel> panel = MakeRef<TUIAttributePanel>(ACaption);
-        panel->SetAttributes(List(AItems).get());
-        return panel;
-    }
-    static TRef<TUIAttributeSheet> Sheet(std::initializer_list<TUIAttribute*> APages, int32_t AActive) {
-        TRef<TUIAttributeSheet> sheet = MakeRef<TUIAttributeSheet>(List(APages).get());
-        sheet->SetActivePage(AActive);
-        return sheet;
-    }
-    static TRef<TUIAttributeHorizontalSplit> Split(std::initializer_list<TUIAttribute*> AItems) {
-        return MakeRef<TUIAttributeHorizontalSplit>(List(AItems).get());
-    }
-    static TRef<TUIAttributeSpace> Space(const TVariant& AWidth = TVariant()) {
-        TRef<TUIAttributeSpace> space = MakeRef<TUIAttributeSpace>(QStringLiteral("space"));
-        space->SetWidth(AWidth);
-        return space;
-    }
-    TAttributesMask_BaseView* Root() { return Form->Root(); }
-    TAttributesMask_BaseView* View(int32_t AIndex) { return Root()->GetView(AIndex); }
-    TAttributesMaskHitTestInfo Hit(int32_t AX, int32_t AY, bool AByMouse = true) {
-        TAttributesMaskHitTestInfo info;
-        Form->View()->GetHitTestInfo({}, TRect::At(AX, AY), AByMouse, info);
-        return info;
-    }
-    static QString Thrown(const std::function<void()>& ACall) {
-        try {
-            ACall();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-        return QStringLiteral("none");
-    }
 };
 
 // ----- rectangles, areas and codes -----

@@ -12,5 +12,6 @@ if(NOT QUORVANE_TSAN)
 endif()
 # The record form's layout, hit tests and painting over forms of plain attributes (label ui).
 if(TARGET quorvane.ui.form.tests)
-  target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp)
+  target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp UIAttributesMaskPaintTests.cpp
+    UIAttributesMaskTestSupport.h)
 endif()

@@ -15,3 +15,7 @@ if(TARGET quorvane.ui.form.tests)
   target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp UIAttributesMaskPaintTests.cpp
     UIAttributesMaskTestSupport.h)
 endif()
+# A record of the real server program handed over by a records view (labels ui and e2e).
+if(TARGET quorvane.ui.e2e)
+  target_sources(quorvane.ui.e2e PRIVATE UIAttributesMaskE2ETests.cpp)
+endif()

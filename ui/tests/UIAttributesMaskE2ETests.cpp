@@ -6,7 +6,7 @@
 
 #include "ui/tests/UIE2EClient.h"
 
-#include "ui/form/UI.AttributesMask.h"
+#include "ui/tests/UIAttributesMaskTestSupport.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
@@ -18,19 +18,9 @@
 
 namespace {
 
-using namespace UITests;
+using AttributesMaskTests::TTestRecordsView;
 
-// A records view as the form sees it: the targets it was given, and the hand-over of a record.
-class TTestRecordsView : public TInterfacedObject, public virtual IRecordSource {
-public:
-    std::vector<IRecordTarget*> Targets;
-    void RegisterTarget(IRecordTarget* ATarget) override { Targets.push_back(ATarget); }
-    void UnregisterTarget(IRecordTarget* ATarget) override { std::erase(Targets, ATarget); }
-    void Focus(TRecord* ARecord) {
-        for (IRecordTarget* target : Targets)
-            target->SetRecord(ARecord ? UIScript::VariantOf(ARecord) : TVariant());
-    }
-};
+using namespace UITests;
 
 class AttributesMaskE2ETest : public e2e::TServerTest {
 protected:

@@ -1,11 +1,14 @@
-// What the record form's layout and painting tests share: a form of plain attributes shown
-// offscreen without a frame at scale 1 with the example measures (bold "0" 7, "Üq" 13, edit height
-// 21), and builders of its attributes.
+// What the record form's tests share: a records view as a record source of the test's own, a form
+// of plain attributes shown offscreen without a frame at scale 1 with the example measures (bold
+// "0" 7, "Üq" 13, edit height 21), and builders of its attributes.
 #pragma once
 
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/form/UI.AttributesMask.h"
+
+#include "Client/model/Client.Data.h"
+#include "Client/model/Client.UIObject.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,19 @@
 namespace AttributesMaskTests {
 
 using TRect = TAttributesMaskRect;
+
+// A records view as the form sees it: the targets it was given, and the hand-over of a record.
+class TTestRecordsView : public TInterfacedObject, public virtual IRecordSource {
+public:
+    std::vector<IRecordTarget*> Targets;
+    void RegisterTarget(IRecordTarget* ATarget) override { Targets.push_back(ATarget); }
+    void UnregisterTarget(IRecordTarget* ATarget) override { std::erase(Targets, ATarget); }
+    void Focus(TRecord* ARecord) {
+        for (IRecordTarget* target : Targets)
+            target->SetRecord(ARecord ? UIScript::VariantOf(ARecord) : TVariant());
+    }
+};
+
 
 inline TRef<TUIAttributes> List(std::initializer_list<TUIAttribute*> AItems) {
     TRef<TUIAttributes> list = MakeRef<TUIAttributes>();

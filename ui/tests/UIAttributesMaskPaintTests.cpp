@@ -151,7 +151,9 @@ TEST_P(AttributesMaskPaint, TheInfoPaneWithoutAFocusedViewShowsItsBackgroundCapt
     for (int y = pane.Top + 1; y < pane.Bottom; ++y)
         for (int x = pane.Left; x < pane.Right; ++x) {
             const bool strip = x < pane.Left + 20;
-            if (!strip) ASSERT_EQ(grab.pixel(x, y), background) << x << "," << y;
+            if (!strip) {
+                ASSERT_EQ(grab.pixel(x, y), background) << x << "," << y;
+            }
             caption += strip && grab.pixel(x, y) != background ? 1 : 0;
         }
     EXPECT_GT(caption, 20) << "the rotated caption along the left edge";

@@ -1,7 +1,8 @@
 # The record form (layer 23): the control TAttributesMask, its view tree, binding and options.
 quorvane_layer(ui.form RANK 23 FOLDER form SOURCES
   UI.AttributesMask.h UI.AttributesMask.cpp UI.AttributesMask.Views.cpp UI.AttributesMask.Properties.cpp
-  UI.AttributesMask.Binding.cpp UI.AttributesMask.Field.cpp)
+  UI.AttributesMask.Binding.cpp UI.AttributesMask.Field.cpp UI.AttributesMask.Geometry.cpp
+  UI.AttributesMask.Containers.cpp UI.AttributesMask.FormView.cpp UI.AttributesMask.Painter.cpp)
 target_link_libraries(quorvane.layer.ui.form PUBLIC quorvane.layer.ui.framework)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   # The form binds to the program-level client, whose script side binds to libnode.

@@ -15,6 +15,8 @@
 #include "Common/Common.ClassFields.h"
 #include "Common/Common.Utils.h"
 
+#include <exception>
+
 namespace {
 
 const QString SLayoutAfterSource = QStringLiteral(
@@ -27,15 +29,22 @@ bool IsUnset(const TVariant& AValue) {
     return AValue.IsEmpty() || AValue.IsNull();
 }
 
-// Loading and the display lock for the length of one binding, released on every exit.
+// Loading and the display lock for the length of one binding, released on every exit. The layout
+// pass of the release may raise (a size that is not one): that reaches the binding's caller, unless
+// the binding is already failing.
 class TBindingScope {
 public:
-    TBindingScope(TAttributesMask& AControl, int32_t& ALoading) : fControl(AControl), fLoading(ALoading) {
+    TBindingScope(TAttributesMask& AControl, int32_t& ALoading)
+        : fControl(AControl), fLoading(ALoading), fFailing(std::uncaught_exceptions()) {
         ++fLoading;
         fControl.BeginUpdate();
     }
-    ~TBindingScope() {
+    ~TBindingScope() noexcept(false) {
         --fLoading;
+        if (std::uncaught_exceptions() > fFailing) {
+            fControl.EndUpdateQuietly();
+            return;
+        }
         fControl.EndUpdate();
     }
     TBindingScope(const TBindingScope&) = delete;
@@ -44,6 +53,7 @@ public:
 private:
     TAttributesMask& fControl;
     int32_t& fLoading;
+    int fFailing;
 };
 
 } // namespace
@@ -403,10 +413,9 @@ void TAttributesMask::ProccessAttributes(TAttributesMask_BaseView* AParent, IUIA
         bool container = true;
         if (dynamic_cast<TUIAttributePanel*>(attribute)) {
             view = new TAttributesMask_PanelView(this, AParent, AsSubViews, layout, data);
-        } else if (auto* sheet = dynamic_cast<TUIAttributeSheet*>(attribute)) {
-            auto* sheetView = new TAttributesMask_SheetView(this, AParent, AsSubViews, layout, data);
-            sheetView->SetActivePageIndex(sheet->GetActivePage());
-            view = sheetView;
+        } else if (dynamic_cast<TUIAttributeSheet*>(attribute)) {
+            // The sheet reads its active page from the attributes.
+            view = new TAttributesMask_SheetView(this, AParent, AsSubViews, layout, data);
         } else if (dynamic_cast<TUIAttributeHorizontalSplit*>(attribute)) {
             view = new TAttributesMask_HorizontalSplitView(this, AParent, AsSubViews, layout, data);
             CheckHorizontalSplitLabelsWidth(view);

@@ -462,7 +462,7 @@ void TUIFontHelper::Init(TUIFont* AUIFont, const QFont* AFont) {
 
 TAttributesMask_ButtonInfo::TAttributesMask_ButtonInfo(TAttributesMask* AControl, TAttributesMask_BaseView* AView,
                                                        const QString& AName, const QString& ALabel,
-                                                       const QRect& ABounds, std::function<bool()> AEnabled,
+                                                       const TAttributesMaskRect& ABounds, std::function<bool()> AEnabled,
                                                        int32_t AIcon, TRef<IUIAttributeCommand> ACommand,
                                                        std::function<void()> AClick, int32_t AShortCut,
                                                        std::function<bool()> AVisible)

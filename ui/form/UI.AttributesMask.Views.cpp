@@ -648,7 +648,7 @@ void TAttributesMask_BaseView::AppendButtons(const TUIAttributeCommands& AComman
     for (const TRef<IUIAttributeCommand>& command : ACommands) {
         if (!command) continue;
         fButtons.push_back(std::make_unique<TAttributesMask_ButtonInfo>(
-            fControl, this, command->Name(), command->Label(), QRect(), std::function<bool()>(),
+            fControl, this, command->Name(), command->Label(), TAttributesMaskRect(), std::function<bool()>(),
             fControl->IconIndex(command->Icon()), command, std::function<void()>(),
             TAttributesMask::TextToShortCut(command->Shortcut()), std::function<bool()>()));
     }

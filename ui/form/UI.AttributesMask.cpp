@@ -1,5 +1,6 @@
 // The record form control: creation and destruction, the display update lock, emptying, focusing a
-// view and its events, and what the control takes from Qt (enabled state, font, locale, Tab).
+// view and its events, its client areas and scale, and what the control takes from Qt (size,
+// enabled state, font, locale, keys, painting).
 #include "ui/form/UI.AttributesMask.h"
 
 #include "ui/framework/UI.IconsImageList.h"
@@ -15,13 +16,18 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
+
 TAttributesMask::TAttributesMask(QWidget* AParent) : QAbstractScrollArea(AParent) {
     setFocusPolicy(Qt::StrongFocus);
-    setFrameShape(QFrame::NoFrame);
+    setFrameShape(QFrame::StyledPanel);
+    // The content does not scroll sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     fDefaultFont = MakeRef<TUIFont>(nullptr);
     const QFont controlFont = font();
     TUIFontHelper::Init(fDefaultFont.get(), &controlFont);
+    fView = std::make_unique<TAttributesMask_View>(this);
     fRoot = TRef<TAttributesMask_RootView>(new TAttributesMask_RootView(this, MakeRef<TUIAttributePanel>().get()));
     fOptions = std::make_unique<TAttributesMaskOptions>(this);
 }
@@ -68,6 +74,10 @@ void TAttributesMask::EndUpdate() {
     if (--fLockCount == 0) UpdateDisplay();
 }
 
+void TAttributesMask::EndUpdateQuietly() {
+    if (--fLockCount == 0) UpdateDisplayQuietly();
+}
+
 void TAttributesMask::UpdateDisplay() {
     if (fLockCount > 0) return;
     // Nested updates during this one do nothing.
@@ -82,14 +92,114 @@ void TAttributesMask::UpdateDisplay() {
 }
 
 void TAttributesMask::DoUpdateDisplay() {
+    fView->Calc();
     viewport()->update();
+}
+
+void TAttributesMask::UpdateDisplayQuietly() {
+    try {
+        UpdateDisplay();
+    } catch (const Exception&) {
+        // The pass stopped at a size that is not one; the next change lays the form out again.
+    }
 }
 
 void TAttributesMask::paintEvent(QPaintEvent* AEvent) {
     (void)AEvent;
     if (Locked()) return;
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), TStyleColors::ToQColor(TStyleColors::EffectiveStyleColor(fColor)));
+    TAttributesMaskCanvas& canvas = fView->Canvas();
+    struct TRelease {
+        TAttributesMaskCanvas& Canvas;
+        ~TRelease() { Canvas.Painter = nullptr; }
+    } release{canvas};
+    canvas.Painter = &painter;
+    try {
+        fView->Paint();
+        // The designer draws its marker over the painted views.
+        if (GetDrawDropSite()) fView->Painter()->DrawDropSite();
+    } catch (const Exception&) {
+        // A script getter that fails leaves the rest of this paint undrawn.
+    }
+}
+
+void TAttributesMask::resizeEvent(QResizeEvent* AEvent) {
+    QAbstractScrollArea::resizeEvent(AEvent);
+    UpdateDisplayQuietly();
+}
+
+void TAttributesMask::showEvent(QShowEvent* AEvent) {
+    QAbstractScrollArea::showEvent(AEvent);
+    UpdateDisplayQuietly();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Client areas, scale and hot tracking
+
+void TAttributesMask::SetShowBorder(bool AValue) {
+    fShowBorder = AValue;
+    setFrameShape(AValue ? QFrame::StyledPanel : QFrame::NoFrame);
+    UpdateDisplay();
+}
+
+TAttributesMaskRect TAttributesMask::ClientBounds() const {
+    return {0, 0, viewport()->width(), viewport()->height()};
+}
+
+TAttributesMaskRect TAttributesMask::InnerClientBounds() const {
+    TAttributesMaskRect inner = ClientBounds();
+    inner.Bottom -= fView->InfoPanelHeight();
+    return inner;
+}
+
+void TAttributesMask::SetScaleFactor(int32_t ANumerator, int32_t ADenominator) {
+    fScaleNumerator = ANumerator;
+    fScaleDenominator = ADenominator;
+    UpdateDisplay();
+}
+
+int32_t TAttributesMask::ScaleNumerator() const {
+    return fScaleNumerator > 0 && fScaleDenominator > 0 ? fScaleNumerator : logicalDpiY();
+}
+
+int32_t TAttributesMask::ScaleDenominator() const {
+    return fScaleNumerator > 0 && fScaleDenominator > 0 ? fScaleDenominator : 96;
+}
+
+namespace {
+
+// a × b / c rounded to the nearest integer, halves away from zero.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
+    return int32_t(std::lround(double(a) * double(b) / double(c)));
+}
+
+} // namespace
+
+int32_t TAttributesMask::S(int32_t AValue) const {
+    return MulDiv(AValue, ScaleNumerator(), ScaleDenominator());
+}
+
+int32_t TAttributesMask::V(int32_t AValue) const {
+    const int32_t percent = int32_t(std::lround(100.0 * ScaleNumerator() / ScaleDenominator()));
+    return MulDiv(AValue, percent, 100);
+}
+
+double TAttributesMask::Scale(double AValue) const {
+    return AValue * ScaleNumerator() / ScaleDenominator();
+}
+
+double TAttributesMask::Unscale(double AValue) const {
+    return AValue * ScaleDenominator() / ScaleNumerator();
+}
+
+bool TAttributesMask::HasHotTrack() const {
+    return isEnabled() && !fReadOnly && (hasFocus() || fHotTrackOnUnfocused);
+}
+
+void TAttributesMask::SetDropSite(bool ADraw, TAttributesMask_ViewArea AArea) {
+    fDrawDropSite = ADraw;
+    fDropSiteViewArea = AArea;
+    viewport()->update();
 }
 
 void TAttributesMask::changeEvent(QEvent* AEvent) {
@@ -112,6 +222,7 @@ void TAttributesMask::changeEvent(QEvent* AEvent) {
 }
 
 void TAttributesMask::keyPressEvent(QKeyEvent* AEvent) {
+    fView->ProcessKeyDown(AEvent->key(), AEvent->modifiers());
     const bool tab = AEvent->key() == Qt::Key_Tab || AEvent->key() == Qt::Key_Backtab;
     if (tab && fOptions->TabNavigation()) {
         AEvent->accept();
@@ -135,7 +246,7 @@ void TAttributesMask::Clear() {
         TAttributesMask* Control;
         ~TRelease() {
             --Control->fLoading;
-            Control->EndUpdate();
+            Control->EndUpdateQuietly();
         }
     } release{this};
     FocusedInfo.Clear();
@@ -160,7 +271,7 @@ void TAttributesMask::ClearRows() {
     BeginUpdate();
     struct TRelease {
         TAttributesMask* Control;
-        ~TRelease() { Control->EndUpdate(); }
+        ~TRelease() { Control->EndUpdateQuietly(); }
     } release{this};
     FocusedInfo.Clear();
     HotTrack.Clear();
@@ -189,6 +300,7 @@ void TAttributesMask::FocusView(TAttributesMask_BaseView* AView, int32_t AHitTes
     }
     FocusedInfo.View = AView;
     if (AView) FocusedInfo.HitTest = AHitTest;
+    fView->CalcFocusRect();
     viewport()->update();
     fFocused = TVariant();
     if (AView) {
@@ -198,7 +310,11 @@ void TAttributesMask::FocusView(TAttributesMask_BaseView* AView, int32_t AHitTes
         else if (AView->IsFieldView())
             fFocused = TVariant(static_cast<TAttributesMask_FieldView*>(AView)->FieldJSName());
     }
-    if (AView != previous) DoFocusView(AView);
+    if (AView != previous && fDisableOnFocusView == 0) DoFocusView(AView);
+}
+
+void TAttributesMask::SetFocusedView(TAttributesMask_BaseView* AView) {
+    FocusView(AView, AView ? AView->MinFocusableHitTest() : 0, true);
 }
 
 void TAttributesMask::DoFocusView(TAttributesMask_BaseView* AView) {

@@ -25,12 +25,16 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TAttributesMask;
+class QPainter;
+class TTextEditEx;
 class TAttributesMask_BaseView;
 class TAttributesMask_FieldView;
 class TAttributesMask_RootView;
@@ -45,8 +49,90 @@ class TRecord;
 class TUIView;
 class TYRClient;
 
-// Hit codes the binding speaks in (the rest come with the geometry): the value area of a field row.
+// Hit codes: the view class's hit-test group × 0x10000 plus its part × 0x100.
+inline constexpr int32_t htExpandButton = 0x100;
+inline constexpr int32_t htSheetTab = 0x10300;
+inline constexpr int32_t htSheetStrip = 0x10400;
+inline constexpr int32_t htPanelCaption = 0x20300;
+inline constexpr int32_t htPanelStrip = 0x20400;
+inline constexpr int32_t htFieldLabel = 0x30200;
 inline constexpr int32_t htFieldValue = 0x30300;
+// The i-th visible button of a row or a panel header is htButtonFirst + 256 × i, i from 0 to 9.
+inline constexpr int32_t htButtonFirst = 0x30400;
+inline constexpr int32_t htButtonLast = 0x30D00;
+inline constexpr int32_t htSpace = 0x40100;
+inline constexpr int32_t htSplit = 0x50100;
+// The sizing grip right of a split's child.
+inline constexpr int32_t htSplitSizing = 0xFFFF;
+inline constexpr int32_t htButtonView = 0x60100;
+inline constexpr int32_t htImage = 0x70100;
+
+constexpr bool IsButtonHitTest(int32_t ACode) {
+    return ACode >= htButtonFirst && ACode <= htButtonLast;
+}
+// The quotient truncated towards zero.
+constexpr int32_t ButtonIndexFromHitTest(int32_t ACode) {
+    return (ACode - htButtonFirst) / 256;
+}
+
+// A rectangle of the form in client pixels, right and bottom exclusive. Two rectangles intersect
+// only when they overlap strictly; the form tests a point as a rectangle of no size at it, so a
+// point on an edge is outside.
+struct TAttributesMaskRect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+
+    constexpr TAttributesMaskRect() = default;
+    constexpr TAttributesMaskRect(int32_t ALeft, int32_t ATop, int32_t ARight, int32_t ABottom)
+        : Left(ALeft), Top(ATop), Right(ARight), Bottom(ABottom) {}
+    static constexpr TAttributesMaskRect At(int32_t AX, int32_t AY) { return {AX, AY, AX, AY}; }
+
+    constexpr int32_t Width() const { return Right - Left; }
+    constexpr int32_t Height() const { return Bottom - Top; }
+    constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    constexpr bool Intersects(const TAttributesMaskRect& AOther) const {
+        return Left < AOther.Right && AOther.Left < Right && Top < AOther.Bottom && AOther.Top < Bottom;
+    }
+    void SetWidth(int32_t AWidth) { Right = Left + AWidth; }
+    void SetHeight(int32_t AHeight) { Bottom = Top + AHeight; }
+    void Offset(int32_t ADX, int32_t ADY) {
+        Left += ADX;
+        Right += ADX;
+        Top += ADY;
+        Bottom += ADY;
+    }
+    // Grows by the amounts on each side (shrinks for negative ones).
+    void Inflate(int32_t ADX, int32_t ADY) {
+        Left -= ADX;
+        Right += ADX;
+        Top -= ADY;
+        Bottom += ADY;
+    }
+    QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
+    friend bool operator==(const TAttributesMaskRect&, const TAttributesMaskRect&) = default;
+};
+
+// Four corners of a closed outline; the fifth point repeats the first.
+using TAttributesMask_Polygon = std::array<QPoint, 5>;
+
+// The sides of a view a dragged view may be dropped on.
+enum TAttributesMask_ViewArea { vaNone = 0, vaLeft = 1, vaTop = 2, vaRight = 3, vaBottom = 4 };
+
+// How a button of a view is drawn.
+enum TcxButtonState { cxbsDefault, cxbsNormal, cxbsHot, cxbsPressed, cxbsDisabled };
+
+// The rectangle with its left and top increased and its right and bottom decreased by the amounts.
+TAttributesMaskRect CalcClientRect(const TAttributesMaskRect& ARect, int32_t ALeft, int32_t ATop, int32_t ARight,
+                                   int32_t ABottom);
+// The rectangle is wider than 0 and intersects the other.
+bool IntersectRectWithWidth(const TAttributesMaskRect& ARect, const TAttributesMaskRect& AOther);
+// The drop-site side of a point: the outer tenths left and right, the upper and lower halves.
+TAttributesMask_ViewArea GetRectArea(const TAttributesMaskRect& ARect, const QPoint& APoint, bool AHorizontal,
+                                     bool AVertical);
+// Inside the outline by the winding rule.
+bool PolygonContains(const TAttributesMask_Polygon& APolygon, const QPoint& APoint);
 
 // The class library's error for a cast to a view of another class.
 QV_EXCEPTION(EInvalidCast, Exception)
@@ -230,7 +316,7 @@ private:
 class TAttributesMask_ButtonInfo {
 public:
     TAttributesMask_ButtonInfo(TAttributesMask* AControl, TAttributesMask_BaseView* AView, const QString& AName,
-                               const QString& ALabel, const QRect& ABounds, std::function<bool()> AEnabled,
+                               const QString& ALabel, const TAttributesMaskRect& ABounds, std::function<bool()> AEnabled,
                                int32_t AIcon, TRef<IUIAttributeCommand> ACommand, std::function<void()> AClick,
                                int32_t AShortCut, std::function<bool()> AVisible);
 
@@ -238,8 +324,8 @@ public:
     TAttributesMask_BaseView* View() const { return fView; }
     const QString& Name() const { return fName; }
     const QString& Label() const { return fLabel; }
-    const QRect& Bounds() const { return fBounds; }
-    void SetBounds(const QRect& AValue) { fBounds = AValue; }
+    const TAttributesMaskRect& Bounds() const { return fBounds; }
+    void SetBounds(const TAttributesMaskRect& AValue) { fBounds = AValue; }
     int32_t Icon() const { return fIcon; }
     const std::function<void()>& Click() const { return fClick; }
     IUIAttributeCommand* Command() const { return fCommand.get(); }
@@ -257,7 +343,7 @@ private:
     TAttributesMask_BaseView* fView;
     QString fName;
     QString fLabel;
-    QRect fBounds;
+    TAttributesMaskRect fBounds;
     int32_t fIcon;
     std::function<void()> fClick;
     TRef<IUIAttributeCommand> fCommand;
@@ -266,12 +352,29 @@ private:
     std::function<bool()> fVisible;
 };
 
-// A place of the form: a view and a hit code. The geometry adds areas and split details.
+// A place of the form: the innermost view under a point and the part of it that was hit (0 for
+// none of its parts), with the area of that part.
 struct TAttributesMaskHitTestInfo {
     TAttributesMask_BaseView* View = nullptr;
     int32_t HitTest = 0;
-    QRect HitArea;
+    TAttributesMaskRect HitArea;
+    Qt::KeyboardModifiers Shift;
+    // A sheet: the page whose tab was hit, else the active page; its number of pages.
+    int32_t ActivePageIndex = 0;
+    int32_t PageCount = 0;
+    // A split: the child that answered; its number of children.
+    int32_t ActiveSplitIndex = 0;
+    int32_t SplitCount = 0;
+    QPoint Mouse;
+    // A click on this part may take the focus.
+    bool CanFocus = false;
+
     void Clear() { *this = TAttributesMaskHitTestInfo(); }
+    // All but the view, the code and the area.
+    void CopyDetails(const TAttributesMaskHitTestInfo& ASource);
+    // The area of the code from the view's current geometry; nothing without a view or for a code
+    // without an area.
+    void AdjustHitArea();
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -320,9 +423,18 @@ public:
     TAttributesMask* Control() const { return fControl; }
     int32_t Level() const { return fLevel; }
     TAttributesMask_BaseView* Parent() const { return fParent; }
-    const QRect& Bounds() const { return fBounds; }
-    const QRect& ExtBounds() const { return fExtBounds; }
-    void SetExtBounds(const QRect& AValue) { fExtBounds = AValue; }
+    // The content; ExtBounds is the rectangle the parent gave, down to the bottom margin.
+    const TAttributesMaskRect& Bounds() const { return fBounds; }
+    const TAttributesMaskRect& ExtBounds() const { return fExtBounds; }
+    const TAttributesMaskRect& ExpandButtonBounds() const { return fExpandButtonBounds; }
+    const TAttributesMaskRect& ExpandButtonExtBounds() const { return fExpandButtonExtBounds; }
+    TcxButtonState ExpandButtonState() const { return fExpandButtonState; }
+    bool HasCertainlyExpandableChildren() const { return fHasCertainlyExpandableChildren; }
+    bool HasButtonExpansion() const { return fHasButtonExpansion; }
+    int32_t MarginLeft() const { return fMarginLeft; }
+    int32_t MarginTop() const { return fMarginTop; }
+    int32_t MarginRight() const { return fMarginRight; }
+    int32_t MarginBottom() const { return fMarginBottom; }
     IUIAttribute* Layout() const { return fLayout.get(); }
     IUIAttribute* Attribute() const { return fAttribute.get(); }
     std::vector<std::unique_ptr<TAttributesMask_ButtonInfo>>& Buttons() { return fButtons; }
@@ -367,6 +479,35 @@ public:
     virtual QString Option_NullString();
     virtual bool Option_ButtonsAlwaysVisible();
     virtual TVariant Option_ShowLookupButtons();
+
+    // ----- geometry -----
+    // Before each layout pass: the form view's character size and the expandable-children flag,
+    // then every visible view and sub-view.
+    virtual void PrepareCalc(const TAttributesMaskRect& ARect);
+    // The base step every class runs first: bounds, margins, expand button, expansion indent and
+    // height. A raise of the size parser stops the pass.
+    virtual void Calc(const TAttributesMaskRect& ARect);
+    // The innermost view and part under the rectangle (normally a point).
+    virtual void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo);
+    virtual bool GetIsHotPlace(int32_t AHitTest);
+    virtual int32_t HitTestGroup() const { return 0; }
+    virtual int32_t MinFocusableHitTest() { return 0; }
+    virtual int32_t MaxFocusableHitTest() { return 0; }
+    virtual int32_t MaxHitTest() { return MaxFocusableHitTest(); }
+    // Stacks the visible sub-views under the rectangle's top while expanded; the result reaches
+    // the lowest of them (no height when collapsed).
+    TAttributesMaskRect CalcSubViews(const TAttributesMaskRect& ARect);
+    void CalcHasCertainlyExpandableChildren();
+    TAttributesMaskRect ExtBoundsWithoutMargins() const;
+    // Where the painter draws the border and the background.
+    TAttributesMaskRect BorderBounds() const;
+    int32_t LevelIndent() const;
+    TcxButtonState CalcButtonState(int32_t AHitTest, TcxButtonState AFocusedState);
+    // The larger of the form's row height and the effective font's line plus S(4); sets the
+    // canvas font to the effective font first.
+    int32_t RowHeight();
+    // The visible ones of the button list, in order.
+    std::vector<TAttributesMask_ButtonInfo*> VisibleButtons();
 
     // ----- tree maintenance (none changes the level) -----
     void AddView(TAttributesMask_BaseView* AView);
@@ -477,6 +618,14 @@ public:
     TUIAttributeCommands Commands();
 
 protected:
+    // The base step on the rectangle cut to the row height; answers that height.
+    int32_t CalcBaseRow(const TAttributesMaskRect& ARect);
+    // The sub-views from the rectangle's top down, then the bottom margin: the bounds reach the
+    // lowest of them.
+    void CalcSubViewsBelow(const TAttributesMaskRect& ARect);
+    // The base row, with the sub-views under it.
+    void CalcPlainRow(const TAttributesMaskRect& ARect);
+
     // What a getter of either attribute is called with: the form's record, else the data attribute.
     TVariant GetterReceiver();
     // Static flag in the layout designer or without getter, else the getter's answer.
@@ -497,8 +646,8 @@ protected:
     uint16_t fKind = vkBase;
     int32_t fLevel = 0;
     TAttributesMask_BaseView* fParent;
-    QRect fBounds;
-    QRect fExtBounds;
+    TAttributesMaskRect fBounds;
+    TAttributesMaskRect fExtBounds;
     // Behind a pointer: the list's element must be a complete class.
     std::unique_ptr<TInterfacedObjectList<TAttributesMask_BaseView>> fViews;
     std::unique_ptr<TInterfacedObjectList<TAttributesMask_BaseView>> fSubViews;
@@ -507,8 +656,9 @@ protected:
     bool fEnabled = true;
     bool fEnabledPrevious = true;
     bool fExpanded = false;
-    QRect fExpandButtonBounds;
-    QRect fExpandButtonExtBounds;
+    TAttributesMaskRect fExpandButtonBounds;
+    TAttributesMaskRect fExpandButtonExtBounds;
+    TcxButtonState fExpandButtonState = cxbsNormal;
     bool fHasCertainlyExpandableChildren = false;
     bool fHasButtonExpansion = false;
     TColor fBgColor = clTransparent;
@@ -527,6 +677,8 @@ protected:
 
 private:
     friend class TAttributesMask;
+    // Lays its pages out over each other.
+    friend class TAttributesMask_SheetView;
 
     void RegisterListener(IUIAttribute* AAttribute);
     static void UnregisterListener(IUIAttribute* AAttribute, TAttributesMask_BaseView* AView);
@@ -564,52 +716,177 @@ public:
     }
 };
 
+// A vertical stack of rows under an optional header strip: the caption in a slanted tab and the
+// header buttons right-aligned; with an optional border, rounded corners and a header colour.
+// The page of a sheet is a panel whose tab the sheet lays out and draws.
 class TAttributesMask_PanelView : public TAttributesMask_KindView<vkPanel> {
 public:
-    using TAttributesMask_KindView::TAttributesMask_KindView;
-    bool HasBorder() override { return true; }
+    // Header colour the style's button face, border colour the style's border colour.
+    TAttributesMask_PanelView(TAttributesMask* AControl, TAttributesMask_BaseView* AParent, bool AsSubView,
+                              IUIAttribute* ALayout, IUIAttribute* AAttribute);
+
+    // Read from the layout, then the data attribute, whose value wins; written to the layout.
+    QString Caption();
+    void SetCaption(const QString& AValue);
+    QString PanelName();
+    void SetPanelName(const QString& AValue);
+    bool ShowHeader();
+    void SetShowHeader(bool AValue);
+    bool ShowBorder();
+    void SetShowBorder(bool AValue);
+    // Each read keeps the last colour an attribute gave.
+    TColor HeaderColor();
+    void SetHeaderColor(TColor AValue);
+    TColor BorderColor();
+    void SetBorderColor(TColor AValue);
+    int32_t BorderRadius();
+    void SetBorderRadius(int32_t AValue);
+    const TAttributesMaskRect& CaptionBounds() const { return fCaptionBounds; }
+    const TAttributesMask_Polygon& CaptionPoligon() const { return fCaptionPoligon; }
+    const TAttributesMask_Polygon& RemainingPoligon() const { return fRemainingPoligon; }
+
+    QString GetHint() override;
+    int32_t HitTestGroup() const override { return 2; }
+    // Level above 0 and ShowBorder: the root never has one.
+    bool HasBorder() override;
+    void ResetLayout() override;
+    // Derives the header colour: 70 % of the background (the parent's effective one for a
+    // transparent background), halves to even.
+    void SetBgColor(TColor AValue) override;
+    bool CanFocus() override;
+    // A page of a sheet has none.
+    TUIMargins* EffectiveMargins() override;
+    void Calc(const TAttributesMaskRect& ARect) override;
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    int32_t MinFocusableHitTest() override;
+    int32_t MaxFocusableHitTest() override { return htPanelCaption; }
+
+protected:
+    friend class TAttributesMask_SheetView;
+
+    // A colour text of the layout, then of the data attribute, over the stored colour.
+    TColor AttributeColour(TColor& AStored, QString (TUIAttributePanel::*AGet)() const);
+    void SetAttributeColour(TColor& AStored, TColor AValue, void (TUIAttributePanel::*ASet)(const QString&));
+
+    TAttributesMaskRect fCaptionBounds;
+    // Declared for the designer; nothing sets it yet.
+    TAttributesMaskRect fCaptionExtBounds;
+    TAttributesMask_Polygon fCaptionPoligon{};
+    TAttributesMask_Polygon fRemainingPoligon{};
+    TColor fHeaderColor;
+    TColor fBorderColor;
+    int32_t fBorderRadius = 0;
 };
 
+// The panel at the top of the tree: it spans the inner client width and reaches at least the
+// inner client bottom.
 class TAttributesMask_RootView : public TAttributesMask_PanelView {
 public:
     // Expanded; no parent.
     TAttributesMask_RootView(TAttributesMask* AControl, IUIAttribute* ALayout);
     // The window-text colour.
     TColor GetDefaultBgColor() override;
+    bool HasBorder() override { return false; }
+    void ResetLayout() override;
+    void Calc(const TAttributesMaskRect& ARect) override;
 };
 
+// A tab sheet whose content children are its pages: one strip of slanted tabs over the tallest
+// page; only the active page is shown and hit-tested. The active page lives in the attributes.
 class TAttributesMask_SheetView : public TAttributesMask_KindView<vkSheet> {
 public:
-    using TAttributesMask_KindView::TAttributesMask_KindView;
+    TAttributesMask_SheetView(TAttributesMask* AControl, TAttributesMask_BaseView* AParent, bool AsSubView,
+                              IUIAttribute* ALayout, IUIAttribute* AAttribute);
+
+    int32_t PageCount() const { return ViewCount(); }
+    TAttributesMask_PanelView* Pages(int32_t AIndex) const;
+    // Read from the layout, then the data attribute.
+    int32_t ActivePageIndex();
+    // Nothing for the current index or one out of range; else written to both attributes, the
+    // focus follows into the new page when it was inside the old one.
+    void SetActivePageIndex(int32_t AValue);
+    TAttributesMask_PanelView* ActivePage();
+    void SetActivePage(TAttributesMask_BaseView* APage);
+    TColor BorderColor();
+    void SetBorderColor(TColor AValue);
+    // The next visible page after (or the last before) the index; the index itself for none;
+    // clamped into the pages.
+    int32_t GetNextVisiblePage(int32_t AIndex, bool ANext);
+    int32_t GetFirstVisiblePage() { return GetNextVisiblePage(-1, true); }
+    int32_t GetLastVisiblePage() { return GetNextVisiblePage(PageCount(), false); }
+    // A hidden active page hands the active state to the nearest visible page before it, else
+    // after it.
+    void CheckActivePageVisible();
+
+    int32_t HitTestGroup() const override { return 1; }
     bool HasBorder() override { return true; }
-    int32_t ActivePageIndex() const { return fActivePageIndex; }
-    void SetActivePageIndex(int32_t AValue) { fActivePageIndex = AValue; }
+    bool CanFocus() override;
+    void Calc(const TAttributesMaskRect& ARect) override;
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    int32_t MinFocusableHitTest() override { return htSheetTab; }
+    int32_t MaxFocusableHitTest() override;
+    int32_t MaxHitTest() override { return htSheetStrip; }
 
 private:
+    void WriteActivePage(int32_t AIndex);
+    void CalcTabs(const TAttributesMaskRect& AStrip);
+    void ScrollActiveTab(const TAttributesMaskRect& AStrip);
+
     int32_t fActivePageIndex = 0;
+    TColor fBorderColor;
 };
 
+// A one-row spacer that may show a text.
 class TAttributesMask_SpaceView : public TAttributesMask_KindView<vkSpace> {
 public:
     using TAttributesMask_KindView::TAttributesMask_KindView;
-    bool HasDataItems() override { return false; }
+    // As the panel's caption; written as the layout's label.
+    QString Text();
+    void SetText(const QString& AValue);
+    const TAttributesMaskRect& TextBounds() const { return fTextBounds; }
+
+    int32_t HitTestGroup() const override { return 4; }
+    bool HasDataItems() override { return true; }
+    bool CanFocus() override;
+    void Calc(const TAttributesMaskRect& ARect) override;
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    int32_t MinFocusableHitTest() override;
+    int32_t MaxFocusableHitTest() override { return htSpace; }
+
+private:
+    TAttributesMaskRect fTextBounds;
 };
 
+// Children side by side in one row, their widths from their width settings or shared out equally.
 class TAttributesMask_HorizontalSplitView : public TAttributesMask_KindView<vkHorizontalSplit> {
 public:
     using TAttributesMask_KindView::TAttributesMask_KindView;
+    int32_t HitTestGroup() const override { return 5; }
+    bool CanFocus() override;
+    void Calc(const TAttributesMaskRect& ARect) override;
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    int32_t MaxHitTest() override { return 0; }
 };
 
+// Until their own layout lands, button and image views lay out as plain rows of the row height.
 class TAttributesMask_ButtonView : public TAttributesMask_KindView<vkButton> {
 public:
     using TAttributesMask_KindView::TAttributesMask_KindView;
     bool HasDataItems() override { return true; }
+    int32_t HitTestGroup() const override { return 6; }
+    void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
+    int32_t MinFocusableHitTest() override { return htButtonView; }
+    int32_t MaxFocusableHitTest() override { return htButtonView; }
 };
 
 class TAttributesMask_ImageView : public TAttributesMask_KindView<vkImage> {
 public:
     using TAttributesMask_KindView::TAttributesMask_KindView;
     bool HasDataItems() override { return true; }
+    int32_t HitTestGroup() const override { return 7; }
+    void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
+    int32_t MinFocusableHitTest() override;
+    int32_t MaxFocusableHitTest() override { return htImage; }
 };
 
 // A row that shows one value. What it shows comes from its field descriptor (a class field of the
@@ -640,10 +917,171 @@ public:
     void InitStaticLookupData(bool AEditing) { (void)AEditing; }
 
     bool CanFocus() override;
+    int32_t HitTestGroup() const override { return 3; }
+    // Until the field rows land a field view is a plain row of the row height.
+    void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
+    int32_t MinFocusableHitTest() override;
+    // The value, then one code per visible button.
+    int32_t MaxFocusableHitTest() override;
 
 private:
     TAttributesMask_Field* fField;
     bool fUseDisplayValue = true;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Metrics, painting and the focus rectangle
+
+// The font the form measures and draws with, and while a paint runs the painter on the viewport.
+class TAttributesMaskCanvas {
+public:
+    explicit TAttributesMaskCanvas(QWidget* ADevice) : fDevice(ADevice) {}
+    QFont Font;
+    // Set by the paint cycle for its length.
+    QPainter* Painter = nullptr;
+    // Advance width and line height of the text in the font.
+    QSize TextExtent(const QString& AText) const;
+
+private:
+    QWidget* fDevice;
+};
+
+// What the form measures from its font, given instead of measured (a test's example measures).
+struct TAttributesMaskMeasures {
+    // Bold "0", bold "Üq", and the one-line editor's height.
+    int32_t CharWidth = 0;
+    int32_t CharHeight = 0;
+    int32_t EditHeight = 0;
+};
+
+class TAttributesMaskPainter;
+
+// The form's metrics that every view shares, its layout pass, paint cycle, focus rectangle and the
+// entry of every hit test. Owned by the control.
+class TAttributesMask_View {
+public:
+    explicit TAttributesMask_View(TAttributesMask* AControl);
+    ~TAttributesMask_View();
+    TAttributesMask_View(const TAttributesMask_View&) = delete;
+    TAttributesMask_View& operator=(const TAttributesMask_View&) = delete;
+
+    TAttributesMask* Control() const { return fControl; }
+    TAttributesMaskPainter* Painter() const { return fPainter.get(); }
+    TAttributesMaskCanvas& Canvas() { return fCanvas; }
+    int32_t ViewHeight() const { return fViewHeight; }
+    int32_t CharWidth() const { return fCharWidth; }
+    int32_t CharHeight() const { return fCharHeight; }
+    int32_t MaxViewWidth() const { return fMaxViewWidth; }
+    int32_t MinValueWidth() const { return fMinValueWidth; }
+    bool Enabled() const { return fEnabled; }
+    int32_t LevelIndent() const { return fLevelIndent; }
+    int32_t InfoPanelHeight() const { return fInfoPanelHeight; }
+    const TAttributesMaskRect& InfoPanelBounds() const { return fInfoPanelBounds; }
+    const TAttributesMaskRect& FocusRect() const { return fFocusRect; }
+    int32_t MaxLabelWidth() const { return fMaxLabelWidth; }
+    void SetMaxLabelWidth(int32_t AValue) { fMaxLabelWidth = AValue; }
+    // The root of effective-font resolution: the control font.
+    TUIFont* Font() const;
+    // (character width, character width) in the layout designer, else (0, 0).
+    QPoint DesignMargin() const;
+    // The one-line text editor's height for "Üg" in the control font.
+    int32_t GetEditHeight();
+    void SetMeasures(const std::optional<TAttributesMaskMeasures>& AValue) { fMeasures = AValue; }
+    // A layout pass is running.
+    bool CanvasLocked() const { return fCanvasLocked; }
+
+    // The layout pass: metrics, info pane, the tree from the inner client top, the focus rectangle.
+    void Calc();
+    void CalcFocusRect();
+    // The paint cycle on the canvas's painter.
+    void Paint();
+    void PaintBackground();
+    // Clears the record, keeps the point and the shift state, and asks the root.
+    void GetHitTestInfo(Qt::KeyboardModifiers AShift, const TAttributesMaskRect& ARect, bool AByMouse,
+                        TAttributesMaskHitTestInfo& AInfo);
+    // In the layout designer Escape climbs one container, never onto the root.
+    void ProcessKeyDown(int32_t AKey, Qt::KeyboardModifiers AShift);
+    // Repaints the view alone unless its size changed.
+    void InvalidateView(TAttributesMask_BaseView* AView);
+    // The focus rectangle is drawn: not empty, two field views or more and, with tab navigation,
+    // the form has the focus.
+    bool FocusRectVisible();
+
+private:
+    TAttributesMask* fControl;
+    std::unique_ptr<TAttributesMaskPainter> fPainter;
+    TAttributesMaskCanvas fCanvas;
+    std::optional<TAttributesMaskMeasures> fMeasures;
+    int32_t fViewHeight = 0;
+    int32_t fCharWidth = 0;
+    int32_t fCharHeight = 0;
+    int32_t fMaxViewWidth = 0;
+    int32_t fMinValueWidth = 0;
+    bool fEnabled = true;
+    int32_t fLevelIndent = 0;
+    int32_t fInfoPanelHeight = 0;
+    TAttributesMaskRect fInfoPanelBounds;
+    TAttributesMaskRect fFocusRect;
+    int32_t fMaxLabelWidth = 0;
+    bool fCanvasLocked = false;
+    // The one-line text editor whose size hint gives the edit height; made on first use.
+    std::unique_ptr<TTextEditEx> fEditMeasure;
+};
+
+// Draws the laid-out tree, the info pane and the designer's marks on the canvas's painter; every
+// rectangle from the views' geometry, every colour from their effective properties and the style.
+class TAttributesMaskPainter {
+public:
+    explicit TAttributesMaskPainter(TAttributesMask* AControl) : fControl(AControl) {}
+    virtual ~TAttributesMaskPainter() = default;
+
+    TAttributesMask* Control() const { return fControl; }
+    TAttributesMask_View* View() const;
+    TAttributesMaskCanvas& Canvas() const;
+    // The side of an expand button.
+    int32_t ExpandButtonSize() const;
+
+    virtual void DrawView(TAttributesMask_BaseView* AView);
+    void DrawChildren(TAttributesMask_BaseView* AView);
+    void DrawBackGround(TAttributesMask_BaseView* AView);
+    void DrawRoundedBackGround(TAttributesMask_BaseView* AView, int32_t ARadius);
+    void DrawPanel(TAttributesMask_PanelView* APanel);
+    void DrawPanelName(TAttributesMask_PanelView* APanel, TColor AHeaderColor, TColor ATextColor);
+    void DrawSheet(TAttributesMask_SheetView* ASheet);
+    void DrawPageName(TAttributesMask_PanelView* APage, bool AActive, TColor AHeaderColor, TColor ATextColor);
+    void DrawFieldView(TAttributesMask_FieldView* AView);
+    void DrawGridLines(TAttributesMask_BaseView* AView);
+    void DrawSpace(TAttributesMask_SpaceView* ASpace);
+    void DrawHSplit(TAttributesMask_HorizontalSplitView* ASplit);
+    void DrawInfoPane();
+    void DrawFocusBorder();
+    void DrawDropSite();
+
+    // The canvas's text flags: 1 left, 2 right, 4 centred, 8 top, 16 bottom, 32 vertically
+    // centred, 64 single line, 1024 word break, 2048 end ellipsis. Disabled text takes the
+    // palette's disabled colour.
+    void DrawTexT(const QString& AText, const TAttributesMaskRect& ARect, int32_t AFlags, bool AEnabled,
+                  const QColor& AColor);
+    // One-pixel lines inside the rectangle on the sides asked for.
+    enum TSide { sdLeft = 1, sdTop = 2, sdRight = 4, sdBottom = 8, sdAll = 15 };
+    void FrameRect(const TAttributesMaskRect& ARect, TColor AColor, int32_t ASides);
+    // Every other pixel of the rectangle's outline, starting at its top-left corner.
+    void DrawFocusRect(const TAttributesMaskRect& ARect);
+    // A dotted horizontal or vertical line: every other pixel from the first, the last included.
+    void DottedLine(const QPoint& AFrom, const QPoint& ATo, const QColor& AColor);
+    void DrawButton(const TAttributesMaskRect& ARect, TcxButtonState AState);
+
+private:
+    // The visible sub-views of an expanded view, then the expand button of an expandable one.
+    void DrawSubViews(TAttributesMask_BaseView* AView);
+    void DrawHeaderButtons(TAttributesMask_BaseView* AView);
+    // The caption tab of a panel or a page: filled in the header colour, outlined in the border
+    // colour; then its caption.
+    void DrawTab(TAttributesMask_PanelView* APanel, TColor AHeaderColor);
+    void DrawTabCaption(TAttributesMask_PanelView* APanel, TColor ATextColor);
+    void SetViewFont(TAttributesMask_BaseView* AView);
+
+    TAttributesMask* fControl;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -743,6 +1181,8 @@ public:
     void ClearRows();
     void BeginUpdate() { ++fLockCount; }
     void EndUpdate();
+    // The same where a raise cannot go (a release on the way out): a failed pass only stops.
+    void EndUpdateQuietly();
     void UpdateDisplay();
     void RemoveView(TAttributesMask_BaseView* AView);
     TAttributesMask_BaseView* GetFocusedView() const { return FocusedInfo.View; }
@@ -767,6 +1207,42 @@ public:
     void SetSmartFocus() {}
     void ValueEditorHide(bool ASave) { (void)ASave; }
 
+    // ----- metrics, layout and painting -----
+    TAttributesMask_View* View() const { return fView.get(); }
+    // A frame in the style's look around the viewport (PE_Frame); its width is the border size.
+    bool ShowBorder() const { return fShowBorder; }
+    void SetShowBorder(bool AValue);
+    int32_t BorderSize() const { return frameWidth(); }
+    // The viewport's rectangle: the scroll bar's column is outside it while the bar shows.
+    TAttributesMaskRect ClientBounds() const;
+    // The client rectangle less the info pane at the bottom.
+    TAttributesMaskRect InnerClientBounds() const;
+    int32_t ScrollPosX() const { return fScrollPosX; }
+    int32_t ScrollPosY() const { return fScrollPosY; }
+    // The views' scale, logical DPI over 96 unless set; S(n) and V(n) of the layout multiply by it
+    // and divide, rounding halves away from zero.
+    void SetScaleFactor(int32_t ANumerator, int32_t ADenominator);
+    int32_t ScaleNumerator() const;
+    int32_t ScaleDenominator() const;
+    int32_t S(int32_t AValue) const;
+    int32_t V(int32_t AValue) const;
+    double Scale(double AValue) const;
+    double Unscale(double AValue) const;
+    // Enabled, not read-only, and focused unless hot tracking also runs unfocused.
+    bool HasHotTrack() const;
+    // The control (or later its open value editor) has the keyboard focus.
+    bool HasFocus() const { return hasFocus(); }
+    // The view on its lowest focusable code, the previous places cleared.
+    void SetFocusedView(TAttributesMask_BaseView* AView);
+    // The designer's drop-site marker: shown, and the side of the hot view it marks.
+    bool GetDrawDropSite() const { return fDrawDropSite; }
+    TAttributesMask_ViewArea DropSiteViewArea() const { return fDropSiteViewArea; }
+    void SetDropSite(bool ADraw, TAttributesMask_ViewArea AArea);
+    // The window exists: before that no layout pass runs.
+    bool HandleAllocated() const { return testAttribute(Qt::WA_WState_Created); }
+    // Suppresses the focus events while a sheet changes its page.
+    int32_t DisableOnFocusView() const { return fDisableOnFocusView; }
+
     // Expanded field views by path, kept across rebinding.
     void SaveExpanded();
     void RestoreExpanded();
@@ -787,11 +1263,17 @@ protected:
     bool focusNextPrevChild(bool ANext) override;
     // Tab and Shift+Tab are the form's own while tab navigation is on.
     void keyPressEvent(QKeyEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+    void showEvent(QShowEvent* AEvent) override;
     // The recalculation and repaint that UpdateDisplay runs under the lock.
     virtual void DoUpdateDisplay();
 
 private:
     friend class TAttributesMask_BaseView;
+    friend class TAttributesMask_SheetView;
+
+    // The display update of a Qt event: a failure of the layout pass stops that pass only.
+    void UpdateDisplayQuietly();
 
     // A script view's native record source, or none.
     static IRecordSource* RecordSourceOf(const TVariant& AValue);
@@ -814,7 +1296,18 @@ private:
     void CheckHorizontalSplitLabelsWidth(TAttributesMask_BaseView* ASplit);
     void DoFocusView(TAttributesMask_BaseView* APrevious);
 
+    std::unique_ptr<TAttributesMask_View> fView;
     std::unique_ptr<TAttributesMaskOptions> fOptions;
+    bool fShowBorder = true;
+    bool fEnableHotTrack = true;
+    bool fHotTrackOnUnfocused = true;
+    int32_t fScrollPosX = 0;
+    int32_t fScrollPosY = 0;
+    int32_t fScaleNumerator = 0;
+    int32_t fScaleDenominator = 0;
+    bool fDrawDropSite = false;
+    TAttributesMask_ViewArea fDropSiteViewArea = vaNone;
+    int32_t fDisableOnFocusView = 0;
     TColor fColor = TStyleColors::Window;
     TColor fFontColor = TStyleColors::WindowText;
     TRef<TUIFont> fDefaultFont;

@@ -3,7 +3,7 @@
 // over the recording session with the real engine and bootstrap, CUSTOMER (NAME and CITY for forms,
 // RANK not) and ORDERS (a list lookup of CUSTOMER with NAME and CITY, an AMOUNT) with their
 // generated modules imported.
-#include "ui/form/UI.AttributesMask.h"
+#include "ui/tests/UIAttributesMaskTestSupport.h"
 #include "ui/framework/UI.Utils.h"
 
 #include "Client/tests/ClientAppsTestSession.h"
@@ -29,6 +29,8 @@
 
 namespace {
 
+using AttributesMaskTests::TTestRecordsView;
+
 using ClientRelationsTests::Definition;
 using ClientRelationsTests::RelationFixture;
 
@@ -53,18 +55,6 @@ const QString SOrdersFormFields = QStringLiteral(
 class TFormServer : public WrappersTests::TWrappersServer {
 public:
     TRef<ISessionEventDispatcher> GetEventDispatcher() override { return {}; }
-};
-
-// A records view as the form sees it: the targets it was given, and the hand-over of a record.
-class TTestRecordsView : public TInterfacedObject, public virtual IRecordSource {
-public:
-    std::vector<IRecordTarget*> Targets;
-    void RegisterTarget(IRecordTarget* ATarget) override { Targets.push_back(ATarget); }
-    void UnregisterTarget(IRecordTarget* ATarget) override { std::erase(Targets, ATarget); }
-    void Focus(TRecord* ARecord) {
-        for (IRecordTarget* target : Targets)
-            target->SetRecord(ARecord ? UIScript::VariantOf(ARecord) : TVariant());
-    }
 };
 
 // A field row that counts its refreshes.

@@ -10,3 +10,12 @@ if(NOT QUORVANE_TSAN)
   # The app class reads its definition file from the program folder.
   quorvane_server_data(quorvane.ui.form.tests ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+# The record form's layout, hit tests and painting over forms of plain attributes (label ui).
+if(TARGET quorvane.ui.form.tests)
+  target_sources(quorvane.ui.form.tests PRIVATE UIAttributesMaskLayoutTests.cpp UIAttributesMaskPaintTests.cpp
+    UIAttributesMaskTestSupport.h)
+endif()
+# A record of the real server program handed over by a records view (labels ui and e2e).
+if(TARGET quorvane.ui.e2e)
+  target_sources(quorvane.ui.e2e PRIVATE UIAttributesMaskE2ETests.cpp)
+endif()

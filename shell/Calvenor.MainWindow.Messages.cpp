@@ -1,7 +1,5 @@
 #include "shell/Calvenor.MainWindow.Messages.h"
 
-#include "shell/Calvenor.MainWindow.h"
-
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Style.h"
@@ -157,7 +155,7 @@ void TMessagesView::AddMessage(int32_t AMessageType, const QString& AMessage, co
                                const TVariant& AHandler, const TStackFrameInfo* ACallStack,
                                int32_t ACallStackSize) {
     for (QWidget* parent = parentWidget(); parent; parent = parent->parentWidget())
-        if (auto* window = qobject_cast<TMainWindow*>(parent)) {
+        if (auto* window = dynamic_cast<IMessagesViewOwner*>(parent)) {
             window->MessagesViewShow();
             break;
         }

@@ -22,6 +22,13 @@ class QTimer;
 class TIconsImageList;
 struct TStackFrameInfo;
 
+// The window that holds the panel: a new message asks it to show the panel.
+class IMessagesViewOwner {
+public:
+    virtual ~IMessagesViewOwner() = default;
+    virtual void MessagesViewShow() = 0;
+};
+
 struct TSourceLocation {
     QString Module;
     QString SourceLine;

@@ -1,7 +1,6 @@
 #include "shell/Calvenor.MainWindow.Navigation.h"
 
 #include "shell/Calvenor.MainWindow.Messages.h"
-#include "shell/Calvenor.MainWindow.h"
 
 #include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
@@ -11,7 +10,8 @@
 
 #include "Common/Common.Exception.h"
 
-TNavigationView::TNavigationView(TMainWindow* AOwner) : TAppsView(AOwner), fOwner(AOwner) {
+TNavigationView::TNavigationView(QWidget* AParent, INavigationViewOwner* AOwner)
+    : TAppsView(AParent), fOwner(AOwner) {
     setObjectName(QStringLiteral("NavigationView"));
 }
 

@@ -6,12 +6,22 @@
 
 #include "ui/framework/UI.AppsView.h"
 
-class TMainWindow;
+class TMessagesView;
+
+// What the panel reads of its window.
+class INavigationViewOwner {
+public:
+    virtual ~INavigationViewOwner() = default;
+    virtual IApplication* StartApplication() const = 0;
+    virtual bool UILocked() const = 0;
+    virtual void UIUnlock() = 0;
+    virtual TMessagesView* Messages() const = 0;
+};
 
 class TNavigationView : public TAppsView {
     Q_OBJECT
 public:
-    explicit TNavigationView(TMainWindow* AOwner);
+    explicit TNavigationView(QWidget* AParent, INavigationViewOwner* AOwner);
 
     // The owner's start app; none before it runs.
     IApplication* StartApplication() const;
@@ -21,5 +31,5 @@ protected:
     void AddError(const std::exception& AError) override;
 
 private:
-    TMainWindow* fOwner;
+    INavigationViewOwner* fOwner;
 };

@@ -281,7 +281,7 @@ TMainWindow::TMainWindow(QWidget* AParent)
     fNavigationViewSplitter->setChildrenCollapsible(false);
     fIcons = new TIconsImageList(this, QSize(24, 24));
     fIconsSmall = new TIconsImageList(this);
-    fNavigationView = new TNavigationView(this);
+    fNavigationView = new TNavigationView(this, this);
     fNavigationViewSplitter->addWidget(fNavigationView);
     fNavigationView->SetIsIDE(manager && manager->IsIDE());
     fNavigationView->setMinimumWidth(100);
@@ -372,6 +372,17 @@ TMainWindow::~TMainWindow() {
         }
         fStartApplication = nullptr;
     }
+    // The colours' design values go before the engine, which frees what scripts no longer hold.
+    if (fClient->GetIsLoggedUser() && fClient->GetIsDeveloperMode()) {
+        try {
+            fClient->JSEval<TVariant>(QStringLiteral("__colors = undefined"),
+                                      QStringLiteral("__colors.cleanup.js"));
+        } catch (
+            const std::exception&) { // NOLINT(bugprone-empty-catch): an engine that never ran has no colours
+        }
+    }
+    // The apps view lets go of the client's navigation as it goes: before the client.
+    delete std::exchange(fNavigationView, nullptr);
     fIcons->InitForClient(nullptr);
     fIconsSmall->InitForClient(nullptr);
     TIconsImageList::UninitForClient(fClient.get());
@@ -561,6 +572,16 @@ void TMainWindow::Listen() {
                              gMainWindowManager && gMainWindowManager->IsIDE(), isVisible()});
 }
 
+QString TMainWindow::ColorsScript(bool ADeveloperMode) {
+    QString colors = QStringLiteral("var __colors = [");
+    if (ADeveloperMode) {
+        for (const TStyleColors::TMapEntry& color : TStyleColors::Colors)
+            colors += QStringLiteral("new DesignPropertyValue( \"%1\", \"%1\" ),").arg(color.Name);
+        colors += QStringLiteral("new DesignPropertyValue()");
+    }
+    return colors + u']';
+}
+
 int64_t TMainWindow::Now() const {
     return fClockHook ? fClockHook() : fClock.elapsed();
 }
@@ -605,14 +626,7 @@ void TMainWindow::Initialize(bool ADebug) {
         if (developer) fClient->SetAvailableFonts(ScreenFonts());
 
         const QString types = Environment().fCacheRootDir + QStringLiteral("@types/quorvane/");
-        QString colors = QStringLiteral("var __colors = [");
-        if (developer) {
-            for (const TStyleColors::TMapEntry& color : TStyleColors::Colors)
-                colors += QStringLiteral("new DesignPropertyValue( \"%1\", \"%1\" ),").arg(color.Name);
-            colors += QStringLiteral("new DesignPropertyValue()");
-        }
-        colors += u']';
-        fClient->JSEval<TVariant>(colors, QStringLiteral("__colors.js"));
+        fClient->JSEval<TVariant>(ColorsScript(developer), QStringLiteral("__colors.js"));
         if (developer)
             AppendUtf8(types + QStringLiteral("types.d.ts"), "var __colors: DesignPropertyValue[];\r\n",
                        true);
@@ -755,7 +769,7 @@ void TMainWindow::CheckRootPassword() {
         V2Str(LoginSettings()->ValueDefault(QStringLiteral("root.factory-password"), RootFactoryPassword));
     if (manager->LoginPassword() != factory) return;
     if (ShowMessage(QStringLiteral("It is recommended to change the default Root Administrator password."),
-                    {QStringLiteral("Change Password"), UIResources::Text(TUIText::Cancel)}, IDI_WARNING, 0,
+                    {QStringLiteral("Change Password"), QStringLiteral("Cancel")}, IDI_WARNING, 0,
                     QStringLiteral("Change the default Root Administrator password question")) == 0)
         Action_Help_ChangePassword->trigger();
 }

@@ -10,6 +10,9 @@
 // only.
 #pragma once
 
+#include "shell/Calvenor.MainWindow.Messages.h"
+#include "shell/Calvenor.MainWindow.Navigation.h"
+
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIManager.h"
 
@@ -30,8 +33,6 @@ class QTimer;
 class TAppInstanceListener;
 class TIconsImageList;
 class TMainWindowNotifications;
-class TMessagesView;
-class TNavigationView;
 class TSettings;
 class TYRClient;
 struct TErrorData;
@@ -120,7 +121,10 @@ extern IMainWindowManager* gMainWindowManager;
 // a script, which sends only 1809.
 inline constexpr uint32_t SMessageSwitchTo = 1810;
 
-class TMainWindow : public QMainWindow, public IUISessionEvents {
+class TMainWindow : public QMainWindow,
+                    public IUISessionEvents,
+                    public IMessagesViewOwner,
+                    public INavigationViewOwner {
     Q_OBJECT
 public:
     // The password a root administrator is reminded to change, unless the setting says another.
@@ -138,21 +142,23 @@ public:
     void CheckCurrentUserLockPeriod();
     void CheckRootPassword();
     bool VerifyingUser() const { return fVerifyingUser; }
-    // The milliseconds the session timer and the idle lock count with (a test's clock; none: the
-    // window's own monotonic clock).
-    void SetClock(std::function<int64_t()> AClock) { fClockHook = std::move(AClock); }
+    // The milliseconds every main window's session timer and idle lock count with (a test's clock;
+    // none: each window's own monotonic clock).
+    static void SetClock(std::function<int64_t()> AClock) { fClockHook = std::move(AClock); }
+    // "__colors.js": the style's colour names as design values in developer mode, else none.
+    static QString ColorsScript(bool ADeveloperMode);
     int64_t Now() const;
     // Brings the window to the front: restored when minimised, raised and activated.
     void SwitchTo();
 
     void UILock();
-    void UIUnlock();
-    bool UILocked() const { return fUILockCounter > 0; }
+    void UIUnlock() override;
+    bool UILocked() const override { return fUILockCounter > 0; }
     int32_t UILockCounter() const { return fUILockCounter; }
 
     void NavigationViewShow();
     void NavigationViewHide();
-    void MessagesViewShow();
+    void MessagesViewShow() override;
     void MessagesViewHide();
     void MainMenuShow();
     void MainMenuHide();
@@ -165,7 +171,7 @@ public:
     QString LayoutPrefix() const;
     static TSettings* LoginSettings();
     static TSettings* WindowSettings();
-    IApplication* StartApplication() const { return fStartApplication.get(); }
+    IApplication* StartApplication() const override { return fStartApplication.get(); }
 
     // The message of another instance's window (1808 "ide.start", 1809 a text for the start app).
     void OnCopyData(uint32_t AID, const QString& AText);
@@ -202,7 +208,7 @@ public:
     TNavigationView* NavigationView() const { return fNavigationView; }
     QWidget* MainViewHost() const { return fMainViewHost; }
     TMessagesView* MessagesView() const { return fMessagesView; }
-    TMessagesView* Messages() const { return fMessagesView; }
+    TMessagesView* Messages() const override { return fMessagesView; }
     QMenuBar* MainMenu() const;
     TIconsImageList* Icons() const { return fIcons; }
     TIconsImageList* IconsSmall() const { return fIconsSmall; }
@@ -283,7 +289,7 @@ private:
     uint64_t fSessionID;
     std::unique_ptr<TAppInstanceListener> fListener;
     QElapsedTimer fClock;
-    std::function<int64_t()> fClockHook;
+    static inline std::function<int64_t()> fClockHook;
 };
 
 // The class that is created; every main window is one.

@@ -644,6 +644,17 @@ TEST_F(SessionEventsTest, TheHandOversLastFrameBringsTheWindowToTheFront) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }, 2000));
 }
 
+TEST(ShellInitialisation, TheColoursScriptListsTheStyleColoursOnlyInDeveloperMode) {
+    UseGalleryStyle(false);
+    ASSERT_FALSE(TStyleColors::Colors.isEmpty());
+    EXPECT_EQ(TMainWindow::ColorsScript(false), QStringLiteral("var __colors = []"));
+    const QString developer = TMainWindow::ColorsScript(true);
+    EXPECT_TRUE(developer.startsWith(
+        QStringLiteral("var __colors = [new DesignPropertyValue( \"AliceBlue\", \"AliceBlue\" ),")));
+    EXPECT_TRUE(developer.endsWith(QStringLiteral("),new DesignPropertyValue()]")));
+    EXPECT_EQ(developer.count(QStringLiteral("new DesignPropertyValue(")), TStyleColors::Colors.size() + 1);
+}
+
 // The splash stays on its monitor's top left corner when the monitor is smaller than the splash:
 // this program again, on a screen of 600 × 300.
 TEST(ShellSplash, OnASmallerMonitorTheSplashIsClampedAtZero) {

@@ -64,6 +64,9 @@ public:
     bool IsDebug() const override { return _Debug; }
     QString App() const override { return _App; }
     QStringList CommandLine() const override { return fArguments; }
+    QString LoginUser() const override { return _User; }
+    QString LoginPassword() const override { return _Password; }
+    bool LoginTokenGiven() const override { return _LoginTokenGiven; }
     size_t MainWindowCount() const override { return _Forms.size(); }
     void _OnToastActivated(const QString& AAppUserModelId, const QString& AArguments);
 

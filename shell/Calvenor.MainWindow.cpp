@@ -1,11 +1,23 @@
 #include "shell/Calvenor.MainWindow.h"
 
 #include "shell/Calvenor.AppInstances.h"
+#include "shell/Calvenor.MainWindow.JS.h"
+#include "shell/Calvenor.MainWindow.Messages.h"
+#include "shell/Calvenor.MainWindow.Navigation.h"
+#include "shell/Calvenor.Resources.h"
 
+#include "ui/framework/UI.IconsImageList.h"
+#include "ui/framework/UI.Login.h"
+#include "ui/framework/UI.MessageDlg.h"
 #include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Style.h"
 
 #include "Client/model/Client.ApplicationInstances.h"
+#include "Client/model/Client.DataClass.h"
+#include "Client/model/Client.Events.h"
+#include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Resources.h"
 #include "Client/model/Client.UIManager.h"
 #include "Client/model/Client.UINavigation.h"
 #include "Client/script/Client.h"
@@ -13,12 +25,18 @@
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.Resources.h"
+#include "Common/Common.Security.h"
 #include "Common/Common.Settings.h"
 #include "Common/Common.Utils.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -29,6 +47,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -39,17 +58,27 @@ namespace {
 
 using UIResources::TUIText;
 
-const QString SSessionTime = QStringLiteral("Session Time");
 constexpr int SNavigationWidth = 250;
 constexpr int SMessagesHeight = 150;
 constexpr int SSplitterSize = 3;
 
-QString ErrorText(TErrorData* AError) {
-    return AError && AError->_error ? QString::fromUtf16(AError->_error) : QString();
+QString ExceptionText(const std::exception& AError) {
+    const auto* own = dynamic_cast<const Exception*>(&AError);
+    return own ? own->Message() : QString::fromUtf8(AError.what());
 }
 
-void LogStartError(const QString& AText) {
-    Log()->LogError(AText);
+// The names of the screen fonts that developer mode hands the client; made once.
+const QStringList* ScreenFonts() {
+    static const QStringList fonts = QFontDatabase::families();
+    return &fonts;
+}
+
+void AppendUtf8(const QString& AFile, const QByteArray& AText, bool AAppend) {
+    QDir().mkpath(QFileInfo(AFile).path());
+    QFile file(AFile);
+    if (!file.open(AAppend ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Cannot write ") + AFile + QStringLiteral(": ") + file.errorString());
+    file.write(AText);
 }
 
 // A plain panel standing for an area whose view comes later.
@@ -61,6 +90,23 @@ QWidget* Panel(const char* AName, QWidget* AParent) {
 }
 
 } // namespace
+
+// The client's notifications, handed to the window while it lives.
+class TMainWindowNotifications : public TInterfacedObject,
+                                 public IOnClientConnectionTerminated,
+                                 public IOnServerMessageNotification {
+public:
+    explicit TMainWindowNotifications(TMainWindow* AWindow) : fWindow(AWindow) {}
+    void OnClientConnectionTerminated(TObject*, const QString& ADescription) override {
+        if (fWindow) fWindow->OnClientConnectionTerminated(ADescription);
+    }
+    void OnServerMessageNotification(TObject*, const QString& AMessage, IParameters*) override {
+        if (fWindow) fWindow->OnServerMessageNotification(AMessage);
+    }
+
+private:
+    QPointer<TMainWindow> fWindow;
+};
 
 // ---------------------------------------------------------------------------------------------
 // TToolBarEx
@@ -86,6 +132,17 @@ void TToolBarEx::PlaceCloseButton() {
     // A square as high as a menu bar less 2, at the right end.
     const int side = std::max(1, fontMetrics().height() + 4 - 2);
     fCloseButtonDrawRect = QRect(width() - side - 1, (height() - side) / 2, side, side);
+}
+
+bool TToolBarEx::event(QEvent* AEvent) {
+    if (AEvent->type() == QEvent::ToolTip && fShowCloseButton && !fCloseButtonHint.isEmpty()) {
+        const auto* help = static_cast<QHelpEvent*>(AEvent);
+        if (fCloseButtonDrawRect.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), fCloseButtonHint, this, fCloseButtonDrawRect);
+            return true;
+        }
+    }
+    return QToolBar::event(AEvent);
 }
 
 void TToolBarEx::resizeEvent(QResizeEvent* AEvent) {
@@ -222,11 +279,16 @@ TMainWindow::TMainWindow(QWidget* AParent)
     fNavigationViewSplitter->setObjectName(QStringLiteral("NavigationViewSplitter"));
     fNavigationViewSplitter->setHandleWidth(SSplitterSize);
     fNavigationViewSplitter->setChildrenCollapsible(false);
-    fNavigationView = Panel("NavigationView", fNavigationViewSplitter);
+    fIcons = new TIconsImageList(this, QSize(24, 24));
+    fIconsSmall = new TIconsImageList(this);
+    fNavigationView = new TNavigationView(this, this);
+    fNavigationViewSplitter->addWidget(fNavigationView);
+    fNavigationView->SetIsIDE(manager && manager->IsIDE());
     fNavigationView->setMinimumWidth(100);
     fMainViewHost = Panel("MainViewHost", fNavigationViewSplitter);
     fNavigationViewSplitter->setStretchFactor(1, 1);
-    fMessagesView = Panel("MessagesView", fMessagesViewSplitter);
+    fMessagesView = new TMessagesView(fMessagesViewSplitter);
+    fMessagesViewSplitter->addWidget(fMessagesView);
     fMessagesView->setMinimumHeight(50);
     fMessagesView->setFocusPolicy(Qt::NoFocus);
     fMessagesView->hide();
@@ -239,26 +301,23 @@ TMainWindow::TMainWindow(QWidget* AParent)
     fStatusBar->SetPanelText(0, QStringLiteral("Quorvane v") + TYRClient::GetVersion());
     fStatusBar->SetPanelText(
         2,
-        SSessionTime +
+        CalvenorResources::SSessionTime +
             QStringLiteral(": %1:%2     ").arg(0, 2, 10, QLatin1Char('0')).arg(0, 2, 10, QLatin1Char('0')));
 
+    const QPointer<TMainWindow> self(this);
     fClient = std::make_unique<TYRClient>(
         [] {
             const TRef<TClientSession> session = MakeRef<TClientSession>();
             session->SetEnableServerMessages(true);
             return TRef<ISession>(session.get());
         },
-        [](TErrorData* AError) {
-            // Until the messages panel comes, the engine's reports go to the log.
-            if (!AError) return;
-            if (AError->_kind == 2)
-                LogStartError(ErrorText(AError));
-            else
-                Log()->LogInfo(ErrorText(AError));
+        [self](TErrorData* AError) {
+            if (self) self->OnClient_ErrorHandler(AError);
         });
     TYRClient::SetEnableCache(true);
     fClient->SetEnableLocalizationLogging(!app && !debug);
-    fLastUserActionTime = uint64_t(fClock.elapsed());
+    fLastUserActionTime = Now();
+    connect(SessionTimer, &QTimer::timeout, this, &TMainWindow::SessionTimer_Timer);
 
     resize(1008, 791);
     if (app) NavigationViewHide();
@@ -273,9 +332,27 @@ TMainWindow::TMainWindow(QWidget* AParent)
     }
     qApp->installEventFilter(this);
     UILayoutLoad();
+    try {
+        Listen();
+    } catch (const std::exception& e) {
+        Log()->LogError(ExceptionText(e));
+    }
 }
 
 TMainWindow::~TMainWindow() {
+    SessionTimer->stop();
+    JSProcessMessagesTimer->stop();
+    fInitialized = false;
+    if (fNotifications) {
+        if (TYRClientNotifier* notifier = fClient->GetNotifier())
+            notifier->Unsubscribe(static_cast<IOnClientConnectionTerminated*>(fNotifications.get()));
+        fNotifications = nullptr;
+    }
+    if (TUIManager* ui = fClient->GetIsLoggedUser() ? fClient->GetUIManager() : nullptr) {
+        ui->Sync(static_cast<IUISessionEvents*>(nullptr));
+        ui->Sync(static_cast<IUINavigationEvents*>(nullptr));
+    }
+    fMessagesView->Clear();
     if (gMainWindowManager) {
         gMainWindowManager->RemoveToastActivated(this);
         gMainWindowManager->RemoveMainWindow(this);
@@ -295,6 +372,20 @@ TMainWindow::~TMainWindow() {
         }
         fStartApplication = nullptr;
     }
+    // The colours' design values go before the engine, which frees what scripts no longer hold.
+    if (fClient->GetIsLoggedUser() && fClient->GetIsDeveloperMode()) {
+        try {
+            fClient->JSEval<TVariant>(QStringLiteral("__colors = undefined"),
+                                      QStringLiteral("__colors.cleanup.js"));
+        } catch (
+            const std::exception&) { // NOLINT(bugprone-empty-catch): an engine that never ran has no colours
+        }
+    }
+    // The apps view lets go of the client's navigation as it goes: before the client.
+    delete std::exchange(fNavigationView, nullptr);
+    fIcons->InitForClient(nullptr);
+    fIconsSmall->InitForClient(nullptr);
+    TIconsImageList::UninitForClient(fClient.get());
     fClient.reset();
 }
 
@@ -471,18 +562,116 @@ void TMainWindow::Listen() {
     const QPointer<TMainWindow> self(this);
     fListener =
         std::make_unique<TAppInstanceListener>(fSessionID, [self](uint32_t AID, const QString& AText) {
-            if (self) self->OnCopyData(AID, AText);
+            if (!self) return;
+            if (AID == SMessageSwitchTo)
+                self->SwitchTo();
+            else
+                self->OnCopyData(AID, AText);
         });
     TAppInstances::Register({fListener->SocketPath(), getpid(), Environment().fApplicationFileName,
                              gMainWindowManager && gMainWindowManager->IsIDE(), isVisible()});
 }
 
+QString TMainWindow::ColorsScript(bool ADeveloperMode) {
+    QString colors = QStringLiteral("var __colors = [");
+    if (ADeveloperMode) {
+        for (const TStyleColors::TMapEntry& color : TStyleColors::Colors)
+            colors += QStringLiteral("new DesignPropertyValue( \"%1\", \"%1\" ),").arg(color.Name);
+        colors += QStringLiteral("new DesignPropertyValue()");
+    }
+    return colors + u']';
+}
+
+int64_t TMainWindow::Now() const {
+    return fClockHook ? fClockHook() : fClock.elapsed();
+}
+
+void TMainWindow::SwitchTo() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
 void TMainWindow::Initialize(bool ADebug) {
     if (!fClient->GetIsLoggedUser()) return;
     try {
+        const IMainWindowManager* manager = gMainWindowManager;
+        const bool ide = manager && manager->IsIDE();
+        const bool app = manager && !manager->App().isEmpty();
+        fSessionTime = Now();
+        SessionTimer_Timer();
+
+        fIcons->InitForClient(fClient.get());
+        fIconsSmall->InitForClient(fClient.get());
+        fNavigationView->SetIcons(fIconsSmall);
+        fMessagesView->SetIcons(fIconsSmall);
+
+        TUIManager* ui = fClient->GetUIManager();
+        ui->Sync(static_cast<IUISessionEvents*>(this));
+        fNotifications = MakeRef<TMainWindowNotifications>(this);
+        fClient->GetNotifier()->Subscribe(static_cast<IOnClientConnectionTerminated*>(fNotifications.get()));
+
+        if (ADebug) {
+            fToolbarTimerUpdateInterval = 30000;
+            ToolbarTimerUpdate->setInterval(fToolbarTimerUpdateInterval);
+        }
+
         fClient->JSEngineCreate();
         fClient->JSContextCreate(ADebug);
-        Listen();
+
+        const bool developer = fClient->GetIsDeveloperMode();
+        Action_Dev->setEnabled(developer && !ide);
+        Action_Dev_ObjectCount->setVisible(false);
+        Action_Dev_ObjectCount->setEnabled(false);
+        if (developer) fClient->SetAvailableFonts(ScreenFonts());
+
+        const QString types = Environment().fCacheRootDir + QStringLiteral("@types/quorvane/");
+        fClient->JSEval<TVariant>(ColorsScript(developer), QStringLiteral("__colors.js"));
+        if (developer)
+            AppendUtf8(types + QStringLiteral("types.d.ts"), "var __colors: DesignPropertyValue[];\r\n",
+                       true);
+
+        QString library;
+        QString declarations;
+        GenerateUIBaseJS(library, declarations, developer);
+        if (developer) AppendUtf8(types + QStringLiteral("ui.d.ts"), declarations.toUtf8(), false);
+        fClient->JSEval<TVariant>(library, Environment().fAppsRootDir + QStringLiteral("$uitypes.js"));
+
+        fNavigationView->Initialize(fClient.get());
+        ui->Sync(static_cast<IUINavigationEvents*>(fNavigationView));
+        fNavigationView->ShowSearchBox(
+            V2Bool(WindowSettings()->ValueDefault(QStringLiteral("navigation.searchBox"), false), false));
+
+        InitResourceStrings();
+
+        using UIResources::Text;
+        if (!app) {
+            Action_App->setText(fClient->GetSystemName());
+            Action_Dev->setText(QStringLiteral("&Development"));
+            Action_Help->setText(Text(TUIText::Help));
+        }
+        fMainToolBar->SetCloseButtonHint(Text(TUIText::CloseApp) + QStringLiteral(" (Ctrl+F4)"));
+        Action_App_CloseApp->setText(Text(TUIText::CloseApp) + QStringLiteral("   "));
+        Action_App_NewWindow->setText(Text(TUIText::NewWindow));
+        Action_App_LogOut->setText(Text(TUIText::LogOut));
+        Action_Help_Theme_Light->setText(Text(TUIText::LightThemeDefault));
+        Action_Help_Theme_Dark->setText(Text(TUIText::DarkTheme));
+        Action_Help_Theme_System->setText(Text(TUIText::SystemTheme));
+        Action_Help_About->setText(Text(TUIText::About));
+        Action_Help_ToolBar->setText(Text(TUIText::ShowToolbar));
+        Action_Help_Language->setText(
+            QString(Text(TUIText::ChangeLanguage0)).replace(QStringLiteral("{0}"), fClient->GetLanguage()));
+        Action_Help_Language->setEnabled(true);
+        Action_Help_ChangePassword->setText(Text(TUIText::ChangePassword));
+        Action_Help_ChangePassword->setEnabled(true);
+        Action_Dev->setVisible(developer && !ide);
+
+        if (developer && !ide && !app && fToolbarTimerUpdateInterval == 30000) {
+            fMainToolBar->setToolTip(CalvenorResources::SDeveloperToolbarHint);
+            fMainToolBar->SetInfoText(CalvenorResources::SDoubleClickToRefreshToolbar +
+                                      QStringLiteral("   "));
+        }
+
         JSProcessMessagesTimer->start();
         if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
             connect(dispatcher, &QAbstractEventDispatcher::awake, this, &TMainWindow::JSProcessMessages);
@@ -490,10 +679,99 @@ void TMainWindow::Initialize(bool ADebug) {
                     &TMainWindow::JSProcessMessages);
         }
         fInitialized = true;
+        SessionTimer->start();
         QTimer::singleShot(ADebug ? 250 : 50, this, &TMainWindow::StartApplicationRun);
     } catch (const std::exception& e) {
-        LogStartError(QString::fromUtf8(e.what()));
+        fMessagesView->AddError(ExceptionText(e));
     }
+}
+
+void TMainWindow::InitResourceStrings() {
+    fMessagesView->UILock();
+    TObjectLocalization* localization = nullptr;
+    TRef<TInterfacedObject> keep;
+    if (TUINavigationNode* root = fClient->GetUIManager()->Navigation()->Root())
+        if (TApplication* app = root->App())
+            if (auto* dataClass = dynamic_cast<TDataClass*>(app->GetDataClass())) {
+                localization = dataClass->Localization();
+                keep = TRef<TInterfacedObject>(localization);
+            }
+    const auto translate = [localization](const QString& AText) {
+        return localization ? localization->Get(AText) : AText;
+    };
+    try {
+        CommonResources::Init(translate);
+        ClientResources::Init(translate);
+        UIResources::Init(translate);
+        CalvenorResources::Init(translate);
+    } catch (...) {
+        fMessagesView->UIUnlock(true);
+        throw;
+    }
+    fMessagesView->UIUnlock(true);
+}
+
+void TMainWindow::SessionTimer_Timer() {
+    if (!fClient->GetIsLoggedUser()) return;
+    const int64_t minutes = (Now() - fSessionTime) / 60000;
+    IGrantee* user = fClient->GetLoggedUser();
+    const QString host = fClient->LoginHost().section(u':', 0, 0);
+    fStatusBar->SetPanelText(
+        2,
+        (fClient->GetIsSecureConnection() ? QStringLiteral("(SSL/TLS) ") : QStringLiteral("(No SSL/TLS) ")) +
+            (user ? user->GetName() : QString()) + u'@' + host + QStringLiteral(": ") +
+            QStringLiteral("%1:%2     ")
+                .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                .arg(minutes % 60, 2, 10, QLatin1Char('0')));
+    auto* grantee = dynamic_cast<TGrantee*>(user);
+    if (grantee && grantee->GetLockingPeriod() > 0) CheckCurrentUserLockPeriod();
+}
+
+void TMainWindow::CheckCurrentUserLockPeriod() {
+    auto* grantee = dynamic_cast<TGrantee*>(fClient->GetLoggedUser());
+    if (!grantee || fVerifyingUser) return;
+    if (Now() - fLastUserActionTime <= int64_t(grantee->GetLockingPeriod()) * 60000) return;
+    fVerifyingUser = true;
+    QTimer::singleShot(0, this, &TMainWindow::ShowLockScreen);
+}
+
+void TMainWindow::ShowLockScreen() {
+    // A frameless cover at half opacity over the client area, then the login window in
+    // re-authentication mode until the password is the current login's.
+    QWidget cover(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    cover.setObjectName(QStringLiteral("LockScreenCover"));
+    cover.setWindowOpacity(0.5);
+    const QWidget* client = centralWidget();
+    cover.setGeometry(QRect(client->mapToGlobal(QPoint(0, 0)), client->size()));
+    cover.show();
+    const QString password = gMainWindowManager ? gMainWindowManager->LoginPassword() : QString();
+    for (;;) {
+        TLoginDlg dialog(fClient.get(), false);
+        dialog.SetReauthenticateMode(true);
+        dialog.SetUserName(gMainWindowManager ? gMainWindowManager->LoginUser()
+                                              : fClient->GetLoggedUser()->GetName());
+        dialog.SetPassword(QString());
+        const bool accepted = dialog.exec() == QDialog::Accepted;
+        QString entered = dialog.Password();
+        const bool same = accepted && entered == password;
+        entered.fill(u'\0');
+        if (same) break;
+    }
+    fLastUserActionTime = Now();
+    fVerifyingUser = false;
+}
+
+void TMainWindow::CheckRootPassword() {
+    const IMainWindowManager* manager = gMainWindowManager;
+    if (!manager || !fClient->GetIsLoggedUser() || manager->LoginTokenGiven()) return;
+    if (manager->LoginUser() != QLatin1String(RootUserName)) return;
+    const QString factory =
+        V2Str(LoginSettings()->ValueDefault(QStringLiteral("root.factory-password"), RootFactoryPassword));
+    if (manager->LoginPassword() != factory) return;
+    if (ShowMessage(QStringLiteral("It is recommended to change the default Root Administrator password."),
+                    {QStringLiteral("Change Password"), QStringLiteral("Cancel")}, IDI_WARNING, 0,
+                    QStringLiteral("Change the default Root Administrator password question")) == 0)
+        Action_Help_ChangePassword->trigger();
 }
 
 void TMainWindow::JSProcessMessages() {
@@ -503,9 +781,20 @@ void TMainWindow::JSProcessMessages() {
     try {
         fClient->JSContextProcessMessages(false);
     } catch (const std::exception& e) {
-        LogStartError(QString::fromUtf8(e.what()));
+        fMessagesView->AddError(ExceptionText(e));
     }
     fPumping = false;
+}
+
+void TMainWindow::StartApplicationCaptions() {
+    using UIResources::Text;
+    Action_App->setText(fClient->GetSystemName());
+    if (!gMainWindowManager || gMainWindowManager->App().isEmpty()) {
+        Action_Dev->setText(QStringLiteral("&Development"));
+        Action_Help->setText(Text(TUIText::Help));
+    }
+    Action_App_CloseApp->setText(Text(TUIText::CloseApp) + QStringLiteral("   "));
+    fMainToolBar->SetCloseButtonHint(Text(TUIText::CloseApp) + QStringLiteral(" (Ctrl+F4)"));
 }
 
 void TMainWindow::StartApplicationRun() {
@@ -526,7 +815,7 @@ void TMainWindow::StartApplicationRun() {
         const TRef<TApplicationArguments> args = fClient->NewApplicationArguments(arguments);
         instance = app->NewAppInstance(args.get());
     } catch (const std::exception& e) {
-        LogStartError(QString::fromUtf8(e.what()));
+        fMessagesView->AddError(ExceptionText(e));
         UIUnlock();
         return;
     }
@@ -537,36 +826,40 @@ void TMainWindow::StartApplicationRun() {
     }
     try {
         instance->MakeStrong();
-        Action_App->setText(fClient->GetSystemName());
-        if (!gMainWindowManager || gMainWindowManager->App().isEmpty()) {
-            Action_Dev->setText(QStringLiteral("&Development"));
-            Action_Help->setText(QStringLiteral("&Help"));
-        }
-        Action_App_CloseApp->setText(UIResources::Text(TUIText::CloseApp) + QStringLiteral("   "));
+        StartApplicationCaptions();
         const QPointer<TMainWindow> self(this);
         instance->Run(
             [self](const TVariant&) {
                 if (!self) return;
                 self->UIUnlock();
                 self->show();
-                // The toast handler is registered once the window runs, so early activations reach it.
+                const IMainWindowManager* manager = gMainWindowManager;
+                if (manager && manager->IsIDE() && !manager->App().isEmpty()) {
+                    TUINavigationNode* node = self->fClient->GetUIManager()->Navigation()->Root();
+                    if (TUINavigationNode* app = node ? node->FindApp(manager->App()) : nullptr) node = app;
+                    QString file;
+                    for (const TCmdLineSwitch& entry : CmdLineSwitches(manager->CommandLine()))
+                        if (entry.Name.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+                            file = entry.Value;
+                    if (node && !file.isEmpty() && node->App())
+                        if (TUINavigationNode* found = node->FindFile(file)) node = found;
+                    self->fNavigationView->ActivateNode(node);
+                }
                 QTimer::singleShot(0, self, [self] {
-                    if (!self || !gMainWindowManager) return;
-                    gMainWindowManager->OnToastActivated(
-                        self, [self](const QString& AId, const QString& AArguments) {
-                            if (self) emit self->ToastActivated(AId, AArguments);
-                        });
+                    if (self) self->RegisterForNotifications();
+                });
+                QTimer::singleShot(0, self, [self] {
+                    if (self) self->CheckRootPassword();
                 });
             },
-            [self](TErrorData* AError) {
-                if (AError) AError->_handled = true;
+            [self](TErrorData*) {
+                // The engine has reported the error to the messages panel already.
                 if (!self) return;
-                LogStartError(ErrorText(AError));
                 self->UIUnlock();
                 self->show();
             });
     } catch (const std::exception& e) {
-        LogStartError(QString::fromUtf8(e.what()));
+        fMessagesView->AddError(ExceptionText(e));
     }
 }
 
@@ -580,9 +873,147 @@ void TMainWindow::OnCopyData(uint32_t AID, const QString& AText) {
             fStartApplication->Call(QStringLiteral("onMessage"), {TVariant(AText)});
         }
     } catch (const std::exception& e) { // the sender hears 1 all the same
-        Log()->LogInfo(QString::fromUtf8(e.what()));
+        Log()->LogInfo(ExceptionText(e));
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Session events
+
+std::vector<uint64_t> TMainWindow::OnEnumSessions() {
+    std::vector<uint64_t> sessions;
+    for (const TAppInstance& entry : TAppInstances::Read()) {
+        if (entry.Socket.isEmpty() || !entry.Visible) continue;
+        const uint64_t id = TAppInstanceListener::SessionOf(entry.Socket);
+        if (id != 0 && id != fSessionID) sessions.push_back(id);
+    }
+    return sessions;
+}
+
+void TMainWindow::OnSendMessage(uint64_t ASession, const QString& AText) {
+    // A window of this process is called at once: its listener runs on this very thread.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<TMainWindow*>(widget); window && window->fSessionID == ASession) {
+            window->OnCopyData(SMessageText, AText);
+            return;
+        }
+    for (const TAppInstance& entry : TAppInstances::Read())
+        if (!entry.Socket.isEmpty() && TAppInstanceListener::SessionOf(entry.Socket) == ASession) {
+            TAppInstances::SendString(entry.Socket, SMessageText, AText);
+            return;
+        }
+}
+
+void TMainWindow::OnUILock() {
+    fNavigationView->UILock();
+    fMessagesView->UILock();
+    UILock();
+}
+
+void TMainWindow::OnUIUnlock() {
+    UIUnlock();
+    fMessagesView->UIUnlock(true);
+    fNavigationView->UIUnlock();
+}
+
+void TMainWindow::OnNavigationViewLock() {
+    fNavigationView->UILock();
+}
+
+void TMainWindow::OnNavigationViewUnlock() {
+    fNavigationView->UIUnlock();
+}
+
+void TMainWindow::OnNavigationShow(bool AVisible) {
+    if (AVisible)
+        NavigationViewShow();
+    else
+        NavigationViewHide();
+}
+
+void TMainWindow::OnToolbarShow(bool AVisible) {
+    if (AVisible)
+        ToolbarShow();
+    else
+        ToolbarHide();
+}
+
+void TMainWindow::OnMainMenuShow(bool AVisible) {
+    if (AVisible)
+        MainMenuShow();
+    else
+        MainMenuHide();
+}
+
+void TMainWindow::OnMessagesShow(bool AVisible) {
+    if (AVisible)
+        MessagesViewShow();
+    else
+        MessagesViewHide();
+}
+
+void TMainWindow::OnStatusShow(bool AVisible, const QString& AText) {
+    fStatusBar->SetPanelText(1, AText);
+    if (AVisible)
+        StatusBarShow();
+    else
+        StatusBarHide();
+}
+
+void TMainWindow::CallAppInstances(const QString& AMethod, const TVariant& AArgument) {
+    const TRef<IApplication> start = fStartApplication;
+    const auto call = [&](IApplication* AInstance) {
+        try {
+            AInstance->Call(AMethod, {AArgument});
+        } catch (const std::exception& e) {
+            Log()->LogInfo(ExceptionText(e));
+        }
+    };
+    if (start) call(start.get());
+    // The start app is among the client's instances too; it hears the call once.
+    for (const TRef<IApplication>& instance : fClient->ApplicationInstances())
+        if (instance && instance.get() != start.get()) call(instance.get());
+}
+
+void TMainWindow::OnServerMessageNotification(const QString& AMessage) {
+    CallAppInstances(QStringLiteral("onServerMessage"), TVariant(AMessage));
+}
+
+void TMainWindow::OnClientConnectionTerminated(const QString& AMessage) {
+    SwitchTo();
+    ShowMessage(CalvenorResources::SSessionTerminated + QStringLiteral("\n\n") + AMessage,
+                {UIResources::Text(TUIText::OK)}, IDI_INFORMATION, 0, QString());
+    fForceClose = true;
+    close();
+}
+
+void TMainWindow::RegisterForNotifications() {
+    if (!gMainWindowManager) return;
+    const QPointer<TMainWindow> self(this);
+    gMainWindowManager->OnToastActivated(this, [self](const QString& AId, const QString& AArguments) {
+        if (self) self->NotificationCenter_OnToastActivated(AId, AArguments);
+    });
+}
+
+void TMainWindow::UnregisterForNotifications() {
+    if (gMainWindowManager) gMainWindowManager->RemoveToastActivated(this);
+}
+
+void TMainWindow::NotificationCenter_OnToastActivated(const QString&, const QString& AArguments) {
+    SwitchTo();
+    CallAppInstances(QStringLiteral("onNotification"), TVariant(AArguments));
+}
+
+void TMainWindow::OnClient_ErrorHandler(TErrorData* AErrorData) {
+    if (!AErrorData || AErrorData->_kind < 0 || AErrorData->_kind > 2) return;
+    const auto text = [](const char16_t* AText) { return AText ? QString::fromUtf16(AText) : QString(); };
+    fMessagesView->AddMessage(AErrorData->_kind, text(AErrorData->_error), text(AErrorData->_source_url),
+                              text(AErrorData->_source_line), AErrorData->_line, AErrorData->_column,
+                              VarDataToVariant(AErrorData->_action_handler), AErrorData->_call_stack,
+                              AErrorData->_call_stack_size);
+}
+
+// ---------------------------------------------------------------------------------------------
 
 void TMainWindow::showEvent(QShowEvent* AEvent) {
     QMainWindow::showEvent(AEvent);
@@ -590,7 +1021,18 @@ void TMainWindow::showEvent(QShowEvent* AEvent) {
     try {
         TAppInstances::SetVisible(fListener->SocketPath(), true);
     } catch (const std::exception& e) {
-        Log()->LogError(QString::fromUtf8(e.what()));
+        Log()->LogError(ExceptionText(e));
+    }
+}
+
+void TMainWindow::hideEvent(QHideEvent* AEvent) {
+    QMainWindow::hideEvent(AEvent);
+    // A minimised window stays visible; only a hidden one leaves the sessions.
+    if (!fListener || isVisible()) return;
+    try {
+        TAppInstances::SetVisible(fListener->SocketPath(), false);
+    } catch (const std::exception& e) {
+        Log()->LogError(ExceptionText(e));
     }
 }
 
@@ -605,9 +1047,11 @@ void TMainWindow::closeEvent(QCloseEvent* AEvent) {
 }
 
 bool TMainWindow::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    // The application's filter: a click or a key anywhere in the process is activity for every
+    // main window.
     const QEvent::Type type = AEvent->type();
     if ((type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(AEvent)->button() == Qt::LeftButton) ||
         type == QEvent::KeyPress)
-        fLastUserActionTime = uint64_t(fClock.elapsed());
+        fLastUserActionTime = Now();
     return QMainWindow::eventFilter(AWatched, AEvent);
 }

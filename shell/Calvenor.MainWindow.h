@@ -1,13 +1,20 @@
 // The desktop client's session window: one client object (one login, one script engine, one start
 // app) per window, several windows per process. The window's bars (menu bar, main tool bar with
 // its close button and information text, status bar of three panels), its three areas (navigation
-// left, view host in the middle, messages at the bottom; plain panels until their views come), the
-// per-user window layout under the layout prefix, the drawing lock, the start of the start app and
-// the script pump. It listens for the messages of other instances (Calvenor.AppInstances) and
-// stays invisible until the start app has started or failed. GUI thread only.
+// left, view host in the middle (a plain panel until its view comes), messages at the bottom), the
+// per-user window layout under the layout prefix, the drawing lock, the initialisation with the
+// generated UI scripts and the texts, the start of the start app, the script pump, the session
+// timer with its idle lock, and the session's events (IUISessionEvents, server messages, toasts,
+// the engine's reports). It listens for the messages of other instances (Calvenor.AppInstances)
+// from its construction and stays invisible until the start app has started or failed. GUI thread
+// only.
 #pragma once
 
+#include "shell/Calvenor.MainWindow.Messages.h"
+#include "shell/Calvenor.MainWindow.Navigation.h"
+
 #include "Client/model/Client.Applications.h"
+#include "Client/model/Client.UIManager.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -24,8 +31,11 @@ class QMenu;
 class QSplitter;
 class QTimer;
 class TAppInstanceListener;
+class TIconsImageList;
+class TMainWindowNotifications;
 class TSettings;
 class TYRClient;
+struct TErrorData;
 
 // The main tool bar: an optional close button at its right end, an optional information text
 // left of it.
@@ -41,8 +51,11 @@ public:
     std::function<void()> fOnCloseClick;
     QRect CloseButtonRect() const { return fCloseButtonDrawRect; }
     bool CloseButtonHot() const { return fCloseButtonHot; }
+    QString CloseButtonHint() const { return fCloseButtonHint; }
+    void SetCloseButtonHint(const QString& AValue) { fCloseButtonHint = AValue; }
 
 protected:
+    bool event(QEvent* AEvent) override;
     void paintEvent(QPaintEvent* AEvent) override;
     void resizeEvent(QResizeEvent* AEvent) override;
     void mouseMoveEvent(QMouseEvent* AEvent) override;
@@ -56,6 +69,7 @@ private:
     bool fCloseButtonHot = false;
     QRect fCloseButtonDrawRect;
     QString fInfoText;
+    QString fCloseButtonHint;
 };
 
 // The status bar of three panels: the version, a free text, the session time; panels 0 and 2 as
@@ -87,6 +101,11 @@ public:
     virtual bool IsDebug() const = 0;
     virtual QString App() const = 0;
     virtual QStringList CommandLine() const = 0;
+    // The current login's user name and password (the lock screen and the root reminder compare
+    // with them); whether "logintoken" was given.
+    virtual QString LoginUser() const = 0;
+    virtual QString LoginPassword() const = 0;
+    virtual bool LoginTokenGiven() const = 0;
     // The windows whose login succeeded.
     virtual size_t MainWindowCount() const = 0;
     virtual void RemoveMainWindow(TMainWindow* AWindow) = 0;
@@ -98,24 +117,48 @@ public:
 
 extern IMainWindowManager* gMainWindowManager;
 
-class TMainWindow : public QMainWindow {
+// The message of the hand-over process that brings a main window to the front; it never comes from
+// a script, which sends only 1809.
+inline constexpr uint32_t SMessageSwitchTo = 1810;
+
+class TMainWindow : public QMainWindow,
+                    public IUISessionEvents,
+                    public IMessagesViewOwner,
+                    public INavigationViewOwner {
     Q_OBJECT
 public:
+    // The password a root administrator is reminded to change, unless the setting says another.
+    static inline const QString RootFactoryPassword = QStringLiteral("vemk");
+
     explicit TMainWindow(QWidget* AParent = nullptr);
     ~TMainWindow() override;
 
-    // After a successful login: the script engine and its context, the pump, and the start of the
-    // start app queued (250 ms with debug, else 50 ms). Nothing without a login.
+    // After a successful login: icons, the session's hosts, the script engine and its context, the
+    // generated UI scripts, the texts, the captions, the pump, and the start of the start app
+    // queued (250 ms with debug, else 50 ms). Nothing without a login; a failure is an error row.
     void Initialize(bool ADebug);
+    void InitResourceStrings();
+    void SessionTimer_Timer();
+    void CheckCurrentUserLockPeriod();
+    void CheckRootPassword();
+    bool VerifyingUser() const { return fVerifyingUser; }
+    // The milliseconds every main window's session timer and idle lock count with (a test's clock;
+    // none: each window's own monotonic clock).
+    static void SetClock(std::function<int64_t()> AClock) { fClockHook = std::move(AClock); }
+    // "__colors.js": the style's colour names as design values in developer mode, else none.
+    static QString ColorsScript(bool ADeveloperMode);
+    int64_t Now() const;
+    // Brings the window to the front: restored when minimised, raised and activated.
+    void SwitchTo();
 
     void UILock();
-    void UIUnlock();
-    bool UILocked() const { return fUILockCounter > 0; }
+    void UIUnlock() override;
+    bool UILocked() const override { return fUILockCounter > 0; }
     int32_t UILockCounter() const { return fUILockCounter; }
 
     void NavigationViewShow();
     void NavigationViewHide();
-    void MessagesViewShow();
+    void MessagesViewShow() override;
     void MessagesViewHide();
     void MainMenuShow();
     void MainMenuHide();
@@ -125,22 +168,51 @@ public:
     void StatusBarHide();
 
     TYRClient* yrClient() const { return fClient.get(); }
-    // The window's session id, as other instances address it.
-    uint64_t MainWindowHWND() const { return fSessionID; }
     QString LayoutPrefix() const;
     static TSettings* LoginSettings();
     static TSettings* WindowSettings();
-    IApplication* StartApplication() const { return fStartApplication.get(); }
+    IApplication* StartApplication() const override { return fStartApplication.get(); }
 
     // The message of another instance's window (1808 "ide.start", 1809 a text for the start app).
     void OnCopyData(uint32_t AID, const QString& AText);
 
+    // IUISessionEvents. MainWindowHWND is the session id that other instances address the window
+    // by. Sessions are the visible main windows of this user's desktop processes,
+    // this one left out; a send to a window of this process is a direct call.
+    uint64_t MainWindowHWND() override { return fSessionID; }
+    std::vector<uint64_t> OnEnumSessions() override;
+    void OnSendMessage(uint64_t ASession, const QString& AText) override;
+    void OnUILock() override;
+    void OnUIUnlock() override;
+    void OnNavigationViewLock() override;
+    void OnNavigationViewUnlock() override;
+    void OnMainViewLock() override { UILock(); }
+    void OnMainViewUnlock() override { UIUnlock(); }
+    void OnNavigationShow(bool AVisible) override;
+    void OnToolbarShow(bool AVisible) override;
+    void OnMainMenuShow(bool AVisible) override;
+    void OnMessagesShow(bool AVisible) override;
+    void OnStatusShow(bool AVisible, const QString& AText) override;
+
+    // The client's notifications, on the main thread.
+    void OnServerMessageNotification(const QString& AMessage);
+    void OnClientConnectionTerminated(const QString& AMessage);
+    void NotificationCenter_OnToastActivated(const QString& AAppUserModelId, const QString& AArguments);
+    void RegisterForNotifications();
+    void UnregisterForNotifications();
+    // The engine's report: kinds 0 to 2 become information, warning and error rows.
+    void OnClient_ErrorHandler(TErrorData* AErrorData);
+
     TToolBarEx* MainToolBar() const { return fMainToolBar; }
     TStatusBarEx* StatusBarEx() const { return fStatusBar; }
-    QWidget* NavigationView() const { return fNavigationView; }
+    TNavigationView* NavigationView() const { return fNavigationView; }
     QWidget* MainViewHost() const { return fMainViewHost; }
-    QWidget* MessagesView() const { return fMessagesView; }
+    TMessagesView* MessagesView() const { return fMessagesView; }
+    TMessagesView* Messages() const override { return fMessagesView; }
     QMenuBar* MainMenu() const;
+    TIconsImageList* Icons() const { return fIcons; }
+    TIconsImageList* IconsSmall() const { return fIconsSmall; }
+    bool ForceClose() const { return fForceClose; }
 
     QAction* Action_App;
     QAction* Action_App_NewWindow;
@@ -172,12 +244,9 @@ public:
     QTimer* ToolbarTimerUpdate;
     QTimer* JSProcessMessagesTimer;
 
-signals:
-    // A toast activation that reached this window.
-    void ToastActivated(const QString& AAppUserModelId, const QString& AArguments);
-
 protected:
     void showEvent(QShowEvent* AEvent) override;
+    void hideEvent(QHideEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -186,24 +255,32 @@ private:
     void UILayoutLoad();
     void UILayoutSave();
     void StartApplicationRun();
+    void StartApplicationCaptions();
     void JSProcessMessages();
     void Listen();
+    void ShowLockScreen();
+    // Calls the script method on the start app, then on every other app instance of the client;
+    // what a call raises is swallowed.
+    void CallAppInstances(const QString& AMethod, const TVariant& AArgument);
 
     TRef<IApplication> fStartApplication;
-    QWidget* fNavigationView;
+    TNavigationView* fNavigationView;
     QWidget* fMainViewHost;
-    QWidget* fMessagesView;
+    TMessagesView* fMessagesView;
+    TIconsImageList* fIcons;
+    TIconsImageList* fIconsSmall;
+    TRef<TMainWindowNotifications> fNotifications;
     QSplitter* fNavigationViewSplitter;
     QSplitter* fMessagesViewSplitter;
     TStatusBarEx* fStatusBar;
     std::unique_ptr<TYRClient> fClient;
-    QDateTime fSessionTime;
+    int64_t fSessionTime = 0;
     int32_t fUILockCounter = 0;
     bool fApplicationRestartRequired = false;
     TToolBarEx* fMainToolBar;
     int32_t fToolbarTimerInitInterval = 200;
     int32_t fToolbarTimerUpdateInterval = 200;
-    uint64_t fLastUserActionTime = 0;
+    int64_t fLastUserActionTime = 0;
     bool fVerifyingUser = false;
     bool fResetRememberMe = false;
     bool fForceClose = false;
@@ -212,6 +289,7 @@ private:
     uint64_t fSessionID;
     std::unique_ptr<TAppInstanceListener> fListener;
     QElapsedTimer fClock;
+    static inline std::function<int64_t()> fClockHook;
 };
 
 // The class that is created; every main window is one.

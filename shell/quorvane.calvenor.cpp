@@ -30,13 +30,17 @@ namespace {
     return w.use_count();
 }();
 
-// Hands "ide.start" to the main windows of the running "-ide" instance; true when there is one.
+// Hands "ide.start" to the main windows of the running "-ide" instance and brings its first window
+// to the front; true when there is one.
 bool HandOver() {
     QList<TAppInstance> windows;
     if (TAppInstances::CheckInstance(Environment().fApplicationFileName, windows)) return false;
     for (const TAppInstance& window : windows)
         if (!TAppInstances::SendString(window.Socket, SMessageIDEStart, QStringLiteral("ide.start")))
             Log()->LogError(QStringLiteral("The instance %1 did not take the hand-over.").arg(window.Pid));
+    // The first window comes to the front: its own process raises it, as only the owner of a
+    // window may.
+    if (!windows.isEmpty()) TAppInstances::SendString(windows.first().Socket, SMessageSwitchTo, QString());
     return true;
 }
 

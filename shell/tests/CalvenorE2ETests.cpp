@@ -8,21 +8,30 @@
 
 #include "shell/Calvenor.AppInstances.h"
 #include "shell/Calvenor.Application.h"
+#include "shell/Calvenor.MainWindow.Messages.h"
 #include "shell/Calvenor.MainWindow.h"
+#include "shell/UI.Splash.h"
 
 #include "ui/framework/UI.Login.h"
+#include "ui/framework/UI.Style.h"
+
+#include "Common/Common.Environment.h"
+#include "Common/Common.ServerMessage.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"
+#include "Client/model/Client.Grantees.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -54,6 +63,8 @@ const QByteArray SStartApp =
     "    serverStorage.setItem('desk.debugger', String(n));\n"
     "  }\n"
     "  onMessage(text) { serverStorage.setItem('desk.message', '[' + text + ']'); }\n"
+    "  onServerMessage(text) { serverStorage.setItem('desk.server', text); }\n"
+    "  onNotification(text) { serverStorage.setItem('desk.notification', text); }\n"
     "}\n";
 
 QString Program() {
@@ -396,6 +407,213 @@ TEST_F(CalvenorLoginE2ETest, WithoutAPasswordOrWithAFileOpenToOthersTheDialogAsk
               QFile::Permissions());
     EXPECT_EQ(manager.Forms().size(), 1u);
     delete window;
+}
+
+} // namespace
+
+namespace {
+
+using namespace e2e;
+
+// A main window of this process (offscreen) logged in to the real server, with the real engine and
+// the test's start app; a clock of the test's own.
+class CalvenorWindowE2ETest : public CalvenorE2ETest {
+protected:
+    void SetUp() override {
+        CalvenorE2ETest::SetUp();
+        TMainWindow::SetClock([this] { return fNow; });
+    }
+    void TearDown() override {
+        delete fWindow.data();
+        fManager.reset();
+        TMainWindow::SetClock({});
+        CalvenorE2ETest::TearDown();
+    }
+    TMainWindow* Open(const QStringList& AArguments) {
+        fManager = std::make_unique<TApplicationUIManager>(nullptr, AArguments);
+        fWindow = fManager->NewMainWindow(false);
+        return fWindow;
+    }
+    TVariant Eval(const QString& ACode) {
+        return fWindow->yrClient()->JSEval<TVariant>(ACode, QStringLiteral("t.js"));
+    }
+    // The message rows' texts.
+    QStringList Rows() const {
+        QStringList rows;
+        QTreeWidget* tree = fWindow->Messages()->Tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            rows << tree->topLevelItem(i)->text(0);
+        return rows;
+    }
+    void Deliver(uint32_t AType, const QString& AText) {
+        fWindow->yrClient()->OnServerMessage(MakeRef<TServerMessage>(AType, AText).get());
+        QCoreApplication::processEvents();
+    }
+
+    int64_t fNow = 1000;
+    std::unique_ptr<TApplicationUIManager> fManager;
+    QPointer<TMainWindow> fWindow;
+};
+
+TEST_F(CalvenorWindowE2ETest, ADevelopersWindowWritesTheDeclarationsAndServesTheSessionsEvents) {
+    // The reminder's factory password is a setting: here the server's own root password.
+    TMainWindow::LoginSettings()->SetValue(QStringLiteral("root.factory-password"), Server->RootPassword);
+    fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
+                                         QStringLiteral("0000000000000000000000000000000D"));
+    ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                    QStringLiteral("-password"), Server->RootPassword}),
+              nullptr);
+    QStringList reminder;
+    UITests::WithModal<bool>([&] { return QTest::qWaitFor([&] { return !reminder.isEmpty(); }, 20000); },
+                             [&](QDialog& ADialog) {
+                                 for (QLabel* label : ADialog.findChildren<QLabel*>())
+                                     if (!label->text().isEmpty()) reminder << label->text();
+                                 for (QPushButton* button : ADialog.findChildren<QPushButton*>())
+                                     reminder << button->text();
+                                 ADialog.reject();
+                             });
+    EXPECT_TRUE(fWindow->isVisible());
+    EXPECT_TRUE(reminder.contains(
+        QStringLiteral("It is recommended to change the default Root Administrator password.")));
+    EXPECT_TRUE(reminder.contains(QStringLiteral("Change Password")));
+    EXPECT_TRUE(reminder.contains(QStringLiteral("Cancel")));
+
+    // Developer mode: the colours, the declaration files and the Development menu.
+    ASSERT_TRUE(fWindow->yrClient()->GetIsDeveloperMode());
+    EXPECT_EQ(Eval(QStringLiteral("__colors.length")).AsInteger(), TStyleColors::Colors.size() + 1);
+    const QString types = ::Environment().fCacheRootDir + QStringLiteral("@types/quorvane/");
+    EXPECT_TRUE(
+        ReadFile(types + QStringLiteral("types.d.ts")).endsWith("var __colors: DesignPropertyValue[];\r\n"));
+    EXPECT_TRUE(ReadFile(types + QStringLiteral("ui.d.ts")).contains("RecordsView"));
+    EXPECT_TRUE(fWindow->Action_Dev->isVisible());
+    EXPECT_TRUE(Eval(QStringLiteral("typeof RecordsView")).AsString() == QStringLiteral("function"));
+
+    // A missing translation is reported once a session; its handler adds the Localization records.
+    const auto missing = [&] {
+        return Rows().filter(QStringLiteral("resource string 'Session Time' does not have translation"));
+    };
+    ASSERT_EQ(missing().size(), 1) << Rows().join(u'\n').toStdString();
+    fWindow->InitResourceStrings();
+    EXPECT_EQ(missing().size(), 1);
+    // A handler answering true deletes its row, one answering false keeps it.
+    QTreeWidget* tree = fWindow->Messages()->Tree();
+    for (const bool answer : {false, true}) {
+        const QString text = answer ? QStringLiteral("deleted") : QStringLiteral("kept");
+        fWindow->yrClient()->Error(
+            1, text, Eval(answer ? QStringLiteral("(() => true)") : QStringLiteral("(() => false)")), 0);
+        ASSERT_TRUE(Rows().contains(text));
+        tree->clearSelection();
+        tree->setCurrentItem(tree->topLevelItem(int(Rows().indexOf(text))));
+        fWindow->Messages()->Tree_DoubleClick();
+        EXPECT_EQ(Rows().contains(text), !answer) << text.toStdString();
+    }
+    // The session's events reach the start app: a message to its own session, a server message and
+    // a toast's launch text.
+    fWindow->OnSendMessage(fWindow->MainWindowHWND(), QStringLiteral("hi"));
+    EXPECT_EQ(Setting("desk.message"), QStringLiteral("[hi]"));
+    Deliver(ServerMessageText, QStringLiteral("from the server"));
+    EXPECT_EQ(Setting("desk.server"), QStringLiteral("from the server"));
+    fManager->_OnToastActivated(QStringLiteral("Quorvane"), QStringLiteral("open=1"));
+    EXPECT_EQ(Setting("desk.notification"), QStringLiteral("open=1"));
+
+    // Root has no lock period: hours without a click never lock.
+    fNow += 125 * 60000;
+    fWindow->SessionTimer_Timer();
+    EXPECT_EQ(fWindow->StatusBarEx()->Panel(2)->text(),
+              QStringLiteral("(No SSL/TLS) root@127.0.0.1: 02:05     "));
+    QTest::qWait(20);
+    EXPECT_FALSE(fWindow->VerifyingUser());
+
+    // A lost connection: the message, then the window closes unasked.
+    QString shown;
+    UITests::WithModal<int>(
+        [&] {
+            Deliver(ServerMessageSessionEnded, QStringLiteral("maintenance"));
+            return 0;
+        },
+        [&](QDialog& ADialog) {
+            for (QLabel* label : ADialog.findChildren<QLabel*>())
+                shown += label->text();
+            ADialog.reject();
+        });
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("The session has been terminated by an administrator!\n\nmaintenance")))
+        << shown.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 5000)) << "closed";
+}
+
+TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePasswordIsRight) {
+    // A plain user with a lock period of 5 minutes.
+    const THttpAnswer added =
+        AddUserOverHttp(*Http(RootCredentials()), QStringLiteral("00000000000000000000000000C1E4C0"),
+                        QStringLiteral("clerk"), QStringLiteral("Clerk"), QStringLiteral("Clerk-pw-1"));
+    ASSERT_EQ(added.Status, 200) << added.Body.toStdString();
+    fRoot->GetUsers()->Refresh(false);
+    TUser* clerk = fRoot->GetUsers()->GetByName(QStringLiteral("clerk"));
+    ASSERT_NE(clerk, nullptr);
+    clerk->Edit();
+    clerk->SetLockingPeriod(5);
+    clerk->Save();
+    // "-app" with a remembered login logs in without a splash.
+    TSettings* login = TMainWindow::LoginSettings();
+    login->SetValue(QStringLiteral("server.rememberme"), true);
+    login->SetValue(QStringLiteral("server.host"), QStringLiteral("127.0.0.1"));
+    login->SetValue(QStringLiteral("server.port"), int32_t(Server->SocketPort));
+    login->SetValue(QStringLiteral("server.logintoken"),
+                    EncodeLoginToken(QStringLiteral("clerk"), QStringLiteral("Clerk-pw-1"), LoginTokenKey()));
+    ASSERT_NE(Open({QStringLiteral("-app"), QStringLiteral("Desk.Start")}), nullptr);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TSplash*>(widget), nullptr) << "no splash";
+    // The user may not execute the start app: an error row, and the window stays hidden.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !Rows().filter(QStringLiteral("You do not have 'Execute' right granted on App")).isEmpty();
+        },
+        20000))
+        << Rows().join(u'\n').toStdString();
+    EXPECT_FALSE(fWindow->isVisible());
+
+    // No developer mode: no colours, no declaration files, no Development menu.
+    EXPECT_EQ(Eval(QStringLiteral("JSON.stringify(__colors)")).AsString(), QStringLiteral("[]"));
+    EXPECT_FALSE(QFile::exists(::Environment().fCacheRootDir + QStringLiteral("@types/quorvane/types.d.ts")));
+    EXPECT_FALSE(fWindow->Action_Dev->isVisible());
+
+    // Five idle minutes are not more than the period; a key press starts them again.
+    fNow += 5 * 60000;
+    fWindow->SessionTimer_Timer();
+    QTest::qWait(20);
+    EXPECT_FALSE(fWindow->VerifyingUser());
+    QTest::keyClick(fWindow->StatusBarEx(), Qt::Key_Shift);
+    fNow += 125 * 60000 - 5 * 60000;
+    // The first tick after the period: the cover and the login window, again until the password
+    // is right.
+    int shown = 0;
+    bool covered = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TLoginDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
+        dialog->setProperty("answered", true);
+        ++shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("LockScreenCover") && widget->isVisible())
+                covered = true;
+        EXPECT_EQ(dialog->edtUserName->text(), QStringLiteral("clerk"));
+        EXPECT_TRUE(dialog->edtPassword->text().isEmpty());
+        dialog->edtPassword->setText(shown == 1 ? QStringLiteral("wrong") : QStringLiteral("Clerk-pw-1"));
+        QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    });
+    answer.start();
+    fWindow->SessionTimer_Timer();
+    EXPECT_EQ(fWindow->StatusBarEx()->Panel(2)->text(),
+              QStringLiteral("(No SSL/TLS) clerk@127.0.0.1: 02:05     "));
+    EXPECT_TRUE(fWindow->VerifyingUser());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fWindow->VerifyingUser(); }, 20000));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(covered);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_NE(widget->objectName(), QLatin1String("LockScreenCover")) << "the cover went";
 }
 
 } // namespace

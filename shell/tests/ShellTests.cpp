@@ -1,14 +1,20 @@
 // The shell without a server: the switches as the manager and the start app read them, the main
-// window's bars, areas, layout keys and drawing lock, the toast queue, the splash, and the
-// messages between instances over real local sockets (a peer of another user refused).
+// window's bars, areas, layout keys and drawing lock, the messages panel, the session events that
+// need no login, the toast queue, the splash, and the messages between instances over real local
+// sockets (a peer of another user refused).
 #include "ui/tests/UITestSupport.h"
 
+#include "Common/tests/TestFiles.h"
 #include "Common/tests/TestHome.h"
 
 #include "shell/Calvenor.AppInstances.h"
 #include "shell/Calvenor.Application.h"
+#include "shell/Calvenor.MainWindow.Messages.h"
+#include "shell/Calvenor.MainWindow.Navigation.h"
 #include "shell/Calvenor.MainWindow.h"
 #include "shell/UI.Splash.h"
+
+#include "ui/framework/UI.VisualPanel.h"
 
 #include "Client/script/Client.h"
 
@@ -18,10 +24,12 @@
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -365,6 +373,316 @@ TEST(ShellGallery, TheMainWindow) {
         SaveGallery(QStringLiteral("main-window"), dark, window);
     }
     UseGalleryStyle(false);
+}
+
+} // namespace
+
+namespace {
+
+using namespace UITests;
+
+QString CacheRoot() {
+    return Environment().fCacheRootDir;
+}
+
+TStackFrameInfo Frame(const char16_t* AUrl, const char16_t* ALine, int32_t ARow, int32_t AColumn) {
+    TStackFrameInfo frame;
+    frame._source_url = AUrl;
+    frame._source_line = ALine;
+    frame._line = ARow;
+    frame._column = AColumn;
+    return frame;
+}
+
+QStringList Captions(QTreeWidgetItem* ANode) {
+    QStringList captions;
+    for (int i = 0; i < ANode->childCount(); ++i)
+        captions << ANode->child(i)->text(0);
+    return captions;
+}
+
+TEST(ShellMessages, RowsShowTheModuleRelativeToTheCacheRootAndExpandIntoTheirLines) {
+    TMessagesView view;
+    const QString module = CacheRoot() + QStringLiteral("Orders/index.mjs");
+    view.AddWarning(QStringLiteral("first\r\nsecond"), module, QStringLiteral("let x = 1;"), 12, 5);
+    view.AddError(QStringLiteral("text"), QUrl::fromLocalFile(module).toString(), QString(), 12, 5);
+    view.AddInfo(QStringLiteral("plain"));
+    const std::u16string url = (CacheRoot() + QStringLiteral("Lib/a.mjs")).toStdU16String();
+    const TStackFrameInfo frames[] = {Frame(url.c_str(), u"f()", 3, 1), Frame(url.c_str(), u"g()", 7, 2)};
+    view.AddError(QStringLiteral("thrown"), module, QString(), 1, 1, TVariant(), frames, 2);
+    QTreeWidget* tree = view.Tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Orders/index.mjs(12:5): first second"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Orders/index.mjs(12:5): text"));
+    EXPECT_EQ(tree->topLevelItem(2)->text(0), QStringLiteral("plain"));
+    EXPECT_EQ(tree->topLevelItem(2)->childCount(), 0) << "nothing to expand";
+
+    tree->topLevelItem(0)->setExpanded(true);
+    EXPECT_EQ(Captions(tree->topLevelItem(0)),
+              QStringList({QStringLiteral("Message: first"),
+                           QStringLiteral("Call-stack: Orders/index.mjs(12:5): let x = 1;")}));
+    EXPECT_EQ(Captions(tree->topLevelItem(0)->child(0)), QStringList{QStringLiteral("         second")});
+    tree->topLevelItem(3)->setExpanded(true);
+    EXPECT_EQ(Captions(tree->topLevelItem(3)),
+              QStringList({QStringLiteral("Call-stack: Lib/a.mjs(3:1): f()"),
+                           QStringLiteral("Call-stack: Lib/a.mjs(7:2): g()")}));
+    // Expanding fills a row once; collapsing keeps its rows.
+    tree->topLevelItem(3)->setExpanded(false);
+    tree->topLevelItem(3)->setExpanded(true);
+    EXPECT_EQ(tree->topLevelItem(3)->childCount(), 2);
+}
+
+TEST(ShellMessages, TheNewestFollowsUnlessAnOlderIsSelectedAndSixHundredTrimToFiveHundred) {
+    TMessagesView view;
+    view.show();
+    QTreeWidget* tree = view.Tree();
+    const auto add = [&](int AFrom, int ATo) {
+        for (int i = AFrom; i <= ATo; ++i)
+            view.AddInfo(QString::number(i));
+    };
+    const auto selected = [&] {
+        QStringList texts;
+        for (QTreeWidgetItem* item : tree->selectedItems())
+            texts << item->text(0);
+        return texts;
+    };
+    add(1, 1);
+    EXPECT_TRUE(selected().isEmpty()) << "not before 250 ms";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected() == QStringList{QStringLiteral("1")}; }, 2000));
+    // A burst is followed once the timer runs; then the 20th is selected at once.
+    add(2, 19);
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected() == QStringList{QStringLiteral("19")}; }, 2000));
+    add(20, 20);
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("20")});
+    add(21, 21);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selected() == QStringList{QStringLiteral("21")}; }, 2000));
+    // An older row selected by the user stays selected.
+    tree->clearSelection();
+    tree->topLevelItem(4)->setSelected(true);
+    add(22, 40);
+    QTest::qWait(400);
+    EXPECT_EQ(selected(), QStringList{QStringLiteral("5")});
+
+    add(41, 601);
+    EXPECT_EQ(tree->topLevelItemCount(), 500);
+    EXPECT_EQ(view.Count(), 500);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("102"));
+    EXPECT_EQ(tree->topLevelItem(499)->text(0), QStringLiteral("601"));
+
+    // Clearing while a row waits selects nothing afterwards.
+    view.Clear();
+    view.AddInfo(QStringLiteral("late"));
+    view.Clear();
+    QTest::qWait(400);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(view.NodeToSelect(), nullptr);
+}
+
+TEST(ShellMessages, CopyTakesTheMessagesTextsAndADoubleClickOpensTheSourceInTheEditor) {
+    // A fake editor on PATH that records its arguments.
+    const QString bin = TestHome().Path(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    const QString record = TestHome().Path(QStringLiteral("code.argv"));
+    QFile script(bin + QStringLiteral("/code"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1'\n")
+                     .arg(record)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
+
+    TMessagesView view;
+    view.show();
+    const QString module = CacheRoot() + QStringLiteral("Orders/index.mjs");
+    QDir().mkpath(QFileInfo(module).path());
+    QFile(module).open(QIODevice::WriteOnly);
+    view.AddError(QStringLiteral("one"), module, QString(), 12, 5);
+    view.AddInfo(QStringLiteral("two\r\nlines"));
+    view.AddError(QStringLiteral("nowhere"));
+    QTreeWidget* tree = view.Tree();
+    tree->clearSelection();
+    tree->topLevelItem(0)->setSelected(true);
+    tree->topLevelItem(1)->setSelected(true);
+    view.Tree_OnContext_CopyClick();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("one\r\ntwo\nlines"));
+    tree->topLevelItem(1)->setExpanded(true);
+    tree->clearSelection();
+    tree->topLevelItem(1)->child(0)->setSelected(true);
+    QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("\tMessage: two"));
+
+    // No handler and no module: nothing happens.
+    tree->clearSelection();
+    tree->setCurrentItem(tree->topLevelItem(2));
+    view.Tree_DoubleClick();
+    EXPECT_EQ(tree->topLevelItemCount(), 3);
+    QTest::qWait(300);
+    EXPECT_FALSE(QFile::exists(record));
+    // With a module: the editor gets the cache root, "-g" and the place, as three arguments.
+    tree->setCurrentItem(tree->topLevelItem(0));
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 5000));
+    QString root = CacheRoot();
+    root.chop(1);
+    EXPECT_EQ(QString::fromUtf8(TestFiles::ReadFile(record)).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({root, QStringLiteral("-g"), module + QStringLiteral(":12:5")}));
+}
+
+class SessionEventsTest : public MainWindowTest {};
+
+TEST_F(SessionEventsTest, TheOperationsDriveTheWindowsParts) {
+    Manager();
+    TMainWindow* window = Window();
+    window->show();
+    TStatusBarEx* status = window->StatusBarEx();
+    struct TRow {
+        const char* Operation;
+        std::function<void()> Call;
+        std::function<bool()> Effect;
+    };
+    const TRow rows[] = {
+        {"MainWindowHWND", [] {}, [&] { return window->MainWindowHWND() != 0; }},
+        {"OnUILock", [&] { window->OnUILock(); },
+         [&] {
+             return window->UILocked() && window->Messages()->UILocked() &&
+                    window->NavigationView()->UILocked();
+         }},
+        {"OnUIUnlock", [&] { window->OnUIUnlock(); },
+         [&] {
+             return !window->UILocked() && !window->Messages()->UILocked() &&
+                    !window->NavigationView()->UILocked();
+         }},
+        {"OnNavigationViewLock", [&] { window->OnNavigationViewLock(); },
+         [&] { return window->NavigationView()->UILocked() && !window->UILocked(); }},
+        {"OnNavigationViewUnlock", [&] { window->OnNavigationViewUnlock(); },
+         [&] { return !window->NavigationView()->UILocked(); }},
+        {"OnMainViewLock", [&] { window->OnMainViewLock(); },
+         [&] { return window->UILocked() && !window->Messages()->UILocked(); }},
+        {"OnMainViewUnlock", [&] { window->OnMainViewUnlock(); }, [&] { return !window->UILocked(); }},
+        {"OnNavigationShow", [&] { window->OnNavigationShow(false); },
+         [&] { return !window->NavigationView()->isVisible(); }},
+        {"OnToolbarShow", [&] { window->OnToolbarShow(false); },
+         [&] { return !window->MainToolBar()->isVisible(); }},
+        {"OnMainMenuShow", [&] { window->OnMainMenuShow(false); },
+         [&] { return !window->MainMenu()->isVisible(); }},
+        {"OnMessagesShow", [&] { window->OnMessagesShow(true); },
+         [&] { return window->Messages()->isVisible(); }},
+        {"OnStatusShow", [&] { window->OnStatusShow(false, QStringLiteral("x")); },
+         [&] { return status->Panel(1)->text() == QStringLiteral("x") && !status->isVisible(); }},
+        {"OnStatusShow again", [&] { window->OnStatusShow(true, QString()); },
+         [&] { return status->Panel(1)->text().isEmpty() && status->isVisible(); }},
+        {"OnEnumSessions", [] {}, [&] { return window->OnEnumSessions().empty(); }},
+    };
+    for (const TRow& row : rows) {
+        row.Call();
+        EXPECT_TRUE(row.Effect()) << row.Operation;
+    }
+    // Every row of the engine's report kinds 0 to 2; other kinds none.
+    window->OnMessagesShow(false);
+    for (const int32_t kind : {0, 1, 2, 3}) {
+        TErrorData data;
+        data._kind = kind;
+        data._error = u"reported";
+        window->OnClient_ErrorHandler(&data);
+    }
+    EXPECT_EQ(window->Messages()->Count(), 3);
+    EXPECT_TRUE(window->Messages()->isVisible()) << "a message shows the panel";
+}
+
+TEST_F(SessionEventsTest, SessionsAreTheOtherVisibleMainWindowsOfThisUsersProcesses) {
+    Manager();
+    TMainWindow* first = Window();
+    TMainWindow* second = Window();
+    TMainWindow* hidden = Window();
+    first->show();
+    second->show();
+    second->showMinimized();
+    hidden->show();
+    hidden->hide();
+    // A main window of another process: a child of this program that waits.
+    const pid_t other = fork();
+    if (other == 0) {
+        pause();
+        _exit(0);
+    }
+    const uint64_t otherSession = 0x0123456789abcdefULL;
+    TAppInstances::Register({TAppInstanceListener::SocketOf(otherSession), other,
+                             Environment().fApplicationFileName, false, true});
+    std::vector<uint64_t> sessions = first->OnEnumSessions();
+    std::sort(sessions.begin(), sessions.end());
+    std::vector<uint64_t> expected{second->MainWindowHWND(), otherSession};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sessions, expected) << "minimised counts, hidden does not, itself neither";
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    EXPECT_EQ(first->OnEnumSessions(), std::vector<uint64_t>{second->MainWindowHWND()});
+}
+
+TEST_F(SessionEventsTest, TheHandOversLastFrameBringsTheWindowToTheFront) {
+    Manager();
+    TMainWindow* first = Window();
+    TMainWindow* second = Window();
+    first->show();
+    second->show();
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    first->showMinimized();
+    std::atomic<int> result{-1};
+    std::thread sender([&] {
+        result = TAppInstances::SendString(TAppInstanceListener::SocketOf(first->MainWindowHWND()),
+                                           SMessageSwitchTo, QString())
+                     ? 1
+                     : 0;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result >= 0; }, 6000));
+    sender.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(first->isMinimized());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == first; }, 2000));
+}
+
+TEST(ShellInitialisation, TheColoursScriptListsTheStyleColoursOnlyInDeveloperMode) {
+    UseGalleryStyle(false);
+    ASSERT_FALSE(TStyleColors::Colors.isEmpty());
+    EXPECT_EQ(TMainWindow::ColorsScript(false), QStringLiteral("var __colors = []"));
+    const QString developer = TMainWindow::ColorsScript(true);
+    EXPECT_TRUE(developer.startsWith(
+        QStringLiteral("var __colors = [new DesignPropertyValue( \"AliceBlue\", \"AliceBlue\" ),")));
+    EXPECT_TRUE(developer.endsWith(QStringLiteral("),new DesignPropertyValue()]")));
+    EXPECT_EQ(developer.count(QStringLiteral("new DesignPropertyValue(")), TStyleColors::Colors.size() + 1);
+}
+
+// The splash stays on its monitor's top left corner when the monitor is smaller than the splash:
+// this program again, on a screen of 600 × 300.
+TEST(ShellSplash, OnASmallerMonitorTheSplashIsClampedAtZero) {
+    if (qEnvironmentVariableIsSet("QUORVANE_SMALL_SCREEN")) {
+        ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 600, 300));
+        TSplash splash(true);
+        splash.show();
+        EXPECT_EQ(splash.pos(), QPoint(0, 0));
+        return;
+    }
+    const QString config = TestHome().Path(QStringLiteral("small-screen.json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false, "screens": [
+        {"name": "small", "x": 0, "y": 0, "width": 600, "height": 300, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUORVANE_SMALL_SCREEN"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                {QStringLiteral("--gtest_filter=ShellSplash.OnASmallerMonitorTheSplashIsClampedAtZero")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace

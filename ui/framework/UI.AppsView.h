@@ -167,7 +167,8 @@ public:
     bool UILocked() const { return fUILockCounter > 0; }
     int UILockCount() const { return fUILockCounter; }
 
-    void ActivateNode(TUINavigationNode* ANode);
+    // The navigation panel of the shell binds activation to its window.
+    virtual void ActivateNode(TUINavigationNode* ANode);
     void ShowSearchBox(bool AShow);
     bool ShowSearchBox() const;
     TApplication* FocusedApplication();

@@ -705,7 +705,8 @@ void TQueryEditor::SelectValue(TQueryEditor_ActivateEditKind AKind, QChar AChar)
     case aveKey:
         if (line) line->selectAll();
         if (!AChar.isNull()) {
-            QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(AChar));
+            // Qt's code of a printable character is its upper-case code point.
+            QKeyEvent typed(QEvent::KeyPress, int(AChar.toUpper().unicode()), Qt::NoModifier, QString(AChar));
             QCoreApplication::sendEvent(editor, &typed);
         }
         break;

@@ -21,7 +21,7 @@
 
 using UIResources::TUIText;
 
-namespace {
+namespace QueryEditorLayout {
 
 int32_t RightOf(const QRect& ARect) {
     return ARect.x() + ARect.width();
@@ -72,6 +72,12 @@ QSize NaturalEditSize(const TEditProperties* AProperties, const QFont& AFont, co
         }
     return {width, height};
 }
+
+} // namespace QueryEditorLayout
+
+using namespace QueryEditorLayout;
+
+namespace {
 
 // Raises a counter for the scope, also when it is left by an exception.
 struct TCounterScope {
@@ -374,6 +380,7 @@ TQueryEditor_CustomRowViewInfo::TQueryEditor_CustomRowViewInfo(TQueryEditor* ACo
 TQueryEditor_CustomRowViewInfo::~TQueryEditor_CustomRowViewInfo() {
     TQueryEditor_CustomRowViewInfo::Clear();
     if (FParent) FParent->Remove(this);
+    if (fValueEditor && FControl->ValueEditor() == fValueEditor.get()) FControl->ForgetValueEditor();
     fValueEditor.reset();
 }
 
@@ -430,6 +437,8 @@ bool TQueryEditor_CustomRowViewInfo::GetValueEditorIsReadOnly() const {
 }
 
 void TQueryEditor_CustomRowViewInfo::SetValueEditor(QWidget* AEditor) {
+    if (fValueEditor && fValueEditor.get() != AEditor && FControl->ValueEditor() == fValueEditor.get())
+        FControl->ForgetValueEditor();
     fValueEditor.reset(AEditor);
 }
 
@@ -646,8 +655,9 @@ TQueryEditor_AdditionalPropViewInfo::TQueryEditor_AdditionalPropViewInfo(
     const QString& APropLabel, TVarType APropValueType, const TVariant& APropValue,
     const TVariant& APropValueLookups, const TVariant& APropValueLookupLabels)
     : TQueryEditor_CustomRowViewInfo(AControl, AParent, false), FPropName(APropName), FPropText(APropLabel),
-      FValue(APropValue), FValueText(PlainValueText(APropValue)), FPropType(APropValueType),
-      fLookups(APropValueLookups), fLookupLabels(APropValueLookupLabels) {}
+      FValue(APropValue), FValueText(PlainValueText(APropValue)), FPropType(APropValueType) {
+    fEditorProperties = CreateAdditionalPropEditor(APropValueType, APropValueLookups, APropValueLookupLabels);
+}
 
 TQueryEditor_HitTest TQueryEditor_AdditionalPropViewInfo::GetNormalizedHitTest(int32_t AHitTest) {
     switch (AHitTest) {
@@ -1002,14 +1012,6 @@ void TQueryEditor_ConditionItemViewInfo::SetField(TQueryEditor_FieldInfo* AField
     FControl->FreeValueEditor();
 }
 
-void TQueryEditor_ConditionItemViewInfo::InternalInit() {
-    fEditorProperties.reset();
-    if (!fFieldInfo) return;
-    fEditorProperties = CreateEditorControl(fFieldInfo->DataType(), fFieldInfo->Size(), fFieldInfo->Alignment(),
-                                            fFieldInfo->FormatEdit(),
-                                            [this](const QString& AMessage) { OnCreateEditorControlError(AMessage); });
-}
-
 void TQueryEditor_ConditionItemViewInfo::SetConditionFieldText(const QString& AText) {
     fConditionFieldText = AText;
     SetConditionFieldDisplayText(fConditionFieldDisplayText);
@@ -1289,59 +1291,4 @@ TDataRecord* TQueryEditor_ConditionItemViewInfo::LookupRecord(const TVariant& AK
 void TQueryEditor_ConditionItemViewInfo::OnLookupCloseCombo() {
     fValues->Calc();
     FControl->setFocus();
-}
-
-// ---------------------------------------------------------------------------------------------
-// TQueryEditor_ViewInfo
-
-void TQueryEditor_ViewInfo::Calc() {
-    const QFontMetrics control(fControl->font());
-    int32_t height = control.height();
-    for (TQueryEditor_Font font : {fcfCaption, fcfDataClass, fcfWhereBind, fcfConditionField, fcfCondition})
-        height = std::max(height, QFontMetrics(fControl->GetFont(font)).height());
-    height = std::max(height, NaturalEditSize(fControl->TextEditProperties(), fControl->GetFont(fcfValue),
-                                              QStringLiteral("Yy"), fControl)
-                                  .height());
-    fRowHeight = (height * 3 + 1) / 2;
-    fCharWidth = control.horizontalAdvance(u'0');
-    const QRect inner = fControl->GetInnerClientBounds();
-    QRect row(inner.x(), inner.y(), inner.width(), fRowHeight);
-    fMaxRowWidth = 0;
-    for (int32_t i = 0; i < fControl->GetRowCount(); ++i) {
-        TQueryEditor_CustomRowViewInfo* each = fControl->GetAllRows(i);
-        each->Calc(row);
-        fMaxRowWidth = std::max(fMaxRowWidth, each->GetWidth());
-        row.translate(0, fRowHeight);
-    }
-    fAddConditionRect = QRect();
-}
-
-void TQueryEditor_ViewInfo::GetHitTestInfo(Qt::KeyboardModifiers AShift, const QPoint& APoint,
-                                           TQueryEditor_HitTestInfo& AHitTest) {
-    AHitTest.Hint.clear();
-    AHitTest.HitTest = fhtNone;
-    AHitTest.Mouse = APoint;
-    AHitTest.Shift = AShift;
-    AHitTest.Row = fControl->GetFocusedRow() ? fControl->GetFocusedRow() : fControl->Root();
-    AHitTest.ValueIndex = -1;
-    if (!fControl->viewport()->rect().contains(APoint)) return;
-    if (fAddConditionRect.contains(APoint)) {
-        AHitTest.HitTest = fhtAddCondition;
-        return;
-    }
-    for (int32_t i = 0; i < fControl->GetRowCount(); ++i) {
-        TQueryEditor_CustomRowViewInfo* row = fControl->GetAllRows(i);
-        if (!row->ExtendedRowRect().contains(APoint)) continue;
-        AHitTest.Row = row;
-        row->GetHitTestInfo(APoint, AHitTest);
-        return;
-    }
-}
-
-TQueryEditor_ButtonState TQueryEditor_ViewInfo::CalcButtonState(TQueryEditor_CustomRowViewInfo* ARow,
-                                                               TQueryEditor_HitTest AArea) {
-    if (!fControl->isEnabled()) return TQueryEditor_ButtonState::Disabled;
-    const TQueryEditor_HitTestInfo& hot = fControl->HotTrack();
-    if (fControl->HasHotTrack() && hot.Row == ARow && hot.HitTest == AArea) return TQueryEditor_ButtonState::Hot;
-    return TQueryEditor_ButtonState::Normal;
 }

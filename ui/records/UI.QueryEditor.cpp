@@ -18,6 +18,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -103,9 +104,20 @@ TQueryEditor::TQueryEditor(QWidget* AParent)
     colours.setColor(QPalette::Text, TStyleColors::ToQColor(TStyleColors::WindowText));
     setPalette(colours);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    fHalftoneBrush = CreateHalftoneBrush();
+    fButtonMenu = std::make_unique<QMenu>(this);
+    fButtonMenuDummy = fButtonMenu->addAction(QString());
+    fButtonMenuDummy->setVisible(false);
+    connect(fButtonMenu.get(), &QMenu::aboutToShow, this, [this] { OnButtonMenuPopup(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int AValue) { SetTopVisibleRow(AValue); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int AValue) { SetLeftOffset(AValue); });
+    CreateComboBox();
 }
 
 TQueryEditor::~TQueryEditor() {
+    ForgetValueEditor();
+    fComboBox.reset();
     fDataClassesPopup.reset();
     fFocusedInfo.Row = nullptr;
     fHotTrack.Row = nullptr;
@@ -384,7 +396,7 @@ bool TQueryEditor::IsValid() {
 }
 
 void TQueryEditor::BuildFromRows() {
-    FreeValueEditor();
+    ValueEditorHide(true);
     const auto notReady = std::find_if(fAllRows.begin(), fAllRows.end(),
                                        [](TQueryEditor_CustomRowViewInfo* ARow) { return !ARow->Ready(); });
     if (notReady != fAllRows.end()) {
@@ -545,18 +557,6 @@ void TQueryEditor::LayoutChanged() {
     DoLayoutChange();
 }
 
-void TQueryEditor::DoLayoutChange() {
-    if (!testAttribute(Qt::WA_WState_Created)) return;
-    fCheckBoxesCorrection = 0;
-    if (fOptions->ShowDesignerExtended()) {
-        const QFontMetrics metrics(font());
-        fCheckBoxesCorrection =
-            metrics.horizontalAdvance(rsVisible) + metrics.horizontalAdvance(rsReadOnly) + Scaled(30);
-    }
-    fViewInfo->Calc();
-    viewport()->update();
-}
-
 QRect TQueryEditor::GetInnerClientBounds() const {
     return viewport()->rect().adjusted(0, 0, -fCheckBoxesCorrection, 0);
 }
@@ -596,7 +596,7 @@ void TQueryEditor::ClearRows() {
 
 int32_t TQueryEditor::FocusedRowIndex() const {
     const auto found = std::find(fAllRows.begin(), fAllRows.end(), fFocusedInfo.Row);
-    return found == fAllRows.end() ? -1 : int32_t(found - fAllRows.begin());
+    return found == fAllRows.end() ? 0 : int32_t(found - fAllRows.begin());
 }
 
 TQueryEditor_CustomRowViewInfo* TQueryEditor::GetAllRows(int32_t AIndex) const {
@@ -617,7 +617,15 @@ void TQueryEditor::FocusFirstArea(TQueryEditor_CustomRowViewInfo* ARow) {
 }
 
 bool TQueryEditor::HasHotTrack() const {
-    return fHotTrack.Row && (hasFocus() || fHotTrackOnUnfocused);
+    return isEnabled() && (fHotTrackOnUnfocused || HasFocus());
+}
+
+bool TQueryEditor::HasFocus() const {
+    return hasFocus() || (fValueEditor && fValueEditor->hasFocus());
+}
+
+bool TQueryEditor::CanChangeQueryClass() const {
+    return fCanSelectClass && HasNoSubQueries();
 }
 
 void TQueryEditor::FillConditionCombobox(TQueryEditor_ComboItems& AItems) {
@@ -812,14 +820,4 @@ void TQueryEditor::showEvent(QShowEvent* AEvent) {
 void TQueryEditor::hideEvent(QHideEvent* AEvent) {
     QAbstractScrollArea::hideEvent(AEvent);
     if (OnVisibleChange) OnVisibleChange(this);
-}
-
-void TQueryEditor::focusInEvent(QFocusEvent* AEvent) {
-    QAbstractScrollArea::focusInEvent(AEvent);
-    LayoutChanged();
-}
-
-void TQueryEditor::focusOutEvent(QFocusEvent* AEvent) {
-    QAbstractScrollArea::focusOutEvent(AEvent);
-    LayoutChanged();
 }

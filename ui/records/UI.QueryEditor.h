@@ -6,8 +6,9 @@
 // value form lists the visible conditions flat and only takes their values. The field infos wrap
 // the fields a row may use, one list per data class. GUI thread only.
 //
-// Keys, mouse, in-place editing, painting and the row menus' entries build on these classes: the
-// virtual hooks (SelectAction, SelectValue, InitButtonPopupMenu, InternalInit ...) are theirs.
+// Keys and the mouse move a focused area between the areas of the rows; values are edited in an
+// editor of the row placed over the value; the rows are painted into an off-screen image of the
+// control's size, copied once per paint; each row's button opens a menu of what the row offers.
 #pragma once
 
 #include "ui/framework/UI.ClassesView.h"
@@ -19,7 +20,11 @@
 #include "Common/Common.Variant.h"
 
 #include <QAbstractScrollArea>
+#include <QBrush>
+#include <QComboBox>
 #include <QFont>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
@@ -28,8 +33,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
+class IIconSource;
 class QAction;
 class QMenu;
 class TClassField;
@@ -38,7 +45,7 @@ class TDataClasses;
 class TDataRecord;
 class TDataRecordLookupRelation;
 class TDataRecords;
-class TIconsImageList;
+class IUIAttributeValues;
 class TSearchQuery;
 class TUIAttributeValues;
 class TUIView;
@@ -121,7 +128,7 @@ enum TQueryEditor_ButtonMenuActions : int32_t {
 enum TQueryEditor_ActivateEditKind : uint8_t { aveEnter, aveKey, aveMouse };
 
 // How a button, check box or value is drawn.
-enum class TQueryEditor_ButtonState : uint8_t { Normal, Hot, Pressed, Disabled };
+enum class TQueryEditor_ButtonState : uint8_t { Default, Normal, Hot, Pressed, Disabled };
 
 struct TQueryEditor_HitTestInfo {
     TQueryEditor_HitTest HitTest = fhtNone;
@@ -221,6 +228,9 @@ class TQueryEditor_FieldInfo;
 QString ValueToStr(TQueryEditor_FieldInfo* AFieldInfo, const TVariant& AValue);
 // No value: null, unassigned, an empty text, or a date equal to the no-date value or to 0.
 bool IsQueryEditorValueEmpty(const TVariant& AValue);
+// The pattern of dotted lines: an 8 × 8 checkerboard whose set pixels have both coordinates even or
+// both odd.
+QBrush CreateHalftoneBrush();
 
 // One field a condition row may use, shared by its data-class info and the rows that show it.
 class TQueryEditor_FieldInfo : public TInterfacedObject {
@@ -370,6 +380,7 @@ public:
     bool GetValueEditorIsReadOnly() const;
     void SetValueEditorIsReadOnly(bool AValue) { fValueEditorIsReadOnly = AValue; }
     QWidget* ValueEditor() const { return fValueEditor.get(); }
+    // The control forgets the editor first when it shows it.
     void SetValueEditor(QWidget* AEditor);
 
     // Checked casts; another class raises EConvertError "Invalid class typecast".
@@ -410,6 +421,9 @@ protected:
     QRect Centred(QRect ARect) const;
     // A rectangle left of the button's right edge + 8 for the text in the font, centred.
     QRect TextRectAfter(int32_t ALeft, const QString& AText, TQueryEditor_Font AFont) const;
+    // An entry of the control's button menu whose click reaches this row.
+    QAction* NewButtonPopupMenuItem(TQueryEditor_ButtonMenuActions AAction, const QString& ACaption,
+                                    bool ACheckable = false, bool AChecked = false);
 
     QString FButtonText;
     QRect FButtonRect;
@@ -448,6 +462,8 @@ public:
     void GetInternal() override;
     void Calc(const QRect& ARowRect) override;
     void GetHitTestInfo(const QPoint& APoint, TQueryEditor_HitTestInfo& AHitTest) override;
+    void InitButtonPopupMenu() override;
+    void OnButtonPopupMenuClick(QAction* ASender) override;
 
     const QString& DataClassLabel() const { return FDataClassLabel; }
     const QString& DataClassName() const { return fDataClassName; }
@@ -477,6 +493,8 @@ public:
     int32_t GetWidth() override;
     void Calc(const QRect& ARowRect) override;
     void GetHitTestInfo(const QPoint& APoint, TQueryEditor_HitTestInfo& AHitTest) override;
+    void InitButtonPopupMenu() override;
+    void OnButtonPopupMenuClick(QAction* ASender) override;
 
     const QString& Caption() const { return FCaption; }
     void SetCaption(const QString& AValue) { FCaption = AValue; }
@@ -509,6 +527,8 @@ public:
                                    IConditionItem* AConditionItem, IQueryParameter* AQueryParameter, bool AsGroup);
 
     void GetInternal() override;
+    void InitButtonPopupMenu() override;
+    void OnButtonPopupMenuClick(QAction* ASender) override;
 
     // The first condition-item child whose field full name is the text (case matters).
     TQueryEditor_ConditionItemViewInfo* RowsByFieldFullName(const QString& AFieldName) const;
@@ -544,6 +564,7 @@ public:
         : TQueryEditor_ConditionViewInfo(AControl, AParent, AConditionItem, nullptr, true) {}
 
     TQueryEditor_HitTest GetNormalizedHitTest(int32_t AHitTest) override;
+    void InitButtonPopupMenu() override;
 };
 
 class TQueryEditor_ValueViewInfos;
@@ -639,8 +660,28 @@ public:
     bool Ready() override;
     virtual QString CalculateValueText(const TVariant& AValue);
     virtual bool HasDisplayValues() const;
-    // Builds the value editor of the field and operator; the definition by data type here.
+    // Rebuilds the editor definition of the field, operator and reference flag; a row whose editor
+    // cannot be made is disabled for good.
     virtual void InternalInit();
+    void InitButtonPopupMenu() override;
+    void OnButtonPopupMenuClick(QAction* ASender) override;
+
+    // The definition for the operator and field; none when no editor can be made.
+    std::unique_ptr<TEditProperties> CreateEditorField(TConditionOperator AOperator, TQueryEditor_FieldInfo* AField);
+    std::unique_ptr<TEditProperties> CreateEditorFieldInternal(TConditionOperator AOperator);
+    // A fixed list of the control's reference fields: each line's value, described "value - name".
+    std::unique_ptr<TEditProperties> CreateEditorForReference();
+    // Fills a list lookup's editor with the lookup's records, under the hourglass.
+    void InitEditorFieldData();
+    void OnReferenceFieldChange() {}
+    // The values a query parameter offers: its list, or what its getter function gives, or the
+    // attribute values of its array; none otherwise.
+    TRef<IUIAttributeValues> QueryParameterPossibleValues();
+    // What an entered value is checked against: none for a reference, whole numbers under the
+    // day-count operators, the field's own type otherwise.
+    std::optional<TEditValueType> ValueType() const;
+    // Asks for a new label ("Change Label") in designer mode.
+    void DoChangeFieldDisplayText();
 
     void Initialize(IConditionItem* AItem);
     void Initialize(IQueryParameter* AParameter);
@@ -735,7 +776,12 @@ public:
     TQueryEditor_HitTest GetMaxHitTest() override { return fhtAdditionalPropValue; }
     TQueryEditor_HitTest GetMinHitTest() override { return fhtAdditionalProp; }
     TQueryEditor_HitTest GetNormalizedHitTest(int32_t AHitTest) override;
+    void Calc(const QRect& ARowRect) override;
     void GetHitTestInfo(const QPoint& APoint, TQueryEditor_HitTestInfo& AHitTest) override;
+    TEditProperties* EditorProperties() const { return fEditorProperties.get(); }
+    TQueryEditor_EditorViewInfo* ValueViewInfo() const { return FValueViewInfo.get(); }
+    void SetValueViewInfo(std::unique_ptr<TQueryEditor_EditorViewInfo> AValue) { FValueViewInfo = std::move(AValue); }
+    const QString& MaxLengthPropName() const { return FMaxLengthPropName; }
 
     const QString& PropName() const { return FPropName; }
     const QString& PropText() const { return FPropText; }
@@ -744,6 +790,7 @@ public:
     // The text stays the one of creation.
     void SetValue(const TVariant& AValue) { FValue = AValue; }
     const QString& ValueText() const { return FValueText; }
+    void SetValueText(const QString& AValue) { FValueText = AValue; }
     QRect ValueRect() const { return FValueRect; }
     TVarType PropType() const { return FPropType; }
 
@@ -757,25 +804,91 @@ protected:
     std::unique_ptr<TQueryEditor_EditorViewInfo> FValueViewInfo;
     QString FMaxLengthPropName;
     TVarType FPropType;
-    TVariant fLookups, fLookupLabels;
+    std::unique_ptr<TEditProperties> fEditorProperties;
 };
 
 // ---------------------------------------------------------------------------------------------
-// Layout
+// What the unit's files share
 
-// The line height, the character width and the rectangles of the displayed rows; the painter and
-// the scroll bars build on it.
+namespace QueryEditorLayout {
+int32_t RightOf(const QRect& ARect);
+QSize TextSize(const QFont& AFont, const QString& AText);
+bool IsTextOperator(TConditionOperator AOperator);
+bool IsDayCountOperator(TConditionOperator AOperator);
+bool HoldsObject(const TVariant& AValue);
+// The value's text; empty for an object reference or a value that does not convert.
+QString PlainValueText(const TVariant& AValue);
+// The size an edit of the definition needs for the text in the font.
+QSize NaturalEditSize(const TEditProperties* AProperties, const QFont& AFont, const QString& AText,
+                      const TQueryEditor* AControl);
+// An additional property's editor: a fixed list of its lookups, else one for its value type.
+std::unique_ptr<TEditProperties> CreateAdditionalPropEditor(TVarType AType, const TVariant& ALookups,
+                                                            const TVariant& ALabels);
+} // namespace QueryEditorLayout
+
+// ---------------------------------------------------------------------------------------------
+// Layout and painting
+
+class TQueryEditor_ViewInfo;
+
+// Draws one row, the values, check boxes and level lines onto the view info's image.
+class TQueryEditor_Painter {
+public:
+    explicit TQueryEditor_Painter(TQueryEditor* AControl) : FControl(AControl) {}
+
+    void DrawRow(QPainter& ACanvas, TQueryEditor_CustomRowViewInfo* ARow);
+    void DrawRoot(QPainter& ACanvas, TQueryEditor_RootViewInfo* ARow);
+    void DrawGroup(QPainter& ACanvas, TQueryEditor_GroupViewInfo* ARow);
+    void DrawCondition(QPainter& ACanvas, TQueryEditor_ConditionItemViewInfo* ARow);
+    void DrawValues(QPainter& ACanvas, TQueryEditor_ConditionItemViewInfo* ARow);
+    void DrawAdditionalProp(QPainter& ACanvas, TQueryEditor_AdditionalPropViewInfo* ARow);
+    void DrawCheckBoxes(QPainter& ACanvas, TQueryEditor_CustomRowViewInfo* ARow);
+    void DrawDotLine(QPainter& ACanvas, const QRect& ARect);
+    // Embossed on a disabled control: highlight one pixel down-right, then shadow.
+    void TextDraw(QPainter& ACanvas, int32_t AX, int32_t AY, const QString& AText);
+    // A push button of the style with the caption in the colour.
+    void DrawButton(QPainter& ACanvas, const QRect& ARect, const QString& ACaption, TQueryEditor_ButtonState AState,
+                    const QColor& ATextColor = QColor());
+    // A value as an in-place edit draws it: its background, its text and a drop-down button on a
+    // highlighted list.
+    void DrawEditorValue(QPainter& ACanvas, const TQueryEditor_EditorViewInfo& AView);
+    TQueryEditor_ViewInfo* GetViewInfo() const;
+
+private:
+    void DrawLevelLines(QPainter& ACanvas, TQueryEditor_CustomRowViewInfo* ARow);
+    int32_t LineColumn(TQueryEditor_CustomRowViewInfo* AParent) const;
+    void Text(QPainter& ACanvas, TQueryEditor_Font AFont, const QColor& AColor, const QPoint& AAt, const QString& AText);
+
+    TQueryEditor* FControl;
+};
+
+// The line height, the character width, the rectangles of the displayed rows, the add-condition
+// button, the focus frame and the off-screen image the rows are painted into.
 class TQueryEditor_ViewInfo {
 public:
-    explicit TQueryEditor_ViewInfo(TQueryEditor* AControl) : fControl(AControl) {}
+    explicit TQueryEditor_ViewInfo(TQueryEditor* AControl);
     virtual ~TQueryEditor_ViewInfo() = default;
 
     virtual void Calc();
-    // The record cleared, then the row under the point fills in its area.
+    // The record cleared, then the add-condition button or the row under the point fills in its area.
     virtual void GetHitTestInfo(Qt::KeyboardModifiers AShift, const QPoint& APoint, TQueryEditor_HitTestInfo& AHitTest);
-    // The draw state of an area of a row: pressed while focused with the mouse down, hot under the
-    // mouse, disabled on a disabled control.
-    virtual TQueryEditor_ButtonState CalcButtonState(TQueryEditor_CustomRowViewInfo* ARow, TQueryEditor_HitTest AArea);
+    // The draw state of an area of a row: disabled, hot under the mouse, default while focused;
+    // ANoArea for the focused row without a focused area.
+    virtual TQueryEditor_ButtonState CalcButtonState(TQueryEditor_CustomRowViewInfo* ARow, TQueryEditor_HitTest AArea,
+                                                     TQueryEditor_ButtonState ANoArea = TQueryEditor_ButtonState::Normal);
+    // The add-condition button's state.
+    TQueryEditor_ButtonState CalcButtonState();
+    void CalcFocusRect();
+    // The rectangle of an area of the row (the value's at the index); empty for none.
+    QRect AreaRect(TQueryEditor_CustomRowViewInfo* ARow, TQueryEditor_HitTest AArea, int32_t AValueIndex) const;
+    // Paints into the image and copies it onto the painter at (0, 0).
+    void Paint(QPainter& ATarget);
+    // The row in its current rectangle, repainted.
+    void InvalidateRow(TQueryEditor_CustomRowViewInfo* ARow);
+    // After a mouse move: the button state and the focus frame.
+    void Update();
+    void CheckBitmap();
+    int32_t GetEditHeight() const;
 
     int32_t RowHeight() const { return fRowHeight; }
     int32_t CharWidth() const { return fCharWidth; }
@@ -783,14 +896,23 @@ public:
     QRect AddConditionRect() const { return fAddConditionRect; }
     const QString& AddConditionCaption() const { return fAddConditionCaption; }
     void SetAddConditionCaption(const QString& AValue) { fAddConditionCaption = AValue; }
+    QRect FocusRect() const { return fFocusRect; }
+    TQueryEditor_ButtonState ButtonState() const { return fButtonState; }
+    const QImage& Bitmap() const { return fBitmap; }
+    TQueryEditor_Painter* Painter() const { return fPainter.get(); }
 
 protected:
     TQueryEditor* fControl;
     QRect fAddConditionRect;
     QString fAddConditionCaption;
+    QImage fBitmap;
+    TQueryEditor_ButtonState fButtonState = TQueryEditor_ButtonState::Normal;
+    QRect fFocusRect;
     int32_t fMaxRowWidth = 0;
+    std::unique_ptr<TQueryEditor_Painter> fPainter;
     int32_t fRowHeight = 0;
     int32_t fCharWidth = 0;
+    bool fEnabled = true;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -811,13 +933,17 @@ public:
     void SetClient(TYRClient* AClient);
     TDataClasses* DataClasses() const { return fDataClasses; }
     void SetDataClasses(TDataClasses* AValue);
-    TIconsImageList* Icons() const { return fIcons; }
-    void SetIcons(TIconsImageList* AValue) { fIcons = AValue; }
+    // The icons of static lookups, the root's "Search" image and the search buttons' glyph (the
+    // server's icon list through TIconsImageListSource).
+    IIconSource* Icons() const { return fIcons; }
+    void SetIcons(IIconSource* AValue);
     const QStringList& ReferenceFields() const { return fReferenceFields; }
     void SetReferenceFields(const QStringList& AValue) { fReferenceFields = AValue; }
     bool CanSelectClass() const { return fCanSelectClass; }
     void SetCanSelectClass(bool AValue) { fCanSelectClass = AValue; }
     bool CanCustomizeAdditionalProperties() const { return fCanCustomizeAdditionalProperties; }
+    // A search query without sub-queries whose class the user may change.
+    bool CanChangeQueryClass() const;
     void SetCanCustomizeAdditionalProperties(bool AValue) { fCanCustomizeAdditionalProperties = AValue; }
     virtual void SetDesignMode(bool AValue) { fDesignMode = AValue; }
     virtual bool IsDesignMode() const { return fDesignMode; }
@@ -889,7 +1015,13 @@ public:
     void LayoutChanged();
     void RecalcRows();
     void ClearRows();
-    virtual void EnsureRowVisible() {}
+    // Scrolls the focused row (and area) into view, then relayouts.
+    virtual void EnsureRowVisible();
+    int32_t TopVisibleRow() const { return fTopVisibleRow; }
+    void SetTopVisibleRow(int32_t AValue);
+    int32_t LeftOffset() const { return fLeftOffset; }
+    void SetLeftOffset(int32_t AValue);
+    void InitScrollBarsParameters();
     TQueryEditor_CustomRowViewInfo* GetFocusedRow() const { return fFocusedInfo.Row; }
     int32_t FocusedRowIndex() const;
     TQueryEditor_CustomRowViewInfo* GetAllRows(int32_t AIndex) const;
@@ -898,7 +1030,17 @@ public:
     TQueryEditor_HitTestInfo& HotTrack() { return fHotTrack; }
     // Focuses the row at the area.
     void SetFocusedRow(TQueryEditor_CustomRowViewInfo* ARow, TQueryEditor_HitTest AArea, int32_t AValueIndex = -1);
-    bool HasFocus() const { return hasFocus(); }
+    // The row at its area for the code of the current one (kept modulo 100), clamped to its areas.
+    void SetFocusedRow(TQueryEditor_CustomRowViewInfo* ARow);
+    void RowNavigate(TQueryEditor_HitTest AArea, int32_t AValueIndex = -1);
+    void FocusNext();
+    void FocusPrev();
+    void FocusUp();
+    void FocusDown();
+    // Clicks on an area, by mouse or by Enter and Space.
+    void ProcessHitTest(TQueryEditor_HitTest AArea, bool AByMouse);
+    // The control or its value editor has the focus.
+    bool HasFocus() const;
     bool HasHotTrack() const;
     TQueryEditor_ControlState State() const { return fState; }
     void SetState(TQueryEditor_ControlState AValue) { fState = AValue; }
@@ -918,21 +1060,57 @@ public:
     virtual QRect GetInnerClientBounds() const;
     virtual void FillConditionCombobox(TQueryEditor_ComboItems& AItems);
     virtual void CorrectOperatorClass() {}
-    virtual void SelectAction() {}
-    virtual void SelectCondition() {}
-    virtual void ChangeMust() {}
-    virtual void ChangeVisible() {}
-    virtual void ChangeReadOnly() {}
+    // The focused row's menu at the mouse, or below the row's button.
+    virtual void SelectAction(bool AByMouse);
+    virtual void SelectCondition();
+    virtual void ChangeMust();
+    virtual void ChangeVisible();
+    virtual void ChangeReadOnly();
     virtual void SelectDataClass();
-    virtual void SelectConditionField() {}
-    virtual void SelectValue(TQueryEditor_ActivateEditKind AKind, QChar AChar) {
-        (void)AKind;
-        (void)AChar;
-    }
-    void DoButtonPopupMenuClick(QAction* ASender) { (void)ASender; }
-    // Frees the open in-place value editor (the editing of values builds on it).
-    virtual void FreeValueEditor() {}
+    virtual void SelectConditionField();
+    // Opens the focused value's editor.
+    virtual void SelectValue(TQueryEditor_ActivateEditKind AKind, QChar AChar);
+    void DoButtonPopupMenuClick(QAction* ASender);
+    // Hides the open value editor without saving, ignoring what goes wrong.
+    virtual void FreeValueEditor();
+    // The shown editor goes away with its row: forgotten, without saving or relayout.
+    void ForgetValueEditor();
     void DoSelectQueryClass();
+
+    // ----- adding and removing -----
+    void AddCondition(TQueryEditor_CustomRowViewInfo* ARow);
+    void AddConditionGroup();
+    void AddValue();
+    // Delete: a value of an "In", the value, or (designer, confirmed) the row.
+    void Remove();
+    void RemoveRow();
+    void RemoveValue();
+    void ClearValue();
+    void ClearFocusedValues();
+    void DoSearchLookup();
+
+    // ----- in-place editing -----
+    QWidget* ValueEditor() const { return fValueEditor.data(); }
+    // Hides the editor, saving its value first when asked; an editor that keeps its input raises
+    // EAbort.
+    void ValueEditorHide(bool ASave);
+    void SaveCurrentEditorValue();
+    // "Invalid Value" (EClientError, warning) for a value its type refuses under a non-text operator.
+    void ValidateConditionValue(QWidget* AEditor, TVariant& AValue, TConditionOperator AOperator,
+                                const std::optional<TEditValueType>& AValueType);
+    bool WasError() const { return fWasError; }
+    // What an event handler cannot raise: shown to the user (an abort silently, a warning as one).
+    static void ReportError(const std::exception& AError);
+
+    // ----- menus, combo and pictures -----
+    QMenu* ButtonMenu() const { return fButtonMenu.get(); }
+    // Empties the menu but for its hidden first entry and lets the focused row add its own.
+    void OnButtonMenuPopup();
+    QComboBox* ComboBox() const { return fComboBox.get(); }
+    // The "Search" icon, taken once; raises when the icon list has none.
+    const QPixmap& RootBitmap();
+    const QPixmap& SearchLookupBitmap();
+    const QBrush& HalftoneBrush() const { return fHalftoneBrush; }
     void Localize();
     TDataClassesView* DataClassesPopup() const { return fDataClassesPopup.get(); }
 
@@ -941,6 +1119,9 @@ public:
     std::function<void(TQueryEditor*)> OnDataClassChanged;
     std::function<void(TQueryEditor*)> OnVisibleChange;
     TQueryEditorValueChangedEvent OnValueChanged;
+    // The key as it was pressed, after the control's own handling (in the control or in its value
+    // editor); clearing it ends the key's handling.
+    std::function<void(TQueryEditor*, int& AKey, Qt::KeyboardModifiers AShift)> OnKeyDown;
 
 protected:
     void changeEvent(QEvent* AEvent) override;
@@ -949,7 +1130,18 @@ protected:
     void hideEvent(QHideEvent* AEvent) override;
     void focusInEvent(QFocusEvent* AEvent) override;
     void focusOutEvent(QFocusEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    void mousePressEvent(QMouseEvent* AEvent) override;
+    void mouseMoveEvent(QMouseEvent* AEvent) override;
+    void leaveEvent(QEvent* AEvent) override;
+    void enterEvent(QEnterEvent* AEvent) override;
+    void paintEvent(QPaintEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    bool focusNextPrevChild(bool ANext) override;
     virtual void DoLayoutChange();
+    // The handling of a key before OnKeyDown; false when it took the key.
+    void KeyDown(int& AKey, Qt::KeyboardModifiers AShift);
+    void KeyPress(QChar AKey);
     virtual void OnViewOptionsChange();
 
 private:
@@ -974,6 +1166,23 @@ private:
     void OnDataClassClose();
     bool HasNoSubQueries() const;
     void FocusFirstArea(TQueryEditor_CustomRowViewInfo* ARow);
+    void CreateComboBox();
+    void DoComboDropDown(const QRect& ARect, const TVariant& AValue);
+    void OnComboBoxChange(int AIndex);
+    void OnComboBoxCloseUp();
+    void ComputeHotTrack(const QPoint& APoint, Qt::KeyboardModifiers AShift);
+    void RepaintHotChange(const TQueryEditor_HitTestInfo& AOld);
+    void ValueEditorInit();
+    void ValueEditorKeyDown(QKeyEvent* AEvent, bool& AHandled);
+    void ValueEditorExit();
+    void SetEditorValue(QWidget* AEditor, const TEditProperties& AProperties, const TVariant& AValue,
+                        TDataClassField::DataType AType);
+    void GetEditorValue(QWidget* AEditor, const TEditProperties& AProperties, TVariant& AValue, QString& AText,
+                        TDataClassField::DataType AType);
+    void PlaceValueEditor(QWidget* AEditor, const QRect& ARect);
+    // Warns of a must condition without a value that becomes read-only or hidden.
+    void MustWarning(const QString& AText) const;
+    void DetachValueEditor();
 
     // Sources.
     TRef<ICondition> fCondition;
@@ -985,7 +1194,7 @@ private:
     TRef<IDataClass> fDataClass;
     TDataClasses* fDataClasses = nullptr;
     TYRClient* fClient = nullptr;
-    TIconsImageList* fIcons = nullptr;
+    IIconSource* fIcons = nullptr;
     QStringList fReferenceFields;
     TUIView* fUIView = nullptr;
     // Rows.
@@ -1000,9 +1209,20 @@ private:
     int32_t fTopVisibleRow = 0;
     int32_t fLeftOffset = 0;
     int32_t fLockCount = 0;
+    bool fWasError = false;
     // Auxiliary controls.
+    std::unique_ptr<QComboBox> fComboBox;
+    TQueryEditor_ComboItems fComboItems;
+    TQueryEditor_ControlState fComboState = fcsNormal;
     std::unique_ptr<TDataClassesView> fDataClassesPopup;
+    std::unique_ptr<QMenu> fButtonMenu;
+    QAction* fButtonMenuDummy = nullptr;
+    QPointer<QWidget> fValueEditor;
     std::unique_ptr<TEditProperties> fTextEditProperties;
+    // Painting.
+    QPixmap fBitmapRoot;
+    QPixmap fBitmapSearchLookup;
+    QBrush fHalftoneBrush;
     // Layout.
     std::unique_ptr<TQueryEditor_ViewInfo> fViewInfo;
     std::array<QFont, QueryEditorFontCount> fFonts;

@@ -400,6 +400,14 @@ void TDocumentFiles::Put(TDocumentFile* AFile, const char* AName, const TVariant
         AFile->SetValueByName(QLatin1String(AName), AValue);
 }
 
+TRef<TDocumentFile> TDocumentFiles::CachedEntry(const QString& AName, bool AIsFolder) {
+    const TRef<TRecord> made = CreateRecord();
+    TRef<TDocumentFile> file(static_cast<TDocumentFile*>(made.get()));
+    file->Quietly("NAME", AName);
+    if (AIsFolder) file->Quietly("FLAG", TVariant(int32_t(TDocumentFileFlags(TDocumentFileFlagBit::ffFolder).toInt())));
+    return file;
+}
+
 void TDocumentFiles::AfterAdd(TRecord* ARecord) {
     auto* file = static_cast<TDocumentFile*>(ARecord);
     file->fParent = fParent;

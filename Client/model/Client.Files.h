@@ -292,6 +292,9 @@ public:
     // A link to another document's file, with links to its contents.
     TDocumentFile* AddLink(TDocumentFile* AFile);
     TDocumentFile* InternalAdd(const QString& AName, const QString& ASourcePath, bool AIsFolder);
+    // An entry for what the local cache folder holds beyond the list, named and marked as read
+    // there: it stays outside the list, and neither the list nor its document is edited.
+    TRef<TDocumentFile> CachedEntry(const QString& AName, bool AIsFolder);
     // Takes the entry (and its local copy) out of its list into this one.
     void Move(TDocumentFile* AFile);
     // The update batch of the tree's changes; nothing on the entries changes.

@@ -288,11 +288,9 @@ void TUINavigationNode::AddCachedFiles(TDocumentFiles* AFiles) {
             QString name = path;
             if (name.startsWith(root, Qt::CaseInsensitive)) name = name.mid(root.size());
             name.replace(u'\\', TDocumentFile::PathSeparator());
-            const TRef<TRecord> made = AFiles->CreateRecord();
-            auto* file = static_cast<TDocumentFile*>(made.get());
-            file->SetValueByName(QStringLiteral("NAME"), name);
-            if (folders) file->SetIsFolder(true);
-            TUINavigationNode* node = Nodes()->Add(fApp.get(), file);
+            // Shown as read, not added: listing changes nothing of the app, finalized or not.
+            const TRef<TDocumentFile> file = AFiles->CachedEntry(name, folders);
+            TUINavigationNode* node = Nodes()->Add(fApp.get(), file.get());
             if (folders) node->Nodes()->Add(fApp.get(), fNavigation->DummyFile());
         }
     }

@@ -1,6 +1,7 @@
 // The navigation tree on the road to the real server program: a root app and a child added through
 // the app set by one session; a second session's tree shows the child under the root, and, built
-// from the child alone, under the orphans node that its administrator sees.
+// from the child alone, under the orphans node that its administrator sees. In the IDE, an app's
+// tree read from its files and its local cache leaves the app as the server gave it.
 #include "Client/tests/ClientModelE2ESupport.h"
 
 #include "Client/model/Client.Applications.h"
@@ -8,6 +9,8 @@
 #include "Client/model/Client.UIManager.h"
 #include "Client/model/Client.UINavigation.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace e2e;
@@ -24,8 +27,74 @@ protected:
         model->fAppsRootDir = root + QStringLiteral("Apps/");
         return model;
     }
+    // An app with index.mjs and notes.txt, saved by its own session and, when asked, finalized.
+    void SaveDesk(const QString& AName, bool AFinalized) {
+        const TRef<TClientSession> server = Login(QStringLiteral("pc-writer"));
+        const std::unique_ptr<TSession> writer = Model(server.get(), QStringLiteral("writer"));
+        TRef<TApplications> apps(new TApplications(writer.get()));
+        auto* desk = static_cast<TApplication*>(apps->Add());
+        desk->SetName(AName);
+        desk->SetLabel(QStringLiteral("Desk"));
+        desk->SetKind(QStringLiteral("A"));
+        for (const QString& name : {QStringLiteral("index.mjs"), QStringLiteral("notes.txt")}) {
+            const QString source = fHome.filePath(name);
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("export {};\n");
+            file.close();
+            desk->Files()->Add(name, source);
+        }
+        desk->Save();
+        // Finalized naming no version to pack, so that its stored files stay.
+        if (AFinalized) desk->Finalize({QStringLiteral("00000000000000000000000000000000")});
+        ASSERT_EQ(desk->IsFinalized(), AFinalized);
+    }
     QTemporaryDir fHome;
 };
+
+// What the IDE tree lists is read, not edited: a normal app is not marked modified, and a
+// finalized one shows its files, those of its local cache folder beyond its list too.
+TEST_F(NavigationE2ETest, AnAppsIDETreeLeavesTheAppUnchangedFinalizedOrNot) {
+    ASSERT_TRUE(fHome.isValid());
+    for (const bool finalized : {false, true}) {
+        const QString name = finalized ? QStringLiteral("Ide.Final") : QStringLiteral("Ide.Desk");
+        SCOPED_TRACE(name.toStdString());
+        SaveDesk(name, finalized);
+        const TRef<TClientSession> server = Login(QStringLiteral("pc-ide"));
+        const std::unique_ptr<TSession> ide = Model(server.get(), name);
+        ide->fIsIDEMode = true;
+        TRef<TApplications> single(new TApplications(ide.get()));
+        single->Condition()->Where(QStringLiteral("SYS$APP.NAME"), coEqual, TVariant(name));
+        single->Open();
+        ASSERT_EQ(single->Count(), 1);
+        TApplication* desk = single->First();
+        ASSERT_EQ(desk->IsFinalized(), finalized);
+        // A file and a folder that only the local cache holds.
+        const QString cache = desk->FilesCacheDir();
+        ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("more")));
+        QFile extra(cache + QStringLiteral("extra.txt"));
+        ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+        extra.close();
+
+        TRef<TUIManager> ui(new TUIManager(ide.get()));
+        TUINavigation* navigation = ui->Navigation();
+        QString error;
+        try {
+            navigation->Source(single.get());
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(error.toStdString(), "");
+        QStringList shown;
+        TUINavigationNodes* nodes = navigation->Root()->Nodes();
+        for (int32_t i = 0; i < nodes->Count(); ++i) shown << nodes->Get(i)->Text();
+        EXPECT_EQ(shown.join(u' ').toStdString(), "index.mjs notes.txt more extra.txt");
+        EXPECT_EQ(desk->Status(), usUnmodified);
+        EXPECT_FALSE(desk->IsEditing());
+        EXPECT_FALSE(desk->Files()->IsChanged()) << "the cache's entries are no edits of the list";
+        ui->Clear();
+    }
+}
 
 TEST_F(NavigationE2ETest, TheTreeShowsAChildAddedThroughTheAppSetUnderTheRoot) {
     ASSERT_TRUE(fHome.isValid());

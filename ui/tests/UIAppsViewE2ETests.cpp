@@ -18,6 +18,7 @@
 #include "Common/Common.Settings.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
@@ -101,8 +102,10 @@ protected:
         return AView.Tree()->Model()->IndexOf(AView.Tree()->GetNode(Node(AName)));
     }
     // The IDE's tree over the one app "Desk.Editor" with the main file index.mjs and notes.txt,
-    // read back from the server; with ALink also shared.mjs, a link to the file of another app.
-    TAppsView_TreeView* EditorInTheIDE(bool ALink) {
+    // read back from the server; with ALink also shared.mjs, a link to the file of another app;
+    // with AFinalized the app is finalized once saved, and its local cache holds extra.txt beyond
+    // its list.
+    TAppsView_TreeView* EditorInTheIDE(bool ALink, bool AFinalized = false) {
         const auto source = [&](const QString& AName) {
             const QString path = fSources.filePath(AName);
             QFile file(path);
@@ -120,6 +123,8 @@ protected:
             app->Files()->AddLink(shared->Files()->GetByName(QStringLiteral("shared.mjs")));
         }
         app->Save();
+        // Finalized naming no version to pack, so that its stored files stay.
+        if (AFinalized) app->Finalize({QStringLiteral("00000000000000000000000000000000")});
         fSingle = new TApplications(fClient->Session());
         fSingle->Open();
         for (int32_t i = fSingle->Count() - 1; i >= 0; --i)
@@ -127,6 +132,12 @@ protected:
                 fSingle->Get(i)->Detach();
         EXPECT_EQ(fSingle->Count(), 1);
         if (fSingle->Count() != 1) return nullptr;
+        if (AFinalized) {
+            const QString cache = fSingle->First()->FilesCacheDir();
+            QDir().mkpath(cache);
+            QFile extra(cache + QStringLiteral("extra.txt"));
+            EXPECT_TRUE(extra.open(QIODevice::WriteOnly));
+        }
         fClient->Session()->fIsIDEMode = true;
         Navigation()->Source(fSingle.get());
         return View(true).Tree();
@@ -417,6 +428,31 @@ TEST_F(AppsViewE2ETest, ARefusedIDERenameKeepsTheOldLabelAndTellsTheUser) {
     EXPECT_EQ(link->Node->Text(), QStringLiteral("shared.mjs"));
     EXPECT_EQ(tree->Model()->IndexOf(link).data().toString(), QStringLiteral("shared.mjs"));
     EXPECT_EQ(tree->viewport()->findChild<QLineEdit*>(), nullptr) << "the editor is gone";
+}
+
+// A finalized app shows in the IDE as it is stored: its files and what its local cache holds beyond
+// them, the app left unmodified; a rename is refused with the record's own error.
+TEST_F(AppsViewE2ETest, AFinalizedAppShowsItsFilesInTheIDEAndRefusesARename) {
+    TAppsView_TreeView* tree = EditorInTheIDE(false, true);
+    ASSERT_NE(tree, nullptr);
+    TApplication* app = fSingle->First();
+    ASSERT_TRUE(app->IsFinalized());
+    EXPECT_EQ(Shape(tree->Model()).toStdString(), "Editor(index.mjs,notes.txt,extra.txt)");
+    EXPECT_EQ(app->Status(), usUnmodified);
+    EXPECT_FALSE(app->IsEditing());
+
+    TAppsViewItem* notes = FileItem(tree, "notes.txt");
+    ASSERT_NE(notes, nullptr);
+    QString told;
+    WithModal<bool>([&] { return Rename(tree, notes, QStringLiteral("readme.txt")) &&
+                                 QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000); },
+                    [&](QDialog& ABox) {
+                        told = static_cast<TMessageDialog&>(ABox).MessageLabel()->text();
+                        QTest::mouseClick(static_cast<TMessageDialog&>(ABox).Buttons().value(0), Qt::LeftButton);
+                    });
+    EXPECT_TRUE(told.contains(QStringLiteral("Finalized data can not be changed!"))) << told.toStdString();
+    EXPECT_EQ(notes->Node->File()->GetName(), QStringLiteral("notes.txt"));
+    EXPECT_EQ(app->Status(), usUnmodified);
 }
 
 // The menu of script handlers on a running engine: on empty space the root's commands, on a node

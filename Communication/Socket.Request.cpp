@@ -703,6 +703,74 @@ void THTTPHeaders::Remove(QStringView name) {
     fItems.removeIf([name](const auto& item) { return SameTextAnyCase(item.first, name); });
 }
 
+bool SameNameAnyCase(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = uint8_t(a[i]);
+        const unsigned char y = uint8_t(b[i]);
+        if (x != y && ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')) return false;
+    }
+    return true;
+}
+
+bool ReadDigits(std::string_view text, int64_t& value) noexcept {
+    if (text.empty() || text.size() > 18) return false;
+    int64_t read = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        read = read * 10 + (c - '0');
+    }
+    value = read;
+    return true;
+}
+
+void THTTPRequestHeaders::Add(std::string_view name, std::string_view value) {
+    const size_t at = fBytes.size();
+    fBytes.append(name.data(), name.size());
+    fBytes.append(value.data(), value.size());
+    fLines.push_back(
+        {uint32_t(at), uint32_t(name.size()), uint32_t(at + name.size()), uint32_t(value.size())});
+}
+
+void THTTPRequestHeaders::Add(const QString& name, const QString& value) {
+    const QByteArray n = name.toUtf8();
+    const QByteArray v = value.toUtf8();
+    Add(std::string_view(n.constData(), size_t(n.size())), std::string_view(v.constData(), size_t(v.size())));
+}
+
+QString THTTPRequestHeaders::Name(int32_t index) const {
+    const std::string_view name = NameBytes(index);
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+QString THTTPRequestHeaders::Value(int32_t index) const {
+    const std::string_view value = ValueBytes(index);
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+int32_t THTTPRequestHeaders::Find(std::string_view name) const noexcept {
+    for (size_t i = 0; i < fLines.size(); ++i)
+        if (SameNameAnyCase({fBytes.data() + fLines[i].Name, fLines[i].NameSize}, name)) return int32_t(i);
+    return -1;
+}
+
+std::string_view THTTPRequestHeaders::Bytes(std::string_view name) const noexcept {
+    const int32_t index = Find(name);
+    return index < 0 ? std::string_view() : ValueBytes(index);
+}
+
+QString THTTPRequestHeaders::Values(std::string_view name) const {
+    const std::string_view value = Bytes(name);
+    return QString::fromUtf8(value.data(), qsizetype(value.size()));
+}
+
+void THTTPRequestHeaders::Clear() noexcept {
+    fLines.clear();
+    fBytes.clear();
+    if (fBytes.capacity() > KeepBytes) std::string().swap(fBytes);
+    if (fLines.capacity() > KeepBytes / sizeof(TLine)) std::vector<TLine>().swap(fLines);
+}
+
 namespace {
 
 constexpr const char* HTTPDateFormat = "ddd, dd MMM yyyy HH:mm:ss 'GMT'";
@@ -934,13 +1002,66 @@ QString THTTPRequest::GetRequest() const {
     return row->Name;
 }
 
+QString THTTPRequest::RawHTTPCommand() const {
+    return fRawMethod + u' ' + fRawTarget + u' ' + Version;
+}
+
+void THTTPRequest::SetRequestLine(const QString& method, const QString& target) {
+    fRawMethod = method;
+    fRawTarget = target;
+}
+
+void THTTPRequest::Reset() {
+    Command.clear();
+    CommandType = hcUnknown;
+    URI.clear();
+    QueryParams.clear();
+    FormParams.clear();
+    UnparsedParams.clear();
+    Params.clear();
+    RawHeaders.Clear();
+    Host.clear();
+    RemoteIP.clear();
+    Version.clear();
+    VersionMajor = -1;
+    VersionMinor = -1;
+    AuthExists = false;
+    AuthUsername.clear();
+    AuthPassword.clear();
+    ContentType.clear();
+    ContentLength = -1;
+    TransferEncoding.clear();
+    AcceptLanguage.clear();
+    Connection.clear();
+    PostStream.reset();
+    fRawMethod.clear();
+    fRawTarget.clear();
+    fRID = -1;
+    fRequestQuery.clear();
+    // Parameters that someone else still holds are theirs to keep.
+    if (fParams->RefCount() == 1)
+        fParams->Clear();
+    else
+        fParams = MakeRef<TParameters>();
+    fData->Clear();
+    fTID = 0;
+    fCID = 0;
+    fTime = 0;
+    fSID = 0;
+    fInternalFormat = false;
+    fDecodeBody = true;
+    fTooManyParameters = false;
+    fServerWide = false;
+    fDocument.clear();
+}
+
 QString THTTPRequest::GetAcceptLanguages() const {
     struct TLanguage {
         QString Name;
         double Weight;
     };
     std::vector<TLanguage> languages;
-    const QString header = RawHeaders.Values(u"Accept-Language");
+    const QString header = RawHeaders.Values("Accept-Language");
     if (header.trimmed().isEmpty()) return QString();
     for (const QString& piece : header.split(u',')) {
         const QString item = piece.trimmed();
@@ -964,30 +1085,51 @@ QString THTTPRequest::GetAcceptLanguages() const {
     return names.join(u',');
 }
 
+namespace {
+
+// The bytes as text; no line, no text.
+QString TextOf(std::string_view bytes) {
+    return bytes.empty() ? QString() : QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The value of a "Content-Length" line; -1 for none and for a value that is no number.
+int64_t ContentLengthOf(std::string_view bytes) {
+    int64_t length = 0;
+    if (ReadDigits(bytes, length)) return length;
+    const QString text = TextOf(bytes).trimmed();
+    bool ok = false;
+    length = text.isEmpty() ? -1 : text.toLongLong(&ok);
+    return ok ? length : -1;
+}
+
+} // namespace
+
 void THTTPRequest::ProcessHeaders() {
     // One pass over the lines; as with Values, the first line of a name counts.
     struct TField {
-        QStringView Name;
-        const QString* Value = nullptr;
+        std::string_view Name;
+        int32_t Index = -1;
     };
-    TField fields[] = {{u"Host"},        {u"Content-Type"},    {u"Content-Length"},
-                       {u"Transfer-Encoding"}, {u"Accept-Language"}, {u"Connection"}};
-    for (const auto& [name, value] : RawHeaders.Items())
+    TField fields[] = {
+        {"Host"},      {"Content-Type"}, {"Content-Length"}, {"Transfer-Encoding"}, {"Accept-Language"},
+        {"Connection"}};
+    for (int32_t i = 0; i < RawHeaders.Count(); ++i) {
+        const std::string_view name = RawHeaders.NameBytes(i);
         for (TField& field : fields)
-            if (!field.Value && SameTextAnyCase(name, field.Name)) {
-                field.Value = &value;
+            if (field.Index < 0 && SameNameAnyCase(name, field.Name)) {
+                field.Index = i;
                 break;
             }
-    const auto value = [](const TField& field) { return field.Value ? *field.Value : QString(); };
-    Host = value(fields[0]);
-    ContentType = value(fields[1]);
-    const QString length = value(fields[2]).trimmed();
-    bool ok = false;
-    ContentLength = length.isEmpty() ? -1 : length.toLongLong(&ok);
-    if (!ok) ContentLength = -1;
-    TransferEncoding = value(fields[3]);
-    AcceptLanguage = value(fields[4]);
-    Connection = value(fields[5]);
+    }
+    const auto value = [&](const TField& field) {
+        return field.Index < 0 ? std::string_view() : RawHeaders.ValueBytes(field.Index);
+    };
+    Host = TextOf(value(fields[0]));
+    ContentType = TextOf(value(fields[1]));
+    ContentLength = ContentLengthOf(value(fields[2]));
+    TransferEncoding = TextOf(value(fields[3]));
+    AcceptLanguage = TextOf(value(fields[4]));
+    Connection = TextOf(value(fields[5]));
 }
 
 void THTTPRequest::DecodeAndSetParams(const QString& text) {
@@ -1022,14 +1164,15 @@ void THTTPRequest::SetVersion(int version) {
     else if (version == 10)
         Version = QStringLiteral("HTTP/1.0");
     else
-        Version = QStringLiteral("HTTP/") + QString::number(VersionMajor) + u'.' + QString::number(VersionMinor);
+        Version =
+            QStringLiteral("HTTP/") + QString::number(VersionMajor) + u'.' + QString::number(VersionMinor);
 }
 
 void THTTPRequest::SetMethod(const QString& method) {
     QString name = method.toUpper();
     if (name == QLatin1String("POST")) {
-        for (const char16_t* header : {u"X-HTTP-Method-Override", u"X-HTTP-Method", u"X-METHOD-OVERRIDE"}) {
-            const QString overridden = RawHeaders.Values(QStringView(header)).trimmed();
+        for (const char* header : {"X-HTTP-Method-Override", "X-HTTP-Method", "X-METHOD-OVERRIDE"}) {
+            const QString overridden = RawHeaders.Values(header).trimmed();
             if (!overridden.isEmpty()) {
                 name = overridden.toUpper();
                 break;
@@ -1076,8 +1219,7 @@ void THTTPRequest::DecodeTarget(const QString& target) {
 
 void THTTPRequest::DecodeForm() {
     const QStringView mediaType = MediaTypeOf(ContentType);
-    const bool form =
-        SameTextAnyCase(mediaType, u"application/x-www-form-urlencoded");
+    const bool form = SameTextAnyCase(mediaType, u"application/x-www-form-urlencoded");
     if (form && PostStream) {
         FormParams = QString::fromLatin1(static_cast<const char*>(PostStream->Memory()),
                                          qsizetype(PostStream->Size()));
@@ -1099,7 +1241,8 @@ QString HeaderParameter(const QString& AHeader, QLatin1String AName) {
         const qsizetype equals = trimmed.indexOf(u'=');
         if (equals < 0 || trimmed.left(equals).trimmed().compare(AName, Qt::CaseInsensitive) != 0) continue;
         QString value = trimmed.mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2);
         return value;
     }
     return {};
@@ -1111,7 +1254,8 @@ void THTTPRequest::DecodeMultipart() {
     const QString boundary = HeaderParameter(ContentType, QLatin1String("boundary"));
     const auto refuse = [](const char* AWhat) {
         // An error of the request, not of the connection: answered, and the connection stays.
-        throw Exception(QStringLiteral("The multipart/form-data body is not well formed: ") + QLatin1String(AWhat));
+        throw Exception(QStringLiteral("The multipart/form-data body is not well formed: ") +
+                        QLatin1String(AWhat));
     };
     if (boundary.isEmpty()) refuse("the content type names no boundary");
     const QByteArray body(static_cast<const char*>(PostStream->Memory()), qsizetype(PostStream->Size()));
@@ -1149,7 +1293,8 @@ void THTTPRequest::DecodeMultipart() {
             // A field of the body names a value that the query may name too; the body's counts.
             Params.prepend(name + u'=' + QString::fromUtf8(content));
         } else {
-            const QString fileName = QFileInfo(HeaderParameter(disposition, QLatin1String("filename"))).fileName();
+            const QString fileName =
+                QFileInfo(HeaderParameter(disposition, QLatin1String("filename"))).fileName();
             auto stream = std::make_unique<TMemoryStream>();
             stream->WriteBuffer(content.constData(), content.size());
             stream->SetPosition(0);
@@ -1157,9 +1302,9 @@ void THTTPRequest::DecodeMultipart() {
             TLargeData* entry = GetData()->Add(stream.release(), false, true, QString(),
                                                QFileInfo(fileName).suffix(), partType, false);
             entry->SetSize(int32_t(content.size()));
-            TFileTransferItem* item = files->AddFile(NewGuid().remove(u'-').toUpper(), fileName, {}, {}, NoDate,
-                                                     NoDate, {}, uint32_t(content.size()), 1,
-                                                     QStringLiteral("insert"), {}, {}, {}, {});
+            TFileTransferItem* item =
+                files->AddFile(NewGuid().remove(u'-').toUpper(), fileName, {}, {}, NoDate, NoDate, {},
+                               uint32_t(content.size()), 1, QStringLiteral("insert"), {}, {}, {}, {});
             item->largeDataIndex = index;
         }
         at = next + 2;
@@ -1168,23 +1313,68 @@ void THTTPRequest::DecodeMultipart() {
     PostStream.reset();
 }
 
-void THTTPRequest::ReadCookies() {
-    Cookies.clear();
-    for (const auto& [name, header] : RawHeaders.Items()) {
-        if (!SameTextAnyCase(name, u"Cookie")) continue;
-        for (qsizetype at = 0; at <= header.size();) {
-            qsizetype end = header.indexOf(u';', at);
-            if (end < 0) end = header.size();
-            const QStringView piece = QStringView(header).mid(at, end - at);
+namespace {
+
+// The white space that QString's trimming takes off, as far as it lies in ASCII.
+bool IsASCIISpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view TrimmedBytes(std::string_view text) {
+    while (!text.empty() && IsASCIISpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsASCIISpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The cookies of one "Cookie" line into the sink, until it says stop; false then. The pieces are
+// split at ";", empty pieces and pieces without a name left out.
+template <class TSink> bool CookiesOfLine(std::string_view line, TSink&& sink) {
+    for (size_t at = 0; at <= line.size();) {
+        size_t end = line.find(';', at);
+        if (end == std::string_view::npos) end = line.size();
+        const std::string_view piece = line.substr(at, end - at);
+        at = end + 1;
+        if (piece.empty()) continue;
+        const size_t equals = piece.find('=');
+        const std::string_view name =
+            TrimmedBytes(equals == std::string_view::npos ? piece : piece.substr(0, equals));
+        if (name.empty()) continue;
+        const std::string_view value =
+            equals == std::string_view::npos ? std::string_view() : TrimmedBytes(piece.substr(equals + 1));
+        if (!sink(name, value)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void THTTPRequest::ForEachCookie(const TCookieSink& sink) const {
+    const auto call = [&](std::string_view name, std::string_view value) {
+        return sink.Call(sink.Sink, name, value);
+    };
+    for (int32_t i = 0; i < RawHeaders.Count(); ++i) {
+        if (!SameNameAnyCase(RawHeaders.NameBytes(i), "Cookie")) continue;
+        const std::string_view line = RawHeaders.ValueBytes(i);
+        if (std::all_of(line.begin(), line.end(), [](char c) { return uint8_t(c) < 0x80; })) {
+            if (!CookiesOfLine(line, call)) return;
+            continue;
+        }
+        // Outside ASCII the text decides what is space; its pieces are handed over as UTF-8.
+        const QString text = RawHeaders.Value(i);
+        for (qsizetype at = 0; at <= text.size();) {
+            qsizetype end = text.indexOf(u';', at);
+            if (end < 0) end = text.size();
+            const QStringView piece = QStringView(text).mid(at, end - at);
             at = end + 1;
             if (piece.isEmpty()) continue;
             const qsizetype equals = piece.indexOf(u'=');
-            const QStringView cookieName = (equals < 0 ? piece : piece.left(equals)).trimmed();
-            if (cookieName.isEmpty()) continue;
-            if (Cookies.isEmpty()) Cookies.reserve(4);
-            THTTPCookie& cookie = Cookies.emplace_back();
-            cookie.Name = cookieName.toString();
-            if (equals >= 0) cookie.Value = piece.mid(equals + 1).trimmed().toString();
+            const QByteArray name = (equals < 0 ? piece : piece.left(equals)).trimmed().toUtf8();
+            if (name.isEmpty()) continue;
+            const QByteArray value = equals < 0 ? QByteArray() : piece.mid(equals + 1).trimmed().toUtf8();
+            if (!call({name.constData(), size_t(name.size())}, {value.constData(), size_t(value.size())}))
+                return;
         }
     }
 }
@@ -1281,8 +1471,7 @@ void THTTPRequest::ReadData() {
     const bool bodyMethod = CommandType == hcPOST || CommandType == hcPUT;
     const QStringView mediaType = MediaTypeOf(ContentType);
     // Read here, where a body that is not well formed is answered as an error of the request.
-    if (PostStream && fDecodeBody && SameTextAnyCase(mediaType, u"multipart/form-data"))
-        DecodeMultipart();
+    if (PostStream && fDecodeBody && SameTextAnyCase(mediaType, u"multipart/form-data")) DecodeMultipart();
     if (bodyMethod && PostStream && PostStream->Size() > 0 && fDecodeBody &&
         SameTextAnyCase(mediaType, u"application/json")) {
         rapidjson::Document document;
@@ -1336,6 +1525,48 @@ THTTPResponse::~THTTPResponse() {
     ReleaseContentStream();
 }
 
+void THTTPResponse::Reset() {
+    if (fResults->RefCount() == 1)
+        fResults->Clear();
+    else
+        fResults = MakeRef<TParameters>();
+    fData.reset();
+    fTime = 0;
+    SetResponseNo(200);
+    fCookies.clear();
+    ReleaseContentStream();
+    fCloseConnection = false;
+    fHeaderHasBeenWritten = false;
+    fConnectionHeader.clear();
+    fBodySize = 0;
+    fBodyPrepared = false;
+    fBeforeChunks = nullptr;
+    fChunksBegun = false;
+    fChunksEnded = false;
+    fHead.clear();
+    fBody.clear();
+    fBodyEncoded = false;
+    if (fHead.capacity() > KeepBytes) std::string().swap(fHead);
+    if (fBody.capacity() > KeepBytes) std::string().swap(fBody);
+    TID = 0;
+    CID = 0;
+    SID = 0;
+    AuthRealm.clear();
+    ContentType.clear();
+    CharSet.clear();
+    ContentLength = -1;
+    TransferEncoding.clear();
+    Date = 0;
+    LastModified = 0;
+    Location.clear();
+    ServerName.clear();
+    ContentText.clear();
+    CustomHeaders.Clear();
+    RawHeaders.Clear();
+    WWWAuthenticate.clear();
+    ProxyAuthenticate.clear();
+}
+
 TLargeDataList* THTTPResponse::GetData() {
     if (!fData) fData = std::make_unique<TLargeDataList>(true);
     return fData.get();
@@ -1375,11 +1606,6 @@ bool THTTPResponse::NoBodyAllowed() const {
            fResponseNo == 204 || fResponseNo == 304;
 }
 
-QByteArray THTTPResponse::EncodedContentText() const {
-    if (SameTextAnyCase(CharSet, u"iso-8859-1")) return ContentText.toLatin1();
-    return ContentText.toUtf8();
-}
-
 void THTTPResponse::SetContentTypeKeepingCharSet(const QString& mime) {
     QString charSet = CharSet;
     const qsizetype at = ContentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
@@ -1391,19 +1617,32 @@ void THTTPResponse::SetContentTypeKeepingCharSet(const QString& mime) {
 
 namespace {
 
-// Text into the header bytes: UTF-8, with ASCII (nearly every header value) copied as it is.
+// Text into the header bytes: UTF-8, with ASCII (nearly every header value) copied as it is, four
+// characters at a time.
 void AppendText(std::string& out, QStringView text) {
     const size_t at = out.size();
-    out.resize(at + size_t(text.size()));
+    const size_t n = size_t(text.size());
+    out.resize(at + n);
     char* p = out.data() + at;
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
+    const char16_t* c = text.utf16();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4, p += 4) {
+        uint64_t four;
+        std::memcpy(&four, c + i, 8);
+        if (four & 0xFF80FF80FF80FF80u) break;
+        p[0] = char(four);
+        p[1] = char(four >> 16);
+        p[2] = char(four >> 32);
+        p[3] = char(four >> 48);
+    }
+    for (; i < n; ++i, ++p) {
+        if (c[i] >= 0x80) {
             out.resize(at);
             const QByteArray utf8 = text.toUtf8();
             out.append(utf8.constData(), size_t(utf8.size()));
             return;
         }
-        *p++ = char(c.unicode());
+        *p = char(c[i]);
     }
 }
 
@@ -1456,6 +1695,17 @@ struct THeaderList {
 
 } // namespace
 
+void THTTPResponse::EncodeContentText() {
+    fBody.clear();
+    if (SameTextAnyCase(CharSet, u"iso-8859-1")) {
+        const QByteArray latin1 = ContentText.toLatin1();
+        fBody.append(latin1.constData(), size_t(latin1.size()));
+    } else {
+        AppendText(fBody, ContentText);
+    }
+    fBodyEncoded = true;
+}
+
 template <class TSink> void THTTPResponse::EmitHeaders(TSink& sink) const {
     if (!fConnectionHeader.isEmpty()) sink.Line("Connection", fConnectionHeader);
     if (!ContentType.isEmpty()) sink.Line("Content-Type", ContentType);
@@ -1489,7 +1739,7 @@ void THTTPResponse::SetHeaders() {
     EmitHeaders(sink);
 }
 
-std::string THTTPResponse::BuildHeader() {
+void THTTPResponse::BuildHeader() {
     if (fHeaderHasBeenWritten) throw ETransferError(QStringLiteral("Header has already been written."));
     const bool hasContent = !ContentText.isEmpty() || bool(fContentStream);
     if (!AuthRealm.isEmpty()) {
@@ -1509,8 +1759,8 @@ std::string THTTPResponse::BuildHeader() {
         if (NoBodyAllowed()) {
             ContentLength = 0;
         } else if (!ContentText.isEmpty()) {
-            fEncodedContent = EncodedContentText();
-            ContentLength = fEncodedContent.size();
+            EncodeContentText();
+            ContentLength = int64_t(fBody.size());
         } else if (fContentStream) {
             ContentLength = fContentStream->Size();
         } else {
@@ -1522,8 +1772,8 @@ std::string THTTPResponse::BuildHeader() {
         }
     }
     if (Date == 0) Date = CurrentHTTPDate().Value;
-    std::string head;
-    head.reserve(512);
+    std::string& head = fHead;
+    head.clear();
     head.append("HTTP/1.1 ", 9);
     AppendNumber(head, fResponseNo);
     head += ' ';
@@ -1538,7 +1788,6 @@ std::string THTTPResponse::BuildHeader() {
     }
     head.append("\r\n", 2);
     fHeaderHasBeenWritten = true;
-    return head;
 }
 
 void THTTPCookie::AppendText(std::string& out) const {
@@ -1558,23 +1807,24 @@ void THTTPCookie::AppendText(std::string& out) const {
 }
 
 void THTTPResponse::WriteHeader() {
-    const std::string head = BuildHeader();
+    BuildHeader();
     // The content may still change before it is written.
-    fEncodedContent.clear();
-    fConnection->Write(head.data(), int64_t(head.size()));
+    fBodyEncoded = false;
+    fConnection->Write(fHead.data(), int64_t(fHead.size()));
+    fHead.clear();
 }
 
 void THTTPResponse::WriteContent() {
     // The header, when it is still to be written, leaves in the same write as the body (or its
     // first part): one system call for the common answer.
-    std::string head;
-    if (!fHeaderHasBeenWritten) head = BuildHeader();
-    const auto send = [&](const char* data, int64_t size) { WriteAfterHead(head, data, size); };
+    fHead.clear();
+    if (!fHeaderHasBeenWritten) BuildHeader();
+    const auto send = [&](const char* data, int64_t size) { WriteAfterHead(data, size); };
     if (!NoBodyAllowed()) {
         if (!ContentText.isEmpty()) {
-            if (fEncodedContent.isNull()) fEncodedContent = EncodedContentText();
-            send(fEncodedContent.constData(), fEncodedContent.size());
-            fBodySize += fEncodedContent.size();
+            if (!fBodyEncoded) EncodeContentText();
+            send(fBody.data(), int64_t(fBody.size()));
+            fBodySize += int64_t(fBody.size());
         } else if (fContentStream) {
             fContentStream->SetPosition(0);
             const int64_t size =
@@ -1582,20 +1832,21 @@ void THTTPResponse::WriteContent() {
             SendStream(*fContentStream.get(), size, send);
         }
     }
-    if (!head.empty()) fConnection->Write(head.data(), int64_t(head.size()));
+    if (!fHead.empty()) fConnection->Write(fHead.data(), int64_t(fHead.size()));
+    fHead.clear();
     ContentText.clear();
-    fEncodedContent.clear();
+    fBodyEncoded = false;
     ReleaseContentStream();
 }
 
-void THTTPResponse::WriteAfterHead(std::string& head, const char* data, int64_t size) {
-    if (head.empty()) {
+void THTTPResponse::WriteAfterHead(const char* data, int64_t size) {
+    if (fHead.empty()) {
         fConnection->Write(data, size);
         return;
     }
-    const TIOBuffer buffers[] = {{head.data(), int64_t(head.size())}, {data, size}};
+    const TIOBuffer buffers[] = {{fHead.data(), int64_t(fHead.size())}, {data, size}};
     fConnection->WriteBuffers(buffers, 2);
-    head.clear();
+    fHead.clear();
 }
 
 template <class TSend> void THTTPResponse::SendStream(TStream& stream, int64_t size, TSend& send) {
@@ -1686,7 +1937,7 @@ bool THTTPResponse::CanWriteChunks() const {
 
 void THTTPResponse::WriteChunk(const char* data, int64_t size) {
     if (size <= 0) return;
-    std::string head;
+    fHead.clear();
     if (!fChunksBegun) {
         if (!CanWriteChunks())
             throw ETransferError(QStringLiteral("This answer cannot be written in chunks."));
@@ -1694,15 +1945,18 @@ void THTTPResponse::WriteChunk(const char* data, int64_t size) {
         fChunksBegun = true;
         ContentLength = -1;
         TransferEncoding = QStringLiteral("chunked");
-        head = BuildHeader();
+        BuildHeader();
     }
     char length[20];
     const auto end = std::to_chars(std::begin(length), std::end(length) - 2, size, 16).ptr;
     end[0] = '\r';
     end[1] = '\n';
-    const TIOBuffer buffers[] = {
-        {head.data(), int64_t(head.size())}, {length, int64_t(end + 2 - length)}, {data, size}, {"\r\n", 2}};
-    fConnection->WriteBuffers(head.empty() ? buffers + 1 : buffers, head.empty() ? 3 : 4);
+    const TIOBuffer buffers[] = {{fHead.data(), int64_t(fHead.size())},
+                                 {length, int64_t(end + 2 - length)},
+                                 {data, size},
+                                 {"\r\n", 2}};
+    fConnection->WriteBuffers(fHead.empty() ? buffers + 1 : buffers, fHead.empty() ? 3 : 4);
+    fHead.clear();
     fBodySize += size;
 }
 
@@ -1732,10 +1986,11 @@ void THTTPResponse::ServeFile(const QString& fileName) {
 void THTTPResponse::ServeStream(TStream* stream) {
     const int64_t size = stream->Size() - stream->Position();
     ContentLength = stream->Size();
-    std::string head = BuildHeader();
-    const auto send = [&](const char* data, int64_t size) { WriteAfterHead(head, data, size); };
+    BuildHeader();
+    const auto send = [&](const char* data, int64_t size) { WriteAfterHead(data, size); };
     if (!NoBodyAllowed()) SendStream(*stream, size, send);
-    if (!head.empty()) fConnection->Write(head.data(), int64_t(head.size()));
+    if (!fHead.empty()) fConnection->Write(fHead.data(), int64_t(fHead.size()));
+    fHead.clear();
 }
 
 void THTTPResponse::SmartServeFile(const QString& fileName) {
@@ -1746,7 +2001,7 @@ void THTTPResponse::SmartServeFile(const QString& fileName) {
     }
     const TDateTime fileTime = QDateTimeToDateTime(info.lastModified().toUTC());
     const TDateTime since =
-        fRequest ? HTTPDateToDateTime(fRequest->RawHeaders.Values(u"If-Modified-Since")) : 0;
+        fRequest ? HTTPDateToDateTime(fRequest->RawHeaders.Values("If-Modified-Since")) : 0;
     if (since != 0 && std::abs(since - fileTime) * 86400.0 < 2.0) {
         SetResponseNo(304);
         return;

@@ -27,6 +27,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -462,6 +464,49 @@ private:
     QList<std::pair<QString, QString>> fItems;
 };
 
+// The header lines of a request as they came: names and values are bytes in one buffer, which a
+// kept connection's request keeps from one request to the next, and a value becomes text only when
+// it is asked for as text. Names are found without regard to case.
+class THTTPRequestHeaders {
+public:
+    void Add(std::string_view name, std::string_view value);
+    // A line given as text, kept as its UTF-8.
+    void Add(const QString& name, const QString& value);
+    int32_t Count() const noexcept { return int32_t(fLines.size()); }
+    std::string_view NameBytes(int32_t index) const noexcept {
+        return {fBytes.data() + fLines[size_t(index)].Name, fLines[size_t(index)].NameSize};
+    }
+    std::string_view ValueBytes(int32_t index) const noexcept {
+        return {fBytes.data() + fLines[size_t(index)].Value, fLines[size_t(index)].ValueSize};
+    }
+    QString Name(int32_t index) const;
+    QString Value(int32_t index) const;
+    // The first line of that name: its index, or -1 when there is none.
+    int32_t Find(std::string_view name) const noexcept;
+    bool Has(std::string_view name) const noexcept { return Find(name) >= 0; }
+    // The value of the first line of that name; empty when there is none.
+    std::string_view Bytes(std::string_view name) const noexcept;
+    QString Values(std::string_view name) const;
+    // No lines; the buffer stays unless a large header grew it.
+    void Clear() noexcept;
+
+private:
+    struct TLine {
+        uint32_t Name;
+        uint32_t NameSize;
+        uint32_t Value;
+        uint32_t ValueSize;
+    };
+    static constexpr size_t KeepBytes = 65536;
+    std::string fBytes;
+    std::vector<TLine> fLines;
+};
+
+// Whether two ASCII names are the same without regard to case.
+bool SameNameAnyCase(std::string_view a, std::string_view b) noexcept;
+// The value of 1 to 18 decimal digits and nothing else; false (value untouched) for any other text.
+bool ReadDigits(std::string_view text, int64_t& value) noexcept;
+
 struct THTTPCookie {
     QString Name;
     QString Value;
@@ -595,8 +640,15 @@ public:
     // that names each with its attachment index. A body that is not a well-formed multipart body
     // raises.
     void DecodeMultipart();
-    // Every "Cookie" header into the cookie list.
-    void ReadCookies();
+    // Calls sink(name, value) for each cookie of the "Cookie" lines in their order, name and value
+    // trimmed as their text is, until it returns false. A line with bytes outside ASCII is read
+    // as text, and its cookies are handed over as UTF-8.
+    template <class F> void ForEachCookie(F&& sink) const {
+        const TCookieSink call{&sink, [](void* f, std::string_view name, std::string_view value) {
+                                   return bool((*static_cast<std::remove_reference_t<F>*>(f))(name, value));
+                               }};
+        ForEachCookie(call);
+    }
     // Whether the "Connection" header lists the token (any case).
     bool ConnectionHas(QStringView token) const;
     // Whether the connection stays open after the answer: without a "Connection" header always;
@@ -616,17 +668,26 @@ public:
     void SetTime(double value) noexcept { fTime = value; }
     void SetServerTime() { fTime = NowUTC(); }
 
+    // The request line as it came: method, target and version.
+    QString RawHTTPCommand() const;
+    // The method and target of the request line, set by the parser.
+    void SetRequestLine(const QString& method, const QString& target);
+    const QString& RawMethod() const noexcept { return fRawMethod; }
+    const QString& RawTarget() const noexcept { return fRawTarget; }
+    // Everything of the request forgotten, for the next request of a kept connection; the
+    // buffers stay.
+    void Reset();
+
     // The parser's fields, set by the HTTP execution.
     QString Command;
     THTTPCommandType CommandType = hcUnknown;
-    QString RawHTTPCommand;
     QString URI;
     QString QueryParams;
     QString FormParams;
     QString UnparsedParams;
     // The decoded entries of the query or form, each "name=value" or a bare name.
     QStringList Params;
-    THTTPHeaders RawHeaders;
+    THTTPRequestHeaders RawHeaders;
     QString Host;
     QString RemoteIP;
     QString Version;
@@ -641,10 +702,17 @@ public:
     QString AcceptLanguage;
     QString Connection;
     std::unique_ptr<TMemoryStream> PostStream;
-    QList<THTTPCookie> Cookies;
 
 private:
+    struct TCookieSink {
+        void* Sink;
+        bool (*Call)(void*, std::string_view, std::string_view);
+    };
+    void ForEachCookie(const TCookieSink& sink) const;
+
     TTCPConnection* fConnection;
+    QString fRawMethod;
+    QString fRawTarget;
     int32_t fRID = -1;
     QString fRequestQuery;
     TRef<TParameters> fParams;
@@ -691,6 +759,10 @@ public:
     void SetContentStream(TStream* stream, bool owned);
     TStream* ContentStream() const noexcept { return fContentStream.get(); }
     bool HeaderHasBeenWritten() const noexcept { return fHeaderHasBeenWritten; }
+
+    // Everything of the answer forgotten, for the next request of a kept connection; the buffers
+    // of the header and the body stay.
+    void Reset();
 
     // The standard header lines, then Server, Location, Last-Modified and the challenges.
     void SetHeaders();
@@ -747,14 +819,15 @@ public:
 private:
     bool NoBodyAllowed() const;
     template <class TSink> void EmitHeaders(TSink& sink) const;
-    // The bytes of the header, marked as written.
-    std::string BuildHeader();
-    // The pending header (when not empty) and the data in one gathered write.
-    void WriteAfterHead(std::string& head, const char* data, int64_t size);
+    // The bytes of the header into fHead, marked as written.
+    void BuildHeader();
+    // The pending header (when fHead is not empty) and the data in one gathered write.
+    void WriteAfterHead(const char* data, int64_t size);
     template <class TSend> void SendStream(TStream& stream, int64_t size, TSend& send);
     // The content type with the character set of the current one kept.
     void SetContentTypeKeepingCharSet(const QString& mime);
-    QByteArray EncodedContentText() const;
+    // The content text's bytes into fBody.
+    void EncodeContentText();
 
     TRef<TParameters> fResults;
     std::unique_ptr<TLargeDataList> fData;
@@ -774,6 +847,10 @@ private:
     std::function<void()> fBeforeChunks;
     bool fChunksBegun = false;
     bool fChunksEnded = false;
-    // The content text encoded once, when the header needed its length.
-    QByteArray fEncodedContent;
+    // The header still to be written, and the content text encoded once (when the header needed
+    // its length): buffers that a kept connection's answers reuse.
+    static constexpr size_t KeepBytes = 65536;
+    std::string fHead;
+    std::string fBody;
+    bool fBodyEncoded = false;
 };

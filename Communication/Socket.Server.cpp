@@ -26,6 +26,7 @@
 #include <charconv>
 #include <chrono>
 #include <deque>
+#include <optional>
 #include <shared_mutex>
 #include <string_view>
 
@@ -39,6 +40,7 @@ class TServerConnectionContext : public TSocketContext {
 public:
     TServerConnectionContext(std::unique_ptr<TTCPConnection> connection, uint16_t localPort, bool tls)
         : TSocketContext(connection.get()), Conn(std::move(connection)), LocalPort(localPort), TLS(tls) {}
+    ~TServerConnectionContext();
 
     std::unique_ptr<TTCPConnection> Conn;
     uint16_t LocalPort;
@@ -52,6 +54,9 @@ public:
     std::mutex PushLock;
     std::deque<QByteArray> Pushes;
     std::thread Thread;
+    // The request and answer of an HTTP connection, made with its first request and used again by
+    // every later one.
+    std::unique_ptr<THTTPExchange> HTTP;
 };
 
 struct TSocketServer::TNetwork {
@@ -157,22 +162,15 @@ bool ServesWithoutCookie(TSocketServerConnection& record, const QString& remoteI
     return SameTextAnyCase(record.AuthenticatedUserName(), u"anonymous");
 }
 
-// The record id of a session cookie: a text of digits alone (what the server hands out) is read
-// here, anything else as QString reads an integer.
-int64_t CookieRecordID(const QString& text, bool& ok) {
-    const qsizetype size = text.size();
-    if (size > 0 && size <= 18) {
-        const char16_t* digit = QStringView(text).utf16();
-        const char16_t* const end = digit + size;
-        int64_t id = 0;
-        for (; digit != end && *digit >= u'0' && *digit <= u'9'; ++digit)
-            id = id * 10 + (*digit - u'0');
-        if (digit == end) {
-            ok = true;
-            return id;
-        }
+// The record id of a session cookie's value (UTF-8): digits alone (what the server hands out) are
+// read here, anything else as QString reads an integer.
+int64_t CookieRecordID(std::string_view value, bool& ok) {
+    int64_t id = 0;
+    if (ReadDigits(value, id)) {
+        ok = true;
+        return id;
     }
-    return text.toLongLong(&ok);
+    return QString::fromUtf8(value.data(), qsizetype(value.size())).toLongLong(&ok);
 }
 
 // An integer's decimal text, as QString::number writes it.
@@ -189,30 +187,6 @@ namespace SocketServerHTTP {
 // ---------------------------------------------------------------------------------------------
 // The HTTP parser: Beast reads the request line, the header lines and chunked bodies; the fields
 // and the body go into the request as they come.
-
-// The name of a header line. The common names spelt as Beast spells them are texts made once, so
-// that such a line makes no copy of its name; any other spelling is kept as it came.
-QString FieldName(http::field field, boost::beast::string_view name) {
-    static const std::pair<http::field, QString> Known[] = {
-        {http::field::host, QStringLiteral("Host")},
-        {http::field::cookie, QStringLiteral("Cookie")},
-        {http::field::connection, QStringLiteral("Connection")},
-        {http::field::content_length, QStringLiteral("Content-Length")},
-        {http::field::content_type, QStringLiteral("Content-Type")},
-        {http::field::accept, QStringLiteral("Accept")},
-        {http::field::accept_encoding, QStringLiteral("Accept-Encoding")},
-        {http::field::accept_language, QStringLiteral("Accept-Language")},
-        {http::field::authorization, QStringLiteral("Authorization")},
-        {http::field::user_agent, QStringLiteral("User-Agent")},
-    };
-    if (field != http::field::unknown)
-        for (const auto& [known, text] : Known)
-            if (known == field) {
-                if (name == http::to_string(field)) return text;
-                break;
-            }
-    return QString::fromLatin1(name.data(), qsizetype(name.size()));
-}
 
 // The method of the request line; the common ones as texts made once.
 QString MethodText(http::verb verb, boost::beast::string_view method) {
@@ -231,10 +205,7 @@ QString MethodText(http::verb verb, boost::beast::string_view method) {
 
 class TRequestParser : public http::basic_parser<true> {
 public:
-    explicit TRequestParser(THTTPRequest& request) : fRequest(request) {
-        // Room for the lines of a common request at once, rather than growing line by line.
-        fRequest.RawHeaders.Reserve(16);
-    }
+    explicit TRequestParser(THTTPRequest& request) : fRequest(request) {}
 
     bool RequestLineSeen = false;
     bool TargetTooLong = false;
@@ -261,7 +232,7 @@ private:
         Version = version;
     }
     void on_response_impl(int, boost::beast::string_view, int, boost::beast::error_code&) override {}
-    void on_field_impl(http::field field, boost::beast::string_view name, boost::beast::string_view value,
+    void on_field_impl(http::field, boost::beast::string_view name, boost::beast::string_view value,
                        boost::beast::error_code& ec) override {
         // Trailer lines of a chunked body are dropped.
         if (fHeaderDone) return;
@@ -274,7 +245,8 @@ private:
             ec = http::error::header_limit;
             return;
         }
-        fRequest.RawHeaders.Add(FieldName(field, name), QString::fromUtf8(value.data(), qsizetype(value.size())));
+        fRequest.RawHeaders.Add(std::string_view(name.data(), name.size()),
+                                std::string_view(value.data(), value.size()));
     }
     void on_header_impl(boost::beast::error_code&) override { fHeaderDone = true; }
     // Nothing is reserved from the declared length: the stream grows with what really arrives.
@@ -372,7 +344,8 @@ int32_t StatusOfParseError(const TRequestParser& parser, const boost::beast::err
 
 using namespace SocketServerHTTP;
 
-// One HTTP request on its way through the steps of the execution.
+// One HTTP request on its way through the steps of the execution. A kept connection serves all its
+// requests with one exchange, emptied after each; only the parser is new for each request.
 struct THTTPExchange {
     THTTPExchange(TServerConnectionContext& context, const TMimeTable* mimeTable)
         : Context(context), Connection(*context.Conn), Request(context.Conn.get()),
@@ -382,11 +355,21 @@ struct THTTPExchange {
     TTCPConnection& Connection;
     THTTPRequest Request;
     THTTPResponse Response;
-    SocketServerHTTP::TRequestParser Parser{Request};
+    std::optional<SocketServerHTTP::TRequestParser> Parser;
     TDeadline HeaderDeadline;
     bool HTTPS = false;
     QString RemoteIP;
     TSocketServerConnectionHold Hold;
+
+    // The record let go first: no record is held while the connection waits.
+    void Reset() {
+        Hold.Reset();
+        Response.Reset();
+        Request.Reset();
+        Parser.reset();
+        HTTPS = false;
+        RemoteIP.clear();
+    }
 
     // Answers with the status and closes: a request the server does not go on with.
     void Refuse(int32_t status) {
@@ -396,6 +379,8 @@ struct THTTPExchange {
         Connection.Disconnect(false);
     }
 };
+
+TServerConnectionContext::~TServerConnectionContext() = default;
 
 namespace {
 
@@ -951,6 +936,7 @@ void TSocketServer::RunConnection(const std::shared_ptr<TServerConnectionContext
     if (peer != fPeerConnections.end() && --*peer <= 0) fPeerConnections.erase(peer);
     // The connection goes while the list is locked: a thread that aborts the listed connections
     // (stopping, the sweep) never meets one halfway through its end.
+    context->HTTP.reset();
     context->Conn.reset();
 }
 
@@ -1163,7 +1149,8 @@ void TSocketServer::SocketRequestRound(TServerConnectionContext& context) {
 // HTTP
 
 QString TSocketServer::RemoteAddress(const THTTPRequest& request, const QString& peer) const {
-    const QString forwarded = request.RawHeaders.Values(u"X-Forwarded-For").trimmed();
+    if (request.RawHeaders.Bytes("X-Forwarded-For").empty()) return peer;
+    const QString forwarded = request.RawHeaders.Values("X-Forwarded-For").trimmed();
     if (forwarded.isEmpty() || !fTrustedProxies.contains(peer)) return peer;
     // The rightmost address that is not one of the trusted proxies is the one they saw; what lies
     // left of it the client wrote itself.
@@ -1204,14 +1191,16 @@ TSocketServerConnectionHold TSocketServer::GetConnectionFromCookie(TServerConnec
         return bool(hold);
     };
     bool hasCookie = false;
-    for (const THTTPCookie& cookie : request.Cookies) {
-        if (cookie.Name != QLatin1String(SSessionCookieName)) continue;
+    request.ForEachCookie([&](std::string_view name, std::string_view value) {
+        if (name != SSessionCookieName) return true;
         hasCookie = true;
         bool ok = false;
-        const int64_t id = CookieRecordID(cookie.Value, ok);
-        if (!ok) throw EConvertError(Format("'%s' is not a valid integer value", cookie.Value));
-        if (lookup(id)) break;
-    }
+        const int64_t id = CookieRecordID(value, ok);
+        if (!ok)
+            throw EConvertError(Format("'%s' is not a valid integer value",
+                                       QString::fromUtf8(value.data(), qsizetype(value.size()))));
+        return !lookup(id);
+    });
     if (!hold && !hasCookie && request.SID() != 0) lookup(request.SID());
     if (!hold && !hasCookie && request.SID() == 0 && linked &&
         ServesWithoutCookie(*linked.get(), remoteIP, context.Peer, request.AuthExists))
@@ -1281,7 +1270,10 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
         }
     if (!connection.Connected()) return;
 
-    THTTPExchange exchange(context, &fMimeTable);
+    if (!context.HTTP) context.HTTP = std::make_unique<THTTPExchange>(context, &fMimeTable);
+    THTTPExchange& exchange = *context.HTTP;
+    const TScopeGuard emptied([&] { exchange.Reset(); });
+    exchange.Parser.emplace(exchange.Request);
     // The first request's clock runs from the connection's start, a later one's from its first byte.
     exchange.HeaderDeadline = (firstRequest ? context.Accepted : std::chrono::steady_clock::now()) +
                               std::chrono::milliseconds(fHTTPHeaderDeadline);
@@ -1307,7 +1299,7 @@ void TSocketServer::OnExecuteHTTP(TServerConnectionContext& context, bool firstR
 bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
     TTCPConnection& connection = exchange.Connection;
     THTTPRequest& request = exchange.Request;
-    TRequestParser& parser = exchange.Parser;
+    TRequestParser& parser = *exchange.Parser;
     parser.eager(false);
     // The parser's own count misses the lines it has taken already; the reading counts them all.
     parser.header_limit(std::numeric_limits<std::uint32_t>::max());
@@ -1336,9 +1328,7 @@ bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
     }
     exchange.HTTPS = exchange.Context.TLS && exchange.Context.LocalPort == fHttpsPort;
     request.SetVersion(parser.Version);
-    QString& command = request.RawHTTPCommand;
-    command.reserve(parser.Method.size() + parser.Target.size() + request.Version.size() + 2);
-    command.append(parser.Method).append(u' ').append(parser.Target).append(u' ').append(request.Version);
+    request.SetRequestLine(parser.Method, parser.Target);
     if (LogSettings().fConsole)
         Log()->LogInfo((exchange.HTTPS ? QStringLiteral("HTTPS ") : QStringLiteral("HTTP ")) + parser.Method +
                        u' ' + MaskedTarget(parser.Target) + u' ' + request.Version);
@@ -1346,8 +1336,6 @@ bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
     response.ServerName = QStringLiteral("Quorvane");
     response.CustomHeaders = fCustomHeaders;
     request.ProcessHeaders();
-    // Read here, for the body's limit looks at the session cookie before the body comes.
-    request.ReadCookies();
     exchange.RemoteIP = RemoteAddress(request, exchange.Context.Peer);
     request.RemoteIP = exchange.RemoteIP;
     if (!exchange.Context.Record()) SetThreadName(u'W' + exchange.RemoteIP);
@@ -1365,7 +1353,7 @@ bool TSocketServer::ReadHTTPHeader(THTTPExchange& exchange) {
 bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
     TTCPConnection& connection = exchange.Connection;
     THTTPRequest& request = exchange.Request;
-    TRequestParser& parser = exchange.Parser;
+    TRequestParser& parser = *exchange.Parser;
     // A request without a body has no use for its cap: the look-up of its login is spared.
     const bool bodyless = !parser.chunked() && parser.content_length().value_or(0) == 0;
     if (!bodyless)
@@ -1385,11 +1373,11 @@ bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
         return false;
     }
     if (request.VersionMajor > 1 || (request.VersionMajor == 1 && request.VersionMinor >= 1)) {
-        if (!request.RawHeaders.Has(u"Host")) {
+        if (!request.RawHeaders.Has("Host")) {
             exchange.Refuse(400);
             return false;
         }
-        const QString expect = request.RawHeaders.Values(u"Expect").trimmed();
+        const QString expect = request.RawHeaders.Values("Expect").trimmed();
         if (connection.InputSize() == 0 && !expect.isEmpty()) {
             if (expect.compare(QLatin1String("100-continue"), Qt::CaseInsensitive) != 0) {
                 exchange.Refuse(417);
@@ -1401,7 +1389,7 @@ bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
     }
     const QString encoding = request.TransferEncoding.trimmed().toLower();
     if (encoding.isEmpty() || encoding == QLatin1String("identity")) {
-        if (!request.RawHeaders.Has(u"Content-Length") &&
+        if (!request.RawHeaders.Has("Content-Length") &&
             (request.CommandType == hcPOST || request.CommandType == hcPUT)) {
             if (connection.InputSize() == 0) {
                 const int32_t timeout = connection.ReadTimeout();
@@ -1417,7 +1405,7 @@ bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
                 return false;
             }
         }
-    } else if (!encoding.contains(QLatin1String("chunked")) || !exchange.Parser.chunked()) {
+    } else if (!encoding.contains(QLatin1String("chunked")) || !exchange.Parser->chunked()) {
         exchange.Refuse(400);
         return false;
     }
@@ -1426,7 +1414,7 @@ bool TSocketServer::CheckBeforeBody(THTTPExchange& exchange) {
 
 bool TSocketServer::NamesLogin(THTTPExchange& exchange) {
     const THTTPRequest& request = exchange.Request;
-    if (!request.RawHeaders.Values(u"Authorization").trimmed().isEmpty()) return true;
+    if (!request.RawHeaders.Values("Authorization").trimmed().isEmpty()) return true;
     const auto loggedIn = [](const TSocketServerConnectionHold& hold) {
         return hold && hold->GetIsHTTP() && hold->IsValid() && hold->IsAuthenticated() &&
                !SameTextAnyCase(hold->AuthenticatedUserName(), u"anonymous");
@@ -1435,16 +1423,18 @@ bool TSocketServer::NamesLogin(THTTPExchange& exchange) {
     if (loggedIn(linked) &&
         ServesWithoutCookie(*linked.get(), exchange.RemoteIP, exchange.Context.Peer, false))
         return true;
-    for (const THTTPCookie& cookie : request.Cookies) {
-        if (cookie.Name != QLatin1String(SSessionCookieName)) continue;
+    bool named = false;
+    request.ForEachCookie([&](std::string_view name, std::string_view value) {
+        if (name != SSessionCookieName) return true;
         bool ok = false;
-        const int64_t id = CookieRecordID(cookie.Value, ok);
-        if (!ok) continue;
+        const int64_t id = CookieRecordID(value, ok);
+        if (!ok) return true;
         TSocketServerConnectionHold hold;
         fConnections->GetByServerConnectionID(id, &hold);
-        if (loggedIn(hold)) return true;
-    }
-    return false;
+        named = loggedIn(hold);
+        return !named;
+    });
+    return named;
 }
 
 bool TSocketServer::ReadHTTPBody(THTTPExchange& exchange) {
@@ -1453,14 +1443,14 @@ bool TSocketServer::ReadHTTPBody(THTTPExchange& exchange) {
     TScopeGuard restore([&] { connection.SetReadTimeout(timeout); });
     connection.SetReadTimeout(fHTTPBodyTimeout);
     try {
-        if (const boost::beast::error_code ec = ParseBody(exchange.Parser, connection)) {
+        if (const boost::beast::error_code ec = ParseBody(*exchange.Parser, connection)) {
             exchange.Refuse(ec == http::error::body_limit ? 413 : 400);
             return false;
         }
     } catch (const EReadTimeout&) {
         // A body that trickles in does not hold its connection beyond the pace it owes.
         Log()->LogInfo(Format("[%s] the request body did not arrive in time (%d bytes read)",
-                              exchange.RemoteIP, int64_t(exchange.Parser.BodyBytes)));
+                              exchange.RemoteIP, int64_t(exchange.Parser->BodyBytes)));
         exchange.Request.PostStream.reset();
         connection.Disconnect(false);
         return false;
@@ -1479,10 +1469,10 @@ bool TSocketServer::ReadHTTPBody(THTTPExchange& exchange) {
 
 void TSocketServer::AuthorizeHTTP(THTTPExchange& exchange) {
     THTTPRequest& request = exchange.Request;
-    if (!request.RawHeaders.Has(u"Authorization")) {
+    if (!request.RawHeaders.Has("Authorization")) {
         request.AuthUsername = QStringLiteral("anonymous");
     } else {
-        const QString authorization = request.RawHeaders.Values(u"Authorization").trimmed();
+        const QString authorization = request.RawHeaders.Values("Authorization").trimmed();
         const QString scheme = authorization.section(u' ', 0, 0);
         const QString rest = authorization.section(u' ', 1).trimmed();
         QString user;
@@ -1542,8 +1532,8 @@ void TSocketServer::RouteHTTP(THTTPExchange& exchange) {
     }
     exchange.Hold = GetConnectionFromCookie(exchange.Context, request, exchange.RemoteIP);
     if (!exchange.Hold)
-        throw EHTTPAuthorizationError(QString::fromLatin1(request.AuthExists ? SWrongCredentials
-                                                                             : SUnsupportedAuthorizationScheme));
+        throw EHTTPAuthorizationError(
+            QString::fromLatin1(request.AuthExists ? SWrongCredentials : SUnsupportedAuthorizationScheme));
     TSocketServerConnection* record = exchange.Hold.get();
     TRecordLock lock(record);
     record->SetClientConnectionID(request.CID());

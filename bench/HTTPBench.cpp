@@ -5,6 +5,10 @@
 //   bench.HTTPBench                    the benchmarks
 //   bench.HTTPBench --cookieless=30    one client that never sends its cookie back, for 30 seconds:
 //                                      its rate in each 5-second window and the process's memory
+//   bench.HTTPBench --rounds=20000     that many round trips on one connection to the front end, then
+//                                      as many to the floor: for counting instructions per request,
+//                                      valgrind --tool=callgrind --separate-threads=yes, each serving
+//                                      thread's total over the rounds
 #include "Communication/Socket.Request.h"
 #include "Communication/Socket.Server.h"
 #include "Communication/tests/Socket.TestConnection.h"
@@ -232,6 +236,20 @@ int RunCookieless(int seconds) {
     return 0;
 }
 
+// The floor's answer is taken first: the server's first record (and its random source) is made
+// before the counted rounds begin.
+int RunRounds(int rounds) {
+    const uint16_t floorPort = BeastServer().Port();
+    THTTPClient frontEnd(BenchServer().Port(), true);
+    THTTPClient floor(floorPort, true);
+    for (int i = 0; i < rounds; ++i)
+        frontEnd.Ask();
+    for (int i = 0; i < rounds; ++i)
+        floor.Ask();
+    std::printf("%d round trips to the front end, then %d to the floor\n", rounds, rounds);
+    return 0;
+}
+
 } // namespace
 
 // Each count of connections right beside the floor at the same count, so that the two meet the same
@@ -245,8 +263,10 @@ int RunCookieless(int seconds) {
 }();
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--cookieless=", 13) == 0) return RunCookieless(std::atoi(argv[i] + 13));
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) return RunRounds(std::atoi(argv[i] + 9));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

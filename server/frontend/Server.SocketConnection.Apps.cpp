@@ -18,6 +18,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <string_view>
 
 #include <rapidjson/document.h>
 
@@ -108,10 +109,11 @@ void TYRSocketServerConnection::RunApp(THTTPRequest* ARequest, THTTPResponse* AR
     QString meta;
     // Basic authorization without the session's cookie makes a session that no request comes back
     // to: its runner ends with the request rather than live for the session's time-out.
-    const bool kept =
-        std::any_of(ARequest->Cookies.begin(), ARequest->Cookies.end(), [](const THTTPCookie& ACookie) {
-            return ACookie.Name == QLatin1String(SSessionCookieName);
-        });
+    bool kept = false;
+    ARequest->ForEachCookie([&](std::string_view AName, std::string_view) {
+        kept = AName == SSessionCookieName;
+        return !kept;
+    });
     const TScopeGuard endRunner([&] {
         if (wait && ARequest->AuthExists && !kept)
             if (const TRef<IServerSession> session = Session()) session->EndAppRunner();

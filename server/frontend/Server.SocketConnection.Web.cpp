@@ -208,7 +208,7 @@ void TYRSocketServerConnection::_ProcessWebRoot(THTTPRequest* ARequest, THTTPRes
     const QString staticFolder = config->WebStatic();
     const QString cacheControl = !staticFolder.isEmpty() && WebAnswer::IsInsideFolder(staticFolder, full)
                                      ? QStringLiteral("max-age=604800")
-                                     : ARequest->RawHeaders.Values(u"Cache-Control");
+                                     : ARequest->RawHeaders.Values("Cache-Control");
     if (!cacheControl.isEmpty()) WebAnswer::SetCacheControl(AResponse, cacheControl);
     AResponse->CharSet = SUTF8;
 }

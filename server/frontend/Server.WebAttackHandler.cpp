@@ -52,14 +52,16 @@ constexpr const char16_t* SKeywords[] = {
     u"auth",   u"Authorization", u"Authentication", u"token",      u"Realm ",    u"Basic ", u"Bearer ",
     u"Digest", u"Negotiate",     u"Access ",        u"Integrity ", u"Privilege", u"OAuth2"};
 
-QString HeadersText(const THTTPHeaders& AHeaders) {
+QString HeadersText(const THTTPRequestHeaders& AHeaders) {
     QString text;
-    for (const auto& [name, value] : AHeaders.Items()) {
+    for (int32_t i = 0; i < AHeaders.Count(); ++i) {
+        const QString name = AHeaders.Name(i);
         const bool secret = name.compare(u"Authorization", Qt::CaseInsensitive) == 0 ||
                             name.compare(u"Proxy-Authorization", Qt::CaseInsensitive) == 0 ||
                             name.compare(u"Cookie", Qt::CaseInsensitive) == 0;
         if (!text.isEmpty()) text += u'\n';
-        text += name + QStringLiteral(": ") + (secret ? QString::fromUtf16(TWebAttackHandler::SMask) : value);
+        text += name + QStringLiteral(": ") +
+                (secret ? QString::fromUtf16(TWebAttackHandler::SMask) : AHeaders.Value(i));
     }
     return text;
 }

@@ -125,7 +125,9 @@ template <class T> TNativeClass Row(TViewEventSet AEvents, TSetUp<T> ASetUp = {}
     TNativeClass row;
     row.Create = [](TNativeBuild&) -> QWidget* { return new T(); };
     if (ASetUp)
-        row.SetUp = [ASetUp](TNativeBuild& ABuild, QWidget* AControl) { ASetUp(ABuild, static_cast<T&>(*AControl)); };
+        row.SetUp = [ASetUp](TNativeBuild& ABuild, QWidget* AControl) {
+            ASetUp(ABuild, static_cast<T&>(*AControl));
+        };
     row.Events = AEvents;
     return row;
 }
@@ -143,8 +145,10 @@ TIconsImageList* IconsSmall(TNativeBuild& ABuild) {
 void WireComboBox(TNativeBuild& ABuild, QComboBox& ACombo) {
     TMainViewHost* host = &ABuild.Host;
     QObject* sender = &ACombo;
-    QObject::connect(&ACombo, &QComboBox::currentTextChanged, &ACombo, [host, sender] { host->OnView_Change(sender); });
-    QObject::connect(&ACombo, &QComboBox::activated, &ACombo, [host, sender] { host->OnView_Select(sender); });
+    QObject::connect(&ACombo, &QComboBox::currentTextChanged, &ACombo,
+                     [host, sender] { host->OnView_Change(sender); });
+    QObject::connect(&ACombo, &QComboBox::activated, &ACombo,
+                     [host, sender] { host->OnView_Select(sender); });
     new TPopupRelay(ACombo.view()->window(), sender, host);
 }
 
@@ -152,14 +156,17 @@ void WireChange(TNativeBuild& ABuild, QObject& AControl) {
     TMainViewHost* host = &ABuild.Host;
     QObject* sender = &AControl;
     if (auto* edit = qobject_cast<QLineEdit*>(&AControl))
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [host, sender] { host->OnView_Change(sender); });
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [host, sender] { host->OnView_Change(sender); });
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(&AControl))
-        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [host, sender] { host->OnView_Change(sender); });
+        QObject::connect(memo, &QPlainTextEdit::textChanged, memo,
+                         [host, sender] { host->OnView_Change(sender); });
 }
 
 template <class T> TNativeClass ContainerRow(TViewEventSet AEvents) {
     // Inside a tab view a tab of it, elsewhere a plain container.
-    using TTab = std::conditional_t<std::is_same_v<T, TContainerView>, TTabContainerView, TScrollableTabContainerView>;
+    using TTab =
+        std::conditional_t<std::is_same_v<T, TContainerView>, TTabContainerView, TScrollableTabContainerView>;
     TNativeClass row;
     row.Create = [](TNativeBuild& ABuild) -> QWidget* {
         if (dynamic_cast<TTabView*>(ABuild.ParentNative)) return new TTab();
@@ -208,8 +215,8 @@ void RegisterBuiltinNativeClasses() {
             AForm.SetShowBorder(true);
             AForm.SetIcons(IconsSmall(ABuild));
             TMainViewHost* host = &ABuild.Host;
-            AForm.OnRecordFocusView = [host](::TAttributesMask* ASender, TRecord* ARecord, IUIAttribute* AAttribute,
-                                             const QString& AName) {
+            AForm.OnRecordFocusView = [host](::TAttributesMask* ASender, TRecord* ARecord,
+                                             IUIAttribute* AAttribute, const QString& AName) {
                 host->OnAttributesMask_RecordFocusView(ASender, ARecord, AAttribute, AName);
             };
             AForm.OnAttributeFocusView = [host](::TAttributesMask* ASender, IUIAttributes* AAttributes,
@@ -218,7 +225,8 @@ void RegisterBuiltinNativeClasses() {
             };
         }));
 
-    add("NotesView", Row<TRemarksView>(R | C | P | K | M | V | F, [](TNativeBuild& ABuild, TRemarksView& AView) {
+    add("NotesView",
+        Row<TRemarksView>(R | C | P | K | M | V | F, [](TNativeBuild& ABuild, TRemarksView& AView) {
             AView.SetClient(ABuild.Client);
             AView.SetShowBorder(true);
         }));
@@ -240,7 +248,8 @@ void RegisterBuiltinNativeClasses() {
             };
         }));
 
-    add("CalendarView", Row<TCalendarView>(C | R | K | M | F, [](TNativeBuild& ABuild, TCalendarView& ACalendar) {
+    add("CalendarView",
+        Row<TCalendarView>(C | R | K | M | F, [](TNativeBuild& ABuild, TCalendarView& ACalendar) {
             QFont font = ACalendar.font();
             font.setPointSize(15);
             ACalendar.setFont(font);
@@ -296,7 +305,8 @@ void RegisterBuiltinNativeClasses() {
             ACombo.SetImages(IconsSmall(ABuild));
             WireComboBox(ABuild, ACombo);
         }));
-    add("DateTimeView", Row<TDateTimePicker>(C | R | K | M | F, [](TNativeBuild& ABuild, TDateTimePicker& APicker) {
+    add("DateTimeView",
+        Row<TDateTimePicker>(C | R | K | M | F, [](TNativeBuild& ABuild, TDateTimePicker& APicker) {
             APicker.setCalendarPopup(true);
             TMainViewHost* host = &ABuild.Host;
             QObject* sender = &APicker;
@@ -314,10 +324,14 @@ void RegisterBuiltinNativeClasses() {
             AEditor.Editor->setPalette(colors);
             TMainViewHost* host = &ABuild.Host;
             QObject* sender = &AEditor;
-            AEditor.OnSave = [host](QObject* ASender, bool& ACanClose) { host->OnRichText_Save(ASender, ACanClose); };
+            AEditor.OnSave = [host](QObject* ASender, bool& ACanClose) {
+                host->OnRichText_Save(ASender, ACanClose);
+            };
             AEditor.OnChange = [host, sender](QObject*) { host->OnView_Change(sender); };
         });
-        row.Create = [](TNativeBuild&) -> QWidget* { return TVisualControl::New<TRichTextEditor>().release(); };
+        row.Create = [](TNativeBuild&) -> QWidget* {
+            return TVisualControl::New<TRichTextEditor>().release();
+        };
         return row;
     }());
 

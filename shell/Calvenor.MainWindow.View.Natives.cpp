@@ -178,8 +178,9 @@ void TLabel::AdjustBounds() {
     const int extraWidth = width() - client.width() + 2 * margin();
     const int extraHeight = height() - client.height() + 2 * margin();
     const int limit = wordWrap() ? std::max(1, client.width() - 2 * margin()) : INT_MAX / 2;
-    const QRect text = fontMetrics().boundingRect(
-        QRect(0, 0, limit, INT_MAX / 2), Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0), this->text());
+    const QRect text =
+        fontMetrics().boundingRect(QRect(0, 0, limit, INT_MAX / 2),
+                                   Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0), this->text());
     ResizeAlong(*this, fAlign, QSize(text.width() + extraWidth, text.height() + extraHeight), wordWrap());
     fAdjusting = false;
 }
@@ -197,7 +198,8 @@ void TLabel::paintEvent(QPaintEvent* AEvent) {
     QPainter painter(this);
     const QRect client = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, client.width());
-    style()->drawItemText(&painter, client, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    style()->drawItemText(&painter, client, int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 TLinkView::TLinkView(QWidget* AParent) : TNative(AParent) {
@@ -288,6 +290,8 @@ void TComboBoxEx::SetValues(const QList<TRef<IUIAttributeValue>>& AValues) {
         const int index = fImages ? fImages->GetIndexByName(icon) : -1;
         if (index >= 0) setItemIcon(int(i), QIcon(fImages->Pixmap(index)));
     }
+    // A rebuilt list has no selection.
+    setCurrentIndex(-1);
     // Without a named icon the items take no image space.
     fItemImages = named;
     setIconSize(named && fImages ? fImages->Size() : QSize(0, 0));
@@ -321,7 +325,8 @@ TToggleSwitchView::TToggleSwitchView(QWidget* AParent) : TNative(AParent) {
 
 QSize TToggleSwitchView::sizeHint() const {
     const int height = fontMetrics().height() + 4;
-    return {2 * height + fontMetrics().horizontalAdvance(text()) + (text().isEmpty() ? 0 : height / 2), height};
+    return {2 * height + fontMetrics().horizontalAdvance(text()) + (text().isEmpty() ? 0 : height / 2),
+            height};
 }
 
 bool TToggleSwitchView::hitButton(const QPoint& APos) const {
@@ -345,8 +350,8 @@ void TToggleSwitchView::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(x, track.top() + 3, thumb, thumb));
     if (text().isEmpty()) return;
     painter.setPen(colors.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    painter.drawText(QRect(int(track.right()) + h / 2, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
+    painter.drawText(QRect(int(track.right()) + h / 2, 0, width(), height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 } // namespace CalvenorView

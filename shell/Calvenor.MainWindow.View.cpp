@@ -98,7 +98,8 @@ protected:
         case QEvent::Hide:
             if (on(veVisibleChange)) fHost->OnView_VisibleChange(AWatched);
             break;
-        default: break;
+        default:
+            break;
         }
         return false;
     }
@@ -140,7 +141,8 @@ bool TMainViewHost::DeveloperMode() const {
 }
 
 TUIView* TMainViewHost::ActivePageView() const {
-    IPageDesignerControl* page = fPageControl ? DesignerOf(dynamic_cast<TObject*>(fPageControl->ActivePage())) : nullptr;
+    IPageDesignerControl* page =
+        fPageControl ? DesignerOf(dynamic_cast<TObject*>(fPageControl->ActivePage())) : nullptr;
     return page ? page->View() : nullptr;
 }
 
@@ -217,9 +219,10 @@ void TMainViewHost::CreateNative(TUIView* AView, TObject*& AControl, bool& AVisi
         AControl = nullptr;
         throw Exception(QStringLiteral("%1 has no view control").arg(name));
     }
-    // The tag: the view of the control; alignment with margins of 0.
-    if (TNativeControl* native = NativeOf(AControl)) {
-        native->SetView(AView);
+    // The tag: the view of the control; alignment with margins of 0 but for pages.
+    TNativeControl* native = NativeOf(AControl);
+    native->SetView(AView);
+    if (!dynamic_cast<TPageView*>(AControl)) {
         native->AlignWithMargins = true;
         native->Margins = QMargins();
     }

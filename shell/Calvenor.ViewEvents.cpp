@@ -27,8 +27,8 @@ void Tv8JsViewEventProperties::SetObject(Tv8JsViewEvent& AEvent, const QString& 
     AWritten = AObject != nullptr;
 }
 
-void Tv8JsViewEventProperties::SetInterface(Tv8JsViewEvent& AEvent, const QString& AName, IBaseInterface* AObject,
-                                            bool& AWritten) {
+void Tv8JsViewEventProperties::SetInterface(Tv8JsViewEvent& AEvent, const QString& AName,
+                                            IBaseInterface* AObject, bool& AWritten) {
     if (auto* object = AObject ? dynamic_cast<Tv8Object*>(AObject->_obj()) : nullptr) {
         SetObject(AEvent, AName, object, AWritten);
         return;
@@ -37,8 +37,8 @@ void Tv8JsViewEventProperties::SetInterface(Tv8JsViewEvent& AEvent, const QStrin
     AWritten = AObject != nullptr;
 }
 
-void Tv8JsViewEventProperties::SetVariant(Tv8JsViewEvent& AEvent, const QString& AName, const TVariant& AValue,
-                                          bool& AWritten) {
+void Tv8JsViewEventProperties::SetVariant(Tv8JsViewEvent& AEvent, const QString& AName,
+                                          const TVariant& AValue, bool& AWritten) {
     AEvent.Set(AName, AValue);
     AWritten = !AValue.IsEmpty();
 }

@@ -25,7 +25,8 @@ protected:
     static void SetInterface(Tv8JsViewEvent& AEvent, const QString& AName, IBaseInterface* AObject,
                              bool& AWritten);
     // The variant as scripts see it; the flag says whether it is assigned.
-    static void SetVariant(Tv8JsViewEvent& AEvent, const QString& AName, const TVariant& AValue, bool& AWritten);
+    static void SetVariant(Tv8JsViewEvent& AEvent, const QString& AName, const TVariant& AValue,
+                           bool& AWritten);
     // Writes the property again as none (objects) or unassigned (variants) when it was written.
     static void ClearObject(Tv8JsViewEvent& AEvent, const QString& AName, bool& AWritten);
     static void ClearVariant(Tv8JsViewEvent& AEvent, const QString& AName, bool& AWritten);
@@ -94,7 +95,9 @@ public:
     using Tv8JsViewEvent::Tv8JsViewEvent;
     void Detail(int32_t AValue) { Set(QStringLiteral("detail"), TVariant(AValue)); }
     void Record(const TVariant& AValue) { SetVariant(*this, QStringLiteral("record"), AValue, _hasRecord); }
-    void Records(const TVariant& AValue) { SetVariant(*this, QStringLiteral("records"), AValue, _hasRecords); }
+    void Records(const TVariant& AValue) {
+        SetVariant(*this, QStringLiteral("records"), AValue, _hasRecords);
+    }
     void Clear();
     bool _hasRecord = false;
     bool _hasRecords = false;
@@ -131,7 +134,9 @@ public:
 class Tv8JsRecordsViewDeleteEvent : public Tv8JsViewEvent, Tv8JsViewEventProperties {
 public:
     using Tv8JsViewEvent::Tv8JsViewEvent;
-    void Records(const TVariant& AValue) { SetVariant(*this, QStringLiteral("records"), AValue, _hasRecords); }
+    void Records(const TVariant& AValue) {
+        SetVariant(*this, QStringLiteral("records"), AValue, _hasRecords);
+    }
     void Handled(bool AValue) { Set(QStringLiteral("handled"), TVariant(AValue)); }
     // As the handler left it.
     bool Handled() const;

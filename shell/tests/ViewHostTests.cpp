@@ -169,4 +169,46 @@ TEST(ViewHostNatives, ASplitterInDesignModeDrawsItsDottedOutlineAlongItsLongEdge
     }
 }
 
+TEST(ViewHostGallery, TheNatives) {
+    for (const bool dark : {false, true}) {
+        UseGalleryStyle(dark);
+        TTabView tabs;
+        tabs.resize(420, 170);
+        auto* page = new TTabContainerView();
+        page->SetCaption(QStringLiteral("Order"));
+        page->SetParent(&tabs);
+        auto* other = new TTabContainerView();
+        other->SetCaption(QStringLiteral("Lines"));
+        other->SetParent(&tabs);
+        auto* label = new TLabel(page);
+        label->setGeometry(12, 12, 180, 20);
+        label->SetEndEllipsis(true);
+        label->SetCaption(QStringLiteral("A text view whose text is longer than its width"));
+        auto* link = new TLinkView(page);
+        link->move(12, 40);
+        link->SetAutoSize(true);
+        link->SetCaption(QStringLiteral("See <a href=\"orders\">the orders</a> of today"));
+        auto* toggle = new TToggleSwitchView(page);
+        toggle->setText(QStringLiteral("Paid"));
+        toggle->setChecked(true);
+        toggle->setGeometry(12, 70, 120, 22);
+        auto* combo = new TComboBoxEx(page);
+        combo->setGeometry(12, 100, 180, 24);
+        QList<TRef<IUIAttributeValue>> values;
+        values << TRef<IUIAttributeValue>(new TUIAttributeValue(TVariant(1), QStringLiteral("Open"), QString()));
+        combo->SetValues(values);
+        combo->SetValue(values[0].get());
+        auto* splitter = new TSplitter(page);
+        splitter->setGeometry(210, 8, 6, 120);
+        splitter->SetDesignMode(true);
+        auto* box = new TContainerView(page);
+        box->setGeometry(230, 8, 170, 120);
+        box->SetDesignMode(true);
+        tabs.show();
+        QTest::qWait(20);
+        SaveGallery(QStringLiteral("view-host-natives"), dark, tabs);
+    }
+    UseGalleryStyle(false);
+}
+
 } // namespace

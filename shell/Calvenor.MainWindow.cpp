@@ -25,6 +25,7 @@
 
 #include "Common/Common.Environment.h"
 #include "Common/Common.Log.h"
+#include "Common/Common.MainThread.h"
 #include "Common/Common.Resources.h"
 #include "Common/Common.Security.h"
 #include "Common/Common.Settings.h"
@@ -79,14 +80,6 @@ void AppendUtf8(const QString& AFile, const QByteArray& AText, bool AAppend) {
     if (!file.open(AAppend ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
         throw Exception(QStringLiteral("Cannot write ") + AFile + QStringLiteral(": ") + file.errorString());
     file.write(AText);
-}
-
-// A plain panel standing for an area whose view comes later.
-QWidget* Panel(const char* AName, QWidget* AParent) {
-    auto* panel = new QWidget(AParent);
-    panel->setObjectName(QLatin1String(AName));
-    panel->setAutoFillBackground(true);
-    return panel;
 }
 
 } // namespace
@@ -285,7 +278,8 @@ TMainWindow::TMainWindow(QWidget* AParent)
     fNavigationViewSplitter->addWidget(fNavigationView);
     fNavigationView->SetIsIDE(manager && manager->IsIDE());
     fNavigationView->setMinimumWidth(100);
-    fMainViewHost = Panel("MainViewHost", fNavigationViewSplitter);
+    fMainViewHost = new TMainViewHost(fNavigationViewSplitter, this);
+    fNavigationViewSplitter->addWidget(fMainViewHost);
     fNavigationViewSplitter->setStretchFactor(1, 1);
     fMessagesView = new TMessagesView(fMessagesViewSplitter);
     fMessagesViewSplitter->addWidget(fMessagesView);
@@ -386,7 +380,13 @@ TMainWindow::~TMainWindow() {
     fIcons->InitForClient(nullptr);
     fIconsSmall->InitForClient(nullptr);
     TIconsImageList::UninitForClient(fClient.get());
+    // The views go with the client's engine and free their natives through the host; the host after,
+    // and a UI manager that outlives the client no longer reaches it.
+    const TRef<TUIManager> ui(fClient->GetIsLoggedUser() ? fClient->GetUIManager() : nullptr);
     fClient.reset();
+    if (ui) ui->Sync(static_cast<IUIViewEvents*>(nullptr));
+    fMainViewHost->Initialize(nullptr);
+    delete std::exchange(fMainViewHost, nullptr);
 }
 
 void TMainWindow::BuildMenus() {
@@ -586,6 +586,17 @@ int64_t TMainWindow::Now() const {
     return fClockHook ? fClockHook() : fClock.elapsed();
 }
 
+bool TMainWindow::StartedForApp() const {
+    return gMainWindowManager && !gMainWindowManager->App().isEmpty();
+}
+
+void TMainWindow::QueueClose() {
+    const QPointer<TMainWindow> self(this);
+    TMainThread::Queue([self] {
+        if (self) self->close();
+    });
+}
+
 void TMainWindow::SwitchTo() {
     if (isMinimized()) showNormal();
     raise();
@@ -608,6 +619,8 @@ void TMainWindow::Initialize(bool ADebug) {
 
         TUIManager* ui = fClient->GetUIManager();
         ui->Sync(static_cast<IUISessionEvents*>(this));
+        ui->Sync(static_cast<IUIViewEvents*>(fMainViewHost));
+        fMainViewHost->Initialize(fClient.get());
         fNotifications = MakeRef<TMainWindowNotifications>(this);
         fClient->GetNotifier()->Subscribe(static_cast<IOnClientConnectionTerminated*>(fNotifications.get()));
 

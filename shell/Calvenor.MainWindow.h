@@ -1,7 +1,7 @@
 // The desktop client's session window: one client object (one login, one script engine, one start
 // app) per window, several windows per process. The window's bars (menu bar, main tool bar with
 // its close button and information text, status bar of three panels), its three areas (navigation
-// left, view host in the middle (a plain panel until its view comes), messages at the bottom), the
+// left, the view host in the middle, messages at the bottom), the
 // per-user window layout under the layout prefix, the drawing lock, the initialisation with the
 // generated UI scripts and the texts, the start of the start app, the script pump, the session
 // timer with its idle lock, and the session's events (IUISessionEvents, server messages, toasts,
@@ -12,6 +12,7 @@
 
 #include "shell/Calvenor.MainWindow.Messages.h"
 #include "shell/Calvenor.MainWindow.Navigation.h"
+#include "shell/Calvenor.MainWindow.View.h"
 
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.UIManager.h"
@@ -124,7 +125,8 @@ inline constexpr uint32_t SMessageSwitchTo = 1810;
 class TMainWindow : public QMainWindow,
                     public IUISessionEvents,
                     public IMessagesViewOwner,
-                    public INavigationViewOwner {
+                    public INavigationViewOwner,
+                    public IMainViewHostOwner {
     Q_OBJECT
 public:
     // The password a root administrator is reminded to change, unless the setting says another.
@@ -206,12 +208,17 @@ public:
     TToolBarEx* MainToolBar() const { return fMainToolBar; }
     TStatusBarEx* StatusBarEx() const { return fStatusBar; }
     TNavigationView* NavigationView() const { return fNavigationView; }
-    QWidget* MainViewHost() const { return fMainViewHost; }
+    TMainViewHost* MainViewHost() const { return fMainViewHost; }
     TMessagesView* MessagesView() const { return fMessagesView; }
     TMessagesView* Messages() const override { return fMessagesView; }
     QMenuBar* MainMenu() const;
-    TIconsImageList* Icons() const { return fIcons; }
-    TIconsImageList* IconsSmall() const { return fIconsSmall; }
+    TIconsImageList* Icons() const override { return fIcons; }
+    TIconsImageList* IconsSmall() const override { return fIconsSmall; }
+    // IMainViewHostOwner. The caption and the app tool bar follow the pages with the app commands.
+    void CaptionUpdate(TApplication*, TUIView*) override {}
+    void QueueAppToolbarInit(int32_t) override {}
+    bool StartedForApp() const override;
+    void QueueClose() override;
     bool ForceClose() const { return fForceClose; }
 
     QAction* Action_App;
@@ -265,7 +272,7 @@ private:
 
     TRef<IApplication> fStartApplication;
     TNavigationView* fNavigationView;
-    QWidget* fMainViewHost;
+    TMainViewHost* fMainViewHost;
     TMessagesView* fMessagesView;
     TIconsImageList* fIcons;
     TIconsImageList* fIconsSmall;

@@ -9,9 +9,13 @@
 #include "shell/Calvenor.AppInstances.h"
 #include "shell/Calvenor.Application.h"
 #include "shell/Calvenor.MainWindow.Messages.h"
+#include "shell/Calvenor.MainWindow.View.h"
 #include "shell/Calvenor.MainWindow.h"
+#include "shell/Calvenor.ViewEvents.h"
 #include "shell/UI.Splash.h"
 
+#include "ui/documents/UI.RichTextEditor.h"
+#include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.Login.h"
 #include "ui/framework/UI.Style.h"
 
@@ -21,6 +25,7 @@
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Grantees.h"
+#include "Client/model/Client.UIObject.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
@@ -34,7 +39,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +64,8 @@ const QByteArray SStartApp =
     "  run() {\n"
     "    if (this.args.fail) throw new Error('the start app failed');\n"
     "    serverStorage.setItem('desk.started', 'x=' + this.args.x);\n"
+    "    const app = new WeakRef(this);\n"
+    "    Object.defineProperty(globalThis, 'deskApp', { get: () => app.deref(), configurable: true });\n"
     "  }\n"
     "  startDebugger() {\n"
     "    const n = Number(serverStorage.getItem('desk.debugger', 0)) + 1;\n"
@@ -614,6 +623,269 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
     EXPECT_TRUE(covered);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_NE(widget->objectName(), QLatin1String("LockScreenCover")) << "the cover went";
+}
+
+} // namespace
+
+namespace {
+
+using namespace CalvenorView;
+
+// A native whose going is refused once: its message becomes a row and the destruction goes on.
+class TRefusingNative : public TNative<QWidget, false, false> {
+public:
+    void BeforeDestruction() override { throw Exception(QStringLiteral("this control refuses to go")); }
+};
+
+// Views made by the start app's scripts in the host of a main window logged in as root, with or
+// without developer mode.
+class ViewHostE2ETest : public CalvenorWindowE2ETest {
+protected:
+    TMainViewHost* OpenAs(bool ADeveloper, const QStringList& AExtra = {}) {
+        if (ADeveloper)
+            fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
+                                                 QString::fromLatin1(DevelopersGroupID));
+        if (!Open(QStringList{QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                              QStringLiteral("-password"), Server->RootPassword} +
+                  AExtra))
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow && fWindow->isVisible(); }, 20000));
+        EXPECT_EQ(fWindow->yrClient()->GetIsDeveloperMode(), ADeveloper);
+        return fWindow->MainViewHost();
+    }
+    TUIView* View(const QString& AExpression) {
+        return dynamic_cast<TUIView*>(UIScript::ObjectOf(Eval(AExpression)));
+    }
+    TObject* Native(const QString& AExpression) {
+        TUIView* view = View(AExpression);
+        return view ? view->Implementation() : nullptr;
+    }
+    QWidget* Widget(const QString& AExpression) { return WidgetOf(Native(AExpression)); }
+    // The deferred close of dispose runs with the pump.
+    bool Disposed(const QString& AExpression) {
+        TUIView* view = View(AExpression);
+        Eval(AExpression + QStringLiteral(".dispose()"));
+        return QTest::qWaitFor([&] { return view->Implementation() == nullptr; }, 5000);
+    }
+    bool HasRow(const QString& AText) const { return !Rows().filter(AText).isEmpty(); }
+};
+
+TEST_F(ViewHostE2ETest, ADevelopersViewsAreCheckedMadeByTheirTableAndUnlinkedAsTheyGo) {
+    TMainViewHost* host = OpenAs(true);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host->parentWidget(), fWindow->findChild<QSplitter*>(QStringLiteral("NavigationViewSplitter")));
+
+    // Before any page a control is refused through its app, and its view has no native.
+    Eval(QStringLiteral("globalThis.early = new TextView(deskApp)"));
+    EXPECT_EQ(Native(QStringLiteral("early")), nullptr);
+    EXPECT_TRUE(HasRow(QStringLiteral("Cannot create TextView without creating Page/Dialog first.")))
+        << Rows().join(u'\n').toStdString();
+
+    // A page is the active page of the host's page control, with the view's caption as its text.
+    Eval(QStringLiteral("globalThis.page = new PageView(deskApp)"));
+    auto* page = dynamic_cast<TPageView*>(Native(QStringLiteral("page")));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(host->PageControl()->ActivePage(), page);
+    EXPECT_EQ(host->ActivePageView(), View(QStringLiteral("page")));
+    EXPECT_EQ(host->ActiveApplication(), View(QStringLiteral("page"))->App());
+    EXPECT_EQ(page->Text(), View(QStringLiteral("page"))->GetCaption());
+    EXPECT_TRUE(page->IsCompoundView());
+    EXPECT_FALSE(page->AlignWithMargins) << "a page keeps its margins";
+
+    // A control that hosts no views refuses a child.
+    Eval(QStringLiteral("globalThis.box = new CheckBoxView(page); globalThis.inBox = new TextView(box)"));
+    ASSERT_NE(Native(QStringLiteral("box")), nullptr);
+    EXPECT_EQ(Native(QStringLiteral("inBox")), nullptr);
+    EXPECT_TRUE(HasRow(QStringLiteral("CheckBoxView cannot host a TextView.")));
+
+    // The table: every class its native, linked both ways, parented to the page and compound
+    // exactly for the containers.
+    const struct {
+        const char* Class;
+        bool Compound;
+        TViewEventSet Events;
+    } classes[] = {
+        {"ScrollableView", true, veResize | veClick | veContextPopup | veVisibleChange | veKey | veMouse | veFocus},
+        {"Anything", true, veKey | veMouse | veClick | veFocus | veContextPopup | veResize},
+        {"TabView", true, veResize | veVisibleChange | veKey | veMouse | veFocus},
+        {"GroupView", true, veClick | veResize | veKey | veMouse | veFocus},
+        {"TextView", false, veClick | veResize | veContextPopup | veMouse},
+        {"LinkView", false, veClick | veResize | veContextPopup | veMouse | veFocus},
+        {"Splitter", false, 0},
+        {"TextEditView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"MemoView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"CheckBoxView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"RadioButtonView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"RadioGroupView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"ComboBoxView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"ComboBoxExView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"DateTimeView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"CalendarView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"ToggleSwitchView", false, veClick | veResize | veKey | veMouse | veFocus},
+        {"ProgressView", false, veClick | veResize | veContextPopup | veFocus},
+        {"SliderView", false, veClick | veResize | veContextPopup | veFocus},
+        {"AppsView", false, veClick | veResize | veKey | veMouse | veFocus | veContextPopup},
+        {"AttributesView", false, veKey | veMouse | veClick | veResize | veVisibleChange | veFocus},
+        {"QueryParametersView", false,
+         veResize | veClick | veContextPopup | veKey | veMouse | veVisibleChange | veFocus},
+        {"NotesView", false, veResize | veClick | veContextPopup | veKey | veMouse | veVisibleChange | veFocus},
+        {"CodeView", false, veResize | veVisibleChange | veFocus},
+        {"RichTextView", false, veResize | veFocus},
+    };
+    for (const auto& row : classes) {
+        const QString name = QString::fromLatin1(row.Class);
+        const QString view = QStringLiteral("globalThis.v_%1").arg(name);
+        Eval(QStringLiteral("%1 = new View(undefined, '%2', page)").arg(view, name));
+        TObject* native = Native(view);
+        ASSERT_NE(native, nullptr) << row.Class;
+        EXPECT_EQ(DesignerOf(native)->View(), View(view)) << row.Class;
+        EXPECT_EQ(DesignerOf(native)->IsCompoundView(), row.Compound) << row.Class;
+        EXPECT_EQ(WidgetOf(native)->parentWidget(), page) << row.Class;
+        EXPECT_TRUE(NativeOf(native)->AlignWithMargins && NativeOf(native)->Margins.isNull()) << row.Class;
+        EXPECT_EQ(TMainViewHost::WiredEvents(WidgetOf(native)), row.Events) << row.Class;
+    }
+    EXPECT_NE(dynamic_cast<TScrollableContainerView*>(Native(QStringLiteral("v_ScrollableView"))), nullptr);
+    EXPECT_NE(dynamic_cast<TContainerView*>(Native(QStringLiteral("v_Anything"))), nullptr);
+    EXPECT_NE(dynamic_cast<TLabel*>(Native(QStringLiteral("v_TextView"))), nullptr);
+    EXPECT_EQ(static_cast<QGroupBox*>(Widget(QStringLiteral("v_RadioGroupView")))->title(), QStringLiteral("caption"));
+    EXPECT_FALSE(View(QStringLiteral("v_TabView"))->GetBorder()) << "a tab view's border flag is cleared";
+    EXPECT_EQ(static_cast<TAttributesMask*>(Widget(QStringLiteral("v_AttributesView")))->UIView(),
+              View(QStringLiteral("v_AttributesView")));
+    EXPECT_EQ(static_cast<TRichTextEditor*>(Widget(QStringLiteral("v_RichTextView")))->Tag(),
+              View(QStringLiteral("v_RichTextView")));
+
+    // Inside a tab view containers are its tabs; a host-view library's class is a container until
+    // the host view comes; the page designer's class and an empty name make none.
+    Eval(QStringLiteral("globalThis.tabs = v_TabView;"
+                        "globalThis.tab1 = new ScrollableView(tabs); globalThis.tab2 = new View(undefined, 'Other', tabs);"
+                        "globalThis.plugin = new View('plugin.so', 'PluginView', page);"
+                        "globalThis.designed = new View(undefined, 'PageDesignView', page);"
+                        "globalThis.nameless = new View(undefined, '', page)"));
+    auto* tabs = dynamic_cast<TTabView*>(Native(QStringLiteral("tabs")));
+    ASSERT_NE(tabs, nullptr);
+    auto* tab1 = dynamic_cast<TScrollableTabContainerView*>(Native(QStringLiteral("tab1")));
+    auto* tab2 = dynamic_cast<TTabContainerView*>(Native(QStringLiteral("tab2")));
+    ASSERT_NE(tab1, nullptr);
+    ASSERT_NE(tab2, nullptr);
+    EXPECT_EQ(tabs->PageCount(), 2);
+    EXPECT_TRUE(tab1->IsCompoundView() && tab2->IsCompoundView());
+    EXPECT_NE(dynamic_cast<TContainerView*>(Native(QStringLiteral("plugin"))), nullptr);
+    EXPECT_EQ(Native(QStringLiteral("designed")), nullptr);
+    EXPECT_EQ(Native(QStringLiteral("nameless")), nullptr);
+
+    // The active tab by view and back.
+    tabs->SetActiveTab(UIScript::VariantOf(View(QStringLiteral("tab2"))));
+    EXPECT_EQ(tabs->ActivePage(), tab2);
+    EXPECT_EQ(TUIView::VariantAsObject<TUIView>(tabs->GetActiveTab()), View(QStringLiteral("tab2")));
+
+    // Children of a container in design mode start in design mode, of another not.
+    DesignerOf(Native(QStringLiteral("v_Anything")))->SetDesignMode(true);
+    Eval(QStringLiteral("globalThis.designChild = new TextView(v_Anything);"
+                        "globalThis.plainChild = new TextView(v_ScrollableView)"));
+    EXPECT_TRUE(DesignerOf(Native(QStringLiteral("designChild")))->IsDesignMode());
+    EXPECT_FALSE(DesignerOf(Native(QStringLiteral("plainChild")))->IsDesignMode());
+
+    // Parents: a tab view is refused in developer mode; under a label a control has no parent.
+    EXPECT_EQ(Eval(QStringLiteral("try { v_CheckBoxView.parent = tabs; 'set' } catch (e) { e.message }")).AsString(),
+              QStringLiteral("Cannot set View.parent property to a TabView. You must specify the parent TabView in "
+                             "the constructor."));
+    Eval(QStringLiteral("v_CheckBoxView.parent = v_TextView"));
+    EXPECT_EQ(Widget(QStringLiteral("v_CheckBoxView"))->parentWidget(), nullptr);
+    Eval(QStringLiteral("v_CheckBoxView.parent = v_Anything"));
+    EXPECT_EQ(Widget(QStringLiteral("v_CheckBoxView"))->parentWidget(), Widget(QStringLiteral("v_Anything")));
+
+    // A destroyed tab view: its page control detaches its pages, which go with their own views.
+    const QPointer<QWidget> page1(tab1), page2(tab2), control(tabs);
+    EXPECT_TRUE(Disposed(QStringLiteral("tabs")));
+    EXPECT_TRUE(control.isNull() && page1.isNull() && page2.isNull());
+    EXPECT_EQ(Native(QStringLiteral("tab1")), nullptr);
+    EXPECT_EQ(View(QStringLiteral("tab2"))->ImplementationClass(), QStringLiteral("Other")) << "the views stay";
+
+    // A native that refuses to go: an error row, and the destruction goes on.
+    TNativeClass refusing;
+    refusing.Create = [](TNativeBuild&) -> QWidget* { return new TRefusingNative(); };
+    TMainViewHost::RegisterNativeClass(QStringLiteral("RefusingView"), refusing);
+    Eval(QStringLiteral("globalThis.refusing = new View(undefined, 'RefusingView', page)"));
+    const QPointer<QWidget> refused(Widget(QStringLiteral("refusing")));
+    ASSERT_FALSE(refused.isNull());
+    EXPECT_TRUE(Disposed(QStringLiteral("refusing")));
+    EXPECT_TRUE(refused.isNull());
+    EXPECT_TRUE(HasRow(QStringLiteral("this control refuses to go")));
+
+    // The page goes with its controls; without "-app" the window stays.
+    const QPointer<QWidget> pageControl(page), child(Widget(QStringLiteral("v_MemoView")));
+    EXPECT_TRUE(Disposed(QStringLiteral("page")));
+    EXPECT_TRUE(pageControl.isNull() && child.isNull());
+    EXPECT_EQ(Native(QStringLiteral("v_MemoView")), nullptr);
+    EXPECT_EQ(host->ActivePageView(), nullptr);
+    QTest::qWait(50);
+    EXPECT_FALSE(fWindow.isNull());
+}
+
+TEST_F(ViewHostE2ETest, OutsideDeveloperModeViewsAreNotCheckedAndTheLastPageOfTheAppClosesTheWindow) {
+    TMainViewHost* host = OpenAs(false, {QStringLiteral("-app"), QStringLiteral("Desk.Start")});
+    ASSERT_NE(host, nullptr);
+    Eval(QStringLiteral("globalThis.early = new TextView(deskApp)"));
+    EXPECT_NE(Native(QStringLiteral("early")), nullptr) << "made without a page";
+    EXPECT_EQ(Widget(QStringLiteral("early"))->parentWidget(), nullptr);
+
+    Eval(QStringLiteral("globalThis.page = new PageView(deskApp); globalThis.tabs = new TabView(page);"
+                        "globalThis.text = new TextView(page); text.parent = tabs"));
+    EXPECT_EQ(Widget(QStringLiteral("text"))->parentWidget(), Widget(QStringLiteral("tabs")))
+        << "a tab view is a parent like any other";
+
+    // Another page of the app stays active: the window stays. The last page closes it after the
+    // event.
+    Eval(QStringLiteral("globalThis.second = new PageView(deskApp)"));
+    EXPECT_EQ(host->PageControl()->PageCount(), 2);
+    EXPECT_TRUE(Disposed(QStringLiteral("second")));
+    EXPECT_EQ(host->ActivePageView(), View(QStringLiteral("page")));
+    QTest::qWait(50);
+    ASSERT_FALSE(fWindow.isNull());
+    Eval(QStringLiteral("page.dispose()"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fWindow.isNull(); }, 5000)) << "closed";
+}
+
+TEST_F(ViewHostE2ETest, EventObjectsWriteTheirPropertiesAndClearWhatTheyHold) {
+    ASSERT_NE(OpenAs(false), nullptr);
+    TYRClient* client = fWindow->yrClient();
+    const auto run = [&](const QString& AFunction, Tv8JsViewEvent& AEvent) {
+        return UIScript::CallFunction(UIScript::ObjectOf(Eval(AFunction)), nullptr, {AEvent.AsArgument()});
+    };
+
+    const TRef<Tv8JsRecordsViewDeleteEvent> deleted = client->NewV8Event<Tv8JsRecordsViewDeleteEvent>();
+    deleted->Handled(false);
+    EXPECT_FALSE(deleted->Handled());
+    run(QStringLiteral("(e => { e.handled = true; })"), *deleted);
+    EXPECT_TRUE(deleted->Handled());
+
+    const TRef<Tv8JsRecordsViewChangeEvent> change = client->NewV8Event<Tv8JsRecordsViewChangeEvent>();
+    change->Name(QStringLiteral("Amount"));
+    change->Value(TVariant(42));
+    change->Record(TVariant(QStringLiteral("a record")));
+    EXPECT_EQ(run(QStringLiteral("(e => e.name + '=' + e.value)"), *change).AsString(), QStringLiteral("Amount=42"));
+    change->Clear();
+    EXPECT_EQ(run(QStringLiteral("(e => [typeof e.value, typeof e.record, e.name].join())"), *change).AsString(),
+              QStringLiteral("undefined,undefined,Amount"));
+    EXPECT_FALSE(change->_hasValue || change->_hasRecord);
+
+    // The apps view's app is written as none at every clear, the tab view's next only when set.
+    const TRef<Tv8JsAppsViewSelectEvent> select = client->NewV8Event<Tv8JsAppsViewSelectEvent>();
+    select->Set(QStringLiteral("app"), TVariant(QStringLiteral("left over")));
+    select->Clear();
+    EXPECT_TRUE(run(QStringLiteral("(e => e.app == null && 'app' in e)"), *select).AsBoolean());
+    const TRef<Tv8JsTabViewChangeEvent> next = client->NewV8Event<Tv8JsTabViewChangeEvent>();
+    Eval(QStringLiteral("globalThis.page = new PageView(deskApp)"));
+    next->Next(View(QStringLiteral("page")));
+    EXPECT_TRUE(run(QStringLiteral("(e => e.next === page)"), *next).AsBoolean());
+    next->Clear();
+    EXPECT_TRUE(run(QStringLiteral("(e => e.next == null)"), *next).AsBoolean());
+
+    // Without a script twin only the base part clears.
+    Tv8JsRecordsViewChangeEvent alone{TVariant()};
+    alone.Value(TVariant(1));
+    alone.Clear();
+    EXPECT_TRUE(alone._hasValue);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The document road of the record model through the real server program: root adds a LETTER,
 // checks it out, adds a file and checks it in as version 1.1; the clerk, in a session of its own,
-// reads version 1.1 and the file's bytes.
+// reads version 1.1 and the file's bytes, and still does once root has finalized the letter.
 #include "Client/tests/ClientE2ESupport.h"
 
 #include "Client/model/Client.DataClass.h"
 #include "Client/model/Client.DataRecords.h"
 #include "Client/model/Client.Session.h"
+#include "Common/Common.Utils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,7 +23,8 @@ QByteArray Read(const QString& APath) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
 }
 
-TEST_F(ClientDocumentE2ETest, RootChecksInALetterWithAFileAsVersionOnePointOneAndTheClerkReadsBoth) {
+TEST_F(ClientDocumentE2ETest,
+       RootChecksInALetterWithAFileAsVersionOnePointOneAndTheClerkReadsBothAlsoOnceFinalized) {
     QTemporaryDir folder;
     const TRef<TClientSession> root = Root();
     TSession model(root.get());
@@ -64,24 +66,37 @@ TEST_F(ClientDocumentE2ETest, RootChecksInALetterWithAFileAsVersionOnePointOneAn
     EXPECT_EQ(record->VersionMinor(), 1);
     EXPECT_FALSE(QFileInfo(file->Path()).permissions() & QFile::WriteOwner) << "the checked-in copy is read-only";
 
-    // The clerk may read letters.
+    // The clerk may read letters: version 1.1 with the file, before and after root finalizes it.
     root->RightsOnObjectGrant(letter, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
     const TRef<TClientSession> clerk = LoggedIn(SClerk, SClerkPassword);
-    const TRef<IData> row = clerk->RecordRead(nullptr, letter, false, id);
-    ASSERT_EQ(row->GetRecordsCount(), 1);
-    EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MAJOR")).AsInteger(), 1);
-    EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MINOR")).AsInteger(), 1);
-    EXPECT_EQ(row->GetValueByName(0, QStringLiteral("STATUS")).AsInteger(), 0);
-    EXPECT_EQ(V2Str(row->GetValueByName(0, QStringLiteral("VER"))).trimmed(), working);
-    const TRef<IData> files = clerk->FilesRead(nullptr, letter, nullptr, working);
-    ASSERT_EQ(files->GetRecordsCount(), 1);
-    EXPECT_EQ(V2Str(files->GetValueByName(0, QStringLiteral("NAME"))).trimmed(), QStringLiteral("note.txt"));
-    QString target = folder.filePath(QStringLiteral("clerk/note.txt"));
-    QString extension;
-    TDocumentFileFlags flags;
-    clerk->FileRetrieve(nullptr, letter, nullptr, V2Str(files->GetValueByName(0, QStringLiteral("ARCHID"))).trimmed(),
-                        target, false, extension, false, flags);
-    EXPECT_EQ(Read(target), bytes);
+    const auto clerkReads = [&](int32_t AStatus, const QString& ATarget) {
+        SCOPED_TRACE(AStatus);
+        const TRef<IData> row = clerk->RecordRead(nullptr, letter, false, id);
+        ASSERT_EQ(row->GetRecordsCount(), 1);
+        EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MAJOR")).AsInteger(), 1);
+        EXPECT_EQ(row->GetValueByName(0, QStringLiteral("MINOR")).AsInteger(), 1);
+        EXPECT_EQ(row->GetValueByName(0, QStringLiteral("STATUS")).AsInteger(), AStatus);
+        EXPECT_EQ(V2Str(row->GetValueByName(0, QStringLiteral("VER"))).trimmed(), working);
+        const TRef<IData> files = clerk->FilesRead(nullptr, letter, nullptr, working);
+        ASSERT_EQ(files->GetRecordsCount(), 1);
+        EXPECT_EQ(V2Str(files->GetValueByName(0, QStringLiteral("NAME"))).trimmed(),
+                  QStringLiteral("note.txt"));
+        QString target = folder.filePath(ATarget);
+        QString extension;
+        TDocumentFileFlags flags;
+        clerk->FileRetrieve(nullptr, letter, nullptr,
+                            V2Str(files->GetValueByName(0, QStringLiteral("ARCHID"))).trimmed(), target,
+                            false, extension, false, flags);
+        EXPECT_EQ(Read(target), bytes);
+    };
+    clerkReads(0, QStringLiteral("clerk/note.txt"));
+
+    // A plain finalize names the current version; the server keeps it, its file and their content.
+    record->Finalize();
+    EXPECT_TRUE(record->IsFinalized());
+    clerkReads(8, QStringLiteral("clerk/final/note.txt"));
+    EXPECT_EQ(ErrorText([&] { root->DocumentCheckOut(nullptr, letter, id, working, NewGuid(), QString()); }),
+              QStringLiteral("Cannot check-out the document because it has been finalized."));
 }
 
 } // namespace

@@ -45,8 +45,7 @@ protected:
             desk->Files()->Add(name, source);
         }
         desk->Save();
-        // Finalized naming no version to pack, so that its stored files stay.
-        if (AFinalized) desk->Finalize({QStringLiteral("00000000000000000000000000000000")});
+        if (AFinalized) desk->Finalize();
         ASSERT_EQ(desk->IsFinalized(), AFinalized);
     }
     QTemporaryDir fHome;

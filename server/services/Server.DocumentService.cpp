@@ -60,12 +60,16 @@ TRef<IData> FirstOf(const TDataArray& ATables) {
     return ATables.empty() ? TRef<IData>() : ATables.front();
 }
 
-// A column of a state row as text: a fixed-length column's padding is no part of the value.
+// A fixed-length column's padding is no part of the value, as in the tables' own comparisons.
+QString WithoutPadding(QString AText) {
+    while (AText.endsWith(u' '))
+        AText.chop(1);
+    return AText;
+}
+
+// A column of a state row as text, without its padding.
 QString TextOf(IData* ARow, const QString& AColumn) {
-    QString text = V2Str(ARow->GetValueByName(0, AColumn));
-    while (text.endsWith(u' '))
-        text.chop(1);
-    return text;
+    return WithoutPadding(V2Str(ARow->GetValueByName(0, AColumn)));
 }
 
 // An integer of any width as it is, a real truncated, a decimal text parsed; anything else 0.
@@ -537,13 +541,20 @@ void TDocumentService::DocumentDelete(ITransaction* ATransaction, IDataClass* AD
 void TDocumentService::DocumentFinalize(ITransaction* ATransaction, IDataClass* ADataClass,
                                         const QString& AID, const QStringList& AVersionIDs) {
     InTransaction(ATransaction, [&] {
+        // The current version is the one being made final: listed or not, it is never packed away
+        // (clients list it for a plain finalize). The other listed versions go as in a pack.
+        const TRef<IData> state = StateRow(ATransaction, ADataClass, AID, {SVER});
+        const QString current = state ? TextOf(state.get(), SVER) : QString();
+        QStringList older = AVersionIDs;
+        if (!current.isEmpty())
+            older.removeIf([&](const QString& AVersionID) { return WithoutPadding(AVersionID) == current; });
         const QString root = RootOf(ADataClass)->GetName();
         ATransaction->Query(WorkingOf(ADataClass), root, QString(), true)
             ->Where(SID, coEqual, AID)
             ->Update(std::vector<TParameterRec>{
                 {QStringLiteral("STATUS"), int32_t(8)},
                 {QStringLiteral("MDAT"), TVariant::FromDate(Session()->ServerTime())}});
-        DocumentPack(ATransaction, ADataClass, AID, AVersionIDs);
+        DocumentPack(ATransaction, ADataClass, AID, older);
     });
 }
 

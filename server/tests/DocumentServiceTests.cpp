@@ -549,6 +549,49 @@ TEST_F(DocumentServiceTest, ContentGoesOnlyWhenNoFileRowNamesIt) {
               QStringLiteral("8:1"));
 }
 
+TEST_F(DocumentServiceTest, AFinalizeKeepsTheCurrentVersionAndPacksOnlyTheOtherListedOnes) {
+    // Each document: version 1.0 with F1 "a.txt", then a checked-in working version whose F1 is "b.txt".
+    const struct {
+        const char* Doc;
+        QStringList Listed;
+        const char* Versions;
+        bool OlderContentKept;
+    } cases[] = {
+        // What the client sends for a plain finalize: the current version alone.
+        {"D1", {QStringLiteral("D1W")}, "D1,D1W", true},
+        // The older and the current one, this one padded as a fixed-length column reads.
+        {"D2", {QStringLiteral("D2"), QStringLiteral("D2W   ")}, "D2W", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Doc);
+        const QString doc = QLatin1String(c.Doc);
+        const QString current = doc + u'W';
+        AddCheckedIn(doc, {{"F1", "a.txt"}});
+        const QString older = Column(QStringLiteral("select ARCHID from DOCS$F where VER = '%1'").arg(doc));
+        Service()->DocumentCheckOut(Tx().get(), Docs, doc, doc, current, QString());
+        const TRef<TFileTransfer> update = Files({{"F1", "b.txt"}}, "update");
+        Service()->DocumentEdit(Tx().get(), Docs, doc, current, Attributes().get(), update.get(), true);
+
+        Anna->DocumentFinalize(nullptr, Docs, doc, c.Listed);
+        EXPECT_EQ(
+            Column(QStringLiteral("select STATUS || ':' || trim(VER) from DOCS where ID = '%1'").arg(doc)),
+            QStringLiteral("8:") + current);
+        EXPECT_EQ(
+            Column(QStringLiteral("select trim(VER) from DOCS$V where ID = '%1' order by VER").arg(doc)),
+            QLatin1String(c.Versions));
+        const TRef<IData> files = Anna->FilesRead(nullptr, Docs, nullptr, current);
+        ASSERT_EQ(files->GetRecordsCount(), 1);
+        EXPECT_EQ(ContentOf(Docs, V2Str(files->GetValueByName(0, QStringLiteral("ARCHID")))),
+                  QStringLiteral("b.txt"));
+        EXPECT_EQ(Retrievable(older), c.OlderContentKept);
+        EXPECT_EQ(RaisedMessage<EServerError>([&] {
+                      Service()->DocumentCheckOut(Tx().get(), Docs, doc, current, doc + QStringLiteral("X"),
+                                                  QString());
+                  }),
+                  QStringLiteral("Cannot check-out the document because it has been finalized."));
+    }
+}
+
 TEST_F(DocumentServiceTest, ARetrieveServesOnlyContentOfTheClassToUsersWhoSeeTheDocument) {
     TDocClass* other = AddDocClass(SOtherID, QStringLiteral("OTHER"));
     CreateDocumentTables(QStringLiteral("OTHER"));

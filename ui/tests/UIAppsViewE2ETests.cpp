@@ -123,8 +123,7 @@ protected:
             app->Files()->AddLink(shared->Files()->GetByName(QStringLiteral("shared.mjs")));
         }
         app->Save();
-        // Finalized naming no version to pack, so that its stored files stay.
-        if (AFinalized) app->Finalize({QStringLiteral("00000000000000000000000000000000")});
+        if (AFinalized) app->Finalize();
         fSingle = new TApplications(fClient->Session());
         fSingle->Open();
         for (int32_t i = fSingle->Count() - 1; i >= 0; --i)

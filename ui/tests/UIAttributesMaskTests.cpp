@@ -355,9 +355,10 @@ TEST_F(AttributesMask, ACommandInBothAttributesGivesOneButton) {
     data->SetCommands({shared, own, nullptr});
     const TRef<TAttributesMask_BaseView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr,
                                                                              layout.get(), data.get()));
-    ASSERT_EQ(view->Buttons().size(), 2u);
-    EXPECT_EQ(view->Buttons()[0]->Command(), shared.get());
-    EXPECT_EQ(view->Buttons()[1]->Command(), own.get());
+    // After the five lookup buttons of every field row.
+    ASSERT_EQ(view->Buttons().size(), 7u);
+    EXPECT_EQ(view->Buttons()[5]->Command(), shared.get());
+    EXPECT_EQ(view->Buttons()[6]->Command(), own.get());
     EXPECT_EQ(view->Level(), 0) << "made without parent";
 }
 
@@ -406,7 +407,8 @@ TEST_F(AttributesMask, OptionsComeFromOwnPropertiesThenOptionsObjectsThenParents
     data->SetOptions(Eval("({labelsSuffix: '='})"));
     const TRef<TAttributesMask_BaseView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr, nullptr, data.get()));
     EXPECT_EQ(view->Option_LabelSuffix(), QStringLiteral("!"));
-    EXPECT_EQ(view->Option_LabelRequiredText(), QStringLiteral("*"));
+    EXPECT_EQ(view->TAttributesMask_BaseView::Option_LabelRequiredText(), QStringLiteral("*"));
+    EXPECT_EQ(view->Option_LabelRequiredText(), QString()) << "a row of no mandatory field shows no required mark";
     EXPECT_EQ(view->Option_LabelOptionalText(), QString());
     EXPECT_EQ(view->Option_ValueAlignment(), -1);
     EXPECT_TRUE(view->Option_Hints());

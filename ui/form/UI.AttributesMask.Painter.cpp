@@ -462,34 +462,31 @@ void TAttributesMaskPainter::DrawInfoPane() {
                       ColourOf(TStyleColors::GrayText));
 }
 
+QStringList TAttributesMaskPainter::InfoPaneLines(TAttributesMask_FieldView* AView) {
+    if (AView->ReadOnly()) return {QStringLiteral("ReadOnly field ")};
+    const QString first = AView->IsMust() ? QStringLiteral("Must field     ") : QStringLiteral("Optional field ");
+    TAttributesMask_Field* field = AView->Field();
+    if (!field || !field->IsLookup()) return {first, DataTypeToStr(AView->FieldDataType()) + QStringLiteral("  ")};
+    if (field->IsDataLinkLookup()) return {first, QStringLiteral("Data link    ")};
+    const QString kind = field->IsListLookup() ? QStringLiteral("List lookup on ") : QStringLiteral("Search lookup on ");
+    return {first, kind + field->LookupClassLabel() + QStringLiteral("   ")};
+}
+
 void TAttributesMaskPainter::DrawInfoPaneLines(TAttributesMask_FieldView* AView, int32_t ACaptionHeight) {
     const TRect pane = View()->InfoPanelBounds();
     const int32_t indent = View()->LevelIndent();
     const bool enabled = fControl->isEnabled();
     const QString title = AView->GetHint();
     Canvas().Font.setItalic(false);
-    const bool readOnly = AView->ReadOnly();
-    const QString first = readOnly ? QStringLiteral("ReadOnly field ")
-                          : AView->IsMust() ? QStringLiteral("Must field     ")
-                                            : QStringLiteral("Optional field ");
-    const QSize e1 = Canvas().TextExtent(first);
-    DrawTexT(first, {pane.Left + indent + 1, pane.Top + 3, pane.Left + indent + e1.width() + 1, pane.Top + e1.height() + 3},
+    const QStringList lines = InfoPaneLines(AView);
+    const QSize e1 = Canvas().TextExtent(lines[0]);
+    DrawTexT(lines[0], {pane.Left + indent + 1, pane.Top + 3, pane.Left + indent + e1.width() + 1, pane.Top + e1.height() + 3},
              0x809, enabled, ColourOf(TStyleColors::GrayText));
     int32_t secondWidth = 0;
-    if (!readOnly) {
-        QString second;
-        if (TAttributesMask_Field* field = AView->Field(); field && field->IsLookup()) {
-            if (field->IsDataLinkLookup())
-                second = QStringLiteral("Data link    ");
-            else
-                second = (field->IsListLookup() ? QStringLiteral("List lookup on ") : QStringLiteral("Search lookup on ")) +
-                         field->LookupClassLabel() + QStringLiteral("   ");
-        } else {
-            second = DataTypeToStr(AView->FieldDataType()) + QStringLiteral("  ");
-        }
-        const QSize e2 = Canvas().TextExtent(second);
+    if (lines.size() > 1) {
+        const QSize e2 = Canvas().TextExtent(lines[1]);
         secondWidth = e2.width();
-        DrawTexT(second,
+        DrawTexT(lines[1],
                  {pane.Left + indent + 1, pane.Top + e1.height() + 3,
                   pane.Left + std::min(indent + e2.width() + 1, pane.Width() / 2), pane.Top + e1.height() + e2.height() + 3},
                  0x809, enabled, ColourOf(TStyleColors::GrayText));

@@ -1256,6 +1256,9 @@ public:
     void DrawInfoPane();
     void DrawFocusBorder();
     void DrawDropSite();
+    // The info pane's kind lines of a field row: "ReadOnly field " alone, or the must or
+    // optional line and the type or lookup line, with their trailing blanks.
+    static QStringList InfoPaneLines(TAttributesMask_FieldView* AView);
 
     // The canvas's text flags: 1 left, 2 right, 4 centred, 8 top, 16 bottom, 32 vertically
     // centred, 64 single line, 1024 word break, 2048 end ellipsis. Disabled text takes the

@@ -71,8 +71,10 @@ void TAttributesMaskPainter::DrawTexT(const QString& AText, const TAttributesMas
         alignment |= Qt::TextWordWrap;
     } else {
         alignment |= Qt::TextSingleLine;
-        if (AFlags & 2048)
-            shown = QFontMetrics(Canvas().Font, painter->device()).elidedText(AText, Qt::ElideRight, ARect.Width());
+        // Measured as the layout measures: a text the rectangle was made for is never cut.
+        if (const QFontMetrics metrics(Canvas().Font, painter->device());
+            (AFlags & 2048) && metrics.horizontalAdvance(AText) > ARect.Width())
+            shown = metrics.elidedText(AText, Qt::ElideRight, ARect.Width());
     }
     painter->setPen(AEnabled ? AColor : fControl->palette().color(QPalette::Disabled, QPalette::Text));
     painter->drawText(ARect.ToQRect(), alignment, shown);

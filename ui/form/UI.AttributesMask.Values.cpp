@@ -22,6 +22,7 @@
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -322,6 +323,16 @@ QWidget* TAttributesMask_FieldView::CreateValueEditor() {
     DestroyValueEditor();
     if (!fEditingProperties) return nullptr;
     fValueEditor = ::CreateValueEditor(fControl, *fEditingProperties);
+    // A value list's or a list lookup's combo reports its changes and the closing of its list.
+    if (auto* combo = qobject_cast<QComboBox*>(fValueEditor); combo && (PossibleValuesExist() || (fField && fField->IsListLookup()))) {
+        const std::weak_ptr<bool> alive = fAlive;
+        QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [this, alive, combo] {
+            if (!alive.expired()) OnLookupChange(combo);
+        });
+        QObject::connect(combo, &QComboBox::activated, combo, [this, alive, combo] {
+            if (!alive.expired()) OnLookupCloseCombo(combo);
+        });
+    }
     if (fEditingReadOnly) {
         if (auto* line = qobject_cast<QLineEdit*>(fValueEditor))
             line->setReadOnly(true);

@@ -6,6 +6,7 @@
 #include "Client/model/Client.Relations.h"
 
 #include "Common/Common.ClassFields.h"
+#include "Common/Common.Utils.h"
 
 // ---------------------------------------------------------------------------------------------
 // Field descriptor
@@ -104,8 +105,20 @@ bool TAttributesMask_Field::IsReadOnly() const { return fField->GetLevel() >= 1 
 TAttributesMask_FieldView::TAttributesMask_FieldView(TAttributesMask* AControl, TAttributesMask_BaseView* AParent,
                                                      bool AsSubView, TAttributesMask_Field* AField,
                                                      IUIAttribute* ALayout, IUIAttribute* AAttribute)
-    : TAttributesMask_KindView(AControl, AParent, AsSubView, ALayout, AAttribute), fField(AField) {
+    : TAttributesMask_KindView(AControl, AParent, AsSubView, ALayout, AAttribute), fField(AField),
+      fValueTypeClass(TEditValueType::Text) {
     fControl->CountFieldView();
+    fExpandButtonState = cxbsNormal;
+    InitBuiltinButtons();
+}
+
+TAttributesMask_FieldView::~TAttributesMask_FieldView() {
+    Uninitialize();
+}
+
+void TAttributesMask_FieldView::SetValueViewInfo(std::unique_ptr<TAttributesMask_ValueViewInfo> AValue) {
+    fValueViewInfo.reset();
+    fValueViewInfo = std::move(AValue);
 }
 
 QString TAttributesMask_FieldView::FieldName() const {
@@ -149,10 +162,84 @@ TUIScriptFunction TAttributesMask_FieldView::PossibleValuesGetter() const {
     return fLayout ? fLayout->GetPossibleValuesGetter() : TUIScriptFunction();
 }
 
-void TAttributesMask_FieldView::Initialize(bool AEditing) {
-    (void)AEditing;
+TDataClassField::DataType TAttributesMask_FieldView::FieldDataType() const {
+    if (fField) return fField->DataType();
+    if (fLayout) return fLayout->GetType();
+    if (fAttribute) return fAttribute->GetType();
+    return dtVarString;
 }
 
-bool TAttributesMask_FieldView::CanFocus() {
-    return GetVisible() && (GetEnabled() || Expandable());
+int32_t TAttributesMask_FieldView::FieldSize() const {
+    return fField ? fField->Size() : 0;
+}
+
+TVariant TAttributesMask_FieldView::FieldDisplayHeight() const {
+    return fField ? fField->DisplayHeight() : TVariant();
+}
+
+QString TAttributesMask_FieldView::FieldFormatDisplay() const {
+    QString format = fField ? fField->FormatDisplay() : QString();
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (attribute && !attribute->GetFormatDisplay().isEmpty()) format = attribute->GetFormatDisplay();
+    return format;
+}
+
+QString TAttributesMask_FieldView::FieldFormatEdit() const {
+    QString format = fField ? fField->FormatEdit() : QString();
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (attribute && !attribute->GetFormatEdit().isEmpty()) format = attribute->GetFormatEdit();
+    return format;
+}
+
+TVariant TAttributesMask_FieldView::GetFieldLabelWidth() {
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (attribute)
+            if (const TVariant width = attribute->GetLabelWidth(); !VarIsNullOrEmptyOrClear(width)) fFieldLabelWidth = width;
+    return fFieldLabelWidth;
+}
+
+void TAttributesMask_FieldView::SetFieldLabelWidth(const TVariant& AValue) {
+    fFieldLabelWidth = AValue;
+    if (fLayout) fLayout->SetLabelWidth(AValue);
+}
+
+int32_t TAttributesMask_FieldView::Alignment() {
+    int32_t alignment = Option_ValueAlignment();
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (attribute && attribute->GetAlignment() != -1) alignment = attribute->GetAlignment();
+    return alignment == -1 ? 0 : alignment;
+}
+
+int32_t TAttributesMask_FieldView::LabelAlignment() {
+    int32_t alignment = Option_LabelAlignment();
+    for (IUIAttribute* attribute : {fLayout.get(), fAttribute.get()})
+        if (attribute && attribute->GetLabelAlignment() != -1) alignment = attribute->GetLabelAlignment();
+    return alignment;
+}
+
+bool TAttributesMask_FieldView::GetShowFieldName() {
+    return fLayout ? fLayout->GetShowLabel() : fShowFieldName;
+}
+
+void TAttributesMask_FieldView::SetShowFieldName(bool AValue) {
+    fShowFieldName = AValue;
+    if (fLayout) fLayout->SetShowLabel(AValue);
+}
+
+bool TAttributesMask_FieldView::IsMust() const {
+    return fField && fField->IsMust();
+}
+
+QString TAttributesMask_FieldView::Option_LabelRequiredText() {
+    if (fControl->GetReadOnly() || !IsMust()) return QString();
+    return TAttributesMask_BaseView::Option_LabelRequiredText();
+}
+
+QString TAttributesMask_FieldView::Option_LabelOptionalText() {
+    if (fControl->GetReadOnly() || IsMust()) return QString();
+    return TAttributesMask_BaseView::Option_LabelOptionalText();
+}
+
+bool TAttributesMask_FieldView::HasLabel() {
+    return GetShowFieldName() && Option_ShowLabels() && !FieldLabel().isEmpty();
 }

@@ -173,8 +173,9 @@ void TAttributesMask_View::GetHitTestInfo(Qt::KeyboardModifiers AShift, const TA
 }
 
 void TAttributesMask_View::ProcessKeyDown(int32_t AKey, Qt::KeyboardModifiers AShift) {
-    (void)AShift;
-    // The views' own key handling (shortcuts and script key handlers) comes with their commands.
+    // The commands' shortcuts and the script key handlers come with the views' commands.
+    int32_t key = AKey;
+    fControl->Root()->ProcessKeyDown(fControl, key, AShift);
     if (!fControl->IsDesigner() || AKey != Qt::Key_Escape) return;
     TAttributesMask_BaseView* focused = fControl->GetFocusedView();
     if (!focused || !focused->Parent() || focused->Parent()->IsRoot()) return;

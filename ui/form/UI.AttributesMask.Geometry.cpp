@@ -86,7 +86,16 @@ void TAttributesMaskHitTestInfo::AdjustHitArea() {
     default:
         break;
     }
-    // The label and value areas come with the field rows.
+    if (View->IsFieldView() && (HitTest == htFieldLabel || HitTest == htFieldValue)) {
+        auto* field = View->AsFieldView();
+        if (HitTest == htFieldValue) {
+            HitArea = field->ValueExtBounds();
+            return;
+        }
+        HitArea = field->ExtFieldBounds();
+        if (HitArea.Left < HitArea.Right - 6) HitArea.Right -= 6;
+        return;
+    }
     if (!IsButtonHitTest(HitTest)) return;
     const std::vector<TAttributesMask_ButtonInfo*> buttons = View->VisibleButtons();
     if (const size_t index = size_t(ButtonIndexFromHitTest(HitTest)); index < buttons.size())
@@ -280,14 +289,6 @@ std::vector<TAttributesMask_ButtonInfo*> TAttributesMask_BaseView::VisibleButton
 
 // ---------------------------------------------------------------------------------------------
 // Focus ranges of the rows
-
-int32_t TAttributesMask_FieldView::MinFocusableHitTest() {
-    return fControl->IsDesigner() ? htFieldLabel : htFieldValue;
-}
-
-int32_t TAttributesMask_FieldView::MaxFocusableHitTest() {
-    return htFieldValue + 256 * int32_t(VisibleButtons().size());
-}
 
 int32_t TAttributesMask_ImageView::MinFocusableHitTest() {
     return fControl->IsDesigner() ? htImage : 0;

@@ -7,6 +7,8 @@
 
 #include "ui/framework/UI.IconsImageList.h"
 
+#include "Common/Common.Types.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +25,11 @@ using TView = TAttributesMask_BaseView;
 QColor ColourOf(TColor AColor) {
     return TStyleColors::ToQColor(AColor);
 }
+
+// Hot labels and values, the must field's status mark.
+constexpr TColor clRed = 0x0000FF;
+// The required mark after a label: RGB(211, 47, 47).
+constexpr TColor SRequiredMarkRed = 0x2F2FD3;
 
 // The painter's clip as it was before a rounded panel intersected it, back on every way out.
 class TClipScope {
@@ -64,8 +71,10 @@ void TAttributesMaskPainter::DrawTexT(const QString& AText, const TAttributesMas
         alignment |= Qt::TextWordWrap;
     } else {
         alignment |= Qt::TextSingleLine;
-        if (AFlags & 2048)
-            shown = QFontMetrics(Canvas().Font, painter->device()).elidedText(AText, Qt::ElideRight, ARect.Width());
+        // Measured as the layout measures: a text the rectangle was made for is never cut.
+        if (const QFontMetrics metrics(Canvas().Font, painter->device());
+            (AFlags & 2048) && metrics.horizontalAdvance(AText) > ARect.Width())
+            shown = metrics.elidedText(AText, Qt::ElideRight, ARect.Width());
     }
     painter->setPen(AEnabled ? AColor : fControl->palette().color(QPalette::Disabled, QPalette::Text));
     painter->drawText(ARect.ToQRect(), alignment, shown);
@@ -249,9 +258,18 @@ void TAttributesMaskPainter::DrawTabCaption(TAttributesMask_PanelView* APanel, T
 }
 
 void TAttributesMaskPainter::DrawHeaderButtons(TAttributesMask_BaseView* AView) {
+    DrawButtons(AView, [](const TAttributesMask_ButtonInfo&) { return true; });
+}
+
+void TAttributesMaskPainter::DrawButtons(TAttributesMask_BaseView* AView,
+                                         const std::function<bool(const TAttributesMask_ButtonInfo&)>& AShown) {
     int32_t k = 0;
     for (const auto& button : AView->Buttons()) {
         if (!button->Visible() || button->Bounds().IsEmpty()) continue;
+        if (!AShown(*button)) {
+            ++k;
+            continue;
+        }
         const bool enabled = button->Enabled();
         DrawButton(button->Bounds(), enabled ? AView->CalcButtonState(htButtonFirst + 256 * k, cxbsNormal) : cxbsDisabled);
         if (TIconsImageList* icons = fControl->Icons(); icons && button->Icon() >= 0 && button->Icon() < icons->Count()) {
@@ -309,10 +327,72 @@ void TAttributesMaskPainter::DrawPageName(TAttributesMask_PanelView* APage, bool
     DrawTabCaption(APage, ATextColor);
 }
 
+bool TAttributesMaskPainter::IsHot(TAttributesMask_BaseView* AView, int32_t AHitTest) const {
+    const TAttributesMaskHitTestInfo& hot = fControl->HotTrack;
+    return hot.View == AView && hot.HitTest == AHitTest && AView->CanBeHot() && AView->GetIsHotPlace(hot.HitTest);
+}
+
 void TAttributesMaskPainter::DrawFieldView(TAttributesMask_FieldView* AView) {
-    // The label, the value, the marks and the buttons come with the field rows.
     DrawBackGround(AView);
+    QPainter* painter = Canvas().Painter;
+    const bool enabled = AView->GetEnabled();
+    const TRect label = AView->FieldBounds();
+    if (!AView->FieldLabel().isEmpty() && label.Width() > 0) {
+        Canvas().Font = fControl->font();
+        QColor colour;
+        if (AView->Option_StyledLabels()) {
+            TFontHelper::Init(Canvas().Font, AView->EffectiveFont());
+            colour = ColourOf(AView->EffectiveFgColor());
+        } else {
+            colour = ColourOf(AView->GetFgColor() == AView->GetDefaultFgColor() ? fControl->FontColor() : AView->GetFgColor());
+        }
+        if (IsHot(AView, htFieldLabel)) colour = ColourOf(clRed);
+        if (fControl->IsDesigner() && !AView->GetShowFieldName()) colour = ColourOf(TStyleColors::GrayText);
+        DrawTexT(AView->FieldLabel(), label, (AView->LabelAlignment() == 1 ? 2 : 1) | 32 | 2048, enabled, colour);
+        if (AView->FieldTextSuffixBounds().Width() > 0)
+            DrawTexT(AView->Option_LabelSuffix(), AView->FieldTextSuffixBounds(), 36, enabled, colour);
+        if (AView->FieldRequiredMarkBounds().Width() > 0)
+            DrawTexT(AView->Option_LabelRequiredText(), AView->FieldRequiredMarkBounds(), 36, enabled,
+                     ColourOf(SRequiredMarkRed));
+        else if (AView->FieldOptionalMarkBounds().Width() > 0)
+            DrawTexT(AView->Option_LabelOptionalText(), AView->FieldOptionalMarkBounds(), 36, enabled,
+                     ColourOf(TStyleColors::GrayText));
+    }
+    const TRect status = AView->StatusBounds();
+    if (status.Width() > 0 && AView->IsMust() && !AView->CheckMustFieldInternal()) {
+        painter->fillRect(status.ToQRect(), ColourOf(clRed));
+        FrameRect(status, TStyleColors::WindowText, sdAll);
+    }
+    const QWidget* editor = AView->ValueEditor();
+    const bool selected = fControl->GetFocusedView() == AView &&
+                          (fControl->HasFocus() || (editor && editor->isVisible() && editor->hasFocus()));
+    const QColor selection = fControl->palette().color(QPalette::Highlight);
+    if (selected) painter->fillRect(AView->ValueBounds().ToQRect(), selection);
+    SetViewFont(AView);
+    if (TAttributesMask_ValueViewInfo* info = AView->ValueViewInfo()) {
+        info->BackgroundColor = selected ? selection : ColourOf(AView->EffectiveBgColor());
+        info->TextColor = selected ? fControl->palette().color(QPalette::HighlightedText) : ColourOf(AView->EffectiveFgColor());
+        info->DisabledTextColor = fControl->palette().color(QPalette::Disabled, QPalette::Text);
+        if (IsHot(AView, htFieldValue)) info->TextColor = ColourOf(clRed);
+        info->Paint(*painter, fControl);
+    }
+    if (AView->Option_EditorUnderlined()) {
+        // One pixel under the value, its ends bent up by one.
+        const TRect value = AView->ValueBounds();
+        const TRect bounds = AView->Bounds();
+        const QColor colour = ColourOf(TStyleColors::Highlight);
+        painter->fillRect(QRect(value.Left, value.Bottom - 1, 1, 1), colour);
+        painter->fillRect(QRect(value.Left + 1, value.Bottom, bounds.Right - 2 - value.Left, 1), colour);
+    }
     DrawChildren(AView);
+    if (AView->Option_GridLines()) {
+        DrawGridLines(AView);
+        if (label.Width() > 0)
+            DottedLine({label.Right, label.Top}, {label.Right, label.Bottom}, ColourOf(fControl->FontColor()));
+    }
+    const bool always = fControl->GetFocusedView() == AView || fControl->HotTrack.View == AView ||
+                        AView->Option_ButtonsAlwaysVisible();
+    DrawButtons(AView, [always](const TAttributesMask_ButtonInfo& AButton) { return always || AButton.Command(); });
 }
 
 void TAttributesMaskPainter::DrawGridLines(TAttributesMask_BaseView* AView) {
@@ -378,9 +458,43 @@ void TAttributesMaskPainter::DrawInfoPane() {
         DrawTexT(text, {0, 0, pane.Height(), extent.height()}, 0x51, fControl->isEnabled(),
                  ColourOf(TStyleColors::GrayText));
     }
-    // The focused field's kind and hint come with the field rows.
+    if (TAttributesMask_BaseView* focused = fControl->GetFocusedView(); focused && focused->IsFieldView())
+        DrawInfoPaneLines(focused->AsFieldView(), extent.height());
     painter->fillRect(TRect(pane.Left, pane.Top, pane.Right, std::min(pane.Top + 1, pane.Bottom)).ToQRect(),
                       ColourOf(TStyleColors::GrayText));
+}
+
+QStringList TAttributesMaskPainter::InfoPaneLines(TAttributesMask_FieldView* AView) {
+    if (AView->ReadOnly()) return {QStringLiteral("ReadOnly field ")};
+    const QString first = AView->IsMust() ? QStringLiteral("Must field     ") : QStringLiteral("Optional field ");
+    TAttributesMask_Field* field = AView->Field();
+    if (!field || !field->IsLookup()) return {first, DataTypeToStr(AView->FieldDataType()) + QStringLiteral("  ")};
+    if (field->IsDataLinkLookup()) return {first, QStringLiteral("Data link    ")};
+    const QString kind = field->IsListLookup() ? QStringLiteral("List lookup on ") : QStringLiteral("Search lookup on ");
+    return {first, kind + field->LookupClassLabel() + QStringLiteral("   ")};
+}
+
+void TAttributesMaskPainter::DrawInfoPaneLines(TAttributesMask_FieldView* AView, int32_t ACaptionHeight) {
+    const TRect pane = View()->InfoPanelBounds();
+    const int32_t indent = View()->LevelIndent();
+    const bool enabled = fControl->isEnabled();
+    const QString title = AView->GetHint();
+    Canvas().Font.setItalic(false);
+    const QStringList lines = InfoPaneLines(AView);
+    const QSize e1 = Canvas().TextExtent(lines[0]);
+    DrawTexT(lines[0], {pane.Left + indent + 1, pane.Top + 3, pane.Left + indent + e1.width() + 1, pane.Top + e1.height() + 3},
+             0x809, enabled, ColourOf(TStyleColors::GrayText));
+    int32_t secondWidth = 0;
+    if (lines.size() > 1) {
+        const QSize e2 = Canvas().TextExtent(lines[1]);
+        secondWidth = e2.width();
+        DrawTexT(lines[1],
+                 {pane.Left + indent + 1, pane.Top + e1.height() + 3,
+                  pane.Left + std::min(indent + e2.width() + 1, pane.Width() / 2), pane.Top + e1.height() + e2.height() + 3},
+                 0x809, enabled, ColourOf(TStyleColors::GrayText));
+    }
+    DrawTexT(title, {pane.Left + indent + std::max(e1.width(), secondWidth), pane.Top + 3, pane.Right - ACaptionHeight, pane.Bottom},
+             0xC09, enabled, ColourOf(TStyleColors::InfoText));
 }
 
 void TAttributesMaskPainter::DrawFocusBorder() {

@@ -98,6 +98,7 @@ TAttributesMask_BaseView::~TAttributesMask_BaseView() {
     *fAlive = false;
     if (fControl->FocusedInfo.View == this) fControl->FocusedInfo.Clear();
     if (fControl->HotTrack.View == this) fControl->HotTrack.Clear();
+    if (fControl->HighlightedView() == this) fControl->SetHighlightedView(nullptr);
     // Clear is virtual; a subclass's own part is gone by now, so the base's runs.
     TAttributesMask_BaseView::Clear();
     UnSyncAttributeEvents();
@@ -591,6 +592,12 @@ void TAttributesMask_BaseView::RefreshData(IUIAttribute* AAttribute, bool AInval
             else
                 child->RefreshData(AAttribute, AInvalidate);
         }
+}
+
+void TAttributesMask_BaseView::ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifiers AShift) {
+    for (auto* list : {fViews.get(), fSubViews.get()})
+        for (int32_t i = 0; i < list->Count(); ++i)
+            list->GetObject(i)->ProcessKeyDown(ASender, AKey, AShift);
 }
 
 bool TAttributesMask_BaseView::CheckMustField() {

@@ -30,6 +30,7 @@ TAttributesMask::TAttributesMask(QWidget* AParent) : QAbstractScrollArea(AParent
     fView = std::make_unique<TAttributesMask_View>(this);
     fRoot = TRef<TAttributesMask_RootView>(new TAttributesMask_RootView(this, MakeRef<TUIAttributePanel>().get()));
     fOptions = std::make_unique<TAttributesMaskOptions>(this);
+    fGarbageClock.start();
 }
 
 TAttributesMask::~TAttributesMask() {
@@ -37,6 +38,34 @@ TAttributesMask::~TAttributesMask() {
     Clear();
     // The views reach the control while they go.
     fRoot = nullptr;
+    GarbageCollect(true);
+}
+
+TEditProperties* TAttributesMask::GetDefaultProperties() {
+    if (!fTextEditProperties) fTextEditProperties = std::make_unique<TEditProperties>();
+    return fTextEditProperties.get();
+}
+
+void TAttributesMask::SetIcons(TIconsImageList* AValue) {
+    fIcons = AValue;
+    fIconSource.reset();
+}
+
+IIconSource* TAttributesMask::IconSource() {
+    if (!fIcons) return nullptr;
+    if (!fIconSource) fIconSource = std::make_unique<TIconsImageListSource>(fIcons);
+    return fIconSource.get();
+}
+
+void TAttributesMask::Garbage(std::unique_ptr<QObject> AObject, int32_t ADelay) {
+    GarbageCollect(false);
+    fGarbage.emplace_back(std::move(AObject), fGarbageClock.elapsed() + ADelay);
+}
+
+void TAttributesMask::GarbageCollect(bool AAll) {
+    const qint64 now = fGarbageClock.elapsed();
+    for (size_t i = fGarbage.size(); i-- > 0;)
+        if (AAll || fGarbage[i].second <= now) fGarbage.erase(fGarbage.begin() + std::ptrdiff_t(i));
 }
 
 void TAttributesMask::SetClient(TYRClient* AValue) {
@@ -251,6 +280,7 @@ void TAttributesMask::Clear() {
     } release{this};
     FocusedInfo.Clear();
     HotTrack.Clear();
+    fHighlightedView = nullptr;
     ValueEditorHide(false);
     ClearRows();
     SetSource(TVariant());
@@ -275,6 +305,7 @@ void TAttributesMask::ClearRows() {
     } release{this};
     FocusedInfo.Clear();
     HotTrack.Clear();
+    fHighlightedView = nullptr;
     fRoot->Clear();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -328,4 +359,17 @@ void TAttributesMask::DoFocusView(TAttributesMask_BaseView* AView) {
     } else if (fAttributes) {
         if (OnAttributeFocusView) OnAttributeFocusView(this, fAttributes.get(), attribute, name);
     }
+}
+
+void TAttributesMask::DoAttributeValueChange(const TVariant& AValue) {
+    if (fIsDestroying) return;
+    auto* field = GetFocusedView() && GetFocusedView()->IsFieldView() ? GetFocusedView()->AsFieldView() : nullptr;
+    if (fRecord && OnRecordValueChange) {
+        if (field && field->Field())
+            OnRecordValueChange(this, fRecord, field->Attribute() ? field->Attribute() : field->Layout(),
+                                field->FieldName(), AValue);
+        return;
+    }
+    if (fAttributes && OnAttributeValueChange && field && field->Attribute())
+        OnAttributeValueChange(this, fAttributes.get(), field->Attribute(), AValue);
 }

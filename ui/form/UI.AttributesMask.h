@@ -12,6 +12,7 @@
 // declared here. Views and the control live on the GUI thread; nothing is locked.
 #pragma once
 
+#include "ui/framework/UI.Editors.h"
 #include "ui/framework/UI.Interfaces.h"
 #include "ui/framework/UI.Style.h"
 
@@ -21,7 +22,9 @@
 #include "Common/Common.Containers.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -34,6 +37,7 @@
 
 class TAttributesMask;
 class QPainter;
+class QTextDocument;
 class TTextEditEx;
 class TAttributesMask_BaseView;
 class TAttributesMask_FieldView;
@@ -44,6 +48,7 @@ class TIconsImageList;
 class TClassFieldLookupDefinition;
 class TClassFieldStaticLookupDefinition;
 class TDataRecord;
+class TDataRecords;
 class TDataRecordLookupRelation;
 class TRecord;
 class TUIView;
@@ -119,6 +124,19 @@ using TAttributesMask_Polygon = std::array<QPoint, 5>;
 
 // The sides of a view a dragged view may be dropped on.
 enum TAttributesMask_ViewArea { vaNone = 0, vaLeft = 1, vaTop = 2, vaRight = 3, vaBottom = 4 };
+
+// What the form is busy with.
+enum TAttributesMaskControlState {
+    fcsNormal,
+    fcsSelectingAction,
+    fcsSelectingField,
+    fcsSelectingValue,
+    fcsEditingValue,
+    fcsSelectingSearchLookup,
+    fcsAddingLookup,
+    fcsEditingLookup,
+    fcsRefreshingLookup
+};
 
 // How a button of a view is drawn.
 enum TcxButtonState { cxbsDefault, cxbsNormal, cxbsHot, cxbsPressed, cxbsDisabled };
@@ -490,6 +508,10 @@ public:
     // The innermost view and part under the rectangle (normally a point).
     virtual void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo);
     virtual bool GetIsHotPlace(int32_t AHitTest);
+    // The view shows a hot place under the mouse (a link, a button).
+    virtual bool CanBeHot() { return false; }
+    // Every view and sub-view hears the key; a view that acts on it sets it to 0.
+    virtual void ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifiers AShift);
     virtual int32_t HitTestGroup() const { return 0; }
     virtual int32_t MinFocusableHitTest() { return 0; }
     virtual int32_t MaxFocusableHitTest() { return 0; }
@@ -674,6 +696,9 @@ protected:
     int32_t fMarginBottom = 0;
     TRef<TUIFont> fFont;
     std::vector<std::unique_ptr<TAttributesMask_ButtonInfo>> fButtons;
+    // Expires with the view: a handler copy that an attribute or an editor factory still runs
+    // after the view went does nothing.
+    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 
 private:
     friend class TAttributesMask;
@@ -688,10 +713,6 @@ private:
     // The nearest ancestor that is the one asked for.
     TAttributesMask_BaseView* Ancestor(const std::function<bool(TAttributesMask_BaseView*)>& AIs) const;
     template <class T> T* CastTo(uint16_t AKind);
-
-    // Expires with the view: a handler copy that an attribute still runs after the view went
-    // does nothing.
-    std::shared_ptr<bool> fAlive = std::make_shared<bool>(true);
 };
 
 // The field attributes of class fields: named, labelled, typed, hinted and sized from the field.
@@ -889,44 +910,223 @@ public:
     int32_t MaxFocusableHitTest() override { return htImage; }
 };
 
-// A row that shows one value. What it shows comes from its field descriptor (a class field of the
-// shown record), its layout and its data attribute, in that order.
+// What the painter draws a field's value from, and the size the value asks for: the value
+// measured and drawn by its editor definition (text with an end ellipsis, a memo with word wrap,
+// a check mark, local dates and times, currency, the password's echo, a hyperlink, a fitted image,
+// rich text). The value handed over is the one to show: dates already in local time.
+class TAttributesMask_ValueViewInfo {
+public:
+    // The drop-down button of a combo or date value: always, or only while the value is hot or
+    // focused.
+    enum TButtonTransparency { ebtNone, ebtHideInactive };
+
+    // Set before measuring.
+    QFont Font;
+    bool Enabled = true;
+    bool EndEllipsis = true;
+    bool AutoHeight = false;
+    bool TopAligned = false;
+    // Lines at most, 0 for no limit.
+    int32_t MaxLineCount = 0;
+    TButtonTransparency ButtonTransparency = ebtHideInactive;
+    // Set by the painter before each paint.
+    QColor BackgroundColor;
+    QColor TextColor;
+    // The text of a disabled value.
+    QColor DisabledTextColor;
+
+    // What EditValueToDrawValue made of the value, and where Calculate placed it.
+    const TEditProperties* Properties() const { return fProperties; }
+    const QString& Text() const { return fText; }
+    bool Checked() const { return fChecked; }
+    const TAttributesMaskRect& Bounds() const { return fBounds; }
+
+    // The text, check state, image or document the value shows through the definition (not owned,
+    // kept until the next call).
+    void EditValueToDrawValue(const TEditProperties& AProperties, const TVariant& AValue);
+    // The width and height the value takes at the given width: one line, or the wrapped lines of a
+    // memo or rich text up to MaxLineCount; an image its height fitted into the width.
+    QSize GetEditSize(QPaintDevice* ADevice, int32_t AWidth) const;
+    void Calculate(const TAttributesMaskRect& ABounds) { fBounds = ABounds; }
+    void Paint(QPainter& APainter, QWidget* AStyleWidget) const;
+
+    // The text of a value through a definition: the image combo's description, currency and
+    // numbers by their places, dates by the display format, the password's echo.
+    static QString DisplayText(const TEditProperties& AProperties, const TVariant& AValue);
+
+private:
+    bool HasDropDown() const;
+    void PaintText(QPainter& APainter, const QRect& ARect) const;
+
+    const TEditProperties* fProperties = nullptr;
+    QString fText;
+    bool fChecked = false;
+    bool fGrayed = false;
+    QImage fImage;
+    std::shared_ptr<QTextDocument> fDocument;
+    int32_t fImageIndex = -1;
+    TAttributesMaskRect fBounds;
+};
+
+// How the value editor is being opened.
+enum TAttributesMaskActivateEditKind { aveNone, aveEnter, aveKey, aveMouse };
+
+// A row that shows one value: a label with its required or optional mark and suffix, a status
+// marker, the value and the row's buttons, with sub-rows under it while expanded. What it shows
+// comes from its field descriptor (a class field of the shown record), its layout and its data
+// attribute, in that order.
 class TAttributesMask_FieldView : public TAttributesMask_KindView<vkField> {
 public:
-    // Counts itself in the form's field views.
+    // Counts itself in the form's field views and builds its buttons.
     TAttributesMask_FieldView(TAttributesMask* AControl, TAttributesMask_BaseView* AParent, bool AsSubView,
                               TAttributesMask_Field* AField, IUIAttribute* ALayout, IUIAttribute* AAttribute);
+    ~TAttributesMask_FieldView() override;
 
     TAttributesMask_Field* Field() const { return fField; }
     void SetField(TAttributesMask_Field* AValue) { fField = AValue; }
     bool UseDisplayValue() const { return fUseDisplayValue; }
     void SetUseDisplayValue(bool AValue) { fUseDisplayValue = AValue; }
+    const TAttributesMaskRect& StatusBounds() const { return fStatusBounds; }
+    const TAttributesMaskRect& FieldBounds() const { return fFieldBounds; }
+    const TAttributesMaskRect& ExtFieldBounds() const { return fExtFieldBounds; }
+    const TAttributesMaskRect& FieldTextBounds() const { return fFieldTextBounds; }
+    const TAttributesMaskRect& FieldRequiredMarkBounds() const { return fFieldRequiredMarkBounds; }
+    const TAttributesMaskRect& FieldOptionalMarkBounds() const { return fFieldOptionalMarkBounds; }
+    const TAttributesMaskRect& FieldTextSuffixBounds() const { return fFieldTextSuffixBounds; }
+    const TAttributesMaskRect& ValueBounds() const { return fValueBounds; }
+    const TAttributesMaskRect& ValueExtBounds() const { return fValueExtBounds; }
+    const TVariant& Value() const { return fValue; }
+    const QString& ValueText() const { return fValueText; }
+    TEditValueType ValueTypeClass() const { return fValueTypeClass; }
+    TAttributesMask_ValueViewInfo* ValueViewInfo() const { return fValueViewInfo.get(); }
+    void SetValueViewInfo(std::unique_ptr<TAttributesMask_ValueViewInfo> AValue);
+    TEditProperties* DisplayingProperties() const { return fDisplayingProperties.get(); }
+    TEditProperties* EditingProperties() const { return fEditingProperties.get(); }
+    QWidget* ValueEditor() const { return fValueEditor; }
+    bool ListLookupDataHasError() const { return fListLookupDataHasError; }
 
+    // ----- where the row's descriptive values come from -----
     // Each present source (descriptor, layout, data) replaces the name, even with an empty one.
     QString FieldName() const;
     QString FieldLabel() const;
     QString FieldJSName() const;
+    // Text for a lookup shown through more than one field; without a descriptor the attributes'.
+    TDataClassField::DataType FieldDataType() const;
+    int32_t FieldSize() const;
+    TVariant FieldDisplayHeight() const;
+    QString FieldFormatDisplay() const;
+    QString FieldFormatEdit() const;
+    // The layout's, then the data attribute's label width when not blank, else the last one read.
+    TVariant GetFieldLabelWidth();
+    void SetFieldLabelWidth(const TVariant& AValue);
+    int32_t LabelAlignment();
+    bool GetShowFieldName();
+    void SetShowFieldName(bool AValue);
     // The parent field views' paths, ".", then the own label.
     QString Path() const;
     TUIScriptFunction ValueGetter() const;
     TUIScriptFunction ValueSetter() const;
     TUIScriptFunction PossibleValuesGetter() const;
-    // Prepares the view for display; the value reading comes with the field rows.
-    void Initialize(bool AEditing);
-    // Rebuilds the static lookup data of the editor; the editors come with the field rows.
-    void InitStaticLookupData(bool AEditing) { (void)AEditing; }
+    // A level-0 mandatory class field.
+    bool IsMust() const;
+    // Labels shown, its own switch on and a label to show.
+    bool HasLabel();
 
-    bool CanFocus() override;
+    // ----- value, text and clearing -----
+    // The text of a value: date-times in local time by the display format, else its variant text.
+    QString ValueToStr(const TVariant& AValue) const;
+    virtual void ClearValue();
+    bool CheckMustFieldInternal();
+
+    // ----- editor definitions and the in-place editor -----
+    // Prepares the display (or, editable, the edit) definition; lookups always show their text.
+    void Initialize(bool AEditing);
+    void Uninitialize();
+    std::unique_ptr<TEditProperties> CreateEditorDisplayField();
+    std::unique_ptr<TEditProperties> CreateEditorEditField();
+    // Reported to the form's script view as an app error; dropped without one.
+    void OnCreateEditorControlError(const QString& AMessage);
+    void OnLookupChange(QObject* ASender) { (void)ASender; }
+    void OnLookupCloseCombo(QObject* ASender);
+    QWidget* CreateValueEditor();
+    // Hidden and handed to the form, which frees it no sooner than 100 ms later.
+    void DestroyValueEditor();
+    void ActivateEditor(TAttributesMaskActivateEditKind AKind, int32_t AKey, Qt::KeyboardModifiers AShift,
+                        int32_t AX, int32_t AY);
+    virtual bool GetHasEditingEditor();
+    bool PossibleValuesExist();
+    TRef<IUIAttributeValues> PossibleValues();
+    void InitStaticLookupData(bool ADynamicOnly);
+    // The list lookup's records opened once, a failure remembered until the next refresh.
+    virtual void InitEditorFieldData();
+    bool IsLookupRecordsRuleModified();
+    TDataRecords* LookupRecords();
+    bool CanSearchLookupRecord();
+    bool CanAddLookupRecord();
+    bool CanEditLookupRecord();
+    bool CanAddLookup();
+    bool CanChangeLookup();
+
+    // ----- overrides -----
+    TVariant GetHeight() override;
     int32_t HitTestGroup() const override { return 3; }
-    // Until the field rows land a field view is a plain row of the row height.
-    void Calc(const TAttributesMaskRect& ARect) override { CalcPlainRow(ARect); }
+    void RefreshData(bool AInvalidate) override;
+    bool CanFocus() override;
+    // The five lookup buttons, then one per command.
+    void InitBuiltinButtons() override;
+    void PrepareCalc(const TAttributesMaskRect& ARect) override;
+    void Calc(const TAttributesMaskRect& ARect) override;
+    void GetHitTestInfo(const TAttributesMaskRect& ARect, bool AByMouse, TAttributesMaskHitTestInfo& AInfo) override;
+    // The first visible and enabled button whose shortcut the key makes is clicked.
+    void ProcessKeyDown(QObject* ASender, int32_t& AKey, Qt::KeyboardModifiers AShift) override;
+    bool CheckMustField() override;
+    bool ReadOnly() override;
     int32_t MinFocusableHitTest() override;
     // The value, then one code per visible button.
     int32_t MaxFocusableHitTest() override;
+    int32_t Alignment() override;
+    bool CanBeHot() override;
+    bool GetIsHotPlace(int32_t AHitTest) override;
+    QString Option_LabelRequiredText() override;
+    QString Option_LabelOptionalText() override;
 
 private:
+    // The label area and its texts of the row R.
+    void CalcLabel(const TAttributesMaskRect& ARow);
+    // The value's view info for the row R (step of Calc whose failures are swallowed).
+    void CalcValueViewInfo(const TAttributesMaskRect& ARow, const TVariant& ADisplayValue,
+                           const TEditProperties& AProperties);
+    // An attribute's own read-only rule.
+    bool AttributeReadOnly(IUIAttribute* AAttribute);
+    bool IsMasterDependentLookup();
+    bool IsCircularLookup();
+    Qt::Alignment EditorAlignment();
+    TEditorErrorProc ErrorProc();
+
     TAttributesMask_Field* fField;
+    TAttributesMaskRect fStatusBounds;
+    TAttributesMaskRect fFieldBounds;
+    TAttributesMaskRect fFieldTextBounds;
+    TAttributesMaskRect fFieldRequiredMarkBounds;
+    TAttributesMaskRect fFieldOptionalMarkBounds;
+    TAttributesMaskRect fFieldTextSuffixBounds;
+    TAttributesMaskRect fExtFieldBounds;
+    TVariant fValue = TVariant::Null();
+    QString fValueText;
+    TAttributesMaskRect fValueBounds;
+    TAttributesMaskRect fValueExtBounds;
+    TEditValueType fValueTypeClass;
+    // Made by CreateValueEditor and owned until DestroyValueEditor hands it to the form.
+    QWidget* fValueEditor = nullptr;
+    std::unique_ptr<TAttributesMask_ValueViewInfo> fValueViewInfo;
+    std::unique_ptr<TEditProperties> fDisplayingProperties;
+    std::unique_ptr<TEditProperties> fEditingProperties;
     bool fUseDisplayValue = true;
+    bool fShowFieldName = true;
+    TVariant fFieldLabelWidth;
+    bool fListLookupDataHasError = false;
+    // The edit definition's editors take no input (a read-only view, a data link).
+    bool fEditingReadOnly = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1056,6 +1256,9 @@ public:
     void DrawInfoPane();
     void DrawFocusBorder();
     void DrawDropSite();
+    // The info pane's kind lines of a field row: "ReadOnly field " alone, or the must or
+    // optional line and the type or lookup line, with their trailing blanks.
+    static QStringList InfoPaneLines(TAttributesMask_FieldView* AView);
 
     // The canvas's text flags: 1 left, 2 right, 4 centred, 8 top, 16 bottom, 32 vertically
     // centred, 64 single line, 1024 word break, 2048 end ellipsis. Disabled text takes the
@@ -1075,6 +1278,13 @@ private:
     // The visible sub-views of an expanded view, then the expand button of an expandable one.
     void DrawSubViews(TAttributesMask_BaseView* AView);
     void DrawHeaderButtons(TAttributesMask_BaseView* AView);
+    // The visible buttons with bounds; those the predicate refuses keep their place in the count
+    // of button codes.
+    void DrawButtons(TAttributesMask_BaseView* AView, const std::function<bool(const TAttributesMask_ButtonInfo&)>& AShown);
+    // The focused field's kind lines and hint in the info pane.
+    void DrawInfoPaneLines(TAttributesMask_FieldView* AView, int32_t ACaptionHeight);
+    // The view can be hot, the hot place is one of it and it is the code asked for.
+    bool IsHot(TAttributesMask_BaseView* AView, int32_t AHitTest) const;
     // The caption tab of a panel or a page: filled in the header colour, outlined in the border
     // colour; then its caption.
     void DrawTab(TAttributesMask_PanelView* APanel, TColor AHeaderColor);
@@ -1196,7 +1406,7 @@ public:
     TUIFont* DefaultFont() const { return fDefaultFont.get(); }
     // The icon list of the buttons and menus (not owned); none at creation.
     TIconsImageList* Icons() const { return fIcons; }
-    void SetIcons(TIconsImageList* AValue) { fIcons = AValue; }
+    void SetIcons(TIconsImageList* AValue);
     // -1 without an icon list or for a name it lacks.
     int32_t IconIndex(const QString& AName) const;
     // The key and modifiers of a shortcut text ("Ctrl+K"), 0 for none.
@@ -1206,6 +1416,34 @@ public:
     void EnsureRowVisible() {}
     void SetSmartFocus() {}
     void ValueEditorHide(bool ASave) { (void)ASave; }
+    // The view a failed mandatory check marked; nothing draws it differently.
+    TAttributesMask_BaseView* HighlightedView() const { return fHighlightedView; }
+    void SetHighlightedView(TAttributesMask_BaseView* AView) { fHighlightedView = AView; }
+    // The mandatory check raises instead of answering false.
+    bool CheckMustFieldWithException() const { return fCheckMustFieldWithException; }
+    void SetCheckMustFieldWithException(bool AValue) { fCheckMustFieldWithException = AValue; }
+    TAttributesMaskControlState State() const { return fState; }
+    void SetState(TAttributesMaskControlState AValue) { fState = AValue; }
+    // The lookup commands of the field buttons and the image button; kept as hooks until the
+    // lookup commands land.
+    void DoSearchLookup() {}
+    void DoAddLookup() {}
+    void DoEditLookup() {}
+    void DoRefreshLookup() {}
+    void DoLoadImage() {}
+    // The value events of the focused field row with its new value: the record's, else the
+    // collection's; nothing while the form goes.
+    void DoAttributeValueChange(const TVariant& AValue);
+    // The text editor's definition: what a value without one of its own shows through.
+    TEditProperties* GetDefaultProperties();
+    // The icon list as the editors' icon source; none without an icon list.
+    IIconSource* IconSource();
+    // Frees the object no sooner than the delay (milliseconds) from now, at the earliest on a
+    // later call: what is due goes first.
+    void Garbage(std::unique_ptr<QObject> AObject, int32_t ADelay);
+    // Frees what is due, or everything.
+    void GarbageCollect(bool AAll);
+    int32_t GarbageCount() const { return int32_t(fGarbage.size()); }
 
     // ----- metrics, layout and painting -----
     TAttributesMask_View* View() const { return fView.get(); }
@@ -1230,6 +1468,7 @@ public:
     double Unscale(double AValue) const;
     // Enabled, not read-only, and focused unless hot tracking also runs unfocused.
     bool HasHotTrack() const;
+    bool EnableHotTrack() const { return fEnableHotTrack; }
     // The control (or later its open value editor) has the keyboard focus.
     bool HasFocus() const { return hasFocus(); }
     // The view on its lowest focusable code, the previous places cleared.
@@ -1255,6 +1494,8 @@ public:
     std::function<void(TAttributesMask*, TAttributesMask_BaseView*)> OnFocusView;
     std::function<void(TAttributesMask*, TRecord*, IUIAttribute*, const QString&)> OnRecordFocusView;
     std::function<void(TAttributesMask*, IUIAttributes*, IUIAttribute*, const QString&)> OnAttributeFocusView;
+    std::function<void(TAttributesMask*, TRecord*, IUIAttribute*, const QString&, const TVariant&)> OnRecordValueChange;
+    std::function<void(TAttributesMask*, IUIAttributes*, IUIAttribute*, const TVariant&)> OnAttributeValueChange;
 
 protected:
     void changeEvent(QEvent* AEvent) override;
@@ -1333,6 +1574,14 @@ private:
     bool fDesignMode = false;
     bool fIsDesigner = false;
     bool fIsDestroying = false;
+    TAttributesMask_BaseView* fHighlightedView = nullptr;
+    bool fCheckMustFieldWithException = false;
+    TAttributesMaskControlState fState = fcsNormal;
+    std::unique_ptr<TEditProperties> fTextEditProperties;
+    std::unique_ptr<IIconSource> fIconSource;
+    // Objects to free with the time they are due (milliseconds of fGarbageClock).
+    std::vector<std::pair<std::unique_ptr<QObject>, qint64>> fGarbage;
+    QElapsedTimer fGarbageClock;
     bool fReadOnly = false;
     TRef<TAttributesMask_RootView> fRoot;
     TVariant fFocused;

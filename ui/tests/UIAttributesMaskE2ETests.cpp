@@ -1,7 +1,7 @@
 // The record form fed by a records view (a record source of the test's own) on a client logged in
 // to the real server program: a stored COUNTRY record read from the server is bound, its rows are
-// laid out one under the other at the form's row height and answer the hit test; the next record
-// of the class keeps the rows.
+// laid out one under the other at the form's row height, show the stored values and answer the
+// hit test; the next record of the class keeps the rows and shows its values.
 #include "ui/tests/UITestSupport.h"
 
 #include "ui/tests/UIE2EClient.h"
@@ -89,14 +89,30 @@ TEST_F(AttributesMaskE2ETest, ARecordsViewHandsOverAStoredRecordWhoseRowsAreLaid
     TAttributesMaskHitTestInfo hit;
     fForm->View()->GetHitTestInfo({}, TAttributesMaskRect::At(100, name->Bounds().Top + height / 2), true, hit);
     EXPECT_EQ(hit.View, name);
+    // The row shows the stored value the server sent, laid out right of its label, and focusing
+    // it gives a focus rectangle on the value.
+    auto* nameRow = name->AsFieldView();
+    const QString stored = V2Str(first->GetValueByName(QStringLiteral("NAME")));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(nameRow->ValueText(), stored);
+    ASSERT_NE(nameRow->ValueViewInfo(), nullptr);
+    EXPECT_EQ(nameRow->ValueViewInfo()->Text(), stored);
+    EXPECT_GT(nameRow->ValueBounds().Left, nameRow->FieldBounds().Right);
+    fForm->View()->GetHitTestInfo(
+        {}, TAttributesMaskRect::At(nameRow->ValueBounds().Left + 3, nameRow->ValueBounds().Top + 3), true, hit);
+    EXPECT_EQ(hit.HitTest, htFieldValue);
+    fForm->FocusView(name, htFieldValue, true);
+    EXPECT_FALSE(fForm->View()->FocusRect().IsEmpty());
     // The root covers the visible area and reaches as far as its rows.
     EXPECT_EQ(root->ExtBounds(), TAttributesMaskRect(0, 0, fForm->InnerClientBounds().Right,
                                                      std::max(top, fForm->InnerClientBounds().Bottom)));
 
-    // The next record of the class keeps the rows.
+    // The next record of the class keeps the rows and shows its own value.
     grid.Focus(fRecords->Get<TRecord>(1));
     EXPECT_EQ(fForm->Record(), fRecords->Get<TRecord>(1));
     EXPECT_EQ(root->Find(QStringLiteral("NAME")), name);
+    EXPECT_EQ(nameRow->ValueText(), V2Str(fRecords->Get<TRecord>(1)->GetValueByName(QStringLiteral("NAME"))));
+    EXPECT_NE(nameRow->ValueText(), stored);
     grid.Focus(nullptr);
     EXPECT_EQ(fForm->Record(), nullptr);
     view->Implementation(nullptr);

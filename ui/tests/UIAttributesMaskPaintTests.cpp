@@ -182,16 +182,29 @@ TEST_P(AttributesMaskPaint, DesignModeFramesTheFormAndNamesIt) {
     EXPECT_TRUE(SameImage(Grab(), expected, Name("design-mode")));
 }
 
-// The gallery's record form: a bordered group with rounded corners, a sheet of two pages and a
-// split of two columns, with the info pane.
+// The gallery's record form: a bordered group with rounded corners holding field rows (a text, a
+// link, a check box, a date, currency, a memo), a sheet of two pages and a split of two columns,
+// with the info pane on the focused row.
 TEST_P(AttributesMaskPaint, TheGallerysRecordForm) {
+    const auto field = [](const char* ALabel, TDataClassField::DataType AType, const TVariant& AValue) {
+        TRef<TUIAttribute> row = MakeRef<TUIAttribute>(QString::fromUtf8(ALabel).toUpper(), AValue, AType);
+        row->SetLabel(QString::fromUtf8(ALabel));
+        row->SetHint(QStringLiteral("Where the customer lives and can be reached."));
+        return row;
+    };
     const auto text = [](const char* AText) {
         TRef<TUIAttributeSpace> space = Space();
         space->SetLabel(QString::fromUtf8(AText));
         return space;
     };
+    const TRef<TUIAttribute> name = field("Name", dtVarString, QStringLiteral("Ann Example"));
+    const TRef<TUIAttribute> web = field("Web", dtHyperLink, QStringLiteral("https://example.org"));
+    const TRef<TUIAttribute> active = field("Active", dtBoolean, true);
+    const TRef<TUIAttribute> since = field("Since", dtDate, TVariant::FromDate(45292.0));
+    const TRef<TUIAttribute> credit = field("Credit", dtCurrency, 1250.5);
+    const TRef<TUIAttribute> note = field("Note", dtMemo, QStringLiteral("Calls before noon; deliveries to the back door."));
     const TRef<TUIAttributePanel> contact =
-        Panel(QStringLiteral("Contact"), {text("Ann Example, Harbour Road 12").get(), text("ann@example.org").get()});
+        Panel(QStringLiteral("Contact"), {name.get(), web.get(), active.get(), since.get(), credit.get(), note.get()});
     contact->SetBorderRadius(8);
     const TRef<TUIAttributePanel> orders = Panel(QStringLiteral("Orders"), {text("3 open, 12 delivered").get()});
     const TRef<TUIAttributePanel> notes = Panel(QStringLiteral("Notes"), {text("Calls before noon").get()});
@@ -199,8 +212,9 @@ TEST_P(AttributesMaskPaint, TheGallerysRecordForm) {
     const TRef<TUIAttributeSpace> right = text("Right column");
     right->SetAlignment(1);
     Form->Options().SetInfoPane(true);
-    Form->Options().SetGridLines(true);
+    Form->Options().SetStatus(true);
     Show({contact.get(), Sheet({orders.get(), notes.get()}, 0).get(), Split({left.get(), right.get()}).get()});
+    Form->FocusView(View(0)->GetView(0), htFieldValue, true);
     SaveGallery(QStringLiteral("record-form"), GetParam(), *Form);
 }
 

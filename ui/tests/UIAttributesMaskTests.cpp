@@ -4,6 +4,7 @@
 // RANK not) and ORDERS (a list lookup of CUSTOMER with NAME and CITY, an AMOUNT) with their
 // generated modules imported.
 #include "ui/tests/UIAttributesMaskTestSupport.h"
+#include "ui/framework/UI.Resources.h"
 #include "ui/framework/UI.Utils.h"
 
 #include "Client/tests/ClientAppsTestSession.h"
@@ -18,6 +19,7 @@
 #include "Client/model/Client.UIView.h"
 
 #include "Common/Common.ClassDefinition.h"
+#include "Common/Common.Exception.h"
 #include "Common/Common.Utils.h"
 
 #include <QApplication>
@@ -355,9 +357,10 @@ TEST_F(AttributesMask, ACommandInBothAttributesGivesOneButton) {
     data->SetCommands({shared, own, nullptr});
     const TRef<TAttributesMask_BaseView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr,
                                                                              layout.get(), data.get()));
-    ASSERT_EQ(view->Buttons().size(), 2u);
-    EXPECT_EQ(view->Buttons()[0]->Command(), shared.get());
-    EXPECT_EQ(view->Buttons()[1]->Command(), own.get());
+    // After the five lookup buttons of every field row.
+    ASSERT_EQ(view->Buttons().size(), 7u);
+    EXPECT_EQ(view->Buttons()[5]->Command(), shared.get());
+    EXPECT_EQ(view->Buttons()[6]->Command(), own.get());
     EXPECT_EQ(view->Level(), 0) << "made without parent";
 }
 
@@ -406,7 +409,8 @@ TEST_F(AttributesMask, OptionsComeFromOwnPropertiesThenOptionsObjectsThenParents
     data->SetOptions(Eval("({labelsSuffix: '='})"));
     const TRef<TAttributesMask_BaseView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr, nullptr, data.get()));
     EXPECT_EQ(view->Option_LabelSuffix(), QStringLiteral("!"));
-    EXPECT_EQ(view->Option_LabelRequiredText(), QStringLiteral("*"));
+    EXPECT_EQ(view->TAttributesMask_BaseView::Option_LabelRequiredText(), QStringLiteral("*"));
+    EXPECT_EQ(view->Option_LabelRequiredText(), QString()) << "a row of no mandatory field shows no required mark";
     EXPECT_EQ(view->Option_LabelOptionalText(), QString());
     EXPECT_EQ(view->Option_ValueAlignment(), -1);
     EXPECT_TRUE(view->Option_Hints());
@@ -681,6 +685,206 @@ TEST_F(AttributesMask, AHorizontalSplitResetsANumericLabelsWidth) {
         EXPECT_EQ(V2Str(Form->Options().GetLabelMaxWidth()), QLatin1String(c.After)) << V2Str(c.Width).toStdString();
         EXPECT_TRUE(Root()->GetView(0)->IsHSplitView());
     }
+}
+
+// ----- field rows: values, rules and buttons over real records -----
+
+TEST_F(AttributesMask, ALookupRowShowsItsDisplayFieldsJoinedAndAFailingReadTheErrorText) {
+    LogIn(true);
+    const TRef<TDataRecord> order = Record(Orders.get());
+    order->SetValueByName(QStringLiteral("CUSTOMER_NAME"), QStringLiteral("Ann"));
+    order->SetValueByName(QStringLiteral("CUSTOMER_CITY"), QStringLiteral("Harbour Town"));
+    order->SetValueByName(QStringLiteral("AMOUNT"), 12);
+    TClassFields* shown = Orders->GetNormalizedFields()->ByName(QStringLiteral("CUSTOMER"))->GetLookUp()->NormalizedFields();
+    for (int32_t i = 0; i < shown->Count(); ++i)
+        shown->Get(i)->SetVisibilityFlags(TDataClassField::VisibilityBit::inAttribute);
+    Form->SetRecord(order.get());
+    TAttributesMask_FieldView* customer = Root()->Find(QStringLiteral("CUSTOMER"))->AsFieldView();
+    EXPECT_EQ(customer->ValueText(), QStringLiteral("Ann Harbour Town"));
+    // A display field not for forms is left out, without its blank.
+    shown->ByName(QStringLiteral("CITY"))->SetVisibilityFlags(TDataClassField::VisibilityBit::inResult);
+    customer->RefreshData(false);
+    EXPECT_EQ(customer->ValueText(), QStringLiteral("Ann"));
+    EXPECT_TRUE(customer->UseDisplayValue()) << "a lookup shows its text";
+    TAttributesMask_FieldView* amount = Root()->Find(QStringLiteral("AMOUNT"))->AsFieldView();
+    EXPECT_EQ(amount->ValueText(), QStringLiteral("12"));
+    ASSERT_NE(amount->DisplayingProperties(), nullptr);
+    EXPECT_EQ(amount->DisplayingProperties()->Kind, TEditorKind::SpinEdit);
+
+    // A getter that raises: null, the error text, and the form shows its null text.
+    const TRef<TUIAttribute> failing = Attribute(QStringLiteral("BROKEN"));
+    failing->SetValueGetter(TUIScriptFunction(Eval("(function () { throw new Error('no value'); })")));
+    Form->SetRecord(TVariant());
+    const TRef<TUIAttributes> list = List({failing.get()});
+    Form->SetAttributes(list.get());
+    TAttributesMask_FieldView* broken = Row(0);
+    EXPECT_TRUE(broken->Value().IsNull());
+    EXPECT_TRUE(broken->ValueText().startsWith(QStringLiteral("ERROR: "))) << broken->ValueText().toStdString();
+    EXPECT_TRUE(broken->ValueText().contains(QStringLiteral("no value")));
+    Form->SetAttributes(nullptr);
+}
+
+TEST_F(AttributesMask, TheMandatoryCheckRaisesTheMustFieldErrorAndAnOptionalFieldAnswersTrue) {
+    LogIn(true);
+    const TRef<TDataRecord> record = Record(Customer.get(), true);
+    Form->SetRecord(record.get());
+    TAttributesMask_FieldView* name = Root()->Find(QStringLiteral("NAME"))->AsFieldView();
+    TAttributesMask_FieldView* city = Root()->Find(QStringLiteral("CITY"))->AsFieldView();
+    ASSERT_TRUE(name->IsMust());
+    EXPECT_EQ(name->Option_LabelRequiredText(), QStringLiteral("*"));
+    EXPECT_EQ(city->Option_LabelRequiredText(), QString());
+    EXPECT_TRUE(city->CheckMustField());
+    Form->FocusView(city, htFieldValue, true);
+    EXPECT_FALSE(name->CheckMustField());
+    EXPECT_EQ(Form->GetFocusedView(), name) << "the failed field takes the focus";
+    Form->SetCheckMustFieldWithException(true);
+    try {
+        name->CheckMustField();
+        ADD_FAILURE() << "no error";
+    } catch (const EClientError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Must field 'Name' (NAME) is empty"));
+        EXPECT_EQ(e.ErrorCode(), QStringLiteral("-1"));
+        EXPECT_EQ(e.Severity(), esWarning);
+    }
+    record->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Ann"));
+    EXPECT_TRUE(name->CheckMustField());
+    // A read-only form shows neither mark.
+    Form->SetReadOnly(true);
+    EXPECT_EQ(name->Option_LabelRequiredText(), QString());
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, ClearingWritesNullOrUnassignedAndABlankValueFiresNoChange) {
+    LogIn(true);
+    const TRef<TDataRecord> record = Record(Customer.get(), true);
+    record->SetValueByName(QStringLiteral("CITY"), QStringLiteral("Harbour Town"));
+    Form->SetRecord(record.get());
+    int changes = 0;
+    Form->OnRecordValueChange = [&](TAttributesMask*, TRecord*, IUIAttribute*, const QString& AName, const TVariant& AValue) {
+        EXPECT_EQ(AName, QStringLiteral("CITY"));
+        EXPECT_TRUE(AValue.IsNull());
+        ++changes;
+    };
+    TAttributesMask_FieldView* city = Root()->Find(QStringLiteral("CITY"))->AsFieldView();
+    Form->FocusView(city, htFieldValue, true);
+    city->ClearValue();
+    EXPECT_FALSE(VarHasValue(record->GetValueByName(QStringLiteral("CITY")))) << "through its script name";
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(city->ValueBounds().IsEmpty());
+    city->RefreshData(false);
+    city->ClearValue();
+    EXPECT_EQ(changes, 1) << "already blank: no event";
+    Form->OnRecordValueChange = nullptr;
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, AChangeOfLetterCaseOnlyDoesNotRepaintWhileTurningBlankDoes) {
+    LogIn(true);
+    const TRef<TDataRecord> record = Record(Customer.get(), true);
+    record->SetValueByName(QStringLiteral("CITY"), QStringLiteral("harbour"));
+    Form->show();
+    Form->SetRecord(record.get());
+    auto* city = Root()->Find(QStringLiteral("CITY"))->AsFieldView();
+    // The layout pass of a repaint lays the row out again: its view info shows the new text then.
+    const struct {
+        const char* Value;
+        bool Repainted;
+    } cases[] = {{"HARBOUR", false}, {"Bay", true}, {"", true}};
+    for (const auto& c : cases) {
+        const QString before = city->ValueViewInfo()->Text();
+        record->SetValueByName(QStringLiteral("CITY"), c.Value[0] ? TVariant(QString::fromUtf8(c.Value)) : TVariant());
+        EXPECT_EQ(city->ValueViewInfo()->Text() != before, c.Repainted) << c.Value;
+    }
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, ADateTimeShowsInLocalTimeAndTheNoDateValueEmpty) {
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const TRef<TUIAttribute> when = MakeRef<TUIAttribute>(QStringLiteral("WHEN"), TVariant(), dtDateTime);
+    TAttributesMask_FieldView view(Form.get(), nullptr, false, nullptr, nullptr, when.get());
+    const TDateTime noon = QDateTimeToDateTime(QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC));
+    EXPECT_EQ(view.ValueToStr(TVariant::FromDate(noon)), QStringLiteral("2024-01-01 13:00:00"));
+    TAttributesMask_ValueViewInfo info;
+    info.EditValueToDrawValue(*CreateEditorControl(dtDateTime, 0, Qt::AlignLeft, QString(), {}), TVariant::FromDate(NoDate));
+    EXPECT_EQ(info.Text(), QString()) << "the no-date value shows empty";
+    if (zone.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
+
+TEST_F(AttributesMask, ReadOnlyRulesTakeLevelOneFieldsGettersWithoutSetterAndTheMasterLookup) {
+    LogIn(true);
+    const TRef<TDataRecord> order = Record(Orders.get(), true);
+    Form->SetRecord(order.get());
+    TClassFields* fields = Orders->GetNormalizedFields();
+    const auto row = [&](const char* AName) {
+        auto* field = new TAttributesMask_Field(Form.get(), fields->ByName(QLatin1String(AName)));
+        return TRef<TAttributesMask_FieldView>(new TAttributesMask_FieldView(Form.get(), nullptr, false, field, nullptr, nullptr));
+    };
+    EXPECT_TRUE(row("CUSTOMER_NAME")->ReadOnly()) << "reached through the lookup";
+    EXPECT_FALSE(row("AMOUNT")->ReadOnly());
+    const TRef<TUIAttribute> computed = Attribute(QStringLiteral("COMPUTED"));
+    computed->SetValueGetter(TUIScriptFunction(Eval("(function () { return 1; })")));
+    const TRef<TAttributesMask_FieldView> view(new TAttributesMask_FieldView(Form.get(), nullptr, false, nullptr, nullptr, computed.get()));
+    EXPECT_TRUE(view->ReadOnly()) << "a getter without setter";
+    Form->SetIsDesigner(true);
+    EXPECT_FALSE(view->ReadOnly()) << "the designer follows the attribute's own flag";
+    Form->SetIsDesigner(false);
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, TheListLookupGetsAFixedListTheButtonsKeepTheirTableAndTheInfoPaneNamesTheKind) {
+    LogIn(true);
+    const TRef<TDataRecord> order = Record(Orders.get(), true);
+    Form->SetRecord(order.get());
+    auto* customer = Root()->Find(QStringLiteral("CUSTOMER"))->AsFieldView();
+    auto* amount = Root()->Find(QStringLiteral("AMOUNT"))->AsFieldView();
+    const std::unique_ptr<TEditProperties> list = customer->CreateEditorEditField();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Kind, TEditorKind::ImageComboBox);
+    EXPECT_TRUE(list->FixedList) << "a lookup by reference";
+    EXPECT_TRUE(customer->GetHasEditingEditor());
+
+    const struct {
+        const char* Name;
+        const char* Label;
+        int32_t ShortCut;
+    } buttons[] = {{"search", "Search...", Qt::Key_F4}, {"add", "Add...", Qt::Key_Insert}, {"edit", "Edit...", 0},
+                   {"refresh", "Refresh", 0},        {"image", nullptr, 0}};
+    ASSERT_GE(customer->Buttons().size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(customer->Buttons()[i]->Name(), QLatin1String(buttons[i].Name));
+        // The image button's label is the UI text table's entry.
+        EXPECT_EQ(customer->Buttons()[i]->Label(),
+                  buttons[i].Label ? QString::fromLatin1(buttons[i].Label)
+                                   : UIResources::Text(UIResources::TUIText::LoadImageF4OrSpace));
+        EXPECT_EQ(customer->Buttons()[i]->ShortCut(), buttons[i].ShortCut);
+    }
+    EXPECT_FALSE(customer->Buttons()[0]->Visible()) << "no search on a list lookup";
+    EXPECT_FALSE(customer->Buttons()[4]->Visible()) << "no image";
+
+    EXPECT_EQ(TAttributesMaskPainter::InfoPaneLines(customer),
+              (QStringList{"Optional field ", "List lookup on Customer   "}));
+    EXPECT_EQ(TAttributesMaskPainter::InfoPaneLines(amount), (QStringList{"Optional field ", "Whole number  "}));
+    Form->SetReadOnly(true);
+    EXPECT_EQ(TAttributesMaskPainter::InfoPaneLines(amount), (QStringList{"ReadOnly field "}));
+    Form->SetRecord(TVariant());
+}
+
+TEST_F(AttributesMask, AnImageRowAlwaysShowsTheImageButtonAndAPossibleValuesGetterTheRefreshButton) {
+    const TRef<TUIAttribute> image = MakeRef<TUIAttribute>(QStringLiteral("PHOTO"), TVariant(), dtImage);
+    const TRef<TUIAttribute> choice = Attribute(QStringLiteral("CHOICE"));
+    choice->SetPossibleValuesGetter(TUIScriptFunction(Eval("(function () { return []; })")));
+    Form->SetAttributes(List({image.get(), choice.get()}).get());
+    EXPECT_TRUE(Row(0)->Buttons()[4]->Visible());
+    EXPECT_FALSE(Row(0)->Buttons()[3]->Visible());
+    EXPECT_TRUE(Row(1)->Buttons()[3]->Visible()) << "refresh on a plain row with a values getter";
+    EXPECT_FALSE(Row(1)->Buttons()[4]->Visible());
+    Form->SetAttributes(nullptr);
 }
 
 } // namespace

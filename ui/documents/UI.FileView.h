@@ -42,6 +42,14 @@ public:
     using TFileViewerFileActivateEvent = std::function<void(const QString& AFilePath, const QString& AOperation)>;
 
     explicit TFileView(QWidget* AParent = nullptr);
+    // What the view host's class table makes for the script view: the control in the parent, with
+    // the session's client and the app the script view belongs to.
+    static TFileView* NewNative(QWidget* AParent, TYRClient* AClient, const QString& AOwnerApp) {
+        auto* control = new TFileView(AParent);
+        control->SetClient(AClient);
+        control->SetOwnerApp(AOwnerApp);
+        return control;
+    }
     ~TFileView() override;
 
     TYRClient* Client() const { return fClient; }

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTreeView>
 
 #include <algorithm>
@@ -284,7 +285,6 @@ TFilesView::TFilesView(QWidget* AParent)
     Tree->header()->setSortIndicator(Tree_Name, Qt::AscendingOrder);
     Tree->header()->setSectionsMovable(false);
     Tree->header()->setStretchLastSection(false);
-    Tree->header()->setSectionResizeMode(Tree_Name, QHeaderView::Stretch);
     Tree->setColumnWidth(Tree_Name, 248);
     Tree->setColumnWidth(Tree_FileState, 22);
     Tree->header()->setSectionResizeMode(Tree_FileState, QHeaderView::Fixed);
@@ -343,6 +343,8 @@ void TFilesView::SetShowVersions(bool AValue) {
 
 void TFilesView::SetShowComment(bool AValue) {
     fShowComment = AValue;
+    // Showing a column is no resize of it.
+    const QSignalBlocker quiet(Tree->header());
     Tree->setColumnHidden(Tree_Comment, !AValue);
 }
 
@@ -383,7 +385,11 @@ void TFilesView::SetRecord(TDataRecord* ARecord) {
         Tree->setColumnWidth(Tree_Comment,
                              V2Int(GetSettingValue(QStringLiteral("commentWidth"), TVariant(Tree->columnWidth(Tree_Comment))),
                                    Tree->columnWidth(Tree_Comment)));
-    Tree->setColumnHidden(Tree_Version, !V2Bool(GetSettingValue(QStringLiteral("versionVisible"), TVariant(false)), false));
+    {
+        const QSignalBlocker quiet(Tree->header());
+        Tree->setColumnHidden(Tree_Version,
+                              !V2Bool(GetSettingValue(QStringLiteral("versionVisible"), TVariant(false)), false));
+    }
     Clear();
     if (!ARecord) {
         fAccessDenied = false;
@@ -484,6 +490,8 @@ void TFilesView::LoadFiles(TFilesNode* ANode, TDocumentFiles* AFiles) {
     const TScopeGuard updated([this] { EndUpdate(); });
     Model->DeleteChildren(ANode);
     if (!AFiles) return;
+    // A version's own list is read when its node first opens; a folder's comes with its list.
+    if (!AFiles->Parent()) AFiles->Open();
     const bool readOnly = IsReadOnly(ANode);
     for (int32_t i = 0; i < AFiles->Count(); ++i) {
         TDocumentFile* file = AFiles->Get(i);
@@ -877,19 +885,8 @@ void TFilesView::DoOnSelect(bool AWithDelay, bool AForce) {
     TFilesNode* focused = Tree->currentIndex().isValid() ? FocusedNode() : nullptr;
     if (!AForce && fHadLastFocusedNode && focused == fLastFocusedNode) return;
     if (fSelecting) {
-        // Delivered again once the running delivery has returned, never nested; the repeat looks
-        // every 10 ms and goes with the view.
-        const QPointer<TFilesView> self(this);
-        auto retry = std::make_shared<std::function<void()>>();
-        *retry = [self, AWithDelay, retry] {
-            if (!self) return;
-            if (self->fSelecting) {
-                QTimer::singleShot(10, self, *retry);
-                return;
-            }
-            self->DoOnSelect(AWithDelay, false);
-        };
-        QTimer::singleShot(10, this, *retry);
+        // Delivered again once the running delivery has returned, never nested.
+        RepeatSelect(AWithDelay);
         return;
     }
     TimerDelay->stop();
@@ -903,6 +900,15 @@ void TFilesView::DoOnSelect(bool AWithDelay, bool AForce) {
         return;
     }
     OnTimerDelayTimer();
+}
+
+void TFilesView::RepeatSelect(bool AWithDelay) {
+    // The repeat looks every 10 ms; the timer goes with the view, so it never reaches a destroyed one.
+    if (fSelecting) {
+        QTimer::singleShot(10, this, [this, AWithDelay] { RepeatSelect(AWithDelay); });
+        return;
+    }
+    DoOnSelect(AWithDelay, false);
 }
 
 void TFilesView::OnTimerDelayTimer() {

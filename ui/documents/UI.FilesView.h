@@ -125,6 +125,14 @@ public:
     using TNotifyEvent = std::function<void(QObject* ASender)>;
 
     explicit TFilesView(QWidget* AParent = nullptr);
+    // What the view host's class table makes for the script view: the control in the parent, with
+    // the session's client and the app the script view belongs to.
+    static TFilesView* NewNative(QWidget* AParent, TYRClient* AClient, const QString& AOwnerApp) {
+        auto* control = new TFilesView(AParent);
+        control->SetClient(AClient);
+        control->SetOwnerApp(AOwnerApp);
+        return control;
+    }
     ~TFilesView() override;
 
     void SetClient(TYRClient* AClient) { fClient = AClient; }
@@ -252,6 +260,7 @@ private:
     void ApplyNameSort();
     void ColumnResized(int AColumn);
     void SelectionChanged();
+    void RepeatSelect(bool AWithDelay);
     template <class F> TFilesNode* FirstBelow(TFilesNode* AStart, F&& ATest) const;
 
     TYRClient* fClient = nullptr;

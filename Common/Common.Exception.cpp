@@ -4,6 +4,7 @@
 #include "Common/Common.Utils.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -226,7 +227,16 @@ void SetRequestError(TParameters& results, const std::exception& error) {
     results.Add(QStringLiteral("error"), TVariant(RequestErrorText(error)));
 }
 
+static bool IsRightRefusal(const QString& text) {
+    // The server's right checks answer in these two forms alone; the wire carries the text only.
+    static const QRegularExpression forms(
+        QStringLiteral("^(You do not have '[^\\r\\n]*' right granted on |Right '[^\\r\\n]*' is not defined for )"));
+    return forms.match(text).hasMatch();
+}
+
 void CheckRequestResults(TParameters& results) {
     if (V2Bool(results.Value(QStringLiteral("success"), TVariant(true)), true)) return;
-    EBaseError::RaiseException(V2Str(results.Value(QStringLiteral("error"))));
+    const QString error = V2Str(results.Value(QStringLiteral("error")));
+    if (IsRightRefusal(error)) throw EAccessDenied(error);
+    EBaseError::RaiseException(error);
 }

@@ -168,6 +168,10 @@ QV_BASE_ERROR(ENotFoundError, EServerError)
 // error.
 QV_BASE_ERROR(EExclusivelyLockError, EClientError)
 
+// A right refused to the user; its message is the text the client sees. A plain error, not of the
+// EBaseError family: the server's refusals reach the client as this class again (CheckRequestResults).
+QV_EXCEPTION(EAccessDenied, Exception)
+
 // A plain error with a numeric code; it has no data lines and is not registered.
 class ExceptionWithCode : public Exception {
 public:
@@ -186,6 +190,8 @@ QString RequestErrorText(const std::exception& error);
 // Marks the results of a failed request: "success" false and "error" the error's message.
 void SetRequestError(TParameters& results, const std::exception& error);
 // Raises the error that the results of a request report. Nothing happens when "success" is true or
-// absent; otherwise the "error" text (mandatory) goes through RaiseException, so the server's
-// message comes back as a plain error with "\r\n" at its end.
+// absent; a refused right (the server's texts "You do not have '<right>' right granted on ..." and
+// "Right '<right>' is not defined for ...") comes back as EAccessDenied with the server's text;
+// any other "error" text (mandatory) goes through RaiseException, so the server's message comes back
+// as a plain error with "\r\n" at its end.
 void CheckRequestResults(TParameters& results);

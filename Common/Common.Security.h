@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Common/Common.Classes.h"
+#include "Common/Common.Exception.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,9 +23,6 @@
 class IDataClass;
 class IGrantee;
 class TRightInfos;
-
-// A right refused to the user; its message is the text the client sees.
-QV_EXCEPTION(EAccessDenied, Exception)
 
 // The built-in root administrator account's user name: its access-list entries always grant
 // "Full", as do those of the grantee "admin".

@@ -189,6 +189,36 @@ TEST(RequestErrorPath, ServerSendsOnlyTheMessageAndClientRaisesItPlain) {
                             });
 }
 
+TEST(RequestErrorPath, ARightTheServerRefusesComesBackAsAccessDeniedWithTheServersText) {
+    const struct {
+        const char* error;
+        bool refused;
+    } rows[] = {
+        {"You do not have 'Access' right granted on Contacts", true},
+        {"You do not have 'Change Secrets, Delete' right granted on secret: Vault", true},
+        {"Right 'fa' is not defined for Letters", true},
+        {"Commit failed", false},
+        {"Someone said: You do not have 'Access' right granted on Contacts", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        TParameters results;
+        SetRequestError(results, Exception(QLatin1String(row.error)));
+        TParameters received;
+        received.FromString(results.ToString(SerializeWriteOptions));
+        try {
+            CheckRequestResults(received);
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EAccessDenied& e) {
+            EXPECT_TRUE(row.refused);
+            EXPECT_EQ(e.Message(), QLatin1String(row.error));
+        } catch (const Exception& e) {
+            EXPECT_FALSE(row.refused) << e.ClassName();
+            EXPECT_EQ(e.Message(), QLatin1String(row.error) + QStringLiteral("\r\n"));
+        }
+    }
+}
+
 TEST(DataLines, TextAndNameLookup) {
     TDataLines lines(Sep);
     lines.SetText(QStringLiteral("A=1###\r\nb=2=3###\r\n###\r\nlast"));

@@ -1,6 +1,7 @@
 // The notes view on the real server program with two users: root writes a note through the view,
 // the clerk reads it in a view of its own, may not delete it ("You can delete only the notes you
-// created!", the row stays) but deletes its own.
+// created!", the row stays) but deletes its own; once the clerk's right is revoked, the server's
+// refusal of the read shows "Access denied!".
 #include "ui/tests/UIRemarksTestSupport.h"
 
 #include "Client/tests/ClientModelE2ESupport.h"
@@ -66,6 +67,26 @@ protected:
         return error;
     }
 
+    // A contact of that name saved by root.
+    static TDataRecord* SavedContact(TSession* AModel, TRef<TDataRecords>& AHolder, const QString& AName) {
+        TDataClass* contacts = AModel->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
+        EXPECT_NE(contacts, nullptr);
+        AHolder = TRef<TDataRecords>(new TDataRecords(AModel, contacts));
+        AHolder->Open();
+        TRecord* contact = AHolder->Add();
+        contact->SetValueByName(QStringLiteral("NAME"), AName);
+        contact->Save();
+        return static_cast<TDataRecord*>(contact);
+    }
+    // The clerk may read the class list, its root class and contacts.
+    static void GrantTheClerk(TClientSession* ARoot, TSession* AModel) {
+        for (IDataClass* granted :
+             {static_cast<IDataClass*>(AModel->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"))),
+              static_cast<IDataClass*>(AModel->GetDataClasses()->GetDataClass()),
+              static_cast<IDataClass*>(AModel->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA")))})
+            ARoot->RightsOnObjectGrant(granted, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
+    }
+
     QTemporaryDir fHome;
     TDataArray fClerkAnswer;
 };
@@ -73,26 +94,17 @@ protected:
 TEST_F(RemarksViewE2ETest, RootAndTheClerkAddReadAndDeleteNotes) {
     const TRef<TClientSession> root = Login(QStringLiteral("pc-root"));
     const std::unique_ptr<TSession> rootModel = CachedModel(root.get(), QStringLiteral("root"));
-    TDataClass* contacts = rootModel->GetDataClasses()->ClassByName(QStringLiteral("CONTACT"));
-    ASSERT_NE(contacts, nullptr);
-    TRef<TDataRecords> rootContacts(new TDataRecords(rootModel.get(), contacts));
-    rootContacts->Open();
-    TRecord* contact = rootContacts->Add();
-    contact->SetValueByName(QStringLiteral("NAME"), QStringLiteral("Noted"));
-    contact->Save();
-    const QString id = static_cast<TDataRecord*>(contact)->GetIDText();
+    TRef<TDataRecords> rootContacts;
+    TDataRecord* contact = SavedContact(rootModel.get(), rootContacts, QStringLiteral("Noted"));
+    const QString id = contact->GetIDText();
 
     TRemarksView rootView;
-    rootView.SetRecord(static_cast<TDataRecord*>(contact));
+    rootView.SetRecord(contact);
     EXPECT_TRUE(RemarkRows(rootView).isEmpty());
     WriteRemark(rootView, QStringLiteral("root's note: Grüße"));
     EXPECT_EQ(RemarkRows(rootView), QStringList{QStringLiteral("root's note: Grüße")});
 
-    // The clerk may read the class list, its root class and contacts.
-    for (IDataClass* granted :
-         {static_cast<IDataClass*>(contacts), rootModel->GetDataClasses()->GetDataClass(),
-          static_cast<IDataClass*>(rootModel->GetDataClasses()->ClassByName(QStringLiteral("SYS$DATA")))})
-        root->RightsOnObjectGrant(granted, SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
+    GrantTheClerk(root.get(), rootModel.get());
     const TRef<TClientSession> clerk = Clerk();
     const std::unique_ptr<TSession> clerkModel = ClerkModel(clerk.get());
     TRef<TDataRecords> clerkContacts;
@@ -115,10 +127,39 @@ TEST_F(RemarksViewE2ETest, RootAndTheClerkAddReadAndDeleteNotes) {
     EXPECT_EQ(RemarkRows(clerkView), QStringList{QStringLiteral("root's note: Grüße")});
 
     // What the server keeps, read by root again.
-    TRef<TRemarks> stored(new TRemarks(rootModel.get(), static_cast<TDataRecord*>(contact)));
+    TRef<TRemarks> stored(new TRemarks(rootModel.get(), contact));
     stored->Open();
     ASSERT_EQ(stored->Count(), 1);
     EXPECT_EQ(stored->Get(0)->GetRemarkAsText(), QStringLiteral("root's note: Grüße"));
+}
+
+TEST_F(RemarksViewE2ETest, TheServersRefusalOfTheReadShowsAccessDenied) {
+    const TRef<TClientSession> root = Login(QStringLiteral("pc-root"));
+    const std::unique_ptr<TSession> rootModel = CachedModel(root.get(), QStringLiteral("root"));
+    TRef<TDataRecords> rootContacts;
+    const QString id = SavedContact(rootModel.get(), rootContacts, QStringLiteral("Withdrawn"))->GetIDText();
+    GrantTheClerk(root.get(), rootModel.get());
+    const TRef<TClientSession> clerk = Clerk();
+    const std::unique_ptr<TSession> clerkModel = ClerkModel(clerk.get());
+    TRef<TDataRecords> clerkContacts;
+    TDataRecord* seen = Contact(clerkModel.get(), clerkContacts, id);
+    ASSERT_NE(seen, nullptr);
+
+    // The clerk's copy still holds the record; the server no longer lets the clerk read it.
+    root->RightsOnObjectRevoke(rootModel->GetDataClasses()->ClassByName(QStringLiteral("CONTACT")), SClassObjectID, SClerkID, (SClerk + QStringLiteral(":Full")).toUtf8());
+    try {
+        TRef<TRemarks> direct(new TRemarks(clerkModel.get(), seen));
+        direct->Open();
+        ADD_FAILURE() << "the server read the notes";
+    } catch (const EAccessDenied& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("You do not have 'Access' right granted on Contacts")))
+            << e.Message().toStdString();
+    }
+    TRemarksView clerkView;
+    clerkView.SetRecord(seen);
+    EXPECT_TRUE(clerkView.AccessDenied());
+    EXPECT_EQ(clerkView.EmptyText(), QStringLiteral("Access denied!"));
+    EXPECT_TRUE(RemarkRows(clerkView).isEmpty());
 }
 
 } // namespace

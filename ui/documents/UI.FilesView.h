@@ -1,0 +1,289 @@
+// The files view: the file tree of one document record, or in version mode its versions, each
+// with its files, in a tree over a model of its own that reads the file and version lists in
+// place and fills a node's children when it first expands. It binds a record (or follows a view
+// that hands records on), follows the document's file and record events, colours changed files,
+// keeps its name sort order per app in the settings, and tells its select handlers and its file
+// targets which document and file are focused, 300 ms after the last move. The view host makes
+// one for a "FilesView" script view. GUI thread only.
+#pragma once
+
+#include "ui/framework/UI.Interfaces.h"
+#include "ui/framework/UI.VisualControl.h"
+
+#include "Client/model/Client.DataRecord.EventDispatcher.h"
+
+#include "Common/Common.Variant.h"
+
+#include <QAbstractItemModel>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTreeView;
+class TDataRecord;
+class TDataRecordVersion;
+class TDocumentFile;
+class TDocumentFiles;
+class TIconsImageList;
+class TYRClient;
+
+// What a node shows; neither is owned.
+struct TFilesNodeData {
+    TDataRecord* Document = nullptr;
+    TDocumentFile* File = nullptr;
+};
+
+// The tree's columns, by display position.
+enum TFilesColumn : int {
+    Tree_Name,
+    Tree_DocVersion,
+    Tree_Comment,
+    Tree_FileState,
+    Tree_IsChanged,
+    Tree_Version,
+    Tree_UID,
+    Tree_LatestVersion,
+    Tree_ReadOnly,
+    FilesColumnCount
+};
+
+// One node of the tree: its node data, its cells, and its children once filled.
+struct TFilesNode {
+    TFilesNode* Parent = nullptr;
+    std::unique_ptr<TFilesNodeData> Data;
+    TVariant Cells[FilesColumnCount];
+    int StateImage = -1;
+    int Overlay = -1;
+    bool HasChildren = false;
+    std::vector<std::unique_ptr<TFilesNode>> Children;
+    int Row() const;
+};
+
+class TFilesView;
+
+class TFilesModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    explicit TFilesModel(TFilesView* AView);
+
+    QModelIndex index(int ARow, int AColumn, const QModelIndex& AParent = {}) const override;
+    QModelIndex parent(const QModelIndex& AChild) const override;
+    int rowCount(const QModelIndex& AParent = {}) const override;
+    int columnCount(const QModelIndex& AParent = {}) const override;
+    bool hasChildren(const QModelIndex& AParent = {}) const override;
+    bool canFetchMore(const QModelIndex& AParent) const override;
+    void fetchMore(const QModelIndex& AParent) override;
+    QVariant data(const QModelIndex& AIndex, int ARole) const override;
+    QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+    Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
+    void sort(int AColumn, Qt::SortOrder AOrder) override;
+
+    TFilesNode* Root() const { return fRoot.get(); }
+    TFilesNode* NodeOf(const QModelIndex& AIndex) const;
+    QModelIndex IndexOf(TFilesNode* ANode, int AColumn = 0) const;
+    // A new last child of the node.
+    TFilesNode* Append(TFilesNode* AParent);
+    void Delete(TFilesNode* ANode);
+    void DeleteChildren(TFilesNode* ANode);
+    void Changed(TFilesNode* ANode);
+    // Every node, the root's data included.
+    void Reset();
+    void SetCaption(const QString& ACaption);
+    // The name column's order: 0 none, 1 ascending, 2 descending.
+    int NameSort() const { return fNameSort; }
+    void SetNameSort(int AOrder);
+    // Higher versions first, then names (locale upper case), reversed when descending.
+    bool Less(const TFilesNode* A, const TFilesNode* B) const;
+
+private:
+    void SortChildren(TFilesNode* ANode);
+    TFilesView* fView;
+    std::unique_ptr<TFilesNode> fRoot;
+    QString fCaption;
+    int fNameSort = 1;
+};
+
+class TFilesView : public TVisualControl,
+                   public virtual IOnFilesClear,
+                   public virtual IOnFilesDelete,
+                   public virtual IOnFilesChange,
+                   public virtual IOnFilesAdd,
+                   public virtual IOnFilesOpen,
+                   public virtual IOnRecordDestroy,
+                   public virtual IOnRecordAfterSave,
+                   public virtual IOnRecordAfterDelete,
+                   public virtual IOnRecordAfterCancel,
+                   public virtual IFileSource,
+                   public virtual IRecordTarget {
+    Q_OBJECT
+public:
+    using TFilesViewOnSelect = std::function<void(TFilesView* ASender, TDataRecord* ADocument, TDocumentFile* AFile)>;
+    using TFilesViewOnDelete = TFilesViewOnSelect;
+    using TNotifyEvent = std::function<void(QObject* ASender)>;
+
+    explicit TFilesView(QWidget* AParent = nullptr);
+    // What the view host's class table makes for the script view: the control in the parent, with
+    // the session's client and the app the script view belongs to.
+    static TFilesView* NewNative(QWidget* AParent, TYRClient* AClient, const QString& AOwnerApp) {
+        auto* control = new TFilesView(AParent);
+        control->SetClient(AClient);
+        control->SetOwnerApp(AOwnerApp);
+        return control;
+    }
+    ~TFilesView() override;
+
+    void SetClient(TYRClient* AClient) { fClient = AClient; }
+    TYRClient* Client() const { return fClient; }
+    // The app of the script view the host keeps with the control: the settings' prefix.
+    void SetOwnerApp(const QString& AApp) { fOwnerApp = AApp; }
+    TIconsImageList* Icons() const { return fIcons; }
+    void SetIcons(TIconsImageList* AIcons);
+    bool ReadOnly() const { return fReadOnly; }
+    void SetReadOnly(bool AValue) { fReadOnly = AValue; }
+    bool ShowHeader() const;
+    void SetShowHeader(bool AValue);
+    bool ShowVersions() const { return fShowVersions; }
+    void SetShowVersions(bool AValue);
+    bool ShowExtension() const { return fShowExtension; }
+    void SetShowExtension(bool AValue) { fShowExtension = AValue; }
+    bool ShowComment() const { return fShowComment; }
+    void SetShowComment(bool AValue);
+    bool EnableSelectionDelay() const { return fEnableSelectionDelay; }
+    void SetEnableSelectionDelay(bool AValue) { fEnableSelectionDelay = AValue; }
+    bool AccessDenied() const { return fAccessDenied; }
+
+    TDataRecord* Document() const { return fDocument; }
+    const TVariant& Source() const { return fSource; }
+    // A script view whose control is a record source is followed; anything else is bound itself.
+    void SetSource(const TVariant& AValue);
+    // IRecordTarget: empty binds nothing, a record binds it, anything else raises
+    // "FilesView.Source accepts only Record or RecordsView objects!".
+    void SetRecord(const TVariant& AValue) override;
+    void SetRecord(TDataRecord* ARecord);
+    void Disconnect() override;
+    void RegisterTarget(IFileTarget* ATarget) override;
+    void UnregisterTarget(IFileTarget* ATarget) override;
+    void BeginUpdate();
+    void EndUpdate();
+
+    // ----- building the tree -----
+    void LoadDocument();
+    void LoadFiles(TFilesNode* ANode, TDocumentFiles* AFiles);
+    bool FillFileNodeData(TFilesNode* ANode, TDocumentFile* AFile, bool AReadOnly);
+    void FillVersionNodeData(TFilesNode* ANode, TDataRecord* ADocument, TDataRecordVersion* AVersion);
+    void FillExpandedNode(TFilesNode* ANode);
+    void ValidateNodeAperiance();
+
+    // ----- node queries -----
+    TDataRecord* GetDocument(TFilesNode* ANode) const;
+    TDocumentFile* GetDocumentFile(TFilesNode* ANode) const;
+    bool IsLatestVersion(TFilesNode* ANode) const;
+    static bool IsLatestVersion(TDocumentFile* AFile);
+    bool IsReadOnly(TFilesNode* ANode) const;
+    QString GetNodeUID(TFilesNode* ANode) const;
+    TFilesNode* GetNode(TDataRecord* ARecord, TFilesNode* AStart = nullptr) const;
+    TFilesNode* GetNode(TDocumentFile* AFile, TFilesNode* AStart = nullptr) const;
+    TFilesNode* FindNode(TFilesNode* AStart, const QString& AUID) const;
+    TFilesNode* FindNodeByPath(TFilesNode* AStart, const QString& APath);
+    int GetFileIconIndex(TDocumentFile* AFile) const;
+    int GetFileIconOverlayIndex(TDocumentFile* AFile) const;
+    bool IsExpanded(TFilesNode* ANode) const;
+
+    // ----- focus and selection -----
+    TFilesNode* FocusedNode() const;
+    TDataRecord* GetFocusedDocument() const;
+    TDataRecord* GetFocusedDocumentSafe() const;
+    TDocumentFile* GetFocusedFile() const;
+    TFilesNode* GetFocusedFileNode() const;
+    TDocumentFiles* GetFocusedFiles() const;
+    TFilesNode* GetFocusedFilesNode() const;
+    TDataRecordVersion* GetFocusedVersion() const;
+    std::vector<TDocumentFile*> GetSelectedDocumentFileList(bool AOnlyFromLastVersion, bool ARecursiveEvaluation,
+                                                           bool AIncludeFolders, bool ASortByName) const;
+    void Focus(const QString& ADefinitionItemID, bool AFromRoot, bool ASilent);
+    void Focus(const QString& APath);
+    void FocusNode(TFilesNode* ANode);
+
+    // ----- clearing, reloading and select events -----
+    void Clear();
+    void InternalClear();
+    void Reload(bool ARefreshFIles);
+    void ResetLayout();
+    void ClearSelection();
+    void DoLayoutChange();
+    void DoOnBeforeSelectEvent();
+    void DoOnSelect(bool AWithDelay, bool AForce);
+    void OnTimerDelayTimer();
+
+    // ----- settings -----
+    QString GetSettingPreffix() const;
+    TVariant GetSettingValue(const QString& AName, const TVariant& ADefault) const;
+    void SetSettingValue(const QString& AName, const TVariant& AValue) const;
+
+    // The background message: the not-a-document text, "Access denied!", or nothing.
+    QString BackgroundText() const;
+
+    TFilesViewOnSelect OnSelect, OnBeforeSelect;
+    TFilesViewOnDelete OnDelete;
+    TNotifyEvent OnLayoutChanged;
+
+    QTreeView* Tree = nullptr;
+    TFilesModel* Model = nullptr;
+    QTimer* TimerDelay = nullptr;
+
+    // The observers
+    int32_t _AddRef() noexcept override { return -1; }
+    int32_t _Release() noexcept override { return -1; }
+    void OnFilesAdd(TDataRecord* ARecord, TDocumentFiles* AFiles, TDocumentFile* AFile) override;
+    void OnFilesDelete(TDataRecord* ARecord, TDocumentFiles* AFiles, TDocumentFile* AFile) override;
+    void OnFilesChange(TDataRecord* ARecord, TDocumentFiles* AFiles, TDocumentFile* AFile) override;
+    void OnFilesOpen(TDataRecord* ARecord, TDocumentFiles* AFiles) override;
+    void OnFilesClear(TDataRecord* ARecord, TDocumentFiles* AFiles) override;
+    void OnRecordDestroy(TRecord* ARecord) override;
+    void OnRecordAfterSave(TRecord* ARecord) override;
+    void OnRecordAfterDelete(TRecord* ARecord) override;
+    void OnRecordAfterCancel(TRecord* ARecord) override;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+    void paintEvent(QPaintEvent* AEvent) override;
+    void resizeEvent(QResizeEvent* AEvent) override;
+
+private:
+    friend class TFilesModel;
+    TVariant CellOf(TFilesNode* ANode, int AColumn) const;
+    void SetCell(TFilesNode* ANode, int AColumn, const TVariant& AValue) { ANode->Cells[AColumn] = AValue; }
+    QString FileName(TDocumentFile* AFile) const;
+    void ApplyNameSort();
+    void ColumnResized(int AColumn);
+    void SelectionChanged();
+    void RepeatSelect(bool AWithDelay);
+    template <class F> TFilesNode* FirstBelow(TFilesNode* AStart, F&& ATest) const;
+
+    TYRClient* fClient = nullptr;
+    TDataRecord* fDocument = nullptr;
+    TVariant fSource;
+    TIconsImageList* fIcons = nullptr;
+    std::vector<IFileTarget*> fFileTargets;
+    QString fOwnerApp;
+    TFilesNode* fLastFocusedNode = nullptr;
+    bool fHadLastFocusedNode = false;
+    bool fReadOnly = false;
+    bool fShowExtension = false;
+    bool fShowVersions = false;
+    bool fShowComment = false;
+    bool fEnableSelectionDelay = true;
+    bool fEnableSelectionDelayInternal = true;
+    bool fAccessDenied = false;
+    bool fSelecting = false;
+    bool fLayoutChangesPassOne = false;
+    bool fLoadingLayout = false;
+    bool fFocusing = false;
+    bool fFocusingSilent = false;
+    bool fDestroying = false;
+    int32_t fLoading = 0;
+    int32_t fDragging = 0;
+};

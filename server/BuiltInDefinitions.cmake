@@ -28,7 +28,7 @@ set(classes
   "00000000000000000000000000000012|SYS$APP|SYS$DATA|512|App|Apps|The apps, with their script and web files|$app.def"
   "00000000000000000000000000000013|SYS$ICON||0|sysIcon|Icons|The icons of the system|$icon.def"
   "00000000000000000000000000000014|SYS$VIEWER||0|sysViewer|File viewers|The viewer libraries by file type|$viewer.def"
-  "00000000000000000000000000000015|SYS$LOCAL||0|sysLocal|Localizations|The localized texts|$local.def"
+  "00000000000000000000000000000015|SYS$LOCAL||0|Localization|Localizations|The localized texts|$local.def"
   "00000000000000000000000000000016|SYS$OCR||0|sysOcr|Text recognition templates|The text-recognition templates|$ocr.def"
   "00000000000000000000000000000017|SYS$NOTF||0|sysNotification|Notifications|The notifications of users|$notf.def"
   "00000000000000000000000000000018|SYS$SCHEDULER||0|sysScheduler|Scheduled jobs|The jobs the scheduler app runs|$scheduler.def"

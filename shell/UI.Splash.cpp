@@ -1,9 +1,9 @@
 #include "shell/UI.Splash.h"
 
+#include "ui/framework/UI.Login.h"
 #include "ui/framework/UI.Resources.h"
 
 #include "Client/model/Client.Applications.h"
-#include "Client/model/Client.Files.h"
 #include "Client/script/Client.h"
 
 #include "Common/Common.MainThread.h"
@@ -32,20 +32,6 @@ QLabel* WhiteLabel(QWidget* AParent, const QRect& AGeometry, Qt::Alignment AAlig
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
     return label;
-}
-
-// The files of the tree, folders walked into; a file that fails is skipped.
-void Retrieve(TDocumentFiles* AFiles) {
-    for (int32_t i = 0; AFiles && i < AFiles->Count(); ++i) {
-        TDocumentFile* file = AFiles->Get(i);
-        try {
-            if (file->GetIsFolder())
-                Retrieve(file->Files());
-            else
-                file->Retrieve();
-        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): one file does not stop the download
-        }
-    }
 }
 
 } // namespace
@@ -104,17 +90,10 @@ void TSplash::DownloadApps(TYRClient* AClient) {
         std::atomic<bool> finished{false};
         std::thread download([&] {
             try {
-                for (int32_t i = 0; i < apps->Count(); ++i) {
-                    TApplication* app = apps->Get(i);
-                    {
-                        const QMutexLocker locker(&lock);
-                        published =
-                            QStringLiteral("Downloading \r\n") + app->GetLabel() + QStringLiteral("...");
-                    }
-                    TDocumentFiles* files = app->Files();
-                    files->Open();
-                    Retrieve(files);
-                }
+                RetrieveAppFiles(*apps, [&](TApplication* AApp) {
+                    const QMutexLocker locker(&lock);
+                    published = QStringLiteral("Downloading \r\n") + AApp->GetLabel() + QStringLiteral("...");
+                });
             } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the download ends quietly
             }
             finished = true;

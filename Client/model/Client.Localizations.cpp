@@ -11,37 +11,36 @@
 
 #include <cmath>
 
-const char* const AddLocalizationScript = R"js((function (textObject, textId) {
-  return function () {
-    try {
-      const languages = [];
-      for (const row of Localization.selectDistinct('language'))
-        if (!languages.includes(row.language)) languages.push(row.language);
-      if (!languages.includes('en-US')) languages.push('en-US');
-      const present = Localization.where('textObject', WhereOperator.Equal, textObject).and()
-        .where('textId', WhereOperator.Equal, textId).and()
-        .where('language', WhereOperator.Equal, 'en-US').select();
-      if (present.length === 0) {
-        for (const language of languages) {
-          try {
-            const entry = new Localization();
-            entry.textObject = textObject;
-            entry.textId = textId;
-            entry.text = textId;
-            entry.language = language;
-            entry.valid = false;
-            entry.save();
-          } catch (e) {
-            Quorvane.logInfo(`Cannot add the ${language} translation of '${textId}' (${textObject}): ${e}`);
-          }
+// The action of a missing translation's report: the localization data class's script class
+// `Localization` (its built-in definition gives the class and its fields these script names) adds
+// the text to every language in use and "en-US", unless "en-US" has it already.
+const char* const AddLocalizationScript = R"js((obj, text) => () => {
+  try {
+    const languages = Array.from(Localization.selectDistinct(Localization.language), (row) => row.language);
+    if (!languages.includes('en-US')) languages.push('en-US');
+    const present = Localization.where(Localization.textObject, WhereOperator.Equal, obj).and
+      .where(Localization.textId, WhereOperator.Equal, text).and
+      .where(Localization.language, WhereOperator.Equal, 'en-US').select();
+    if (present.length === 0) {
+      for (const language of languages) {
+        try {
+          const entry = new Localization();
+          entry.textObject = obj;
+          entry.textId = text;
+          entry.text = text;
+          entry.language = language;
+          entry.valid = false;
+          entry.save();
+        } catch (e) {
+          Quorvane.logInfo(`Cannot add the ${language} translation of '${text}' (${obj}): ${e}`);
         }
       }
-      return true;
-    } catch (e) {
-      Quorvane.logInfo(`Cannot add the translations of '${textId}' (${textObject}): ${e}`);
     }
-  };
-}))js";
+    return true;
+  } catch (e) {
+    Quorvane.logInfo(`Cannot add the translations of '${text}' (${obj}): ${e}`);
+  }
+})js";
 
 // ---------------------------------------------------------------------------------------------
 // TObjectLocalization
@@ -73,8 +72,8 @@ void TObjectLocalization::ReportMissing(const QString& ATextId) {
     try {
         const TVariant made = fSession->JSEval(Environment().fAppsRootDir + QStringLiteral("__addLocalization.js"),
                                                QString::fromUtf8(AddLocalizationScript));
-        const TVarType tag = made.VType();
-        if (tag == varUnknown || tag == varDispatch)
+        // The engine hands the function back as its own variant type: any interface that calls.
+        if (made.IsInterface() && made.RawInterface())
             if (TRef<ICallable> make = Supports<ICallable>(made.RawInterface()))
                 action = make->Call2(TVariant(fTextObject), TVariant(ATextId));
     } catch (...) { // NOLINT(bugprone-empty-catch): the report goes out without an action

@@ -139,6 +139,13 @@ void TSessionScripts::AssignHostClasses() {
 
 void TSessionScripts::ContextError(TErrorData* AError) {
     if (OnReport) return OnReport(AError);
+    // The record goes on whole, its action, place and frames with it, unless the session takes
+    // texts only; a record of no script has no place (not line 0, column 0).
+    if (AError && !fSession.OnError) {
+        TErrorData record = *AError;
+        if (!record._source_url || !*record._source_url) record._line = record._column = -1;
+        return fSession.Error(&record);
+    }
     const char16_t* text = AError ? AError->_error : nullptr;
     fSession.Error(AError ? AError->_kind : 2, text ? QString::fromUtf16(text) : QString());
 }

@@ -28,12 +28,16 @@ Quorvane.logInfo = (text) => globalThis.logged.push(text);
 class Query {
   constructor() { this.filters = []; }
   where(field, op, value) { this.filters.push([field, op, value]); return this; }
-  and() { return this; }
+  get and() { return this; }
   select() {
     return Localization.rows.filter((r) => this.filters.every(([f, op, v]) => op === WhereOperator.Equal && r[f] === v));
   }
 }
 globalThis.Localization = class Localization {
+  // The field objects, each standing for its member.
+  static textObject = 'textObject';
+  static textId = 'textId';
+  static language = 'language';
   static rows = [];
   static selectDistinct(field) {
     const seen = [];

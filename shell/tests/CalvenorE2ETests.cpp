@@ -26,6 +26,8 @@
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Grantees.h"
 #include "Client/model/Client.UIObject.h"
+#include "Client/model/Client.Localizations.h"
+#include "Client/model/Client.Session.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"
@@ -47,7 +49,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <set>
 #include <thread>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -623,6 +627,60 @@ TEST_F(CalvenorWindowE2ETest, APlainUsersWindowLocksAfterItsIdlePeriodUntilThePa
     EXPECT_TRUE(covered);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_NE(widget->objectName(), QLatin1String("LockScreenCover")) << "the cover went";
+}
+
+// A missing translation's row: its double click adds the text's localization record to every
+// language the server holds and "en-US", through the real engine's script API.
+TEST_F(CalvenorWindowE2ETest, DoubleClickingAMissingTranslationAddsItsRecordPerLanguage) {
+    TDataClass* cls = fRoot->Session()->GetDataClasses()->ClassByName(QStringLiteral("SYS$LOCAL"));
+    ASSERT_NE(cls, nullptr);
+    // The server's records of the text: language, text and validity of each.
+    const auto stored = [&](const QString& AObject, const QString& ATextId) {
+        std::set<std::tuple<QString, QString, bool>> found;
+        TRef<TLocalizations> set(new TLocalizations(fRoot->Session(), cls));
+        set->Open();
+        for (int32_t i = 0; i < set->Count(); ++i)
+            if (TLocalization* entry = set->Get(i);
+                entry->GetTextObject() == AObject && entry->GetTextId() == ATextId)
+                found.emplace(entry->GetTextLanguage(), entry->GetText(), entry->GetTextIsValid());
+        return found;
+    };
+    // One language besides the developer's "en-US" is on the server already.
+    {
+        TRef<TLocalizations> set(new TLocalizations(fRoot->Session(), cls));
+        auto* entry = static_cast<TLocalization*>(set->Add());
+        entry->SetTextObject(QStringLiteral("Elsewhere"));
+        entry->SetTextId(QStringLiteral("Other"));
+        entry->SetText(QStringLiteral("Andere"));
+        entry->SetTextLanguage(QStringLiteral("de-DE"));
+        entry->Save();
+    }
+    fRoot->Session()->GranteeRelationAdd(fRoot->GetLoggedUser()->GetID(),
+                                         QStringLiteral("0000000000000000000000000000000D"));
+    ASSERT_NE(Open({QStringLiteral("-host"), Host(), QStringLiteral("-user"), QStringLiteral("root"),
+                    QStringLiteral("-password"), Server->RootPassword}),
+              nullptr);
+    ASSERT_TRUE(fWindow->yrClient()->GetIsDeveloperMode());
+
+    // The row names the start app's class and no place.
+    const QString missing = QStringLiteral("SYS$APP resource string 'Session Time' does not have translation.");
+    QTreeWidget* tree = fWindow->Messages()->Tree();
+    const auto row = [&]() -> QTreeWidgetItem* {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0).startsWith(missing)) return tree->topLevelItem(i);
+        return nullptr;
+    };
+    ASSERT_NE(row(), nullptr) << Rows().join(u'\n').toStdString();
+    EXPECT_TRUE(stored(QStringLiteral("SYS$APP"), QStringLiteral("Session Time")).empty());
+    tree->clearSelection();
+    tree->setCurrentItem(row());
+    fWindow->Messages()->Tree_DoubleClick();
+    // The handler runs in the engine's turn; answering true, it deletes its row.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row() == nullptr; }, 20000));
+    const std::set<std::tuple<QString, QString, bool>> added{
+        {QStringLiteral("de-DE"), QStringLiteral("Session Time"), false},
+        {QStringLiteral("en-US"), QStringLiteral("Session Time"), false}};
+    EXPECT_EQ(stored(QStringLiteral("SYS$APP"), QStringLiteral("Session Time")), added);
 }
 
 } // namespace

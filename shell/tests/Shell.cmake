@@ -36,3 +36,8 @@ if(NOT QUORVANE_TSAN)
   add_dependencies(quorvane.calvenor.e2e quorvane.server quorvane.calvenor)
   quorvane_server_data(quorvane.calvenor.e2e ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# The splash's download in this process against the real server program (labels ui and e2e).
+if(TARGET quorvane.calvenor.e2e)
+  target_sources(quorvane.calvenor.e2e PRIVATE tests/SplashE2ETests.cpp)
+endif()

@@ -432,34 +432,45 @@ void TLoginDlg::btnOKClick() {
     }
 }
 
+namespace {
+
+void RetrieveTree(TDocumentFiles* AFiles) {
+    for (int32_t i = 0; AFiles && i < AFiles->Count(); ++i) {
+        TDocumentFile* file = AFiles->Get(i);
+        try {
+            if (file->GetIsFolder())
+                RetrieveTree(file->Files());
+            else
+                file->Retrieve();
+        } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): one file does not stop the download
+        }
+    }
+}
+
+} // namespace
+
+void RetrieveAppFiles(TApplications& AApps, const std::function<void(TApplication*)>& AOnApp) {
+    for (int32_t i = 0; i < AApps.Count(); ++i) {
+        TApplication* app = AApps.Get(i);
+        if (AOnApp) AOnApp(app);
+        TDocumentFiles* files = app->Files();
+        files->Open();
+        RetrieveTree(files);
+    }
+}
+
 void TLoginDlg::DownloadApps() {
     setEnabled(false);
     try {
         // The app set, so that each app's files land in that app's own cache folder.
         const TRef<TApplications> apps(new TApplications(fClient->Session()));
         apps->Open();
-        for (int32_t i = 0; i < apps->Count(); ++i) {
-            TApplication* app = apps->Get(i);
-            lblStatus->setText(QStringLiteral("Downloading ") + app->GetLabel() + QStringLiteral("..."));
-            lblStatus->repaint();
-            const std::function<void(TDocumentFiles*)> retrieve = [&](TDocumentFiles* AFiles) {
-                for (int32_t f = 0; AFiles && f < AFiles->Count(); ++f) {
-                    TDocumentFile* file = AFiles->Get(f);
-                    if (file->GetIsFolder()) {
-                        retrieve(file->Files());
-                        continue;
-                    }
-                    try {
-                        file->Retrieve();
-                    } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): a file that fails is skipped
-                    }
-                }
-            };
-            TDocumentFiles* files = app->Files();
-            files->Open();
-            retrieve(files);
+        RetrieveAppFiles(*apps, [this](TApplication* AApp) {
             QApplication::processEvents();
-        }
+            lblStatus->setText(QStringLiteral("Downloading ") + AApp->GetLabel() + QStringLiteral("..."));
+            lblStatus->repaint();
+        });
+        QApplication::processEvents();
     } catch (const std::exception&) { // NOLINT(bugprone-empty-catch): the download ends quietly
     }
     setEnabled(true);

@@ -13,12 +13,16 @@
 
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QAction;
+class TApplication;
+class TApplications;
 class TSettings;
 class TVisualPanel;
 class TYRClient;
@@ -27,6 +31,11 @@ class TYRClient;
 QString LoginTokenKey();
 // The file that holds it.
 QString LoginTokenKeyFile();
+
+// Fetches every file and folder of every app of the opened set into that app's cache folder; a file
+// (or a folder's listing) that fails is skipped, the others and the next apps still come. AOnApp
+// hears each app before its files. Runs on any one thread that the set's session may serve.
+void RetrieveAppFiles(TApplications& AApps, const std::function<void(TApplication*)>& AOnApp);
 
 class TLoginDlg : public TYRForm {
     Q_OBJECT

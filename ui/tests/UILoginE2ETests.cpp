@@ -2,6 +2,7 @@
 // history and ports, the remembered login and its key, the right that allows it, the
 // re-authentication prompt and a developer's apps downloaded into the cache, one file that the
 // server cannot deliver skipped. The monitor watches a real session and is shown no secret.
+#include "ui/tests/UIE2EClient.h"
 #include "ui/tests/UITestSupport.h"
 
 #include "server/tests/e2e/E2ESupport.h"
@@ -27,7 +28,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,35 +255,13 @@ TEST_F(LoginE2ETest, ADevelopersAppsAreDownloadedIntoTheCache) {
 
     // Two apps of several files, one in a folder.
     QTemporaryDir sources;
-    const auto source = [&](const QString& AName, const QByteArray& AText) {
-        QString path = sources.filePath(AName);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(AText);
-        return path;
-    };
     TRef<TApplications> apps(new TApplications(fRoot->Session()));
     for (const QString& name : {QStringLiteral("Road.Shop"), QStringLiteral("Road.Stock")}) {
-        auto* app = static_cast<TApplication*>(apps->Add());
-        app->SetName(name);
-        app->SetLabel(name + QStringLiteral(" app"));
-        app->SetKind(QStringLiteral("A"));
-        app->Files()->Add(QStringLiteral("index.mjs"), source(name + QStringLiteral("/index.mjs"), "export {};\n"));
-        app->Files()->Add(QStringLiteral("readme.txt"), source(name + QStringLiteral("/readme.txt"), "read me\n"));
-        app->Files()->Add(QStringLiteral("lib"), QFileInfo(source(name + QStringLiteral("/lib/util.mjs"), "export const u = 1;\n")).path());
-        app->Save();
+        TApplication* app = UITests::SaveAppOfThreeFiles(*apps, name, sources.path());
         if (name != u"Road.Shop") continue;
         // The server loses the stored content of one file: its row stays, the retrieval fails.
-        const QString archiveID = app->Files()->GetByName(QStringLiteral("readme.txt"))->ArchiveID();
-        ASSERT_FALSE(archiveID.isEmpty());
-        QStringList stored;
-        for (QDirIterator it(Server->Home.path() + QStringLiteral("/archive"), {archiveID}, QDir::Files,
-                             QDirIterator::Subdirectories);
-             it.hasNext();)
-            stored << it.next();
-        ASSERT_EQ(stored.size(), 1) << archiveID.toStdString();
-        ASSERT_TRUE(QFile::remove(stored[0]));
+        UITests::LoseStoredContent(*Server, app->Files()->GetByName(QStringLiteral("readme.txt"))->ArchiveID());
+        ASSERT_FALSE(HasFatalFailure());
     }
 
     const std::unique_ptr<TYRClient> client = NewClient();

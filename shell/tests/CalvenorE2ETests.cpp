@@ -25,9 +25,9 @@
 #include "Client/model/Client.Applications.h"
 #include "Client/model/Client.Files.h"
 #include "Client/model/Client.Grantees.h"
-#include "Client/model/Client.UIObject.h"
 #include "Client/model/Client.Localizations.h"
 #include "Client/model/Client.Session.h"
+#include "Client/model/Client.UIObject.h"
 
 #include "Common/Common.Crypto.h"
 #include "Common/Common.Settings.h"

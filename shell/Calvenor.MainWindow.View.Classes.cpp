@@ -9,6 +9,7 @@
 #include "ui/documents/UI.RichTextEditor.h"
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.AppsView.h"
+#include "ui/framework/UI.IconSource.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MaskEdit.h"
 #include "ui/framework/UI.Style.h"
@@ -78,6 +79,14 @@ public:
 class TQueryEditor : public TNative<::TQueryEditor, false, true> {
 public:
     using TNative::TNative;
+    // The editor reads its icons through a source; this one over the server's list lives with it.
+    void SetIconList(TIconsImageList* AList) {
+        fIconSource = AList ? std::make_unique<TIconsImageListSource>(AList) : nullptr;
+        SetIcons(fIconSource.get());
+    }
+
+private:
+    std::unique_ptr<TIconsImageListSource> fIconSource;
 };
 class TRemarksView : public TNative<::TRemarksView, false, true> {
 public:
@@ -240,7 +249,7 @@ void RegisterBuiltinNativeClasses() {
             AEditor.SetShowBorder(true);
             AEditor.Options().SetShowDesigner(false);
             AEditor.Options().SetShowRoot(false);
-            AEditor.SetIcons(IconsSmall(ABuild));
+            AEditor.SetIconList(IconsSmall(ABuild));
             TMainViewHost* host = &ABuild.Host;
             AEditor.OnValueChanged = [host](::TQueryEditor* ASender, IQueryParameters* AParameters,
                                             IQueryParameter* AParameter) {

@@ -180,7 +180,7 @@ void TAttributesMask_FieldView::CalcValueViewInfo(const TAttributesMaskRect& ARo
     const TAttributesMaskHitTestInfo& focused = fControl->FocusedInfo;
     const bool highlighted =
         fControl->HasHotTrack() &&
-        ((hot.View == this && hot.HitTest == htFieldValue && fControl->State() == fcsNormal) ||
+        ((hot.View == this && hot.HitTest == htFieldValue && fControl->State() == TAttributesMaskControlState::fcsNormal) ||
          (fControl->HasFocus() && focused.View == this && focused.HitTest == htFieldValue));
     info.ButtonTransparency = highlighted ? TAttributesMask_ValueViewInfo::ebtNone
                                           : TAttributesMask_ValueViewInfo::ebtHideInactive;

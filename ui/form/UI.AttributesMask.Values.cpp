@@ -312,7 +312,7 @@ std::unique_ptr<TEditProperties> TAttributesMask_FieldView::CreateEditorEditFiel
 void TAttributesMask_FieldView::OnLookupCloseCombo(QObject* ASender) {
     (void)ASender;
     Calc(fExtBounds);
-    fControl->SetState(fcsSelectingValue);
+    fControl->SetState(TAttributesMaskControlState::fcsSelectingValue);
     fControl->SetSmartFocus();
 }
 
@@ -364,10 +364,10 @@ void TAttributesMask_FieldView::ActivateEditor(TAttributesMaskActivateEditKind A
     if (!fValueEditor) return;
     fValueEditor->show();
     fValueEditor->setFocus();
-    if (AKind == aveKey) {
+    if (AKind == TAttributesMaskActivateEditKind::aveKey) {
         QKeyEvent press(QEvent::KeyPress, AKey, AShift, AKey >= 32 && AKey < 0x10000 ? QString(QChar(AKey)) : QString());
         QApplication::sendEvent(fValueEditor, &press);
-    } else if (AKind == aveMouse) {
+    } else if (AKind == TAttributesMaskActivateEditKind::aveMouse) {
         const QPointF at = fValueEditor->mapFrom(fControl, QPoint(AX, AY));
         QMouseEvent press(QEvent::MouseButtonPress, at, fValueEditor->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           AShift);

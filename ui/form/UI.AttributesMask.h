@@ -125,8 +125,8 @@ using TAttributesMask_Polygon = std::array<QPoint, 5>;
 // The sides of a view a dragged view may be dropped on.
 enum TAttributesMask_ViewArea { vaNone = 0, vaLeft = 1, vaTop = 2, vaRight = 3, vaBottom = 4 };
 
-// What the form is busy with.
-enum TAttributesMaskControlState {
+// What the form is busy with (scoped: the query editor has states of the same names).
+enum class TAttributesMaskControlState {
     fcsNormal,
     fcsSelectingAction,
     fcsSelectingField,
@@ -969,7 +969,7 @@ private:
 };
 
 // How the value editor is being opened.
-enum TAttributesMaskActivateEditKind { aveNone, aveEnter, aveKey, aveMouse };
+enum class TAttributesMaskActivateEditKind { aveNone, aveEnter, aveKey, aveMouse };
 
 // A row that shows one value: a label with its required or optional mark and suffix, a status
 // marker, the value and the row's buttons, with sub-rows under it while expanded. What it shows
@@ -1576,7 +1576,7 @@ private:
     bool fIsDestroying = false;
     TAttributesMask_BaseView* fHighlightedView = nullptr;
     bool fCheckMustFieldWithException = false;
-    TAttributesMaskControlState fState = fcsNormal;
+    TAttributesMaskControlState fState = TAttributesMaskControlState::fcsNormal;
     std::unique_ptr<TEditProperties> fTextEditProperties;
     std::unique_ptr<IIconSource> fIconSource;
     // Objects to free with the time they are due (milliseconds of fGarbageClock).

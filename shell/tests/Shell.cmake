@@ -5,7 +5,7 @@ add_executable(quorvane.shell.uibase.tests tests/UIBaseJSTests.cpp
   ${CMAKE_SOURCE_DIR}/Client/tests/v8TestSupport.h ${CMAKE_SOURCE_DIR}/Client/tests/ClientTestMain.cpp)
 target_compile_definitions(quorvane.shell.uibase.tests PRIVATE
   QUORVANE_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/golden")
-target_link_libraries(quorvane.shell.uibase.tests PRIVATE quorvane.shell quorvane.client.v8 GTest::gtest)
+target_link_libraries(quorvane.shell.uibase.tests PRIVATE quorvane.shell GTest::gtest)
 if(QUORVANE_SANITIZE OR QUORVANE_FUZZ)
   target_compile_options(quorvane.shell.uibase.tests PRIVATE -fno-sanitize=vptr)
 endif()

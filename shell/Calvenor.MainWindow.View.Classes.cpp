@@ -9,6 +9,7 @@
 #include "ui/documents/UI.RichTextEditor.h"
 #include "ui/form/UI.AttributesMask.h"
 #include "ui/framework/UI.AppsView.h"
+#include "ui/framework/UI.IconSource.h"
 #include "ui/framework/UI.IconsImageList.h"
 #include "ui/framework/UI.MaskEdit.h"
 #include "ui/framework/UI.Style.h"
@@ -39,10 +40,6 @@ public:
     using TNative::TNative;
 };
 class TRadioButton : public TNative<QRadioButton, false, false> {
-public:
-    using TNative::TNative;
-};
-class TRadioGroupView : public TNative<QGroupBox, false, false> {
 public:
     using TNative::TNative;
 };
@@ -78,6 +75,14 @@ public:
 class TQueryEditor : public TNative<::TQueryEditor, false, true> {
 public:
     using TNative::TNative;
+    // The editor reaches the host's icon list through a source this native keeps.
+    void SetIconList(TIconsImageList* AList) {
+        fIconSource = AList ? std::make_unique<TIconsImageListSource>(AList) : nullptr;
+        SetIcons(fIconSource.get());
+    }
+
+private:
+    std::unique_ptr<TIconsImageListSource> fIconSource;
 };
 class TRemarksView : public TNative<::TRemarksView, false, true> {
 public:
@@ -204,6 +209,28 @@ void RegisterBuiltinNativeClasses() {
     };
     add("PageView", std::move(page));
 
+    TNativeClass dialog;
+    dialog.TopMost = true;
+    dialog.Events = K | M | C | P | R | F;
+    dialog.Create = [](TNativeBuild&) -> QWidget* { return new TDialogView(); };
+    dialog.SetUp = [](TNativeBuild& ABuild, QWidget* AControl) {
+        auto* view = static_cast<TDialogView*>(AControl);
+        // The creation reference, dropped by the host when the view goes.
+        view->_AddRef();
+        view->hide();
+        view->setWindowTitle(ABuild.View->GetCaption());
+        QWidget* popupParent = WidgetOf(ABuild.ParentNative);
+        if (!popupParent) popupParent = ABuild.Host.PageControl();
+        view->SetPopupParent(popupParent ? popupParent->window() : nullptr);
+        TMainViewHost* host = &ABuild.Host;
+        view->OnCloseQuery = [host, view] {
+            bool close = true;
+            host->OnDialogView_CloseQuery(view, close);
+            return close;
+        };
+    };
+    add("DialogView", std::move(dialog));
+
     TNativeClass splitter = Row<TSplitter>(0);
     splitter.AfterParent = [](TNativeBuild& ABuild, QWidget*) { ABuild.View->SetAlign(alLeft); };
     add("Splitter", std::move(splitter));
@@ -240,7 +267,7 @@ void RegisterBuiltinNativeClasses() {
             AEditor.SetShowBorder(true);
             AEditor.Options().SetShowDesigner(false);
             AEditor.Options().SetShowRoot(false);
-            AEditor.SetIcons(IconsSmall(ABuild));
+            AEditor.SetIconList(IconsSmall(ABuild));
             TMainViewHost* host = &ABuild.Host;
             AEditor.OnValueChanged = [host](::TQueryEditor* ASender, IQueryParameters* AParameters,
                                             IQueryParameter* AParameter) {

@@ -283,16 +283,18 @@ TEST(ViewHostAlignment, DraggingASplitterResizesTheViewBeforeItOnItsEdgeWithinTh
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     EXPECT_EQ(splitter->Neighbour(), left);
     EXPECT_EQ(splitter->geometry(), QRect(100, 0, 3, 200));
-    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 50));
-    QTest::mouseMove(splitter, QPoint(41, 50));
-    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(1, 50));
+    // The splitter moves under the mouse: the release is where the press was on it.
+    const auto drag = [splitter](int ADistance) {
+        QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 50));
+        QTest::mouseMove(splitter, QPoint(1 + ADistance, 50));
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(1, 50));
+    };
+    drag(40);
     EXPECT_EQ(left->width(), 140);
     EXPECT_EQ(splitter->x(), 140);
     EXPECT_EQ(client->geometry(), QRect(143, 0, 257, 200));
     // Beyond the client's room the drag stops at its edge.
-    QTest::mousePress(splitter, Qt::LeftButton, {}, QPoint(1, 50));
-    QTest::mouseMove(splitter, QPoint(1000, 50));
-    QTest::mouseRelease(splitter, Qt::LeftButton, {}, QPoint(1, 50));
+    drag(999);
     EXPECT_EQ(left->width(), 397);
     EXPECT_EQ(client->width(), 0);
 }
@@ -377,6 +379,25 @@ TEST(ViewHostDialog, TheButtonPanelSpansTheBottomFromTheFirstShowAndAClickEndsTh
     EXPECT_FALSE(dialog->Modal());
     dialog->_Release();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(ViewHostGallery, TheDialogView) {
+    for (const bool dark : {false, true}) {
+        UseGalleryStyle(dark);
+        auto* dialog = new TDialogView();
+        dialog->_AddRef();
+        dialog->resize(360, 160);
+        auto* text = new TLabel(dialog);
+        text->setGeometry(16, 16, 320, 40);
+        text->SetCaption(QStringLiteral("Save the changes of this order?"));
+        dialog->Buttons({QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")});
+        dialog->show();
+        QTest::qWait(20);
+        SaveGallery(QStringLiteral("view-host-dialog"), dark, *dialog);
+        dialog->_Release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    UseGalleryStyle(false);
 }
 
 TEST(ViewHostCapture, AControlsCaptureIsA32BitBitmapOfItsSize) {
